@@ -1,0 +1,22 @@
+// Lays out the shipped databases of a program folder at build time.
+#include "schema/Database.h"
+#include "schema/Schema.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kx-makedb FOLDER\n");
+        return 2;
+    }
+    try {
+        kx::Schema::layOut(QString::fromLocal8Bit(argv[1]), true);
+    } catch (const kx::DbError& e) {
+        std::fprintf(stderr, "kx-makedb: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

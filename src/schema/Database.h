@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+namespace kx {
+
+class Recordset;
+struct Connection;
+
+// Every failure of the data layer: a missing or unreadable file, a refused
+// statement, a broken relation. The text is meant for a message box.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// One database file. Handles on the same file share one SQLite connection,
+// so a window that opens its own data sources costs nothing and never waits
+// on a lock held by another window of this program.
+//
+// Files are opened in rollback-journal mode (another station may open them
+// over the LAN), synchronous=FULL and with foreign keys on: a statement that
+// returns has reached the disk, and deleting a contest cascades.
+class Database {
+public:
+    Database() = default;
+
+    // A database of the program folder, by file name in any case.
+    static Database open(const QString& name);
+    // A database file by path; it must exist and be a database.
+    static Database openFile(const QString& path);
+    // A new, empty database file; refused when the file exists.
+    static Database create(const QString& path);
+    // Drops the shared connection of a file (before it is replaced or compacted).
+    static void closeFile(const QString& path);
+    static void closeAll();
+
+    bool isValid() const { return c_ != nullptr; }
+    QString path() const;
+
+    // Runs one statement with bound parameters; returns the rows it changed.
+    int exec(const QString& sql, const QVariantList& params = {}) const;
+    // Runs one query and returns all its rows; no statement stays open.
+    QList<QSqlRecord> select(const QString& sql, const QVariantList& params = {}) const;
+    // First column of the first row, or a null QVariant when there is none.
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    qint64 lastInsertId() const;
+    // Runs a script of several statements (schema creation, upgrades).
+    void execScript(const QString& script) const;
+
+    // Nested transactions: the outermost begins and commits, inner ones are
+    // savepoints. A throwing body rolls its own level back and rethrows.
+    void begin() const;
+    void commit() const;
+    void rollback() const;
+    template <class F>
+    void transaction(F&& body) const
+    {
+        begin();
+        try {
+            body();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        commit();
+    }
+
+    // A table recordset: seek on its named indexes, add, edit, delete.
+    Recordset table(const QString& name) const;
+    // The rows of a query; editable when it selects * from one table or
+    // from a view that writes through to one table (LLIBRE).
+    Recordset query(const QString& sql, const QVariantList& params = {}) const;
+
+    // Tables and views, compared without regard to case.
+    bool hasTable(const QString& name) const;
+    bool isView(const QString& name) const;
+    QStringList tables() const;
+    QStringList fields(const QString& table) const;
+    // The fields of a named index; "PrimaryKey" is the table's primary key.
+    QStringList indexFields(const QString& table, const QString& index) const;
+    QStringList primaryKey(const QString& table) const;
+
+    QSqlDatabase qt() const;
+
+private:
+    explicit Database(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
+    static Database connect(const QString& path, bool mustExist);
+    std::shared_ptr<Connection> c_;
+    friend class Recordset;
+};
+
+// How values go into the database: dates "YYYY-MM-DD", times "HH:MM:SS",
+// moments "YYYY-MM-DD HH:MM:SS", Yes/No as 0/1.
+QVariant toDb(const QVariant& v);
+
+// Quotes a table or field name for a statement: [NUM CONTEST].
+QString bracket(const QString& name);
+
+}  // namespace kx

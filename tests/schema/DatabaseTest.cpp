@@ -1,0 +1,204 @@
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "schema/Recordset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+// A small database in the shape of the logging tables, independent of the
+// shipped schema, to pin down the layer's own behaviour.
+const char* kScript = R"(
+CREATE TABLE [Dades generals] ([NUM CONTEST] INTEGER PRIMARY KEY AUTOINCREMENT, [DENOMINACIO] TEXT COLLATE NOCASE);
+CREATE TABLE [Llistes] ([ID LLISTA] INTEGER PRIMARY KEY AUTOINCREMENT,
+  [NUM CONTEST] INTEGER REFERENCES [Dades generals]([NUM CONTEST]) ON DELETE CASCADE, [ACTIVA] INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE [Periodes] ([NUM CONTEST] INTEGER REFERENCES [Dades generals]([NUM CONTEST]) ON DELETE CASCADE,
+  [NUM LLISTA] INTEGER, [NUM PERIODE] INTEGER, [DATA INICI] TEXT, [HORA INICI] TEXT);
+CREATE INDEX [Periodes.Buscar] ON [Periodes] ([NUM LLISTA],[DATA INICI],[HORA INICI]);
+CREATE TABLE [QSO] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT,
+  [ID LLISTA] INTEGER REFERENCES [Llistes]([ID LLISTA]) ON DELETE CASCADE, [INDICATIU NET] TEXT COLLATE NOCASE,
+  [DATA] TEXT, [NUL] INTEGER NOT NULL DEFAULT 0);
+)";
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramFolder::setPath(dir.path());
+        db = Database::create(dir.filePath("Contest.mdb"));
+        db.execScript(kScript);
+    }
+    void TearDown() override
+    {
+        db = Database();
+        Database::closeAll();
+        ProgramFolder::setPath({});
+    }
+    qint64 addContest(const QString& name)
+    {
+        Recordset rs = db.table("dades generals");
+        rs.addNew();
+        rs.setValue("DENOMINACIO", name);
+        rs.update();
+        return rs.lastModified();
+    }
+    QTemporaryDir dir;
+    Database db;
+};
+
+TEST_F(DatabaseTest, OpensByNameInAnyCaseAndSharesTheConnection)
+{
+    Database again = Database::open("CONTEST.MDB");
+    addContest("IARU VHF");
+    EXPECT_EQ(again.scalar("SELECT count(*) FROM [DADES GENERALS]").toInt(), 1);
+    EXPECT_EQ(again.path(), db.path());
+}
+
+TEST_F(DatabaseTest, MissingOrForeignFileIsAClearErrorNotANewDatabase)
+{
+    EXPECT_THROW(Database::open("Extres.mdb"), DbError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Extres.mdb")));
+
+    QFile junk(dir.filePath("Predefinidos.mdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a database at all, just some text that fills a page");
+    junk.close();
+    EXPECT_THROW(Database::open("predefinidos.mdb"), DbError);
+}
+
+TEST_F(DatabaseTest, AddEditDeleteAndLastModified)
+{
+    const qint64 id = addContest("Trofeo");
+    Recordset rs = db.table("Dades generals");
+    ASSERT_TRUE(rs.seek("=", {id}));
+    rs.edit();
+    rs.setValue("denominacio", "Trofeo 2026");
+    EXPECT_EQ(rs.text("DENOMINACIO"), "Trofeo 2026");  // pending value shows while editing
+    rs.update();
+    EXPECT_EQ(db.scalar("SELECT [DENOMINACIO] FROM [Dades generals]").toString(), "Trofeo 2026");
+    rs.remove();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), 0);
+    EXPECT_THROW(rs.setValue("DENOMINACIO", "x"), DbError);
+}
+
+TEST_F(DatabaseTest, SeekOnANamedIndex)
+{
+    const qint64 c = addContest("C");
+    db.exec("INSERT INTO [Periodes] VALUES (?,?,?,?,?)", {c, 7, 1, QDate(2026, 3, 7), QTime(14, 0)});
+    db.exec("INSERT INTO [Periodes] VALUES (?,?,?,?,?)", {c, 7, 2, QDate(2026, 3, 8), QTime(8, 0)});
+    db.exec("INSERT INTO [Periodes] VALUES (?,?,?,?,?)", {c, 9, 1, QDate(2026, 3, 7), QTime(14, 0)});
+    Recordset parts = db.table("PERIODES");
+    parts.setIndex("Buscar");
+    struct Case {
+        QString op;
+        QVariantList key;
+        bool found;
+        int list;
+        int part;
+    };
+    const std::vector<Case> cases = {
+        {"<=", {7, QDate(2026, 3, 8), QTime(9, 30)}, true, 7, 2},
+        {"<=", {7, QDate(2026, 3, 8), QTime(8, 0)}, true, 7, 2},
+        {"<=", {7, QDate(2026, 3, 7), QTime(23, 59)}, true, 7, 1},
+        {"<=", {9, QDate(2026, 3, 6), QTime(12, 0)}, true, 7, 2},  // earlier than list 9: another list's row
+        {"=", {9}, true, 9, 1},
+        {"=", {8}, false, 0, 0},
+        {">=", {8}, true, 9, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.op.toStdString() + " " + QVariant(k.key).toStringList().join(' ').toStdString());
+        EXPECT_EQ(parts.seek(k.op, k.key), k.found);
+        EXPECT_EQ(parts.noMatch(), !k.found);
+        if (k.found) {
+            EXPECT_EQ(parts.integer("NUM LLISTA"), k.list);
+            EXPECT_EQ(parts.integer("NUM PERIODE"), k.part);
+        }
+    }
+    EXPECT_THROW(parts.setIndex("Nowhere"), DbError);
+}
+
+TEST_F(DatabaseTest, TextIgnoresCaseAndQuotesAreJustText)
+{
+    const qint64 c = addContest("c");
+    db.exec("INSERT INTO [Llistes] ([NUM CONTEST]) VALUES (?)", {c});
+    const qint64 list = db.lastInsertId();
+    for (const QString call : {"EA3/O'BRIEN", "ea3xyz", "EA3XYZ'; DROP TABLE QSO; --"})
+        db.exec("INSERT INTO QSO ([ID LLISTA],[INDICATIU NET]) VALUES (?,?)", {list, call});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM QSO WHERE [INDICATIU NET] = ?", {"ea3/o'brien"}).toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM QSO WHERE [INDICATIU NET] = ?", {"EA3XYZ"}).toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM qso").toInt(), 3);
+    Recordset rs = db.query("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]", {list});
+    EXPECT_EQ(rs.count(), 3);
+    EXPECT_EQ(rs.text("indicatiu net"), "EA3/O'BRIEN");
+}
+
+TEST_F(DatabaseTest, DeletingAContestCascades)
+{
+    const qint64 c = addContest("gone");
+    db.exec("INSERT INTO [Llistes] ([NUM CONTEST]) VALUES (?)", {c});
+    const qint64 list = db.lastInsertId();
+    db.exec("INSERT INTO QSO ([ID LLISTA]) VALUES (?)", {list});
+    db.exec("INSERT INTO [Periodes] ([NUM CONTEST]) VALUES (?)", {c});
+    db.exec("DELETE FROM [Dades generals] WHERE [NUM CONTEST] = ?", {c});
+    for (const char* t : {"Llistes", "QSO", "Periodes"})
+        EXPECT_EQ(db.scalar(QString("SELECT count(*) FROM [%1]").arg(t)).toInt(), 0) << t;
+    EXPECT_THROW(db.exec("INSERT INTO [Llistes] ([NUM CONTEST]) VALUES (?)", {c + 100}), DbError);
+}
+
+TEST_F(DatabaseTest, QueryRecordsetsWithoutIntegerKeyEditByRowid)
+{
+    const qint64 c = addContest("c");
+    db.exec("INSERT INTO [Periodes] ([NUM CONTEST],[NUM PERIODE]) VALUES (?,1),(?,2)", {c, c});
+    Recordset rs = db.query("SELECT * FROM [PERIODES] WHERE [NUM CONTEST] = ? ORDER BY [NUM PERIODE]", {c});
+    rs.moveNext();
+    rs.edit();
+    rs.setValue("HORA INICI", QTime(12, 30));
+    rs.update();
+    EXPECT_EQ(rs.time("HORA INICI"), QTime(12, 30));
+    EXPECT_EQ(db.scalar("SELECT [HORA INICI] FROM Periodes WHERE [NUM PERIODE] = 2").toString(), "12:30:00");
+    EXPECT_EQ(db.scalar("SELECT [HORA INICI] FROM Periodes WHERE [NUM PERIODE] = 1").toString(), "");
+}
+
+TEST_F(DatabaseTest, TransactionsNestAndRollBackOnThrow)
+{
+    EXPECT_THROW(db.transaction([&] {
+        addContest("kept?");
+        db.transaction([&] { addContest("inner"); });
+        throw DbError("boom");
+    }),
+                 DbError);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), 0);
+    db.transaction([&] {
+        addContest("outer");
+        try {
+            db.transaction([&] {
+                addContest("inner");
+                throw DbError("inner fails");
+            });
+        } catch (const DbError&) {
+        }
+    });
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), 1);
+}
+
+TEST(ProgramFolderTest, FindsFilesWhateverTheirCase)
+{
+    QTemporaryDir dir;
+    QFile f(QDir(dir.path()).filePath("Ultim.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ProgramFolder::setPath(dir.path());
+    EXPECT_TRUE(ProgramFolder::exists("ULTIM.TXT"));
+    EXPECT_EQ(ProgramFolder::file("ultim.TXT"), f.fileName());
+    EXPECT_EQ(ProgramFolder::file("Nou.txt"), QDir(dir.path()).filePath("Nou.txt"));
+    EXPECT_TRUE(ProgramFolder::remove("ULTIM.TXT"));
+    EXPECT_FALSE(QFile::exists(f.fileName()));
+    ProgramFolder::setPath({});
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "support/TempFolder.h"
+
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kx::test {
+
+namespace {
+// The databases are laid out once per test program and copied for each test.
+QString pristine()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        Schema::layOut(dir.path());
+        Database::closeAll();
+        made = true;
+    }
+    return dir.path();
+}
+}  // namespace
+
+ProgramFolderFixture::ProgramFolderFixture()
+{
+    const QDir from(pristine());
+    for (const QString& f : from.entryList(QDir::Files))
+        QFile::copy(from.filePath(f), file(f));
+    ProgramFolder::setPath(dir_.path());
+}
+
+ProgramFolderFixture::~ProgramFolderFixture()
+{
+    Database::closeAll();
+    ProgramFolder::setPath({});
+}
+
+QString ProgramFolderFixture::file(const QString& name) const
+{
+    return QDir(dir_.path()).filePath(name);
+}
+
+}  // namespace kx::test

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kx::test {
+
+// A fresh program folder with the three databases, made current for the
+// duration of a test and forgotten afterwards.
+class ProgramFolderFixture {
+public:
+    ProgramFolderFixture();
+    ~ProgramFolderFixture();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace kx::test
