@@ -1,7 +1,8 @@
 -- Extres.mdb: reference data, settings and the tables shared by the stations
 -- of a network. Shipped with the program and replaced by an upgrade.
 
--- Window texts per language; the shipped rows carry the Catalan texts.
+-- Window texts per language: rows are recorded as windows load, and those
+-- with traduir set replace the design texts.
 CREATE TABLE [Retols] (
     [IDIOMA]    INTEGER,
     [FORMULARI] TEXT COLLATE NOCASE,
