@@ -143,6 +143,8 @@ CREATE TABLE [Modes per concurs] (
 -- operator, or the first character of a QSO's mode), so the index is keyed
 -- on the letter; keyed on the mode name, "S" would never find "SSB".
 CREATE INDEX [Modes per concurs.Buscar] ON [Modes per concurs] ([NUM CONTEST], [LLETRA]);
+-- The imports look a mode up by its name.
+CREATE INDEX [Modes per concurs.PrimaryKey] ON [Modes per concurs] ([NUM CONTEST], [MODE]);
 
 CREATE TABLE [Estacions especials] (
     [NUM CONTEST]          INTEGER NOT NULL REFERENCES [Dades generals]([NUM CONTEST]) ON DELETE CASCADE,
