@@ -1,0 +1,50 @@
+#include "scoring/DistanceFigures.h"
+
+#include <QSqlRecord>
+
+namespace kx {
+
+namespace {
+
+// Of equal distances the QSO entered first is shown.
+const QString kBest = QStringLiteral(
+    "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] "
+    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 ORDER BY [QRB] DESC, [ID] LIMIT 1");
+const QString kAverage = QStringLiteral(
+    "SELECT avg([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0");
+const QString kSquares = QStringLiteral(
+    "SELECT count(DISTINCT [GRID]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [GRID] <> ''");
+const QString kCountries = QStringLiteral(
+    "SELECT count(DISTINCT [DXCC]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [DXCC] <> ''");
+
+}  // namespace
+
+DistanceFigures::DistanceFigures(Database db, int idLlista) : db_(std::move(db)), idLlista_(idLlista) {}
+
+std::optional<BestDx> DistanceFigures::MillorDX() const
+{
+    const QList<QSqlRecord> rows = db_.select(kBest, {idLlista_});
+    if (rows.isEmpty() || rows.first().value(2).isNull() || rows.first().value(2).toLongLong() == 0)
+        return std::nullopt;
+    const QSqlRecord& r = rows.first();
+    const QVariant call = r.value(0);
+    return BestDx{call.isNull() ? QStringLiteral("<?\?>") : call.toString(), r.value(1).toString(),
+                  r.value(2).toLongLong()};
+}
+
+double DistanceFigures::MitjaQSO() const
+{
+    return db_.scalar(kAverage, {idLlista_}).toDouble();
+}
+
+int DistanceFigures::QuinsQTHs() const
+{
+    return db_.scalar(kSquares, {idLlista_}).toInt();
+}
+
+int DistanceFigures::QuinsDXCC() const
+{
+    return db_.scalar(kCountries, {idLlista_}).toInt();
+}
+
+}  // namespace kx

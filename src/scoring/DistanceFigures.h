@@ -1,0 +1,39 @@
+#pragma once
+
+#include "schema/Database.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kx {
+
+// The longest QSO of a list.
+struct BestDx {
+    QString indicatiu;   // "<??>" when the QSO has no callsign at all
+    QString qthLocator;
+    qint64 qrb = 0;      // km
+    bool operator==(const BestDx&) const = default;
+};
+
+// The statistics panel of a list, over its valid QSOs only.
+class DistanceFigures {
+public:
+    DistanceFigures(Database db, int idLlista);
+
+    // `MillorDX`: absent when no valid QSO has a distance.
+    std::optional<BestDx> MillorDX() const;
+    // `MitjaQSO`: the average distance in km of the valid QSOs that have
+    // one; 0 when none has.
+    double MitjaQSO() const;
+    // `QuinsQTHs`: distinct locator squares.
+    int QuinsQTHs() const;
+    // `QuinsDXCC`: distinct countries.
+    int QuinsDXCC() const;
+
+private:
+    Database db_;
+    int idLlista_;
+};
+
+}  // namespace kx

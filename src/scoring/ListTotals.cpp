@@ -1,0 +1,226 @@
+#include "scoring/ListTotals.h"
+
+#include "scoring/MultiplierCount.h"
+#include "scoring/RegionalPanels.h"
+
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+// One pass over the list's QSOs gives every sum of its totals.
+const QString kSums = QStringLiteral(
+    "SELECT count(*), sum([PUNTS]), sum([PUNTS2]), "
+    "sum(CASE WHEN [PERIODE] = 1 THEN [PUNTS] END), sum(CASE WHEN [PERIODE] = 2 THEN [PUNTS] END), "
+    "sum([PUNTS] > 0 AND [NUL] = 0 AND [REPETIT] = 0) + sum([PUNTS] = 0 AND ([REPETIT] <> 0 OR [NUL] <> 0)), "
+    "sum([NUL] <> 0), sum([REPETIT] <> 0) "
+    "FROM [QSO] WHERE [ID LLISTA] = ?");
+
+const QString kSumOfPart =
+    QStringLiteral("SELECT sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ? AND [PERIODE] = ?");
+
+const QString kMainTotals = QStringLiteral(
+    "UPDATE [Llistes] SET [QSOS] = ?, [SUMAPUNTS] = ?, [MULTIPLICADORS] = ?, [PUNTUACIO FINAL] = ?");
+const QString kSecondTotals = QStringLiteral(
+    ", [SUMAPUNTS2] = ?, [MULTIPLICADORS2] = ?, [PUNTUACIO FINAL2] = ?");
+const QString kSecondQsos = QStringLiteral(", [QSOS2] = ?");
+const QString kCounts = QStringLiteral(", [NULS] = ?, [REPETITS] = ?");
+const QString kWhereList = QStringLiteral(" WHERE [ID LLISTA] = ?");
+
+const QString kLastQso = QStringLiteral(
+    "SELECT [ID], [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY %1 DESC LIMIT 1");
+const QString kDeleteQso = QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?");
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+QString dropAll(QString text, QChar separator)
+{
+    for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator))
+        text = text.left(at) + text.mid(at + 1, 50);
+    return text;
+}
+
+}  // namespace
+
+double ValorNumeric(const QString& text)
+{
+    const QString t = dropAll(dropAll(text, u'.'), u',');
+    // No "." is left to be a decimal point.
+    QString number;
+    for (QChar c : t) {
+        if (isBlank(c))
+            continue;
+        if ((c == u'-' || c == u'+') && number.isEmpty())
+            number += c;
+        else if (c >= u'0' && c <= u'9')
+            number += c;
+        else
+            break;
+    }
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+qint64 shownWhole(double value)
+{
+    return std::llround(value);
+}
+
+qint64 finalScore(qint64 points, qint64 multipliers, int tipusMultiplicadors)
+{
+    if (multipliers == 0 && tipusMultiplicadors == 4)
+        return points;
+    return multipliers * points;
+}
+
+qint64 secondFinalScore(qint64 points, qint64 multipliers)
+{
+    return multipliers == 0 ? points : multipliers * points;
+}
+
+ListTotals::ListTotals(Database db, ContestRules contest, ListRecord list, bool estacioCatalana)
+    : db_(std::move(db)), contest_(std::move(contest)), list_(std::move(list)), estacioCatalana_(estacioCatalana)
+{
+}
+
+ListSums ListTotals::sums() const
+{
+    const QList<QSqlRecord> rows = db_.select(kSums, {list_.idLlista});
+    ListSums s;
+    if (rows.isEmpty())
+        return s;
+    const QSqlRecord& r = rows.first();
+    s.qsos = r.value(0).toLongLong();
+    s.punts = r.value(1).toDouble();
+    s.punts2 = r.value(2).toDouble();
+    s.puntsPart1 = r.value(3).toDouble();
+    s.puntsPart2 = r.value(4).toDouble();
+    s.regionalQsos = r.value(5).toLongLong();
+    s.nuls = r.value(6).toLongLong();
+    s.repetits = r.value(7).toLongLong();
+    return s;
+}
+
+double ListTotals::SumaPunts() const
+{
+    if (contest_.isTwoPartList(list_.mode))
+        return SumaPuntsSSadurni(1);
+    return sums().punts;
+}
+
+double ListTotals::SumaPuntsSSadurni(int part) const
+{
+    return db_.scalar(kSumOfPart, {list_.idLlista, part}).toDouble();
+}
+
+double ListTotals::SumaPunts2() const
+{
+    return sums().punts2;
+}
+
+LiveTotals ListTotals::compute() const
+{
+    return fromSums(sums());
+}
+
+LiveTotals ListTotals::fromSums(const ListSums& s) const
+{
+    const MultiplierCount multipliers(db_, contest_, list_, estacioCatalana_);
+    LiveTotals t;
+    t.qsos = s.qsos;
+    if (contest_.isTwoPartList(list_.mode)) {
+        t.main.points = shownWhole(s.puntsPart1);
+        t.main.multipliers = multipliers.MultiplicadorsSSadurni(1);
+        ScorePanel second;
+        second.points = shownWhole(s.puntsPart2);
+        second.multipliers = multipliers.MultiplicadorsSSadurni(2);
+        t.second = second;
+    } else {
+        t.main.points = shownWhole(s.punts);
+        t.main.multipliers = multipliers.Multiplicadors();
+        if (contest_.hasRegionalScore()) {
+            ScorePanel second;
+            second.points = shownWhole(s.punts2);
+            second.multipliers = MultiplicadorsComunidades(db_, contest_, list_);
+            t.second = second;
+            t.qsos = s.regionalQsos;
+            t.qsos2 = s.qsos;
+        }
+    }
+    t.main.finalScore = finalScore(t.main.points, t.main.multipliers, contest_.tipusMultiplicadors);
+    if (t.second)
+        t.second->finalScore = secondFinalScore(t.second->points, t.second->multipliers);
+    return t;
+}
+
+LiveTotals ListTotals::refresh()
+{
+    const LiveTotals t = compute();
+    const bool changed = !shown_ || shown_->main.finalScore != t.main.finalScore ||
+                         (t.second && (!shown_->second || shown_->second->finalScore != t.second->finalScore));
+    if (changed)
+        write(t, nullptr);
+    shown_ = t;
+    return t;
+}
+
+void ListTotals::GravarPuntsLlista()
+{
+    dropEmptyLastQso(db_, contest_, list_.idLlista);
+    const ListSums s = sums();
+    LiveTotals t = shown_ ? *shown_ : fromSums(s);
+    // The counts follow the rows as they are now, the scores as shown.
+    if (contest_.hasRegionalScore()) {
+        t.qsos = s.regionalQsos;
+        t.qsos2 = s.qsos;
+    } else {
+        t.qsos = s.qsos;
+    }
+    write(t, &s);
+}
+
+void ListTotals::write(const LiveTotals& t, const ListSums* counts) const
+{
+    QString sql = kMainTotals;
+    QVariantList params{t.qsos, t.main.points, t.main.multipliers, t.main.finalScore};
+    if (t.second) {
+        sql += kSecondTotals;
+        params << t.second->points << t.second->multipliers << t.second->finalScore;
+    }
+    if (t.qsos2) {
+        sql += kSecondQsos;
+        params << *t.qsos2;
+    }
+    if (counts) {
+        sql += kCounts;
+        params << counts->nuls << counts->repetits;
+    }
+    params << list_.idLlista;
+    db_.exec(sql + kWhereList, params);
+}
+
+QString logOrder(const ContestRules& contest)
+{
+    return contest.tipusDeControls == 1 ? QStringLiteral("[NUM QSO], [ID]")
+                                        : QStringLiteral("[DATA], [HORA], [NUM QSO], [ID]");
+}
+
+bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLlista)
+{
+    QString order = logOrder(contest);
+    order.replace(QStringLiteral(", "), QStringLiteral(" DESC, "));
+    const QList<QSqlRecord> rows = db.select(kLastQso.arg(order), {idLlista});
+    if (rows.isEmpty() || !rows.first().value(1).toString().isEmpty())
+        return false;
+    db.exec(kDeleteQso, {rows.first().value(0)});
+    return true;
+}
+
+}  // namespace kx

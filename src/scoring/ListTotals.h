@@ -1,0 +1,115 @@
+#pragma once
+
+#include "scoring/ContestRules.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kx {
+
+// `ValorNumeric`: the number in a shown total. Every "." and then every ","
+// is dropped (each drop keeps at most 50 characters of what followed), and
+// the rest is read from its start: blanks skipped, a sign, digits, up to
+// the first other character. No digits give 0.
+double ValorNumeric(const QString& text);
+
+// A total as the panels show it ("#,##0"): the nearest whole number, a half
+// away from zero.
+qint64 shownWhole(double value);
+
+// One score panel: points, multipliers and final score, as shown and stored.
+struct ScorePanel {
+    qint64 points = 0;
+    qint64 multipliers = 0;
+    qint64 finalScore = 0;
+    bool operator==(const ScorePanel&) const = default;
+};
+
+// The main final score: points times multipliers; without multipliers, the
+// points when the contest has none (type 4), else 0.
+qint64 finalScore(qint64 points, qint64 multipliers, int tipusMultiplicadors);
+// The second final score: points times multipliers, or the points alone
+// when there is no multiplier, whatever the contest's multiplier type.
+qint64 secondFinalScore(qint64 points, qint64 multipliers);
+
+// The totals of a list as the log window shows them and its record stores
+// them. The second panel is the regional score of contest 10 (whose QSO
+// count is then the count of scoring QSOs, every QSO being in `qsos2`) or
+// the second part of a two-part list.
+struct LiveTotals {
+    qint64 qsos = 0;
+    ScorePanel main;
+    std::optional<ScorePanel> second;
+    std::optional<qint64> qsos2;
+    bool operator==(const LiveTotals&) const = default;
+};
+
+// The sums a list's totals are made of, all in one pass over its QSOs.
+// Duplicate and annulled QSOs take part with the 0 points they score.
+struct ListSums {
+    qint64 qsos = 0;            // every QSO of the list
+    double punts = 0;           // sum of PUNTS
+    double punts2 = 0;          // sum of PUNTS2
+    double puntsPart1 = 0;      // sum of PUNTS in part 1
+    double puntsPart2 = 0;      // and in part 2
+    qint64 regionalQsos = 0;    // valid QSOs that score, plus duplicate or annulled ones at 0
+    qint64 nuls = 0;
+    qint64 repetits = 0;
+};
+
+// The live and stored totals of one list. The window asks for them after
+// every change of a QSO; refresh() counts everything afresh and writes the
+// list record whenever a final score changes, so the record always holds
+// the score on screen.
+class ListTotals {
+public:
+    ListTotals(Database db, ContestRules contest, ListRecord list, bool estacioCatalana);
+
+    const ContestRules& contest() const { return contest_; }
+    const ListRecord& list() const { return list_; }
+
+    ListSums sums() const;
+    // `SumaPunts`: the points of the list; of a two-part list, its first part.
+    double SumaPunts() const;
+    // `SumaPuntsSSadurni`: the points of one part of the list.
+    double SumaPuntsSSadurni(int part) const;
+    // `SumaPunts2`: the second-score points of the list.
+    double SumaPunts2() const;
+
+    // Everything the score panels show, counted afresh.
+    LiveTotals compute() const;
+    // compute(), writing the list's QSO count, points, multipliers and final
+    // scores (both panels) into its record when a final score differs from
+    // the one shown before; the first refresh always writes.
+    LiveTotals refresh();
+    // Totals shown from elsewhere (the stored panels of a two-part list at
+    // opening) become the ones the next refresh compares with.
+    void setShown(const LiveTotals& totals) { shown_ = totals; }
+    const std::optional<LiveTotals>& shown() const { return shown_; }
+
+    // `GravarPuntsLlista`: drops an empty last QSO, then stores the complete
+    // set as shown (counted afresh when nothing was shown yet), with the
+    // counts of duplicate and annulled QSOs.
+    void GravarPuntsLlista();
+
+private:
+    LiveTotals fromSums(const ListSums& s) const;
+    void write(const LiveTotals& t, const ListSums* counts) const;
+
+    Database db_;
+    ContestRules contest_;
+    ListRecord list_;
+    bool estacioCatalana_;
+    std::optional<LiveTotals> shown_;
+};
+
+// `Esborrar`: deletes the last QSO of the list, in the log's order, when it
+// has no callsign (a row started and left). True when one was deleted.
+bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLlista);
+
+// The order of a list's log: by serial for serial-number contests, else by
+// date, time and serial.
+QString logOrder(const ContestRules& contest);
+
+}  // namespace kx
