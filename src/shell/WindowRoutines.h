@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kx {
+
+// Places a window across the middle of the screen, its middle raised by an
+// 8.75th of the screen height. A window inside the main window (an MDI child
+// or any child widget) is placed in its parent's coordinates, measured from
+// the top left of the main window's client area; a top-level window on its
+// screen. A window taller than about 77 % of the screen gets a negative top.
+void CentrarForm(QWidget* F);
+
+// Lets the user choose a folder, with `Titol` as the instruction; returns
+// its path, or "" when the user cancels.
+QString TriarCarpeta(const QString& Titol);
+
+// Where TriarCarpeta asks: a test installs an answer (a function of the
+// title); an empty function puts the folder dialog back. Returns the one before.
+using FolderChooser = std::function<QString(const QString& title)>;
+FolderChooser setFolderChooser(FolderChooser chooser);
+
+}  // namespace kx
