@@ -207,6 +207,11 @@ public:
     static void deliver(const KeyStroke& k)
     {
         QWindow* target = QGuiApplication::focusWindow();
+        // A modal box just opened is where the system's focus goes next,
+        // even before the window system has told us it is active.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !QApplication::activePopupWidget())
+            target = modal->windowHandle();
         if (!target) {
             if (QWidget* w = QApplication::activeWindow())
                 target = w->windowHandle();
@@ -226,11 +231,14 @@ private:
         scheduled_ = false;
         if (queue_.isEmpty())
             return;
-        deliver(queue_.dequeue());
+        const KeyStroke k = queue_.dequeue();
+        // Scheduled first: when this key opens a modal box, the keys after it
+        // reach that box, as they would from the system's queue.
         if (!queue_.isEmpty()) {
             scheduled_ = true;
             QTimer::singleShot(0, this, [this] { next(); });
         }
+        deliver(k);
     }
 
     QQueue<KeyStroke> queue_;

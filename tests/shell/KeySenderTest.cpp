@@ -1,6 +1,8 @@
 #include "shell/KeySender.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -209,6 +211,21 @@ TEST_F(KeyDeliveryTest, MenuKeysRunTheEntryBelowTheMenuTitle)
         EXPECT_EQ(ran, QStringList{c.item});
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
+}
+
+TEST_F(KeyDeliveryTest, KeysAfterOneThatOpensAModalBoxReachTheBox)
+{
+    const int stuck = 42;
+    int result = -1;
+    QAction* ask = window.menuBar()->actions().first()->menu()->addAction("&Preguntar");
+    QObject::connect(ask, &QAction::triggered, [&] {
+        QDialog box(&window);
+        QTimer::singleShot(5000, &box, [&] { box.done(stuck); });  // never hang the run
+        result = box.exec();
+    });
+    EnviarTecles("%{L}{down 3}~{ESC}", false);
+    settle();
+    EXPECT_EQ(result, QDialog::Rejected);
 }
 
 TEST_F(KeyDeliveryTest, WaitingHandlesQueuedKeysFirst)
