@@ -33,7 +33,8 @@ namespace kx {
 //   is the action's property "key" (kx::ToolbarKeyProperty) when set, else
 //   its objectName; actions without a key are passed over. Separators and
 //   widget actions (placeholders) are not recorded. The tool tip is the one
-//   set with setToolTip(); Qt's fallback to the button text counts as empty.
+//   set with setToolTip(); Qt's fallback to the button text counts as empty
+//   (so does a tool tip set equal to the text with its "&" removed).
 //
 // Control arrays: Qt has none. A member carries the dynamic properties
 // "kxArray" (QString, the array's name, e.g. "Text2") and "kxIndex" (int);
