@@ -1,0 +1,73 @@
+#include "scoring/DistanceFigures.h"
+
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kx;
+using kx::test::ContestBuilder;
+using kx::test::Qso;
+
+namespace {
+
+class DistanceFiguresTest : public ::testing::Test {
+protected:
+    test::ProgramFolderFixture folder;
+};
+
+TEST_F(DistanceFiguresTest, FiguresOfTheValidQsos)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ContestBuilder&, int)> log;
+        std::optional<BestDx> best;
+        double average;
+        int squares;
+        int countries;
+    };
+    const std::vector<Case> cases = {
+        {"empty list", [](ContestBuilder&, int) {}, std::nullopt, 0, 0, 0},
+        {"no distances, no locators",
+         [](ContestBuilder& b, int l) {
+             b.qso(l, Qso().locator("").qrb(0)), b.qso(l, Qso().locator("").qrb(0));
+         },
+         std::nullopt, 0, 0, 0},
+        {"the longest, first of equals, average of those with a distance",
+         [](ContestBuilder& b, int l) {
+             b.qso(l, Qso().call("EA3AAA").locator("JN11CK").qrb(100).dxcc("EA"));
+             b.qso(l, Qso().call("F6ABC").locator("JN03AA").qrb(1234).dxcc("F"));
+             b.qso(l, Qso().call("F6XYZ").locator("jn03BB").qrb(1234).dxcc("f"));
+             b.qso(l, Qso().call("EA3BBB").locator("").qrb(QVariant()).dxcc(""));
+         },
+         BestDx{"F6ABC", "JN03AA", 1234}, (100 + 1234 + 1234) / 3.0, 2, 2},
+        {"duplicates and annulled QSOs never count",
+         [](ContestBuilder& b, int l) {
+             b.qso(l, Qso().call("EA3AAA").locator("JN11CK").qrb(100).dxcc("EA"));
+             b.qso(l, Qso().call("G4ABC").locator("IO91AA").qrb(1500).dxcc("G").duplicate());
+             b.qso(l, Qso().call("DL1ABC").locator("JO50AA").qrb(1600).dxcc("DL").annulled());
+         },
+         BestDx{"EA3AAA", "JN11CK", 100}, 100, 1, 1},
+        {"a best DX without a callsign",
+         [](ContestBuilder& b, int l) { b.qso(l, Qso().set("INDICATIU", QVariant()).locator("JN11CK").qrb(5)); },
+         BestDx{"<?\?>", "JN11CK", 5}, 5, 1, 0},
+        {"a best DX with an empty callsign",
+         [](ContestBuilder& b, int l) { b.qso(l, Qso().call("").locator("JN11CK").qrb(5)); },
+         BestDx{"", "JN11CK", 5}, 5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContestBuilder b;
+        const int l = b.list();
+        c.log(b, l);
+        const DistanceFigures f(b.db(), l);
+        EXPECT_EQ(f.MillorDX(), c.best);
+        EXPECT_DOUBLE_EQ(f.MitjaQSO(), c.average);
+        EXPECT_EQ(f.QuinsQTHs(), c.squares);
+        EXPECT_EQ(f.QuinsDXCC(), c.countries);
+    }
+}
+
+}  // namespace
