@@ -147,24 +147,37 @@ QString IndicatiuNet(const QString& indicatiu, bool reduir)
 
     qsizetype i = s.indexOf(QLatin1String("-P"));
     if (i >= 0)
-        s.replace(i, 2, QStringLiteral("/P"));
+        s[i] = QChar('/');
 
     // A portable mark written before the district digit: /P3 means /3.
-    for (char d = '0'; d <= '9'; ++d) {
-        i = s.indexOf(QStringLiteral("/P") + QChar(d));
-        if (i >= 0)
-            s.replace(i, 3, QStringLiteral("/") + QChar(d) + QChar(' '));
+    if (s.contains(QLatin1String("/P"))) {
+        for (char16_t d = u'0'; d <= u'9'; ++d) {
+            const char16_t mark[] = {u'/', u'P', d};
+            i = s.indexOf(QStringView(mark, 3));
+            if (i >= 0) {
+                s[i + 1] = QChar(d);
+                s[i + 2] = QChar(' ');
+            }
+        }
     }
 
-    for (QChar sep : {QChar(' '), QChar('.'), QChar('-'), QChar(','), QChar(';'), QChar(':')})
-        while ((i = s.indexOf(sep)) >= 0)
-            s = s.left(i) + s.mid(i + 1, kKeptAfterSeparator);
+    for (QChar sep : {QChar(' '), QChar('.'), QChar('-'), QChar(','), QChar(';'), QChar(':')}) {
+        while ((i = s.indexOf(sep)) >= 0) {
+            s.remove(i, 1);
+            if (s.size() > i + kKeptAfterSeparator)
+                s.truncate(i + kKeptAfterSeparator);
+        }
+    }
 
     if (reduir) {
         while ((i = s.indexOf(QChar('/'))) >= 0) {
-            const QString before = s.left(i);
-            const QString after = s.mid(i + 1, kKeptAfterSeparator);
-            s = before.size() > after.size() ? before : after;
+            const qsizetype after = std::min<qsizetype>(s.size() - i - 1, kKeptAfterSeparator);
+            if (i > after) {
+                s.truncate(i);
+            } else {
+                s.remove(0, i + 1);
+                s.truncate(after);
+            }
         }
     }
     return s;
