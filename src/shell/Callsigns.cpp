@@ -73,6 +73,7 @@ CataTable loadCata(const Database& db)
 }
 
 // One table in memory per database file; reading another file replaces it.
+// Callers are on the user-interface thread, as every caller of these routines is.
 template <class T>
 struct Cached {
     QString path;       // of the database read

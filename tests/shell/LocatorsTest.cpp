@@ -67,6 +67,8 @@ TEST(CalculaQRB, GivesTheWorkedDistances)
         {"JN11CK", "JO11CK", 1111},
         {"JN12CK", "JN11CK", 111},  // either way round
         {"jn11ck", "in80dk", 509},  // letter case does not matter
+        {"JN11CK", "IM37XK", 1300},  // 1299 with a precise pi
+        {"JN11CK", "IN03XK", 1672},  // 1671 with a precise pi
     };
     for (const Pair& c : cases) {
         SCOPED_TRACE((c.from + " " + c.to).toStdString());
@@ -96,7 +98,7 @@ TEST(CalculaQRB, GivesOneForEqualAndZeroForMissingOrInvalidLocators)
     }
 }
 
-TEST(CalculaQRB, GivesHalfTheEarthForOppositePoints)
+TEST(CalculaQRB, StaysFiniteAtTheEndsOfItsRange)
 {
     // Exactly opposite sub-square centres, where rounding may push the cosine
     // past -1, and the farthest corners of the grid.
@@ -106,6 +108,7 @@ TEST(CalculaQRB, GivesHalfTheEarthForOppositePoints)
         {"RR99XX", "IA90XA", 20004},  // opposite
         {"AA00AA", "RR99XX", 20000},  // the grid's far corners
         {"JJ00AA", "NJ50AA", 10002},  // a quarter of the earth along the equator
+        {"AR09AX", "AR09BX", 0},      // neighbours at the pole's edge, a few metres apart
     };
     for (const Pair& c : cases) {
         SCOPED_TRACE((c.from + " " + c.to).toStdString());
