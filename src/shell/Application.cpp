@@ -3,10 +3,13 @@
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Schema.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace kx {
 
@@ -14,16 +17,21 @@ int runKestrelog(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelog"));
+    // Toolbar pictures come from the Tango theme when the desktop's own
+    // theme lacks them.
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("network-wireless")));
+    MainWindow window;
     try {
         Schema::layOut(ProgramFolder::path());
+        window.startUp();
     } catch (const DbError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"), e.message());
         return 1;
     }
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestrelog"));
-    window.resize(1024, 700);
-    window.show();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
     return app.exec();
 }
 

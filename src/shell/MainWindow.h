@@ -1,0 +1,115 @@
+#pragma once
+
+#include "schema/Recordset.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace kx {
+
+// One panel of the status bar; emits its key (or position) when clicked.
+class StatusPanel;
+class PictureBox;
+
+// The main window, "Menu": the MDI parent every other window opens in. It
+// owns the menus, the main, log and map toolbars, the nine-panel status bar
+// with the program clock, and the background picture. Other windows reach
+// it through MainWindow::instance() and show, hide or enable its parts.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The program's one main window, or nullptr before it exists.
+    static MainWindow* instance();
+
+    // The start-up sequence: folders, tables, version, language, captions.
+    // Throws DbError when a database cannot be read or written.
+    void startUp();
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    QWidget* background() const { return picture1_; }  // Picture1
+    QWidget* backgroundImage() const;  // Image1
+    QToolBar* mainToolBar() const { return toolbar1_; }  // Toolbar1
+    QToolBar* logToolBar() const { return toolbar2_; }  // Toolbar2
+    QToolBar* mapToolBar() const { return toolbar3_; }  // Toolbar3
+    QLineEdit* logCaption() const { return text1_; }  // Text1
+    QComboBox* logChooser() const { return combo1_; }  // Combo1
+
+    // A top menu (M_Archivo...) or a menu item (M_Nuevo...) by name.
+    QMenu* menu(const QString& name) const;
+    QAction* menuItem(const QString& name) const;
+    // A toolbar's button by key ("NOU", "SALIR"...).
+    static QAction* button(const QToolBar* toolbar, const QString& key);
+    // A status-bar panel by position (1 to 9) or by key ("AMUNT", "NUM"...).
+    QLabel* statusPanel(int position) const;
+    QLabel* statusPanel(const QString& key) const;
+
+    // The list table, indexed on its primary key at start-up.
+    Recordset& lists() { return llistes_; }
+
+    // Windows are made once each, on first use, by the factory registered
+    // under their name, and shown as non-modal children.
+    using WindowFactory = std::function<QWidget*()>;
+    static void registerWindow(const QString& name, WindowFactory make);
+    static bool hasWindow(const QString& name);
+    // Shows (or brings forward) the named window; nullptr when none is registered.
+    QWidget* showWindow(const QString& name);
+    // The named window while it is open, else nullptr.
+    QWidget* openWindow(const QString& name) const;
+    void closeWindow(const QString& name);
+    // Closes a child window together with the frame it sits in.
+    static void closeChild(QWidget* child);
+
+    // The clock tick: date and time of the program clock in panels 8 and 9.
+    void clockTick();
+
+signals:
+    // A click or double click on an enabled status panel, by its key ("" for
+    // panels without one) and position.
+    void statusPanelClicked(const QString& key, int position);
+    void statusPanelDoubleClicked(const QString& key, int position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusBar();
+    void buildBackground();
+    void layOutBackground();
+    void showBackgroundPicture(const QString& file);
+
+    QMdiArea* mdi_ = nullptr;
+    QWidget* picture1_ = nullptr;
+    PictureBox* image1_ = nullptr;
+    QToolBar* toolbar1_ = nullptr;
+    QToolBar* toolbar2_ = nullptr;
+    QToolBar* toolbar3_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QList<StatusPanel*> panels_;
+    QTimer* timer2_ = nullptr;
+    Recordset llistes_;
+    QHash<QString, QPointer<QWidget>> open_;
+};
+
+// Records a window's captions into the translation table and, in Catalan,
+// applies the translated ones: every window does this once it is built.
+void applyWindowTexts(QWidget* window);
+
+}  // namespace kx

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "schema/Database.h"
+#include "shell/ProgramState.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace kx {
+
+// The version this program stamps into the logging database and shows in
+// the main window's caption.
+struct ProgramVersion {
+    int major = 2;
+    int minor = 17;
+};
+inline constexpr ProgramVersion kProgramVersion{2, 17};
+
+// What the main window's start-up does to the program folder and the
+// databases, one routine per step, in the order the window calls them.
+namespace startup {
+
+// "2.17"; the minor number is written without leading zeros ("2.5").
+QString versionText(ProgramVersion v);
+// The main window's caption for a version.
+QString mainCaption(ProgramVersion v);
+
+// Program-wide values set before anything is read.
+void resetState(ProgramState& s);
+
+// Makes the program folder the process's current folder, so relative
+// file names ("Default.txt", "Ultim.txt") resolve there.
+void makeProgramFolderCurrent();
+
+// Gives table Dates its one row (all fields empty) when it has none.
+void ensureDatesRow(const Database& contest);
+
+// The stored interface language (0 Spanish, 1 Catalan); Spanish when the
+// table holds no row or a value other than 1.
+int readLanguage(const Database& extres);
+
+// Writes the running version into the one row of Versio, adding the row
+// when the table is empty. The stored value is not compared.
+void stampVersion(const Database& contest, ProgramVersion v);
+
+// The background picture "KXFondo.jpg" of the program folder, or "".
+QString backgroundPicture();
+
+// Creates the missing sub-folders Export, Temp, Web, MP3 and VoiceKeyer of
+// the program folder and returns the names it created. A VoiceKeyer folder
+// made just now receives copies of the roger-beep sounds found beside the
+// program; an existing one is left alone.
+QStringList makeSubFolders();
+
+// Creates the station address book Indicatius when the database lacks it.
+void ensureAddressBook(const Database& contest);
+
+// Fills the band tables: band in MHz as text, and its ADIF band or EDI label.
+void buildBandTables(ProgramState& s);
+// The name the table gives a band written in MHz, or "" when it has none.
+QString bandName(const QList<QPair<QString, QString>>& table, const QString& mhz);
+
+// The program clock's offset (DIF of table Dates, in days), or a null value.
+QVariant clockOffset(const Database& contest);
+
+struct ClockTexts {
+    QString date;  // "DD/MM/YY"
+    QString time;  // "HH:MM"
+};
+// The status bar's date and time: `now` shifted back by the offset in days.
+ClockTexts clockTexts(const QDateTime& now, const QVariant& offsetDays);
+
+}  // namespace startup
+}  // namespace kx
