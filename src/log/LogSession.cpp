@@ -1,0 +1,164 @@
+#include "log/LogSession.h"
+
+#include "log/Parts.h"
+#include "scoring/RegionalPanels.h"
+#include "shell/Formats.h"
+
+#include <QSqlRecord>
+
+namespace kx {
+
+namespace {
+
+const QString kContestFile = QStringLiteral("Contest.mdb");
+const QString kContestRow = QStringLiteral("SELECT [DENOMINACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?");
+const QString kListRow =
+    QStringLiteral("SELECT [TITOL DE LA LLISTA], [BANDA] FROM [Llistes] WHERE [ID LLISTA] = ?");
+const QString kLog = QStringLiteral("SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = ? ORDER BY %1");
+const QString kSearch =
+    QStringLiteral("SELECT * FROM [LLIBRE CONSULTA] AS [QSO] WHERE %1 ORDER BY [DATA], [HORA]");
+const QString kEarliestPart = QStringLiteral(
+    "SELECT [DATA INICI], [HORA INICI] FROM [Periodes] WHERE [NUM CONTEST] = ? "
+    "ORDER BY [DATA INICI], [HORA INICI] LIMIT 1");
+const QString kClearCredits = QStringLiteral("UPDATE [QSO] SET [Multiplicadors] = 0 WHERE [ID LLISTA] = ?");
+const QString kPartCount = QStringLiteral("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?");
+const QString kTemplateGroup = QStringLiteral("SELECT [CODI GRUP] FROM [Predefinits] WHERE [CODI] = ?");
+
+ContestRules loadContest(const Database& db, int numContest)
+{
+    return ContestRules::load(db, numContest);
+}
+
+}  // namespace
+
+LogSession::LogSession(int numContest, int idLlista)
+    : db_(Database::open(kContestFile)),
+      contest_(loadContest(db_, numContest)),
+      list_(ListRecord::load(db_, idLlista)),
+      estacioCatalana_(EstacioCatalana(contest_.matricula)),
+      totals_(db_, contest_, list_, estacioCatalana_)
+{
+    denominacio_ = db_.scalar(kContestRow, {numContest}).toString();
+    const QList<QSqlRecord> rows = db_.select(kListRow, {idLlista});
+    if (!rows.isEmpty()) {
+        titol_ = rows.first().value(0).toString();
+        banda_ = rows.first().value(1).toLongLong();
+    }
+}
+
+QString LogSession::logSql() const
+{
+    return kLog.arg(logOrder(contest_));
+}
+
+QString LogSession::searchSql(const QsoFilter& filter)
+{
+    return kSearch.arg(filter.isEmpty() ? QStringLiteral("1") : filter.where);
+}
+
+std::optional<QString> LogSession::nextSerial(const QVariant& controlEnviat)
+{
+    const QString text = controlEnviat.toString().trimmed();
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isDigit())
+        ++end;
+    bool ok = false;
+    const qint64 n = text.left(end).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return formatNumber(double(n + 1), u"000");
+}
+
+QVariantMap LogSession::firstQsoValues() const
+{
+    QVariantMap v;
+    v.insert(QStringLiteral("ID LLISTA"), list_.idLlista);
+    const QList<QSqlRecord> earliest = db_.select(kEarliestPart, {contest_.numContest});
+    if (!earliest.isEmpty()) {
+        v.insert(QStringLiteral("DATA"), earliest.first().value(0));
+        v.insert(QStringLiteral("HORA"), earliest.first().value(1));
+    }
+    v.insert(QStringLiteral("PERIODE"), 1);
+    v.insert(QStringLiteral("NUM QSO"), 1);
+    v.insert(QStringLiteral("RST ENVIAT"), QStringLiteral("59"));
+    v.insert(QStringLiteral("RST REBUT"), QStringLiteral("59"));
+    v.insert(QStringLiteral("MODE"), list_.mode.isEmpty() ? QStringLiteral("SSB") : list_.mode);
+    if (contest_.tipusDeControls == 1)
+        v.insert(QStringLiteral("CONTROL ENVIAT"), QStringLiteral("001"));
+    else if (contest_.tipusDeControls == 2)
+        v.insert(QStringLiteral("CONTROL ENVIAT"), contest_.matricula);
+    v.insert(QStringLiteral("BANDA"), banda_);
+    return v;
+}
+
+LiveTotals LogSession::openingTotals()
+{
+    if (contest_.isTwoPartList(list_.mode)) {
+        if (const std::optional<TwoPartPanels> p = PosarSSadurniFM(list_)) {
+            LiveTotals t;
+            t.qsos = totals_.sums().qsos;
+            t.main = {p->sumaPunts, p->multiplicadors, p->puntuacioFinal};
+            t.second = ScorePanel{p->sumaPunts2, p->multiplicadors2, p->puntuacioFinal2};
+            totals_.setShown(t);
+            return t;
+        }
+    }
+    return totals_.refresh();
+}
+
+void LogSession::clearAutomaticMultipliers()
+{
+    if (contest_.tipusMultiplicadors != 3)
+        db_.exec(kClearCredits, {list_.idLlista});
+}
+
+std::optional<LogSession::Title> LogSession::title(const QVariant& periode) const
+{
+    bool ok = false;
+    const int part = periode.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    const std::optional<PartRow> row = rules::part(db_, contest_.numContest, list_.idLlista, part);
+    if (!row)
+        return std::nullopt;
+    Title t;
+    t.text = denominacio_ + QStringLiteral(" - Log de ") + titol_ + QStringLiteral(" - ") + row->qthLocator;
+    t.band = bandCaption(banda_);
+    t.gridPropi = row->qthLocator.left(4);
+    return t;
+}
+
+QString LogSession::bandCaption(qint64 banda)
+{
+    if (banda > 1500 && banda < 9000)
+        return formatNumber(double(banda) / 1000.0, u"#,##0.0") + QStringLiteral(" GHz");
+    if (banda > 9000)
+        return formatNumber(double(banda) / 1000.0, u"#,##0") + QStringLiteral(" GHz");
+    return QString::number(banda) + QStringLiteral(" MHz.");
+}
+
+int LogSession::partCount() const
+{
+    return db_.scalar(kPartCount, {list_.idLlista}).toInt();
+}
+
+QDate LogSession::firstDay() const
+{
+    return DataIniciMinima(db_, list_.idLlista);
+}
+
+QDate LogSession::lastDay() const
+{
+    return DataFinalMaxima(db_, list_.idLlista);
+}
+
+std::optional<int> LogSession::templateGroup() const
+{
+    const QList<QSqlRecord> rows =
+        Database::open(QStringLiteral("Predefinidos.mdb")).select(kTemplateGroup, {contest_.codiPredefinit});
+    if (rows.isEmpty() || rows.first().value(0).isNull())
+        return std::nullopt;
+    return rows.first().value(0).toInt();
+}
+
+}  // namespace kx

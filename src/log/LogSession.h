@@ -1,0 +1,92 @@
+#pragma once
+
+#include "schema/Database.h"
+#include "scoring/ContestRules.h"
+#include "scoring/DistanceFigures.h"
+#include "scoring/ListTotals.h"
+#include "shell/ProgramState.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kx {
+
+// What the log window knows of the list it logs, without any widget: the
+// contest's rules, the list's record, the record source of its QSOs, its
+// totals and figures, its title, and the values of a list's first QSO.
+class LogSession {
+public:
+    // The list `idLlista` of contest `numContest` in Contest.mdb of the
+    // program folder. Throws DbError when either is missing.
+    LogSession(int numContest, int idLlista);
+
+    const Database& db() const { return db_; }
+    const ContestRules& contest() const { return contest_; }
+    const ListRecord& list() const { return list_; }
+    int idLlista() const { return list_.idLlista; }
+    QString denominacio() const { return denominacio_; }
+    QString titol() const { return titol_; }
+    qint64 banda() const { return banda_; }
+    // The station's own exchange belongs to the Catalan set (or is unknown).
+    bool estacioCatalana() const { return estacioCatalana_; }
+
+    // The list's QSOs through LLIBRE in the contest's order: by serial
+    // (as numbers) in serial-number contests, else by date, time and serial.
+    QString logSql() const;
+    QVariantList logParams() const { return {list_.idLlista}; }
+    // The QSOs a search selected, read-only, by date and time.
+    static QString searchSql(const QsoFilter& filter);
+
+    // The serial to send after a QSO that sent `controlEnviat`: one more,
+    // as "000"; nothing when the exchange holds no number.
+    static std::optional<QString> nextSerial(const QVariant& controlEnviat);
+
+    // `NouQSO`'s QSO for a list without any: the start of the contest's
+    // earliest part (of any list), part 1, serial 1, reports 59, the list's
+    // mode ("SSB" when it has none) and band, and the sent exchange the
+    // contest asks for.
+    QVariantMap firstQsoValues() const;
+
+    ListTotals& totals() { return totals_; }
+    // The totals shown when the log opens; the panels of a two-part list
+    // come from its record, any other list's are counted (and stored).
+    LiveTotals openingTotals();
+    // Unless multipliers are entered by hand, the QSOs' multiplier credits
+    // are cleared when the log opens.
+    void clearAutomaticMultipliers();
+
+    DistanceFigures figures() const { return DistanceFigures(db_, list_.idLlista); }
+
+    // `PosarTitol`'s texts for the part of the current row.
+    struct Title {
+        QString text;       // contest - Log de list - own locator
+        QString band;       // "144 MHz.", "2.3 GHz", "10 GHz"
+        QString gridPropi;  // own square
+    };
+    // Nothing when the contest has no such part.
+    std::optional<Title> title(const QVariant& periode) const;
+    static QString bandCaption(qint64 banda);
+
+    // Parts of the list.
+    int partCount() const;
+    // The first day of the earliest part and the last of the latest.
+    QDate firstDay() const;
+    QDate lastDay() const;
+    // `CODI GRUP` of the contest's template in Predefinidos.mdb.
+    std::optional<int> templateGroup() const;
+
+private:
+    Database db_;
+    ContestRules contest_;
+    ListRecord list_;
+    QString denominacio_;
+    QString titol_;
+    qint64 banda_ = 0;
+    bool estacioCatalana_ = true;
+    ListTotals totals_;
+};
+
+}  // namespace kx

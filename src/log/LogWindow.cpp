@@ -1,0 +1,888 @@
+#include "log/LogWindow.h"
+
+#include "log/CrashMarker.h"
+#include "log/QsoGridModel.h"
+#include "log/StationTables.h"
+#include "schema/ProgramFolder.h"
+#include "shell/Formats.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "shell/Translation.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace kx {
+
+const QString LogWindow::Name = QStringLiteral("LogQSOs");
+
+namespace {
+
+const QString kConsulta = QStringLiteral("Consulta");
+constexpr int kTwipsPerPixel = 15;
+// Twelve and a half thousand twips: below it the screen counts as narrow.
+constexpr int kNarrowScreen = 12500;
+
+int px(int twips)
+{
+    return int(std::lround(double(twips) / kTwipsPerPixel));
+}
+
+bool narrowScreen(const QWidget* w)
+{
+    const QScreen* screen = w->screen();
+    return screen && screen->geometry().width() * kTwipsPerPixel < kNarrowScreen;
+}
+
+MainWindow* mainWindow()
+{
+    return MainWindow::instance();
+}
+
+void setMenuOn(const QString& name, bool on)
+{
+    if (QMenu* m = mainWindow()->menu(name)) {
+        m->menuAction()->setEnabled(on);
+        m->menuAction()->setVisible(on || name != QLatin1String("M_Log"));
+    }
+}
+
+void setMenuItemEnabled(const QString& name, bool on)
+{
+    if (QAction* a = mainWindow()->menuItem(name))
+        a->setEnabled(on);
+}
+
+void setButtonVisible(const QString& key, bool on)
+{
+    if (QAction* a = MainWindow::button(mainWindow()->logToolBar(), key))
+        a->setVisible(on);
+}
+
+// The action that holds a widget of a toolbar (the log chooser, its caption).
+QAction* actionOf(QToolBar* bar, QWidget* w)
+{
+    for (QAction* a : bar->actions())
+        if (bar->widgetForAction(a) == w)
+            return a;
+    return nullptr;
+}
+
+QFont boldFont(int pointSize = 0)
+{
+    QFont f;
+    f.setBold(true);
+    if (pointSize > 0)
+        f.setPointSize(pointSize);
+    return f;
+}
+
+// Typing into the new-row line starts a new QSO before the first key lands,
+// so the other cells show its defaults while the operator types.
+class QsoCellDelegate : public QStyledItemDelegate {
+public:
+    QsoCellDelegate(QsoGridModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (model_->isNewRowLine(index.row()))
+            model_->startNewRow();
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    QsoGridModel* model_;
+};
+
+}  // namespace
+
+// A picture box: shows a picture at its top left corner, its own size.
+class MapPicture : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QImage image;
+
+    void setImage(const QImage& picture)
+    {
+        image = picture;
+        resize(image.size());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, image);
+    }
+};
+
+LogWindow::LogWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(Name);
+    setWindowTitle(QStringLiteral("Log"));
+    build();
+}
+
+LogWindow::~LogWindow()
+{
+    if (loaded_ && !closed_) {
+        try {
+            closeLog();
+        } catch (const DbError&) {
+            // Going away anyway: nothing left to tell the operator.
+        }
+    }
+}
+
+QLabel* LogWindow::addLabel(int n, QWidget* parent, const QString& text, const QRect& at)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("Label%1").arg(n));
+    l->setGeometry(at);
+    labels_.insert(n, l);
+    return l;
+}
+
+void LogWindow::build()
+{
+    setFixedSize(1008, 740);
+
+    addLabel(1, this, QString(), {8, 4, 760, 22})->setFont(boldFont(11));
+    QLabel* band = addLabel(64, this, QString(), {776, 4, 224, 22});
+    band->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    band->setFont(boldFont(11));
+
+    model_ = new QsoGridModel(this);
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setGeometry(8, 30, 992, 380);
+    grid_->setModel(model_);
+    grid_->setItemDelegate(new QsoCellDelegate(model_, grid_));
+    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                           | QAbstractItemView::EditKeyPressed);
+    grid_->verticalHeader()->setDefaultSectionSize(20);
+    grid_->verticalHeader()->setMinimumWidth(16);
+    grid_->horizontalHeader()->setHighlightSections(false);
+    grid_->setVisible(false);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &LogWindow::onCurrentChanged);
+    connect(model_, &QsoGridModel::valueRefused, this, [] { beep(); });
+
+    picture7_ = new QWidget(this);
+    picture7_->setObjectName(QStringLiteral("Picture7"));
+    picture7_->setGeometry(8, 384, 992, 28);
+    auto* text3 = new QLineEdit(picture7_);
+    text3->setObjectName(QStringLiteral("Text3"));
+    text3->setGeometry(0, 1, 860, 26);
+    addLabel(25, picture7_, QStringLiteral("QSO nuevo"), {868, 4, 120, 20})->setFont(boldFont());
+    picture7_->hide();
+
+    text1_ = new QLineEdit(QStringLiteral("Por favor espere..."), this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setGeometry(354, 200, 300, 28);
+    text1_->setAlignment(Qt::AlignCenter);
+    text1_->setReadOnly(true);
+    text1_->setFocusPolicy(Qt::NoFocus);
+
+    ssTab1_ = new QTabWidget(this);
+    ssTab1_->setObjectName(QStringLiteral("SSTab1"));
+    ssTab1_->setGeometry(8, 418, 560, 316);
+    auto* scorePage = new QWidget;
+    ssTab1_->addTab(scorePage, QStringLiteral("Mapa / Puntuación"));
+    auto* clusterPage = new QWidget;
+    ssTab1_->addTab(clusterPage, QStringLiteral("Cluster"));
+    ssTab1_->addTab(new QWidget, QStringLiteral("MP3"));
+    ssTab1_->addTab(new QWidget, QStringLiteral("Chat"));
+
+    // The map: Picture1 keeps the clean picture, Picture2 shows it marked
+    // and moves inside its panel with the scroll bars.
+    mapPanel_ = new QWidget(scorePage);
+    mapPanel_->setGeometry(6, 6, 320, 200);
+    mapPanel_->setAutoFillBackground(true);
+    picture1_ = new MapPicture(scorePage);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picture1_->hide();
+    picture2_ = new MapPicture(mapPanel_);
+    picture2_->setObjectName(QStringLiteral("Picture2"));
+    picture2_->move(0, 0);
+    vScroll1_ = new QScrollBar(Qt::Vertical, scorePage);
+    vScroll1_->setObjectName(QStringLiteral("VScroll1"));
+    vScroll1_->setGeometry(326, 6, 17, 200);
+    vScroll1_->setRange(0, 23);
+    vScroll1_->setPageStep(5);
+    hScroll1_ = new QScrollBar(Qt::Horizontal, scorePage);
+    hScroll1_->setObjectName(QStringLiteral("HScroll1"));
+    hScroll1_->setGeometry(6, 206, 320, 17);
+    hScroll1_->setRange(0, 34);
+    hScroll1_->setPageStep(8);
+    connect(hScroll1_, &QScrollBar::valueChanged, this, &LogWindow::panMap);
+    connect(vScroll1_, &QScrollBar::valueChanged, this, &LogWindow::panMap);
+    buildScorePanels(scorePage);
+
+    addLabel(34, clusterPage, QStringLiteral("Servidor"), {8, 12, 70, 20});
+    addLabel(35, clusterPage, QStringLiteral("Port"), {330, 12, 40, 20});
+    for (int i = 0; i < 2; ++i) {
+        text6_[i] = new QLineEdit(clusterPage);
+        setArrayMember(text6_[i], QStringLiteral("Text6"), i);
+    }
+    text6_[0]->setGeometry(80, 8, 240, 26);
+    text6_[1]->setGeometry(372, 8, 80, 26);
+
+    buildSidePanels();
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setSingleShot(true);
+    timer1_->setInterval(5);
+    connect(timer1_, &QTimer::timeout, this, &LogWindow::finishOpening);
+}
+
+void LogWindow::buildScorePanels(QWidget* page)
+{
+    // Headings stand 1700 twips left of their values.
+    const int valueX = 470;
+    const int headingX = valueX - px(1700);
+    const QFont valueFont = boldFont(12);
+    addLabel(22, page, QStringLiteral("1ª part"), {headingX, 4, 200, 18})->setFont(boldFont());
+    addLabel(23, page, QStringLiteral("2ª part"), {headingX, 110, 200, 18})->setFont(boldFont());
+    struct Row {
+        int heading, value, y;
+        const char* text;
+    };
+    const Row rows[] = {{5, 2, 26, " Puntos"},        {6, 3, 52, " Multiplicadores"},  {7, 4, 78, " PUNTUACION"},
+                        {39, 10, 132, " Puntos"},     {40, 9, 158, " Multiplicadores"}, {41, 8, 184, " PUNTUACION"}};
+    for (const Row& r : rows) {
+        addLabel(r.heading, page, QString::fromUtf8(r.text), {headingX, r.y, 110, 22});
+        QLabel* v = addLabel(r.value, page, QString(), {valueX, r.y, 80, 22});
+        v->setFont(valueFont);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setFrameShape(QFrame::Panel);
+        v->setFrameShadow(QFrame::Sunken);
+    }
+    for (int n : {4, 8})
+        label(n)->setStyleSheet(QStringLiteral("color: #b00000;"));
+    for (int n : {8, 9, 10, 22, 23, 39, 40, 41})
+        label(n)->hide();
+}
+
+void LogWindow::buildSidePanels()
+{
+    auto panel = [this](const char* name, const QRect& at) {
+        auto* f = new QFrame(this);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setFrameShape(QFrame::StyledPanel);
+        f->setGeometry(at);
+        return f;
+    };
+
+    picture4_ = panel("Picture4", {576, 418, 424, 96});
+    addLabel(13, picture4_, QStringLiteral("Mejor DX :"), {8, 6, 90, 20});
+    addLabel(17, picture4_, QString(), {100, 6, 110, 20})->setFont(boldFont());
+    addLabel(19, picture4_, QString(), {212, 6, 206, 20});
+    addLabel(14, picture4_, QStringLiteral("Km / QSO :"), {8, 28, 90, 20});
+    addLabel(16, picture4_, QString(), {100, 28, 110, 20})->setFont(boldFont());
+    addLabel(15, picture4_, QStringLiteral("Locators :"), {8, 50, 90, 20});
+    addLabel(18, picture4_, QString(), {100, 50, 110, 20})->setFont(boldFont());
+    addLabel(27, picture4_, QStringLiteral("DXCC :"), {8, 72, 90, 20});
+    addLabel(26, picture4_, QString(), {100, 72, 110, 20})->setFont(boldFont());
+
+    picture3_ = panel("Picture3", {576, 518, 424, 96});
+    check4_ = new QCheckBox(QStringLiteral("Historial ON-LINE"), picture3_);
+    check4_->setObjectName(QStringLiteral("Check4"));
+    check4_->setGeometry(8, 4, 160, 20);
+    addLabel(32, picture3_, QString(), {172, 4, 100, 20})->setFont(boldFont());
+    addLabel(65, picture3_, QString(), {276, 4, 140, 20});
+    addLabel(28, picture3_, QStringLiteral("Bandas :"), {8, 28, 70, 20});
+    addLabel(30, picture3_, QString(), {80, 28, 336, 20});
+    addLabel(29, picture3_, QStringLiteral("QTHs :"), {8, 50, 70, 20});
+    QLabel* qths = addLabel(31, picture3_, QString(), {80, 50, 336, 40});
+    qths->setWordWrap(true);
+    qths->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    check1_ = new QCheckBox(QStringLiteral("&Trabajar en tiempo real"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setGeometry(576, 626, 230, 22);
+
+    frame2_ = new QGroupBox(QStringLiteral("Siguiente nº"), this);
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    frame2_->setGeometry(812, 614, 188, 50);
+    QLabel* serial = addLabel(20, frame2_, QString(), {8, 18, 172, 28});
+    serial->setFont(boldFont(14));
+    serial->setAlignment(Qt::AlignCenter);
+
+    picture8_ = panel("Picture8", {576, 668, 424, 66});
+    addLabel(42, picture8_, QStringLiteral("Voice Keyer"), {6, 2, 200, 18})->setFont(boldFont());
+    command3_ = new QPushButton(QStringLiteral("Llamar (F10)"), picture8_);
+    command3_->setObjectName(QStringLiteral("Command3"));
+    command3_->setGeometry(6, 22, 104, 28);
+    check3_ = new QCheckBox(QStringLiteral("Repetir cada"), picture8_);
+    check3_->setObjectName(QStringLiteral("Check3"));
+    check3_->setGeometry(116, 26, 104, 20);
+    check3_->setChecked(true);
+    text2_ = new QLineEdit(QStringLiteral("5"), picture8_);
+    text2_->setObjectName(QStringLiteral("Text2"));
+    text2_->setGeometry(220, 24, 40, 24);
+    text2_->setValidator(new QIntValidator(0, 32767, text2_));
+    addLabel(21, picture8_, QStringLiteral("seg."), {264, 27, 30, 20});
+    auto* command5 = new QPushButton(QStringLiteral("Configuración"), picture8_);
+    command5->setObjectName(QStringLiteral("Command5"));
+    command5->setGeometry(298, 22, 120, 28);
+    auto* progress = new QProgressBar(picture8_);
+    progress->setObjectName(QStringLiteral("ProgressBar1"));
+    progress->setGeometry(6, 54, 412, 8);
+    progress->setTextVisible(false);
+    progress->hide();
+}
+
+void LogWindow::takeMainWindow()
+{
+    if (!mainWindow())
+        return;
+    mainWindow()->mainToolBar()->hide();
+    mainWindow()->logToolBar()->show();
+    setMenuOn(QStringLiteral("M_Archivo"), false);
+    setMenuOn(QStringLiteral("M_Log"), true);
+}
+
+void LogWindow::giveBackMainWindow()
+{
+    if (!mainWindow())
+        return;
+    MainWindow* m = mainWindow();
+    m->logToolBar()->hide();
+    m->mainToolBar()->show();
+    m->mainToolBar()->setEnabled(searchView_);
+    setMenuOn(QStringLiteral("M_Archivo"), true);
+    setMenuOn(QStringLiteral("M_Log"), false);
+    for (const char* item : {"M_BorrarQSO", "M_AnularQSO", "M_Grafic"})
+        setMenuItemEnabled(QString::fromLatin1(item), true);
+    if (searchView_) {
+        // The search hid what only a log of one list uses; the next log needs it back.
+        for (const char* key : {"BORRAR", "ANULAR", "GRAFICA", "TACLOG"})
+            setButtonVisible(QString::fromLatin1(key), true);
+        for (QWidget* w : {static_cast<QWidget*>(m->logChooser()), static_cast<QWidget*>(m->logCaption())})
+            if (QAction* a = actionOf(m->logToolBar(), w))
+                a->setVisible(true);
+    }
+}
+
+void LogWindow::load()
+{
+    ProgramState& s = state();
+    searchView_ = s.ModeVista == kConsulta;
+    ssTab1_->setCurrentIndex(0);
+    try {
+        if (searchView_) {
+            loadSearchView();
+        } else {
+            s.CridaActiva = false;
+            takeMainWindow();
+            session_ = std::make_unique<LogSession>(s.ConcursActual, s.LlistaActual);
+            s.EstacioCatalana = session_->estacioCatalana();
+            if (mainWindow()) {
+                QComboBox* chooser = mainWindow()->logChooser();
+                const QSignalBlocker quiet(chooser);
+                const int entry = chooser->findData(s.LlistaActual);
+                if (entry >= 0)
+                    chooser->setCurrentIndex(entry);
+                else if (chooser->isEditable())
+                    chooser->setEditText(session_->titol());
+            }
+            model_->setSource(session_->db(), session_->logSql(), session_->logParams(), false);
+            showNextSerial();
+            if (model_->count() == 0)
+                model_->addRecord(session_->firstQsoValues());  // `NouQSO`
+            showTotals(session_->openingTotals());
+            session_->clearAutomaticMultipliers();
+            if (session_->contest().tipusMultiplicadors != 3)
+                model_->requery();
+            picture2_->move(0, 0);
+            frame2_->setVisible(session_->contest().tipusDeControls == 1);
+
+            const std::optional<station::VoiceKeyerRow> keyer = station::voiceKeyer();
+            command3_->setEnabled(keyer && !keyer->fitxerSo1.isEmpty());
+            if (keyer)
+                text2_->setText(keyer->demora.toString());
+            if (const std::optional<station::ClusterEndpoint> node = station::lastClusterEndpoint()) {
+                text6_[0]->setText(node->host);
+                if (node->port)
+                    text6_[1]->setText(*node->port);
+            }
+            if (mainWindow() && narrowScreen(this))
+                for (int panel = 2; panel <= 5; ++panel)
+                    if (QLabel* p = mainWindow()->statusPanel(panel))
+                        p->setEnabled(true);
+            if (model_->rowCount() > 0)
+                grid_->setCurrentIndex(model_->index(0, qMax(0, model_->columnOf(QStringLiteral("INDICATIU")))));
+            PosarTitol();
+        }
+    } catch (...) {
+        giveBackMainWindow();
+        throw;
+    }
+    loaded_ = true;
+    timer1_->start();
+}
+
+void LogWindow::loadSearchView()
+{
+    ProgramState& s = state();
+    if (MainWindow* m = mainWindow()) {
+        m->mainToolBar()->hide();
+        m->logToolBar()->show();
+        setMenuOn(QStringLiteral("M_Archivo"), false);
+        setMenuOn(QStringLiteral("M_Log"), true);
+        for (const char* item : {"M_BorrarQSO", "M_AnularQSO", "M_Grafic"})
+            setMenuItemEnabled(QString::fromLatin1(item), false);
+        for (QWidget* w : {static_cast<QWidget*>(m->logChooser()), static_cast<QWidget*>(m->logCaption())})
+            if (QAction* a = actionOf(m->logToolBar(), w))
+                a->setVisible(false);
+        for (const char* key : {"BORRAR", "ANULAR", "GRAFICA", "TACLOG"})
+            setButtonVisible(QString::fromLatin1(key), false);
+        setButtonVisible(QStringLiteral("QSL"), true);
+    }
+    frame2_->hide();
+    model_->setSource(Database::open(QStringLiteral("Contest.mdb")), LogSession::searchSql(s.FiltreQSOs),
+                      s.FiltreQSOs.params, true);
+    if (model_->rowCount() > 0)
+        grid_->setCurrentIndex(model_->index(0, 0));
+}
+
+void LogWindow::showNextSerial()
+{
+    if (session_->contest().tipusDeControls != 1 || model_->count() == 0)
+        return;
+    const int last = model_->count() - 1;
+    if (const std::optional<QString> next = LogSession::nextSerial(model_->value(last, QStringLiteral("CONTROL ENVIAT"))))
+        label(20)->setText(*next);
+}
+
+void LogWindow::finishOpening()
+{
+    if (ready_ || !loaded_ || closed_)
+        return;
+    timer1_->stop();
+    ProgramState& s = state();
+    const int row = currentRow();
+
+    const Database db = searchView_ ? Database::open(QStringLiteral("Contest.mdb")) : session_->db();
+    if (!searchView_)
+        ColumnLayout::ensureDxccRow(db);
+    QList<GridColumn> columns = model_->columns();
+    codes_ = ColumnLayout::apply(
+        ColumnLayout::rows(db, searchView_ ? ColumnLayout::SearchTable : ColumnLayout::LogTable), columns);
+    model_->setColumns(columns);
+    layoutApplied_ = true;
+    if (!searchView_) {
+        setUpMultiplierColumn();
+        const int points = model_->columnOf(QStringLiteral("PUNTS"));
+        if (points >= 0) {
+            GridColumn c = model_->column(points);
+            c.locked = session_->contest().metodePuntuacio != 3;
+            model_->setColumn(points, c);
+        }
+    }
+    applyColumnsToView();
+
+    if (searchView_) {
+        check1_->hide();
+        picture4_->hide();
+        picture3_->hide();
+        label(1)->setText(QStringLiteral("QSOs ") + s.DescripcioFiltre);
+        if (narrowScreen(this)) {
+            grid_->resize(px(11750), px(6300));
+            label(1)->resize(px(11750), label(1)->height());
+        } else {
+            grid_->resize(px(14900), px(8900));
+        }
+        grid_->raise();
+    } else {
+        setUpScorePanels();
+        loadMap();
+        PosarPart();
+    }
+
+    text1_->hide();
+    grid_->show();
+    grid_->setFocus();
+    const int call = model_->columnOf(QStringLiteral("INDICATIU"));
+    if (call >= 0 && model_->rowCount() > 0)
+        grid_->setCurrentIndex(model_->index(row >= 0 ? row : 0, call));
+
+    if (s.GravarRetols)
+        RegistrarRetols(this);
+    TraduirFormulari(this);
+
+    if (!searchView_) {
+        refreshFigures();
+        offerRealTime();
+        resumeAfterCrash();
+        station::registerOperator(s.UsuariXarxa, s.LlistaActual);
+    }
+    ready_ = true;
+    emit opened();
+}
+
+void LogWindow::setUpMultiplierColumn()
+{
+    const int mult = model_->columnOf(QStringLiteral("MULTIPLICADORS"));
+    if (session_->contest().tipusMultiplicadors == 3) {
+        if (mult >= 0) {
+            setColumnVisible(QStringLiteral("MULTIPLICADORS"), true);
+            return;
+        }
+        int at = model_->columnOf(QStringLiteral("PUNTS"));
+        if (at < 0)
+            at = model_->columnCount();
+        GridColumn c;
+        c.dataField = QStringLiteral("Multiplicadors");
+        c.caption = QStringLiteral("Mult.");
+        c.width = 575;
+        c.visible = true;
+        c.alignment = 1;
+        model_->insertGridColumn(at, c);
+    } else if (mult >= 0) {
+        setColumnVisible(QStringLiteral("MULTIPLICADORS"), false);
+    }
+}
+
+void LogWindow::setUpScorePanels()
+{
+    const ContestRules& rules = session_->contest();
+    for (int n = 2; n <= 7; ++n)
+        label(n)->show();
+    const bool twoPart = rules.isTwoPartList(session_->list().mode);
+    // The second panel shows whatever second score the list keeps: the
+    // second part of a two-part list or the regional score of contest 10.
+    const bool second = twoPart || rules.hasRegionalScore();
+    for (int n : {8, 9, 10, 39, 40, 41})
+        label(n)->setVisible(second);
+    for (int n : {22, 23})
+        label(n)->setVisible(twoPart);
+    if (twoPart)
+        setColumnVisible(QStringLiteral("PERIODE"), true);
+
+    QAction* taclog = mainWindow() ? MainWindow::button(mainWindow()->logToolBar(), QStringLiteral("TACLOG")) : nullptr;
+    if (rules.codiPredefinit == 39) {
+        if (taclog)
+            taclog->setVisible(false);
+    } else {
+        for (int n : {5, 6, 7})
+            label(n)->move(label(2)->x() - px(1700), label(n)->y());
+        if (taclog) {
+            taclog->setVisible(true);
+            taclog->setEnabled(true);
+            taclog->setChecked(false);
+        }
+    }
+    if (rules.codiPredefinit == 22 && taclog)
+        taclog->setVisible(false);
+}
+
+void LogWindow::loadMap()
+{
+    if (!ProgramFolder::exists(QStringLiteral("QTHS.GIF"))) {
+        say(this, MsgIcon::Exclamation, QStringLiteral("Falta el archivo QTHS.GIF. No se mostrará el mapa"),
+            QStringLiteral("Falta el fitxer QTHS.GIF. No es mostrarà el mapa"), QStringLiteral("!!!!!!!!!"),
+            QStringLiteral("!!!!!!!!!"));
+        return;
+    }
+    const QImage map(ProgramFolder::file(QStringLiteral("qths.GIF")));
+    picture1_->setImage(map.convertToFormat(QImage::Format_RGB32));
+    picture2_->setImage(picture1_->image);
+    if (const std::optional<int> group = session_->templateGroup()) {
+        const bool spanish = *group == 1 || *group == 2;
+        hScroll1_->setValue(spanish ? 11 : 13);
+        vScroll1_->setValue(spanish ? 17 : 15);
+    }
+}
+
+void LogWindow::offerRealTime()
+{
+    const QDate today = QDate::currentDate();
+    if (today < session_->firstDay() || today > session_->lastDay())
+        return;
+    const QString es = QStringLiteral("¿Trabajar en tiempo real?");
+    const QString ca = QStringLiteral("Treballar en temps real?");
+    if (ask(this, es, ca, es, ca))
+        check1_->click();
+    else
+        grid_->setFocus();
+}
+
+void LogWindow::resumeAfterCrash()
+{
+    ProgramState& s = state();
+    if (s.LlistaRecuperada <= 0)
+        return;
+    if (s.LlistaRecuperada != s.LlistaActual && mainWindow()) {
+        QComboBox* chooser = mainWindow()->logChooser();
+        for (int i = 0; i < chooser->count(); ++i) {
+            if (chooser->itemData(i).toInt() != s.LlistaRecuperada)
+                continue;
+            model_->storeRow();
+            model_->requery();
+            chooser->setCurrentIndex(i);
+            emit chooser->activated(i);  // the chooser's own handler switches the list
+            if (model_->count() > 0)
+                grid_->setCurrentIndex(
+                    model_->index(model_->count() - 1, qMax(0, grid_->currentIndex().column())));
+            break;
+        }
+    }
+    s.LlistaRecuperada = 0;
+}
+
+void LogWindow::applyColumnsToView()
+{
+    const QList<GridColumn>& columns = model_->columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        grid_->setColumnHidden(c, !columns.at(c).visible);
+        if (columns.at(c).visible)
+            grid_->setColumnWidth(c, qMax(px(columns.at(c).width), 4));
+    }
+}
+
+void LogWindow::readColumnWidths()
+{
+    // The operator may have widened or narrowed columns.
+    QList<GridColumn> columns = model_->columns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns.at(c).visible && !grid_->isColumnHidden(c))
+            columns[c].width = grid_->columnWidth(c) * kTwipsPerPixel;
+    model_->setColumns(columns);
+}
+
+void LogWindow::setColumnVisible(const QString& field, bool visible)
+{
+    const int c = model_->columnOf(field);
+    if (c < 0)
+        return;
+    GridColumn g = model_->column(c);
+    g.visible = visible;
+    model_->setColumn(c, g);
+    grid_->setColumnHidden(c, !visible);
+    if (visible)
+        grid_->setColumnWidth(c, qMax(px(g.width), 4));
+}
+
+int LogWindow::currentRow() const
+{
+    const QModelIndex i = grid_->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void LogWindow::refreshTotals()
+{
+    if (session_)
+        showTotals(session_->totals().refresh());
+}
+
+void LogWindow::showTotals(const LiveTotals& t)
+{
+    label(2)->setText(formatNumber(double(t.main.points), u"#,##0"));
+    label(3)->setText(QString::number(t.main.multipliers));
+    label(4)->setText(formatNumber(double(t.main.finalScore), u"#,##0"));
+    if (t.second) {
+        label(10)->setText(formatNumber(double(t.second->points), u"#,##0"));
+        label(9)->setText(QString::number(t.second->multipliers));
+        label(8)->setText(formatNumber(double(t.second->finalScore), u"#,##0"));
+    }
+}
+
+void LogWindow::refreshFigures()
+{
+    if (!session_)
+        return;
+    const DistanceFigures f = session_->figures();
+    const std::optional<BestDx> best = f.MillorDX();
+    label(17)->setText(best ? best->indicatiu : QString());
+    label(19)->setText(best ? best->qthLocator + QStringLiteral(", ") + formatNumber(double(best->qrb), u"#,##0")
+                                  + QStringLiteral(" Kms.")
+                            : QString());
+    label(16)->setText(formatNumber(f.MitjaQSO(), u"#,##0"));
+    label(18)->setText(QString::number(f.QuinsQTHs()));
+    label(26)->setText(QString::number(f.QuinsDXCC()));
+}
+
+void LogWindow::PosarTitol()
+{
+    if (searchView_ || !session_)
+        return;
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const std::optional<LogSession::Title> t = session_->title(model_->value(row, QStringLiteral("PERIODE")));
+    if (!t)
+        return;
+    titol_ = t->text;
+    if (label(1)->text() != titol_) {
+        label(1)->setText(titol_);
+        label(64)->setText(t->band);
+    }
+    state().GridPropi = t->gridPropi;
+}
+
+void LogWindow::PosarPart()
+{
+    if (!session_)
+        return;
+    const int parts = session_->partCount();
+    if (parts > 0)
+        setColumnVisible(QStringLiteral("PERIODE"), parts >= 2);
+}
+
+QImage& LogWindow::cleanMap()
+{
+    return picture1_->image;
+}
+
+QImage& LogWindow::shownMap()
+{
+    return picture2_->image;
+}
+
+void LogWindow::updateMap()
+{
+    picture2_->update();
+}
+
+void LogWindow::panMap()
+{
+    // Each step of a scroll bar moves the map 200 twips.
+    picture2_->move(-px(200 * hScroll1_->value()), -px(200 * vScroll1_->value()));
+}
+
+void LogWindow::Esborrar()
+{
+    if (model_->readOnly() || model_->count() == 0)
+        return;
+    const int last = model_->count() - 1;
+    if (model_->text(last, QStringLiteral("INDICATIU")).isEmpty())
+        model_->removeRecord(last);
+}
+
+void LogWindow::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    try {
+        // The bound grid writes a row when the operator leaves it.
+        const int editing = model_->editingRow();
+        if (editing >= 0 && (!current.isValid() || current.row() != editing))
+            model_->storeRow();
+    } catch (const DbError& e) {
+        sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+    }
+    emit currentCellChanged(previous.isValid() ? previous.row() : -1, previous.isValid() ? previous.column() : -1);
+}
+
+void LogWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->move(0, 0);
+}
+
+void LogWindow::closeEvent(QCloseEvent* event)
+{
+    if (loaded_ && !closed_) {
+        try {
+            closeLog();
+        } catch (const DbError& e) {
+            sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        }
+    }
+    event->accept();
+}
+
+void LogWindow::closeLog()
+{
+    closed_ = true;
+    timer1_->stop();
+    ProgramState& s = state();
+    struct GiveBack {
+        LogWindow* w;
+        ~GiveBack()
+        {
+            w->giveBackMainWindow();
+            ProgramState& st = state();
+            st.ModeVista.clear();
+            st.FiltreQSOs = QsoFilter();
+            st.DescripcioFiltre.clear();
+        }
+    } giveBack{this};
+
+    if (!searchView_) {
+        // A row being typed is written, as the bound grid does when its window goes.
+        model_->storeRow();
+        grid_->hide();
+        Esborrar();
+        bool number = false;
+        const int delay = text2_->text().trimmed().toInt(&number);
+        if (number)
+            station::storeRepeatDelay(delay);
+    }
+    // A layout that never reached the grid is not written over the stored one.
+    if (layoutApplied_ && (searchView_ || session_->contest().codiPredefinit != 10)) {
+        readColumnWidths();
+        const Database db = searchView_ ? Database::open(QStringLiteral("Contest.mdb")) : session_->db();
+        ColumnLayout::store(db, searchView_ ? ColumnLayout::SearchTable : ColumnLayout::LogTable, model_->columns());
+    }
+    if (session_)
+        session_->totals().GravarPuntsLlista();
+    CrashMarker::remove();
+    station::forgetOperator(s.UsuariXarxa);
+}
+
+void registerLogWindow()
+{
+    MainWindow::registerWindow(LogWindow::Name, []() -> QWidget* {
+        auto* w = new LogWindow;
+        try {
+            w->load();
+        } catch (const DbError& e) {
+            sayAsIs(MainWindow::instance(), MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+            delete w;
+            return nullptr;
+        }
+        return w;
+    });
+}
+
+LogWindow* openLogWindow()
+{
+    if (!MainWindow::instance())
+        return nullptr;
+    return qobject_cast<LogWindow*>(MainWindow::instance()->showWindow(LogWindow::Name));
+}
+
+}  // namespace kx

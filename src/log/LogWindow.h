@@ -1,0 +1,157 @@
+#pragma once
+
+#include "log/ColumnLayout.h"
+#include "log/LogSession.h"
+
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QModelIndex;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTableView;
+class QTimer;
+
+namespace kx {
+
+class QsoGridModel;
+class MapPicture;
+
+// The log window `LogQSOs`: the QSOs of one list (`LlistaActual` of
+// `ConcursActual`) in an editable grid with the list's totals, figures and
+// map, or, when `ModeVista` is "Consulta", the QSOs a search found,
+// read-only. It reads the program-wide state when it is built, finishes its
+// set-up on the first tick of its timer `Timer1`, and tidies up when closed.
+// Controls carry the names the rest of the program knows them by
+// (`DBGrid1`, `Label1`...).
+class LogWindow : public QWidget {
+    Q_OBJECT
+public:
+    static const QString Name;  // "LogQSOs"
+
+    explicit LogWindow(QWidget* parent = nullptr);
+    ~LogWindow() override;
+
+    // Opening: the sources, the grid over the QSOs, totals, title. Throws
+    // DbError when the contest, the list or a database cannot be read.
+    void load();
+    // The deferred set-up (`Timer1`'s one tick): layout, panels, map, parts,
+    // captions, figures, the real-time offer, crash resumption and the
+    // operator's registration. Runs once; later calls do nothing.
+    void finishOpening();
+    bool ready() const { return ready_; }
+    bool isSearchView() const { return searchView_; }
+
+    // The QSOs behind the grid (`QSO`) and the grid itself (`DBGrid1`).
+    QsoGridModel* qsos() const { return model_; }
+    QTableView* grid() const { return grid_; }
+    // The grid's current row, or -1.
+    int currentRow() const;
+    // The list being logged; null in the search view.
+    LogSession* session() const { return session_.get(); }
+    // The window's label `LabelN` (Label1 title, Label2 to Label10 totals...).
+    QLabel* label(int n) const { return labels_.value(n); }
+    // `CodisColumna`: the layout code of each grid column.
+    const ColumnCodes& CodisColumna() const { return codes_; }
+
+    // Totals: counts the list afresh, shows it and keeps its record in step.
+    void refreshTotals();
+    void showTotals(const LiveTotals& totals);
+    // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.
+    void refreshFigures();
+
+    // `PosarTitol`: the title and band for the part of the current row, and
+    // `GridPropi`. Does nothing in the search view.
+    void PosarTitol();
+    // `PosarPart`: the part column is shown exactly for lists of two or more parts.
+    void PosarPart();
+
+    // The map: the unmarked picture (`Picture1`) and the shown one (`Picture2`).
+    QImage& cleanMap();
+    QImage& shownMap();
+    void updateMap();
+
+    // `Esborrar`: drops the list's last QSO when it has no callsign.
+    void Esborrar();
+
+signals:
+    // The deferred set-up has run.
+    void opened();
+    // The grid's current cell moved, after the row it left was written.
+    void currentCellChanged(int previousRow, int previousColumn);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    QLabel* addLabel(int n, QWidget* parent, const QString& text, const QRect& at);
+    void buildScorePanels(QWidget* page);
+    void buildSidePanels();
+    void applyColumnsToView();
+    void readColumnWidths();
+    void loadSearchView();
+    void showNextSerial();
+    void setUpMultiplierColumn();
+    void setUpScorePanels();
+    void loadMap();
+    void offerRealTime();
+    void resumeAfterCrash();
+    void closeLog();
+    void setColumnVisible(const QString& field, bool visible);
+    void panMap();
+    void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void takeMainWindow();
+    void giveBackMainWindow();
+
+    std::unique_ptr<LogSession> session_;
+    QsoGridModel* model_ = nullptr;
+    QTableView* grid_ = nullptr;
+    ColumnCodes codes_;
+    bool searchView_ = false;
+    bool loaded_ = false;
+    bool ready_ = false;
+    bool layoutApplied_ = false;
+    bool closed_ = false;
+    bool placed_ = false;
+    QString titol_;  // the last title computed
+
+    QTimer* timer1_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QTabWidget* ssTab1_ = nullptr;
+    QHash<int, QLabel*> labels_;  // LabelN by N
+    QGroupBox* frame2_ = nullptr;
+    QWidget* picture4_ = nullptr;
+    QWidget* picture3_ = nullptr;
+    QWidget* picture7_ = nullptr;
+    QWidget* picture8_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QCheckBox* check3_ = nullptr;
+    QCheckBox* check4_ = nullptr;
+    QPushButton* command3_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QLineEdit* text6_[2] = {};
+    QWidget* mapPanel_ = nullptr;
+    MapPicture* picture1_ = nullptr;
+    MapPicture* picture2_ = nullptr;
+    QScrollBar* hScroll1_ = nullptr;
+    QScrollBar* vScroll1_ = nullptr;
+};
+
+// Registers the window with the main window; the main window then opens it
+// with openLogWindow() once the program-wide state names the list (or the
+// search). A window that cannot load reports why and is not shown.
+void registerLogWindow();
+LogWindow* openLogWindow();
+
+}  // namespace kx

@@ -1,0 +1,542 @@
+#include "log/QsoGridModel.h"
+
+#include "shell/Formats.h"
+#include "shell/Translation.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+const QString kReadBack = QStringLiteral("SELECT * FROM [LLIBRE] WHERE [ID] = ?");
+const QString kDelete = QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?");
+const QString kTable = QStringLiteral("QSO");
+const QString kKey = QStringLiteral("ID");
+
+enum class Kind { Text, Date, Time, Integer, Flag };
+
+Kind kindOf(const QString& field)
+{
+    static const QStringList dates = {"DATA", "ENVIO QSL"};
+    static const QStringList integers = {"ID",    "ID LLISTA", "NUM QSO", "PERIODE",       "BANDA",
+                                         "QRB",   "PUNTS",     "PUNTS2",  "MULTIPLICADORS"};
+    static const QStringList flags = {"NUL", "REPETIT", "MARCA"};
+    const QString f = field.toUpper();
+    if (dates.contains(f))
+        return Kind::Date;
+    if (f == QLatin1String("HORA"))
+        return Kind::Time;
+    if (integers.contains(f))
+        return Kind::Integer;
+    if (flags.contains(f))
+        return Kind::Flag;
+    return Kind::Text;
+}
+
+QDate asDate(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QTime asTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime();
+    const QString t = v.toString();
+    return QTime::fromString(t.size() > 8 ? t.right(8) : t, QStringLiteral("HH:mm:ss"));
+}
+
+bool isNumericPattern(const QString& format)
+{
+    return format.contains(u'0') || format.contains(u'#');
+}
+
+}  // namespace
+
+QsoGridModel::QsoGridModel(QObject* parent) : QAbstractTableModel(parent), columns_(designedGridColumns()) {}
+
+void QsoGridModel::setColumns(const QList<GridColumn>& columns)
+{
+    // A layout over the same columns keeps the grid's current cell.
+    if (columns.size() == columns_.size()) {
+        columns_ = columns;
+        if (!columns_.isEmpty()) {
+            emit headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
+            if (rowCount() > 0)
+                emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        }
+        return;
+    }
+    beginResetModel();
+    columns_ = columns;
+    endResetModel();
+}
+
+void QsoGridModel::setColumn(int c, const GridColumn& column)
+{
+    columns_[c] = column;
+    emit headerDataChanged(Qt::Horizontal, c, c);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, c), index(rowCount() - 1, c));
+}
+
+void QsoGridModel::insertGridColumn(int at, const GridColumn& column)
+{
+    beginInsertColumns(QModelIndex(), at, at);
+    columns_.insert(at, column);
+    endInsertColumns();
+}
+
+int QsoGridModel::columnOf(const QString& field) const
+{
+    for (int c = 0; c < columns_.size(); ++c)
+        if (columns_.at(c).dataField.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+int QsoGridModel::lastColumnOf(const QString& field) const
+{
+    for (int c = int(columns_.size()) - 1; c >= 0; --c)
+        if (columns_.at(c).dataField.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void QsoGridModel::setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
+{
+    db_ = db;
+    sql_ = sql;
+    params_ = params;
+    readOnly_ = readOnly;
+    writable_.clear();
+    if (!readOnly_)
+        for (const QString& f : db_.fields(kTable))
+            if (f.compare(kKey, Qt::CaseInsensitive) != 0)
+                writable_ << f;
+    requery();
+}
+
+void QsoGridModel::requery()
+{
+    beginResetModel();
+    editRow_ = -1;
+    editNew_ = false;
+    pending_.clear();
+    rows_ = db_.isValid() ? db_.select(sql_, params_) : QList<QSqlRecord>();
+    endResetModel();
+}
+
+QString QsoGridModel::writableName(const QString& field) const
+{
+    for (const QString& f : writable_)
+        if (f.compare(field, Qt::CaseInsensitive) == 0)
+            return f;
+    return {};
+}
+
+QVariant QsoGridModel::value(int row, const QString& field) const
+{
+    if (row == editRow_) {
+        const QString name = writableName(field);
+        const auto it = pending_.constFind(name);
+        if (!name.isEmpty() && it != pending_.constEnd())
+            return *it;
+        if (editNew_)
+            return {};
+    }
+    if (row < 0 || row >= count())
+        return {};
+    return rows_.at(row).value(field);
+}
+
+QString QsoGridModel::text(int row, const QString& field) const
+{
+    const QVariant v = value(row, field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void QsoGridModel::beginEdit(int row)
+{
+    if (editRow_ == row)
+        return;
+    if (editRow_ >= 0)
+        storeRow();
+    editRow_ = row;
+    editNew_ = false;
+    pending_.clear();
+}
+
+void QsoGridModel::setValue(int row, const QString& field, const QVariant& value)
+{
+    const QString name = writableName(field);
+    if (name.isEmpty())
+        throw DbError(QStringLiteral("The field %1 cannot be written from the log").arg(field));
+    if (isNewRowLine(row) && !(editRow_ == row && editNew_)) {
+        if (editRow_ >= 0)
+            storeRow();
+        editRow_ = row;
+        editNew_ = true;
+        pending_.clear();
+    } else {
+        beginEdit(row);
+    }
+    const std::optional<QVariant> stored = toStored(name, value);
+    pending_.insert(name, stored ? *stored : value);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+bool QsoGridModel::startNewRow()
+{
+    if (readOnly_ || (editRow_ == count() && editNew_))
+        return false;
+    if (editRow_ >= 0)
+        storeRow();
+    const int row = count();
+    editRow_ = row;
+    editNew_ = true;
+    pending_.clear();
+    if (hooks_.onAddNew)
+        hooks_.onAddNew();
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
+QSqlRecord QsoGridModel::readBack(qint64 id) const
+{
+    const QList<QSqlRecord> rows = db_.select(kReadBack, {id});
+    if (rows.isEmpty())
+        throw DbError(QStringLiteral("The QSO %1 is gone").arg(id));
+    return rows.first();
+}
+
+int QsoGridModel::storeRow()
+{
+    if (editRow_ < 0)
+        return -1;
+    QStringList names;
+    QVariantList values;
+    for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it) {
+        // A value its field cannot hold is left out: the stored one stays.
+        const std::optional<QVariant> v = toStored(it.key(), it.value());
+        if (!v)
+            continue;
+        names << bracket(it.key());
+        values << *v;
+    }
+    int row = editRow_;
+    if (editNew_) {
+        if (names.isEmpty()) {
+            db_.exec(QStringLiteral("INSERT INTO [QSO] DEFAULT VALUES"));
+        } else {
+            const QStringList marks(names.size(), QStringLiteral("?"));
+            db_.exec("INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')', values);
+        }
+        lastModified_ = db_.lastInsertId();
+        const QSqlRecord written = readBack(lastModified_);
+        editRow_ = -1;
+        editNew_ = false;
+        pending_.clear();
+        // The written row takes the new-row line's place; a new line follows it.
+        row = count();
+        beginInsertRows(QModelIndex(), row + 1, row + 1);
+        rows_.append(written);
+        endInsertRows();
+    } else {
+        const qint64 id = rows_.at(row).value(kKey).toLongLong();
+        if (!names.isEmpty()) {
+            QStringList sets;
+            for (const QString& n : names)
+                sets << n + QStringLiteral(" = ?");
+            values << id;
+            db_.exec("UPDATE [QSO] SET " + sets.join(',') + " WHERE [ID] = ?", values);
+        }
+        rows_[row] = readBack(id);
+        lastModified_ = id;
+        editRow_ = -1;
+        pending_.clear();
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    if (hooks_.afterUpdate)
+        hooks_.afterUpdate(row);
+    return row;
+}
+
+void QsoGridModel::cancelRow()
+{
+    if (editRow_ < 0)
+        return;
+    const int row = editRow_;
+    editRow_ = -1;
+    editNew_ = false;
+    pending_.clear();
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+int QsoGridModel::addRecord(const QVariantMap& values)
+{
+    QStringList names;
+    QVariantList params;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const QString name = writableName(it.key());
+        if (name.isEmpty())
+            throw DbError(QStringLiteral("The field %1 cannot be written from the log").arg(it.key()));
+        const std::optional<QVariant> v = toStored(name, it.value());
+        names << bracket(name);
+        params << (v ? *v : it.value());
+    }
+    const QStringList marks(names.size(), QStringLiteral("?"));
+    db_.exec(names.isEmpty() ? QStringLiteral("INSERT INTO [QSO] DEFAULT VALUES")
+                             : "INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')',
+             params);
+    lastModified_ = db_.lastInsertId();
+    const QSqlRecord written = readBack(lastModified_);
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row);
+    rows_.append(written);
+    if (editRow_ >= row)
+        ++editRow_;
+    endInsertRows();
+    return row;
+}
+
+void QsoGridModel::removeRecord(int row)
+{
+    if (row == editRow_)
+        cancelRow();
+    db_.exec(kDelete, {rows_.at(row).value(kKey)});
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.removeAt(row);
+    if (editRow_ > row)
+        --editRow_;
+    endRemoveRows();
+}
+
+int QsoGridModel::rowOfId(qint64 id) const
+{
+    for (int r = 0; r < rows_.size(); ++r)
+        if (rows_.at(r).value(kKey).toLongLong() == id)
+            return r;
+    return -1;
+}
+
+std::optional<QVariant> QsoGridModel::toStored(const QString& field, const QVariant& typed)
+{
+    const bool blank = typed.isNull() || (typed.typeId() == QMetaType::QString && typed.toString().trimmed().isEmpty());
+    switch (kindOf(field)) {
+    case Kind::Text:
+        return blank ? QVariant() : typed;
+    case Kind::Date: {
+        if (blank)
+            return QVariant();
+        if (typed.typeId() == QMetaType::QDate)
+            return typed.toDate().isValid() ? std::optional<QVariant>(typed) : std::nullopt;
+        QDate d = parseDate(typed.toString().trimmed());
+        if (!d.isValid())
+            d = QDate::fromString(typed.toString().trimmed(), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? std::optional<QVariant>(d) : std::nullopt;
+    }
+    case Kind::Time: {
+        if (blank)
+            return QVariant();
+        if (typed.typeId() == QMetaType::QTime)
+            return typed.toTime().isValid() ? std::optional<QVariant>(typed) : std::nullopt;
+        const QTime t = parseTime(typed.toString().trimmed());
+        return t.isValid() ? std::optional<QVariant>(t) : std::nullopt;
+    }
+    case Kind::Integer: {
+        if (blank)
+            return QVariant();
+        bool ok = false;
+        const qint64 whole = typed.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return QVariant(whole);
+        const double real = typed.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(real))
+            return QVariant(qint64(std::llround(real)));
+        return std::nullopt;
+    }
+    case Kind::Flag: {
+        if (blank)
+            return QVariant(0);
+        if (typed.typeId() == QMetaType::Bool)
+            return QVariant(typed.toBool() ? 1 : 0);
+        bool ok = false;
+        const int n = typed.toString().trimmed().toInt(&ok);
+        if (ok)
+            return QVariant(n != 0 ? 1 : 0);
+        const QString t = typed.toString().trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("sí") || t == QLatin1String("si"))
+            return QVariant(1);
+        if (t == QLatin1String("false") || t == QLatin1String("no"))
+            return QVariant(0);
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+QString QsoGridModel::display(const QVariant& value, const QString& field, const QString& numberFormat)
+{
+    if (value.isNull())
+        return {};
+    const QString f = numberFormat.trimmed();
+    switch (kindOf(field)) {
+    case Kind::Date: {
+        const QDate d = asDate(value);
+        if (!d.isValid())
+            return value.toString();  // typed and not taken yet
+        return f.compare(QLatin1String("DD/MM/YYYY"), Qt::CaseInsensitive) == 0 ? formatDateLong(d) : formatDate(d);
+    }
+    case Kind::Time: {
+        const QTime t = asTime(value);
+        if (!t.isValid())
+            return value.toString();
+        return f.compare(QLatin1String("HH:MM"), Qt::CaseInsensitive) == 0 ? formatTime(t)
+                                                                          : t.toString(QStringLiteral("HH:mm:ss"));
+    }
+    case Kind::Flag:
+        return value.toInt() != 0 ? QStringLiteral("Sí") : QStringLiteral("No");
+    default:
+        break;
+    }
+    if (f == QLatin1String(">"))
+        return value.toString().toUpper();
+    if (f == QLatin1String("<"))
+        return value.toString().toLower();
+    if (isNumericPattern(f)) {
+        bool ok = false;
+        const double n = value.toDouble(&ok);
+        if (ok)
+            return formatNumber(n, f);
+    }
+    return value.toString();
+}
+
+int QsoGridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return count() + (readOnly_ ? 0 : 1);
+}
+
+int QsoGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant QsoGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const GridColumn& c = columns_.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (c.dataField.isEmpty())
+            return {};
+        return display(value(index.row(), c.dataField), c.dataField, c.numberFormat);
+    case Qt::EditRole: {
+        if (c.dataField.isEmpty())
+            return {};
+        const QVariant v = value(index.row(), c.dataField);
+        const Kind k = kindOf(c.dataField);
+        if (k == Kind::Date || k == Kind::Time)
+            return display(v, c.dataField, k == Kind::Date ? QStringLiteral("DD/MM/YY") : QStringLiteral("HH:MM"));
+        return v.isNull() ? QString() : v.toString();
+    }
+    case Qt::TextAlignmentRole: {
+        int h = Qt::AlignLeft;
+        if (c.alignment == 1 || (c.alignment == 3 && kindOf(c.dataField) == Kind::Integer))
+            h = Qt::AlignRight;
+        else if (c.alignment == 2)
+            h = Qt::AlignHCenter;
+        return QVariant::fromValue(Qt::Alignment(h) | Qt::AlignVCenter);
+    }
+    default:
+        return {};
+    }
+}
+
+bool QsoGridModel::setData(const QModelIndex& index, const QVariant& typed, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int row = index.row();
+    const int col = index.column();
+    const QString field = columns_.at(col).dataField;
+    // An editor closed without a change is no edit.
+    if (typed.toString() == data(index, Qt::EditRole).toString())
+        return true;
+    if (isNewRowLine(row) && !(editRow_ == row && editNew_))
+        startNewRow();
+    else
+        beginEdit(row);
+
+    const QVariant before = value(row, field);
+    bool cancel = false;
+    if (hooks_.beforeColUpdate)
+        hooks_.beforeColUpdate(col, before, cancel);
+    if (cancel)
+        return false;
+    const QString name = writableName(field);
+    const std::optional<QVariant> stored = toStored(name, typed);
+    pending_.insert(name, stored ? *stored : typed);
+    emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    if (hooks_.afterColUpdate)
+        hooks_.afterColUpdate(col);
+
+    // Whatever the procedures made of it, a value its field cannot hold is
+    // not kept.
+    if (editRow_ == row && pending_.contains(name) && !toStored(name, pending_.value(name))) {
+        pending_.insert(name, before);
+        emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+        emit valueRefused(row, col);
+    }
+    return true;
+}
+
+Qt::ItemFlags QsoGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    const GridColumn& c = columns_.at(index.column());
+    if (!readOnly_ && !c.locked && !writableName(c.dataField).isEmpty())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant QsoGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return isNewRowLine(section) ? QStringLiteral("*") : QString();
+        return {};
+    }
+    if (section < 0 || section >= columns_.size())
+        return {};
+    const GridColumn& c = columns_.at(section);
+    if (role == Qt::DisplayRole)
+        return c.caption;
+    if (role == FieldNameRole)
+        return c.dataField;
+    return {};
+}
+
+bool QsoGridModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    columns_[section].caption = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+}  // namespace kx

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "log/ColumnLayout.h"
+#include "schema/Database.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace kx {
+
+// The QSOs behind the log grid (`QSO` of the log window): the rows of one
+// query over LLIBRE (or LLIBRE CONSULTA, read-only) in the query's order,
+// shown through the grid's columns. Editable like the bound grid it stands
+// for: typed values wait in the row being edited, which is written to table
+// QSO when the operator leaves the row (or at once through storeRow()). The
+// last line of an editable log is the new-row line: typing into it starts a
+// new QSO. Rows keep their places after a write; requery() orders them anew.
+class QsoGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The grid's events, for the window's procedures.
+    struct Hooks {
+        // Before a typed value is taken into the row: the column and the
+        // value it had; setting `cancel` refuses the value.
+        std::function<void(int column, const QVariant& before, bool& cancel)> beforeColUpdate;
+        // After a typed value has been taken into the row.
+        std::function<void(int column)> afterColUpdate;
+        // A new row has been started on the new-row line, before its first value.
+        std::function<void()> onAddNew;
+        // A row has been written to the database.
+        std::function<void(int row)> afterUpdate;
+    };
+
+    explicit QsoGridModel(QObject* parent = nullptr);
+
+    Hooks& hooks() { return hooks_; }
+
+    // Columns.
+    const QList<GridColumn>& columns() const { return columns_; }
+    void setColumns(const QList<GridColumn>& columns);
+    const GridColumn& column(int c) const { return columns_.at(c); }
+    void setColumn(int c, const GridColumn& column);
+    void insertGridColumn(int at, const GridColumn& column);
+    // The first column showing `field` (any case), or -1.
+    int columnOf(const QString& field) const;
+    // The last one, or -1.
+    int lastColumnOf(const QString& field) const;
+
+    // Record source. `readOnly` makes a snapshot: no edit, no new-row line.
+    void setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
+    // Reads the rows again; a row being edited is dropped.
+    void requery();
+    bool readOnly() const { return readOnly_; }
+    QString sql() const { return sql_; }
+
+    // Stored rows, without the new-row line.
+    int count() const { return int(rows_.size()); }
+    bool isNewRowLine(int row) const { return !readOnly_ && row == count(); }
+    QSqlRecord record(int row) const { return rows_.at(row); }
+    // A field of a row as the grid shows it now: the pending value while the
+    // row is edited, else the stored one. The new-row line reads Null until
+    // a row is started there.
+    QVariant value(int row, const QString& field) const;
+    QString text(int row, const QString& field) const;
+    // Puts a value into a row, starting its edit (or a new row on the
+    // new-row line) when needed. No hook runs.
+    void setValue(int row, const QString& field, const QVariant& value);
+
+    // The row with pending values (-1 for none), and whether it is new.
+    int editingRow() const { return editRow_; }
+    bool editingNewRow() const { return editRow_ >= 0 && editNew_; }
+    // Starts a new row on the new-row line (runs onAddNew); false when one
+    // is started already or the log is read-only.
+    bool startNewRow();
+    // Writes the edited row now and returns its row (a new row takes the
+    // place of the new-row line); -1 when nothing was pending.
+    int storeRow();
+    // Forgets the pending values.
+    void cancelRow();
+    // Adds and writes a QSO directly (not through the new-row line); its row.
+    int addRecord(const QVariantMap& values);
+    // Deletes a stored QSO.
+    void removeRecord(int row);
+    // The key (`ID`) of the row added or changed last.
+    qint64 lastModified() const { return lastModified_; }
+    int rowOfId(qint64 id) const;
+
+    // The value a field stores for what was typed, or nothing when the
+    // field cannot hold it (a date that is no date).
+    static std::optional<QVariant> toStored(const QString& field, const QVariant& typed);
+    // How a value is shown by a column format.
+    static QString display(const QVariant& value, const QString& field, const QString& numberFormat);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+
+signals:
+    // A typed value was refused by its field; the cell keeps its value.
+    void valueRefused(int row, int column);
+
+private:
+    QSqlRecord readBack(qint64 id) const;
+    QString writableName(const QString& field) const;
+    void beginEdit(int row);
+
+    Database db_;
+    QString sql_;
+    QVariantList params_;
+    bool readOnly_ = true;
+    QList<QSqlRecord> rows_;
+    QList<GridColumn> columns_;
+    QStringList writable_;  // fields of table QSO
+    int editRow_ = -1;
+    bool editNew_ = false;
+    QVariantMap pending_;   // by the table's spelling of the field
+    qint64 lastModified_ = 0;
+    Hooks hooks_;
+};
+
+}  // namespace kx

@@ -1,0 +1,87 @@
+#include "log/StationTables.h"
+
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSqlRecord>
+
+namespace kx::station {
+
+namespace {
+
+const QString kExtres = QStringLiteral("Extres.mdb");
+const QString kHasOperator = QStringLiteral("SELECT count(*) FROM [Usuaris] WHERE [Usuari] = ?");
+const QString kAddOperator =
+    QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control]) VALUES (?, ?, ?)");
+const QString kOperatorList = QStringLiteral("UPDATE [Usuaris] SET [IDLlista] = ? WHERE [Usuari] = ?");
+const QString kChatSent = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariRemitent] = ?");
+const QString kChatReceived = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariDestinatari] = ?");
+const QString kForget = QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ?");
+const QString kKeyerRow =
+    QStringLiteral("SELECT rowid, [FITXER SO 1], [DEMORA] FROM [Fitxers so] ORDER BY rowid LIMIT 1");
+const QString kStoreDelay = QStringLiteral("UPDATE [Fitxers so] SET [DEMORA] = ? WHERE rowid = ?");
+
+void deleteChat(const Database& db, const QString& usuari)
+{
+    db.exec(kChatSent, {usuari});
+    db.exec(kChatReceived, {usuari});
+}
+
+}  // namespace
+
+void registerOperator(const QString& usuari, int idLlista)
+{
+    const Database db = Database::open(kExtres);
+    db.transaction([&] {
+        if (db.scalar(kHasOperator, {usuari}).toInt() == 0) {
+            const QDateTime now = QDateTime::currentDateTime();
+            db.exec(kAddOperator, {usuari, now, now});
+        }
+        db.exec(kOperatorList, {idLlista, usuari});
+    });
+    deleteChat(db, usuari);
+}
+
+void forgetOperator(const QString& usuari)
+{
+    const Database db = Database::open(kExtres);
+    deleteChat(db, usuari);
+    db.exec(kForget, {usuari});
+}
+
+std::optional<VoiceKeyerRow> voiceKeyer()
+{
+    const QList<QSqlRecord> rows = Database::open(kExtres).select(kKeyerRow);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return VoiceKeyerRow{rows.first().value(1).toString(), rows.first().value(2)};
+}
+
+bool storeRepeatDelay(int seconds)
+{
+    const Database db = Database::open(kExtres);
+    const QList<QSqlRecord> rows = db.select(kKeyerRow);
+    if (rows.isEmpty())
+        return false;
+    db.exec(kStoreDelay, {seconds, rows.first().value(0)});
+    return true;
+}
+
+std::optional<ClusterEndpoint> lastClusterEndpoint()
+{
+    QFile f(ProgramFolder::file(QStringLiteral("Telnet.dat")));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QString line = QString::fromLatin1(f.readLine()).remove(u'\r').remove(u'\n');
+    if (line.isEmpty())
+        return std::nullopt;
+    const QStringList pieces = line.split(u':');
+    ClusterEndpoint e{pieces.at(0), std::nullopt};
+    if (pieces.size() > 1)
+        e.port = pieces.at(1);
+    return e;
+}
+
+}  // namespace kx::station
