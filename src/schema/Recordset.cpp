@@ -272,8 +272,9 @@ void Recordset::update()
                      values);
         }
         lastModified_ = db_.lastInsertId();
-        ensureLoaded();
-        rows_ << readRow(lastModified_);
+        // A table not yet read stays unread: adding must not cost a full scan.
+        if (loaded_)
+            rows_ << readRow(lastModified_);
     } else {
         const qint64 key = keyOf(record());
         if (!names.isEmpty()) {
@@ -309,7 +310,12 @@ void Recordset::remove()
 
 void Recordset::moveToLastModified()
 {
-    ensureLoaded();
+    if (!loaded_) {
+        rows_ = {readRow(lastModified_)};
+        loaded_ = true;
+        pos_ = 0;
+        return;
+    }
     for (int i = 0; i < rows_.size(); ++i)
         if (keyOf(rows_.at(i)) == lastModified_) {
             pos_ = i;

@@ -57,7 +57,8 @@ public:
     void remove();
     // The key (the table's integer key or rowid) of the row added or changed last.
     qint64 lastModified() const { return lastModified_; }
-    // Makes the row added or changed last current.
+    // Makes the row added or changed last current (a table recordset not yet
+    // read then holds that row alone, as after a seek).
     void moveToLastModified();
 
     // Reads the rows again.
