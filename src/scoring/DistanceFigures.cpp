@@ -6,10 +6,13 @@ namespace kx {
 
 namespace {
 
-// Of equal distances the QSO entered first is shown.
+// Of equal distances the QSO entered first is shown. The longest distance
+// is found first, so that only its few QSOs are sorted.
 const QString kBest = QStringLiteral(
     "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] "
-    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 ORDER BY [QRB] DESC, [ID] LIMIT 1");
+    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] = "
+    "(SELECT max([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0) "
+    "ORDER BY +[ID] LIMIT 1");
 const QString kAverage = QStringLiteral(
     "SELECT avg([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0");
 const QString kSquares = QStringLiteral(
@@ -23,8 +26,8 @@ DistanceFigures::DistanceFigures(Database db, int idLlista) : db_(std::move(db))
 
 std::optional<BestDx> DistanceFigures::MillorDX() const
 {
-    const QList<QSqlRecord> rows = db_.select(kBest, {idLlista_});
-    if (rows.isEmpty() || rows.first().value(2).isNull() || rows.first().value(2).toLongLong() == 0)
+    const QList<QSqlRecord> rows = db_.select(kBest, {idLlista_, idLlista_});
+    if (rows.isEmpty() || rows.first().value(2).toLongLong() == 0)
         return std::nullopt;
     const QSqlRecord& r = rows.first();
     const QVariant call = r.value(0);

@@ -34,10 +34,11 @@ const QString kManual = QStringLiteral(
 const QString kManualOfPart = kManual + QStringLiteral(" AND [PERIODE] = ?");
 
 // A station counts once however its callsign was typed: the special
-// station, not the spelling of the QSO, is what is counted.
+// station, not the spelling of the QSO, is what is counted. The contest's
+// few stations lead the join, each seeking its QSOs in the list.
 const QString kSpecialsWorked = QStringLiteral(
     "SELECT count(*) FROM (SELECT DISTINCT e.[INDICATIU]%1 "
-    "FROM [Estacions especials] AS e JOIN [QSO] AS q "
+    "FROM [Estacions especials] AS e CROSS JOIN [QSO] AS q "
     "ON q.[ID LLISTA] = ? AND q.[INDICATIU NET] = e.[INDICATIU] "
     "WHERE e.[NUM CONTEST] = ? AND e.[ES MULTIPLICADOR] <> 0 AND q.[NUL] = 0 AND q.[REPETIT] = 0%2)");
 

@@ -528,3 +528,11 @@ FROM [Dades generals]
      INNER JOIN [Periodes] ON [QSO].[ID LLISTA] = [Periodes].[NUM LLISTA]
                           AND [QSO].[PERIODE] = [Periodes].[NUM PERIODE]
 WHERE [QSO].[REPETIT] = 0 AND [QSO].[NUL] = 0;
+
+-- scoring
+-- The totals and multiplier count of a list, taken after every edit of one
+-- of its QSOs, read these columns only; the statistics panel, refreshed
+-- after every QSO entered, reads the second set. Neither index leads with
+-- [NUL] or [REPETIT], so a seek by list and callsign keeps its own index.
+CREATE INDEX [QSO.ix_list_scoring] ON [QSO] ([ID LLISTA], [ID MULTIPLICADOR], [NUL], [REPETIT], [PERIODE], [MODE], [PUNTS], [PUNTS2]);
+CREATE INDEX [QSO.ix_list_distance] ON [QSO] ([ID LLISTA], [QRB], [GRID], [DXCC], [NUL], [REPETIT]);
