@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -530,6 +531,16 @@ TEST_F(NewContestWindowTest, OpensWithGroupsAndTemplatesOfTheFirstGroup)
     EXPECT_FALSE(ok(w)->isEnabled());
     EXPECT_FALSE(main_.mainToolBar()->isEnabled());
     EXPECT_FALSE(main_.background()->isVisible());
+}
+
+TEST_F(NewContestWindowTest, CatalanCaptionsFromTheTable)
+{
+    state().Idioma = 1;
+    Database::open("Extres.mdb")
+        .exec("INSERT INTO [Retols] VALUES (1, 'SelPre', 'Label2', -1, '0', 'CAPTION', 'Tipus de concurs', 1)");
+    NewContestWindow* w = open();
+    EXPECT_EQ(w->findChild<QLabel*>("Label2")->text(), "Tipus de concurs");
+    EXPECT_EQ(w->findChild<QLabel*>("Label1")->text(), "Seleccione concurso");
 }
 
 TEST_F(NewContestWindowTest, ChoosingAGroupLeavesTemplate99Out)

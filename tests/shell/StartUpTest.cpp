@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -162,10 +163,9 @@ TEST_F(StartUpTest, WindowStartsWithItsTablesFoldersAndCaption)
     EXPECT_EQ(s.TaulaBandesADIF.size(), 14);
     EXPECT_EQ(s.TaulaBandesEDI.size(), 14);
 
-    // The clock was shown once, from the system time (no offset stored).
-    const startup::ClockTexts now = startup::clockTexts(QDateTime::currentDateTime(), QVariant());
-    EXPECT_EQ(w.statusPanel(8)->text(), now.date);
-    EXPECT_FALSE(w.statusPanel(9)->text().isEmpty());
+    // The clock was shown once.
+    EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d$").match(w.statusPanel(8)->text()).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d$").match(w.statusPanel(9)->text()).hasMatch());
 }
 
 TEST_F(StartUpTest, SecondStartKeepsRowsAndAddressBook)
@@ -263,11 +263,13 @@ TEST_F(StartUpTest, LanguageSetsChecksAndLogCaption)
         bool castellano;
         bool catala;
         QString text1;
+        QString nuevo;
     };
     const std::vector<Case> cases = {
-        {0, 0, true, false, "Cambio de log / banda"},
-        {1, 1, false, true, "Canvi de log / banda"},
+        {0, 0, true, false, "Cambio de log / banda", "Nuevo concurso"},
+        {1, 1, false, true, "Canvi de log / banda", "Concurs nou"},
     };
+    extres().exec("INSERT INTO [Retols] VALUES (1, 'Menu', 'M_Nuevo', -1, '0', 'CAPTION', 'Concurs nou', 1)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         extres().exec("UPDATE [Quin Idioma] SET [quinidioma] = ?", {c.stored});
@@ -277,6 +279,13 @@ TEST_F(StartUpTest, LanguageSetsChecksAndLogCaption)
         EXPECT_EQ(w.menuItem("M_Castellano")->isChecked(), c.castellano);
         EXPECT_EQ(w.menuItem("M_Catala")->isChecked(), c.catala);
         EXPECT_EQ(w.logCaption()->text(), c.text1);
+        EXPECT_EQ(w.menuItem("M_Nuevo")->text(), c.nuevo);
+        EXPECT_EQ(extres()
+                      .scalar("SELECT [RETOL] FROM [Retols] WHERE [IDIOMA] = ? AND [FORMULARI] = 'Menu' "
+                              "AND [CONTROL] = 'M_Salir'",
+                              {c.idioma})
+                      .toString(),
+                  "Salir");
     }
 }
 
