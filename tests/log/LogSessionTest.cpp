@@ -1,0 +1,164 @@
+#include "log/LogSession.h"
+
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kx::test::ContestBuilder;
+using kx::test::Part;
+using kx::test::Qso;
+
+namespace {
+
+TEST(LogSessionTest, BandCaptionInMegahertzUpTo9000AndGigahertzAbove1500)
+{
+    struct Case {
+        qint64 band;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {50, "50 MHz."},     {144, "144 MHz."},  {1296, "1296 MHz."}, {1500, "1500 MHz."}, {2320, "2.3 GHz"},
+        {5760, "5.8 GHz"},   {9000, "9000 MHz."}, {10368, "10 GHz"},  {24048, "24 GHz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        EXPECT_EQ(LogSession::bandCaption(c.band), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(LogSessionTest, NextSerialIsOneMoreAsThreeDigits)
+{
+    struct Case {
+        QVariant sent;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"041", "042"}, {"1", "002"}, {"999", "1000"}, {"1000", "1001"}, {41, "042"},
+        {" 7 ", "008"}, {"12A", "013"}, {"", std::nullopt}, {QVariant(), std::nullopt}, {"ABC", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent.toString().toStdString());
+        EXPECT_EQ(LogSession::nextSerial(c.sent), c.expected);
+    }
+}
+
+TEST(LogSessionTest, LogIsReadInTheContestsOrderWithSerialsAsNumbers)
+{
+    struct Case {
+        const char* name;
+        int exchange;
+        QList<int> expectedSerials;
+    };
+    const std::vector<Case> cases = {
+        {"serial numbers: by serial", 1, {2, 999, 1000}},
+        {"fixed exchange: by date and time", 2, {1000, 2, 999}},
+        {"no exchange: by date and time", 3, {1000, 2, 999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramFolderFixture folder;
+        ContestBuilder contest;
+        contest.exchange(c.exchange);
+        const int list = contest.list();
+        contest.qso(list, Qso().serial(999).at("2026-07-04", "16:00:00"));
+        contest.qso(list, Qso().serial(1000).at("2026-07-04", "14:30:00"));
+        contest.qso(list, Qso().serial(2).at("2026-07-04", "15:00:00"));
+        const LogSession session(contest.contest(), list);
+        QList<int> serials;
+        for (const QSqlRecord& r : session.db().select(session.logSql(), session.logParams()))
+            serials << r.value(QStringLiteral("NUM QSO")).toInt();
+        EXPECT_EQ(serials, c.expectedSerials);
+    }
+}
+
+TEST(LogSessionTest, FirstQsoStartsTheContestsEarliestPartWithTheExchangeItAsks)
+{
+    struct Case {
+        const char* name;
+        int exchange;
+        const char* listMode;
+        QVariant sent;
+        const char* mode;
+    };
+    const std::vector<Case> cases = {
+        {"serial", 1, "FM", "001", "FM"},
+        {"fixed exchange", 2, "", "B", "SSB"},
+        {"no exchange", 3, "CW", QVariant(), "CW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramFolderFixture folder;
+        ContestBuilder contest;
+        contest.exchange(c.exchange).matricula(QStringLiteral("B"));
+        const int other = contest.list(test::List().band(432));
+        contest.db().exec(QStringLiteral("UPDATE [Periodes] SET [DATA INICI] = '2026-07-04', [HORA INICI] = "
+                                         "'10:00:00' WHERE [NUM LLISTA] = ?"),
+                          {other});
+        const int list = contest.list(test::List().mode(QString::fromLatin1(c.listMode)).band(144));
+        const QVariantMap v = LogSession(contest.contest(), list).firstQsoValues();
+        EXPECT_EQ(v.value("ID LLISTA").toInt(), list);
+        EXPECT_EQ(v.value("DATA").toString(), "2026-07-04");
+        EXPECT_EQ(v.value("HORA").toString(), "10:00:00");
+        EXPECT_EQ(v.value("PERIODE").toInt(), 1);
+        EXPECT_EQ(v.value("NUM QSO").toInt(), 1);
+        EXPECT_EQ(v.value("RST ENVIAT").toString(), "59");
+        EXPECT_EQ(v.value("RST REBUT").toString(), "59");
+        EXPECT_EQ(v.value("MODE").toString(), QString::fromLatin1(c.mode));
+        EXPECT_EQ(v.value("CONTROL ENVIAT"), c.sent);
+        EXPECT_EQ(v.value("BANDA").toInt(), 144);
+    }
+}
+
+TEST(LogSessionTest, TitleNamesContestListAndTheOwnLocatorOfThePart)
+{
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    contest.part(Part(1).locator(QStringLiteral("JN11CK"))).part(Part(2).locator(QStringLiteral("JN01AA")));
+    const int list = contest.list(test::List().title(QStringLiteral("EA3TST 2320")).band(2320));
+    const LogSession session(contest.contest(), list);
+
+    struct Case {
+        QVariant part;
+        std::optional<QString> title;
+        QString grid;
+    };
+    const std::vector<Case> cases = {
+        {1, "Test contest 2026 - Log de EA3TST 2320 - JN11CK", "JN11"},
+        {2, "Test contest 2026 - Log de EA3TST 2320 - JN01AA", "JN01"},
+        {3, std::nullopt, ""},
+        {QVariant(), std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part.toString().toStdString());
+        const std::optional<LogSession::Title> t = session.title(c.part);
+        ASSERT_EQ(t.has_value(), c.title.has_value());
+        if (!t)
+            continue;
+        EXPECT_EQ(t->text, *c.title);
+        EXPECT_EQ(t->band, "2.3 GHz");
+        EXPECT_EQ(t->gridPropi, c.grid);
+    }
+    EXPECT_EQ(session.partCount(), 2);
+}
+
+TEST(LogSessionTest, OpeningClearsMultiplierCreditsUnlessEnteredByHand)
+{
+    struct Case {
+        int multipliers;
+        int expected;
+    };
+    for (const Case& c : std::vector<Case>{{1, 0}, {2, 0}, {3, 4}, {4, 0}}) {
+        SCOPED_TRACE(c.multipliers);
+        test::ProgramFolderFixture folder;
+        ContestBuilder contest;
+        contest.multipliers(c.multipliers);
+        const int list = contest.list();
+        contest.qso(list, Qso().multipliers(4));
+        LogSession(contest.contest(), list).clearAutomaticMultipliers();
+        EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT [Multiplicadors] FROM [QSO]")).toInt(), c.expected);
+    }
+}
+
+}  // namespace

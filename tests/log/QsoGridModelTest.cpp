@@ -1,0 +1,218 @@
+#include "log/QsoGridModel.h"
+
+#include "log/LogSession.h"
+#include "shell/Translation.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kx::test::ContestBuilder;
+using kx::test::Qso;
+
+namespace {
+
+class QsoGridModelTest : public ::testing::Test {
+protected:
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    int list = contest.list();
+    QsoGridModel model;
+
+    void open(bool readOnly = false)
+    {
+        const LogSession session(contest.contest(), list);
+        model.setSource(session.db(), session.logSql(), session.logParams(), readOnly);
+    }
+    QModelIndex cell(int row, const char* field) const
+    {
+        return model.index(row, model.columnOf(QString::fromLatin1(field)));
+    }
+    QVariant stored(qint64 id, const char* field) const
+    {
+        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [QSO] WHERE [ID] = ?",
+                                   {id});
+    }
+};
+
+TEST(QsoGridModelValues, TypedValuesAreStoredAsTheirFieldHoldsThem)
+{
+    struct Case {
+        const char* field;
+        QVariant typed;
+        std::optional<QVariant> expected;
+    };
+    const std::vector<Case> cases = {
+        {"DATA", "04/07/26", QDate(2026, 7, 4)},
+        {"DATA", "4/7/2026", QDate(2026, 7, 4)},
+        {"DATA", "31/02/26", std::nullopt},
+        {"DATA", "040726", std::nullopt},
+        {"DATA", "", QVariant()},
+        {"HORA", "15:30", QTime(15, 30)},
+        {"HORA", "25:00", std::nullopt},
+        {"PERIODE", "2", QVariant(qint64(2))},
+        {"PERIODE", "dos", std::nullopt},
+        {"PUNTS", "12.5", QVariant(qint64(13))},
+        {"NUL", "1", QVariant(1)},
+        {"NUL", true, QVariant(1)},
+        {"NUL", "", QVariant(0)},
+        {"INDICATIU", "ea3xyz", QVariant("ea3xyz")},
+        {"INDICATIU", "", QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed.toString().toStdString());
+        EXPECT_EQ(QsoGridModel::toStored(QString::fromLatin1(c.field), c.typed), c.expected);
+    }
+}
+
+TEST(QsoGridModelValues, ValuesAreShownByTheirColumnFormat)
+{
+    struct Case {
+        QVariant value;
+        const char* field;
+        const char* format;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"2026-07-04", "DATA", "DD/MM/YY", "04/07/26"},
+        {QDate(2026, 7, 4), "DATA", "DD/MM/YY", "04/07/26"},
+        {"040726", "DATA", "DD/MM/YY", "040726"},
+        {"15:30:00", "HORA", "HH:MM", "15:30"},
+        {1234, "PUNTS", "#,##0", "1,234"},
+        {1234, "PUNTS", "", "1234"},
+        {"ea3xyz/p", "INDICATIU", ">", "EA3XYZ/P"},
+        {1, "NUL", "", "Sí"},
+        {QVariant(), "INDICATIU", ">", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(QsoGridModel::display(c.value, QString::fromLatin1(c.field), QString::fromLatin1(c.format)),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(QsoGridModelTest, AnEditWaitsInTheRowUntilTheRowIsStored)
+{
+    const qint64 id = contest.qso(list, Qso().call("EA3AAA"));
+    open();
+    ASSERT_EQ(model.count(), 1);
+    ASSERT_EQ(model.rowCount(), 2);  // and the new-row line
+
+    ASSERT_TRUE(model.setData(cell(0, "INDICATIU"), QStringLiteral("EA3QQQ")));
+    EXPECT_EQ(model.data(cell(0, "INDICATIU")).toString(), "EA3QQQ");
+    EXPECT_EQ(stored(id, "INDICATIU").toString(), "EA3AAA");
+    EXPECT_EQ(model.editingRow(), 0);
+
+    EXPECT_EQ(model.storeRow(), 0);
+    EXPECT_EQ(stored(id, "INDICATIU").toString(), "EA3QQQ");
+    EXPECT_EQ(model.editingRow(), -1);
+    EXPECT_EQ(model.lastModified(), id);
+}
+
+TEST_F(QsoGridModelTest, HooksRunAroundEachTypedValueAndEachWrite)
+{
+    contest.qso(list, Qso().call("EA3AAA"));
+    open();
+    QStringList calls;
+    model.hooks().beforeColUpdate = [&](int column, const QVariant& before, bool&) {
+        calls << QStringLiteral("before %1 %2").arg(model.column(column).dataField.toUpper(), before.toString());
+    };
+    model.hooks().afterColUpdate = [&](int column) {
+        calls << QStringLiteral("after %1 %2").arg(model.column(column).dataField.toUpper(), model.text(0, "INDICATIU"));
+    };
+    model.hooks().afterUpdate = [&](int row) { calls << QStringLiteral("written %1").arg(row); };
+
+    model.setData(cell(0, "INDICATIU"), QStringLiteral("EA3QQQ"));
+    model.setData(cell(0, "INDICATIU"), QStringLiteral("EA3QQQ"));  // unchanged: no hooks
+    model.storeRow();
+    EXPECT_EQ(calls, QStringList({"before INDICATIU EA3AAA", "after INDICATIU EA3QQQ", "written 0"}));
+}
+
+TEST_F(QsoGridModelTest, TypingOnTheNewRowLineStartsAndWritesANewQso)
+{
+    contest.qso(list, Qso().call("EA3AAA"));
+    open();
+    int started = 0;
+    model.hooks().onAddNew = [&] {
+        ++started;
+        model.setValue(1, QStringLiteral("ID LLISTA"), list);
+        model.setValue(1, QStringLiteral("DATA"), QStringLiteral("04/07/26"));
+    };
+    ASSERT_TRUE(model.isNewRowLine(1));
+    model.setData(cell(1, "INDICATIU"), QStringLiteral("EA5BBB"));
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(model.editingNewRow());
+    EXPECT_EQ(model.data(cell(1, "DATA")).toString(), "04/07/26");
+
+    EXPECT_EQ(model.storeRow(), 1);
+    EXPECT_EQ(model.count(), 2);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(stored(model.lastModified(), "INDICATIU").toString(), "EA5BBB");
+    EXPECT_EQ(stored(model.lastModified(), "DATA").toString(), "2026-07-04");
+    EXPECT_EQ(stored(model.lastModified(), "ID LLISTA").toInt(), list);
+    EXPECT_EQ(model.data(cell(1, "Status")).toString(), "Ok");
+}
+
+TEST_F(QsoGridModelTest, AValueItsFieldCannotHoldIsRefused)
+{
+    const qint64 id = contest.qso(list, Qso().at("2026-07-04", "15:00:00"));
+    open();
+    int refused = 0;
+    QObject::connect(&model, &QsoGridModel::valueRefused, [&] { ++refused; });
+    model.setData(cell(0, "DATA"), QStringLiteral("31/02/26"));
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(model.data(cell(0, "DATA")).toString(), "04/07/26");
+    model.storeRow();
+    EXPECT_EQ(stored(id, "DATA").toString(), "2026-07-04");
+
+    // What the procedures make of a typed value is what counts.
+    model.hooks().afterColUpdate = [&](int) { model.setValue(0, "DATA", QStringLiteral("05/07/26")); };
+    model.setData(cell(0, "DATA"), QStringLiteral("050726"));
+    EXPECT_EQ(refused, 1);
+    model.storeRow();
+    EXPECT_EQ(stored(id, "DATA").toString(), "2026-07-05");
+}
+
+TEST_F(QsoGridModelTest, LockedColumnsAndASearchCannotBeEdited)
+{
+    contest.qso(list, Qso());
+    open();
+    QList<GridColumn> columns = model.columns();
+    columns[model.columnOf("INDICATIU")].locked = true;
+    model.setColumns(columns);
+    EXPECT_FALSE(model.flags(cell(0, "INDICATIU")) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(cell(0, "HORA")) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(cell(0, "Status")) & Qt::ItemIsEditable);
+
+    open(true);
+    EXPECT_EQ(model.rowCount(), 1);  // no new-row line
+    EXPECT_FALSE(model.flags(cell(0, "HORA")) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(cell(0, "HORA"), QStringLiteral("16:00")));
+}
+
+TEST_F(QsoGridModelTest, HeadersGiveCaptionsAndBoundFieldsAndTakeTranslations)
+{
+    open();
+    const int c = model.columnOf("INDICATIU");
+    EXPECT_EQ(model.headerData(c, Qt::Horizontal, FieldNameRole).toString(), "Indicatiu");
+    EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), "Indicativo");
+    EXPECT_TRUE(model.setHeaderData(c, Qt::Horizontal, QStringLiteral("Indicatiu"), Qt::DisplayRole));
+    EXPECT_EQ(model.column(c).caption, "Indicatiu");
+    EXPECT_TRUE(model.headerData(23, Qt::Horizontal, FieldNameRole).toString().isEmpty());
+}
+
+TEST_F(QsoGridModelTest, RecordsAreAddedAndRemovedDirectly)
+{
+    const qint64 first = contest.qso(list, Qso().call("EA3AAA"));
+    open();
+    const int row = model.addRecord({{"ID LLISTA", list}, {"DATA", "2026-07-04"}, {"HORA", "16:00:00"}});
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(model.count(), 2);
+    EXPECT_EQ(model.rowOfId(model.lastModified()), 1);
+    model.removeRecord(0);
+    EXPECT_EQ(model.count(), 1);
+    EXPECT_TRUE(stored(first, "ID").isNull());
+}
+
+}  // namespace
