@@ -186,6 +186,14 @@ void ListTotals::GravarPuntsLlista()
     write(t, &s);
 }
 
+LiveTotals ListTotals::store()
+{
+    const ListSums s = sums();
+    shown_ = fromSums(s);
+    write(*shown_, &s);
+    return *shown_;
+}
+
 void ListTotals::write(const LiveTotals& t, const ListSums* counts) const
 {
     QString sql = kMainTotals;

@@ -92,6 +92,9 @@ public:
     // set as shown (counted afresh when nothing was shown yet), with the
     // counts of duplicate and annulled QSOs.
     void GravarPuntsLlista();
+    // Counts everything afresh and stores the complete set, with the counts
+    // of duplicate and annulled QSOs, leaving the QSOs alone (the recount).
+    LiveTotals store();
 
 private:
     LiveTotals fromSums(const ListSums& s) const;

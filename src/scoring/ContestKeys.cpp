@@ -1,0 +1,144 @@
+#include "scoring/ContestKeys.h"
+
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <tuple>
+
+namespace kx {
+
+namespace {
+
+const QString kDuplicateRows = QStringLiteral(
+    "SELECT [ID], [INDICATIU NET], [PERIODE], [NUM QSO], [DATA], [HORA] FROM [QSO] WHERE [ID LLISTA] = ?");
+const QString kWriteDuplicate =
+    QStringLiteral("UPDATE [QSO] SET [ID REPETICIO] = ?, [REPETIT] = ? WHERE [ID] = ?");
+
+const QString kMultiplierRows = QStringLiteral(
+    "SELECT [ID], [REPETIT], [NUL], [GRID], [CONTROL REBUT], [PERIODE], [ID MULTIPLICADOR] FROM [QSO] "
+    "WHERE [ID LLISTA] = ? ORDER BY [ID]");
+const QString kWriteMultiplier = QStringLiteral(
+    "UPDATE [QSO] SET [ID MULTIPLICADOR] = ?, [ID MULTIPLICADOR 2] = '', [ID MULTIPLICADOR 3] = '' WHERE [ID] = ?");
+const QString kClearListMultipliers =
+    QStringLiteral("UPDATE [Llistes] SET [MULTIPLICADORS] = 0, [PUNTUACIO FINAL] = 0 WHERE [ID LLISTA] = ?");
+
+// A serial sorts as a number; a QSO without one comes first, as Null does
+// in the database's order.
+using Serial = std::pair<bool, qint64>;
+
+struct DuplicateRow {
+    qint64 id = 0;
+    QString key;
+    QString group;  // the key as compared: without regard to case
+    Serial serial;
+    QString data, hora;
+};
+
+}  // namespace
+
+QString partSuffix(int periode)
+{
+    return QStringLiteral("*%1").arg(periode);
+}
+
+QString duplicateKey(const QString& indicatiuNet, int periode, bool repetirQsos)
+{
+    return repetirQsos ? indicatiuNet + partSuffix(periode) : indicatiuNet;
+}
+
+std::optional<QString> multiplierKey(const ContestRules& contest, const QString& grid, const QString& controlRebut,
+                                     int periode)
+{
+    QString key;
+    switch (contest.tipusMultiplicadors) {
+    case 1:
+        key = grid;
+        break;
+    case 2:
+        key = controlRebut;
+        break;
+    case 3:
+    case 4:
+        return QString("");
+    default:
+        return std::nullopt;
+    }
+    if (key.isEmpty())
+        return QString("");
+    return contest.repetirMultiplicadors == 1 ? key + partSuffix(periode) : key;
+}
+
+QString movedToPart(const QString& key, int from, int to)
+{
+    const QString suffix = partSuffix(from);
+    if (from == to || !key.endsWith(suffix))
+        return key;
+    return key.left(key.size() - suffix.size()) + partSuffix(to);
+}
+
+void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QList<int>& lists,
+                       const RecountProgress& progress)
+{
+    const bool bySerial = contest.tipusDeControls == 1;
+    for (int idLlista : lists) {
+        db.transaction([&] {
+            QList<DuplicateRow> rows;
+            for (const QSqlRecord& r : db.select(kDuplicateRows, {idLlista})) {
+                DuplicateRow d;
+                d.id = r.value(0).toLongLong();
+                d.key = duplicateKey(r.value(1).toString(), r.value(2).toInt(), contest.repetirQsos);
+                d.group = d.key.toUpper();
+                d.serial = {!r.value(3).isNull(), r.value(3).toLongLong()};
+                d.data = r.value(4).toString();
+                d.hora = r.value(5).toString();
+                rows << d;
+            }
+            std::sort(rows.begin(), rows.end(), [bySerial](const DuplicateRow& a, const DuplicateRow& b) {
+                if (bySerial)
+                    return std::tie(a.group, a.serial, a.id) < std::tie(b.group, b.serial, b.id);
+                return std::tie(a.group, a.data, a.hora, a.serial, a.id) <
+                       std::tie(b.group, b.data, b.hora, b.serial, b.id);
+            });
+            BatchStatement write(db, kWriteDuplicate);
+            const int total = static_cast<int>(rows.size());
+            int done = 0;
+            QString previous;
+            for (const DuplicateRow& d : rows) {
+                if (progress)
+                    progress(++done, total);
+                // A QSO without a key is nobody's duplicate.
+                const bool repetit = !d.group.isEmpty() && d.group == previous;
+                write.run({d.key, repetit ? 1 : 0, d.id});
+                previous = d.group;
+            }
+        });
+    }
+}
+
+void PosarMs(const Database& db, const ContestRules& contest, const QList<int>& lists, const RecountProgress& progress)
+{
+    for (int idLlista : lists) {
+        db.transaction([&] {
+            const QList<QSqlRecord> rows = db.select(kMultiplierRows, {idLlista});
+            BatchStatement write(db, kWriteMultiplier);
+            const int total = static_cast<int>(rows.size());
+            int done = 0;
+            for (const QSqlRecord& r : rows) {
+                if (progress)
+                    progress(++done, total);
+                const bool valid = r.value(1).toInt() == 0 && r.value(2).toInt() == 0;
+                QVariant key = QString("");
+                if (valid) {
+                    const std::optional<QString> k =
+                        multiplierKey(contest, r.value(3).toString(), r.value(4).toString(), r.value(5).toInt());
+                    key = k ? QVariant(*k) : r.value(6);
+                }
+                write.run({key, r.value(0)});
+            }
+            if (contest.tipusMultiplicadors == 3)
+                db.exec(kClearListMultipliers, {idLlista});
+        });
+    }
+}
+
+}  // namespace kx
