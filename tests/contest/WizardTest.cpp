@@ -1,0 +1,474 @@
+#include "contest/WizardWindow.h"
+
+#include "contest/ContestCreation.h"
+#include "contest/WizardFixtures.h"
+#include "contest/WizardGrid.h"
+#include "shell/KeySender.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "shell/Translation.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramState& s = state();
+        s.Idioma = 0;
+        s.ConcursActual = 0;
+        s.LlistaActual = 0;
+        s.ModeConcurs.clear();
+    }
+
+    void TearDown() override
+    {
+        if (w) {
+            state().ModeConcurs = QStringLiteral("FINAL");
+            w->close();
+        }
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    }
+
+    // A contest made from a template, as the new-contest selector makes it.
+    int newContest(int codi)
+    {
+        const CreationResult r = ContestCreation(db, Database::open(QStringLiteral("Predefinidos.mdb")))
+                                     .create(codi, QDate(2026, 5, 1), std::nullopt);
+        EXPECT_TRUE(r.ok());
+        return r.contest.numContest;
+    }
+
+    void open(int contest, const char* mode)
+    {
+        state().ConcursActual = contest;
+        state().ModeConcurs = QString::fromLatin1(mode);
+        w = new WizardWindow;
+        w->load();
+        w->show();
+        w->activateWindow();
+        for (int i = 0; i < 200 && QGuiApplication::focusWindow() != w->windowHandle(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle();
+    }
+
+    template <class T = QWidget>
+    T* ctl(const QString& name) const
+    {
+        const qsizetype open = name.indexOf('(');
+        if (open > 0)
+            return arrayMember<T>(w, name.left(open), name.mid(open + 1, name.size() - open - 2).toInt());
+        return w->findChild<T*>(name);
+    }
+    QLineEdit* box(const QString& name) const { return ctl<QLineEdit>(name); }
+    // A mouse click takes the focus to the button before it acts.
+    void click(const QString& name) const
+    {
+        auto* b = ctl<QAbstractButton>(name);
+        b->setFocus();
+        settle();
+        b->click();
+    }
+
+    // Types into a box and leaves it for another control, as a user does.
+    void type(const QString& name, const QString& text, const QString& next)
+    {
+        QWidget* c = ctl(name);
+        c->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(c))
+            e->setText(text);
+        else if (auto* combo = qobject_cast<QComboBox*>(c))
+            combo->setEditText(text);
+        ctl(next)->setFocus();
+        settle();
+    }
+
+    QStringList shownSince(int from) const
+    {
+        QStringList texts;
+        for (int i = from; i < sink.shown.size(); ++i)
+            texts << sink.shown.at(i).box.text;
+        return texts;
+    }
+
+    QVariant scalar(const char* sql, const QVariantList& params = {}) const
+    {
+        return db.scalar(QString::fromUtf8(sql), params);
+    }
+
+    ProgramFolderFixture folder;
+    Database db = Database::open(QStringLiteral("Contest.mdb"));
+    RecordingMessageSink sink;
+    QPointer<WizardWindow> w;
+};
+
+TEST_F(WizardTest, NewContestWalksEveryTabWithItsMessages)
+{
+    const int c = newContest(13);
+    open(c, "ALTA");
+    for (const char* name : {"Command5", "Command12", "Command16", "Command20", "Command24"})
+        EXPECT_FALSE(ctl(name)->isEnabled()) << name;
+    EXPECT_TRUE(ctl("Command25")->isEnabled());
+    EXPECT_TRUE(w->windowTitle().startsWith("Datos generales - "));
+
+    // General data: each refusal in turn, then the warning about the holder.
+    int seen = sink.shown.size();
+    type("Text2(0)", "", "Text2(1)");
+    click("Command6");
+    type("Text2(0)", "Conmemorativas 2026", "Text2(1)");
+    click("Command6");
+    type("Text2(5)", "jn11zz", "Text2(6)");
+    EXPECT_EQ(QApplication::focusWidget(), ctl("Text2(5)"));
+    type("Text2(5)", "jn11ck", "Text2(6)");
+    EXPECT_EQ(box("Text2(5)")->text(), "JN11CK");
+    type("Text2(7)", "alt", "Text2(8)");
+    EXPECT_EQ(box("Text2(7)")->text(), "0");
+    click("Command6");
+    ctl<QComboBox>("Combo3")->setEditText("MONOOPERADOR");
+    click("Command6");
+    EXPECT_EQ(shownSince(seen),
+              QStringList({"No ha introducido el nombre del concurso", "No ha introducido su QTH Locator",
+                           "QTH locator erróneo", "Introduzca la categoría en la que participa",
+                           "No ha introducido estos datos importantes: \r\r- Nombre\r- Dirección\r- CP./Población\r"}));
+    EXPECT_EQ(w->pasActual(), 1);
+    EXPECT_EQ(ctl<QTabWidget>("SSTab1")->currentIndex(), 1);
+
+    // A click on a tab header does not change tab.
+    ctl<QTabWidget>("SSTab1")->setCurrentIndex(3);
+    EXPECT_EQ(ctl<QTabWidget>("SSTab1")->currentIndex(), 1);
+
+    // Lists and parts.
+    seen = sink.shown.size();
+    click("Command11");
+    ASSERT_NE(ctl("Check1(2)"), nullptr);
+    EXPECT_EQ(ctl<QCheckBox>("Check1(1)")->text(), "144 MHz");
+    EXPECT_EQ(ctl<QCheckBox>("Check1(2)")->text(), "432 MHz");
+    click("Check1(1)");
+    settle();
+    EXPECT_TRUE(ctl("Frame3")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), ctl("Text1(0)"));
+    type("Text1(0)", "ea3qq-p", "Text1(1)");
+    const QVariant list144 = scalar("SELECT [ID LLISTA] FROM [Llistes] WHERE [NUM CONTEST] = ? AND [BANDA] = 144", {c});
+    EXPECT_EQ(scalar("SELECT [INDICATIU] || ' ' || [INDICATIU NET] || ' ' || [ACTIVA] FROM [Llistes] WHERE [ID LLISTA] = ?",
+                     {list144}),
+              "EA3QQ/P EA3QQ 1");
+    EXPECT_EQ(ctl<QLabel>("Label5(1)")->text(), "EA3QQ/P");
+
+    auto* grid = ctl<QTableView>("DBGrid1");
+    QAbstractItemModel* parts = grid->model();
+    ASSERT_GE(parts->rowCount(), 1);
+    EXPECT_TRUE(parts->setData(parts->index(0, 1), "1230", Qt::EditRole));
+    EXPECT_EQ(parts->data(parts->index(0, 1), Qt::DisplayRole), "12:30");
+    EXPECT_EQ(scalar("SELECT [HORA INICI] FROM [Periodes] WHERE [NUM LLISTA] = ? AND [NUM PERIODE] = 1", {list144}),
+              "12:30:00");
+    const int beeps = sink.beeps;
+    EXPECT_FALSE(parts->setData(parts->index(0, 1), "2561", Qt::EditRole));
+    EXPECT_EQ(sink.beeps, beeps + 1);
+    EXPECT_EQ(parts->data(parts->index(0, 1), Qt::DisplayRole), "12:30");
+    EXPECT_TRUE(parts->setData(parts->index(0, 0), "050526", Qt::EditRole));
+    EXPECT_EQ(scalar("SELECT [DATA INICI] FROM [Periodes] WHERE [NUM LLISTA] = ? AND [NUM PERIODE] = 1", {list144}),
+              "2026-05-05");
+    EXPECT_FALSE(parts->setData(parts->index(0, 4), "JN11ZZ", Qt::EditRole));
+
+    // The 432 list gets the callsign last written; emptied, the check names it.
+    click("Check1(2)");
+    settle();
+    EXPECT_EQ(box("Text1(0)")->text(), "EA3QQ/P");
+    type("Text1(0)", "", "Text1(1)");
+    click("Command11");
+    type("Text1(0)", "EA3QQ", "Text1(2)");
+    click("Check1(2)");  // no QSOs: nothing is asked
+    settle();
+    EXPECT_FALSE(ctl("Frame3")->isVisible());
+    click("Command29(1)");
+    settle();
+    type("Text1(2)", "Yagi", "Text1(0)");
+    click("Command11");
+    EXPECT_EQ(shownSince(seen), QStringList({"No ha activado ninguna lista", "QTH Locator erróneo",
+                                             "No ha introducido el indicativo de 432 MHz"}));
+    EXPECT_EQ(w->pasActual(), 2);
+
+    // Scoring and multipliers have no checks.
+    click("Command15");
+    click("Command19");
+    EXPECT_EQ(w->pasActual(), 4);
+
+    // Special stations.
+    seen = sink.shown.size();
+    click("Command1");
+    EXPECT_FALSE(ctl("Command24")->isEnabled());
+    EXPECT_FALSE(ctl("Command22")->isEnabled());
+    EXPECT_TRUE(ctl<QRadioButton>("Option14")->isChecked());
+    EXPECT_EQ(box("Text8")->text(), "1");
+    EXPECT_EQ(box("Text7")->text(), "0");
+    click("Command3");
+    type("Text6", "ed3x", "Text7");
+    click("Option13");
+    EXPECT_EQ(box("Text7")->text(), "1");
+    EXPECT_EQ(box("Text8")->text(), "0");
+    box("Text7")->setText("5");
+    click("Command3");
+    EXPECT_TRUE(ctl("Command24")->isEnabled());
+    EXPECT_EQ(ctl<QListWidget>("DBList1")->count(), 1);
+    click("Command1");
+    type("Text6", "ED3X", "Text8");
+    click("Command3");
+    sink.answers = {MsgAnswer::Yes};
+    click("Command4");
+    EXPECT_EQ(shownSince(seen), QStringList({"No ha introducido el indicativo de la estación especial",
+                                             "La estación especial ED3X ya existe en este concurso",
+                                             "¿ Desea borrar esta estación especial ?"}));
+    EXPECT_EQ(scalar("SELECT [INDICATIU] || ' ' || [PUNTS] || ' ' || [FACTOR MULTIPLICADOR] FROM [Estacions especials] "
+                     "WHERE [NUM CONTEST] = ?",
+                     {c}),
+              "ED3X 5 0.0");
+
+    // Finishing from tab 4 runs the checks of tabs 0 and 1, then stores.
+    seen = sink.shown.size();
+    click("Command24");
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(state().ModeConcurs, "FINAL");
+    EXPECT_EQ(scalar("SELECT [DENOMINACIO] || '|' || [CATEGORIA] || '|' || [TIPUS DE CONTROLS] FROM [Dades generals] "
+                     "WHERE [NUM CONTEST] = ?",
+                     {c}),
+              "Conmemorativas 2026|MONOOPERADOR|1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM [Periodes] WHERE [NUM CONTEST] = ? AND [QTH LOCATOR] = 'JN11CK' "
+                     "AND [GRID] = 'JN11' AND [ALTITUD] = 0",
+                     {c}),
+              scalar("SELECT count(*) FROM [Periodes] WHERE [NUM CONTEST] = ?", {c}));
+}
+
+TEST_F(WizardTest, AbandoningANewContestLeavesNoTrace)
+{
+    const int c = newContest(13);
+    open(c, "ALTA");
+    ctl<QTabWidget>("SSTab1");
+    click("Check1(1)");
+    settle();
+    type("Text1(0)", "EA3QQ", "Text1(1)");
+
+    sink.answers = {MsgAnswer::No};
+    w->close();
+    settle();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(sink.shown.last().box.text, "¿ Desea abandonar la configuración de este concurso ?");
+    EXPECT_EQ(sink.shown.last().box.defaultButton, MsgAnswer::No);
+
+    sink.answers = {MsgAnswer::Yes};
+    w->close();
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(rowsOfContest(db, c), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM [SELCONTEST]").toInt(), 0);
+}
+
+TEST_F(WizardTest, AbandoningAnEditPutsTheDefinitionAndEveryQsoBack)
+{
+    const RichContest rc = buildRichContest(999);
+    const QStringList before = dumpContest(db, rc.contest);
+    open(rc.contest, "MODIF");
+    for (const char* name : {"Command5", "Command12", "Command16", "Command20", "Command24", "Command25"})
+        EXPECT_TRUE(ctl(name)->isEnabled()) << name;
+
+    type("Text2(0)", "Un altre nom", "Text2(1)");
+    ctl<QCheckBox>("Check3")->setChecked(true);
+    // Every tab writes at once: lists, parts, modes, special stations, operators.
+    click("Command6");  // tab 0 passes? the first part has no locator
+    type("Text2(5)", "JN01AA", "Text2(6)");
+    click("Command6");
+    ASSERT_EQ(w->pasActual(), 1);
+    click("Command29(1)");
+    settle();
+    type("Text1(0)", "EA3ZZZ", "Text1(1)");
+    type("Text30", "4", "Text1(0)");
+    EXPECT_EQ(scalar("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?", {rc.list144}).toInt(), 4);
+    QAbstractItemModel* parts = ctl<QTableView>("DBGrid1")->model();
+    EXPECT_TRUE(parts->setData(parts->index(0, 4), "in80aa", Qt::EditRole));
+    sink.answers = {MsgAnswer::Yes};
+    click("Check1(2)");  // the 432 list with its QSO
+    settle();
+    EXPECT_EQ(sink.shown.last().box.text, "Esta lista contiene 1 QSOs. ¿Desea eliminarla?");
+    QAbstractItemModel* factors = ctl<QTableView>("DBGrid3")->model();
+    EXPECT_TRUE(factors->setData(factors->index(0, 2), "1", Qt::EditRole));
+    EXPECT_FALSE(factors->setData(factors->index(0, 2), "x", Qt::EditRole));
+    EXPECT_TRUE(factors->setData(factors->index(factors->rowCount() - 1, 1), "FM", Qt::EditRole));
+    QAbstractItemModel* operators = ctl<QTableView>("DBGrid2")->model();
+    EXPECT_TRUE(operators->removeRows(0, 1));
+    click("Command1");
+    type("Text6", "AM1X", "Text7");
+    click("Command3");
+    ASSERT_NE(dumpContest(db, rc.contest), before);
+
+    sink.answers = {MsgAnswer::Yes};
+    w->close();
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(dumpContest(db, rc.contest), before);
+}
+
+TEST_F(WizardTest, QsosOfADeactivatedListGoOnlyWhenTheWizardIsFinished)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    type("Text2(5)", "JN01AA", "Text2(6)");
+
+    // "No" keeps the list and its QSOs.
+    click("Command6");
+    sink.answers = {MsgAnswer::No};
+    ctl<QCheckBox>("Check1(1)")->click();
+    settle();
+    EXPECT_TRUE(ctl<QCheckBox>("Check1(1)")->isChecked());
+    EXPECT_EQ(sink.shown.last().box.text, "Esta lista contiene 2 QSOs. ¿Desea eliminarla?");
+
+    sink.answers = {MsgAnswer::Yes};
+    ctl<QCheckBox>("Check1(1)")->click();
+    settle();
+    EXPECT_FALSE(ctl<QCheckBox>("Check1(1)")->isChecked());
+    EXPECT_EQ(ctl<QLabel>("Label4(1)")->text(), "<Todos>");
+    EXPECT_EQ(scalar("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?", {rc.list144}).toInt(), 2);
+    // Unticked again, it holds nothing more to lose.
+    const int asked = sink.shown.size();
+    ctl<QCheckBox>("Check1(1)")->click();
+    settle();
+    click("Check1(1)");
+    settle();
+    EXPECT_EQ(sink.shown.size(), asked);
+
+    click("Command25");
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(scalar("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?", {rc.list144}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?", {rc.list432}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT [ACTIVA] FROM [Llistes] WHERE [ID LLISTA] = ?", {rc.list144}).toInt(), 0);
+}
+
+TEST_F(WizardTest, FinishingChainStopsAtACheckAndGoesOnFromSiguiente)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    const int seen = sink.shown.size();
+    click("Command16");  // "Finalizar" of tab 2, pressed while tab 0 is shown
+    EXPECT_EQ(shownSince(seen), QStringList({"No ha introducido su QTH Locator"}));
+    EXPECT_EQ(w->pasActual(), 0);
+    EXPECT_TRUE(w->finalitzarDemanat());
+    ASSERT_FALSE(w.isNull());
+
+    type("Text2(5)", "jn01aa", "Text2(6)");
+    box("Text20")->setText("1");
+    click("Command6");
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(scalar("SELECT [PUNTS/KM] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {rc.contest}).toDouble(), 1.0);
+    EXPECT_EQ(scalar("SELECT count(DISTINCT [QTH LOCATOR]) || [QTH LOCATOR] FROM [Periodes] WHERE [NUM CONTEST] = ?",
+                     {rc.contest}),
+              "1JN01AA");
+}
+
+TEST_F(WizardTest, TemplateRulesReachTheControls)
+{
+    struct Row {
+        int codi;
+        QStringList disabled;
+        QStringList enabled;
+        bool partLocators;
+    };
+    const QList<Row> rows = {
+        {1, {"Text30", "Check3", "Option16", "DBGrid3", "Command1"}, {"Option15", "Option1"}, true},
+        {10, {"Option15", "Option2", "Command1"}, {"DBGrid3", "DBGrid4", "Option16", "Text9"}, false},
+        {13, {"DBGrid3", "Text30"}, {"Command1"}, false},
+        {999, {}, {"Text30", "Check3", "DBGrid3", "DBGrid4", "Command1", "Option16", "Option6"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.codi);
+        const int c = row.codi == 999 ? buildRichContest(999).contest : newContest(row.codi);
+        open(c, "MODIF");
+        for (const QString& name : row.disabled)
+            EXPECT_FALSE(ctl(name)->isEnabled()) << name.toStdString();
+        for (const QString& name : row.enabled)
+            EXPECT_TRUE(ctl(name)->isEnabled()) << name.toStdString();
+        EXPECT_EQ(!ctl<QTableView>("DBGrid1")->isColumnHidden(4), row.partLocators);
+        EXPECT_EQ(box("Text2(5)")->isReadOnly(), row.partLocators);
+        state().ModeConcurs = QStringLiteral("FINAL");
+        w->close();
+        settle();
+    }
+}
+
+TEST_F(WizardTest, EnterMovesToTheNextFieldAndSetsThePartCount)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    RecordingKeySink keys;
+    const auto enter = [](QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(target, &press);
+    };
+    box("Text2(1)")->setFocus();
+    enter(box("Text2(1)"));
+    ASSERT_EQ(keys.sent.size(), 1);
+    EXPECT_EQ(keys.sent.first().keys, "{TAB}");
+    EXPECT_EQ(box("Text2(1)")->text(), "Joan");
+
+    type("Text2(5)", "JN01AA", "Text2(6)");
+    click("Command6");
+    click("Command29(2)");
+    settle();
+    box("Text30")->setFocus();
+    box("Text30")->setText("3");
+    enter(box("Text30"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?", {rc.list432}).toInt(), 3);
+    EXPECT_EQ(scalar("SELECT [HORA INICI] || [QTH LOCATOR] FROM [Periodes] WHERE [NUM LLISTA] = ? AND [NUM PERIODE] = 3",
+                     {rc.list432}),
+              "08:00:00JN01AA");
+    box("Text30")->setText("0");
+    enter(box("Text30"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?", {rc.list432}).toInt(), 3);
+    box("Text30")->setText("1");
+    enter(box("Text30"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?", {rc.list432}).toInt(), 1);
+    EXPECT_EQ(keys.sent.size(), 1);
+}
+
+TEST_F(WizardTest, MessagesFollowTheLanguage)
+{
+    state().Idioma = 1;
+    const int c = newContest(13);
+    open(c, "ALTA");
+    type("Text2(0)", "", "Text2(1)");
+    click("Command6");
+    EXPECT_EQ(sink.shown.last().box.text, "No ha entrat el nom del concurs");
+    sink.answers = {MsgAnswer::Yes};
+    w->close();
+    settle();
+    EXPECT_EQ(sink.shown.last().box.text, "Vol sortir de la configuració d'aquest concurs ?");
+    EXPECT_EQ(sink.shown.last().box.title, "Sortir?");
+    EXPECT_EQ(rowsOfContest(db, c), 0);
+}
+
+}  // namespace
