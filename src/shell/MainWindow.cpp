@@ -307,7 +307,8 @@ void MainWindow::buildToolBars()
     text1_->setReadOnly(true);
     text1_->setFrame(false);
     text1_->setFocusPolicy(Qt::NoFocus);
-    text1_->setMinimumWidth(text1_->fontMetrics().horizontalAdvance(QStringLiteral("Cambio de log / banda")) + 12);
+    // Wide enough for either language's text, and no wider.
+    text1_->setFixedWidth(text1_->fontMetrics().horizontalAdvance(QStringLiteral("Cambio de log / banda")) + 16);
     text1_->setStyleSheet(QStringLiteral("background: transparent;"));
     toolbar2_->addWidget(text1_);
     combo1_ = new QComboBox(toolbar2_);
@@ -316,6 +317,9 @@ void MainWindow::buildToolBars()
     toolbar2_->addWidget(combo1_);
     toolbar2_->setVisible(false);
 
+    // The map's toolbar shows together with the log's: a row of its own
+    // keeps the log chooser in view.
+    addToolBarBreak(Qt::TopToolBarArea);
     toolbar3_ = makeToolBar(this, "Toolbar3",
                             {{"GRIDGRAN", "Cuadrículas grandes", "view-fullscreen", false, true},
                              {"GRIDPETIT", "Cuadrículas pequeñas", "format-justify-fill", false, true},
