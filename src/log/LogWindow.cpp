@@ -188,7 +188,16 @@ void LogWindow::build()
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
                            | QAbstractItemView::EditKeyPressed);
-    grid_->verticalHeader()->setDefaultSectionSize(20);
+    // Column widths are stored in twips for a small grid font; at the
+    // desktop's usual size dates and times would not fit them.
+    QFont gridFont = grid_->font();
+    gridFont.setPointSizeF(qMin(gridFont.pointSizeF(), 8.0));
+    grid_->setFont(gridFont);
+    QFont headerFont = gridFont;
+    headerFont.setPointSizeF(gridFont.pointSizeF() - 0.5);
+    grid_->horizontalHeader()->setFont(headerFont);
+    grid_->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px 1px; }"));
+    grid_->verticalHeader()->setDefaultSectionSize(18);
     grid_->verticalHeader()->setMinimumWidth(16);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->setVisible(false);
@@ -261,7 +270,13 @@ void LogWindow::build()
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setSingleShot(true);
     timer1_->setInterval(5);
-    connect(timer1_, &QTimer::timeout, this, &LogWindow::finishOpening);
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        try {
+            finishOpening();
+        } catch (const DbError& e) {
+            sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        }
+    });
 }
 
 void LogWindow::buildScorePanels(QWidget* page)
