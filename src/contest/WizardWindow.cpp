@@ -420,6 +420,7 @@ void WizardWindow::finish()
     }
     state().ModeConcurs = QStringLiteral("FINAL");
     finished_ = true;
+    closing_ = true;
     enableMainToolbar(true);
     MainWindow::closeChild(this);
 }
@@ -430,6 +431,7 @@ bool WizardWindow::abandon()
         return true;
     if (!ask(abandonQuestion()))
         return false;
+    closing_ = true;
     enableMainToolbar(true);
     if (!data_)
         return true;
@@ -454,10 +456,13 @@ void WizardWindow::showEvent(QShowEvent* event)
 
 void WizardWindow::closeEvent(QCloseEvent* event)
 {
-    if (abandon())
+    if (abandon()) {
+        // Boxes that lose the focus as the window goes are not being left by the user.
+        closing_ = true;
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -504,7 +509,7 @@ bool WizardWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // Losing the focus to a message box or another window is not leaving the box.
-        if (loading_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (loading_ || closing_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
         if (name == QLatin1String("Text2")) {
             if (!validateGeneralBox(index)) {

@@ -148,6 +148,7 @@ private:
     bool specialEditing_ = false;
     bool finished_ = false;
     bool centred_ = false;
+    bool closing_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QListWidget* list1_ = nullptr;

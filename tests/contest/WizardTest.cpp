@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,15 +65,22 @@ protected:
         return r.contest.numContest;
     }
 
-    void open(int contest, const char* mode)
+    // The wizard on its own, or as a child of an MDI area as in the program.
+    void open(int contest, const char* mode, QMdiArea* area = nullptr)
     {
         state().ConcursActual = contest;
         state().ModeConcurs = QString::fromLatin1(mode);
         w = new WizardWindow;
         w->load();
+        QWidget* top = w;
+        if (area) {
+            area->addSubWindow(w)->setAttribute(Qt::WA_DeleteOnClose);
+            area->show();
+            top = area;
+        }
         w->show();
-        w->activateWindow();
-        for (int i = 0; i < 200 && QGuiApplication::focusWindow() != w->windowHandle(); ++i)
+        top->activateWindow();
+        for (int i = 0; i < 200 && QGuiApplication::focusWindow() != top->windowHandle(); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         settle();
     }
@@ -266,24 +275,34 @@ TEST_F(WizardTest, NewContestWalksEveryTabWithItsMessages)
 TEST_F(WizardTest, AbandoningANewContestLeavesNoTrace)
 {
     const int c = newContest(13);
-    open(c, "ALTA");
-    ctl<QTabWidget>("SSTab1");
+    QMdiArea area;
+    open(c, "ALTA", &area);
+    type("Text2(5)", "JN11CK", "Text2(6)");
+    type("Combo3", "MONOOPERADOR", "Text2(6)");
+    click("Command6");
     click("Check1(1)");
     settle();
     type("Text1(0)", "EA3QQ", "Text1(1)");
 
     sink.answers = {MsgAnswer::No};
-    w->close();
+    area.closeAllSubWindows();
     settle();
     ASSERT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(sink.shown.last().box.text, "¿ Desea abandonar la configuración de este concurso ?");
     EXPECT_EQ(sink.shown.last().box.defaultButton, MsgAnswer::No);
+    EXPECT_EQ(w->pasActual(), 1);
 
+    // Closed with a wrong locator still in its box: the box is not checked any more.
+    click("Command10");
+    box("Text2(5)")->setFocus();
+    box("Text2(5)")->setText("XX");
+    settle();
     sink.answers = {MsgAnswer::Yes};
-    w->close();
+    area.closeAllSubWindows();
     settle();
     EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(sink.shown.last().box.text, "¿ Desea abandonar la configuración de este concurso ?");
     EXPECT_EQ(rowsOfContest(db, c), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM [SELCONTEST]").toInt(), 0);
 }
@@ -292,7 +311,8 @@ TEST_F(WizardTest, AbandoningAnEditPutsTheDefinitionAndEveryQsoBack)
 {
     const RichContest rc = buildRichContest(999);
     const QStringList before = dumpContest(db, rc.contest);
-    open(rc.contest, "MODIF");
+    QMdiArea area;
+    open(rc.contest, "MODIF", &area);
     for (const char* name : {"Command5", "Command12", "Command16", "Command20", "Command24", "Command25"})
         EXPECT_TRUE(ctl(name)->isEnabled()) << name;
 
@@ -324,9 +344,13 @@ TEST_F(WizardTest, AbandoningAnEditPutsTheDefinitionAndEveryQsoBack)
     type("Text6", "AM1X", "Text7");
     click("Command3");
     ASSERT_NE(dumpContest(db, rc.contest), before);
+    // Closed from its frame while a list's callsign is being typed.
+    click("Command29(1)");
+    settle();
+    box("Text1(0)")->setText("EA3ABANDON");
 
     sink.answers = {MsgAnswer::Yes};
-    w->close();
+    area.closeAllSubWindows();
     settle();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(dumpContest(db, rc.contest), before);
@@ -469,6 +493,117 @@ TEST_F(WizardTest, MessagesFollowTheLanguage)
     EXPECT_EQ(sink.shown.last().box.text, "Vol sortir de la configuració d'aquest concurs ?");
     EXPECT_EQ(sink.shown.last().box.title, "Sortir?");
     EXPECT_EQ(rowsOfContest(db, c), 0);
+}
+
+TEST_F(WizardTest, CategoryFixesTheFinalScoreAndOldMatriculasAreReplaced)
+{
+    // Template group 1: a multi-portable station scores total points times total multipliers.
+    open(newContest(1), "ALTA");
+    struct Row {
+        QString category;
+        QString chosen;
+    };
+    const QList<Row> rows = {{"multi-portable", "Option18"}, {"MONO-OPERADOR", "Option4"}, {"6Horas", "Option18"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.category.toStdString());
+        type("Combo3", row.category, "Text2(0)");
+        for (const char* o : {"Option4", "Option18", "Option19"}) {
+            EXPECT_EQ(ctl<QRadioButton>(o)->isChecked(), row.chosen == o) << o;
+            EXPECT_EQ(ctl(o)->isEnabled(), row.chosen == o) << o;
+        }
+    }
+    state().ModeConcurs = QStringLiteral("FINAL");
+    w->close();
+    settle();
+
+    // Template 10 exchanges a regional code: old codes are replaced, unknown ones refused.
+    open(newContest(10), "ALTA");
+    EXPECT_TRUE(ctl<QRadioButton>("Option16")->isChecked());
+    EXPECT_TRUE(ctl("Image1")->isVisible());
+    const int seen = sink.shown.size();
+    type("Text9", "ge", "Text2(0)");
+    EXPECT_EQ(box("Text9")->text(), "GI");
+    type("Text9", "zz9", "Text2(0)");
+    EXPECT_EQ(box("Text9")->text(), "ZZ9");
+    type("Text9", "b", "Text2(0)");
+    ASSERT_EQ(shownSince(seen).size(), 2);
+    EXPECT_EQ(sink.shown.at(seen).box.text, "'GE' es una matrícula antigua. La matrícula actual es 'GI'");
+    EXPECT_EQ(sink.shown.at(seen).box.icon, MsgIcon::Information);
+    EXPECT_EQ(sink.shown.at(seen + 1).box.text, "Matrícula incorrecta");
+    EXPECT_TRUE(sink.shown.at(seen + 1).beeped);
+}
+
+TEST_F(WizardTest, ListModeAndOperatorsAreWrittenAtOnce)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    type("Text2(5)", "JN01AA", "Text2(6)");
+    click("Command6");
+    click("Command29(2)");
+    settle();
+    type("Combo2", "CW", "Text1(1)");
+    EXPECT_EQ(scalar("SELECT [MODE] || '|' || [TITOL DE LA LLISTA] FROM [Llistes] WHERE [ID LLISTA] = ?", {rc.list432}),
+              "CW|EA3QQ - 432 Mhz.  CW");
+    EXPECT_EQ(ctl<QLabel>("Label4(2)")->text(), "CW");
+    type("Combo2", "<Todos>", "Text1(1)");
+    EXPECT_TRUE(scalar("SELECT [MODE] FROM [Llistes] WHERE [ID LLISTA] = ?", {rc.list432}).isNull());
+    type("Text1(1)", "IC-9700", "Text1(0)");
+    EXPECT_EQ(scalar("SELECT [TX/RX] || '|' || [TITOL DE LA LLISTA] FROM [Llistes] WHERE [ID LLISTA] = ?", {rc.list432}),
+              "IC-9700|EA3QQ - 432 MHz. ");
+
+    QAbstractItemModel* operators = ctl<QTableView>("DBGrid2")->model();
+    const int added = operators->rowCount() - 1;
+    EXPECT_TRUE(operators->setData(operators->index(added, 1), "ea3yy", Qt::EditRole));
+    EXPECT_TRUE(operators->setData(operators->index(added, 2), "Maria", Qt::EditRole));
+    EXPECT_EQ(scalar("SELECT [INDICATIU] || '|' || [NOM] FROM [Altres operadors] WHERE [NUM CONTEST] = ? "
+                     "AND [NOM] = 'Maria'",
+                     {rc.contest}),
+              "EA3YY|Maria");
+}
+
+TEST_F(WizardTest, ScoringMultiplierAndSpecialStationControlsKeepConsistent)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    EXPECT_EQ(box("Text20")->text(), "1.4");
+    EXPECT_EQ(box("Text5")->text(), "");
+
+    click("Option2");
+    EXPECT_EQ(box("Text20")->text(), "0");
+    EXPECT_EQ(box("Text5")->text(), "1");
+    box("Text20")->setFocus();
+    settle();
+    EXPECT_TRUE(ctl<QRadioButton>("Option1")->isChecked());
+    EXPECT_EQ(box("Text5")->text(), "0");
+    EXPECT_EQ(box("Text20")->text(), "0");
+    click("Option3");
+    EXPECT_EQ(box("Text20")->text() + box("Text5")->text(), "");
+
+    click("Option8");
+    for (const char* name : {"Frame14", "Frame15", "Option9", "Option12", "DBGrid4"})
+        EXPECT_FALSE(ctl(name)->isEnabled()) << name;
+    click("Option5");
+    for (const char* name : {"Frame14", "Frame15", "Option10", "DBGrid4"})
+        EXPECT_TRUE(ctl(name)->isEnabled()) << name;
+    EXPECT_TRUE(ctl<QRadioButton>("Option10")->isChecked());
+
+    // A station chosen in the list can be deleted; a double click edits it.
+    auto* list = ctl<QListWidget>("DBList1");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_FALSE(ctl("Command2")->isEnabled());
+    emit list->itemDoubleClicked(list->item(0));
+    EXPECT_TRUE(ctl("Text6")->isEnabled());
+    EXPECT_EQ(box("Text6")->text(), "AO1A");
+    type("Text6", "ao1b", "Text7");
+    click("Command3");
+    EXPECT_EQ(list->item(0)->text(), "AO1B");
+    emit list->itemClicked(list->item(0));
+    EXPECT_TRUE(ctl("Command2")->isEnabled());
+    sink.answers = {MsgAnswer::Yes};
+    click("Command2");
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM [Estacions especials] WHERE [NUM CONTEST] = ?", {rc.contest}).toInt(), 0);
+    EXPECT_TRUE(ctl("Command24")->isEnabled());
 }
 
 }  // namespace
