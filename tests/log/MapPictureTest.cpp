@@ -1,0 +1,53 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The map drawn at build time beside the program; the test program sits in
+// a sibling folder of it.
+QImage builtMap()
+{
+    return QImage(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/QTHS.GIF")));
+}
+
+// The top-left corner of a square on the map, by the log window's arithmetic.
+QPoint corner(const char* square)
+{
+    const int a = square[0] - 72;
+    const int b = 81 - square[1];
+    const int c = square[2] - '0';
+    const int d = square[3] - '0';
+    return {60 + 200 * (a - 1) + 20 * c, 3 + 110 * b - 11 * (d - 1)};
+}
+
+TEST(MapPictureTest, SquaresLieWhereTheLogWindowPlacesThem)
+{
+    const QImage map = builtMap();
+    if (map.isNull())
+        GTEST_SKIP() << "QTHS.GIF has not been drawn in this build";
+    EXPECT_EQ(map.size(), QSize(774, 508));
+    const QRgb background = map.pixel(2, 1);
+
+    struct Case {
+        const char* square;
+        QPoint expected;
+    };
+    const std::vector<Case> cases = {
+        {"JN01", {260, 333}}, {"IN80", {220, 344}}, {"IM98", {240, 366}}, {"JO65", {380, 179}},
+        {"KN05", {460, 289}}, {"IL28", {100, 476}}, {"LO45", {740, 179}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.square);
+        const QPoint p = corner(c.square);
+        EXPECT_EQ(p, c.expected);
+        // Borders run through the corner and the square's inside starts clear.
+        EXPECT_NE(map.pixel(p), background);
+        EXPECT_NE(map.pixel(p + QPoint(20, 11)), background);
+        EXPECT_EQ(map.pixel(p + QPoint(2, 1)), background);
+        EXPECT_EQ(map.pixel(p + QPoint(18, 9)), background);
+    }
+}
+
+}  // namespace
