@@ -117,27 +117,19 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
 
 void PosarMs(const Database& db, const ContestRules& contest, const QList<int>& lists, const RecountProgress& progress)
 {
-    for (int idLlista : lists) {
-        db.transaction([&] {
-            const QList<QSqlRecord> rows = db.select(kMultiplierRows, {idLlista});
-            BatchStatement write(db, kWriteMultiplier);
-            const int total = static_cast<int>(rows.size());
-            int done = 0;
-            for (const QSqlRecord& r : rows) {
-                if (progress)
-                    progress(++done, total);
-                const bool valid = r.value(1).toInt() == 0 && r.value(2).toInt() == 0;
-                QVariant key = QString("");
-                if (valid) {
-                    const std::optional<QString> k =
-                        multiplierKey(contest, r.value(3).toString(), r.value(4).toString(), r.value(5).toInt());
-                    key = k ? QVariant(*k) : r.value(6);
-                }
-                write.run({key, r.value(0)});
-            }
-            if (contest.tipusMultiplicadors == 3)
-                db.exec(kClearListMultipliers, {idLlista});
-        });
+    rewriteQsos(db, lists, kMultiplierRows, kWriteMultiplier, progress, [&](const QSqlRecord& r, int) {
+        const bool valid = r.value(1).toInt() == 0 && r.value(2).toInt() == 0;
+        QVariant key = QString("");
+        if (valid) {
+            const std::optional<QString> k =
+                multiplierKey(contest, r.value(3).toString(), r.value(4).toString(), r.value(5).toInt());
+            key = k ? QVariant(*k) : r.value(6);
+        }
+        return QVariantList{key, r.value(0)};
+    });
+    if (contest.tipusMultiplicadors == 3) {
+        for (int idLlista : lists)
+            db.exec(kClearListMultipliers, {idLlista});
     }
 }
 

@@ -239,6 +239,25 @@ void BatchStatement::run(const QVariantList& params)
         throw DbError(QStringLiteral("Statement failed: %1\n%2").arg(query_.lastError().text(), sql_));
 }
 
+void rewriteQsos(const Database& db, const QList<int>& lists, const QString& select, const QString& update,
+                 const RecountProgress& progress, const std::function<QVariantList(const QSqlRecord&, int n)>& row)
+{
+    for (int idLlista : lists) {
+        db.transaction([&] {
+            const QList<QSqlRecord> rows = db.select(select, {idLlista});
+            BatchStatement write(db, update);
+            const int total = static_cast<int>(rows.size());
+            int n = 0;
+            for (const QSqlRecord& r : rows) {
+                ++n;
+                if (progress)
+                    progress(n, total);
+                write.run(row(r, n));
+            }
+        });
+    }
+}
+
 QList<int> contestLists(const Database& db, int numContest)
 {
     QList<int> ids;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 
@@ -45,6 +46,12 @@ private:
     QSqlQuery query_;
     QString sql_;
 };
+
+// Rewrites every QSO that `select` gives for each list (its one parameter is
+// the list's id), one transaction per list: `update` runs with the values
+// `row` makes of the n-th QSO (from 1) of its list.
+void rewriteQsos(const Database& db, const QList<int>& lists, const QString& select, const QString& update,
+                 const RecountProgress& progress, const std::function<QVariantList(const QSqlRecord&, int n)>& row);
 
 // The lists of a contest, active or not, by band and then id: the order in
 // which every batch over a contest visits them.

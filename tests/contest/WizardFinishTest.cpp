@@ -1,0 +1,161 @@
+#include "contest/WizardFinish.h"
+
+#include "contest/ChangeListWindow.h"
+#include "schema/ProgramFolder.h"
+#include "scoring/FreshEntry.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kx;
+using kx::test::ContestBuilder;
+using kx::test::Part;
+using kx::test::RuleSet;
+
+namespace {
+
+class WizardFinishTest : public ::testing::Test {
+protected:
+    void SetUp() override { state().Idioma = 0; }
+    void TearDown() override { state().Idioma = 0; }
+
+    QByteArray defaultFile() const
+    {
+        QFile f(ProgramFolder::file(QStringLiteral("Default.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    test::ProgramFolderFixture folder;
+    Database db = Database::open(QStringLiteral("Contest.mdb"));
+    RecordingMessageSink sink;
+};
+
+TEST_F(WizardFinishTest, ANewContestLeavesItsHolderInDefaultTxt)
+{
+    struct Case {
+        const char* name;
+        QVariantList holder;  // name, address, town, country, e-mail
+        QByteArray file;
+    };
+    const std::vector<Case> cases = {
+        {"all filled",
+         {"Joan Prat", "C/ Major 1", "08001 Barcelona", QString::fromUtf8("Espanya"), "ea3x@example.org"},
+         "Joan Prat\r\nC/ Major 1\r\n08001 Barcelona\r\nEspanya\r\nea3x@example.org\r\n"},
+        {"empty and missing fields give empty lines",
+         {"Joan", QVariant(), "", QVariant(), QString::fromUtf8("joan@ex.cat")},
+         "Joan\r\n\r\n\r\n\r\njoan@ex.cat\r\n"},
+        {"a line break stays in its line", {"Joan\nPrat", "", "", "", ""}, "Joan Prat\r\n\r\n\r\n\r\n\r\n"},
+        {"accents as UTF-8", {QString::fromUtf8("Núria"), "", "", "", ""}, "N\xc3\xbaria\r\n\r\n\r\n\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContestBuilder b;
+        b.set("NOM", c.holder.at(0)).set("DIRECCIO", c.holder.at(1)).set("POBLACIO", c.holder.at(2));
+        b.set("PAIS", c.holder.at(3)).set("E-MAIL", c.holder.at(4));
+        EXPECT_TRUE(WizardFinish(db, b.contest(), true, DefinitionSnapshot()).finish(0).isEmpty());
+        EXPECT_EQ(defaultFile(), c.file);
+    }
+}
+
+TEST_F(WizardFinishTest, AnEditedContestListsWhatChangedAndKeepsDefaultTxt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ContestBuilder&)> edit;
+        QList<ChangeItem> expected;
+    };
+    const auto exec = [this](const char* sql, const QVariantList& params = {}) { db.exec(QString::fromUtf8(sql), params); };
+    const std::vector<Case> cases = {
+        {"nothing", [](const ContestBuilder&) {}, {}},
+        {"the locator of one part, longer",
+         [&](const ContestBuilder& b) {
+             exec("UPDATE [Periodes] SET [QTH LOCATOR] = 'JN11CK12' WHERE [NUM CONTEST] = ? AND [NUM PERIODE] = 2",
+                  {b.contest()});
+         },
+         {{11, "Cambio de QTH Locator"}}},
+        {"the locator of every part, shorter",
+         [&](const ContestBuilder& b) { exec("UPDATE [Periodes] SET [QTH LOCATOR] = 'JN11' WHERE [NUM CONTEST] = ?", {b.contest()}); },
+         {{11, "Cambio de QTH Locator"}}},
+        {"rules and hours, in the order of the list",
+         [&](const ContestBuilder& b) {
+             exec("UPDATE [Periodes] SET [HORA FINAL] = '23:00:00' WHERE [NUM CONTEST] = ?", {b.contest()});
+             exec("UPDATE [Dades generals] SET [REPETIR QSOS] = 1, [TIPUS DE CONTROLS] = 3 WHERE [NUM CONTEST] = ?",
+                  {b.contest()});
+         },
+         {{10, "Cambio de tipo de control"}, {19, "Cambio en control de duplicados"},
+          {17, "Cambios en horario del concurso"}}},
+    };
+    QFile::remove(ProgramFolder::file(QStringLiteral("Default.txt")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContestBuilder b;
+        b.part(Part(1)).part(Part(2).from("2026-07-05", "15:00:00").to("2026-07-05", "20:00:00"));
+        b.list();
+        const DefinitionSnapshot before = DefinitionSnapshot::take(db, b.contest());
+        c.edit(b);
+        EXPECT_EQ(WizardFinish(db, b.contest(), false, before).finish(0), c.expected);
+        EXPECT_FALSE(ProgramFolder::exists(QStringLiteral("Default.txt")));
+    }
+}
+
+// The wizard's finish hands the changes to the list of changes, which the
+// user applies with its button; the contest then scores as if its log had
+// been typed under the new rules.
+TEST_F(WizardFinishTest, FinishingAnEditedContestAppliesItsChanges)
+{
+    RuleSet after;
+    after.repeatQsos = true;
+    after.cwFactor = 4.0;
+    test::expectSameAsTypedAfresh(db, RuleSet(), after, [&](int contest, const QList<int>&) {
+        // The definition as the wizard found it: the old rules put back for the snapshot.
+        test::rewriteRules(db, contest, RuleSet());
+        const DefinitionSnapshot before = DefinitionSnapshot::take(db, contest);
+        test::rewriteRules(db, contest, after);
+
+        QWidget wizard;
+        QListWidget list1(&wizard);
+        bool sawWindow = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("QuinsCanvis") && w->isVisible()) {
+                    sawWindow = true;
+                    w->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+                }
+            }
+        });
+        finishDefinition(&wizard, &list1, db, contest, false, before);
+        EXPECT_TRUE(sawWindow);
+        ASSERT_EQ(list1.count(), 2);
+        EXPECT_EQ(list1.item(0)->text(), QStringLiteral("Cambio en control de duplicados"));
+        EXPECT_EQ(list1.item(0)->data(Qt::UserRole).toInt(), 19);
+        EXPECT_EQ(list1.item(1)->data(Qt::UserRole).toInt(), 15);
+        ASSERT_FALSE(sink.shown.isEmpty());
+        EXPECT_EQ(sink.shown.last().box.text, QStringLiteral("Proceso de recuento finalizado"));
+    });
+}
+
+TEST_F(WizardFinishTest, NoChangeOpensNoListOfChanges)
+{
+    ContestBuilder b;
+    b.list();
+    const DefinitionSnapshot before = DefinitionSnapshot::take(db, b.contest());
+    QWidget wizard;
+    QListWidget list1(&wizard);
+    list1.addItem(QStringLiteral("stale"));
+    finishDefinition(&wizard, &list1, db, b.contest(), false, before);
+    EXPECT_EQ(list1.count(), 0);
+    EXPECT_TRUE(sink.shown.isEmpty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QStringLiteral("QuinsCanvis"));
+}
+
+}  // namespace
