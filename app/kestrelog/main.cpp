@@ -1,8 +1,10 @@
 #include "contest/NewContestWindow.h"
+#include "log/LogWindow.h"
 #include "shell/Application.h"
 
 int main(int argc, char** argv)
 {
     kx::registerNewContestWindow();
+    kx::registerLogWindow();
     return kx::runKestrelog(argc, argv);
 }
