@@ -205,16 +205,7 @@ void registerContestWindows()
                                [] { return new ContestSelectorWindow(ContestSelectorWindow::Kind::Open); });
     MainWindow::registerWindow(QStringLiteral("BorraContest"),
                                [] { return new ContestSelectorWindow(ContestSelectorWindow::Kind::Delete); });
-    MainWindow::registerWindow(QStringLiteral("DGen"), [] {
-        auto* w = new WizardWindow;
-        try {
-            w->load();
-        } catch (...) {
-            delete w;
-            throw;
-        }
-        return w;
-    });
+    MainWindow::registerWindow(QStringLiteral("DGen"), []() -> QWidget* { return makeWizard(); });
 }
 
 }  // namespace kx

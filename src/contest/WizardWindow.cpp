@@ -410,8 +410,6 @@ void WizardWindow::finish()
         if (specialEditing_)
             return;
     }
-    // The definition as the tabs hold it; the list of changes and the
-    // contest hub of an edited contest follow from here.
     try {
         data_->store(definitionValues(), codi_);
     } catch (const DbError& e) {
@@ -421,6 +419,10 @@ void WizardWindow::finish()
     state().ModeConcurs = QStringLiteral("FINAL");
     finished_ = true;
     closing_ = true;
+    // Here, with the definition stored and the wizard still open, the finish
+    // goes on: "Default.txt" for a new contest, the changes since snapshot_
+    // into list1_ and the list of changes of an edited contest; the contest
+    // hub opens once the wizard has gone.
     enableMainToolbar(true);
     MainWindow::closeChild(this);
 }
@@ -563,9 +565,24 @@ WizardWindow* openWizard()
     MainWindow* m = MainWindow::instance();
     if (m && MainWindow::hasWindow(QStringLiteral("DGen")))
         return qobject_cast<WizardWindow*>(m->showWindow(QStringLiteral("DGen")));
+    WizardWindow* w = makeWizard();
+    if (w)
+        w->show();
+    return w;
+}
+
+WizardWindow* makeWizard()
+{
     auto* w = new WizardWindow;
-    w->load();
-    w->show();
+    try {
+        w->load();
+    } catch (const DbError& e) {
+        // A contest that cannot be read opens no wizard.
+        delete w;
+        enableMainToolbar(true);
+        sayAsIs(nullptr, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        return nullptr;
+    }
     return w;
 }
 

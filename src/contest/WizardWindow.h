@@ -163,6 +163,9 @@ private:
 // Opens the wizard on ConcursActual in ModeConcurs, inside the main window
 // when there is one.
 WizardWindow* openWizard();
+// A wizard loaded on ConcursActual, not yet shown; nullptr, after telling
+// the user, when the contest cannot be read.
+WizardWindow* makeWizard();
 
 // The main window's toolbar, which the selection windows disable while open.
 void enableMainToolbar(bool enabled);
