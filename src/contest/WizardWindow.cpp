@@ -467,6 +467,20 @@ void WizardWindow::closeEvent(QCloseEvent* event)
     }
 }
 
+bool WizardWindow::deleteGridRows(QTableView* grid)
+{
+    // Rows chosen whole (on their selectors) go, as in a bound grid; Delete in a cell is the cell's.
+    QList<int> rows;
+    for (const QModelIndex& i : grid->selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty())
+        return false;
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    for (int row : rows)
+        grid->model()->removeRows(row, 1);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Keyboard and focus
 // ---------------------------------------------------------------------------
@@ -478,6 +492,8 @@ bool WizardWindow::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete && name.startsWith(QLatin1String("DBGrid")))
+            return deleteGridRows(qobject_cast<QTableView*>(watched));
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             break;
         if (name == QLatin1String("Text30")) {

@@ -92,6 +92,7 @@ private:
     void finishRequested();
     bool checkTab(int k);
     void tabClicked(int index);
+    bool deleteGridRows(QTableView* grid);
 
     // General-data tab.
     bool checkGeneral();

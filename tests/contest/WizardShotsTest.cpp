@@ -3,6 +3,7 @@
 // server:
 //   KX_SHOTS=/tmp/shots KX_RETOLS=<captions.csv> QT_QPA_PLATFORM=xcb \
 //   xvfb-run -s "-screen 0 1280x800x24" tests/test_contest --gtest_filter='WizardShots*'
+#include "contest/ContestCreation.h"
 #include "contest/ContestSelectorWindow.h"
 #include "contest/WizardFixtures.h"
 #include "contest/WizardWindow.h"
@@ -93,6 +94,28 @@ TEST(WizardShots, EveryTabInBothLanguages)
         state().ModeConcurs = QStringLiteral("FINAL");
         w->close();
         settle();
+
+        // A matrícula contest (the hint beside its box) and one with a locator per part.
+        for (int codi : {10, 1}) {
+            const Database contest = Database::open(QStringLiteral("Contest.mdb"));
+            ContestCreation(contest, Database::open(QStringLiteral("Predefinidos.mdb")))
+                .create(codi, QDate(2026, 5, 1), std::nullopt);
+            contest.exec(QStringLiteral("UPDATE [Periodes] SET [QTH LOCATOR] = 'JN11CK'"));
+            contest.exec(QStringLiteral("UPDATE [Dades generals] SET [CATEGORIA] = 'PORTABLE'"));
+            state().ModeConcurs = QStringLiteral("MODIF");
+            auto* t = new WizardWindow;
+            t->load();
+            t->show();
+            t->move(10, 10);
+            if (codi == 1) {
+                t->findChild<QAbstractButton*>(QStringLiteral("Command6"))->click();
+                arrayMember<QAbstractButton>(t, QStringLiteral("Command29"), 1)->click();
+            }
+            shoot(QStringLiteral("code%1-%2.png").arg(codi).arg(language == 0 ? "es" : "ca"));
+            state().ModeConcurs = QStringLiteral("FINAL");
+            t->close();
+            settle();
+        }
 
         for (auto kind : {ContestSelectorWindow::Kind::Open, ContestSelectorWindow::Kind::Delete}) {
             auto* s = new ContestSelectorWindow(kind);

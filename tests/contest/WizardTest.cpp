@@ -438,6 +438,15 @@ TEST_F(WizardTest, TemplateRulesReachTheControls)
             EXPECT_TRUE(ctl(name)->isEnabled()) << name.toStdString();
         EXPECT_EQ(!ctl<QTableView>("DBGrid1")->isColumnHidden(4), row.partLocators);
         EXPECT_EQ(box("Text2(5)")->isReadOnly(), row.partLocators);
+        // The template's special stations cannot be deleted or edited from the list either.
+        auto* list = ctl<QListWidget>("DBList1");
+        if (row.codi == 10 && list->count() > 0) {
+            emit list->itemClicked(list->item(0));
+            emit list->itemDoubleClicked(list->item(0));
+            EXPECT_FALSE(ctl("Command2")->isEnabled());
+            EXPECT_FALSE(ctl("Text6")->isEnabled());
+            EXPECT_EQ(box("Text6")->text(), "XQ5BNL");
+        }
         state().ModeConcurs = QStringLiteral("FINAL");
         w->close();
         settle();
@@ -559,6 +568,15 @@ TEST_F(WizardTest, ListModeAndOperatorsAreWrittenAtOnce)
                      "AND [NOM] = 'Maria'",
                      {rc.contest}),
               "EA3YY|Maria");
+
+    // A row chosen on its selector goes with Delete.
+    auto* grid = ctl<QTableView>("DBGrid2");
+    grid->setFocus();
+    grid->selectRow(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(grid, &del);
+    EXPECT_EQ(scalar("SELECT group_concat([INDICATIU]) FROM [Altres operadors] WHERE [NUM CONTEST] = ?", {rc.contest}),
+              "EA3YY");
 }
 
 TEST_F(WizardTest, ScoringMultiplierAndSpecialStationControlsKeepConsistent)
