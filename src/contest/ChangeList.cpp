@@ -1,10 +1,11 @@
 #include "contest/ChangeList.h"
 
-#include "log/Parts.h"
 #include "scoring/ContestKeys.h"
 #include "shell/Messages.h"
 
 #include <QSqlRecord>
+
+#include <optional>
 
 namespace kx {
 
@@ -16,6 +17,9 @@ const QString kInTimeOrder = QStringLiteral(
 const QString kWritePart = QStringLiteral(
     "UPDATE [QSO] SET [PERIODE] = ?, [ID MULTIPLICADOR] = ?, [ID MULTIPLICADOR 2] = ?, [ID MULTIPLICADOR 3] = ? "
     "WHERE [ID] = ?");
+const QString kSchedule = QStringLiteral(
+    "SELECT [DATA INICI], coalesce([HORA INICI], ''), [NUM PERIODE], [DATA FINAL], [HORA FINAL] FROM [Periodes] "
+    "WHERE [NUM LLISTA] = ? AND [DATA INICI] IS NOT NULL ORDER BY [DATA INICI] DESC, [HORA INICI] DESC, rowid DESC");
 const QString kWriteSent = QStringLiteral("UPDATE [QSO] SET [CONTROL ENVIAT] = ? WHERE [ID] = ?");
 
 struct Description {
@@ -57,6 +61,32 @@ ChangeItem changeItem(DefinitionChange change, int idioma)
     return {changeCode(change), changeText(change, idioma)};
 }
 
+ListSchedule::ListSchedule(const Database& db, int idLlista)
+{
+    for (const QSqlRecord& r : db.select(kSchedule, {idLlista})) {
+        starts_ << Start{r.value(0).toString(), r.value(1).toString(), r.value(2).toInt(),
+                         QDate::fromString(r.value(3).toString().left(10), Qt::ISODate),
+                         QTime::fromString(r.value(4).toString().right(8), Qt::ISODate)};
+    }
+}
+
+int ListSchedule::partAt(const QDate& data, const QTime& hora) const
+{
+    if (!data.isValid() || !hora.isValid())
+        return 0;
+    const QString day = data.toString(Qt::ISODate);
+    const QString time = hora.toString(QStringLiteral("HH:mm:ss"));
+    for (const Start& s : starts_) {
+        if (s.day > day || (s.day == day && s.time > time))
+            continue;
+        const QTime at(hora.hour(), hora.minute(), hora.second());
+        if (!s.endDay.isValid() || !s.endTime.isValid() || s.endDay < data || (s.endDay == data && s.endTime < at))
+            return 0;
+        return s.part;
+    }
+    return 0;
+}
+
 ChangeList::ChangeList(Database db, int numContest, QList<int> codes)
     : db_(std::move(db)), numContest_(numContest), codes_(std::move(codes))
 {
@@ -87,10 +117,13 @@ ChangeOutcome ChangeList::apply(const RecountProgress& progress) const
 bool ChangeList::reassignParts(const QList<int>& lists, const RecountProgress& progress) const
 {
     bool outside = false;
-    rewriteQsos(db_, lists, kInTimeOrder, kWritePart, progress, [&](const QSqlRecord& r, int) {
+    std::optional<ListSchedule> schedule;
+    rewriteQsos(db_, lists, kInTimeOrder, kWritePart, progress, [&](const QSqlRecord& r, int n) {
+        if (n == 1)
+            schedule.emplace(db_, r.value(7).toInt());
         const int before = r.value(3).toInt();
-        const int part = QuinPeriode(db_, r.value(7).toInt(), QDate::fromString(r.value(1).toString().left(10), Qt::ISODate),
-                                     QTime::fromString(r.value(2).toString().right(8), Qt::ISODate));
+        const int part = schedule->partAt(QDate::fromString(r.value(1).toString().left(10), Qt::ISODate),
+                                          QTime::fromString(r.value(2).toString().right(8), Qt::ISODate));
         outside = outside || part == 0;
         // Keys of every kind (squares, exchanges, countries) end in the part
         // they count again in; the rest of the key stays.

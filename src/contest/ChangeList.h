@@ -3,7 +3,9 @@
 #include "contest/DefinitionSnapshot.h"
 #include "scoring/Recount.h"
 
+#include <QDate>
 #include <QList>
+#include <QTime>
 #include <QString>
 
 class QWidget;
@@ -21,6 +23,25 @@ struct ChangeItem {
 // Catalan), as the list of changes shows it.
 QString changeText(DefinitionChange change, int idioma);
 ChangeItem changeItem(DefinitionChange change, int idioma);
+
+// The parts of one list held in memory, answering as the log window's part
+// lookup (QuinPeriode) does: the part with the latest start at or before a
+// moment holds it unless it has ended by then (its end still belongs to it);
+// 0 outside every part. The list of changes asks it for every QSO.
+class ListSchedule {
+public:
+    ListSchedule(const Database& db, int idLlista);
+    int partAt(const QDate& data, const QTime& hora) const;
+
+private:
+    struct Start {
+        QString day, time;  // as stored: the order of the parts' index
+        int part = 0;
+        QDate endDay;
+        QTime endTime;
+    };
+    QList<Start> starts_;  // latest start first; of equal starts, the one added last
+};
 
 // What an application of the changes did.
 struct ChangeOutcome {

@@ -1,6 +1,7 @@
 #include "contest/ChangeList.h"
 
 #include "contest/ChangeListWindow.h"
+#include "log/Parts.h"
 #include "scoring/FreshEntry.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -142,6 +143,43 @@ TEST_F(ChangeListTest, AppliedChangesGiveTheLogTypedUnderTheNewRules)
             EXPECT_GT(steps, 0);
             (void)lists;
         });
+    }
+}
+
+// The schedule held in memory for the batch answers as the log window's
+// lookup does, at every edge of a part.
+TEST_F(ChangeListTest, FindsTheSamePartsAsTheLogWindow)
+{
+    using kx::test::Part;
+    const Part first = Part(1).from("2026-07-04", "08:00:00").to("2026-07-04", "12:00:00");
+    const Part second = Part(2).from("2026-07-04", "14:00:00").to("2026-07-04", "20:00:00");
+    const Part adjoining = Part(2).from("2026-07-04", "12:00:00").to("2026-07-04", "18:00:00");
+    const Part wide = Part(1).from("2026-07-04", "10:00:00").to("2026-07-04", "14:00:00");
+    const Part inner = Part(2).from("2026-07-04", "12:00:00").to("2026-07-04", "13:00:00");
+    const Part overnight = Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00");
+    const Part openEnded = Part(1).from("2026-07-04", "08:00:00").set("DATA FINAL", QVariant());
+    const Part noStartTime = Part(3).from("2026-07-04", "").set("HORA INICI", QVariant());
+    const Part twin = Part(4).from("2026-07-04", "08:00:00").to("2026-07-04", "09:00:00");
+    const QList<QList<Part>> schedules = {{first, second}, {first, adjoining}, {wide, inner}, {overnight},
+                                          {openEnded},     {},                  {noStartTime, second},
+                                          {first, twin}};
+    const QStringList moments = {"2026-07-04 07:59:59", "2026-07-04 08:00:00", "2026-07-04 08:30:00",
+                                 "2026-07-04 12:00:00", "2026-07-04 12:01:00", "2026-07-04 13:30:00",
+                                 "2026-07-04 19:59:59", "2026-07-04 20:00:01", "2026-07-05 09:00:00",
+                                 "2026-07-05 14:00:01", "2026-07-03 23:00:00", " "};
+    ContestBuilder b;
+    for (const QList<Part>& parts : schedules) {
+        const int list = b.list();
+        db.exec(QStringLiteral("DELETE FROM [Periodes] WHERE [NUM LLISTA] = ?"), {list});
+        for (const Part& p : parts)
+            b.addPart(list, p);
+        const ListSchedule schedule(db, list);
+        for (const QString& m : moments) {
+            SCOPED_TRACE(QStringLiteral("list %1 at %2").arg(list).arg(m).toStdString());
+            const QDate day = QDate::fromString(m.section(' ', 0, 0), Qt::ISODate);
+            const QTime time = QTime::fromString(m.section(' ', 1, 1), Qt::ISODate);
+            EXPECT_EQ(schedule.partAt(day, time), QuinPeriode(db, list, day, time));
+        }
     }
 }
 
