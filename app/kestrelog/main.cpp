@@ -1,3 +1,4 @@
+#include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
 #include "log/LogWindow.h"
 #include "shell/Application.h"
@@ -5,6 +6,7 @@
 int main(int argc, char** argv)
 {
     kx::registerNewContestWindow();
+    kx::registerContestWindows();
     kx::registerLogWindow();
     return kx::runKestrelog(argc, argv);
 }

@@ -537,7 +537,7 @@ TEST_F(NewContestWindowTest, CatalanCaptionsFromTheTable)
 {
     state().Idioma = 1;
     Database::open("Extres.mdb")
-        .exec("INSERT INTO [Retols] VALUES (1, 'SelPre', 'Label2', -1, '0', 'CAPTION', 'Tipus de concurs', 1)");
+        .exec("INSERT OR REPLACE INTO [Retols] VALUES (1, 'SelPre', 'Label2', -1, '0', 'CAPTION', 'Tipus de concurs', 1)");
     NewContestWindow* w = open();
     EXPECT_EQ(w->findChild<QLabel*>("Label2")->text(), "Tipus de concurs");
     EXPECT_EQ(w->findChild<QLabel*>("Label1")->text(), "Seleccione concurso");
