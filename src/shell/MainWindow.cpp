@@ -477,7 +477,7 @@ void MainWindow::clockTick()
     } catch (const DbError&) {
         // A database out of reach (a network folder gone) leaves the system time.
     }
-    const startup::ClockTexts t = startup::clockTexts(QDateTime::currentDateTime(), offset);
+    const startup::ClockTexts t = startup::clockTexts(QDateTime::currentDateTimeUtc(), offset);
     panels_.at(7)->setText(t.date);
     panels_.at(8)->setText(t.time);
 }

@@ -1,0 +1,66 @@
+#include "tools/ProgramClock.h"
+
+#include "shell/StartUp.h"
+
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+constexpr double kMsecsPerDay = 86400000.0;
+
+const QString kStoreOffset = QStringLiteral("UPDATE [Dates] SET [DIF] = ?");
+
+}  // namespace
+
+std::optional<double> ProgramClock::offset(const Database& contest)
+{
+    const QVariant dif = startup::clockOffset(contest);
+    if (dif.isNull() || !dif.isValid())
+        return std::nullopt;
+    return dif.toDouble();
+}
+
+void ProgramClock::setOffset(const Database& contest, std::optional<double> days)
+{
+    startup::ensureDatesRow(contest);
+    contest.exec(kStoreOffset, {days ? QVariant(*days) : QVariant()});
+}
+
+QDateTime ProgramClock::computerNow()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now;
+}
+
+QDateTime ProgramClock::at(const QDateTime& computer, std::optional<double> offsetDays)
+{
+    if (!offsetDays)
+        return computer;
+    return computer.addMSecs(-std::llround(*offsetDays * kMsecsPerDay));
+}
+
+QDateTime ProgramClock::now()
+{
+    std::optional<double> dif;
+    try {
+        dif = offset(Database::open(QStringLiteral("Contest.mdb")));
+    } catch (const DbError&) {
+        // A network folder gone: the computer's own clock is the best left.
+    }
+    return at(computerNow(), dif);
+}
+
+double ProgramClock::offsetFor(const QDateTime& computer, const QDate& date, const QTime& time)
+{
+    QDateTime n = computer;
+    n.setTime(QTime(computer.time().hour(), computer.time().minute(), computer.time().second()));
+    QDateTime t = n;
+    t.setDate(date);
+    t.setTime(QTime(time.hour(), time.minute(), n.time().second()));
+    return double(t.msecsTo(n)) / kMsecsPerDay;
+}
+
+}  // namespace kx

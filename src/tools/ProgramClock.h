@@ -1,0 +1,39 @@
+#pragma once
+
+#include "schema/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <optional>
+
+namespace kx {
+
+// The program's own clock: the computer's clock (in UTC) less the offset
+// `DIF` of table Dates, a signed span in days. The operator sets the offset
+// in the clock window, so a contest can be logged in UTC (or any other
+// reference) without touching the computer's clock. Whatever stamps or shows
+// a time reads it here.
+class ProgramClock {
+public:
+    // `DIF`, or nothing when no offset is stored (the computer's clock holds).
+    static std::optional<double> offset(const Database& contest);
+    // Writes `DIF` into the one row of Dates (nothing stores Null).
+    static void setOffset(const Database& contest, std::optional<double> days);
+
+    // The computer's clock, in UTC, to the whole second.
+    static QDateTime computerNow();
+    // The program clock at the moment the computer reads `computer`.
+    static QDateTime at(const QDateTime& computer, std::optional<double> offsetDays);
+    // The program clock now, by the offset of Contest.mdb of the program
+    // folder; the computer's clock when that database is out of reach.
+    static QDateTime now();
+
+    // The offset that makes the program clock read `date` at `time` (hours
+    // and minutes) at the moment `computer`; the seconds stay the computer's,
+    // so the clock goes on in step with it.
+    static double offsetFor(const QDateTime& computer, const QDate& date, const QTime& time);
+};
+
+}  // namespace kx
