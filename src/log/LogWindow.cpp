@@ -1,7 +1,9 @@
 #include "log/LogWindow.h"
 
 #include "log/CrashMarker.h"
+#include "log/ListSwitch.h"
 #include "log/QsoGridModel.h"
+#include "log/SearchView.h"
 #include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
 #include "shell/Formats.h"
@@ -463,31 +465,13 @@ void LogWindow::load()
         throw;
     }
     loaded_ = true;
+    listswitch::install(*this);
     timer1_->start();
 }
 
 void LogWindow::loadSearchView()
 {
-    ProgramState& s = state();
-    if (MainWindow* m = mainWindow()) {
-        m->mainToolBar()->hide();
-        m->logToolBar()->show();
-        setMenuOn(QStringLiteral("M_Archivo"), false);
-        setMenuOn(QStringLiteral("M_Log"), true);
-        for (const char* item : {"M_BorrarQSO", "M_AnularQSO", "M_Grafic"})
-            setMenuItemEnabled(QString::fromLatin1(item), false);
-        for (QWidget* w : {static_cast<QWidget*>(m->logChooser()), static_cast<QWidget*>(m->logCaption())})
-            if (QAction* a = actionOf(m->logToolBar(), w))
-                a->setVisible(false);
-        for (const char* key : {"BORRAR", "ANULAR", "GRAFICA", "TACLOG"})
-            setButtonVisible(QString::fromLatin1(key), false);
-        setButtonVisible(QStringLiteral("QSL"), true);
-    }
-    frame2_->hide();
-    model_->setSource(Database::open(QStringLiteral("Contest.mdb")), LogSession::searchSql(s.FiltreQSOs),
-                      s.FiltreQSOs.params, true);
-    if (model_->rowCount() > 0)
-        grid_->setCurrentIndex(model_->index(0, 0));
+    searchview::Consulta(*this);
 }
 
 void LogWindow::showNextSerial()

@@ -58,6 +58,9 @@ public:
     int currentRow() const;
     // The list being logged; null in the search view.
     LogSession* session() const { return session_.get(); }
+    // Another list of the contest takes the place of the one logged (the
+    // list switch rebinds the grid itself).
+    void replaceSession(std::unique_ptr<LogSession> session) { session_ = std::move(session); }
     // The window's label `LabelN` (Label1 title, Label2 to Label10 totals...).
     QLabel* label(int n) const { return labels_.value(n); }
     // `CodisColumna`: the layout code of each grid column.

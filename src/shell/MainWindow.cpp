@@ -327,7 +327,7 @@ void MainWindow::buildToolBars()
                              {"ZOOMG", "Zoom de aumento", "list-add"},
                              {"ZOOMP", "Volver al tamaño original", "list-remove"},
                              {"IMPRIMIR", "Imprimir mapa", "document-print"},
-                             {"EUROPA", "Mapa de europa", "internet-web-browser"},
+                             {"EUROPA", "Mapa de europa", "internet-web-browser", false, true},
                              {"SPAIN", "Mapa de la península", "applications-internet"},
                              {"SALIR", "Salir", "system-log-out"}});
     toolbar3_->setVisible(false);

@@ -1,0 +1,97 @@
+#include "log/ListSwitch.h"
+
+#include "log/LogSession.h"
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "scoring/ListTotals.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
+
+namespace kx::listswitch {
+
+namespace {
+
+const QString kListSelection = QStringLiteral("[qso].[id] > 0 AND [id llista] = ?");
+const QString kOperatorList = QStringLiteral("UPDATE [Usuaris] SET [IDLlista] = ? WHERE [Usuari] = ?");
+
+}  // namespace
+
+void install(LogWindow& log)
+{
+    MainWindow* m = MainWindow::instance();
+    if (!m || log.isSearchView())
+        return;
+    QComboBox* chooser = m->logChooser();
+    QObject::connect(chooser, &QComboBox::activated, &log, [&log, chooser](int entry) {
+        try {
+            switchList(log, chooser->itemData(entry).toInt());
+        } catch (const DbError& e) {
+            sayAsIs(&log, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        }
+    });
+}
+
+bool switchList(LogWindow& log, int idLlista)
+{
+    ProgramState& s = state();
+    LogSession* leaving = log.session();
+    if (!leaving || idLlista == s.LlistaActual)
+        return false;
+    auto chosen = std::make_unique<LogSession>(s.ConcursActual, idLlista);
+
+    // The list being left keeps its true totals: a row being typed is
+    // written first, and both sets are counted afresh rather than taken
+    // from labels that may lag behind.
+    QsoGridModel* qsos = log.qsos();
+    qsos->storeRow();
+    dropEmptyLastQso(leaving->db(), leaving->contest(), leaving->idLlista());
+    leaving->totals().store();
+
+    s.LlistaActual = idLlista;
+    s.FactorLlista = float(chosen->list().factorMultiplicador);
+    LogSession& session = *chosen;
+    log.replaceSession(std::move(chosen));
+    qsos->setSource(session.db(), session.logSql(), session.logParams(), false);
+    s.FiltreQSOs = {kListSelection, {idLlista}};
+    s.DescripcioFiltre.clear();
+
+    // Both score panels are counted as the opening counts them, the second
+    // set included; a two-part list shows its own panels.
+    const ContestRules& rules = session.contest();
+    const bool twoPart = rules.isTwoPartList(session.list().mode);
+    if (rules.codiPredefinit == 6 || rules.codiPredefinit == 39) {
+        for (int n : {8, 9, 10, 39, 40, 41})
+            log.label(n)->setVisible(twoPart);
+        for (int n : {22, 23})
+            log.label(n)->setVisible(twoPart);
+    }
+    log.showTotals(session.openingTotals());
+
+    log.shownMap() = log.cleanMap();
+    QTableView* grid = log.grid();
+    if (qsos->count() == 0) {
+        log.label(20)->setText(QStringLiteral("001"));
+    } else {
+        const int call = qMax(0, qsos->columnOf(QStringLiteral("INDICATIU")));
+        grid->setFocus();
+        grid->setCurrentIndex(qsos->index(qsos->count() - 1, call));
+        log.PosarTitol();
+        log.PosarPart();
+        // The chosen list's squares are marked once the map marks a whole list.
+        log.label(20)->setText(QString::number(qsos->count()));
+        grid->setCurrentIndex(qsos->index(qsos->rowCount() - 1, call));
+    }
+    // The statistics panel would otherwise go on showing the list just left.
+    log.refreshFigures();
+    log.updateMap();
+
+    Database::open(QStringLiteral("Extres.mdb")).exec(kOperatorList, {idLlista, s.UsuariXarxa});
+    return true;
+}
+
+}  // namespace kx::listswitch
