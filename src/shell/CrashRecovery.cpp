@@ -1,0 +1,165 @@
+#include "shell/CrashRecovery.h"
+
+#include "schema/ProgramFolder.h"
+#include "shell/MainCommands.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+
+#include <limits>
+
+namespace kx {
+
+namespace {
+
+const QString kMarker = QStringLiteral("Ultim.txt");
+const QString kGuardName = QStringLiteral("kxShutdownGuard");
+
+// Watches the main window's close: the question, the children's closing and
+// the marker's removal, whatever asked for the close.
+class ShutdownGuard : public QObject {
+public:
+    explicit ShutdownGuard(MainWindow& w) : QObject(&w), w_(w) { setObjectName(kGuardName); }
+
+    bool skipQuestion = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &w_ || event->type() != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        if (!mayClose() || !closeChildren()) {
+            skipQuestion = false;
+            event->ignore();
+            return true;
+        }
+        ProgramFolder::remove(kMarker);
+        return false;
+    }
+
+private:
+    bool mayClose() const
+    {
+        if (skipQuestion || w_.mdiArea()->subWindowList().isEmpty())
+            return true;
+        beep();
+        return say(&w_, MsgIcon::Question,
+                   QStringLiteral("Tiene pantallas por cerrar. Si no las cierra correctamente puede perder "
+                                  "información.\n\n¿Desea salir de Kestrelog?"),
+                   QStringLiteral("Té pantalles per tancar. Si no les tanca correctament pot perdre informació."
+                                  "\n\nVol sortir del Kestrelog?"),
+                   QStringLiteral("¿Salir?"), QStringLiteral("Sortir?"), MsgButtons::YesNo, MsgAnswer::No)
+               == MsgAnswer::Yes;
+    }
+
+    // Each window runs its own closing steps; one that refuses keeps the
+    // program open, with the windows closed so far gone.
+    bool closeChildren() const
+    {
+        QList<QPointer<QMdiSubWindow>> open;
+        for (QMdiSubWindow* sub : w_.mdiArea()->subWindowList())
+            open.append(sub);
+        for (const QPointer<QMdiSubWindow>& sub : open) {
+            if (sub && !sub->close())
+                return false;
+        }
+        return true;
+    }
+
+    MainWindow& w_;
+};
+
+ShutdownGuard* guardOf(MainWindow& w)
+{
+    // Not a Q_OBJECT class: found by its name, not its type.
+    return static_cast<ShutdownGuard*>(w.findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace
+
+int crashMarkerList()
+{
+    QFile f(ProgramFolder::file(kMarker));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QString line = QString::fromLatin1(f.readLine()).trimmed();
+    qsizetype end = 0;
+    while (end < line.size() && line.at(end).isDigit())
+        ++end;
+    bool ok = false;
+    const qint64 id = line.left(end).toLongLong(&ok);
+    // A number no list can have names none.
+    return ok && id <= std::numeric_limits<int>::max() ? int(id) : 0;
+}
+
+void offerCrashRecovery(MainWindow& w)
+{
+    ProgramState& s = state();
+    if (!ProgramFolder::exists(kMarker)) {
+        s.LlistaRecuperada = 0;
+        return;
+    }
+    const QString title = QStringLiteral("Continuar...");
+    if (!ask(&w,
+             QStringLiteral("Kestrelog se ha 'colgado' en su última ejecución.\n\n"
+                            "¿Desea continuar en el mismo punto donde estaba antes?"),
+             QStringLiteral("Kestrelog s'ha 'penjat' en la darrera execució.\n\n"
+                            "Vol continuar en el mateix punt on estava abans?"),
+             title, title))
+        return;
+
+    const bool backgroundShown = w.background()->isVisible();
+    w.background()->hide();
+    w.mainToolBar()->setEnabled(false);
+    s.LlistaRecuperada = crashMarkerList();
+    ProgramFolder::remove(kMarker);
+
+    bool found = false;
+    try {
+        Recordset& lists = w.lists();
+        found = s.LlistaRecuperada > 0 && lists.seek(QStringLiteral("="), {s.LlistaRecuperada});
+        if (found) {
+            s.ConcursActual = int(lists.integer(QStringLiteral("NUM CONTEST")));
+            s.LlistaActual = int(lists.integer(QStringLiteral("ID LLISTA")));
+            s.ModeConcurs = QStringLiteral("MODIF");
+        }
+    } catch (const DbError& e) {
+        sayAsIs(&w, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+    }
+    if (found && openContestHub(&w))
+        return;
+    // Nothing to go back to: the main window is given back as it was, and no
+    // later hub takes the id for a pending recovery.
+    s.LlistaRecuperada = 0;
+    w.mainToolBar()->setEnabled(true);
+    w.background()->setVisible(backgroundShown);
+}
+
+void scheduleCrashRecovery(MainWindow& w)
+{
+    QTimer::singleShot(10, &w, [&w] { offerCrashRecovery(w); });
+}
+
+void installShutdown(MainWindow& w)
+{
+    if (guardOf(w))
+        return;
+    w.installEventFilter(new ShutdownGuard(w));
+}
+
+bool endProgram(MainWindow& w)
+{
+    installShutdown(w);
+    guardOf(w)->skipQuestion = true;
+    return w.close();
+}
+
+}  // namespace kx

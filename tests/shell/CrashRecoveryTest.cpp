@@ -1,0 +1,246 @@
+#include "shell/CrashRecovery.h"
+
+#include "schema/Database.h"
+#include "shell/MainCommands.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace kx {
+namespace {
+
+using test::ContestBuilder;
+
+void settle(int ms = 0)
+{
+    QElapsedTimer t;
+    t.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < ms);
+}
+
+// A child window that may refuse to close, and tells when it closed.
+class Child : public QWidget {
+public:
+    bool refuse = false;
+    int closings = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++closings;
+        if (refuse)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+
+// Stands in for the contest hub: the shell only needs a window of that name.
+QWidget* fakeHub()
+{
+    auto* w = new QWidget;
+    w->setObjectName(ContestHubName);
+    return w;
+}
+
+class CrashRecoveryTest : public ::testing::Test {
+protected:
+    CrashRecoveryTest()
+    {
+        cwd_ = QDir::currentPath();
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        picture.save(folder.file("KXFondo.jpg"));
+        main_.startUp();
+        installMainCommands(main_);
+        installShutdown(main_);
+        MainWindow::registerWindow(ContestHubName, fakeHub);
+        main_.resize(1000, 760);
+        main_.show();
+        ProgramState& s = state();
+        s.Idioma = 0;
+        s.LlistaRecuperada = 0;
+        s.ConcursActual = 0;
+        s.LlistaActual = 0;
+        s.ModeConcurs.clear();
+    }
+    ~CrashRecoveryTest() override
+    {
+        QDir::setCurrent(cwd_);
+    }
+
+    void writeMarker(const QByteArray& text, const QString& name = QStringLiteral("Ultim.txt")) const
+    {
+        QFile f(folder.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    bool markerExists() const { return !QDir(folder.path()).entryList({"ultim.txt"}, QDir::Files).isEmpty(); }
+
+    test::ProgramFolderFixture folder;
+    QString cwd_;
+    RecordingMessageSink messages;
+    MainWindow main_;
+};
+
+TEST_F(CrashRecoveryTest, TheMarkersNumber)
+{
+    const std::vector<std::pair<QByteArray, int>> cases = {
+        {" 37 \r\n", 37}, {"37", 37}, {"12abc", 12}, {"", 0}, {"abc", 0}, {"-5", 0}, {"99999999999", 0},
+    };
+    for (const auto& [text, id] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        writeMarker(text);
+        EXPECT_EQ(crashMarkerList(), id);
+    }
+    QFile::remove(folder.file("Ultim.txt"));
+    EXPECT_EQ(crashMarkerList(), 0);
+}
+
+TEST_F(CrashRecoveryTest, AcceptedItOpensTheHubOnTheList)
+{
+    ContestBuilder other;
+    other.list();
+    ContestBuilder b;
+    b.list();
+    const int l = b.list();
+    writeMarker(QByteArray::number(l) + "\r\n", "ULTIM.TXT");
+    messages.answers = {MsgAnswer::Yes};
+    offerCrashRecovery(main_);
+    settle();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.at(0).box.title, "Continuar...");
+    EXPECT_EQ(messages.shown.at(0).box.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(messages.shown.at(0).box.icon, MsgIcon::Question);
+    EXPECT_TRUE(messages.shown.at(0).box.text.startsWith("Kestrelog se ha 'colgado' en su última ejecución."));
+    const ProgramState& s = state();
+    EXPECT_EQ(s.LlistaRecuperada, l);
+    EXPECT_EQ(s.ConcursActual, b.contest());
+    EXPECT_EQ(s.LlistaActual, l);
+    EXPECT_EQ(s.ModeConcurs, "MODIF");
+    EXPECT_FALSE(markerExists());
+    EXPECT_NE(main_.openWindow(ContestHubName), nullptr);
+    EXPECT_FALSE(main_.background()->isVisible());
+    EXPECT_FALSE(main_.mainToolBar()->isEnabled());
+}
+
+TEST_F(CrashRecoveryTest, DeclinedTheMarkerStaysUntilTheEnd)
+{
+    ContestBuilder b;
+    writeMarker(QByteArray::number(b.list()));
+    state().Idioma = 1;
+    messages.answers = {MsgAnswer::No};
+    offerCrashRecovery(main_);
+    settle();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.at(0).box.text.startsWith("Kestrelog s'ha 'penjat' en la darrera execució."));
+    EXPECT_EQ(state().LlistaRecuperada, 0);
+    EXPECT_TRUE(markerExists());
+    EXPECT_EQ(main_.openWindow(ContestHubName), nullptr);
+    EXPECT_TRUE(main_.mainToolBar()->isEnabled());
+    EXPECT_TRUE(main_.background()->isVisible());
+
+    EXPECT_TRUE(main_.close());
+    EXPECT_FALSE(markerExists());
+}
+
+TEST_F(CrashRecoveryTest, AMarkerOfNoListIsRemovedAndNothingChanges)
+{
+    for (const QByteArray& text : {QByteArray("4242"), QByteArray("garbage"), QByteArray("")}) {
+        SCOPED_TRACE(text.toStdString());
+        writeMarker(text);
+        messages.answers = {MsgAnswer::Yes};
+        offerCrashRecovery(main_);
+        settle();
+        EXPECT_EQ(state().LlistaRecuperada, 0);
+        EXPECT_FALSE(markerExists());
+        EXPECT_EQ(main_.openWindow(ContestHubName), nullptr);
+        EXPECT_TRUE(main_.mainToolBar()->isEnabled());
+        EXPECT_TRUE(main_.background()->isVisible());
+    }
+}
+
+TEST_F(CrashRecoveryTest, NoMarkerNoQuestion)
+{
+    state().LlistaRecuperada = 9;
+    scheduleCrashRecovery(main_);
+    settle(100);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(state().LlistaRecuperada, 0);
+}
+
+TEST_F(CrashRecoveryTest, ClosingAsksOnlyWithWindowsOpen)
+{
+    struct Case {
+        const char* name;
+        bool child;
+        bool refuses;
+        MsgAnswer answer;
+        bool closes;
+        int questions;
+    };
+    const std::vector<Case> cases = {
+        {"only the main window", false, false, MsgAnswer::Yes, true, 0},
+        {"a window open, No", true, false, MsgAnswer::No, false, 1},
+        {"a window open, Yes", true, false, MsgAnswer::Yes, true, 1},
+        {"a window that refuses to close", true, true, MsgAnswer::Yes, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        messages.beeps = 0;
+        messages.answers = {c.answer};
+        main_.show();
+        writeMarker("7");
+        Child* child = nullptr;
+        if (c.child) {
+            child = new Child;
+            child->refuse = c.refuses;
+            main_.mdiArea()->addSubWindow(child)->show();
+            child->parentWidget()->hide();  // loaded but hidden counts too
+        }
+        EXPECT_EQ(main_.close(), c.closes);
+        ASSERT_EQ(messages.shown.size(), c.questions);
+        if (c.questions) {
+            const MessageBoxSpec& box = messages.shown.at(0).box;
+            EXPECT_TRUE(messages.shown.at(0).beeped);
+            EXPECT_EQ(box.title, "¿Salir?");
+            EXPECT_EQ(box.defaultButton, MsgAnswer::No);
+            EXPECT_TRUE(box.text.endsWith("¿Desea salir de Kestrelog?"));
+        }
+        if (child) {
+            EXPECT_EQ(child->closings, c.answer == MsgAnswer::Yes ? 1 : 0);
+        }
+        EXPECT_EQ(markerExists(), !c.closes);
+        if (child && c.refuses)
+            child->refuse = false;
+        main_.mdiArea()->closeAllSubWindows();
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace kx
