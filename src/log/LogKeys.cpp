@@ -1,0 +1,90 @@
+#include "log/LogKeys.h"
+
+namespace kx::logkeys {
+
+namespace {
+
+bool only(Qt::KeyboardModifiers modifiers, Qt::KeyboardModifier m)
+{
+    return (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == m;
+}
+
+}  // namespace
+
+WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries, bool keyerEnabled)
+{
+    WindowKey k;
+    if (only(modifiers, Qt::AltModifier)) {
+        // Key codes of digits and letters are their characters: Alt+1 is entry 0.
+        const int n = key - Qt::Key_1;
+        if (n >= 0 && n < chooserEntries) {
+            k.action = WindowKey::Action::SwitchList;
+            k.listIndex = n;
+        }
+        return k;
+    }
+    if (only(modifiers, Qt::ShiftModifier)) {
+        if (key == Qt::Key_F1) {
+            k.action = WindowKey::Action::LogMenu;
+            k.keys = QStringLiteral("%L{ENTER}");
+        } else if (key >= Qt::Key_F2 && key <= Qt::Key_F9) {
+            k.action = WindowKey::Action::LogMenu;
+            k.keys = QStringLiteral("%{L}{down %1}{ENTER}").arg(key - Qt::Key_F1);
+        } else if (key == Qt::Key_F12) {
+            // "Salir del log" is the eleventh entry of the Log menu.
+            k.action = WindowKey::Action::LeaveLog;
+            k.keys = QStringLiteral("%{L}{down 10}{ENTER}");
+        }
+        return k;
+    }
+    if (only(modifiers, Qt::NoModifier) && key == Qt::Key_F10 && keyerEnabled)
+        k.action = WindowKey::Action::VoiceKeyer;
+    return k;
+}
+
+GridKey gridKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& field, bool noDate)
+{
+    const QString f = field.toUpper();
+    if (key == Qt::Key_Delete && noDate)
+        return GridKey::DeleteAsBackspace;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && f == QLatin1String("PUNTS"))
+        return GridKey::NextRowFromPoints;
+    if (only(modifiers, Qt::ControlModifier) && key == Qt::Key_End)
+        return GridKey::LastRecord;
+    if (only(modifiers, Qt::ControlModifier) && key == Qt::Key_Home)
+        return GridKey::FirstRecord;
+    if (key == Qt::Key_F8 && f == QLatin1String("INDICATIU"))
+        return GridKey::PortableSuffix;
+    return GridKey::None;
+}
+
+GridKey gridKeyPress(const QString& text, const QString& field, bool noDate, bool searchView)
+{
+    if (text == QLatin1String("\b"))
+        return noDate ? GridKey::Swallow : GridKey::None;
+    if (searchView || field.toUpper() != QLatin1String("MODE") || text.isEmpty() || !text.at(0).isPrint())
+        return GridKey::None;
+    return GridKey::ModeLetter;
+}
+
+bool refreshesTitle(int key, int contestParts)
+{
+    return (key == Qt::Key_Up || key == Qt::Key_Down) && contestParts > 1;
+}
+
+std::optional<int> columnAfterPoints(const ColumnCodes& codes, bool realTime)
+{
+    // The code placed at the callsign's (time's) designed position is the
+    // column the operator types next.
+    return codes.at(realTime ? 4 : 2);
+}
+
+std::optional<QString> nextModeLetter(const QList<ModeRow>& modes, const QString& current)
+{
+    for (qsizetype i = 0; i < modes.size(); ++i)
+        if (modes.at(i).mode.compare(current, Qt::CaseInsensitive) == 0)
+            return modes.at((i + 1) % modes.size()).lletra;
+    return std::nullopt;
+}
+
+}  // namespace kx::logkeys

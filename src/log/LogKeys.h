@@ -1,0 +1,63 @@
+#pragma once
+
+#include "log/ColumnLayout.h"
+#include "scoring/ContestRules.h"
+
+#include <QList>
+#include <QString>
+#include <Qt>
+
+#include <optional>
+
+namespace kx {
+
+// The log window's keyboard: what a key does, decided from the key and the
+// little the window tells about where it was pressed. The window carries
+// the action out.
+namespace logkeys {
+
+// Keys of the window as a whole, seen before the focused control.
+struct WindowKey {
+    enum class Action { None, SwitchList, LogMenu, LeaveLog, VoiceKeyer };
+    Action action = Action::None;
+    int listIndex = -1;  // SwitchList: the chooser's entry
+    QString keys;        // LogMenu, LeaveLog: the keystrokes into the main window's Log menu
+    bool operator==(const WindowKey&) const = default;
+};
+// Alt+1 to Alt+9 choose a list of the chooser (`chooserEntries` of them);
+// Shift+F1 to Shift+F9 run the Log menu's entries in order; Shift+F12
+// leaves the log (after asking); F10 calls or stops the voice keyer while
+// its button is enabled.
+WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries, bool keyerEnabled);
+
+// Keys of the QSO grid.
+enum class GridKey {
+    None,
+    DeleteAsBackspace,  // swallowed; a Backspace goes instead
+    NextRowFromPoints,  // to the next row, at the column to type next
+    LastRecord,
+    FirstRecord,
+    PortableSuffix,     // swallowed; "/P" is typed into the callsign
+    Swallow,
+    ModeLetter,         // swallowed; the letter picks the QSO's mode
+};
+// `field` is the current column's data field (any case); `noDate` is true
+// while the current row has no date (the new-row line).
+GridKey gridKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& field, bool noDate);
+GridKey gridKeyPress(const QString& text, const QString& field, bool noDate, bool searchView);
+// Up and Down refresh the title when the contest has several parts.
+bool refreshesTitle(int key, int contestParts);
+
+// The column Enter in the points column lands in on the next row: the
+// callsign's in real time, the time's otherwise, as the layout codes place
+// them; nothing when the layout gives no such column.
+std::optional<int> columnAfterPoints(const ColumnCodes& codes, bool realTime);
+
+// F7 in the quick-entry line: the letter of the mode after `current` among
+// the contest's modes (the first after the last); nothing when `current`
+// is none of them.
+std::optional<QString> nextModeLetter(const QList<ModeRow>& modes, const QString& current);
+
+}  // namespace logkeys
+
+}  // namespace kx

@@ -1,0 +1,126 @@
+#include "log/NewQso.h"
+
+#include "log/LogSession.h"
+#include "log/Parts.h"
+#include "shell/Calendar.h"
+#include "shell/Formats.h"
+#include "shell/StartUp.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+const QString kLatest = QStringLiteral(
+    "SELECT [DATA], [HORA], [PERIODE], [MODE] FROM [QSO] WHERE [ID LLISTA] = ? "
+    "ORDER BY [DATA] DESC, [HORA] DESC LIMIT 1");
+const QString kHighestSerial = QStringLiteral("SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?");
+const QString kFlagOperators =
+    QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?");
+
+}  // namespace
+
+QDate typedDate(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    const QString text = value.toString().trimmed();
+    QDate d = parseDate(QString(text).replace(u'-', u'/'));
+    if (!d.isValid())
+        d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+QTime typedTime(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime();
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    const QRegularExpressionMatch m = re.match(value.toString().trimmed());
+    if (!m.hasMatch())
+        return {};
+    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+QDateTime programClock(const Database& contest, const QDateTime& nowUtc)
+{
+    const QVariant dif = startup::clockOffset(contest);
+    if (dif.isNull() || !dif.isValid())
+        return nowUtc;
+    return nowUtc.addMSecs(-std::llround(dif.toDouble() * 86400000.0));
+}
+
+ClockStamp clockStamp(const QDateTime& clock)
+{
+    return {clock.date(), QTime(clock.time().hour(), clock.time().minute())};
+}
+
+QString nextSentSerial(qint64 highest)
+{
+    return formatNumber(double(highest + 1), u"000");
+}
+
+NewRow NovaFila(const LogSession& session, const NewRowInput& input)
+{
+    const Database& db = session.db();
+    const ContestRules& rules = session.contest();
+    const int list = session.idLlista();
+    const QString typed = input.typedField.toUpper();
+    NewRow row;
+    QVariantMap& v = row.values;
+    v.insert(QStringLiteral("ID LLISTA"), list);
+
+    const QList<QSqlRecord> latest = db.select(kLatest, {list});
+    if (latest.isEmpty())
+        return row;
+    const QSqlRecord& last = latest.first();
+    const ClockStamp now = clockStamp(input.clock);
+    if (typed != QLatin1String("DATA"))
+        v.insert(QStringLiteral("DATA"), input.realTime ? QVariant(now.data) : last.value(0));
+    if (typed != QLatin1String("HORA"))
+        v.insert(QStringLiteral("HORA"), input.realTime ? QVariant(now.hora) : last.value(1));
+    if (typed != QLatin1String("PERIODE"))
+        v.insert(QStringLiteral("PERIODE"), last.value(2));
+    v.insert(QStringLiteral("RST ENVIAT"), QStringLiteral("59"));
+    v.insert(QStringLiteral("RST REBUT"), QStringLiteral("59"));
+    if (typed != QLatin1String("MODE"))
+        v.insert(QStringLiteral("MODE"), last.value(3));
+
+    const qint64 highest = db.scalar(kHighestSerial, {list}).toLongLong();
+    if (rules.tipusDeControls == 1)
+        v.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(highest));
+    else if (rules.tipusDeControls == 2)
+        v.insert(QStringLiteral("CONTROL ENVIAT"), rules.matricula);
+    v.insert(QStringLiteral("NUM QSO"), highest + 1);
+    v.insert(QStringLiteral("BANDA"), session.banda());
+
+    if (input.realTime) {
+        const QDate data = typedDate(v.value(QStringLiteral("DATA")));
+        const QTime hora = typedTime(v.value(QStringLiteral("HORA")));
+        // A date or time still being typed gives no moment to look up.
+        if (data.isValid() && hora.isValid()) {
+            const int p = QuinPeriode(db, list, data, hora);
+            const QVariant copied = v.value(QStringLiteral("PERIODE"));
+            if (p == 0) {
+                row.notices << Notice::error(QStringLiteral("QSO fuera de horario"), QStringLiteral("QSO fora d'horari"));
+            } else if (copied.isNull() || copied.toInt() != p) {
+                row.tag = copied.isNull() ? QString() : copied.toString();
+                v.insert(QStringLiteral("PERIODE"), p);
+                if (rules.categoria == QLatin1String("6HORAS") && HoraPrimerQSO(db, list, data, hora))
+                    v.insert(QStringLiteral("NUL"), 1);
+            }
+        }
+    }
+    return row;
+}
+
+void flagOtherOperators(const QString& usuari, int idLlista)
+{
+    Database::open(QStringLiteral("Extres.mdb")).exec(kFlagOperators, {usuari, idLlista});
+}
+
+}  // namespace kx

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "log/Notices.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kx {
+
+class Database;
+class LogSession;
+
+// Dates and times as the operator types them or the database holds them:
+// "4/7/26", "04-07-26", "04/07/2026", "2026-07-04"; "9:5", "09:05",
+// "9:05:30". Invalid values otherwise.
+QDate typedDate(const QVariant& value);
+QTime typedTime(const QVariant& value);
+
+// The program clock: the computer's UTC time less the offset DIF of table
+// Dates (days and fractions of a day); no offset leaves UTC.
+QDateTime programClock(const Database& contest, const QDateTime& nowUtc = QDateTime::currentDateTimeUtc());
+
+// What a real-time QSO is stamped with: the clock's day, hour and minute.
+struct ClockStamp {
+    QDate data;
+    QTime hora;
+};
+ClockStamp clockStamp(const QDateTime& clock);
+
+// The serial sent after the highest one: one more, as "000" (41 gives
+// "042", 999 gives "1000").
+QString nextSentSerial(qint64 highest);
+
+// `NovaFila`: the defaults of the row the operator starts in the log of
+// `session`, mostly copied from the list's latest QSO by date and time.
+struct NewRowInput {
+    QString typedField;  // the column being typed in (any case); it is not prefilled
+    bool realTime = false;
+    QDateTime clock;     // the program clock, for real time
+};
+struct NewRow {
+    QVariantMap values;           // by field
+    std::optional<QString> tag;   // the copied part, when real time moved the row to another
+    QList<Notice> notices;
+};
+NewRow NovaFila(const LogSession& session, const NewRowInput& input);
+
+// Tells the other operators of the list to refresh their view of it.
+void flagOtherOperators(const QString& usuari, int idLlista);
+
+}  // namespace kx

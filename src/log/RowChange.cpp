@@ -1,0 +1,54 @@
+#include "log/RowChange.h"
+
+#include "schema/Database.h"
+#include "shell/Formats.h"
+
+#include <QSqlRecord>
+
+namespace kx::rowchange {
+
+namespace {
+
+// Of equal serials, a QSO with data wins over a row just started.
+const QString kHighestSent = QStringLiteral(
+    "SELECT CAST([CONTROL ENVIAT] AS INTEGER), [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
+    "WHERE [ID LLISTA] = ? AND [CONTROL ENVIAT] IS NOT NULL "
+    "ORDER BY CAST([CONTROL ENVIAT] AS INTEGER) DESC, "
+    "(coalesce([INDICATIU], '') <> '' OR coalesce([CONTROL REBUT], '') <> '' OR coalesce([QTH LOCATOR], '') <> '') DESC "
+    "LIMIT 1");
+
+}  // namespace
+
+QStringList lockedFields(int codiPredefinit)
+{
+    QStringList fields{QStringLiteral("CONTROL ENVIAT"), QStringLiteral("STATUS")};
+    if (codiPredefinit != 10)
+        fields.prepend(QStringLiteral("QRB"));
+    return fields;
+}
+
+std::optional<QString> nextSerial(const Database& db, int idLlista)
+{
+    const QList<QSqlRecord> rows = db.select(kHighestSent, {idLlista});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QSqlRecord& r = rows.first();
+    const bool hasData = !r.value(1).toString().isEmpty() || !r.value(2).toString().isEmpty()
+                         || !r.value(3).toString().isEmpty();
+    if (!hasData)
+        return std::nullopt;
+    return formatNumber(double(r.value(0).toLongLong() + 1), u"000");
+}
+
+RowCommands rowCommands(const QString& indicatiu, bool nul, bool hasDateOrTime)
+{
+    RowCommands c;
+    c.enabled = hasDateOrTime;
+    c.annulled = nul;
+    c.borrar = QStringLiteral("Borrar QSO con ") + indicatiu;
+    c.anular = (nul ? QStringLiteral("Recuperar QSO con ") : QStringLiteral("Anular QSO con ")) + indicatiu;
+    c.info = QStringLiteral("Info. sobre ") + indicatiu;
+    return c;
+}
+
+}  // namespace kx::rowchange

@@ -1,0 +1,123 @@
+#include "log/LogKeys.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::logkeys;
+using A = WindowKey::Action;
+
+namespace {
+
+TEST(LogKeysTest, WindowKeysSwitchListsRunTheLogMenuAndCallTheKeyer)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int lists;
+        bool keyer;
+        WindowKey expected;
+    };
+    const Qt::KeyboardModifiers alt = Qt::AltModifier, shift = Qt::ShiftModifier, none = Qt::NoModifier;
+    const std::vector<Case> cases = {
+        {Qt::Key_1, alt, 3, true, {A::SwitchList, 0, {}}},
+        {Qt::Key_3, alt, 3, true, {A::SwitchList, 2, {}}},
+        {Qt::Key_4, alt, 3, true, {}},
+        {Qt::Key_0, alt, 3, true, {}},
+        {Qt::Key_1, none, 3, true, {}},
+        {Qt::Key_1, alt | shift, 3, true, {}},
+        {Qt::Key_F1, shift, 3, true, {A::LogMenu, -1, "%L{ENTER}"}},
+        {Qt::Key_F2, shift, 3, true, {A::LogMenu, -1, "%{L}{down 1}{ENTER}"}},
+        {Qt::Key_F3, shift, 3, true, {A::LogMenu, -1, "%{L}{down 2}{ENTER}"}},
+        {Qt::Key_F9, shift, 3, true, {A::LogMenu, -1, "%{L}{down 8}{ENTER}"}},
+        {Qt::Key_F10, shift, 3, true, {}},
+        {Qt::Key_F12, shift, 3, true, {A::LeaveLog, -1, "%{L}{down 10}{ENTER}"}},
+        {Qt::Key_F10, none, 3, true, {A::VoiceKeyer, -1, {}}},
+        {Qt::Key_F10, none, 3, false, {}},
+        {Qt::Key_F3, none, 3, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << int(c.mods));
+        EXPECT_EQ(windowKey(c.key, c.mods, c.lists, c.keyer), c.expected);
+    }
+}
+
+TEST(LogKeysTest, GridKeysDependOnTheColumnAndTheRow)
+{
+    struct Case {
+        const char* name;
+        GridKey actual;
+        GridKey expected;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    const std::vector<Case> cases = {
+        {"delete on the new row", gridKeyDown(Qt::Key_Delete, none, "INDICATIU", true), GridKey::DeleteAsBackspace},
+        {"delete on a QSO", gridKeyDown(Qt::Key_Delete, none, "INDICATIU", false), GridKey::None},
+        {"enter in the points", gridKeyDown(Qt::Key_Return, none, "Punts", false), GridKey::NextRowFromPoints},
+        {"enter elsewhere", gridKeyDown(Qt::Key_Return, none, "QRB", false), GridKey::None},
+        {"ctrl+end", gridKeyDown(Qt::Key_End, ctrl, "QRB", false), GridKey::LastRecord},
+        {"ctrl+home", gridKeyDown(Qt::Key_Home, ctrl, "QRB", false), GridKey::FirstRecord},
+        {"end", gridKeyDown(Qt::Key_End, none, "QRB", false), GridKey::None},
+        {"F8 in the callsign", gridKeyDown(Qt::Key_F8, none, "Indicatiu", false), GridKey::PortableSuffix},
+        {"F8 elsewhere", gridKeyDown(Qt::Key_F8, none, "QTH LOCATOR", false), GridKey::None},
+        {"backspace on the new row", gridKeyPress("\b", "INDICATIU", true, false), GridKey::Swallow},
+        {"backspace on a QSO", gridKeyPress("\b", "INDICATIU", false, false), GridKey::None},
+        {"a letter in the mode", gridKeyPress("c", "Mode", false, false), GridKey::ModeLetter},
+        {"a letter in the search view", gridKeyPress("c", "MODE", false, true), GridKey::None},
+        {"a letter elsewhere", gridKeyPress("c", "INDICATIU", false, false), GridKey::None},
+        {"enter in the mode", gridKeyPress("\r", "MODE", false, false), GridKey::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+}
+
+TEST(LogKeysTest, ArrowsRefreshTheTitleOfContestsWithParts)
+{
+    EXPECT_TRUE(refreshesTitle(Qt::Key_Up, 2));
+    EXPECT_TRUE(refreshesTitle(Qt::Key_Down, 3));
+    EXPECT_FALSE(refreshesTitle(Qt::Key_Down, 1));
+    EXPECT_FALSE(refreshesTitle(Qt::Key_Left, 2));
+}
+
+TEST(LogKeysTest, EnterInThePointsLandsWhereTheNextQsoIsTyped)
+{
+    ColumnCodes designed;
+    for (int i = 0; i < 35; ++i)
+        designed[i] = i;
+    ColumnCodes moved = designed;
+    moved[4] = 6;
+    struct Case {
+        const char* name;
+        ColumnCodes codes;
+        bool realTime;
+        std::optional<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"real time", designed, true, 4},
+        {"history", designed, false, 2},
+        {"callsign moved", moved, true, 6},
+        {"no layout", ColumnCodes{}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(columnAfterPoints(c.codes, c.realTime), c.expected);
+    }
+}
+
+TEST(LogKeysTest, F7StepsThroughTheContestsModes)
+{
+    const QList<ModeRow> modes = {{"CW", "C", 1.0, 0}, {"FM", "F", 1.0, 0}, {"SSB", "S", 1.0, 0}};
+    struct Case {
+        const char* current;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {{"CW", "F"}, {"FM", "S"}, {"SSB", "C"}, {"ssb", "C"}, {"RTTY", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        EXPECT_EQ(nextModeLetter(modes, c.current), c.expected);
+    }
+    EXPECT_EQ(nextModeLetter({}, "CW"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "log/LogMap.h"
+
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QColor>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kx::test::ContestBuilder;
+using kx::test::Qso;
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kClean = qRgb(240, 240, 200);
+
+QImage cleanMap()
+{
+    QImage map(774, 508, QImage::Format_RGB32);
+    map.fill(kClean);
+    return map;
+}
+
+TEST(LogMapTest, SquaresArePlacedByTheirLettersAndDigits)
+{
+    struct Case {
+        const char* grid;
+        std::optional<QPoint> expected;
+    };
+    const std::vector<Case> cases = {
+        {"JN01", QPoint(260, 333)}, {"jn01", QPoint(260, 333)}, {"IN80", QPoint(220, 344)},
+        {"JO65", QPoint(380, 179)}, {"", std::nullopt},        {"JN01AA", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        EXPECT_EQ(logmap::squareCorner(QString::fromUtf8(c.grid)), c.expected);
+    }
+}
+
+TEST(LogMapTest, MarkingDrawsACrossedBoxAndErasingRestoresTheMap)
+{
+    const QImage clean = cleanMap();
+    QImage shown = clean;
+    logmap::Marcar(shown, clean, "JN01", "M");
+    const QPoint at(260, 333);
+    for (const QPoint& p : {at, at + QPoint(20, 11), at + QPoint(20, 0), at + QPoint(0, 11), at + QPoint(10, 5)})
+        EXPECT_EQ(shown.pixel(p), kRed) << p.x() << "," << p.y();
+    EXPECT_EQ(shown.pixel(at + QPoint(5, 1)), kClean);
+    const QImage marked = shown;
+    logmap::Marcar(shown, clean, "JN01", "M");
+    EXPECT_EQ(shown, marked);  // twice is the same
+
+    for (const char* nothing : {"X", ""}) {
+        QImage again = marked;
+        logmap::Marcar(again, clean, "JN01", QString::fromUtf8(nothing));
+        EXPECT_EQ(again, marked);
+    }
+    QImage again = marked;
+    logmap::Marcar(again, clean, QString(), "M");
+    EXPECT_EQ(again, marked);
+
+    logmap::Marcar(shown, clean, "JN01", "E");
+    // 21 by 11 pixels come back; the box's bottom edge lies below them.
+    for (int x = 0; x <= 20; ++x)
+        for (int y = 0; y <= 10; ++y)
+            EXPECT_EQ(shown.pixel(at + QPoint(x, y)), kClean);
+    EXPECT_EQ(shown.pixel(at + QPoint(0, 11)), kRed);
+}
+
+TEST(LogMapTest, OnlyValidQsosKeepASquareWorked)
+{
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    const int list = contest.list();
+    const int other = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").locator("JN01AA"));
+    contest.qso(list, Qso().call("EA3BBB").locator("JN11AA").annulled());
+    contest.qso(list, Qso().call("EA3CCC").locator("JN12AA").duplicate());
+    contest.qso(list, Qso().call("EA3DDD").locator("JN01BB"));
+    contest.qso(list, Qso().call("EA3EEE").locator(""));
+    contest.qso(other, Qso().call("EA3FFF").locator("IN80AA"));
+
+    EXPECT_EQ(logmap::workedSquares(contest.db(), list), QStringList{"JN01"});
+    struct Case {
+        const char* grid;
+        bool worked;
+    };
+    for (const Case& c : std::vector<Case>{{"JN01", true}, {"jn01", true}, {"JN11", false}, {"JN12", false},
+                                           {"IN80", false}}) {
+        SCOPED_TRACE(c.grid);
+        EXPECT_EQ(logmap::squareWorked(contest.db(), list, QString::fromUtf8(c.grid)), c.worked);
+    }
+}
+
+}  // namespace
