@@ -55,6 +55,12 @@ QStringList workedSquares(const Database& db, int idLlista)
     return out;
 }
 
+void MarcarGrids(QImage& shown, const QImage& clean, const Database& db, int idLlista)
+{
+    for (const QString& square : workedSquares(db, idLlista))
+        Marcar(shown, clean, square, QStringLiteral("M"));
+}
+
 bool squareWorked(const Database& db, int idLlista, const QString& grid)
 {
     return !db.select(kSquareWorked, {idLlista, grid}).isEmpty();

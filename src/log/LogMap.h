@@ -29,8 +29,11 @@ std::optional<QPoint> squareCorner(const QString& grid);
 // and an empty square, does nothing. Drawing is clipped to the picture.
 void Marcar(QImage& shown, const QImage& clean, const QString& grid, const QString& mode);
 
-// The squares of the valid QSOs of a list (`MarcarGrids` marks them all).
+// The squares of the valid QSOs of a list.
 QStringList workedSquares(const Database& db, int idLlista);
+// `MarcarGrids`: marks every square of the list's valid QSOs on the shown
+// map (it does not reset the map first).
+void MarcarGrids(QImage& shown, const QImage& clean, const Database& db, int idLlista);
 // Whether a valid QSO of the list lies in the square (its mark stays).
 bool squareWorked(const Database& db, int idLlista, const QString& grid);
 

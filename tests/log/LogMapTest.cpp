@@ -82,6 +82,13 @@ TEST(LogMapTest, OnlyValidQsosKeepASquareWorked)
     contest.qso(other, Qso().call("EA3FFF").locator("IN80AA"));
 
     EXPECT_EQ(logmap::workedSquares(contest.db(), list), QStringList{"JN01"});
+    const QImage clean = cleanMap();
+    QImage shown = clean;
+    logmap::MarcarGrids(shown, clean, contest.db(), list);
+    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN01")), kRed);
+    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN11")), kClean);  // annulled
+    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN12")), kClean);  // a duplicate
+
     struct Case {
         const char* grid;
         bool worked;
