@@ -85,9 +85,11 @@ TEST(LogMapTest, OnlyValidQsosKeepASquareWorked)
     const QImage clean = cleanMap();
     QImage shown = clean;
     logmap::MarcarGrids(shown, clean, contest.db(), list);
-    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN01")), kRed);
-    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN11")), kClean);  // annulled
-    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN12")), kClean);  // a duplicate
+    // The middle of a square lies on the cross of its mark.
+    const QPoint middle(10, 5);
+    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN01") + middle), kRed);
+    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN11") + middle), kClean);  // annulled
+    EXPECT_EQ(shown.pixel(*logmap::squareCorner("JN12") + middle), kClean);  // a duplicate
 
     struct Case {
         const char* grid;
