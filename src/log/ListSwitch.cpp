@@ -1,5 +1,6 @@
 #include "log/ListSwitch.h"
 
+#include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
@@ -82,7 +83,7 @@ bool switchList(LogWindow& log, int idLlista)
         grid->setCurrentIndex(qsos->index(qsos->count() - 1, call));
         log.PosarTitol();
         log.PosarPart();
-        // The chosen list's squares are marked once the map marks a whole list.
+        logmap::MarcarGrids(log.shownMap(), log.cleanMap(), session.db(), idLlista);
         log.label(20)->setText(QString::number(qsos->count()));
         grid->setCurrentIndex(qsos->index(qsos->rowCount() - 1, call));
     }

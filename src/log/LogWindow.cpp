@@ -2,7 +2,9 @@
 
 #include "log/CrashMarker.h"
 #include "log/ListSwitch.h"
+#include "log/LogToolbar.h"
 #include "log/QsoGridModel.h"
+#include "log/RealTime.h"
 #include "log/SearchView.h"
 #include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
@@ -465,7 +467,9 @@ void LogWindow::load()
         throw;
     }
     loaded_ = true;
+    LogToolbar::install(*this);
     listswitch::install(*this);
+    realtime::install(*this);
     timer1_->start();
 }
 

@@ -1,4 +1,5 @@
 #include "log/ListSwitch.h"
+#include "log/LogMap.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 
@@ -211,6 +212,35 @@ TEST_F(ListSwitchTest, ATwoPartListShowsItsOwnPanelsAndStoresThemFresh)
     EXPECT_EQ(labels(*w, {2, 3, 4}), QStringList({"10", "1", "10"}));
     EXPECT_EQ(mainRecord(fm), QList<qint64>({2, 10, 1, 10, 0, 0}));
     EXPECT_EQ(secondRecord(fm).mid(1), QList<qint64>({10, 1, 10}));
+}
+
+TEST_F(ListSwitchTest, TheMapShowsTheChosenListsSquares)
+{
+    const int a = contest.list();
+    const int b = contest.list();
+    contest.qso(a, Qso().locator("JN01AA"));
+    contest.qso(b, Qso().locator("IN80AA"));
+    contest.qso(b, Qso().call("EA3ZZZ").locator("JN11AA").annulled());
+    auto w = open(a);
+    QImage blank(1200, 800, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    w->cleanMap() = blank;
+    w->shownMap() = blank;
+    logmap::MarcarGrids(w->shownMap(), w->cleanMap(), contest.db(), a);
+    const auto marked = [&w](const char* grid) {
+        const QRect square(*logmap::squareCorner(QString::fromLatin1(grid)),
+                           QSize(logmap::kSquareWidth, logmap::kSquareHeight));
+        return w->shownMap().copy(square) != w->cleanMap().copy(square);
+    };
+    ASSERT_TRUE(marked("JN01"));
+    choose(b);
+    EXPECT_FALSE(marked("JN01"));
+    EXPECT_TRUE(marked("IN80"));
+    EXPECT_FALSE(marked("JN11"));
+    const int c = contest.list();
+    main.logChooser()->addItem(QStringLiteral("empty"), c);
+    choose(c);
+    EXPECT_EQ(w->shownMap(), w->cleanMap());
 }
 
 TEST_F(ListSwitchTest, AnEmptyListShowsNothingWorked)

@@ -1,0 +1,347 @@
+#include "log/LogToolbar.h"
+
+#include "log/CellValidation.h"
+#include "log/LogMap.h"
+#include "log/LogSession.h"
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "schema/ProgramFolder.h"
+#include "scoring/ContestKeys.h"
+#include "scoring/Points.h"
+#include "shell/MainCommands.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QToolBar>
+
+namespace kx {
+
+namespace {
+
+const QString kValidInSquare =
+    QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] = ? AND [NUL] = 0");
+const QString kFlagOperators =
+    QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?");
+
+// The tool windows of other subsystems, by the names they register with.
+const QString kPrintout = QStringLiteral("QueImpre");
+const QString kMap = QStringLiteral("VerMapa");
+const QString kEarlierQsos = QStringLiteral("Info");
+const QString kBearing = QStringLiteral("Rumbo");
+const QString kStatistics = QStringLiteral("Estadis");
+const QString kActivityChart = QStringLiteral("ActiHores");
+const QString kLabels = QStringLiteral("Etis");
+
+QString byLanguage(const char* es, const char* ca)
+{
+    return QString::fromUtf8(state().Idioma == 1 ? ca : es);
+}
+
+}  // namespace
+
+LogToolbar::LogToolbar(LogWindow& log) : QObject(&log), log_(log)
+{
+    setObjectName(QStringLiteral("LogToolbarCommands"));
+}
+
+LogToolbar* LogToolbar::install(LogWindow& log)
+{
+    auto* commands = new LogToolbar(log);
+    MainWindow* m = MainWindow::instance();
+    if (!m)
+        return commands;
+    for (QAction* a : m->logToolBar()->actions()) {
+        const QString key = a->objectName();
+        if (key.isEmpty() || a->isSeparator())
+            continue;
+        connect(a, &QAction::triggered, commands, [commands, key] {
+            try {
+                commands->click(key);
+            } catch (const DbError& e) {
+                sayAsIs(&commands->log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+            }
+        });
+    }
+    return commands;
+}
+
+void LogToolbar::click(const QString& key)
+{
+    MainWindow* m = MainWindow::instance();
+    const QAction* button = m ? MainWindow::button(m->logToolBar(), key) : nullptr;
+    const bool pressed = button && button->isChecked();
+    if (key == QLatin1String("BORRAR"))
+        deleteQso();
+    else if (key == QLatin1String("IMPRE"))
+        runDialog(kPrintout, nullptr);
+    else if (key == QLatin1String("MAPA"))
+        openMap();
+    else if (key == QLatin1String("SALIR"))
+        closeLog();
+    else if (key == QLatin1String("ANULAR"))
+        annulOrRestore(pressed);
+    else if (key == QLatin1String("INFO"))
+        runDialog(kEarlierQsos, m);
+    else if (key == QLatin1String("RUMBO"))
+        runDialog(kBearing, m);
+    else if (key == QLatin1String("BUSCAR"))
+        findCallsign();
+    else if (key == QLatin1String("ESTADIS"))
+        runDialog(kStatistics, m);
+    else if (key == QLatin1String("GRAFICA"))
+        runDialog(kActivityChart, m);
+    else if (key == QLatin1String("TACLOG"))
+        quickEntry(pressed);
+    else if (key == QLatin1String("QSL"))
+        showNamedWindow(kLabels);
+}
+
+int LogToolbar::currentStoredRow() const
+{
+    const int row = log_.currentRow();
+    return row >= 0 && row < log_.qsos()->count() ? row : -1;
+}
+
+void LogToolbar::setButtonChecked(const QString& key, bool on) const
+{
+    MainWindow* m = MainWindow::instance();
+    if (QAction* a = m ? MainWindow::button(m->logToolBar(), key) : nullptr) {
+        const QSignalBlocker quiet(a);
+        a->setChecked(on);
+    }
+}
+
+void LogToolbar::deleteQso()
+{
+    LogSession* session = log_.session();
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    const int row = currentStoredRow();
+    if (!session || row < 0) {
+        grid->setFocus();
+        return;
+    }
+    const QString square = qsos->text(row, QStringLiteral("GRID"));
+    const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
+    if (ask(&log_, QStringLiteral("¿ Desea borrar el QSO con ") + callsign + QStringLiteral(" ?"),
+            QStringLiteral("Vol esborrar el QSO amb ") + callsign + QStringLiteral(" ?"),
+            QStringLiteral("¿Borrar QSO?"), QStringLiteral("¿Esborrar QSO?"), MsgAnswer::No)) {
+        const QString group = qsos->text(row, QStringLiteral("ID REPETICIO"));
+        const int column = qMax(0, grid->currentIndex().column());
+        qsos->removeRecord(row);
+        if (qsos->count() > 0)
+            grid->setCurrentIndex(qsos->index(qMin(row, qsos->rowCount() - 1), column));
+        // Duplicates still show the square as worked; annulled QSOs do not.
+        if (!square.isEmpty()
+            && session->db().scalar(kValidInSquare, {session->idLlista(), square}).toInt() == 0) {
+            logmap::Marcar(log_.shownMap(), log_.cleanMap(), square, QStringLiteral("E"));
+            log_.updateMap();
+        }
+        rejudgeDuplicates(group);
+    } else if (qsos->count() > row) {
+        grid->setCurrentIndex(qsos->index(row, qMax(0, grid->currentIndex().column())));
+    }
+    log_.refreshTotals();
+    flagOtherOperators();
+    grid->setFocus();
+}
+
+void LogToolbar::annulOrRestore(bool annul)
+{
+    LogSession* session = log_.session();
+    QsoGridModel* qsos = log_.qsos();
+    const int row = currentStoredRow();
+    if (!session || row < 0) {
+        setButtonChecked(QStringLiteral("ANULAR"), !annul);
+        log_.grid()->setFocus();
+        return;
+    }
+    const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
+    const bool yes =
+        annul ? ask(&log_, QStringLiteral("¿ Desea anular el QSO con ") + callsign + QStringLiteral(" ?"),
+                    QStringLiteral("Vol anular el QSO con ") + callsign + QStringLiteral(" ?"),
+                    QStringLiteral("¿Anular QSO?"), QStringLiteral("Anular QSO?"), MsgAnswer::No)
+              : ask(&log_, QStringLiteral("¿ Desea recuperar el QSO con ") + callsign + QStringLiteral(" ?"),
+                    QStringLiteral("Vol recuperar el QSO amb ") + callsign + QStringLiteral(" ?"),
+                    QStringLiteral("Recuperar QSO"), QStringLiteral("Recuperar QSO"), MsgAnswer::No);
+    if (!yes) {
+        setButtonChecked(QStringLiteral("ANULAR"), !annul);
+    } else {
+        const ContestRules& contest = session->contest();
+        // The QSO's own mark decides, whatever the button shows.
+        if (!qsos->value(row, QStringLiteral("NUL")).toBool()) {
+            qsos->setValue(row, QStringLiteral("NUL"), true);
+            const PointFields none = pointFields(contest, QsoPoints{0.0, 0});
+            qsos->setValue(row, QStringLiteral("PUNTS"), none.punts);
+            if (none.punts2)
+                qsos->setValue(row, QStringLiteral("PUNTS2"), *none.punts2);
+            for (const char* key : {"ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
+                qsos->setValue(row, QString::fromLatin1(key), QString());
+            qsos->storeRow();
+        } else {
+            qsos->setValue(row, QStringLiteral("NUL"), false);
+            qsos->storeRow();
+            const QsoValues values = QsoValues::fromRecord(qsos->record(row));
+            const QsoScorer scorer(session->db(), contest, session->estacioCatalana());
+            const PointFields points = scorer.fields(values, state().FactorLlista);
+            qsos->setValue(row, QStringLiteral("PUNTS"), points.punts);
+            if (points.punts2)
+                qsos->setValue(row, QStringLiteral("PUNTS2"), *points.punts2);
+            if (const std::optional<QString> key =
+                    multiplierKey(contest, qsos->text(row, QStringLiteral("GRID")),
+                                  qsos->text(row, QStringLiteral("CONTROL REBUT")), values.periode))
+                qsos->setValue(row, QStringLiteral("ID MULTIPLICADOR"), *key);
+            qsos->storeRow();
+            if (contest.hasRegionalScore())
+                judgeCellsAgain(row);
+        }
+        rejudgeDuplicates(qsos->text(row, QStringLiteral("ID REPETICIO")));
+        log_.refreshTotals();
+    }
+    log_.grid()->setFocus();
+}
+
+void LogToolbar::findCallsign()
+{
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    const std::optional<QString> answer =
+        askText(&log_, byLanguage("Indicativo a buscar", "Indicatiu a buscar"), QStringLiteral("Buscar indicativo"));
+    const QString wanted = answer ? answer->toUpper() : QString();
+    if (!wanted.isEmpty()) {
+        int found = -1;
+        for (int r = 0; r < qsos->count() && found < 0; ++r)
+            if (qsos->text(r, QStringLiteral("INDICATIU NET")).compare(wanted, Qt::CaseInsensitive) == 0)
+                found = r;
+        if (found >= 0) {
+            grid->setCurrentIndex(qsos->index(found, qMax(0, grid->currentIndex().column())));
+        } else {
+            beep();
+            say(&log_, MsgIcon::Exclamation, QStringLiteral("No se ha encontrado a ") + wanted,
+                QStringLiteral("No s'ha trobat a ") + wanted, QStringLiteral("No encontrado"),
+                QStringLiteral("No s'ha trobat"));
+        }
+    }
+    grid->setFocus();
+}
+
+void LogToolbar::quickEntry(bool on)
+{
+    QTableView* grid = log_.grid();
+    auto* line = log_.findChild<QWidget*>(QStringLiteral("Picture7"));
+    auto* text3 = log_.findChild<QLineEdit*>(QStringLiteral("Text3"));
+    if (!line || !text3)
+        return;
+    if (on) {
+        // The grid makes room for the entry line below it.
+        if (gridHeight_ < 0)
+            gridHeight_ = grid->height();
+        grid->resize(grid->width(), qMax(0, line->y() - grid->y() - 2));
+        line->show();
+        text3->clear();
+        log_.label(25)->setText(byLanguage("QSO nuevo", "QSO nou"));
+        text3->setEnabled(true);
+        if (editTriggers_ < 0)
+            editTriggers_ = int(grid->editTriggers());
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        if (log_.qsos()->count() > 0 && grid->currentIndex().isValid())
+            grid->selectionModel()->select(grid->currentIndex(),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        text3->setFocus();
+        state().ModeTACLog = true;
+    } else {
+        line->hide();
+        const QModelIndexList rows = grid->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            grid->selectionModel()->select(rows.first(), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        if (gridHeight_ >= 0)
+            grid->resize(grid->width(), gridHeight_);
+        if (editTriggers_ >= 0)
+            grid->setEditTriggers(QAbstractItemView::EditTriggers(editTriggers_));
+        const int call = log_.qsos()->columnOf(QStringLiteral("INDICATIU"));
+        const QModelIndex current = grid->currentIndex();
+        if (call >= 0 && current.isValid())
+            grid->setCurrentIndex(log_.qsos()->index(current.row(), call));
+        grid->setFocus();
+        state().ModeTACLog = false;
+    }
+}
+
+void LogToolbar::openMap()
+{
+    if (!ProgramFolder::exists(QStringLiteral("EUROPA.gif"))) {
+        beep();
+        sayAsIs(&log_, MsgIcon::Critical, QStringLiteral("No se encuentra Europa.gif"), QStringLiteral("Atención"));
+        return;
+    }
+    if (MainWindow* m = MainWindow::instance()) {
+        // The map window reads these buttons when it opens.
+        const struct {
+            const char* key;
+            bool on;
+        } buttons[] = {{"GRIDGRAN", true}, {"GRIDPETIT", true}, {"LLETRA", false}, {"EUROPA", true}};
+        for (const auto& b : buttons)
+            if (QAction* a = MainWindow::button(m->mapToolBar(), QString::fromLatin1(b.key))) {
+                const QSignalBlocker quiet(a);
+                a->setChecked(b.on);
+            }
+    }
+    showNamedWindow(kMap);
+}
+
+void LogToolbar::closeLog()
+{
+    if (MainWindow::instance() && qobject_cast<QWidget*>(log_.parentWidget()))
+        MainWindow::closeChild(&log_);
+    else
+        log_.close();
+}
+
+void LogToolbar::flagOtherOperators() const
+{
+    const ProgramState& s = state();
+    Database::open(QStringLiteral("Extres.mdb")).exec(kFlagOperators, {s.UsuariXarxa, s.LlistaActual});
+}
+
+void LogToolbar::rejudgeDuplicates(const QString& key) const
+{
+    // Deleting the group's first QSO makes the next one count.
+    CellValidation(*log_.session(), *log_.qsos()).rejudge(key);
+}
+
+void LogToolbar::judgeCellsAgain(int row) const
+{
+    // The regional keys and the second score of a restored QSO come back as
+    // if its callsign, exchange and locator were typed again. Real time is
+    // left out: bringing back an old QSO must not stamp it with the clock.
+    QsoGridModel* qsos = log_.qsos();
+    CellValidation validation(*log_.session(), *qsos);
+    QList<Notice> notices;
+    for (int column = 0; column < qsos->columnCount() && row >= 0; ++column) {
+        const QString field = qsos->column(column).dataField.toUpper();
+        if (field != QLatin1String("INDICATIU") && field != QLatin1String("CONTROL REBUT")
+            && field != QLatin1String("QTH LOCATOR"))
+            continue;
+        EditContext context;
+        context.tag = qsos->text(row, field);
+        const EditOutcome outcome = validation.ValidarCamp(row, column, context);
+        for (qint64 id : outcome.otherQsos)
+            if (const int other = qsos->rowOfId(id); other >= 0)
+                reloadStoredRow(*qsos, other);
+        for (const MapMark& mark : outcome.marks)
+            logmap::Marcar(log_.shownMap(), log_.cleanMap(), mark.grid, mark.mode);
+        notices += outcome.notices;
+        row = outcome.row;
+    }
+    qsos->storeRow();
+    log_.updateMap();
+    showNotices(&log_, notices);
+}
+
+}  // namespace kx

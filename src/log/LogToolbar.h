@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QToolBar;
+
+namespace kx {
+
+class LogWindow;
+
+// The main window's log toolbar `Toolbar2` while a log window is open: a
+// click names its button by key ("BORRAR", "ANULAR", "BUSCAR"...) and runs
+// that command on the log window and its current row. The Log menu presses
+// the same buttons. Tool windows of other subsystems are opened by the name
+// they register with the main window; until one has registered, its button
+// says it is not available yet.
+class LogToolbar : public QObject {
+    Q_OBJECT
+public:
+    // Lives as long as the log window it works on.
+    explicit LogToolbar(LogWindow& log);
+
+    // Connects every button of the main window's log toolbar to click(); a
+    // two-state button has flipped its state before its command runs.
+    static LogToolbar* install(LogWindow& log);
+
+    // The click handler: runs the command of `key`; any other key does nothing.
+    void click(const QString& key);
+
+    // "BORRAR": asks, deletes the current QSO, unmarks its square when no
+    // valid QSO of the list is left in it, re-judges its duplicate group,
+    // refreshes the totals and flags the list's other operators.
+    void deleteQso();
+    // "ANULAR": `annul` is the button's new state. Asks; on Yes annuls or
+    // restores the current QSO by its own `NUL`; on No the button goes back.
+    void annulOrRestore(bool annul);
+    // "BUSCAR": asks for a callsign and makes its first QSO current.
+    void findCallsign();
+    // "TACLOG": the one-line quick entry on or off.
+    void quickEntry(bool on);
+    // "MAPA": the map of worked squares, when its picture exists.
+    void openMap();
+    // "SALIR": closes the log window, which stores the list's totals.
+    void closeLog();
+
+private:
+    void flagOtherOperators() const;
+    void rejudgeDuplicates(const QString& key) const;
+    void judgeCellsAgain(int row) const;
+    void setButtonChecked(const QString& key, bool on) const;
+    int currentStoredRow() const;
+
+    LogWindow& log_;
+    int gridHeight_ = -1;  // the grid's height before quick entry shrank it
+    int editTriggers_ = -1;
+};
+
+}  // namespace kx
