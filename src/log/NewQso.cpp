@@ -4,12 +4,10 @@
 #include "log/Parts.h"
 #include "shell/Calendar.h"
 #include "shell/Formats.h"
-#include "shell/StartUp.h"
+#include "tools/ProgramClock.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
-
-#include <cmath>
 
 namespace kx {
 
@@ -48,10 +46,7 @@ QTime typedTime(const QVariant& value)
 
 QDateTime programClock(const Database& contest, const QDateTime& nowUtc)
 {
-    const QVariant dif = startup::clockOffset(contest);
-    if (dif.isNull() || !dif.isValid())
-        return nowUtc;
-    return nowUtc.addMSecs(-std::llround(dif.toDouble() * 86400000.0));
+    return ProgramClock::at(nowUtc, ProgramClock::offset(contest));
 }
 
 ClockStamp clockStamp(const QDateTime& clock)

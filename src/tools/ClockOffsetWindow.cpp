@@ -1,6 +1,7 @@
 #include "tools/ClockOffsetWindow.h"
 
 #include "shell/Formats.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "tools/ProgramClock.h"
@@ -125,6 +126,14 @@ bool ClockOffsetWindow::storeOffset()
     ProgramClock::setOffset(contestDb(), ProgramClock::offsetFor(computerClock_(), date, time));
     accept();
     return true;
+}
+
+void registerClockOffsetWindow()
+{
+    registerDialog(ClockOffsetWindow::Name, [](QWidget* owner) {
+        ClockOffsetWindow window(owner);
+        window.exec();
+    });
 }
 
 }  // namespace kx

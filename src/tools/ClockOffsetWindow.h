@@ -43,4 +43,8 @@ private:
     QPushButton* command3_ = nullptr;
 };
 
+// Registers the window as the modal dialog "HoraUTC" that the log window's
+// real-time switch opens.
+void registerClockOffsetWindow();
+
 }  // namespace kx

@@ -1,6 +1,7 @@
 #include "tools/ClockOffsetWindow.h"
 #include "tools/ProgramClock.h"
 
+#include "shell/MainCommands.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
@@ -226,6 +227,12 @@ TEST_F(ProgramClockTest, LeavingABoxRewritesItInItsOwnForm)
         QCoreApplication::sendEvent(box, &out);
         EXPECT_EQ(box->text(), QString::fromUtf8(c.shown));
     }
+}
+
+TEST_F(ProgramClockTest, TheWindowIsRegisteredAsTheRealTimeSwitchsDialog)
+{
+    registerClockOffsetWindow();
+    EXPECT_TRUE(hasDialog(QStringLiteral("HoraUTC")));
 }
 
 TEST_F(ProgramClockTest, CatalanMessagesAndNothingStoredWhenClosedOtherwise)
