@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -124,6 +125,13 @@ void ChangeListWindow::Command3_Click()
     accept();
 }
 
+void ChangeListWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (ChangeListAutoApply::active())
+        QTimer::singleShot(0, command3_, &QPushButton::click);
+}
+
 void ChangeListWindow::closeEvent(QCloseEvent* event)
 {
     if (applied_)
@@ -136,6 +144,16 @@ void ChangeListWindow::reject()
 {
     if (applied_)
         QDialog::reject();
+}
+
+ChangeListAutoApply::ChangeListAutoApply()
+{
+    ++depth_;
+}
+
+ChangeListAutoApply::~ChangeListAutoApply()
+{
+    --depth_;
 }
 
 void finishDefinition(QWidget* wizard, QListWidget* list1, const Database& db, int numContest, bool isNew,

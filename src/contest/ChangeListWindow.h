@@ -22,6 +22,7 @@ public:
     bool applied() const { return applied_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -35,6 +36,22 @@ private:
     QProgressBar* progressBar1_ = nullptr;
     bool running_ = false;
     bool applied_ = false;
+};
+
+// While one lives, every list of changes that shows presses its own button
+// at once, as a user would: a test that finishes an edited contest through
+// the wizard goes on without anyone at the screen.
+class ChangeListAutoApply {
+public:
+    ChangeListAutoApply();
+    ~ChangeListAutoApply();
+    ChangeListAutoApply(const ChangeListAutoApply&) = delete;
+    ChangeListAutoApply& operator=(const ChangeListAutoApply&) = delete;
+
+    static bool active() { return depth_ > 0; }
+
+private:
+    static inline int depth_ = 0;
 };
 
 // The end of the definition wizard's finish, once the definition is stored:

@@ -1,5 +1,6 @@
 #include "contest/WizardWindow.h"
 
+#include "contest/ChangeListWindow.h"
 #include "contest/WizardGrid.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
@@ -423,6 +424,7 @@ void WizardWindow::finish()
     // goes on: "Default.txt" for a new contest, the changes since snapshot_
     // into list1_ and the list of changes of an edited contest; the contest
     // hub opens once the wizard has gone.
+    finishDefinition(this, list1_, data_->db(), data_->contest(), isNew_, snapshot_);
     enableMainToolbar(true);
     MainWindow::closeChild(this);
 }

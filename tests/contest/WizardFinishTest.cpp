@@ -1,6 +1,7 @@
 #include "contest/WizardFinish.h"
 
 #include "contest/ChangeListWindow.h"
+#include "contest/WizardWindow.h"
 #include "schema/ProgramFolder.h"
 #include "scoring/FreshEntry.h"
 #include "shell/Messages.h"
@@ -8,9 +9,12 @@
 #include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,7 +30,11 @@ namespace {
 class WizardFinishTest : public ::testing::Test {
 protected:
     void SetUp() override { state().Idioma = 0; }
-    void TearDown() override { state().Idioma = 0; }
+    void TearDown() override
+    {
+        state().Idioma = 0;
+        state().ModeConcurs.clear();
+    }
 
     QByteArray defaultFile() const
     {
@@ -141,6 +149,42 @@ TEST_F(WizardFinishTest, FinishingAnEditedContestAppliesItsChanges)
         ASSERT_FALSE(sink.shown.isEmpty());
         EXPECT_EQ(sink.shown.last().box.text, QStringLiteral("Proceso de recuento finalizado"));
     });
+}
+
+// The whole road: rules changed on the wizard's tabs, "Finalizar", the list
+// of changes applied with its button, and the wizard gone.
+TEST_F(WizardFinishTest, TheWizardsFinishRecountsAnEditedContest)
+{
+    RuleSet after;
+    after.repeatQsos = true;
+    after.multipliers = 2;
+    ContestBuilder changed(db);
+    changed.code(999);  // every rule can be edited
+    const QList<int> lists = test::buildContest(changed, RuleSet());
+
+    const ChangeListAutoApply pressOk;
+    state().ConcursActual = changed.contest();
+    state().ModeConcurs = QStringLiteral("MODIF");
+    QPointer<WizardWindow> w = new WizardWindow;
+    w->load();
+    w->show();
+    QApplication::processEvents();
+    w->findChild<QRadioButton*>(QStringLiteral("Option6"))->click();
+    w->findChild<QCheckBox*>(QStringLiteral("Check3"))->click();
+    w->findChild<QPushButton*>(QStringLiteral("Command25"))->click();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(state().ModeConcurs, QStringLiteral("FINAL"));
+    ASSERT_FALSE(sink.shown.isEmpty());
+    EXPECT_EQ(sink.shown.last().box.text, QStringLiteral("Proceso de recuento finalizado"));
+
+    ContestBuilder fresh(db);
+    const QList<int> expected = test::buildContest(fresh, after);
+    for (int i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE("list " + std::to_string(i + 1));
+        test::expectSameLog(db, lists.at(i), expected.at(i));
+    }
 }
 
 TEST_F(WizardFinishTest, NoChangeOpensNoListOfChanges)

@@ -1,5 +1,6 @@
 #include "contest/WizardWindow.h"
 
+#include "contest/ChangeListWindow.h"
 #include "contest/ContestCreation.h"
 #include "contest/WizardFixtures.h"
 #include "contest/WizardGrid.h"
@@ -132,6 +133,7 @@ protected:
     ProgramFolderFixture folder;
     Database db = Database::open(QStringLiteral("Contest.mdb"));
     RecordingMessageSink sink;
+    ChangeListAutoApply applyChanges;  // an edited contest's list of changes, applied as it shows
     QPointer<WizardWindow> w;
 };
 
