@@ -15,9 +15,8 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
 {
     WindowKey k;
     if (only(modifiers, Qt::AltModifier)) {
-        // Key codes of digits and letters are their characters: Alt+1 is entry 0.
         const int n = key - Qt::Key_1;
-        if (n >= 0 && n < chooserEntries) {
+        if (key >= Qt::Key_1 && key <= Qt::Key_9 && n < chooserEntries) {
             k.action = WindowKey::Action::SwitchList;
             k.listIndex = n;
         }

@@ -24,7 +24,7 @@ struct WindowKey {
     QString keys;        // LogMenu, LeaveLog: the keystrokes into the main window's Log menu
     bool operator==(const WindowKey&) const = default;
 };
-// Alt+1 to Alt+9 choose a list of the chooser (`chooserEntries` of them);
+// Alt+1 to Alt+9 choose one of the first nine lists of the chooser (`chooserEntries` of them);
 // Shift+F1 to Shift+F9 run the Log menu's entries in order; Shift+F12
 // leaves the log (after asking); F10 calls or stops the voice keyer while
 // its button is enabled.

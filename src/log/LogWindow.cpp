@@ -2,6 +2,7 @@
 
 #include "log/CrashMarker.h"
 #include "log/ListSwitch.h"
+#include "log/LogEntry.h"
 #include "log/LogToolbar.h"
 #include "log/QsoGridModel.h"
 #include "log/RealTime.h"
@@ -467,6 +468,7 @@ void LogWindow::load()
         throw;
     }
     loaded_ = true;
+    LogEntry::install(*this);
     LogToolbar::install(*this);
     listswitch::install(*this);
     realtime::install(*this);

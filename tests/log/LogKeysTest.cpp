@@ -23,6 +23,8 @@ TEST(LogKeysTest, WindowKeysSwitchListsRunTheLogMenuAndCallTheKeyer)
         {Qt::Key_3, alt, 3, true, {A::SwitchList, 2, {}}},
         {Qt::Key_4, alt, 3, true, {}},
         {Qt::Key_0, alt, 3, true, {}},
+        {Qt::Key_A, alt, 30, true, {}},  // letters are the menus' mnemonics
+        {Qt::Key_9, alt, 12, true, {A::SwitchList, 8, {}}},
         {Qt::Key_1, none, 3, true, {}},
         {Qt::Key_1, alt | shift, 3, true, {}},
         {Qt::Key_F1, shift, 3, true, {A::LogMenu, -1, "%L{ENTER}"}},

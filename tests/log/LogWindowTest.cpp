@@ -270,18 +270,20 @@ TEST_F(LogWindowTest, TheGridWritesAnEditedRowWhenTheOperatorLeavesIt)
     QTableView* grid = w->grid();
     QsoGridModel* m = w->qsos();
     const int call = m->columnOf("INDICATIU");
+    // The sent report: a column whose validation stores nothing by itself.
+    const int sent = m->columnOf("RST ENVIAT");
     auto stored = [&](qint64 id) {
-        return db().scalar(QStringLiteral("SELECT [INDICATIU] FROM [QSO] WHERE [ID] = ?"), {id}).toString();
+        return db().scalar(QStringLiteral("SELECT [RST ENVIAT] FROM [QSO] WHERE [ID] = ?"), {id}).toString();
     };
     QList<int> moves;
     QObject::connect(w.get(), &LogWindow::currentCellChanged, [&](int row, int) { moves << row; });
 
-    grid->setCurrentIndex(m->index(0, call));
-    ASSERT_TRUE(m->setData(m->index(0, call), QStringLiteral("EA3QQQ")));
-    grid->setCurrentIndex(m->index(0, call + 1));  // another column of the same row
-    EXPECT_EQ(stored(first), "EA3AAA");
+    grid->setCurrentIndex(m->index(0, sent));
+    ASSERT_TRUE(m->setData(m->index(0, sent), QStringLiteral("57")));
+    grid->setCurrentIndex(m->index(0, call));  // another column of the same row
+    EXPECT_EQ(stored(first), "59");
     grid->setCurrentIndex(m->index(1, call));
-    EXPECT_EQ(stored(first), "EA3QQQ");
+    EXPECT_EQ(stored(first), "57");
     EXPECT_EQ(moves.last(), 0);
 
     // Typing on the new-row line through the grid's editor adds a QSO.

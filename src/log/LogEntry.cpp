@@ -1,0 +1,667 @@
+#include "log/LogEntry.h"
+
+#include "log/CrashMarker.h"
+#include "log/LogKeys.h"
+#include "log/LogMap.h"
+#include "log/LogSession.h"
+#include "log/LogWindow.h"
+#include "log/NewQso.h"
+#include "log/QsoGridModel.h"
+#include "log/QuickEntry.h"
+#include "log/RowChange.h"
+#include "shell/KeySender.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+namespace kx {
+
+namespace {
+
+const QString kContestParts = QStringLiteral("SELECT [PERIODES] FROM [Dades generals] WHERE [NUM CONTEST] = ?");
+
+bool inside(const QWidget* outer, const QObject* o)
+{
+    const auto* w = qobject_cast<const QWidget*>(o);
+    return w && (w == outer || outer->isAncestorOf(w));
+}
+
+// The cell editor the grid has open, if any: editors live on its viewport.
+QWidget* openEditor(const QTableView* grid)
+{
+    for (QWidget* w : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden())
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
+LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
+{
+    setObjectName(QStringLiteral("LogEntry"));
+    text3_ = log.findChild<QLineEdit*>(QStringLiteral("Text3"));
+    qApp->installEventFilter(this);
+    if (log.isSearchView())
+        return;
+
+    QsoGridModel::Hooks& hooks = log.qsos()->hooks();
+    hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
+    hooks.afterColUpdate = [this](int column) { afterColUpdate(column); };
+    hooks.onAddNew = [this] { onAddNew(); };
+    hooks.afterUpdate = [this](int) { afterUpdate(); };
+    connect(&log, &LogWindow::currentCellChanged, this, [this] { CanviFila(); });
+    connect(&log, &LogWindow::opened, this, [this] {
+        MarcarGrids();
+        CanviFila();
+    });
+}
+
+LogEntry::~LogEntry()
+{
+    qApp->removeEventFilter(this);
+}
+
+LogEntry* LogEntry::install(LogWindow& log)
+{
+    if (LogEntry* e = of(log))
+        return e;
+    auto* e = new LogEntry(log);
+    QPointer<QsoGridModel> model = log.qsos();
+    // The grid may outlive this object by a moment while the window goes.
+    connect(e, &QObject::destroyed, log.qsos(), [model] {
+        if (model)
+            model->hooks() = {};
+    });
+    return e;
+}
+
+LogEntry* LogEntry::of(const LogWindow& log)
+{
+    return log.findChild<LogEntry*>(QStringLiteral("LogEntry"), Qt::FindDirectChildrenOnly);
+}
+
+QDateTime LogEntry::clock() const
+{
+    if (clock_)
+        return clock_();
+    const LogSession* s = log_.session();
+    return s ? programClock(s->db()) : QDateTime::currentDateTimeUtc();
+}
+
+bool LogEntry::checked(const char* name) const
+{
+    const auto* box = log_.findChild<QCheckBox*>(QString::fromLatin1(name));
+    return box && box->isChecked();
+}
+
+int LogEntry::currentRow() const
+{
+    const QModelIndex i = log_.grid()->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int LogEntry::currentColumn() const
+{
+    const QModelIndex i = log_.grid()->currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+QString LogEntry::currentField() const
+{
+    const int c = currentColumn();
+    return c >= 0 ? log_.qsos()->column(c).dataField : QString();
+}
+
+int LogEntry::contestParts() const
+{
+    const LogSession* s = log_.session();
+    return s ? s->db().scalar(kContestParts, {s->contest().numContest}).toInt() : 0;
+}
+
+// ----- map
+
+void LogEntry::Marcar(const QString& grid, const QString& mode)
+{
+    logmap::Marcar(log_.shownMap(), log_.cleanMap(), grid, mode);
+    log_.updateMap();
+}
+
+void LogEntry::MarcarGrids()
+{
+    if (const LogSession* s = log_.session()) {
+        logmap::MarcarGrids(log_.shownMap(), log_.cleanMap(), s->db(), s->idLlista());
+        log_.updateMap();
+    }
+}
+
+// ----- grid hooks
+
+void LogEntry::beforeColUpdate(int, const QVariant& before)
+{
+    // The previous value, an empty one included: a refused value goes back
+    // to it, and a new callsign is judged against it.
+    tag_ = before.isNull() ? QString() : before.toString();
+}
+
+void LogEntry::afterColUpdate(int column)
+{
+    const int row = log_.qsos()->editingRow();
+    if (row >= 0)
+        validate(row, column);
+}
+
+void LogEntry::onAddNew()
+{
+    LogSession* s = log_.session();
+    if (!s)
+        return;
+    QsoGridModel* qsos = log_.qsos();
+    const int column = addNewColumn_ >= 0 ? addNewColumn_ : currentColumn();
+    NewRowInput input;
+    input.typedField = column >= 0 ? qsos->column(column).dataField : QString();
+    input.realTime = checked("Check1");
+    input.clock = clock();
+    const NewRow row = NovaFila(*s, input);
+    const int line = qsos->count();
+    for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
+        qsos->setValue(line, it.key(), it.value());
+    if (row.tag) {
+        tag_ = *row.tag;
+        log_.PosarTitol();
+    }
+    flagOtherOperators(state().UsuariXarxa, s->idLlista());
+    if (!row.notices.isEmpty()) {
+        showNotices(&log_, row.notices);
+        log_.grid()->setFocus();
+    }
+}
+
+void LogEntry::afterUpdate()
+{
+    if (validating_ > 0)
+        rowsWritten_ = true;
+    else
+        AvisarOperadors();
+}
+
+void LogEntry::AvisarOperadors()
+{
+    if (log_.isSearchView() || !log_.session())
+        return;
+    log_.refreshFigures();
+    flagOtherOperators(state().UsuariXarxa, log_.session()->idLlista());
+}
+
+// ----- validation
+
+int LogEntry::validate(int row, int column)
+{
+    LogSession* s = log_.session();
+    if (!s)
+        return row;
+    QsoGridModel* qsos = log_.qsos();
+    EditContext context;
+    context.tag = tag_;
+    context.realTime = checked("Check1");
+    context.history = checked("Check4");
+    const int part = qsos->columnOf(QStringLiteral("PERIODE"));
+    context.partColumnVisible = part >= 0 && !log_.grid()->isColumnHidden(part);
+    context.clock = clock();
+
+    EditOutcome outcome;
+    std::optional<LiveTotals> totals;
+    ++validating_;
+    try {
+        // The row, the points of every QSO it touched and the list record: one write.
+        s->db().transaction([&] {
+            outcome = CellValidation(*s, *qsos).ValidarCamp(row, column, context);
+            for (qint64 id : outcome.otherQsos)
+                reloadStoredRow(*qsos, qsos->rowOfId(id));
+            if (outcome.totals)
+                totals = s->totals().refresh();
+        });
+    } catch (const DbError& e) {
+        --validating_;
+        // The grid shows again what the database holds.
+        qsos->requery();
+        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        return -1;
+    }
+    --validating_;
+    if (totals)
+        log_.showTotals(*totals);
+    showOutcome(outcome);
+    return outcome.row;
+}
+
+void LogEntry::showOutcome(const EditOutcome& outcome)
+{
+    tag_ = outcome.tag;
+    if (outcome.title)
+        log_.PosarTitol();
+    for (const MapMark& m : outcome.marks)
+        Marcar(m.grid, m.mode);
+    if (const std::optional<CallHistory>& h = outcome.history) {
+        log_.label(65)->setText(h->nom);
+        log_.label(32)->setText(h->indicatiuNet);
+        if (h->earlierQsos) {
+            log_.label(30)->setText(h->bands);
+            log_.label(31)->setText(h->locators);
+        }
+    }
+    if (!outcome.notices.isEmpty()) {
+        showNotices(&log_, outcome.notices);
+        log_.grid()->setFocus();
+    }
+    if (outcome.advance)
+        nextVisibleColumn(outcome.row);
+    if (rowsWritten_ && validating_ == 0) {
+        rowsWritten_ = false;
+        AvisarOperadors();
+    }
+}
+
+void LogEntry::nextVisibleColumn(int row)
+{
+    const QTableView* grid = log_.grid();
+    const int last = log_.qsos()->columnCount() - 1;
+    int c = currentColumn();
+    if (c < 0 || c >= last)
+        return;
+    ++c;
+    while (c < last && grid->isColumnHidden(c))
+        ++c;
+    moveTo(row, c);
+}
+
+void LogEntry::moveTo(int row, int column)
+{
+    const int move = ++moves_;
+    if (!openEditor(log_.grid())) {
+        log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
+        return;
+    }
+    // The value came from the cell's editor: move once it has closed, unless
+    // another move came meanwhile.
+    QTimer::singleShot(0, this, [this, row, column, move] {
+        if (move == moves_ && row < log_.qsos()->rowCount())
+            log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
+    });
+}
+
+void LogEntry::selectOnly(int row)
+{
+    QTableView* grid = log_.grid();
+    const QsoGridModel* qsos = log_.qsos();
+    grid->selectionModel()->select(QItemSelection(qsos->index(row, 0), qsos->index(row, qsos->columnCount() - 1)),
+                                   QItemSelectionModel::ClearAndSelect);
+}
+
+void LogEntry::modeLetter(const QString& letter)
+{
+    LogSession* s = log_.session();
+    QsoGridModel* qsos = log_.qsos();
+    int row = currentRow();
+    if (!s || row < 0)
+        return;
+    if (qsos->isNewRowLine(row) && !qsos->editingNewRow()) {
+        addNewColumn_ = currentColumn();
+        qsos->startNewRow();
+        addNewColumn_ = -1;
+    }
+    EditOutcome outcome;
+    std::optional<LiveTotals> totals;
+    ++validating_;
+    try {
+        s->db().transaction([&] {
+            outcome = CellValidation(*s, *qsos).modeLetter(row, letter);
+            if (!outcome.refused)
+                totals = s->totals().refresh();
+        });
+    } catch (const DbError& e) {
+        --validating_;
+        qsos->requery();
+        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        return;
+    }
+    --validating_;
+    if (totals)
+        log_.showTotals(*totals);
+    outcome.tag = tag_;
+    showOutcome(outcome);
+}
+
+// ----- row change
+
+void LogEntry::CanviFila()
+{
+    LogSession* s = log_.session();
+    if (log_.isSearchView() || !s)
+        return;
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    CrashMarker::write(s->idLlista());
+
+    for (const QString& field : rowchange::lockedFields(s->contest().codiPredefinit)) {
+        const int c = qsos->columnOf(field);
+        if (c >= 0 && !qsos->column(c).locked) {
+            GridColumn locked = qsos->column(c);
+            locked.locked = true;
+            qsos->setColumn(c, locked);
+        }
+    }
+
+    if (qsos->count() == 0) {
+        qsos->addRecord(s->firstQsoValues());  // `NouQSO`
+        grid->setFocus();
+        grid->setCurrentIndex(qsos->index(0, qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
+        return;
+    }
+    if (titolPendent_) {
+        log_.PosarTitol();
+        titolPendent_ = false;
+    }
+    const int row = currentRow();
+    if (row < 0)
+        return;
+
+    const bool hasMoment = !qsos->text(row, QStringLiteral("DATA")).isEmpty()
+                           || !qsos->text(row, QStringLiteral("HORA")).isEmpty();
+    const rowchange::RowCommands commands = rowchange::rowCommands(
+        qsos->text(row, QStringLiteral("INDICATIU")), qsos->value(row, QStringLiteral("NUL")).toInt() != 0, hasMoment);
+    if (MainWindow* m = MainWindow::instance()) {
+        const struct {
+            const char *button, *item;
+            QString text;
+        } commandTexts[] = {{"BORRAR", "M_BorrarQSO", commands.borrar},
+                            {"ANULAR", "M_AnularQSO", commands.anular},
+                            {"INFO", "M_Info", commands.info}};
+        for (const auto& c : commandTexts) {
+            if (QAction* b = MainWindow::button(m->logToolBar(), QString::fromLatin1(c.button))) {
+                b->setEnabled(commands.enabled);
+                b->setToolTip(c.text);
+                if (b->isCheckable())
+                    b->setChecked(commands.enabled && QLatin1String(c.button) == QLatin1String("ANULAR")
+                                  && commands.annulled);
+            }
+            if (QAction* item = m->menuItem(QString::fromLatin1(c.item))) {
+                item->setText(c.text);
+                item->setEnabled(commands.enabled);
+            }
+        }
+    }
+
+    if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
+        && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
+        && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
+        if (const std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista())) {
+            log_.label(20)->setText(*next);
+            log_.label(20)->repaint();
+        }
+    }
+
+    if (state().ModeTACLog) {
+        if (qsos->isNewRowLine(row)) {
+            grid->clearSelection();
+            log_.label(25)->show();
+        } else {
+            log_.label(25)->hide();
+            selectOnly(row);
+            if (text3_)
+                text3_->setFocus();
+        }
+    }
+}
+
+// ----- quick entry
+
+void LogEntry::runQuickLine()
+{
+    if (!text3_ || !log_.session())
+        return;
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    const QString line = unglueReportAndSerial(text3_->text());
+    text3_->setText(line);
+    for (const QuickValue& v : classifyQuickLine(line)) {
+        const int column = qsos->columnOf(v.field);
+        if (column < 0)
+            continue;
+        int row = currentRow();
+        if (row < 0)
+            row = qsos->count();
+        grid->setFocus();
+        grid->setCurrentIndex(qsos->index(row, column));
+        tag_ = qsos->text(row, v.field);
+        bool started = false;
+        if (qsos->isNewRowLine(row) && !qsos->editingNewRow()) {
+            addNewColumn_ = column;
+            qsos->startNewRow();
+            addNewColumn_ = -1;
+            started = true;
+        }
+        qsos->setValue(row, v.field, v.value);
+        if (validate(row, column) < 0)
+            break;
+        if (started) {
+            // The QSO this line started is the one the rest of the line corrects.
+            if (qsos->editingNewRow())
+                qsos->storeRow();
+            const int stored = qsos->rowOfId(qsos->lastModified());
+            grid->setCurrentIndex(qsos->index(stored, column));
+            selectOnly(stored);
+        }
+    }
+    text3_->clear();
+    text3_->setFocus();
+}
+
+bool LogEntry::quickEntryKey(QKeyEvent* key)
+{
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    const int row = currentRow();
+    const bool pastLast = row < 0 || qsos->isNewRowLine(row);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        runQuickLine();
+        return true;
+    case Qt::Key_Up: {
+        const int to = pastLast ? qsos->count() - 1 : qMax(0, row - 1);
+        if (to >= 0) {
+            grid->setCurrentIndex(qsos->index(to, qMax(0, currentColumn())));
+            selectOnly(to);
+        }
+        log_.label(25)->hide();
+        return true;
+    }
+    case Qt::Key_Down:
+        if (pastLast)
+            return true;
+        grid->clearSelection();
+        grid->setCurrentIndex(qsos->index(row + 1, qMax(0, currentColumn())));
+        log_.label(25)->setVisible(qsos->isNewRowLine(row + 1));
+        if (!qsos->isNewRowLine(row + 1))
+            selectOnly(row + 1);
+        return true;
+    case Qt::Key_F7: {
+        const LogSession* s = log_.session();
+        const int mode = qsos->columnOf(QStringLiteral("MODE"));
+        if (pastLast || !s || mode < 0)
+            return true;
+        const std::optional<QString> letter = logkeys::nextModeLetter(
+            rules::modes(s->db(), s->contest().numContest), qsos->text(row, QStringLiteral("MODE")));
+        if (!letter)
+            return true;
+        grid->setFocus();
+        grid->setCurrentIndex(qsos->index(row, mode));
+        tag_ = qsos->text(row, QStringLiteral("MODE"));
+        modeLetter(*letter);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ----- keys
+
+bool LogEntry::windowKey(QKeyEvent* key)
+{
+    MainWindow* m = MainWindow::instance();
+    QComboBox* chooser = m ? m->logChooser() : nullptr;
+    auto* call = log_.findChild<QPushButton*>(QStringLiteral("Command3"));
+    const logkeys::WindowKey k = logkeys::windowKey(key->key(), key->modifiers(), chooser ? chooser->count() : 0,
+                                                    call && call->isEnabled());
+    using A = logkeys::WindowKey::Action;
+    switch (k.action) {
+    case A::None:
+        return false;
+    case A::SwitchList:
+        log_.qsos()->storeRow();
+        chooser->setCurrentIndex(k.listIndex);
+        emit chooser->activated(k.listIndex);
+        return true;
+    case A::LogMenu:
+        EnviarTecles(k.keys);
+        return true;
+    case A::LeaveLog:
+        if (ask(&log_, QStringLiteral("¿Desea abandonar este log?"), QStringLiteral("Desea abandonar aquest log?"),
+                QStringLiteral("¿Salir del log?"), QStringLiteral("Sortir del log?"), MsgAnswer::No))
+            EnviarTecles(k.keys);
+        return true;
+    case A::VoiceKeyer:
+        voiceKeyer();
+        return true;
+    }
+    return false;
+}
+
+void LogEntry::voiceKeyer()
+{
+    ProgramState& s = state();
+    auto* call = log_.findChild<QPushButton*>(QStringLiteral("Command3"));
+    auto* progress = log_.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    if (s.CridaActiva) {
+        call->setText(s.Idioma == 1 ? QStringLiteral("Cridar (F10)") : QStringLiteral("Llamar (F10)"));
+        if (progress)
+            progress->hide();
+        s.CridaActiva = false;
+    } else {
+        call->setText(QStringLiteral("Parar (F10)"));
+        if (progress)
+            progress->show();
+        s.CridaActiva = true;
+    }
+}
+
+bool LogEntry::gridKey(QKeyEvent* key)
+{
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    const int row = currentRow();
+    if (row < 0)
+        return false;
+    const QString field = currentField();
+    const bool noDate = qsos->text(row, QStringLiteral("DATA")).isEmpty();
+    logkeys::GridKey k = logkeys::gridKeyDown(key->key(), key->modifiers(), field, noDate);
+    if (k == logkeys::GridKey::None)
+        k = logkeys::gridKeyPress(key->text(), field, noDate, log_.isSearchView());
+    switch (k) {
+    case logkeys::GridKey::None:
+        return false;
+    case logkeys::GridKey::DeleteAsBackspace:
+        EnviarTecles(QStringLiteral("{BS}"));
+        return true;
+    case logkeys::GridKey::Swallow:
+        return true;
+    case logkeys::GridKey::PortableSuffix:
+        EnviarTecles(QStringLiteral("/P"));
+        return true;
+    case logkeys::GridKey::LastRecord:
+    case logkeys::GridKey::FirstRecord:
+        if (qsos->count() > 0)
+            grid->setCurrentIndex(qsos->index(k == logkeys::GridKey::LastRecord ? qsos->count() - 1 : 0,
+                                              qMax(0, currentColumn())));
+        return true;
+    case logkeys::GridKey::NextRowFromPoints: {
+        if (QWidget* editor = openEditor(grid)) {
+            // The points typed are taken first, as Enter would.
+            emit grid->itemDelegate()->commitData(editor);
+            emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        const int at = currentRow();
+        const std::optional<int> column = logkeys::columnAfterPoints(log_.CodisColumna(), checked("Check1"));
+        if (at + 1 < qsos->rowCount())
+            moveTo(at + 1, column && *column < qsos->columnCount() ? *column : currentColumn());
+        return true;
+    }
+    case logkeys::GridKey::ModeLetter:
+        modeLetter(key->text());
+        return true;
+    }
+    return false;
+}
+
+bool LogEntry::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
+        && type != QEvent::FocusIn)
+        return false;
+    if (!inside(&log_, watched))
+        return false;
+    QTableView* grid = log_.grid();
+    const bool inGrid = inside(grid, watched);
+
+    if (type == QEvent::FocusIn) {
+        if (watched == text3_ && state().ModeTACLog && currentRow() >= 0 && !log_.qsos()->isNewRowLine(currentRow()))
+            selectOnly(currentRow());
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        // A click may change the part under the cursor: the next row change shows its title.
+        if (inGrid)
+            titolPendent_ = true;
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyRelease) {
+        if (inGrid && logkeys::refreshesTitle(key->key(), contestParts()))
+            log_.PosarTitol();
+        return false;
+    }
+    try {
+        if (windowKey(key))
+            return true;
+        if (log_.isSearchView())
+            return false;
+        if (watched == text3_)
+            return quickEntryKey(key);
+        if (inGrid)
+            return gridKey(key);
+    } catch (const DbError& e) {
+        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kx

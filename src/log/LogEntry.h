@@ -1,0 +1,91 @@
+#pragma once
+
+#include "log/CellValidation.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace kx {
+
+class LogWindow;
+
+// How the log window takes QSOs: the grid's hooks (the previous value of a
+// cell, the defaults of a new row, the validation of each typed value, the
+// operators told after a row is written), the row change with its crash
+// marker, the window's and the grid's keys, and the quick-entry line
+// `Text3`. The rules themselves live in NewQso, CellValidation, LogKeys and
+// QuickEntry; this object only reads the controls and shows the results.
+class LogEntry : public QObject {
+    Q_OBJECT
+public:
+    explicit LogEntry(LogWindow& log);
+    ~LogEntry() override;
+
+    // Attaches the entry to an opened log window (both views: the search
+    // view uses only the window's keys).
+    static LogEntry* install(LogWindow& log);
+    static LogEntry* of(const LogWindow& log);
+
+    // The grid's `Tag`.
+    QString tag() const { return tag_; }
+
+    // The program clock the real-time stamps read; tests give their own.
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    QDateTime clock() const;
+
+    // `Marcar` and `MarcarGrids` on the window's map.
+    void Marcar(const QString& grid, const QString& mode);
+    void MarcarGrids();
+
+    // `ValidarCamp` for the value just put into `column` of `row`, its
+    // writes in one transaction; shows what it found. The row afterwards.
+    int validate(int row, int column);
+    // A mode letter typed in the mode column of the current row.
+    void modeLetter(const QString& letter);
+    // Enter in `Text3`: the line is split, each value written and validated.
+    void runQuickLine();
+    // `CanviFila`: after every change of the grid's current cell.
+    void CanviFila();
+    // `AvisarOperadors`: after the grid wrote a row.
+    void AvisarOperadors();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool windowKey(QKeyEvent* key);
+    bool gridKey(QKeyEvent* key);
+    bool quickEntryKey(QKeyEvent* key);
+    void voiceKeyer();
+    void beforeColUpdate(int column, const QVariant& before);
+    void afterColUpdate(int column);
+    void onAddNew();
+    void afterUpdate();
+    void showOutcome(const EditOutcome& outcome);
+    void moveTo(int row, int column);
+    void nextVisibleColumn(int row);
+    void selectOnly(int row);
+    int currentRow() const;
+    int currentColumn() const;
+    QString currentField() const;
+    bool checked(const char* name) const;
+    int contestParts() const;
+
+    LogWindow& log_;
+    QLineEdit* text3_ = nullptr;
+    QString tag_;
+    std::function<QDateTime()> clock_;
+    int addNewColumn_ = -1;    // the column a quick-entry value starts its row in
+    int validating_ = 0;       // rows written meanwhile are told to the others at the end
+    bool rowsWritten_ = false;
+    bool titolPendent_ = false;
+    int moves_ = 0;            // the latest move of the current cell wins
+};
+
+}  // namespace kx

@@ -1,0 +1,299 @@
+// A short contest typed into the log window as an operator would: through
+// the grid's cells and through the quick-entry line, with its mistakes.
+#include "log/CellValidation.h"
+#include "log/CrashMarker.h"
+#include "log/LogEntry.h"
+#include "log/LogSession.h"
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "shell/KeySender.h"
+#include "shell/Messages.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kx::test::ContestBuilder;
+using kx::test::List;
+using kx::test::Part;
+using kx::test::Qso;
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+
+class QsoEntryWindowTest : public ::testing::Test {
+protected:
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    RecordingKeySink keys;
+    ContestBuilder contest;
+    int list = 0;
+    std::unique_ptr<LogWindow> w;
+
+    QsoEntryWindowTest()
+    {
+        ProgramState& s = state();
+        s.ModeVista.clear();
+        s.LlistaRecuperada = 0;
+        s.UsuariXarxa = QStringLiteral("Local");
+        s.Idioma = 0;
+        s.ModeTACLog = false;
+    }
+    ~QsoEntryWindowTest() override
+    {
+        state().ModeTACLog = false;
+        if (w)
+            w->close();
+    }
+
+    void open()
+    {
+        // A plain map, so that marks can be seen.
+        QImage map(774, 508, QImage::Format_RGB32);
+        map.fill(Qt::white);
+        map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
+        state().ConcursActual = contest.contest();
+        state().LlistaActual = list;
+        w = std::make_unique<LogWindow>();
+        w->load();
+        w->finishOpening();
+    }
+
+    QsoGridModel* m() const { return w->qsos(); }
+    LogEntry* entry() const { return LogEntry::of(*w); }
+
+    // Types `text` into a cell, as the grid's editor hands it over.
+    void type(int row, const char* field, const QString& text)
+    {
+        const QModelIndex cell = m()->index(row, m()->columnOf(QString::fromLatin1(field)));
+        w->grid()->setCurrentIndex(cell);
+        ASSERT_TRUE(m()->setData(cell, text));
+    }
+    void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+    {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(to, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(to, &up);
+    }
+    void quickLine(const QString& line)
+    {
+        auto* text3 = w->findChild<QLineEdit*>("Text3");
+        text3->setText(line);
+        press(text3, Qt::Key_Return);
+        EXPECT_TRUE(text3->text().isEmpty());
+    }
+    QStringList shown()
+    {
+        QStringList out;
+        for (const RecordingMessageSink::Shown& s : messages.shown)
+            out << s.box.text;
+        messages.shown.clear();
+        return out;
+    }
+    QVariant listField(const char* field) const
+    {
+        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [Llistes] WHERE [ID LLISTA] = ?",
+                                   {list});
+    }
+    QString label(int n) const { return w->label(n)->text(); }
+    bool marked(const char* square) const
+    {
+        const std::optional<QPoint> at = logmapCorner(square);
+        return w->shownMap().pixel(*at + QPoint(10, 5)) == kRed;
+    }
+    static std::optional<QPoint> logmapCorner(const char* s)
+    {
+        const int a = s[0] - 72, b = 81 - s[1], c = s[2] - '0', d = s[3] - '0';
+        return QPoint(60 + 200 * (a - 1) + 20 * c, 3 + 110 * b - 11 * (d - 1));
+    }
+    // What the log toolbar does to annul and restore a QSO, and to delete one.
+    void annul(int row, bool on)
+    {
+        const LogSession& s = *w->session();
+        if (on) {
+            for (const char* f : {"ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
+                m()->setValue(row, QString::fromLatin1(f), QString());
+            m()->setValue(row, "NUL", 1);
+            m()->setValue(row, "PUNTS", 0);
+        } else {
+            m()->setValue(row, "NUL", 0);
+            m()->storeRow();
+            const QsoScorer scorer(s.db(), s.contest(), s.estacioCatalana());
+            const PointFields f = scorer.fields(QsoValues::fromRecord(m()->record(row)), 1.0);
+            m()->setValue(row, "PUNTS", f.punts);
+            m()->setValue(row, "ID MULTIPLICADOR", m()->text(row, "GRID"));
+        }
+        m()->storeRow();
+        CellValidation(s, *m()).rejudge(m()->text(row, "ID REPETICIO"));
+        w->refreshTotals();
+    }
+};
+
+struct Stored {
+    int numQso;
+    const char *data, *hora;
+    int periode;
+    const char *indicatiu, *net, *sent, *rstRebut, *received, *locator, *grid;
+    int qrb;
+    const char* mode;
+    int punts;
+    bool repetit;
+    const char *idRepeticio, *key;
+};
+
+TEST_F(QsoEntryWindowTest, AShortContestTypedThroughTheGridAndTheQuickEntryLine)
+{
+    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1).repeatMultipliers(2).repeatQsos(false);
+    contest.mode("SSB", "S", 1.0).mode("CW", "C", 2.0);
+    contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-04", "22:00:00"))
+        .part(Part(2).from("2026-07-05", "06:00:00").to("2026-07-05", "14:00:00"));
+    list = contest.list(List().mode("SSB"));
+    open();
+    // The empty list got a first QSO to type into, and the marker names the list.
+    ASSERT_EQ(m()->count(), 1);
+    EXPECT_EQ(CrashMarker::read(), list);
+
+    // QSO 1 in the first row.
+    type(0, "HORA", "1510");
+    type(0, "INDICATIU", "ea3aaa");
+    type(0, "CONTROL REBUT", "5");
+    type(0, "QTH LOCATOR", "jn01ab");
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(label(2), "186");
+
+    // QSO 2 on the new-row line, with a square typed for a locator and an impossible date.
+    type(1, "INDICATIU", "f6abc");
+    type(1, "HORA", "1525");
+    type(1, "CONTROL REBUT", "12");
+    type(1, "QTH LOCATOR", "jn12");
+    type(1, "QTH LOCATOR", "JN12DE");
+    type(1, "DATA", "310226");
+    EXPECT_EQ(shown(), QStringList({"QTH Locator erróneo", "Fecha / Hora errónea"}));
+
+    // QSO 3: the same station again.
+    type(2, "INDICATIU", "EA3AAA/P");
+    EXPECT_EQ(shown(), QStringList({"QSO REPETIDO!! Se contactó con EA3AAA/P el 04/07/26 a las 15:10\r\r"
+                                    "Control enviado : 001 - Control recibido : 005"}));
+    type(2, "HORA", "1540");
+    type(2, "CONTROL REBUT", "9");
+    type(2, "QTH LOCATOR", "jn01ab");
+
+    // QSO 4 after the end of part 1 and before part 2: a warning, and the part stays.
+    type(3, "HORA", "2330");
+    EXPECT_EQ(shown(), QStringList({"QSO fuera de horario"}));
+    type(3, "INDICATIU", "DL1XYZ");
+    type(3, "CONTROL REBUT", "3");
+    type(3, "QTH LOCATOR", "JO50AA");
+
+    // The mode of QSO 2 by its letter.
+    type(1, "INDICATIU", "F6ABC");
+    w->grid()->setCurrentIndex(m()->index(1, m()->columnOf("MODE")));
+    press(w->grid(), Qt::Key_C, Qt::NoModifier, "c");
+    EXPECT_EQ(m()->text(1, "MODE"), "CW");
+
+    // The quick-entry line: Down reaches the new QSO position.
+    state().ModeTACLog = true;
+    auto* text3 = w->findChild<QLineEdit*>("Text3");
+    w->grid()->setCurrentIndex(m()->index(3, 0));
+    press(text3, Qt::Key_Down);
+    EXPECT_TRUE(m()->isNewRowLine(w->currentRow()));
+    EXPECT_FALSE(w->label(25)->isHidden());
+    quickLine("8.15 20260705 ea5xyz 59011 in80aa");
+    EXPECT_EQ(shown(), QStringList({"QSO fuera de horario"}));  // 08:15 of the 4th, before the date came
+    EXPECT_EQ(w->currentRow(), 4);
+    press(text3, Qt::Key_F7);  // SSB to CW
+    press(text3, Qt::Key_Down);
+    quickLine("ea3'x;ñ 57 002 jn11dl");
+    press(text3, Qt::Key_Down);
+    quickLine("EA3AAA 59 013 JN01AB");
+    EXPECT_EQ(shown(), QStringList({"QSO REPETIDO!! Se contactó con EA3AAA el 04/07/26 a las 15:10\r\r"
+                                    "Control enviado : 001 - Control recibido : 005"}));
+    EXPECT_EQ(label(2), "2,586");
+    EXPECT_EQ(label(3), "5");
+    EXPECT_EQ(label(4), "12,930");
+    for (const char* square : {"JN01", "JN12", "JO50", "IN80", "JN11"})
+        EXPECT_TRUE(marked(square)) << square;
+
+    // Annulling the first QSO of EA3AAA leaves the later ones duplicates;
+    // restoring it gives its points back.
+    annul(0, true);
+    EXPECT_EQ(label(2), "2,400");
+    EXPECT_EQ(label(3), "4");
+    EXPECT_EQ(label(4), "9,600");
+    EXPECT_EQ(m()->value(2, "REPETIT").toInt(), 1);
+    annul(0, false);
+    EXPECT_EQ(label(4), "12,930");
+    EXPECT_EQ(m()->value(0, "PUNTS").toInt(), 186);
+
+    // Deleting it makes the next QSO of the station count.
+    const QString key = m()->text(0, "ID REPETICIO");
+    m()->removeRecord(0);
+    CellValidation(*w->session(), *m()).rejudge(key);
+    w->refreshTotals();
+    EXPECT_EQ(m()->value(1, "PUNTS").toInt(), 186);  // the grid shows it too
+    EXPECT_EQ(label(4), "12,930");
+
+    const std::vector<Stored> expected = {
+        {2, "2026-07-04", "15:25:00", 1, "F6ABC", "F6ABC", "002", "59", "012", "JN12DE", "JN12", 84, "CW", 168,
+         false, "F6ABC", "JN12"},
+        {3, "2026-07-04", "15:40:00", 1, "EA3AAA/P", "EA3AAA", "003", "59", "009", "JN01AB", "JN01", 186, "SSB", 186,
+         false, "EA3AAA", "JN01"},
+        {4, "2026-07-04", "23:30:00", 1, "DL1XYZ", "DL1XYZ", "004", "59", "003", "JO50AA", "JO50", 1130, "SSB", 1130,
+         false, "DL1XYZ", "JO50"},
+        {5, "2026-07-05", "08:15:00", 2, "EA5XYZ", "EA5XYZ", "005", "59", "011", "IN80AA", "IN80", 543, "CW", 1086,
+         false, "EA5XYZ", "IN80"},
+        {6, "2026-07-05", "08:15:00", 2, "EA3'XÑ", "EA3'XÑ", "006", "57", "002", "JN11DL", "JN11", 8, "CW", 16, false,
+         "EA3'XÑ", "JN11"},
+        {7, "2026-07-05", "08:15:00", 2, "EA3AAA", "EA3AAA", "007", "59", "013", "JN01AB", "JN01", 186, "CW", 0, true,
+         "EA3AAA", "JN01"},
+    };
+    const QList<QSqlRecord> rows =
+        contest.db().select(QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]"), {list});
+    ASSERT_EQ(rows.size(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Stored& e = expected[i];
+        const QSqlRecord& r = rows.at(qsizetype(i));
+        SCOPED_TRACE(e.indicatiu);
+        EXPECT_EQ(r.value("NUM QSO").toInt(), e.numQso);
+        EXPECT_EQ(r.value("DATA").toString(), e.data);
+        EXPECT_EQ(r.value("HORA").toString(), e.hora);
+        EXPECT_EQ(r.value("PERIODE").toInt(), e.periode);
+        EXPECT_EQ(r.value("INDICATIU").toString(), QString::fromUtf8(e.indicatiu));
+        EXPECT_EQ(r.value("INDICATIU NET").toString(), QString::fromUtf8(e.net));
+        EXPECT_EQ(r.value("CONTROL ENVIAT").toString(), e.sent);
+        EXPECT_EQ(r.value("RST REBUT").toString(), e.rstRebut);
+        EXPECT_EQ(r.value("CONTROL REBUT").toString(), e.received);
+        EXPECT_EQ(r.value("QTH LOCATOR").toString(), e.locator);
+        EXPECT_EQ(r.value("GRID").toString(), e.grid);
+        EXPECT_EQ(r.value("QRB").toInt(), e.qrb);
+        EXPECT_EQ(r.value("MODE").toString(), e.mode);
+        EXPECT_EQ(r.value("PUNTS").toInt(), e.punts);
+        EXPECT_EQ(r.value("REPETIT").toInt() != 0, e.repetit);
+        EXPECT_EQ(r.value("NUL").toInt(), 0);
+        EXPECT_EQ(r.value("ID REPETICIO").toString(), QString::fromUtf8(e.idRepeticio));
+        EXPECT_EQ(r.value("ID MULTIPLICADOR").toString(), e.key);
+        EXPECT_EQ(r.value("BANDA").toInt(), 144);
+    }
+    EXPECT_EQ(listField("SUMAPUNTS").toInt(), 2586);
+    EXPECT_EQ(listField("MULTIPLICADORS").toInt(), 5);
+    EXPECT_EQ(listField("PUNTUACIO FINAL").toInt(), 12930);
+    EXPECT_EQ(CrashMarker::read(), list);
+
+    w->close();
+    w.reset();
+    EXPECT_EQ(listField("QSOS").toInt(), 6);
+    EXPECT_EQ(listField("REPETITS").toInt(), 1);
+    EXPECT_EQ(listField("NULS").toInt(), 0);
+    EXPECT_FALSE(CrashMarker::exists());
+}
+
+}  // namespace
