@@ -2,6 +2,7 @@
 
 #include "contest/ChangeListWindow.h"
 #include "contest/WizardWindow.h"
+#include "shell/Translation.h"
 #include "schema/ProgramFolder.h"
 #include "scoring/FreshEntry.h"
 #include "shell/Messages.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -151,39 +153,81 @@ TEST_F(WizardFinishTest, FinishingAnEditedContestAppliesItsChanges)
     });
 }
 
-// The whole road: rules changed on the wizard's tabs, "Finalizar", the list
-// of changes applied with its button, and the wizard gone.
+// The whole road, for each rule the wizard's tabs edit: the rule changed on
+// its tab, "Finalizar", the list of changes applied with its button, and
+// the wizard gone; the log then holds what typing it afresh under the new
+// rules would have stored.
 TEST_F(WizardFinishTest, TheWizardsFinishRecountsAnEditedContest)
 {
-    RuleSet after;
-    after.repeatQsos = true;
-    after.multipliers = 2;
-    ContestBuilder changed(db);
-    changed.code(999);  // every rule can be edited
-    const QList<int> lists = test::buildContest(changed, RuleSet());
-
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> edit;
+        std::function<void(RuleSet&)> after;
+    };
+    const auto click = [](QWidget* w, const char* name) { w->findChild<QAbstractButton*>(QLatin1String(name))->click(); };
+    const auto type = [](QWidget* w, const QString& name, const QString& text) {
+        const qsizetype open = name.indexOf('(');
+        auto* box = open > 0 ? arrayMember<QLineEdit>(w, name.left(open), name.mid(open + 1, 1).toInt())
+                             : w->findChild<QLineEdit*>(name);
+        box->setText(text);
+    };
+    const std::vector<Case> cases = {
+        {"scoring method",
+         [&](QWidget* w) {
+             click(w, "Option2");
+             type(w, "Text5", "10");
+         },
+         [](RuleSet& r) { r.method = 2; }},
+        {"points per km", [&](QWidget* w) { type(w, "Text20", "2.5"); }, [](RuleSet& r) { r.perKm = 2.5; }},
+        {"multiplier kind", [&](QWidget* w) { click(w, "Option6"); }, [](RuleSet& r) { r.multipliers = 2; }},
+        {"multiplier repetition", [&](QWidget* w) { click(w, "Option9"); }, [](RuleSet& r) { r.repeatMultipliers = 1; }},
+        {"no multipliers", [&](QWidget* w) { click(w, "Option8"); }, [](RuleSet& r) { r.multipliers = 4; }},
+        {"duplicates", [&](QWidget* w) { click(w, "Check3"); }, [](RuleSet& r) { r.repeatQsos = true; }},
+        {"own locator", [&](QWidget* w) { type(w, "Text2(5)", "IN80DE"); },
+         [](RuleSet& r) { r.locator = QStringLiteral("IN80DE"); }},
+        {"exchange kind", [&](QWidget* w) { click(w, "Option17"); }, [](RuleSet& r) { r.exchange = 3; }},
+        {"several at once",
+         [&](QWidget* w) {
+             click(w, "Option6");
+             click(w, "Check3");
+             click(w, "Option9");
+         },
+         [](RuleSet& r) {
+             r.multipliers = 2;
+             r.repeatQsos = true;
+             r.repeatMultipliers = 1;
+         }},
+    };
     const ChangeListAutoApply pressOk;
-    state().ConcursActual = changed.contest();
-    state().ModeConcurs = QStringLiteral("MODIF");
-    QPointer<WizardWindow> w = new WizardWindow;
-    w->load();
-    w->show();
-    QApplication::processEvents();
-    w->findChild<QRadioButton*>(QStringLiteral("Option6"))->click();
-    w->findChild<QCheckBox*>(QStringLiteral("Check3"))->click();
-    w->findChild<QPushButton*>(QStringLiteral("Command25"))->click();
-    for (int i = 0; i < 20; ++i)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContestBuilder changed(db);
+        changed.code(999);  // every rule can be edited
+        const QList<int> lists = test::buildContest(changed, RuleSet());
+        state().ConcursActual = changed.contest();
+        state().ModeConcurs = QStringLiteral("MODIF");
+        QPointer<WizardWindow> w = new WizardWindow;
+        w->load();
+        w->show();
         QApplication::processEvents();
-    EXPECT_TRUE(w.isNull());
-    EXPECT_EQ(state().ModeConcurs, QStringLiteral("FINAL"));
-    ASSERT_FALSE(sink.shown.isEmpty());
-    EXPECT_EQ(sink.shown.last().box.text, QStringLiteral("Proceso de recuento finalizado"));
+        c.edit(w);
+        const int shown = sink.shown.size();
+        click(w, "Command25");
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(state().ModeConcurs, QStringLiteral("FINAL"));
+        ASSERT_GT(sink.shown.size(), shown);
+        EXPECT_EQ(sink.shown.last().box.text, QStringLiteral("Proceso de recuento finalizado"));
 
-    ContestBuilder fresh(db);
-    const QList<int> expected = test::buildContest(fresh, after);
-    for (int i = 0; i < lists.size(); ++i) {
-        SCOPED_TRACE("list " + std::to_string(i + 1));
-        test::expectSameLog(db, lists.at(i), expected.at(i));
+        RuleSet after;
+        c.after(after);
+        ContestBuilder fresh(db);
+        const QList<int> expected = test::buildContest(fresh, after);
+        for (int i = 0; i < lists.size(); ++i) {
+            SCOPED_TRACE("list " + std::to_string(i + 1));
+            test::expectSameLog(db, lists.at(i), expected.at(i));
+        }
     }
 }
 
