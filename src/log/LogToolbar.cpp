@@ -297,10 +297,7 @@ void LogToolbar::openMap()
 
 void LogToolbar::closeLog()
 {
-    if (MainWindow::instance() && qobject_cast<QWidget*>(log_.parentWidget()))
-        MainWindow::closeChild(&log_);
-    else
-        log_.close();
+    MainWindow::closeChild(&log_);
 }
 
 void LogToolbar::flagOtherOperators() const
