@@ -1,12 +1,16 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
 #include "log/LogWindow.h"
+#include "results/ContestHub.h"
 #include "shell/Application.h"
+#include "tools/ClockOffsetWindow.h"
 
 int main(int argc, char** argv)
 {
     kx::registerNewContestWindow();
     kx::registerContestWindows();
     kx::registerLogWindow();
+    kx::registerClockOffsetWindow();
+    kx::registerContestHub();
     return kx::runKestrelog(argc, argv);
 }

@@ -269,7 +269,7 @@ TEST_F(StartUpTest, LanguageSetsChecksAndLogCaption)
         {0, 0, true, false, "Cambio de log / banda", "Nuevo concurso"},
         {1, 1, false, true, "Canvi de log / banda", "Concurs nou"},
     };
-    extres().exec("INSERT INTO [Retols] VALUES (1, 'Menu', 'M_Nuevo', -1, '0', 'CAPTION', 'Concurs nou', 1)");
+    extres().exec("INSERT OR REPLACE INTO [Retols] VALUES (1, 'Menu', 'M_Nuevo', -1, '0', 'CAPTION', 'Concurs nou', 1)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         extres().exec("UPDATE [Quin Idioma] SET [quinidioma] = ?", {c.stored});

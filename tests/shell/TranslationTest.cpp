@@ -143,7 +143,7 @@ void addRow(int lang, const QString& form, const QString& control, const QString
             const QString& text, bool flagged)
 {
     Database::open("Extres.mdb")
-        .exec("INSERT INTO [Retols] ([IDIOMA], [FORMULARI], [CONTROL], [INDEX], [COLUMNA], [PROPIETAT], [RETOL], "
+        .exec("INSERT OR REPLACE INTO [Retols] ([IDIOMA], [FORMULARI], [CONTROL], [INDEX], [COLUMNA], [PROPIETAT], [RETOL], "
               "[traduir]) VALUES (?, ?, ?, -1, ?, ?, ?, ?)",
               {lang, form, control, column, property, text, flagged ? 1 : 0});
 }
