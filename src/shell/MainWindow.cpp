@@ -1,6 +1,8 @@
 #include "shell/MainWindow.h"
 
 #include "schema/Database.h"
+#include "shell/CrashRecovery.h"
+#include "shell/MainCommands.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
 #include "shell/Translation.h"
@@ -180,12 +182,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     timer2_->setInterval(1000);
     connect(timer2_, &QTimer::timeout, this, &MainWindow::clockTick);
 
-    connect(menuItem(QStringLiteral("M_Nuevo")), &QAction::triggered, this,
-            [this] { showWindow(QStringLiteral("SelPre")); });
-    connect(button(toolbar1_, QStringLiteral("NOU")), &QAction::triggered, this,
-            [this] { showWindow(QStringLiteral("SelPre")); });
-    connect(menuItem(QStringLiteral("M_Salir")), &QAction::triggered, this, &QWidget::close);
-    connect(button(toolbar1_, QStringLiteral("SALIR")), &QAction::triggered, this, &QWidget::close);
+    installMainCommands(*this);
+    installShutdown(*this);
 }
 
 MainWindow::~MainWindow()
@@ -467,6 +465,7 @@ void MainWindow::startUp()
         text1_->setText(QStringLiteral("Canvi de log / banda"));
     s.UsuariXarxa = QStringLiteral("Local");
     timer2_->start();
+    scheduleCrashRecovery(*this);
 }
 
 void MainWindow::clockTick()

@@ -80,6 +80,11 @@ protected:
         MainWindow::registerWindow(ContestHubName, fakeHub);
         main_.resize(1000, 760);
         main_.show();
+        // Start-up's own offer runs first, on a folder without a marker.
+        QElapsedTimer started;
+        started.start();
+        while (started.elapsed() < 30)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         ProgramState& s = state();
         s.Idioma = 0;
         s.LlistaRecuperada = 0;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -60,6 +61,11 @@ protected:
         installShutdown(main_);
         main_.resize(1000, 760);
         main_.show();
+        // Start-up's own offer runs first, on a folder without a marker.
+        QElapsedTimer started;
+        started.start();
+        while (started.elapsed() < 30)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         state().Idioma = 0;
         state().DatesPresents = true;
         Stand::closings = 0;
