@@ -221,6 +221,12 @@ void pressLogButton(MainWindow& w, const QString& key, std::optional<bool> press
     a->trigger();
 }
 
+void pressMapButton(MainWindow& w, const QString& key)
+{
+    if (QAction* a = MainWindow::button(w.mapToolBar(), key))
+        a->trigger();
+}
+
 void slideLogPanel(MainWindow& w, const QString& key)
 {
     const QLabel* panel = w.statusPanel(key);
@@ -369,6 +375,23 @@ void installMainCommands(MainWindow& w)
         QObject::connect(tac, &QAction::triggered, m,
                          [m](bool checked) { pressLogButton(*m, QStringLiteral("TACLOG"), checked); });
     onItem("M_Sal_Log", [m] { m->closeWindow(kLogWindow); });
+
+    // Map menu, never shown: the map toolbar's buttons.
+    const struct {
+        const char* item;
+        const char* key;
+    } mapItems[] = {{"M_GridsGrans", "GRIDGRAN"}, {"M_GridsPetits", "GRIDPETIT"}, {"M_LletresGrid", "LLETRA"},
+                    {"M_ZoomG", "ZOOMG"},         {"M_ZoomP", "ZOOMP"},         {"M_ImpreMap", "IMPRIMIR"},
+                    {"M_CerrarMapa", "SALIR"}};
+    for (const auto& mi : mapItems) {
+        const QString key = QString::fromLatin1(mi.key);
+        QAction* menuAction = m->menuItem(QString::fromLatin1(mi.item));
+        onItem(mi.item, [m, key, menuAction] {
+            pressMapButton(*m, key);
+            if (const QAction* b = MainWindow::button(m->mapToolBar(), key); b && menuAction->isCheckable())
+                menuAction->setChecked(b->isChecked());
+        });
+    }
 
     // Idioma menu.
     onItem("M_Castellano", guarded([m] { switchLanguage(*m, 0); }));

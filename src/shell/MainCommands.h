@@ -62,6 +62,11 @@ void connectToOtherStation();  // ConnexioXarxa
 // would; `pressed` first puts a two-state button in that state.
 void pressLogButton(MainWindow& w, const QString& key, std::optional<bool> pressed = std::nullopt);
 
+// The hidden Map menu repeats the map toolbar: its first five items click
+// the button of `key` (a two-state one changing state) and take its check
+// mark from it; "Imprimir mapa" and "Cerrar mapa" click IMPRIMIR and SALIR.
+void pressMapButton(MainWindow& w, const QString& key);
+
 // The arrow panels of the status bar ("AMUNT", "AVALL", "DRETA",
 // "ESQUERRA") slide the open log window's panel `Picture10`.
 void slideLogPanel(MainWindow& w, const QString& key);

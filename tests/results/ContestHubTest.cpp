@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -456,6 +458,57 @@ TEST_F(ContestHubTest, CaptionsAreRecordedAndTranslatedButNotTheContestName)
                   .toString(),
               "TOTAL");
     state().Idioma = 0;
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// The whole road after a crash: a log was open on a list when the program
+// died; the next start offers it, and on Yes the hub and then the log of
+// that same list open by themselves.
+TEST(CrashRoad, TheNextStartReopensTheListBeingLogged)
+{
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    registerContestHub();
+    registerLogWindow();
+    ContestBuilder b;
+    b.list(List().title("EA3TST 144"));
+    const int second = b.list(List().title("EA3TST 432").band(432));
+    b.qso(second, Qso().call("EA3AAA"));
+    {
+        // A log open on the second list leaves the marker behind.
+        QFile marker(folder.file("Ultim.txt"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write(" " + QByteArray::number(second) + " \r\n");
+    }
+    state().LlistaRecuperada = 0;
+    messages.answers = {MsgAnswer::Yes};
+
+    MainWindow main;
+    main.resize(1280, 1000);
+    main.startUp();
+    main.show();
+    settle(600);
+
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.at(0).box.title, "Continuar...");
+    EXPECT_NE(main.openWindow(ContestHubName), nullptr);
+    auto* log = qobject_cast<LogWindow*>(main.openWindow(LogWindow::Name));
+    ASSERT_NE(log, nullptr);
+    ASSERT_NE(log->session(), nullptr);
+    EXPECT_EQ(log->session()->idLlista(), second);
+    EXPECT_EQ(state().LlistaActual, second);
+    EXPECT_EQ(state().LlistaRecuperada, 0);
+
+    // A clean end leaves no marker for the start after.
+    messages.answers = {MsgAnswer::Yes};
+    EXPECT_TRUE(main.close());
+    EXPECT_TRUE(QDir(folder.path()).entryList({"ultim.txt"}, QDir::Files).isEmpty());
+    settle();
 }
 
 }  // namespace

@@ -222,6 +222,36 @@ TEST_F(MainCommandsTest, LogMenuPressesTheLogToolbar)
     EXPECT_FALSE(MainWindow::button(main_.logToolBar(), "TACLOG")->isChecked());
 }
 
+TEST_F(MainCommandsTest, MapMenuPressesTheMapToolbar)
+{
+    QStringList pressed;
+    for (QAction* a : main_.mapToolBar()->actions()) {
+        const QString key = a->objectName();
+        if (!key.isEmpty())
+            QObject::connect(a, &QAction::triggered, &main_, [&pressed, a, key] {
+                pressed << (a->isCheckable() ? key + (a->isChecked() ? "+" : "-") : key);
+            });
+    }
+    struct Case {
+        const char* item;
+        QString seen;
+        bool checked;
+    };
+    const std::vector<Case> cases = {
+        {"M_GridsGrans", "GRIDGRAN+", true}, {"M_GridsGrans", "GRIDGRAN-", false},
+        {"M_GridsPetits", "GRIDPETIT+", true}, {"M_LletresGrid", "LLETRA+", true},
+        {"M_ZoomG", "ZOOMG", false},         {"M_ZoomP", "ZOOMP", false},
+        {"M_ImpreMap", "IMPRIMIR", false},   {"M_CerrarMapa", "SALIR", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        pressed.clear();
+        item(c.item)->trigger();
+        EXPECT_EQ(pressed, QStringList{c.seen});
+        EXPECT_EQ(item(c.item)->isChecked(), c.checked);
+    }
+}
+
 TEST_F(MainCommandsTest, SalirDelLogClosesTheLogWindow)
 {
     registerStand("LogQSOs");
