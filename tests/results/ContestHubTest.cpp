@@ -437,26 +437,35 @@ TEST_F(ContestHubTest, OpenedOnAnotherContestItFollowsTheCurrentOne)
 TEST_F(ContestHubTest, CaptionsAreRecordedAndTranslatedButNotTheContestName)
 {
     const Database extres = Database::open("Extres.mdb");
-    extres.exec("INSERT INTO [Retols] VALUES (1, 'SELLLISTA', 'Frame2', -1, '0', 'CAPTION', 'Resultats', 1)");
-    extres.exec("INSERT INTO [Retols] VALUES (1, 'SELLLISTA', 'Toolbar1', -1, 'SALIR', 'CAPTION', 'Sortir', 1)");
-    state().Idioma = 1;
     ContestBuilder b;
     b.set("DENOMINACIO", "Concurs de prova");
     b.totalScore(1).code(10);
     b.list(stored("EA3TST 144", 144, 1, 1, 1, 1));
+
+    // In Spanish the captions are recorded: the cells' one row from the
+    // totals' "TOTAL", never a list's title, and never the contest's name.
     ContestHub* h = open(b.contest());
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->findChild<QGroupBox*>("Frame2")->title(), "Resultats");
-    EXPECT_EQ(h->button("SALIR")->text(), "Sortir   ");
+    const QString label2 = "FROM [Retols] WHERE [FORMULARI] = 'SELLLISTA' AND [CONTROL] = 'Label2' AND [IDIOMA] = 0";
+    EXPECT_EQ(extres.scalar("SELECT count(*) " + label2).toInt(), 1);
+    EXPECT_EQ(extres.scalar("SELECT [RETOL] " + label2).toString(), "TOTAL");
+    EXPECT_EQ(extres.scalar("SELECT count(*) FROM [Retols] WHERE [RETOL] = 'Concurs de prova'").toInt(), 0);
+    EXPECT_EQ(extres.scalar("SELECT count(*) FROM [Retols] WHERE [RETOL] LIKE 'EA3TST%'").toInt(), 0);
+    MainWindow::closeChild(h);
+    settle();
+
+    // In Catalan the flagged rows are applied (shipped ones replaced here,
+    // so that the texts seen come from these).
+    const QString replace = "INSERT OR REPLACE INTO [Retols] VALUES (1, 'SELLLISTA', ?, -1, ?, 'CAPTION', ?, 1)";
+    extres.exec(replace, {"Frame2", "0", "Resultats!"});
+    extres.exec(replace, {"Toolbar1", "SALIR", "Surt"});
+    state().Idioma = 1;
+    h = open(b.contest());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->findChild<QGroupBox*>("Frame2")->title(), "Resultats!");
+    EXPECT_EQ(h->button("SALIR")->text(), "Surt   ");
     EXPECT_EQ(h->findChild<QLabel*>("Label1")->text(), "Concurs de prova");
     EXPECT_EQ(row(h, 99).at(4), "Cada llista puntua per separat");
-    EXPECT_EQ(extres.scalar("SELECT count(*) FROM [Retols] WHERE [RETOL] = 'Concurs de prova'").toInt(), 0);
-    EXPECT_EQ(extres.scalar("SELECT count(*) FROM [Retols] WHERE [FORMULARI] = 'SELLLISTA' AND [CONTROL] = 'Label2'")
-                  .toInt(),
-              1);
-    EXPECT_EQ(extres.scalar("SELECT [RETOL] FROM [Retols] WHERE [FORMULARI] = 'SELLLISTA' AND [CONTROL] = 'Label2'")
-                  .toString(),
-              "TOTAL");
     state().Idioma = 0;
 }
 
