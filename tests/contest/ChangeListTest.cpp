@@ -347,6 +347,7 @@ TEST_F(ChangeListWindowTest, AFailureLeavesTheButtonForAnotherTry)
 
 TEST_F(ChangeListWindowTest, CatalanCaptionsLeaveTheChangeLinesAlone)
 {
+    kx::test::emptyCaptionTable();
     ContestBuilder b;
     b.list();
     const Database extres = Database::open(QStringLiteral("Extres.mdb"));

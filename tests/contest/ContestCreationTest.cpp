@@ -535,6 +535,7 @@ TEST_F(NewContestWindowTest, OpensWithGroupsAndTemplatesOfTheFirstGroup)
 
 TEST_F(NewContestWindowTest, CatalanCaptionsFromTheTable)
 {
+    kx::test::emptyCaptionTable();
     state().Idioma = 1;
     Database::open("Extres.mdb")
         .exec("INSERT OR REPLACE INTO [Retols] VALUES (1, 'SelPre', 'Label2', -1, '0', 'CAPTION', 'Tipus de concurs', 1)");

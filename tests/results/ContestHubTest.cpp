@@ -436,6 +436,7 @@ TEST_F(ContestHubTest, OpenedOnAnotherContestItFollowsTheCurrentOne)
 
 TEST_F(ContestHubTest, CaptionsAreRecordedAndTranslatedButNotTheContestName)
 {
+    kx::test::emptyCaptionTable();
     const Database extres = Database::open("Extres.mdb");
     ContestBuilder b;
     b.set("DENOMINACIO", "Concurs de prova");

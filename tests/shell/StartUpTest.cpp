@@ -257,6 +257,7 @@ TEST_F(StartUpTest, SubFoldersAndRogerBeeps)
 
 TEST_F(StartUpTest, LanguageSetsChecksAndLogCaption)
 {
+    kx::test::emptyCaptionTable();
     struct Case {
         int stored;
         int idioma;

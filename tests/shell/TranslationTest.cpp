@@ -234,6 +234,7 @@ TEST_F(TranslationTest, ARowAddedMeanwhileByAnotherStationIsLeftAsItIs)
 
 TEST_F(TranslationTest, CatalanShowsTheFlaggedRowsOnly)
 {
+    kx::test::emptyCaptionTable();
     state().Idioma = 1;
     struct Row {
         QString control, column, property, text;

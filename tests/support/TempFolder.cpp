@@ -43,4 +43,9 @@ QString ProgramFolderFixture::file(const QString& name) const
     return QDir(dir_.path()).filePath(name);
 }
 
+void emptyCaptionTable()
+{
+    Database::open(QStringLiteral("Extres.mdb")).exec(QStringLiteral("DELETE FROM [Retols]"));
+}
+
 }  // namespace kx::test

@@ -18,4 +18,8 @@ private:
     QTemporaryDir dir_;
 };
 
+// Empties the shipped caption table, for tests of recording and applying
+// captions that must not meet the delivered Catalan rows.
+void emptyCaptionTable();
+
 }  // namespace kx::test
