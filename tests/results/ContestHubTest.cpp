@@ -1,6 +1,7 @@
 #include "results/ContestHub.h"
 
 #include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
 #include "results/Selection.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
@@ -519,6 +520,45 @@ TEST(CrashRoad, TheNextStartReopensTheListBeingLogged)
     EXPECT_TRUE(main.close());
     EXPECT_TRUE(QDir(folder.path()).entryList({"ultim.txt"}, QDir::Files).isEmpty());
     settle();
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Changing the language ends the program through the windows' own closing:
+// the row being typed in the log is written and the crash marker goes.
+TEST_F(ContestHubTest, TheLanguageSwitchWritesTheOpenLogRowFirst)
+{
+    ContestBuilder b;
+    const int l = b.list();
+    const qint64 id = b.qso(l, Qso().call("EA3AAA"));
+    ContestHub* h = open(b.contest());
+    ASSERT_NE(h, nullptr);
+    h->button("LOGS")->trigger();
+    settle();
+    auto* log = qobject_cast<LogWindow*>(main_.openWindow(LogWindow::Name));
+    ASSERT_NE(log, nullptr);
+    QsoGridModel* qsos = log->qsos();
+    const int row = qsos->rowOfId(id);
+    ASSERT_GE(row, 0);
+    qsos->setValue(row, "INDICATIU", "EA3ZZZ");
+    ASSERT_EQ(qsos->editingRow(), row);
+    {
+        QFile marker(folder.file("Ultim.txt"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write(QByteArray::number(l));
+    }
+
+    main_.menuItem("M_Catala")->trigger();
+    settle();
+    EXPECT_EQ(Database::open("Extres.mdb").scalar("SELECT [quinidioma] FROM [Quin Idioma]").toInt(), 1);
+    EXPECT_EQ(b.db().scalar("SELECT [INDICATIU] FROM [QSO] WHERE [ID] = ?", {id}).toString(), "EA3ZZZ");
+    EXPECT_FALSE(main_.isVisible());
+    EXPECT_EQ(main_.openWindow(LogWindow::Name), nullptr);
+    EXPECT_TRUE(QDir(folder.path()).entryList({"ultim.txt"}, QDir::Files).isEmpty());
 }
 
 }  // namespace
