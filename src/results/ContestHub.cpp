@@ -244,6 +244,17 @@ void ContestHub::load()
     timer1_->start();
 }
 
+void ContestHub::reopen()
+{
+    try {
+        load();
+    } catch (const DbError& e) {
+        giveUp(e);
+        return;
+    }
+    activate();
+}
+
 void ContestHub::fillLogChooser()
 {
     MainWindow* m = mainWindow();
@@ -289,16 +300,21 @@ void ContestHub::activate()
         contest_ = HubContest::load(db, contest_.numContest);
         lists_ = readAgain(db, lists_);
     } catch (const DbError& e) {
-        // The contest went (deleted from another window) or the database is
-        // out of reach: there is nothing left to show.
-        sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
-        QTimer::singleShot(0, this, [this] { MainWindow::closeChild(this); });
+        giveUp(e);
         return;
     }
     table_ = contestResults(contest_, lists_, s.Idioma);
     if (table_.currentList)
         s.LlistaActual = *table_.currentList;
     showResults(table_);
+}
+
+void ContestHub::giveUp(const DbError& e)
+{
+    // The contest went (deleted from another window) or the database is out
+    // of reach: there is nothing left to show.
+    sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+    QTimer::singleShot(0, this, [this] { MainWindow::closeChild(this); });
 }
 
 void ContestHub::showResults(const ResultsTable& t)

@@ -35,8 +35,11 @@ public:
     // cannot be read.
     void load();
     // The activation: reads the contest's results again and shows them.
-    // Invokable, so that the shell can bring an open hub up to date.
-    Q_INVOKABLE void activate();
+    void activate();
+    // Opened again while open (the wizard's finish): loads afresh, since the
+    // contest or its active lists may have changed, and shows the results.
+    // Invokable, so that the shell can do it without knowing the hub.
+    Q_INVOKABLE void reopen();
     // `Toolbar1_ButtonClick` by key: "LOGS", "IMPRIMIR", "ETIS", "DOSSIER",
     // "EXPORTAR", "SALIR".
     void buttonClick(const QString& key);
@@ -68,6 +71,7 @@ private:
     void showResults(const ResultsTable& t);
     void layOut(int rowCount, int pitch, bool bandGroups);
     void watchActivation();
+    void giveUp(const DbError& e);
 
     HubContest contest_;
     QList<HubList> lists_;

@@ -77,9 +77,9 @@ QWidget* openContestHub(QWidget* mainWindow)
     if (!hub)
         w->mainToolBar()->setEnabled(true);
     else if (wasOpen)
-        // Brought forward, it may not become active anew: it is told to show
-        // the current contest.
-        QMetaObject::invokeMethod(hub, "activate");
+        // Brought forward, it would keep what it loaded before: the contest
+        // or its lists may have changed since.
+        QMetaObject::invokeMethod(hub, "reopen");
     return hub;
 }
 

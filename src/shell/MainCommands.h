@@ -16,8 +16,8 @@ inline const QString ContestHubName = QStringLiteral("SELLLISTA");
 
 // Shows the contest hub on `ConcursActual` without a modal loop, with the
 // main toolbar disabled until the hub closes: what the definition wizard's
-// finish and the crash recovery do. The hub then stands for that contest,
-// even when it was open on another one. Returns the hub, or nullptr (the
+// finish and the crash recovery do. A hub open already loads afresh (the
+// contest, or its active lists, may have changed meanwhile). Returns the hub, or nullptr (the
 // toolbar enabled again) when it cannot open.
 QWidget* openContestHub(QWidget* mainWindow = nullptr);
 

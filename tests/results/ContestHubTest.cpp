@@ -433,6 +433,20 @@ TEST_F(ContestHubTest, OpenedOnAnotherContestItFollowsTheCurrentOne)
     EXPECT_EQ(h->findChild<QLabel*>("Label1")->text(), "Two");
     EXPECT_EQ(row(h, 0), (QStringList{"TWO", "2", "2", "2", "2"}));
     EXPECT_EQ(main_.logChooser()->itemText(0), "TWO");
+
+    // The wizard's finish on the same contest, a list made active meanwhile.
+    two.list(stored("TWO 432", 432, 3, 3, 3, 3));
+    EXPECT_EQ(open(two.contest()), h);
+    EXPECT_EQ(rows(h).size(), 2);
+    EXPECT_EQ(main_.logChooser()->count(), 2);
+
+    // A contest deleted under the hub: said, and the hub goes.
+    one.db().exec("DELETE FROM [Dades generals] WHERE [NUM CONTEST] = ?", {two.contest()});
+    messages.shown.clear();
+    h->activate();
+    settle();
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(main_.openWindow(ContestHubName), nullptr);
 }
 
 TEST_F(ContestHubTest, CaptionsAreRecordedAndTranslatedButNotTheContestName)
