@@ -61,6 +61,60 @@ void reloadStoredRow(QsoGridModel& model, int row)
     model.storeRow();
 }
 
+CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int row, int column,
+                                const EditContext& context)
+{
+    CommittedEdit edit;
+    session.db().transaction([&] {
+        edit.outcome = CellValidation(session, model).ValidarCamp(row, column, context);
+        for (qint64 id : edit.outcome.otherQsos)
+            reloadStoredRow(model, model.rowOfId(id));
+        if (edit.outcome.totals)
+            edit.totals = session.totals().refresh();
+    });
+    return edit;
+}
+
+CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, const QString& line,
+                             const EditContext& context, const std::function<void(int row, int column)>& beforeValue)
+{
+    CommittedLine done;
+    done.row = row;
+    session.db().transaction([&] {
+        bool totals = false;
+        for (const QuickValue& v : classifyQuickLine(line)) {
+            const int column = model.columnOf(v.field);
+            if (column < 0)
+                continue;
+            if (beforeValue)
+                beforeValue(done.row, column);
+            EditContext c = context;
+            c.tag = model.text(done.row, v.field);
+            const bool starts = model.isNewRowLine(done.row) && !model.editingNewRow();
+            if (starts)
+                model.startNewRow();
+            model.setValue(done.row, v.field, v.value);
+            EditOutcome outcome = CellValidation(session, model).ValidarCamp(done.row, column, c);
+            for (qint64 id : outcome.otherQsos)
+                reloadStoredRow(model, model.rowOfId(id));
+            totals = totals || outcome.totals;
+            done.row = outcome.row;
+            if (starts) {
+                // The QSO the line started is the one the rest of it corrects,
+                // even when its first value stored nothing by itself.
+                if (model.editingNewRow())
+                    model.storeRow();
+                done.row = model.rowOfId(model.lastModified());
+                done.started = true;
+            }
+            done.outcomes << outcome;
+        }
+        if (totals)
+            done.totals = session.totals().refresh();
+    });
+    return done;
+}
+
 struct CellValidation::Run {
     int row = -1;
     QString field;

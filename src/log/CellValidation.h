@@ -2,11 +2,13 @@
 
 #include "log/Duplicates.h"
 #include "log/Notices.h"
+#include "scoring/ListTotals.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kx {
@@ -102,6 +104,34 @@ private:
     DuplicateGroups groups_;
     QsoScorer scorer_;
 };
+
+// One edit as the window commits it: the validation, the other QSOs it
+// changed read again into the grid and the list's totals counted, their
+// writes (row, points, list record) in one transaction. On a database error
+// nothing of it is kept and the error is thrown on.
+struct CommittedEdit {
+    EditOutcome outcome;
+    std::optional<LiveTotals> totals;  // counted when the outcome asks for it
+};
+CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int row, int column,
+                                const EditContext& context);
+
+// A quick-entry line entered at `row` of the grid (the new-QSO position, or
+// a QSO to correct): each value it holds is written into its column and
+// validated as if typed there, the Tag holding the cell's previous value.
+// On the new-QSO position its first value starts a new QSO (the grid's
+// new-row hook prefills it), which is stored at once and corrected by the
+// rest of the line. `beforeValue` hears of each cell before it is written.
+// The whole line and the totals are one transaction.
+struct CommittedLine {
+    QList<EditOutcome> outcomes;
+    std::optional<LiveTotals> totals;
+    int row = -1;          // the QSO the line filled
+    bool started = false;  // the line made a new QSO
+};
+CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, const QString& line,
+                             const EditContext& context,
+                             const std::function<void(int row, int column)>& beforeValue = {});
 
 // Reads a stored row of the grid again from the database (after its
 // duplicate mark or points were rewritten behind the grid).

@@ -10,7 +10,9 @@ namespace kx {
 
 namespace {
 
-const QString kGroup = QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? AND [ID REPETICIO] = ? ORDER BY %1");
+// A key is made of the cleaned callsign, so the callsign's index finds the group.
+const QString kGroup = QStringLiteral(
+    "SELECT * FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU NET] = ? AND [ID REPETICIO] = ? ORDER BY %1");
 const QString kOne = QStringLiteral("SELECT * FROM [QSO] WHERE [ID] = ?");
 const QString kMark = QStringLiteral("UPDATE [QSO] SET [REPETIT] = ?, [PUNTS] = ? WHERE [ID] = ?");
 const QString kMarkBoth = QStringLiteral("UPDATE [QSO] SET [REPETIT] = ?, [PUNTS] = ?, [PUNTS2] = ? WHERE [ID] = ?");
@@ -79,8 +81,10 @@ QList<DuplicateGroups::Row> DuplicateGroups::group(const QString& key) const
 {
     const QString order = session_.contest().tipusDeControls == 1 ? QStringLiteral("[NUM QSO], [ID]")
                                                                    : QStringLiteral("[DATA], [HORA], [NUM QSO], [ID]");
+    // With a part in the key, the callsign is what stands before its last "*".
+    const QString call = session_.contest().repetirQsos ? key.left(key.lastIndexOf(u'*')) : key;
     QList<Row> rows;
-    for (const QSqlRecord& r : session_.db().select(kGroup.arg(order), {session_.idLlista(), key}))
+    for (const QSqlRecord& r : session_.db().select(kGroup.arg(order), {session_.idLlista(), call, key}))
         rows.append({r, r.value(QStringLiteral("ID")).toLongLong()});
     return rows;
 }

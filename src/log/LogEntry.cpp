@@ -224,18 +224,10 @@ int LogEntry::validate(int row, int column)
     context.partColumnVisible = part >= 0 && !log_.grid()->isColumnHidden(part);
     context.clock = clock();
 
-    EditOutcome outcome;
-    std::optional<LiveTotals> totals;
+    CommittedEdit edit;
     ++validating_;
     try {
-        // The row, the points of every QSO it touched and the list record: one write.
-        s->db().transaction([&] {
-            outcome = CellValidation(*s, *qsos).ValidarCamp(row, column, context);
-            for (qint64 id : outcome.otherQsos)
-                reloadStoredRow(*qsos, qsos->rowOfId(id));
-            if (outcome.totals)
-                totals = s->totals().refresh();
-        });
+        edit = validateAndCommit(*s, *qsos, row, column, context);
     } catch (const DbError& e) {
         --validating_;
         // The grid shows again what the database holds.
@@ -244,13 +236,13 @@ int LogEntry::validate(int row, int column)
         return -1;
     }
     --validating_;
-    if (totals)
-        log_.showTotals(*totals);
-    showOutcome(outcome);
-    return outcome.row;
+    if (edit.totals)
+        log_.showTotals(*edit.totals);
+    showOutcome(edit.outcome, true);
+    return edit.outcome.row;
 }
 
-void LogEntry::showOutcome(const EditOutcome& outcome)
+void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
 {
     tag_ = outcome.tag;
     if (outcome.title)
@@ -269,7 +261,7 @@ void LogEntry::showOutcome(const EditOutcome& outcome)
         showNotices(&log_, outcome.notices);
         log_.grid()->setFocus();
     }
-    if (outcome.advance)
+    if (move && outcome.advance)
         nextVisibleColumn(outcome.row);
     if (rowsWritten_ && validating_ == 0) {
         rowsWritten_ = false;
@@ -344,7 +336,7 @@ void LogEntry::modeLetter(const QString& letter)
     if (totals)
         log_.showTotals(*totals);
     outcome.tag = tag_;
-    showOutcome(outcome);
+    showOutcome(outcome, true);
 }
 
 // ----- row change
@@ -433,40 +425,45 @@ void LogEntry::CanviFila()
 
 void LogEntry::runQuickLine()
 {
-    if (!text3_ || !log_.session())
+    LogSession* s = log_.session();
+    if (!text3_ || !s)
         return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
     const QString line = unglueReportAndSerial(text3_->text());
     text3_->setText(line);
-    for (const QuickValue& v : classifyQuickLine(line)) {
-        const int column = qsos->columnOf(v.field);
-        if (column < 0)
-            continue;
-        int row = currentRow();
-        if (row < 0)
-            row = qsos->count();
-        grid->setFocus();
-        grid->setCurrentIndex(qsos->index(row, column));
-        tag_ = qsos->text(row, v.field);
-        bool started = false;
-        if (qsos->isNewRowLine(row) && !qsos->editingNewRow()) {
+    const int row = currentRow() < 0 ? qsos->count() : currentRow();
+    EditContext context;
+    context.realTime = checked("Check1");
+    context.history = checked("Check4");
+    const int part = qsos->columnOf(QStringLiteral("PERIODE"));
+    context.partColumnVisible = part >= 0 && !grid->isColumnHidden(part);
+    context.clock = clock();
+
+    CommittedLine done;
+    ++validating_;
+    try {
+        done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
+            grid->setFocus();
+            grid->setCurrentIndex(qsos->index(r, column));
             addNewColumn_ = column;
-            qsos->startNewRow();
-            addNewColumn_ = -1;
-            started = true;
-        }
-        qsos->setValue(row, v.field, v.value);
-        if (validate(row, column) < 0)
-            break;
-        if (started) {
-            // The QSO this line started is the one the rest of the line corrects.
-            if (qsos->editingNewRow())
-                qsos->storeRow();
-            const int stored = qsos->rowOfId(qsos->lastModified());
-            grid->setCurrentIndex(qsos->index(stored, column));
-            selectOnly(stored);
-        }
+        });
+    } catch (const DbError& e) {
+        --validating_;
+        addNewColumn_ = -1;
+        qsos->requery();
+        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        return;
+    }
+    --validating_;
+    addNewColumn_ = -1;
+    if (done.totals)
+        log_.showTotals(*done.totals);
+    for (const EditOutcome& outcome : done.outcomes)
+        showOutcome(outcome, false);
+    if (done.started) {
+        grid->setCurrentIndex(qsos->index(done.row, qMax(0, currentColumn())));
+        selectOnly(done.row);
     }
     text3_->clear();
     text3_->setFocus();

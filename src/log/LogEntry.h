@@ -67,7 +67,7 @@ private:
     void afterColUpdate(int column);
     void onAddNew();
     void afterUpdate();
-    void showOutcome(const EditOutcome& outcome);
+    void showOutcome(const EditOutcome& outcome, bool move);
     void moveTo(int row, int column);
     void nextVisibleColumn(int row);
     void selectOnly(int row);
