@@ -5,7 +5,7 @@
 
 namespace kx {
 
-WizardGridModel::WizardGridModel(QList<GridColumn> columns, QObject* parent)
+WizardGridModel::WizardGridModel(QList<WizardColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns))
 {
 }
@@ -55,15 +55,15 @@ QString WizardGridModel::display(int row, int column) const
         return {};
     Recordset rs = *rs_;
     rs.moveTo(row);
-    const GridColumn& c = columns_.at(column);
+    const WizardColumn& c = columns_.at(column);
     switch (c.kind) {
-    case GridColumn::Kind::Date:
+    case WizardColumn::Kind::Date:
         return gridDateText(rs.date(c.field));
-    case GridColumn::Kind::Time:
+    case WizardColumn::Kind::Time:
         return gridTimeText(rs.time(c.field));
-    case GridColumn::Kind::Number:
+    case WizardColumn::Kind::Number:
         return numberText(rs.value(c.field));
-    case GridColumn::Kind::Text:
+    case WizardColumn::Kind::Text:
         break;
     }
     return rs.text(c.field);
@@ -75,7 +75,7 @@ QVariant WizardGridModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return display(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole && columns_.at(index.column()).kind == GridColumn::Kind::Number)
+    if (role == Qt::TextAlignmentRole && columns_.at(index.column()).kind == WizardColumn::Kind::Number)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }

@@ -10,7 +10,7 @@
 
 namespace kx {
 
-struct GridColumn {
+struct WizardColumn {
     enum class Kind { Text, Date, Time, Number };
     QString field;    // the bound field; its name keys the column's caption
     QString caption;
@@ -24,7 +24,7 @@ struct GridColumn {
 class WizardGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    WizardGridModel(QList<GridColumn> columns, QObject* parent = nullptr);
+    WizardGridModel(QList<WizardColumn> columns, QObject* parent = nullptr);
 
     void setSource(Recordset* rs);
     Recordset* source() const { return rs_; }
@@ -55,7 +55,7 @@ signals:
 private:
     QString display(int row, int column) const;
 
-    QList<GridColumn> columns_;
+    QList<WizardColumn> columns_;
     Recordset* rs_ = nullptr;
     bool allowAdd_ = false;
     bool readOnly_ = false;

@@ -367,10 +367,10 @@ QWidget* WizardWindow::buildListsTab()
     f3->addWidget(named(new QCheckBox(QStringLiteral("Los QSOs de una parte SÍ se puede repetir en otra")),
                         QStringLiteral("Check3")),
                   4, 0, 1, 4);
-    partsModel_ = new WizardGridModel({{QStringLiteral("Data inici"), QStringLiteral("Desde"), GridColumn::Kind::Date},
-                                       {QStringLiteral("Hora inici"), QStringLiteral("Hora"), GridColumn::Kind::Time},
-                                       {QStringLiteral("Data final"), QStringLiteral("Hasta"), GridColumn::Kind::Date},
-                                       {QStringLiteral("Hora final"), QStringLiteral("Hora"), GridColumn::Kind::Time},
+    partsModel_ = new WizardGridModel({{QStringLiteral("Data inici"), QStringLiteral("Desde"), WizardColumn::Kind::Date},
+                                       {QStringLiteral("Hora inici"), QStringLiteral("Hora"), WizardColumn::Kind::Time},
+                                       {QStringLiteral("Data final"), QStringLiteral("Hasta"), WizardColumn::Kind::Date},
+                                       {QStringLiteral("Hora final"), QStringLiteral("Hora"), WizardColumn::Kind::Time},
                                        {QStringLiteral("QTH Locator"), QStringLiteral("QTH Locator")}},
                                       this);
     auto* dbgrid1 = grid(QStringLiteral("DBGrid1"), partsModel_);
@@ -429,7 +429,7 @@ QWidget* WizardWindow::buildScoringTab()
         new WizardGridModel({{QStringLiteral("NumContest"), QStringLiteral("NumContest")},
                              {QStringLiteral("Mode"), QStringLiteral("Mode")},
                              {QStringLiteral("Factor multiplicador"), QStringLiteral("Factor multiplicador"),
-                              GridColumn::Kind::Number}},
+                              WizardColumn::Kind::Number}},
                             this);
     factorsModel_->setAllowAdd(true);
     auto* dbgrid3 = grid(QStringLiteral("DBGrid3"), factorsModel_);
@@ -506,7 +506,7 @@ QWidget* WizardWindow::buildMultipliersTab()
         new WizardGridModel({{QStringLiteral("NumContest"), QStringLiteral("NumContest")},
                              {QStringLiteral("Mode"), QStringLiteral("Mode")},
                              {QStringLiteral("QSOs per multiplicador"), QStringLiteral("QSOs para multiplicador"),
-                              GridColumn::Kind::Number}},
+                              WizardColumn::Kind::Number}},
                             this);
     qsosPerMultiModel_->setAllowAdd(true);
     auto* dbgrid4 = grid(QStringLiteral("DBGrid4"), qsosPerMultiModel_);

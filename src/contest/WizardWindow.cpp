@@ -3,6 +3,7 @@
 #include "contest/ChangeListWindow.h"
 #include "contest/WizardGrid.h"
 #include "shell/KeySender.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -427,6 +428,7 @@ void WizardWindow::finish()
     finishDefinition(this, list1_, data_->db(), data_->contest(), isNew_, snapshot_);
     enableMainToolbar(true);
     MainWindow::closeChild(this);
+    openContestHub();
 }
 
 bool WizardWindow::abandon()

@@ -145,7 +145,16 @@ void offerCrashRecovery(MainWindow& w)
 
 void scheduleCrashRecovery(MainWindow& w)
 {
-    QTimer::singleShot(10, &w, [&w] { offerCrashRecovery(w); });
+    // A named one-shot timer, so that whoever waits on start-up can tell
+    // when the offer has been made.
+    auto* timer = w.findChild<QTimer*>(QStringLiteral("Timer1"), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(&w);
+        timer->setObjectName(QStringLiteral("Timer1"));
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, &w, [&w] { offerCrashRecovery(w); });
+    }
+    timer->start(10);
 }
 
 void installShutdown(MainWindow& w)

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
@@ -83,8 +84,10 @@ protected:
         // Start-up's own offer runs first, on a folder without a marker.
         QElapsedTimer started;
         started.start();
-        while (started.elapsed() < 30)
+        const QTimer* offer = main_.findChild<QTimer*>(QStringLiteral("Timer1"));
+        while ((!offer || offer->isActive()) && started.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle();
         ProgramState& s = state();
         s.Idioma = 0;
         s.LlistaRecuperada = 0;
