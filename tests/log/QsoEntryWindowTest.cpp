@@ -7,12 +7,19 @@
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 #include "shell/KeySender.h"
+#include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlRecord>
@@ -34,6 +41,7 @@ protected:
     test::ProgramFolderFixture folder;
     RecordingMessageSink messages;
     RecordingKeySink keys;
+    MainWindow main;
     ContestBuilder contest;
     int list = 0;
     std::unique_ptr<LogWindow> w;
@@ -115,26 +123,14 @@ protected:
         const int a = s[0] - 72, b = 81 - s[1], c = s[2] - '0', d = s[3] - '0';
         return QPoint(60 + 200 * (a - 1) + 20 * c, 3 + 110 * b - 11 * (d - 1));
     }
-    // What the log toolbar does to annul and restore a QSO, and to delete one.
-    void annul(int row, bool on)
+    QAction* button(const char* key) const { return MainWindow::button(main.logToolBar(), QString::fromLatin1(key)); }
+    // A command of the log toolbar on `row`, answered Yes.
+    void command(const char* key, int row)
     {
-        const LogSession& s = *w->session();
-        if (on) {
-            for (const char* f : {"ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
-                m()->setValue(row, QString::fromLatin1(f), QString());
-            m()->setValue(row, "NUL", 1);
-            m()->setValue(row, "PUNTS", 0);
-        } else {
-            m()->setValue(row, "NUL", 0);
-            m()->storeRow();
-            const QsoScorer scorer(s.db(), s.contest(), s.estacioCatalana());
-            const PointFields f = scorer.fields(QsoValues::fromRecord(m()->record(row)), 1.0);
-            m()->setValue(row, "PUNTS", f.punts);
-            m()->setValue(row, "ID MULTIPLICADOR", m()->text(row, "GRID"));
-        }
-        m()->storeRow();
-        CellValidation(s, *m()).rejudge(m()->text(row, "ID REPETICIO"));
-        w->refreshTotals();
+        w->grid()->setCurrentIndex(m()->index(row, m()->columnOf("INDICATIU")));
+        messages.answers << MsgAnswer::Yes;
+        button(key)->trigger();
+        messages.shown.clear();
     }
 };
 
@@ -225,22 +221,29 @@ TEST_F(QsoEntryWindowTest, AShortContestTypedThroughTheGridAndTheQuickEntryLine)
 
     // Annulling the first QSO of EA3AAA leaves the later ones duplicates;
     // restoring it gives its points back.
-    annul(0, true);
+    command("ANULAR", 0);
     EXPECT_EQ(label(2), "2,400");
     EXPECT_EQ(label(3), "4");
     EXPECT_EQ(label(4), "9,600");
     EXPECT_EQ(m()->value(2, "REPETIT").toInt(), 1);
-    annul(0, false);
+    // The log commands follow the cell under the cursor.
+    w->grid()->setCurrentIndex(m()->index(0, m()->columnOf("QTH LOCATOR")));
+    EXPECT_EQ(main.menuItem("M_AnularQSO")->text(), "Recuperar QSO con EA3AAA");
+    EXPECT_EQ(button("ANULAR")->toolTip(), "Recuperar QSO con EA3AAA");
+    EXPECT_TRUE(button("ANULAR")->isChecked());
+    EXPECT_EQ(button("BORRAR")->toolTip(), "Borrar QSO con EA3AAA");
+    EXPECT_EQ(main.menuItem("M_Info")->text(), "Info. sobre EA3AAA");
+    command("ANULAR", 0);
     EXPECT_EQ(label(4), "12,930");
     EXPECT_EQ(m()->value(0, "PUNTS").toInt(), 186);
+    EXPECT_EQ(m()->value(0, "NUL").toInt(), 0);
 
     // Deleting it makes the next QSO of the station count.
-    const QString key = m()->text(0, "ID REPETICIO");
-    m()->removeRecord(0);
-    CellValidation(*w->session(), *m()).rejudge(key);
-    w->refreshTotals();
+    command("BORRAR", 0);
     EXPECT_EQ(m()->value(1, "PUNTS").toInt(), 186);  // the grid shows it too
+    EXPECT_EQ(m()->value(1, "REPETIT").toInt(), 0);
     EXPECT_EQ(label(4), "12,930");
+    EXPECT_TRUE(marked("JN01"));
 
     const std::vector<Stored> expected = {
         {2, "2026-07-04", "15:25:00", 1, "F6ABC", "F6ABC", "002", "59", "012", "JN12DE", "JN12", 84, "CW", 168,
@@ -294,6 +297,244 @@ TEST_F(QsoEntryWindowTest, AShortContestTypedThroughTheGridAndTheQuickEntryLine)
     EXPECT_EQ(listField("REPETITS").toInt(), 1);
     EXPECT_EQ(listField("NULS").toInt(), 0);
     EXPECT_FALSE(CrashMarker::exists());
+}
+
+
+TEST_F(QsoEntryWindowTest, TheWindowsAndTheGridsKeys)
+{
+    list = contest.list();
+    const int uhf = contest.list(List().band(432).title("EA3TST 432"));
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").sent("001"));
+    contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "16:00:00").sent("002"));
+    main.logChooser()->addItem("EA3TST 144", list);
+    main.logChooser()->addItem("EA3TST 432", uhf);
+    open();
+    QTableView* grid = w->grid();
+    auto cell = [&](int row, const char* field) { return m()->index(row, m()->columnOf(field)); };
+    auto lastSent = [&] { return keys.sent.isEmpty() ? QString() : keys.sent.last().keys; };
+
+    struct MenuKey {
+        int key;
+        const char* sent;
+    };
+    for (const MenuKey& k : std::vector<MenuKey>{{Qt::Key_F1, "%L{ENTER}"},
+                                                 {Qt::Key_F3, "%{L}{down 2}{ENTER}"},
+                                                 {Qt::Key_F9, "%{L}{down 8}{ENTER}"}}) {
+        SCOPED_TRACE(k.sent);
+        press(grid, k.key, Qt::ShiftModifier);
+        EXPECT_EQ(lastSent(), k.sent);
+    }
+    const qsizetype sent = keys.sent.size();
+    messages.answers << MsgAnswer::No;
+    press(grid, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_EQ(keys.sent.size(), sent);
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.last().box.title, "¿Salir del log?");
+    EXPECT_EQ(messages.shown.last().box.defaultButton, MsgAnswer::No);
+    messages.answers << MsgAnswer::Yes;
+    press(grid, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_EQ(lastSent(), "%{L}{down 10}{ENTER}");
+
+    // F8 types the portable suffix into a callsign only.
+    grid->setCurrentIndex(cell(0, "INDICATIU"));
+    press(grid, Qt::Key_F8);
+    EXPECT_EQ(lastSent(), "/P");
+    grid->setCurrentIndex(cell(0, "QTH LOCATOR"));
+    press(grid, Qt::Key_F8);
+    EXPECT_EQ(lastSent(), "/P");
+    EXPECT_EQ(keys.sent.size(), sent + 2);
+
+    // Delete on the new-row line is a Backspace; on a QSO it is left alone.
+    grid->setCurrentIndex(cell(2, "INDICATIU"));
+    press(grid, Qt::Key_Delete);
+    EXPECT_EQ(lastSent(), "{BS}");
+    grid->setCurrentIndex(cell(1, "INDICATIU"));
+    press(grid, Qt::Key_Delete);
+    EXPECT_EQ(keys.sent.size(), sent + 3);
+
+    // Ctrl+Home and Ctrl+End go to the first and last QSO.
+    press(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex(), cell(0, "INDICATIU"));
+    press(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex(), cell(1, "INDICATIU"));
+
+    // Enter in the points: the next row, at the time, or at the callsign in real time.
+    grid->setCurrentIndex(cell(0, "PUNTS"));
+    press(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex(), cell(1, "HORA"));
+    w->findChild<QCheckBox*>("Check1")->setChecked(true);
+    press(grid, Qt::Key_Return);  // not the points column: nothing
+    grid->setCurrentIndex(cell(0, "PUNTS"));
+    press(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex(), cell(1, "INDICATIU"));
+    w->findChild<QCheckBox*>("Check1")->setChecked(false);
+
+    // F10 calls and stops while the call button is enabled.
+    auto* call = w->findChild<QPushButton*>("Command3");
+    call->setEnabled(false);
+    press(grid, Qt::Key_F10);
+    EXPECT_FALSE(state().CridaActiva);
+    call->setEnabled(true);
+    press(grid, Qt::Key_F10);
+    EXPECT_TRUE(state().CridaActiva);
+    EXPECT_EQ(call->text(), "Parar (F10)");
+    press(grid, Qt::Key_F10);
+    EXPECT_FALSE(state().CridaActiva);
+    EXPECT_EQ(call->text(), "Llamar (F10)");
+
+    // Alt and a digit: the list of the chooser's entry.
+    press(grid, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(w->session()->idLlista(), list);
+    press(grid, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(w->session()->idLlista(), uhf);
+}
+
+TEST_F(QsoEntryWindowTest, TheRowChangeKeepsTheMarkerTheLocksAndTheNextSerial)
+{
+    contest.exchange(1);
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").sent("999"));
+    contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "16:00:00").sent("1000"));
+    open();
+    QTableView* grid = w->grid();
+    auto cell = [&](int row, const char* field) { return m()->index(row, m()->columnOf(field)); };
+
+    for (const char* field : {"QRB", "CONTROL ENVIAT", "STATUS"})
+        EXPECT_TRUE(m()->column(m()->columnOf(field)).locked) << field;
+
+    // Every move rewrites the marker.
+    ASSERT_TRUE(CrashMarker::remove());
+    grid->setCurrentIndex(cell(0, "QTH LOCATOR"));
+    EXPECT_EQ(CrashMarker::read(), list);
+    ASSERT_TRUE(CrashMarker::remove());
+    grid->setCurrentIndex(cell(1, "QTH LOCATOR"));
+    EXPECT_EQ(CrashMarker::read(), list);
+
+    // On the new-row line: the serials compared as numbers, no command.
+    EXPECT_TRUE(button("BORRAR")->isEnabled());
+    grid->setCurrentIndex(cell(2, "INDICATIU"));
+    EXPECT_EQ(label(20), "1001");
+    for (const char* key : {"BORRAR", "ANULAR", "INFO"}) {
+        EXPECT_FALSE(button(key)->isEnabled()) << key;
+        EXPECT_FALSE(button(key)->isChecked()) << key;
+    }
+    EXPECT_FALSE(main.menuItem("M_BorrarQSO")->isEnabled());
+    grid->setCurrentIndex(cell(0, "INDICATIU"));
+    EXPECT_TRUE(main.menuItem("M_BorrarQSO")->isEnabled());
+    EXPECT_EQ(main.menuItem("M_AnularQSO")->text(), "Anular QSO con EA3AAA");
+
+    // The search view leaves no marker.
+    w->close();
+    w.reset();
+    ASSERT_FALSE(CrashMarker::exists());
+    state().ModeVista = QStringLiteral("Consulta");
+    open();
+    ASSERT_GT(m()->count(), 1);
+    w->grid()->setCurrentIndex(m()->index(1, 1));
+    EXPECT_FALSE(CrashMarker::exists());
+}
+
+TEST_F(QsoEntryWindowTest, RealTimeStampsTheLatestQsoWithTheProgramClock)
+{
+    contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-04", "22:00:00"))
+        .part(Part(2).from("2026-07-05", "06:00:00").to("2026-07-05", "14:00:00").locator("JN01AA"));
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").received("001"));
+    open();
+    QDateTime now(QDate(2026, 7, 5), QTime(8, 30, 20), Qt::UTC);
+    entry()->setClock([&now] { return now; });
+    w->findChild<QCheckBox*>("Check1")->setChecked(true);
+
+    type(1, "INDICATIU", "ea3bbb");
+    auto shownAt = [&](int row, const char* field) {
+        return m()->data(m()->index(row, m()->columnOf(field))).toString();
+    };
+    EXPECT_EQ(shownAt(1, "DATA"), "05/07/26");
+    EXPECT_EQ(shownAt(1, "HORA"), "08:30");
+    EXPECT_EQ(m()->value(1, "PERIODE").toInt(), 2);
+    EXPECT_TRUE(label(1).endsWith("JN01AA"));  // the title follows the part
+    type(1, "CONTROL REBUT", "7");
+    now = now.addSecs(60);
+    type(1, "QTH LOCATOR", "JN11DL");
+    const QSqlRecord stored = contest.db()
+                                  .select(QStringLiteral("SELECT * FROM [QSO] WHERE [INDICATIU] = 'EA3BBB'"))
+                                  .first();
+    EXPECT_EQ(stored.value("HORA").toString(), "08:31:00");
+    EXPECT_EQ(stored.value("QRB").toInt(), 195);
+    EXPECT_EQ(stored.value("CONTROL REBUT").toString(), "007");
+
+    // An older QSO keeps its moment.
+    type(0, "INDICATIU", "EA3AAB");
+    EXPECT_EQ(shownAt(0, "HORA"), "15:00");
+}
+
+TEST_F(QsoEntryWindowTest, TheQuickEntryLineBrowsesAndCorrects)
+{
+    contest.exchange(1).method(2).pointsPerQso(1);
+    contest.mode("CW", "C", 1.0).mode("FM", "F", 1.0).mode("SSB", "S", 1.0);
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").mode("CW"));
+    open();
+    state().ModeTACLog = true;
+    auto* text3 = w->findChild<QLineEdit*>("Text3");
+    QLabel* fresh = w->label(25);
+
+    w->grid()->setCurrentIndex(m()->index(0, 0));
+    press(text3, Qt::Key_Down);
+    EXPECT_FALSE(fresh->isHidden());
+    press(text3, Qt::Key_Down);  // already on the new QSO
+    EXPECT_TRUE(m()->isNewRowLine(w->currentRow()));
+    press(text3, Qt::Key_Up);
+    EXPECT_TRUE(fresh->isHidden());
+    EXPECT_EQ(w->currentRow(), 0);
+
+    // F7 steps the mode of the QSO under the cursor.
+    QStringList modes;
+    for (int i = 0; i < 3; ++i) {
+        press(text3, Qt::Key_F7);
+        modes << m()->text(0, "MODE");
+    }
+    EXPECT_EQ(modes, QStringList({"FM", "SSB", "CW"}));
+
+    press(text3, Qt::Key_Down);
+    quickLine("ea3bbb 59002 jn01ab");
+    EXPECT_EQ(m()->count(), 2);
+    EXPECT_EQ(w->currentRow(), 1);
+    EXPECT_TRUE(fresh->isHidden());
+    // A second line without Down corrects the QSO just made.
+    quickLine("ea3bbc 57");
+    EXPECT_EQ(m()->count(), 2);
+    EXPECT_EQ(m()->text(1, "INDICATIU"), "EA3BBC");
+    EXPECT_EQ(m()->text(1, "RST REBUT"), "57");
+    EXPECT_EQ(m()->text(1, "CONTROL REBUT"), "002");
+    EXPECT_EQ(m()->text(1, "CONTROL ENVIAT"), "002");
+    EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toInt(), 2);
+
+    // A line that starts with a report still makes a QSO of its own.
+    press(text3, Qt::Key_Down);
+    quickLine("55 ea3ccc");
+    EXPECT_EQ(m()->count(), 3);
+    EXPECT_EQ(m()->text(2, "INDICATIU"), "EA3CCC");
+    EXPECT_EQ(m()->text(2, "RST REBUT"), "55");
+    EXPECT_EQ(m()->text(1, "INDICATIU"), "EA3BBC");
+}
+
+TEST_F(QsoEntryWindowTest, AMovedLocatorMovesItsMark)
+{
+    contest.method(2).pointsPerQso(1);
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").locator("JN01AB"));
+    contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "16:00:00").locator("JN12AB"));
+    contest.qso(list, Qso().call("EA3CCC").at("2026-07-04", "17:00:00").locator("JN12CD"));
+    open();
+    EXPECT_TRUE(marked("JN01"));
+    EXPECT_TRUE(marked("JN12"));
+    type(0, "QTH LOCATOR", "jo50aa");  // JN01 is left without a QSO
+    EXPECT_FALSE(marked("JN01"));
+    EXPECT_TRUE(marked("JO50"));
+    type(1, "QTH LOCATOR", "IN80AA");  // another QSO keeps JN12
+    EXPECT_TRUE(marked("JN12"));
+    EXPECT_TRUE(marked("IN80"));
 }
 
 }  // namespace
