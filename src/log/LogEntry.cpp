@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QToolBar>
 
 namespace kx {
@@ -291,10 +290,13 @@ void LogEntry::moveTo(int row, int column)
     }
     // The value came from the cell's editor: move once it has closed, unless
     // another move came meanwhile.
-    QTimer::singleShot(0, this, [this, row, column, move] {
-        if (move == moves_ && row < log_.qsos()->rowCount())
-            log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this, row, column, move] {
+            if (move == moves_ && row < log_.qsos()->rowCount())
+                log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
+        },
+        Qt::QueuedConnection);
 }
 
 void LogEntry::selectOnly(int row)

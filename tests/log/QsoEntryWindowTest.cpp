@@ -537,4 +537,36 @@ TEST_F(QsoEntryWindowTest, AMovedLocatorMovesItsMark)
     EXPECT_TRUE(marked("IN80"));
 }
 
+TEST_F(QsoEntryWindowTest, ACellTypedInItsEditorIsValidatedBeforeTheCursorMovesOn)
+{
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").locator("JN01AB"));
+    open();
+    QTableView* grid = w->grid();
+    const QModelIndex locator = m()->index(0, m()->columnOf("QTH LOCATOR"));
+    auto typeInEditor = [&](const QString& text) {
+        grid->setCurrentIndex(locator);
+        grid->edit(locator);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (!e->isHidden())
+                editor = e;  // an editor closed before may wait to be deleted
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        press(editor, Qt::Key_Return);
+        // The editor hands its text over once events run; the cursor moves after that.
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    typeInEditor(QStringLiteral("jn01ay"));
+    EXPECT_EQ(shown(), QStringList({"QTH Locator erróneo"}));
+    EXPECT_EQ(grid->currentIndex(), locator);
+    EXPECT_EQ(m()->text(0, "QTH LOCATOR"), "JN01AB");
+    typeInEditor(QStringLiteral("jn11dl"));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT [QTH LOCATOR] FROM [QSO]")).toString(), "JN11DL");
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_GT(grid->currentIndex().column(), locator.column());
+}
+
 }  // namespace
