@@ -392,9 +392,22 @@ void CellValidation::callsign(Run& r)
     score(r);
     store(r);
 
+    const QString previousCountry = model_.text(r.row, kDxcc);
     const QString dxcc = QuinPais(c);
     model_.setValue(r.row, kDxcc, dxcc);
-    const mkeys::Keys country = mkeys::country(session_.contest(), dxcc, part);
+    mkeys::Keys country = mkeys::country(session_.contest(), dxcc, part);
+    // A callsign corrected from a foreign station to a Spanish one drops the
+    // country key it had: the exchange gives the key again.
+    const QString key = model_.text(r.row, kKey1);
+    if (!country.k1 && !previousCountry.isEmpty() && key == mkeys::country(session_.contest(), previousCountry, part).k1) {
+        const QString exchange = model_.text(r.row, kControlRebut);
+        country = mkeys::exchange(session_.contest(), exchange, dxcc, part, key);
+        if (!country.k1)
+            country.k1 = QString("");
+        const mkeys::Keys three = mkeys::threeCharExchange(session_.contest(), exchange, part);
+        if (three.k1)
+            country = three;
+    }
     applyKeys(model_, r.row, country);
     store(r);
     r.out.totals = true;
