@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -54,6 +53,7 @@ QWidget* openEditor(const QTableView* grid)
 LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
 {
     setObjectName(QStringLiteral("LogEntry"));
+    grid_ = log.grid();
     text3_ = log.findChild<QLineEdit*>(QStringLiteral("Text3"));
     qApp->installEventFilter(this);
     if (log.isSearchView())
@@ -625,7 +625,7 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
         && type != QEvent::FocusIn)
         return false;
-    if (!inside(&log_, watched))
+    if (!grid_ || !inside(&log_, watched))
         return false;
     QTableView* grid = log_.grid();
     const bool inGrid = inside(grid, watched);

@@ -4,12 +4,14 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class QKeyEvent;
 class QLineEdit;
+class QTableView;
 
 namespace kx {
 
@@ -78,7 +80,8 @@ private:
     int contestParts() const;
 
     LogWindow& log_;
-    QLineEdit* text3_ = nullptr;
+    QPointer<QTableView> grid_;  // gone first while the window is destroyed
+    QPointer<QLineEdit> text3_;
     QString tag_;
     std::function<QDateTime()> clock_;
     int addNewColumn_ = -1;    // the column a quick-entry value starts its row in
