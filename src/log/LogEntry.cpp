@@ -48,6 +48,18 @@ QWidget* openEditor(const QTableView* grid)
     return nullptr;
 }
 
+// Runs a hook of the grid or the window; a database failure is told, not thrown
+// through Qt's event handling.
+template <class F>
+void guarded(QWidget* parent, F&& body)
+{
+    try {
+        body();
+    } catch (const DbError& e) {
+        sayAsIs(parent, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+    }
+}
+
 }  // namespace
 
 LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
@@ -62,12 +74,14 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
     hooks.afterColUpdate = [this](int column) { afterColUpdate(column); };
-    hooks.onAddNew = [this] { onAddNew(); };
-    hooks.afterUpdate = [this](int) { afterUpdate(); };
-    connect(&log, &LogWindow::currentCellChanged, this, [this] { CanviFila(); });
+    hooks.onAddNew = [this] { guarded(&log_, [this] { onAddNew(); }); };
+    hooks.afterUpdate = [this](int) { guarded(&log_, [this] { afterUpdate(); }); };
+    connect(&log, &LogWindow::currentCellChanged, this, [this] { guarded(&log_, [this] { CanviFila(); }); });
     connect(&log, &LogWindow::opened, this, [this] {
-        MarcarGrids();
-        CanviFila();
+        guarded(&log_, [this] {
+            MarcarGrids();
+            CanviFila();
+        });
     });
 }
 
@@ -647,20 +661,18 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
             log_.PosarTitol();
         return false;
     }
-    try {
+    bool handled = false;
+    guarded(&log_, [&] {
         if (windowKey(key))
-            return true;
-        if (log_.isSearchView())
-            return false;
-        if (watched == text3_)
-            return quickEntryKey(key);
-        if (inGrid)
-            return gridKey(key);
-    } catch (const DbError& e) {
-        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
-        return true;
-    }
-    return false;
+            handled = true;
+        else if (log_.isSearchView())
+            handled = false;
+        else if (watched == text3_)
+            handled = quickEntryKey(key);
+        else if (inGrid)
+            handled = gridKey(key);
+    });
+    return handled;
 }
 
 }  // namespace kx
