@@ -536,3 +536,8 @@ WHERE [QSO].[REPETIT] = 0 AND [QSO].[NUL] = 0;
 -- [NUL] or [REPETIT], so a seek by list and callsign keeps its own index.
 CREATE INDEX [QSO.ix_list_scoring] ON [QSO] ([ID LLISTA], [ID MULTIPLICADOR], [NUL], [REPETIT], [PERIODE], [MODE], [PUNTS], [PUNTS2]);
 CREATE INDEX [QSO.ix_list_distance] ON [QSO] ([ID LLISTA], [QRB], [GRID], [DXCC], [NUL], [REPETIT]);
+
+-- log order: a new row is prefilled from the list's latest QSO and its
+-- highest serial, and the grid reads the list in one of these two orders.
+CREATE INDEX [QSO.ix_list_time] ON [QSO] ([ID LLISTA], [DATA], [HORA], [NUM QSO]);
+CREATE INDEX [QSO.ix_list_serial] ON [QSO] ([ID LLISTA], [NUM QSO]);
