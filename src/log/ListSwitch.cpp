@@ -1,9 +1,11 @@
 #include "log/ListSwitch.h"
 
+
 #include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "log/StationTables.h"
 #include "scoring/ListTotals.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -18,7 +20,6 @@ namespace kx::listswitch {
 namespace {
 
 const QString kListSelection = QStringLiteral("[qso].[id] > 0 AND [id llista] = ?");
-const QString kOperatorList = QStringLiteral("UPDATE [Usuaris] SET [IDLlista] = ? WHERE [Usuari] = ?");
 
 }  // namespace
 
@@ -91,7 +92,7 @@ bool switchList(LogWindow& log, int idLlista)
     log.refreshFigures();
     log.updateMap();
 
-    Database::open(QStringLiteral("Extres.mdb")).exec(kOperatorList, {idLlista, s.UsuariXarxa});
+    station::moveOperator(s.UsuariXarxa, idLlista);
     return true;
 }
 

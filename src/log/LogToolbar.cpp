@@ -1,9 +1,12 @@
 #include "log/LogToolbar.h"
 
+#include "log/NewQso.h"
+
 #include "log/CellValidation.h"
 #include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
+#include "log/NewQso.h"
 #include "log/QsoGridModel.h"
 #include "schema/ProgramFolder.h"
 #include "scoring/ContestKeys.h"
@@ -26,8 +29,6 @@ namespace {
 
 const QString kValidInSquare =
     QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] = ? AND [NUL] = 0");
-const QString kFlagOperators =
-    QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?");
 
 // The tool windows of other subsystems, by the names they register with.
 const QString kPrintout = QStringLiteral("QueImpre");
@@ -303,7 +304,7 @@ void LogToolbar::closeLog()
 void LogToolbar::flagOtherOperators() const
 {
     const ProgramState& s = state();
-    Database::open(QStringLiteral("Extres.mdb")).exec(kFlagOperators, {s.UsuariXarxa, s.LlistaActual});
+    kx::flagOtherOperators(s.UsuariXarxa, s.LlistaActual);
 }
 
 void LogToolbar::rejudgeDuplicates(const QString& key) const

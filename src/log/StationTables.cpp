@@ -44,6 +44,11 @@ void registerOperator(const QString& usuari, int idLlista)
     deleteChat(db, usuari);
 }
 
+void moveOperator(const QString& usuari, int idLlista)
+{
+    Database::open(QStringLiteral("Extres.mdb")).exec(kOperatorList, {idLlista, usuari});
+}
+
 void forgetOperator(const QString& usuari)
 {
     const Database db = Database::open(kExtres);

@@ -18,6 +18,8 @@ namespace station {
 void registerOperator(const QString& usuari, int idLlista);
 // Deletes the operator's chat messages and presence row.
 void forgetOperator(const QString& usuari);
+// Points the operator's presence row at another list.
+void moveOperator(const QString& usuari, int idLlista);
 
 // The voice keyer's settings row (`Fitxers so`), or nothing when the table
 // has none.
