@@ -23,6 +23,9 @@ struct TableInfo {
     bool view = false;
     QStringList fields;
     QStringList primaryKey;
+    bool integerKey = false;  // one INTEGER key column: the rowid itself
+
+    QString keyField() const { return integerKey ? primaryKey.first() : QStringLiteral("rowid"); }
 };
 
 struct Connection {
@@ -105,14 +108,18 @@ void loadTables(Connection& c)
         QSqlQuery q(c.db());
         q.exec("PRAGMA table_info(" + bracket(t.name) + ")");
         QList<QPair<int, QString>> pk;
+        QString firstKeyType;
         while (q.next()) {
             t.fields << q.value(1).toString();
             if (q.value(5).toInt() > 0)
                 pk << qMakePair(q.value(5).toInt(), q.value(1).toString());
+            if (q.value(5).toInt() == 1)
+                firstKeyType = q.value(2).toString();
         }
         std::sort(pk.begin(), pk.end());
         for (const auto& p : pk)
             t.primaryKey << p.second;
+        t.integerKey = !t.view && pk.size() == 1 && firstKeyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         c.tables.insert(t.name.toLower(), t);
     }
     c.tablesLoaded = true;
@@ -374,10 +381,7 @@ Recordset Database::table(const QString& name) const
     rs.base_ = t->name;
     rs.tableMode_ = true;
     rs.editable_ = !t->view;
-    const bool intKey = t->primaryKey.size() == 1
-        && scalar("SELECT count(*) FROM pragma_table_info(?) WHERE pk = 1 AND upper(type) = 'INTEGER'", {t->name})
-                   .toInt() == 1;
-    rs.keyField_ = intKey ? t->primaryKey.first() : QStringLiteral("rowid");
+    rs.keyField_ = t->keyField();
     rs.index_ = QStringLiteral("PrimaryKey");
     return rs;
 }
@@ -410,8 +414,7 @@ Recordset Database::query(const QString& sql, const QVariantList& params) const
             if (!t->view) {
                 rs.base_ = t->name;
                 rs.editable_ = true;
-                Recordset probe = table(t->name);
-                rs.keyField_ = probe.keyField_;
+                rs.keyField_ = t->keyField();
                 if (rs.keyField_ == QLatin1String("rowid"))
                     rs.sql_ = sql.mid(0, m.capturedStart(0)) + "SELECT rowid AS __kx_rowid, "
                         + sql.mid(sql.indexOf('*', m.capturedStart(0)));
