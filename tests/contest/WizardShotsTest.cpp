@@ -1,7 +1,7 @@
 // Pictures of the wizard's tabs and the selectors in both languages, for a
 // person to look at. Runs only when KX_SHOTS names a folder, under a real X
 // server:
-//   KX_SHOTS=/tmp/shots KX_RETOLS=<captions.csv> QT_QPA_PLATFORM=xcb \
+//   KX_SHOTS=/tmp/shots KX_RETOLS=<captions.csv> QT_QPA_PLATFORM=xcb
 //   xvfb-run -s "-screen 0 1280x800x24" tests/test_contest --gtest_filter='WizardShots*'
 #include "contest/ContestCreation.h"
 #include "contest/ContestSelectorWindow.h"

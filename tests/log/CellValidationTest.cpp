@@ -203,8 +203,9 @@ TEST(CellValidationTest, EachTypedValueIsCheckedAndWhatHangsOnItFollows)
         for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
             SCOPED_TRACE(it.key().toStdString());
             EXPECT_EQ(inDb.value(it.key()).isNull(), it.value().isNull());
-            if (!it.value().isNull())
+            if (!it.value().isNull()) {
                 EXPECT_EQ(inDb.value(it.key()).toString(), it.value().toString());
+            }
             EXPECT_EQ(stored.value(it.key()), inDb.value(it.key()));  // the grid shows what is stored
         }
         EXPECT_EQ(notices, c.notices);

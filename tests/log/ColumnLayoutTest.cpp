@@ -149,8 +149,9 @@ TEST(ColumnLayoutTest, StoresEveryColumnThatShowsAFieldAndNothingElse)
         EXPECT_EQ(r.value(3).toInt(), c.locked);
         EXPECT_EQ(r.value(4).toInt(), c.alignment);
         EXPECT_EQ(r.value(5).isNull(), c.codi.isNull());
-        if (!c.codi.isNull())
+        if (!c.codi.isNull()) {
             EXPECT_EQ(r.value(5).toInt(), c.codi.toInt());
+        }
         EXPECT_EQ(r.value(6).isNull(), c.format.isNull());
         EXPECT_EQ(r.value(6).toString(), c.format.toString());
     }

@@ -1,7 +1,7 @@
 // Pictures of the contest hub for each results display, in both languages,
 // for a person to look at. Runs only when KX_SHOTS names a folder, under a
 // real X server:
-//   KX_SHOTS=/tmp/shots KX_RETOLS=<captions.csv> QT_QPA_PLATFORM=xcb \
+//   KX_SHOTS=/tmp/shots KX_RETOLS=<captions.csv> QT_QPA_PLATFORM=xcb
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tests/test_results --gtest_filter='HubShots*'
 #include "contest/ContestCreation.h"
 #include "results/ContestHub.h"
