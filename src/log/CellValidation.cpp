@@ -40,15 +40,9 @@ const QString kKey1 = QStringLiteral("ID MULTIPLICADOR");
 const QString kKey2 = QStringLiteral("ID MULTIPLICADOR 2");
 const QString kKey3 = QStringLiteral("ID MULTIPLICADOR 3");
 
-const QString kHighestSerial = QStringLiteral("SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?");
 const QString kAddressBook = QStringLiteral("SELECT [Nom] FROM [Indicatius] WHERE [Indicatiu] = ?");
 const QString kStationQsos =
     QStringLiteral("SELECT [ID], [BANDA], [QTH LOCATOR] FROM [QSO] WHERE [INDICATIU NET] = ?");
-
-Notice outOfHours()
-{
-    return Notice::error(QStringLiteral("QSO fuera de horario"), QStringLiteral("QSO fora d'horari"));
-}
 
 }  // namespace
 
@@ -417,7 +411,7 @@ void CellValidation::callsign(Run& r)
 
     if (!r.context.realTime)
         return;
-    const qint64 highest = session_.db().scalar(kHighestSerial, {session_.idLlista()}).toLongLong();
+    const qint64 highest = highestSerial(session_.db(), session_.idLlista());
     if (model_.value(r.row, kNumQso).toLongLong() != highest)
         return;
     const ClockStamp now = clockStamp(r.context.clock);

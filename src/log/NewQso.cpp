@@ -54,9 +54,19 @@ ClockStamp clockStamp(const QDateTime& clock)
     return {clock.date(), QTime(clock.time().hour(), clock.time().minute())};
 }
 
+qint64 highestSerial(const Database& contest, int idLlista)
+{
+    return contest.scalar(kHighestSerial, {idLlista}).toLongLong();
+}
+
 QString nextSentSerial(qint64 highest)
 {
     return formatNumber(double(highest + 1), u"000");
+}
+
+Notice outOfHours()
+{
+    return Notice::error(QStringLiteral("QSO fuera de horario"), QStringLiteral("QSO fora d'horari"));
 }
 
 NewRow NovaFila(const LogSession& session, const NewRowInput& input)
@@ -85,7 +95,7 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
     if (typed != QLatin1String("MODE"))
         v.insert(QStringLiteral("MODE"), last.value(3));
 
-    const qint64 highest = db.scalar(kHighestSerial, {list}).toLongLong();
+    const qint64 highest = highestSerial(db, list);
     if (rules.tipusDeControls == 1)
         v.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(highest));
     else if (rules.tipusDeControls == 2)
@@ -101,7 +111,7 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
             const int p = QuinPeriode(db, list, data, hora);
             const QVariant copied = v.value(QStringLiteral("PERIODE"));
             if (p == 0) {
-                row.notices << Notice::error(QStringLiteral("QSO fuera de horario"), QStringLiteral("QSO fora d'horari"));
+                row.notices << outOfHours();
             } else if (copied.isNull() || copied.toInt() != p) {
                 row.tag = copied.isNull() ? QString() : copied.toString();
                 v.insert(QStringLiteral("PERIODE"), p);

@@ -33,9 +33,15 @@ struct ClockStamp {
 };
 ClockStamp clockStamp(const QDateTime& clock);
 
+// The highest `NUM QSO` of list `idLlista`; 0 while it has none.
+qint64 highestSerial(const Database& contest, int idLlista);
+
 // The serial sent after the highest one: one more, as "000" (41 gives
 // "042", 999 gives "1000").
 QString nextSentSerial(qint64 highest);
+
+// A real-time QSO whose moment falls in no part of the contest.
+Notice outOfHours();
 
 // `NovaFila`: the defaults of the row the operator starts in the log of
 // `session`, mostly copied from the list's latest QSO by date and time.
