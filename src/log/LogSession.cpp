@@ -1,5 +1,6 @@
 #include "log/LogSession.h"
 
+#include "log/NewQso.h"
 #include "log/Parts.h"
 #include "scoring/RegionalPanels.h"
 #include "shell/Formats.h"
@@ -66,7 +67,7 @@ std::optional<QString> LogSession::nextSerial(const QVariant& controlEnviat)
     const qint64 n = text.left(end).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return formatNumber(double(n + 1), u"000");
+    return nextSentSerial(n);
 }
 
 QVariantMap LogSession::firstQsoValues() const

@@ -1,7 +1,7 @@
 #include "log/RowChange.h"
 
+#include "log/NewQso.h"
 #include "schema/Database.h"
-#include "shell/Formats.h"
 
 #include <QSqlRecord>
 
@@ -37,7 +37,7 @@ std::optional<QString> nextSerial(const Database& db, int idLlista)
                          || !r.value(3).toString().isEmpty();
     if (!hasData)
         return std::nullopt;
-    return formatNumber(double(r.value(0).toLongLong() + 1), u"000");
+    return nextSentSerial(r.value(0).toLongLong());
 }
 
 RowCommands rowCommands(const QString& indicatiu, bool nul, bool hasDateOrTime)
