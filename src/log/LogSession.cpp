@@ -2,6 +2,7 @@
 
 #include "log/NewQso.h"
 #include "log/Parts.h"
+#include "scoring/Recount.h"
 #include "scoring/RegionalPanels.h"
 #include "shell/Formats.h"
 
@@ -21,20 +22,14 @@ const QString kSearch =
 const QString kEarliestPart = QStringLiteral(
     "SELECT [DATA INICI], [HORA INICI] FROM [Periodes] WHERE [NUM CONTEST] = ? "
     "ORDER BY [DATA INICI], [HORA INICI] LIMIT 1");
-const QString kClearCredits = QStringLiteral("UPDATE [QSO] SET [Multiplicadors] = 0 WHERE [ID LLISTA] = ?");
 const QString kPartCount = QStringLiteral("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?");
 const QString kTemplateGroup = QStringLiteral("SELECT [CODI GRUP] FROM [Predefinits] WHERE [CODI] = ?");
-
-ContestRules loadContest(const Database& db, int numContest)
-{
-    return ContestRules::load(db, numContest);
-}
 
 }  // namespace
 
 LogSession::LogSession(int numContest, int idLlista)
     : db_(Database::open(kContestFile)),
-      contest_(loadContest(db_, numContest)),
+      contest_(ContestRules::load(db_, numContest)),
       list_(ListRecord::load(db_, idLlista)),
       estacioCatalana_(EstacioCatalana(contest_.matricula)),
       totals_(db_, contest_, list_, estacioCatalana_)
@@ -110,7 +105,7 @@ LiveTotals LogSession::openingTotals()
 void LogSession::clearAutomaticMultipliers()
 {
     if (contest_.tipusMultiplicadors != 3)
-        db_.exec(kClearCredits, {list_.idLlista});
+        clearMultiplierCredits(db_, list_.idLlista);
 }
 
 std::optional<LogSession::Title> LogSession::title(const QVariant& periode) const

@@ -266,13 +266,18 @@ QList<int> contestLists(const Database& db, int numContest)
     return ids;
 }
 
+void clearMultiplierCredits(const Database& db, int idLlista)
+{
+    db.exec(kResetCredits, {idLlista});
+}
+
 void RecalcularMultiplicadors(const Database& db, const ContestRules& contest, const ListRecord& list,
                               bool estacioCatalana)
 {
     db.transaction([&] {
         // Counts entered by hand are the operator's; only the totals follow them.
         if (contest.tipusMultiplicadors != 3) {
-            db.exec(kResetCredits, {list.idLlista});
+            clearMultiplierCredits(db, list.idLlista);
             if (contest.tipusMultiplicadors != 4) {
                 creditKeys(db, list.idLlista, "ID MULTIPLICADOR");
                 if (contest.codiPredefinit == 16)

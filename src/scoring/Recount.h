@@ -57,6 +57,9 @@ void rewriteQsos(const Database& db, const QList<int>& lists, const QString& sel
 // which every batch over a contest visits them.
 QList<int> contestLists(const Database& db, int numContest);
 
+// Takes every multiplier credit off the QSOs of list `idLlista`.
+void clearMultiplierCredits(const Database& db, int idLlista);
+
 // `RecalcularMultiplicadors`: writes into each QSO of the list the number of
 // multipliers it earns (`Multiplicadors`): the valid QSO with the lowest id
 // of each first key (and, for contest 16, second key), the N-th valid QSO of
