@@ -69,9 +69,14 @@ ContestOrder clickSortByDate(QString& direction)
     return ContestOrder::OldestFirst;
 }
 
+bool contestExists(const Database& contest, int numContest)
+{
+    return contest.scalar(kFind, {numContest}).toInt() != 0;
+}
+
 bool deleteContest(const Database& contest, int numContest)
 {
-    if (contest.scalar(kFind, {numContest}).toInt() == 0)
+    if (!contestExists(contest, numContest))
         return false;
     // The relations take the lists, parts, QSOs, modes, special stations and operators along.
     contest.exec(kDelete, {numContest});

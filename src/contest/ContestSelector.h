@@ -33,6 +33,9 @@ QString deletionName(const QString& line);
 ContestOrder clickSortByName(QString& direction);
 ContestOrder clickSortByDate(QString& direction);
 
+// Whether contest `numContest` is still there.
+bool contestExists(const Database& contest, int numContest);
+
 // Deletes a contest with its lists, parts, QSOs, modes, special stations and
 // other operators. False when the contest is no longer there.
 bool deleteContest(const Database& contest, int numContest);

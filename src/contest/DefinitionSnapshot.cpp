@@ -1,5 +1,8 @@
 #include "contest/DefinitionSnapshot.h"
 
+#include "contest/ContestSelector.h"
+#include "scoring/ContestRules.h"
+
 #include <QMap>
 #include <QSqlField>
 
@@ -10,7 +13,6 @@ namespace kx {
 
 namespace {
 
-const QString kContestRow = QStringLiteral("SELECT * FROM [DADES GENERALS] WHERE [NUM CONTEST] = ?");
 const QString kLists = QStringLiteral("SELECT * FROM [LLISTES] WHERE [NUM CONTEST] = ? ORDER BY [ID LLISTA]");
 const QString kParts = QStringLiteral(
     "SELECT * FROM [PERIODES] WHERE [NUM CONTEST] = ? ORDER BY [NUM LLISTA], [NUM PERIODE], rowid");
@@ -131,11 +133,8 @@ QList<Interval> schedule(const QList<QSqlRecord>& parts)
 DefinitionSnapshot DefinitionSnapshot::take(const Database& db, int contest)
 {
     DefinitionSnapshot s;
-    const QList<QSqlRecord> row = db.select(kContestRow, {contest});
-    if (row.isEmpty())
-        throw DbError(QStringLiteral("Contest %1 not found").arg(contest));
+    s.contestRow_ = rules::contestRow(db, contest);
     s.contest_ = contest;
-    s.contestRow_ = row.first();
     s.lists_ = db.select(kLists, {contest});
     s.parts_ = db.select(kParts, {contest});
     s.modes_ = db.select(kModes, {contest});
@@ -150,7 +149,7 @@ void DefinitionSnapshot::restore(const Database& db) const
         return;
     db.transaction([&] {
         // A contest deleted meanwhile took its whole definition with it.
-        if (db.select(kContestRow, {contest_}).isEmpty())
+        if (!contestExists(db, contest_))
             return;
         updateRow(db, QStringLiteral("Dades generals"), QStringLiteral("NUM CONTEST"), contestRow_);
         for (const QSqlRecord& list : lists_)

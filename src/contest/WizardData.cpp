@@ -1,6 +1,8 @@
 #include "contest/WizardData.h"
 
+#include "contest/ContestSelector.h"
 #include "contest/WizardChecks.h"
+#include "scoring/ContestRules.h"
 
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace kx {
 
 namespace {
 
-const QString kContestRow = QStringLiteral("SELECT * FROM [DADES GENERALS] WHERE [NUM CONTEST] = ?");
 const QString kTemplate = QStringLiteral("SELECT * FROM [PREDEFINITS] WHERE [CODI] = ?");
 const QString kContestParts =
     QStringLiteral("SELECT * FROM [PERIODES] WHERE [NUM CONTEST] = ? ORDER BY [NUM PERIODE]");
@@ -25,7 +26,6 @@ const QString kOperators = QStringLiteral("SELECT * FROM [ALTRES OPERADORS] WHER
 const QString kSpecials = QStringLiteral("SELECT * FROM [ESTACIONS ESPECIALS] WHERE [NUM CONTEST] = ?");
 const QString kQsoCount = QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?");
 const QString kDeleteQsos = QStringLiteral("DELETE FROM [QSO] WHERE [ID LLISTA] = ?");
-const QString kDeleteContest = QStringLiteral("DELETE FROM [DADES GENERALS] WHERE [NUM CONTEST] = ?");
 const QString kStoreContest = QStringLiteral(
     "UPDATE [DADES GENERALS] SET [DENOMINACIO] = ?, [NOM] = ?, [DIRECCIO] = ?, [POBLACIO] = ?, [PAIS] = ?,"
     " [E-MAIL] = ?, [MATRICULA] = ?, [PERIODES] = ?, [REPETIR QSOS] = ?, [COMENTARIS] = ?,"
@@ -64,10 +64,7 @@ WizardData::WizardData(int contest) : contest_(contest), db_(Database::open(QStr
 
 QSqlRecord WizardData::contestRow() const
 {
-    const QList<QSqlRecord> rows = db_.select(kContestRow, {contest_});
-    if (rows.isEmpty())
-        throw DbError(QStringLiteral("Contest %1 not found").arg(contest_));
-    return rows.first();
+    return rules::contestRow(db_, contest_);
 }
 
 TemplateRow WizardData::templateRow(int codi) const
@@ -236,7 +233,7 @@ void WizardData::store(const DefinitionValues& v, int codi)
 
 void WizardData::deleteContest()
 {
-    db_.exec(kDeleteContest, {contest_});
+    kx::deleteContest(db_, contest_);
 }
 
 }  // namespace kx

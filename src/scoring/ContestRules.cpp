@@ -53,10 +53,7 @@ const QString kSpecial = QStringLiteral(
 
 ContestRules ContestRules::load(const Database& db, int numContest)
 {
-    const QList<QSqlRecord> rows = db.select(kContest, {numContest});
-    if (rows.isEmpty())
-        throw DbError(QStringLiteral("Contest %1 not found").arg(numContest));
-    const QSqlRecord& r = rows.first();
+    const QSqlRecord r = rules::contestRow(db, numContest);
     ContestRules c;
     c.numContest = numContest;
     c.codiPredefinit = r.value("CODI PREDEFINIT").toInt();
@@ -105,6 +102,14 @@ ListRecord ListRecord::load(const Database& db, int idLlista)
 }
 
 namespace rules {
+
+QSqlRecord contestRow(const Database& db, int numContest)
+{
+    const QList<QSqlRecord> rows = db.select(kContest, {numContest});
+    if (rows.isEmpty())
+        throw DbError(QStringLiteral("Contest %1 not found").arg(numContest));
+    return rows.first();
+}
 
 std::optional<PartRow> part(const Database& db, int numContest, int idLlista, int numPeriode)
 {

@@ -3,6 +3,7 @@
 #include "schema/Database.h"
 
 #include <QList>
+#include <QSqlRecord>
 #include <QString>
 
 #include <optional>
@@ -77,6 +78,9 @@ struct SpecialStation {
 // window seeks them.
 namespace rules {
 
+// The contest's whole row of `Dades generals`. Throws DbError when the
+// contest does not exist.
+QSqlRecord contestRow(const Database& db, int numContest);
 // Part `numPeriode` of the list. When the list has no row of that number
 // (rows of old databases carry no list) the contest's first one is taken.
 std::optional<PartRow> part(const Database& db, int numContest, int idLlista, int numPeriode);
