@@ -223,19 +223,25 @@ void LogEntry::AvisarOperadors()
 
 // ----- validation
 
+EditContext LogEntry::editContext() const
+{
+    EditContext context;
+    context.realTime = checked("Check1");
+    context.history = checked("Check4");
+    const int part = log_.qsos()->columnOf(QStringLiteral("PERIODE"));
+    context.partColumnVisible = part >= 0 && !log_.grid()->isColumnHidden(part);
+    context.clock = clock();
+    return context;
+}
+
 int LogEntry::validate(int row, int column)
 {
     LogSession* s = log_.session();
     if (!s)
         return row;
     QsoGridModel* qsos = log_.qsos();
-    EditContext context;
+    EditContext context = editContext();
     context.tag = tag_;
-    context.realTime = checked("Check1");
-    context.history = checked("Check4");
-    const int part = qsos->columnOf(QStringLiteral("PERIODE"));
-    context.partColumnVisible = part >= 0 && !log_.grid()->isColumnHidden(part);
-    context.clock = clock();
 
     CommittedEdit edit;
     ++validating_;
@@ -449,12 +455,7 @@ void LogEntry::runQuickLine()
     const QString line = unglueReportAndSerial(text3_->text());
     text3_->setText(line);
     const int row = currentRow() < 0 ? qsos->count() : currentRow();
-    EditContext context;
-    context.realTime = checked("Check1");
-    context.history = checked("Check4");
-    const int part = qsos->columnOf(QStringLiteral("PERIODE"));
-    context.partColumnVisible = part >= 0 && !grid->isColumnHidden(part);
-    context.clock = clock();
+    const EditContext context = editContext();
 
     CommittedLine done;
     ++validating_;

@@ -69,6 +69,8 @@ private:
     void afterColUpdate(int column);
     void onAddNew();
     void afterUpdate();
+    // What a typed value is checked with, read from the window's controls.
+    EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
     void moveTo(int row, int column);
     void nextVisibleColumn(int row);
