@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
@@ -223,6 +224,22 @@ void LogEntry::AvisarOperadors()
 
 // ----- validation
 
+bool LogEntry::committed(const std::function<void()>& writes)
+{
+    ++validating_;
+    try {
+        writes();
+    } catch (const DbError& e) {
+        --validating_;
+        // The grid shows again what the database holds.
+        log_.qsos()->requery();
+        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        return false;
+    }
+    --validating_;
+    return true;
+}
+
 EditContext LogEntry::editContext() const
 {
     EditContext context;
@@ -244,17 +261,8 @@ int LogEntry::validate(int row, int column)
     context.tag = tag_;
 
     CommittedEdit edit;
-    ++validating_;
-    try {
-        edit = validateAndCommit(*s, *qsos, row, column, context);
-    } catch (const DbError& e) {
-        --validating_;
-        // The grid shows again what the database holds.
-        qsos->requery();
-        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+    if (!committed([&] { edit = validateAndCommit(*s, *qsos, row, column, context); }))
         return -1;
-    }
-    --validating_;
     if (edit.totals)
         log_.showTotals(*edit.totals);
     showOutcome(edit.outcome, true);
@@ -341,20 +349,15 @@ void LogEntry::modeLetter(const QString& letter)
     }
     EditOutcome outcome;
     std::optional<LiveTotals> totals;
-    ++validating_;
-    try {
+    const bool ok = committed([&] {
         s->db().transaction([&] {
             outcome = CellValidation(*s, *qsos).modeLetter(row, letter);
             if (!outcome.refused)
                 totals = s->totals().refresh();
         });
-    } catch (const DbError& e) {
-        --validating_;
-        qsos->requery();
-        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+    });
+    if (!ok)
         return;
-    }
-    --validating_;
     if (totals)
         log_.showTotals(*totals);
     outcome.tag = tag_;
@@ -458,22 +461,16 @@ void LogEntry::runQuickLine()
     const EditContext context = editContext();
 
     CommittedLine done;
-    ++validating_;
-    try {
+    const bool ok = committed([&] {
+        const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
         done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
             grid->setFocus();
             grid->setCurrentIndex(qsos->index(r, column));
             addNewColumn_ = column;
         });
-    } catch (const DbError& e) {
-        --validating_;
-        addNewColumn_ = -1;
-        qsos->requery();
-        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+    });
+    if (!ok)
         return;
-    }
-    --validating_;
-    addNewColumn_ = -1;
     if (done.totals)
         log_.showTotals(*done.totals);
     for (const EditOutcome& outcome : done.outcomes)

@@ -69,6 +69,10 @@ private:
     void afterColUpdate(int column);
     void onAddNew();
     void afterUpdate();
+    // Runs the writes of a typed value, telling the other operators of the
+    // rows written only once they are done. A database failure is told and
+    // the grid shows again what the database holds: false then.
+    bool committed(const std::function<void()>& writes);
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
