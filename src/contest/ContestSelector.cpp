@@ -34,7 +34,7 @@ QList<ContestEntry> listContests(const Database& contest, ContestOrder order)
     QList<ContestEntry> entries;
     for (const QSqlRecord& r : contest.select(*sql))
         entries.append({r.value(QStringLiteral("NUM CONTEST")).toInt(), r.value(QStringLiteral("DENOMINACIO")).toString(),
-                        QDate::fromString(r.value(QStringLiteral("DATA")).toString().left(10), QStringLiteral("yyyy-MM-dd"))});
+                        dateFromDb(r.value(QStringLiteral("DATA")))});
     return entries;
 }
 

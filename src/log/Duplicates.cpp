@@ -19,12 +19,12 @@ const QString kMarkBoth = QStringLiteral("UPDATE [QSO] SET [REPETIT] = ?, [PUNTS
 
 QString dateText(const QVariant& v)
 {
-    return formatDate(QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd")));
+    return formatDate(dateFromDb(v));
 }
 
 QString timeText(const QVariant& v)
 {
-    return formatTime(QTime::fromString(v.toString().right(8), QStringLiteral("HH:mm:ss")));
+    return formatTime(timeFromDb(v));
 }
 
 Notice duplicateWarning(const QString& call, const QSqlRecord& first)

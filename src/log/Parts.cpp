@@ -6,20 +6,6 @@ namespace kx {
 
 namespace {
 
-QDate dateOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
-QTime timeOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QTime)
-        return v.toTime();
-    return QTime::fromString(v.toString().right(8), QStringLiteral("HH:mm:ss"));
-}
-
 // The latest start at or before the moment, by the order of the index
 // "Buscar" (start date, then start time); of equal starts the one added last.
 const QString kLatestStart = QStringLiteral(
@@ -44,8 +30,8 @@ int QuinPeriode(const Database& db, int idLlista, const QDate& data, const QTime
     if (rows.isEmpty())
         return 0;
     const QSqlRecord& part = rows.first();
-    const QDate endDay = dateOf(part.value(1));
-    const QTime endTime = timeOf(part.value(2));
+    const QDate endDay = dateFromDb(part.value(1));
+    const QTime endTime = timeFromDb(part.value(2));
     if (!endDay.isValid() || !endTime.isValid())
         return 0;
     const QTime at(hora.hour(), hora.minute(), hora.second());
@@ -58,7 +44,7 @@ QDate DataIniciMinima(const QList<QSqlRecord>& periodes)
 {
     QDate earliest = kNoStart;
     for (const QSqlRecord& r : periodes) {
-        const QDate d = dateOf(r.value(QStringLiteral("DATA INICI")));
+        const QDate d = dateFromDb(r.value(QStringLiteral("DATA INICI")));
         if (d.isValid() && d < earliest)
             earliest = d;
     }
@@ -69,7 +55,7 @@ QDate DataFinalMaxima(const QList<QSqlRecord>& periodes)
 {
     QDate latest = kNoEnd;
     for (const QSqlRecord& r : periodes) {
-        const QDate d = dateOf(r.value(QStringLiteral("DATA FINAL")));
+        const QDate d = dateFromDb(r.value(QStringLiteral("DATA FINAL")));
         if (d.isValid() && d > latest)
             latest = d;
     }

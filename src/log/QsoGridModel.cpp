@@ -37,21 +37,6 @@ Kind kindOf(const QString& field)
     return Kind::Text;
 }
 
-QDate asDate(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
-QTime asTime(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QTime)
-        return v.toTime();
-    const QString t = v.toString();
-    return QTime::fromString(t.size() > 8 ? t.right(8) : t, QStringLiteral("HH:mm:ss"));
-}
-
 bool isNumericPattern(const QString& format)
 {
     return format.contains(u'0') || format.contains(u'#');
@@ -389,13 +374,13 @@ QString QsoGridModel::display(const QVariant& value, const QString& field, const
     const QString f = numberFormat.trimmed();
     switch (kindOf(field)) {
     case Kind::Date: {
-        const QDate d = asDate(value);
+        const QDate d = dateFromDb(value);
         if (!d.isValid())
             return value.toString();  // typed and not taken yet
         return f.compare(QLatin1String("DD/MM/YYYY"), Qt::CaseInsensitive) == 0 ? formatDateLong(d) : formatDate(d);
     }
     case Kind::Time: {
-        const QTime t = asTime(value);
+        const QTime t = timeFromDb(value);
         if (!t.isValid())
             return value.toString();
         return f.compare(QLatin1String("HH:MM"), Qt::CaseInsensitive) == 0 ? formatTime(t)

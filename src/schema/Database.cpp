@@ -151,6 +151,20 @@ QVariant toDb(const QVariant& v)
     }
 }
 
+QDate dateFromDb(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QTime timeFromDb(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime();
+    return QTime::fromString(v.toString().right(8), QStringLiteral("HH:mm:ss"));
+}
+
 QString bracket(const QString& name)
 {
     return '[' + name + ']';

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QVariant>
 
 #include <memory>
@@ -102,6 +104,10 @@ private:
 // How values go into the database: dates "YYYY-MM-DD", times "HH:MM:SS",
 // moments "YYYY-MM-DD HH:MM:SS", Yes/No as 0/1.
 QVariant toDb(const QVariant& v);
+// And how they come out: a stored date or time (or one already typed);
+// invalid for Null or anything else.
+QDate dateFromDb(const QVariant& v);
+QTime timeFromDb(const QVariant& v);
 
 // Quotes a table or field name for a statement: [NUM CONTEST].
 QString bracket(const QString& name);

@@ -137,18 +137,12 @@ bool Recordset::flag(const QString& field) const
 
 QDate Recordset::date(const QString& field) const
 {
-    const QVariant v = value(field);
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return dateFromDb(value(field));
 }
 
 QTime Recordset::time(const QString& field) const
 {
-    const QVariant v = value(field);
-    if (v.typeId() == QMetaType::QTime)
-        return v.toTime();
-    return QTime::fromString(v.toString().right(8), QStringLiteral("HH:mm:ss"));
+    return timeFromDb(value(field));
 }
 
 void Recordset::setIndex(const QString& name)
