@@ -55,14 +55,19 @@ void reloadStoredRow(QsoGridModel& model, int row)
     model.storeRow();
 }
 
+void reloadStoredQsos(QsoGridModel& model, const QList<qint64>& ids)
+{
+    for (qint64 id : ids)
+        reloadStoredRow(model, model.rowOfId(id));
+}
+
 CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int row, int column,
                                 const EditContext& context)
 {
     CommittedEdit edit;
     session.db().transaction([&] {
         edit.outcome = CellValidation(session, model).ValidarCamp(row, column, context);
-        for (qint64 id : edit.outcome.otherQsos)
-            reloadStoredRow(model, model.rowOfId(id));
+        reloadStoredQsos(model, edit.outcome.otherQsos);
         if (edit.outcome.totals)
             edit.totals = session.totals().refresh();
     });
@@ -89,8 +94,7 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
                 model.startNewRow();
             model.setValue(done.row, v.field, v.value);
             EditOutcome outcome = CellValidation(session, model).ValidarCamp(done.row, column, c);
-            for (qint64 id : outcome.otherQsos)
-                reloadStoredRow(model, model.rowOfId(id));
+            reloadStoredQsos(model, outcome.otherQsos);
             totals = totals || outcome.totals;
             done.row = outcome.row;
             if (starts) {
@@ -601,8 +605,7 @@ EditOutcome CellValidation::modeLetter(int row, const QString& letter)
 DuplicateGroups::Result CellValidation::rejudge(const QString& key)
 {
     const DuplicateGroups::Result g = groups_.rejudge(key);
-    for (qint64 id : g.changed)
-        reloadStoredRow(model_, model_.rowOfId(id));
+    reloadStoredQsos(model_, g.changed);
     return g;
 }
 

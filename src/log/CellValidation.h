@@ -136,5 +136,7 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
 // Reads a stored row of the grid again from the database (after its
 // duplicate mark or points were rewritten behind the grid).
 void reloadStoredRow(QsoGridModel& model, int row);
+// The same for each QSO of `ids` the grid shows.
+void reloadStoredQsos(QsoGridModel& model, const QList<qint64>& ids);
 
 }  // namespace kx

@@ -329,9 +329,7 @@ void LogToolbar::judgeCellsAgain(int row) const
         EditContext context;
         context.tag = qsos->text(row, field);
         const EditOutcome outcome = validation.ValidarCamp(row, column, context);
-        for (qint64 id : outcome.otherQsos)
-            if (const int other = qsos->rowOfId(id); other >= 0)
-                reloadStoredRow(*qsos, other);
+        reloadStoredQsos(*qsos, outcome.otherQsos);
         for (const MapMark& mark : outcome.marks)
             logmap::Marcar(log_.shownMap(), log_.cleanMap(), mark.grid, mark.mode);
         notices += outcome.notices;
