@@ -192,16 +192,23 @@ TEST_F(MainCommandsTest, SalirClosesTheProgram)
     }
 }
 
-TEST_F(MainCommandsTest, LogMenuPressesTheLogToolbar)
+// Records each keyed button of a toolbar as it is pressed: its key, with
+// "+" or "-" for the state a two-state button is left in.
+void recordPresses(QToolBar* toolbar, QStringList& pressed)
 {
-    QStringList pressed;
-    for (QAction* a : main_.logToolBar()->actions()) {
+    for (QAction* a : toolbar->actions()) {
         const QString key = a->objectName();
         if (!key.isEmpty())
-            QObject::connect(a, &QAction::triggered, &main_, [&pressed, a, key] {
+            QObject::connect(a, &QAction::triggered, toolbar, [&pressed, a, key] {
                 pressed << (a->isCheckable() ? key + (a->isChecked() ? "+" : "-") : key);
             });
     }
+}
+
+TEST_F(MainCommandsTest, LogMenuPressesTheLogToolbar)
+{
+    QStringList pressed;
+    recordPresses(main_.logToolBar(), pressed);
     struct Case {
         const char* item;
         QString seen;
@@ -225,13 +232,7 @@ TEST_F(MainCommandsTest, LogMenuPressesTheLogToolbar)
 TEST_F(MainCommandsTest, MapMenuPressesTheMapToolbar)
 {
     QStringList pressed;
-    for (QAction* a : main_.mapToolBar()->actions()) {
-        const QString key = a->objectName();
-        if (!key.isEmpty())
-            QObject::connect(a, &QAction::triggered, &main_, [&pressed, a, key] {
-                pressed << (a->isCheckable() ? key + (a->isChecked() ? "+" : "-") : key);
-            });
-    }
+    recordPresses(main_.mapToolBar(), pressed);
     struct Case {
         const char* item;
         QString seen;
