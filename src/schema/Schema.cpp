@@ -86,6 +86,13 @@ void Schema::create(const QString& path, DatabaseKind kind)
             const QDir data(":/kx/data/" + name);
             for (const QString& csv : data.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
                 loadRows(db, QFileInfo(csv).completeBaseName(), readResource(data.filePath(csv)));
+            // A folder named after a table holds more of its rows, one file per
+            // subsystem, so each subsystem ships its own captions.
+            for (const QString& table : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+                const QDir part(data.filePath(table));
+                for (const QString& csv : part.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
+                    loadRows(db, table, readResource(part.filePath(csv)));
+            }
         });
         Database::closeFile(temp);
     } catch (...) {
