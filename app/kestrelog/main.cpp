@@ -4,6 +4,7 @@
 #include "results/ContestHub.h"
 #include "shell/Application.h"
 #include "tools/ClockOffsetWindow.h"
+#include "tools/LogCheckerWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     kx::registerContestWindows();
     kx::registerLogWindow();
     kx::registerClockOffsetWindow();
+    kx::registerLogCheckerWindows();
     kx::registerContestHub();
     return kx::runKestrelog(argc, argv);
 }
