@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace kx;
-using namespace kx::test::input;
+using namespace kx::test;
 using kx::test::ContestBuilder;
 using kx::test::List;
 using kx::test::Part;
@@ -113,24 +113,24 @@ TEST_F(LogCheckerWindowTest, TheChooserListsContestsAndOpensTheCheckerOnTheOneTa
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bravo").leftJustified(60) + "06/09/25");
     EXPECT_FALSE(ok->isEnabled());
 
-    click(child<QPushButton>(chooser, "Command2"));
+    clickAt(child<QPushButton>(chooser, "Command2"));
     EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
-    click(child<QPushButton>(chooser, "Command2"));
+    clickAt(child<QPushButton>(chooser, "Command2"));
     EXPECT_EQ(names(), QStringList({"Pasado", "Alfa", "Bravo"}));
-    click(child<QPushButton>(chooser, "Command1"));
+    clickAt(child<QPushButton>(chooser, "Command1"));
     EXPECT_EQ(names(), QStringList({"Alfa", "Bravo", "Pasado"}));
-    click(child<QPushButton>(chooser, "Command1"));
+    clickAt(child<QPushButton>(chooser, "Command1"));
     EXPECT_EQ(names(), QStringList({"Pasado", "Bravo", "Alfa"}));
 
     // Enter without a row chosen does nothing.
     list->setFocus();
-    key(list, Qt::Key_Return);
+    pressKey(list, Qt::Key_Return);
     EXPECT_NE(main.openWindow(QStringLiteral("SelCorrector")), nullptr);
     EXPECT_FALSE(ok->isEnabled());
 
     clickRow(list, 2);
     EXPECT_TRUE(ok->isEnabled());
-    key(list, Qt::Key_Return);
+    pressKey(list, Qt::Key_Return);
     settle();
     EXPECT_EQ(main.openWindow(QStringLiteral("SelCorrector")), nullptr);
     EXPECT_EQ(state().ConcursActual, older.contest());
@@ -180,7 +180,7 @@ TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
     EXPECT_TRUE(child<QLabel>(w, "Label3")->text().isEmpty());
 
     // The cursor on the good QSO: its step and the other locators of its callsign.
-    key(grid, Qt::Key_Down);
+    pressKey(grid, Qt::Key_Down);
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(child<QLabel>(w, "Label6")->text(), "Criterios seguidos para verificar el QSO con EA3AAA");
     const QAbstractItemModel* steps = checker->criteriaGrid()->model();
@@ -188,18 +188,18 @@ TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
     EXPECT_EQ(steps->index(0, 2).data().toString(), "El QSO parece ser correcto");
     EXPECT_EQ(child<QLabel>(w, "Label8")->text(), " Información complementaria de EA3AAA");
     EXPECT_EQ(child<QLabel>(w, "Label9")->text(), "QTHs de EA3AAA: JN11CK (3), JN01AA (2)");
-    key(grid, Qt::Key_Down);
+    pressKey(grid, Qt::Key_Down);
     EXPECT_EQ(steps->rowCount(), 2);
     EXPECT_EQ(steps->index(1, 2).data().toString(), "Puede ser que ZZ9ZZ no sea correcto");
     EXPECT_TRUE(child<QLabel>(w, "Label9")->text().isEmpty());
 
     // The filters only change the view.
-    click(child<QRadioButton>(w, "Option2"));
+    clickAt(child<QRadioButton>(w, "Option2"));
     EXPECT_EQ(calls(grid), QStringList({"EA3AAA"}));
     EXPECT_TRUE(grid->hasFocus());
-    click(child<QRadioButton>(w, "Option3"));
+    clickAt(child<QRadioButton>(w, "Option3"));
     EXPECT_EQ(calls(grid), QStringList({"F6KOB", "ZZ9ZZ"}));
-    click(child<QRadioButton>(w, "Option1"));
+    clickAt(child<QRadioButton>(w, "Option1"));
     EXPECT_EQ(calls(grid), QStringList({"F6KOB", "EA3AAA", "ZZ9ZZ"}));
     EXPECT_FALSE(checked(second));
 
@@ -207,7 +207,7 @@ TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
     auto* combo = child<QComboBox>(w, "DBCombo1");
     EXPECT_EQ(combo->currentText(), "144 MHz");
     combo->setFocus();
-    key(combo, Qt::Key_Down);
+    pressKey(combo, Qt::Key_Down);
     EXPECT_EQ(state().LlistaActual, second);
     EXPECT_TRUE(checked(second));
     EXPECT_FALSE(checked(first));
@@ -242,8 +242,8 @@ TEST_F(LogCheckerWindowTest, TheWindowIsKeptFromCheckingTwiceAtOnce)
             return;
         ++tries;
         combo->setFocus();
-        key(combo, Qt::Key_Down);
-        click(child<QRadioButton>(checker, "Option3"));
+        pressKey(combo, Qt::Key_Down);
+        clickAt(child<QRadioButton>(checker, "Option3"));
         checker->CorregirLLista();
     });
     poke.start();
@@ -260,13 +260,13 @@ TEST_F(LogCheckerWindowTest, TheWindowIsKeptFromCheckingTwiceAtOnce)
         EXPECT_EQ(marca(id), 1);
 
     // Closing in the middle of a check waits for the QSO in hand.
-    click(child<QRadioButton>(checker, "Option1"));
+    clickAt(child<QRadioButton>(checker, "Option1"));
     QPointer<LogCheckerWindow> guard(checker);
     contest.exec(QStringLiteral("UPDATE [QSO] SET [Marca] = 1"));
     bool closedDuring = false;
     QTimer::singleShot(0, checker, [&] {
         closedDuring = checker->checking();
-        click(child<QPushButton>(checker, "Command5"));
+        clickAt(child<QPushButton>(checker, "Command5"));
     });
     checker->CorregirLLista();
     EXPECT_TRUE(closedDuring);
