@@ -1,5 +1,6 @@
 #include "results/QsoSearch.h"
 
+#include "contest/WizardChecks.h"
 #include "results/Selection.h"
 #include "shell/Formats.h"
 
@@ -19,20 +20,6 @@ QString likeLiteral(const QString& text)
 }
 
 }  // namespace
-
-double leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    bool point = false;
-    while (end < t.size() && (t.at(end).isDigit() || (t.at(end) == u'.' && !point))) {
-        point = point || t.at(end) == u'.';
-        ++end;
-    }
-    bool ok = false;
-    const double value = t.left(end).toDouble(&ok);
-    return ok ? value : 0.0;
-}
 
 SearchResult buildSearch(const SearchCriteria& c)
 {

@@ -34,8 +34,4 @@ struct SearchResult {
 // callsign part match themselves.
 SearchResult buildSearch(const SearchCriteria& c);
 
-// The number at the start of a text: digits with an optional decimal point;
-// 0 when there is none.
-double leadingNumber(const QString& text);
-
 }  // namespace kx

@@ -62,16 +62,6 @@ TEST(QsoSearchRules, EachCriterionAddsItsClauseAndItsDescription)
     }
 }
 
-TEST(QsoSearchRules, LeadingNumberOfTheDistanceBox)
-{
-    const std::vector<std::pair<const char*, double>> cases = {
-        {"150", 150}, {"12.5", 12.5}, {"80km", 80}, {"", 0}, {"abc", 0}, {"1.2.3", 1.2}};
-    for (const auto& [text, value] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_DOUBLE_EQ(leadingNumber(QString::fromLatin1(text)), value);
-    }
-}
-
 class QsoSearchTest : public ::testing::Test {
 protected:
     test::ProgramFolderFixture folder;
