@@ -3,6 +3,7 @@
 #include "log/LogWindow.h"
 #include "results/ContestHub.h"
 #include "shell/Application.h"
+#include "station/StationPanels.h"
 #include "tools/ClockOffsetWindow.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     kx::registerNewContestWindow();
     kx::registerContestWindows();
     kx::registerLogWindow();
+    kx::registerStation();
     kx::registerClockOffsetWindow();
     kx::registerContestHub();
     return kx::runKestrelog(argc, argv);
