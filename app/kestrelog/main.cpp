@@ -4,6 +4,7 @@
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
+#include "station/StationPanels.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     kx::registerNewContestWindow();
     kx::registerContestWindows();
     kx::registerLogWindow();
+    kx::registerStation();
     kx::registerClockOffsetWindow();
     kx::registerLogCheckerWindows();
     kx::registerContestHub();
