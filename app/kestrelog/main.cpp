@@ -4,14 +4,18 @@
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
+#include "station/StationPanels.h"
 #include "tools/ClockOffsetWindow.h"
+#include "tools/LogCheckerWindow.h"
 
 int main(int argc, char** argv)
 {
     kx::registerNewContestWindow();
     kx::registerContestWindows();
     kx::registerLogWindow();
+    kx::registerStation();
     kx::registerClockOffsetWindow();
+    kx::registerLogCheckerWindows();
     kx::registerContestHub();
     kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
