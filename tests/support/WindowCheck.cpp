@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
@@ -163,7 +164,56 @@ void checkInside(QStringList& out, QWidget* w)
                    .arg(inside.height());
 }
 
+// The panel a control belongs to for the eye.
+QWidget* panelOf(QWidget* w, QWidget* window)
+{
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<QGroupBox*>(p) || qobject_cast<QStackedWidget*>(p->parentWidget()))
+            return p;
+    }
+    return window;
+}
+
 }  // namespace
+
+QStringList tabOrderFaults(QWidget* window)
+{
+    QList<QWidget*> chain;
+    QWidget* w = window;
+    for (int guard = 0; guard < 2000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == window)
+            break;
+        if (!window->isAncestorOf(w) || !w->isVisibleTo(window) || !w->isEnabled()
+            || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || qobject_cast<QTabBar*>(w))
+            continue;
+        // Tab passes over the unchosen options of a group.
+        if (auto* r = qobject_cast<QRadioButton*>(w); r && r->autoExclusive() && !r->isChecked())
+            continue;
+        // Controls inside a grid's cells or another scrolling view are the view's own.
+        bool inView = false;
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            inView = inView || qobject_cast<QAbstractItemView*>(p);
+        if (!inView)
+            chain << w;
+    }
+    QStringList out;
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget* a = chain.at(i - 1);
+        QWidget* b = chain.at(i);
+        if (panelOf(a, window) != panelOf(b, window))
+            continue;
+        const QRect ra(a->mapTo(window, QPoint(0, 0)), a->size());
+        const QRect rb(b->mapTo(window, QPoint(0, 0)), b->size());
+        const int rowSlack = qMin(ra.height(), rb.height()) / 2;
+        const bool sameRow = qAbs(ra.center().y() - rb.center().y()) <= rowSlack;
+        const bool upAndNotRight = rb.center().y() < ra.top() && rb.left() <= ra.left();
+        const bool leftOnRow = sameRow && rb.right() <= ra.left();
+        if (upAndNotRight || leftOnRow)
+            out << QStringLiteral("Tab goes from %1 back to %2").arg(describe(a, QString()), describe(b, QString()));
+    }
+    return out;
+}
 
 QStringList clippedTexts(QWidget* window)
 {

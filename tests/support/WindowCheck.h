@@ -15,6 +15,12 @@ namespace kx::test {
 // a horizontal scroll bar. Hidden widgets (other tabs) are not measured.
 QStringList clippedTexts(QWidget* window);
 
+// Places where Tab moves against the eye: between two controls of the same
+// panel (group box, tab page or window), to one above and not to the right,
+// or to one on the left on the same row. Only visible, enabled controls that
+// take Tab are followed.
+QStringList tabOrderFaults(QWidget* window);
+
 // Saves a picture of the window (with its frame inside the main window) to
 // `folder`/`name`.png; the folder is made when missing.
 void saveShot(QWidget* window, const QString& folder, const QString& name);
