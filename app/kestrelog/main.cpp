@@ -7,6 +7,7 @@
 #include "station/StationPanels.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
+#include "tools/MaintenanceWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     kx::registerLogWindow();
     kx::registerStation();
     kx::registerClockOffsetWindow();
+    kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
     kx::registerContestHub();
     kx::registerResultsWindows();
