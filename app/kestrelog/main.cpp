@@ -2,6 +2,7 @@
 #include "contest/NewContestWindow.h"
 #include "log/LogWindow.h"
 #include "results/ContestHub.h"
+#include "results/ResultsWindows.h"
 #include "shell/Application.h"
 #include "tools/ClockOffsetWindow.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     kx::registerLogWindow();
     kx::registerClockOffsetWindow();
     kx::registerContestHub();
+    kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
 }
