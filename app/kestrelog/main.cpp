@@ -4,6 +4,7 @@
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
+#include "station/StationPanels.h"
 #include "tools/ClockOffsetWindow.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     kx::registerNewContestWindow();
     kx::registerContestWindows();
     kx::registerLogWindow();
+    kx::registerStation();
     kx::registerClockOffsetWindow();
     kx::registerContestHub();
     kx::registerResultsWindows();
