@@ -1,11 +1,15 @@
 #include "results/ResultsWindows.h"
 
+#include "results/EarlierQsosWindow.h"
+#include "results/SearchWindow.h"
 #include "results/StatisticsWindow.h"
 
 namespace kx {
 
 void registerResultsWindows()
 {
+    registerSearchWindow();
+    registerEarlierQsosWindow();
     registerStatisticsWindow();
 }
 
