@@ -2,7 +2,9 @@
 #include "contest/NewContestWindow.h"
 #include "log/LogWindow.h"
 #include "results/ContestHub.h"
+#include "results/ResultsWindows.h"
 #include "shell/Application.h"
+#include "station/StationPanels.h"
 #include "tools/ClockOffsetWindow.h"
 
 int main(int argc, char** argv)
@@ -10,7 +12,9 @@ int main(int argc, char** argv)
     kx::registerNewContestWindow();
     kx::registerContestWindows();
     kx::registerLogWindow();
+    kx::registerStation();
     kx::registerClockOffsetWindow();
     kx::registerContestHub();
+    kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
 }

@@ -1,6 +1,7 @@
-// Lays out the shipped databases of a program folder at build time.
+// Lays out the shipped databases and files of a program folder at build time.
 #include "schema/Database.h"
 #include "schema/Schema.h"
+#include "schema/ShippedFiles.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -13,7 +14,9 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        kx::Schema::layOut(QString::fromLocal8Bit(argv[1]), true);
+        const QString folder = QString::fromLocal8Bit(argv[1]);
+        kx::Schema::layOut(folder, true);
+        kx::ShippedFiles::layOut(folder);
     } catch (const kx::DbError& e) {
         std::fprintf(stderr, "kx-makedb: %s\n", e.what());
         return 1;

@@ -581,6 +581,7 @@ void LogEntry::voiceKeyer()
             progress->show();
         s.CridaActiva = true;
     }
+    emit log_.voiceKeyerToggled(s.CridaActiva);
 }
 
 bool LogEntry::gridKey(QKeyEvent* key)

@@ -40,6 +40,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <vector>
 
 namespace kx {
 
@@ -48,6 +49,12 @@ const QString LogWindow::Name = QStringLiteral("LogQSOs");
 namespace {
 
 const QString kConsulta = QStringLiteral("Consulta");
+
+std::vector<LogWindow::Extension>& extensions()
+{
+    static std::vector<LogWindow::Extension> all;
+    return all;
+}
 constexpr int kTwipsPerPixel = 15;
 // Twelve and a half thousand twips: below it the screen counts as narrow.
 constexpr int kNarrowScreen = 12500;
@@ -230,8 +237,7 @@ void LogWindow::build()
     ssTab1_->setGeometry(8, 418, 560, 316);
     auto* scorePage = new QWidget;
     ssTab1_->addTab(scorePage, QStringLiteral("Mapa / Puntuación"));
-    auto* clusterPage = new QWidget;
-    ssTab1_->addTab(clusterPage, QStringLiteral("Cluster"));
+    ssTab1_->addTab(new QWidget, QStringLiteral("Cluster"));
     ssTab1_->addTab(new QWidget, QStringLiteral("MP3"));
     ssTab1_->addTab(new QWidget, QStringLiteral("Chat"));
 
@@ -260,14 +266,6 @@ void LogWindow::build()
     connect(vScroll1_, &QScrollBar::valueChanged, this, &LogWindow::panMap);
     buildScorePanels(scorePage);
 
-    addLabel(34, clusterPage, QStringLiteral("Servidor"), {8, 12, 70, 20});
-    addLabel(35, clusterPage, QStringLiteral("Port"), {330, 12, 40, 20});
-    for (int i = 0; i < 2; ++i) {
-        text6_[i] = new QLineEdit(clusterPage);
-        setArrayMember(text6_[i], QStringLiteral("Text6"), i);
-    }
-    text6_[0]->setGeometry(80, 8, 240, 26);
-    text6_[1]->setGeometry(372, 8, 80, 26);
 
     buildSidePanels();
 
@@ -450,11 +448,6 @@ void LogWindow::load()
             command3_->setEnabled(keyer && !keyer->fitxerSo1.isEmpty());
             if (keyer)
                 text2_->setText(keyer->demora.toString());
-            if (const std::optional<station::ClusterEndpoint> node = station::lastClusterEndpoint()) {
-                text6_[0]->setText(node->host);
-                if (node->port)
-                    text6_[1]->setText(*node->port);
-            }
             if (mainWindow() && narrowScreen(this))
                 for (int panel = 2; panel <= 5; ++panel)
                     if (QLabel* p = mainWindow()->statusPanel(panel))
@@ -472,7 +465,14 @@ void LogWindow::load()
     LogToolbar::install(*this);
     listswitch::install(*this);
     realtime::install(*this);
+    for (const Extension& extend : extensions())
+        extend(*this);
     timer1_->start();
+}
+
+void LogWindow::addExtension(Extension extension)
+{
+    extensions().push_back(std::move(extension));
 }
 
 void LogWindow::loadSearchView()

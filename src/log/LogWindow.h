@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -86,11 +87,21 @@ public:
     // `Esborrar`: drops the list's last QSO when it has no callsign.
     void Esborrar();
 
+    // Another subsystem's controls on the window (the station's cluster,
+    // recorder and voice keyer): each extension runs as a window loads,
+    // before its captions are recorded.
+    using Extension = std::function<void(LogWindow&)>;
+    static void addExtension(Extension extension);
+    // `SSTab1`: the pages of the map, the cluster, the recorder and the chat.
+    QTabWidget* tabs() const { return ssTab1_; }
+
 signals:
     // The deferred set-up has run.
     void opened();
     // The grid's current cell moved, after the row it left was written.
     void currentCellChanged(int previousRow, int previousColumn);
+    // F10 started (`CridaActiva` set) or stopped the voice keyer's call.
+    void voiceKeyerToggled(bool calling);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -143,7 +154,6 @@ private:
     QCheckBox* check4_ = nullptr;
     QPushButton* command3_ = nullptr;
     QLineEdit* text2_ = nullptr;
-    QLineEdit* text6_[2] = {};
     QWidget* mapPanel_ = nullptr;
     MapPicture* picture1_ = nullptr;
     MapPicture* picture2_ = nullptr;

@@ -1,10 +1,8 @@
 #include "log/StationTables.h"
 
 #include "schema/Database.h"
-#include "schema/ProgramFolder.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QSqlRecord>
 
 namespace kx::station {
@@ -72,21 +70,6 @@ bool storeRepeatDelay(int seconds)
         return false;
     db.exec(kStoreDelay, {seconds, rows.first().value(0)});
     return true;
-}
-
-std::optional<ClusterEndpoint> lastClusterEndpoint()
-{
-    QFile f(ProgramFolder::file(QStringLiteral("Telnet.dat")));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    const QString line = QString::fromLatin1(f.readLine()).remove(u'\r').remove(u'\n');
-    if (line.isEmpty())
-        return std::nullopt;
-    const QStringList pieces = line.split(u':');
-    ClusterEndpoint e{pieces.at(0), std::nullopt};
-    if (pieces.size() > 1)
-        e.port = pieces.at(1);
-    return e;
 }
 
 }  // namespace kx::station

@@ -31,13 +31,6 @@ std::optional<VoiceKeyerRow> voiceKeyer();
 // Stores the repeat delay into the settings row; false when there is none.
 bool storeRepeatDelay(int seconds);
 
-// The last DX-cluster node of "Telnet.dat": host and, when given, port.
-struct ClusterEndpoint {
-    QString host;
-    std::optional<QString> port;
-};
-std::optional<ClusterEndpoint> lastClusterEndpoint();
-
 }  // namespace station
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Schema.h"
+#include "schema/ShippedFiles.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int runKestrelog(int argc, char** argv)
     MainWindow window;
     try {
         Schema::layOut(ProgramFolder::path());
+        ShippedFiles::layOut(ProgramFolder::path());
         window.startUp();
     } catch (const DbError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"), e.message());

@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QHash>
@@ -34,11 +35,14 @@ QHash<QString, std::function<void()>>& plainCommands()
 
 std::optional<QString> inputBox(QWidget* parent, const QString& prompt, const QString& title)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    QInputDialog box(parent);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    roomForTitle(&box);
+    if (box.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return box.textValue();
 }
 
 TextAsker& currentAsker()

@@ -449,6 +449,7 @@ void MainWindow::startUp()
     layOutBackground();
     startup::ensureDatesRow(contest);
     s.Idioma = startup::readLanguage(extres);
+    loadQtTranslations(s.Idioma);
     menuItem(QStringLiteral("M_Castellano"))->setChecked(s.Idioma == 0);
     menuItem(QStringLiteral("M_Catala"))->setChecked(s.Idioma == 1);
     startup::stampVersion(contest, kProgramVersion);

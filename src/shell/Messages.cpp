@@ -1,6 +1,7 @@
 #include "shell/Messages.h"
 
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -83,6 +84,7 @@ public:
             m.setEscapeButton(qtButton(MsgAnswer::Cancel));
         else if (buttons.size() == 1)
             m.setEscapeButton(qtButton(buttons.first()));
+        roomForTitle(&m);
         m.exec();
         const auto clicked = m.standardButton(m.clickedButton());
         for (MsgAnswer a : buttons)

@@ -6,9 +6,12 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QTranslator>
 #include <QWidgetAction>
 
 #include <functional>
@@ -271,6 +275,26 @@ void TraduirFormulari(QWidget* window)
         if (found != flagged.constEnd())
             t.apply(*found);
     }
+}
+
+bool loadQtTranslations(int idioma)
+{
+    static QTranslator* loaded = nullptr;
+    if (loaded) {
+        QCoreApplication::removeTranslator(loaded);
+        delete loaded;
+        loaded = nullptr;
+    }
+    auto* qt = new QTranslator;
+    const QLocale locale(idioma == 1 ? QLocale::Catalan : QLocale::Spanish, QLocale::Spain);
+    if (!qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    loaded = qt;
+    return true;
 }
 
 }  // namespace kx

@@ -73,6 +73,11 @@ void RegistrarRetols(QWidget* window);
 // state().TraduintForm while it works.
 void TraduirFormulari(QWidget* window);
 
+// Loads Qt's own texts (standard dialog buttons, file dialogs) for the
+// interface language (0 Spanish, 1 Catalan) in place of any loaded before.
+// False when the system lacks Qt's translation files.
+bool loadQtTranslations(int idioma);
+
 // Both open Extres.mdb of the program folder and let its DbError through.
 
 }  // namespace kx

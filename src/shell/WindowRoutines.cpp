@@ -1,9 +1,13 @@
 #include "shell/WindowRoutines.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -20,6 +24,53 @@ FolderChooser& folderChooser()
 }
 
 }  // namespace
+
+namespace {
+
+void addRoom(QWidget* window, int need)
+{
+    auto* room = new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    if (auto* grid = qobject_cast<QGridLayout*>(window->layout()))
+        grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+    else
+        window->layout()->addItem(room);
+    window->layout()->activate();
+}
+
+// Some dialogs build their layout only when first shown.
+class RoomOnShow : public QObject {
+public:
+    RoomOnShow(QWidget* window, int need) : QObject(window), need_(need) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && window->layout()) {
+            window->removeEventFilter(this);
+            addRoom(window, need_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    int need_;
+};
+
+}  // namespace
+
+void roomForTitle(QWidget* window)
+{
+    // The window manager's title bar also holds an icon and three buttons.
+    constexpr int kTitleBarExtras = 140;
+    int need = QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + kTitleBarExtras;
+    if (const QScreen* screen = window->screen())
+        need = qMin(need, screen->availableGeometry().width() - 40);
+    // Message and input boxes fix their own size from their layouts.
+    if (window->layout())
+        addRoom(window, need);
+    else
+        new RoomOnShow(window, need);
+}
 
 void CentrarForm(QWidget* F)
 {

@@ -15,6 +15,10 @@ namespace kx {
 // screen. A window taller than about 77 % of the screen gets a negative top.
 void CentrarForm(QWidget* F);
 
+// Widens a dialog or message box, as far as the screen allows, so that the
+// title bar shows its whole title rather than an elided one.
+void roomForTitle(QWidget* window);
+
 // Lets the user choose a folder, with `Titol` as the instruction; returns
 // its path, or "" when the user cancels.
 QString TriarCarpeta(const QString& Titol);

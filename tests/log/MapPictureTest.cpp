@@ -1,15 +1,12 @@
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The map drawn at build time beside the program; the test program sits in
-// a sibling folder of it.
+// The map drawn at build time, as the program ships it.
 QImage builtMap()
 {
-    return QImage(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/QTHS.GIF")));
+    return QImage(QStringLiteral(":/kx/shipped/QTHS.GIF"));
 }
 
 // The top-left corner of a square on the map, by the log window's arithmetic.
@@ -25,8 +22,7 @@ QPoint corner(const char* square)
 TEST(MapPictureTest, SquaresLieWhereTheLogWindowPlacesThem)
 {
     const QImage map = builtMap();
-    if (map.isNull())
-        GTEST_SKIP() << "QTHS.GIF has not been drawn in this build";
+    ASSERT_FALSE(map.isNull());
     EXPECT_EQ(map.size(), QSize(774, 508));
     const QRgb background = map.pixel(2, 1);
 

@@ -8,10 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -379,6 +381,33 @@ TEST_F(TranslationTest, ControlArraysAreFoundByNameAndIndex)
     }
     EXPECT_EQ(labels.at(1)->objectName(), "Label13_1");
     EXPECT_EQ(arrayMember(&w, "Label13", 5), nullptr);
+}
+
+TEST(QtTranslationTest, StandardButtonsSpeakTheInterfaceLanguage)
+{
+    struct Case {
+        int idioma;
+        const char* yes;
+        const char* no;
+        const char* cancel;
+        const char* save;
+        const char* open;
+    };
+    const std::vector<Case> cases = {
+        {1, "&Sí", "&No", "Cancel·la", "Desa", "Obre"},
+        {0, "&Sí", "&No", "Cancelar", "Guardar", "Abrir"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        ASSERT_TRUE(loadQtTranslations(c.idioma));
+        QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(c.yes));
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf8(c.no));
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+        QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Open);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QString::fromUtf8(c.save));
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text(), QString::fromUtf8(c.open));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "shell/WindowRoutines.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -17,6 +19,25 @@ QPoint expectedPlace(const QSize& screen, const QSize& window)
 {
     return {int(std::lround((screen.width() - window.width()) / 2.0)),
             int(std::lround((screen.height() - window.height()) / 2.0 - screen.height() / 8.75))};
+}
+
+TEST(WindowRoutinesTest, DialogsMakeRoomForTheirWholeTitle)
+{
+    const QString title = QString::fromUtf8("¿Trabajar en tiempo real? Una pregunta de título largo");
+    const int need = QFontMetrics(QApplication::font()).horizontalAdvance(title);
+    QMessageBox box(QMessageBox::Question, title, "Sí", QMessageBox::Yes | QMessageBox::No);
+    QInputDialog input;
+    input.setWindowTitle(title);
+    input.setLabelText("?");
+    input.setInputMode(QInputDialog::TextInput);
+    for (QDialog* d : {static_cast<QDialog*>(&box), static_cast<QDialog*>(&input)}) {
+        SCOPED_TRACE(d->metaObject()->className());
+        roomForTitle(d);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_GT(d->width(), need + 100);
+        d->hide();
+    }
 }
 
 TEST(WindowRoutinesTest, CentrarFormPlacesAWindowAboveTheMiddleOfTheScreen)

@@ -1,0 +1,54 @@
+#include "results/QsoTable.h"
+
+#include "shell/Formats.h"
+#include "shell/Translation.h"
+
+#include <QSqlRecord>
+#include <QStandardItemModel>
+
+namespace kx {
+
+QStandardItemModel* makeQsoTable(const QList<QsoColumn>& columns, QObject* parent)
+{
+    auto* model = new QStandardItemModel(0, int(columns.size()), parent);
+    for (int c = 0; c < columns.size(); ++c) {
+        model->setHeaderData(c, Qt::Horizontal, columns[c].caption, Qt::DisplayRole);
+        model->setHeaderData(c, Qt::Horizontal, columns[c].field, FieldNameRole);
+    }
+    return model;
+}
+
+void fillQsoTable(QStandardItemModel* model, const QList<QsoColumn>& columns, const Database& db, const QString& sql,
+                  const QVariantList& params)
+{
+    model->removeRows(0, model->rowCount());
+    for (const QSqlRecord& r : db.select(sql, params)) {
+        QList<QStandardItem*> row;
+        for (const QsoColumn& c : columns) {
+            const QVariant v = r.value(c.field);
+            QString shown;
+            switch (c.form) {
+            case QsoColumn::Text:
+                shown = v.toString();
+                break;
+            case QsoColumn::Date:
+                shown = formatDate(dateFromDb(v));
+                break;
+            case QsoColumn::Time:
+                shown = formatTime(timeFromDb(v));
+                break;
+            case QsoColumn::Kms:
+                shown = v.isNull() ? QString() : formatNumber(v.toDouble(), u"#,###");
+                break;
+            }
+            auto* item = new QStandardItem(shown);
+            item->setEditable(false);
+            if (c.form == QsoColumn::Kms)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row.append(item);
+        }
+        model->appendRow(row);
+    }
+}
+
+}  // namespace kx

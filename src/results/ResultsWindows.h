@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kx {
+
+// Registers the search, statistics, chart, earlier-QSOs and map windows with
+// the main window under the names the toolbars open them by.
+void registerResultsWindows();
+
+}  // namespace kx

@@ -1,0 +1,101 @@
+#include "schema/ShippedFiles.h"
+
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+namespace kx {
+
+const QString ShippedFiles::ManifestName = QStringLiteral(".kestrelog-shipped");
+
+namespace {
+
+const QString kRoot = QStringLiteral(":/kx/shipped");
+
+QByteArray digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One line a file: its digest as laid, two blanks, its name.
+QHash<QString, QByteArray> readManifest(const QString& path)
+{
+    QHash<QString, QByteArray> laid;
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype gap = line.indexOf("  ");
+        if (gap > 0)
+            laid.insert(QString::fromUtf8(line.mid(gap + 2)).toLower(), line.left(gap));
+    }
+    return laid;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw DbError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+}
+
+}  // namespace
+
+QStringList ShippedFiles::names()
+{
+    QStringList out;
+    QDirIterator it(kRoot, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        out << it.fileName();
+    }
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+QStringList ShippedFiles::layOut(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw DbError(QStringLiteral("Cannot create the program folder %1").arg(folder));
+    const QString manifestPath = ProgramFolder::fileIn(folder, ManifestName);
+    QHash<QString, QByteArray> laid = readManifest(manifestPath);
+    QStringList written;
+    for (const QString& name : names()) {
+        const QByteArray shipped = readAll(kRoot + QLatin1Char('/') + name);
+        const QByteArray shippedDigest = digest(shipped);
+        const QString existing = ProgramFolder::fileIn(folder, name);
+        const QString key = name.toLower();
+        if (QFile::exists(existing)) {
+            const QByteArray current = digest(readAll(existing));
+            // The user's own file, or already the shipped one.
+            if (current != laid.value(key) || current == shippedDigest) {
+                if (current == shippedDigest)
+                    laid.insert(key, shippedDigest);
+                continue;
+            }
+        }
+        writeFile(existing, shipped);
+        laid.insert(key, shippedDigest);
+        written << name;
+    }
+    QStringList keys = laid.keys();
+    keys.sort();
+    QByteArray manifest;
+    for (const QString& key : keys)
+        manifest += laid.value(key) + "  " + key.toUtf8() + '\n';
+    if (manifest != readAll(manifestPath))
+        writeFile(manifestPath, manifest);
+    return written;
+}
+
+}  // namespace kx

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kx::station {
+
+// The text rules of the DX-cluster tab: what is sent to a node, how its text
+// is shown and how the byte counters read.
+
+// `FormatarMida`: a byte count as "#,##0.00" followed by "KB", or by "MB"
+// above 1048576 bytes, with no blank before the unit ("1.50KB", "2.00MB",
+// "1,024.00KB").
+QString FormatarMida(double bytes);
+// "(" sent " / " received ")", each through FormatarMida.
+QString byteCounters(double sent, double received);
+
+// The band words of the spot filter, by item of the check list.
+inline constexpr int kFilterBands = 3;
+// The filter of the ticked items ("2m,23cm"); empty when none is ticked.
+QString spotFilter(const QList<bool>& ticked);
+// The lines a change of the filter sends: "clear/spots", then, when the
+// filter is not empty, "accept/spots freq " and the filter; each ends CR LF.
+QStringList filterLines(const QString& filter);
+// A spot: "DX " station " " frequency " " comment, CR LF, as typed.
+QString spotLine(const QString& dx, const QString& frequency, const QString& comment);
+// A line as typed, ended with CR LF.
+QString commandLine(const QString& text);
+
+// A port typed by the user: a whole number from 1 to 65535.
+std::optional<quint16> clusterPort(const QString& text);
+
+// "Telnet.dat" of the program folder: host ":" port of the last node that
+// accepted a connection.
+struct ClusterEndpoint {
+    QString host;
+    std::optional<QString> port;
+};
+std::optional<ClusterEndpoint> lastClusterEndpoint();
+// Replaces the file with host ":" port and CR LF; false when it cannot be written.
+bool rememberClusterEndpoint(const QString& host, const QString& port);
+
+// What the node sent, as it is shown: control characters other than tab and
+// line ends removed (a node's bell among them), CR LF or a lone CR read as
+// one line end, and only the latest text kept once it grows past a cap.
+class ClusterScreen {
+public:
+    static constexpr int kDefaultCap = 200000;
+    explicit ClusterScreen(int cap = kDefaultCap) : cap_(cap) {}
+
+    // The text to add at the end of what is shown, line ends as "\n".
+    QString clean(const QString& received);
+    // Adds received text; true when older text was dropped from the start
+    // (the whole text is to be shown again), false when `clean` of it was
+    // simply added at the end.
+    bool append(const QString& received, QString* added = nullptr);
+    const QString& text() const { return text_; }
+
+private:
+    int cap_;
+    QString text_;
+    bool lastWasCr_ = false;
+};
+
+}  // namespace kx::station

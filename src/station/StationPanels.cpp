@@ -1,0 +1,28 @@
+#include "station/StationPanels.h"
+
+#include "log/LogWindow.h"
+#include "station/ClusterPanel.h"
+
+#include <QTabWidget>
+
+namespace kx {
+
+namespace {
+constexpr int kClusterTab = 1;
+}  // namespace
+
+void station::installOnLogWindow(LogWindow& log)
+{
+    new ClusterPanel(log, log.tabs()->widget(kClusterTab));
+}
+
+void registerStation()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    LogWindow::addExtension(&station::installOnLogWindow);
+}
+
+}  // namespace kx

@@ -1,0 +1,98 @@
+#include "schema/ShippedFiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray shipped(const QString& name)
+{
+    return readAll(QStringLiteral(":/kx/shipped/") + name);
+}
+
+TEST(ShippedFilesTest, TheProgramShipsItsPicturesAndSounds)
+{
+    const QStringList names = ShippedFiles::names();
+    for (const char* name : {"QTHS.GIF", "RogerBeep.wav", "RogerBeepK.wav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name)));
+        EXPECT_FALSE(shipped(QString::fromLatin1(name)).isEmpty());
+    }
+}
+
+TEST(ShippedFilesTest, ANewFolderReceivesEveryFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("new/Kestrelog"));
+    EXPECT_EQ(ShippedFiles::layOut(folder), ShippedFiles::names());
+    for (const QString& name : ShippedFiles::names()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readAll(QDir(folder).filePath(name)), shipped(name));
+    }
+    // A second start finds nothing to do.
+    EXPECT_TRUE(ShippedFiles::layOut(folder).isEmpty());
+}
+
+TEST(ShippedFilesTest, FilesAlreadyThereAreReplacedOnlyWhileUnchanged)
+{
+    const QString name = QStringLiteral("QTHS.GIF");
+    const QByteArray older = "an earlier edition of the map";
+    const QByteArray olderDigest = QCryptographicHash::hash(older, QCryptographicHash::Sha256).toHex();
+    struct Case {
+        const char* what;
+        QString fileName;     // spelling of the file in the folder
+        QByteArray content;   // what the folder holds
+        QByteArray recorded;  // the digest recorded when it was laid ("" none)
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {"laid earlier and unchanged: the new edition replaces it", name, older, olderDigest, true},
+        {"laid earlier, then changed by the user", name, "the user's own map", olderDigest, false},
+        {"the user's own file, never laid by the program", name, "the user's own map", "", false},
+        {"the user's file spelt in other case", QStringLiteral("qths.gif"), "the user's own map", "", false},
+        {"already the shipped file", name, shipped(name), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        writeAll(folder.filePath(c.fileName), c.content);
+        if (!c.recorded.isEmpty())
+            writeAll(folder.filePath(ShippedFiles::ManifestName), c.recorded + "  qths.gif\n");
+        const QStringList written = ShippedFiles::layOut(dir.path());
+        EXPECT_EQ(written.contains(name), c.replaced);
+        EXPECT_EQ(readAll(folder.filePath(c.fileName)), c.replaced ? shipped(name) : c.content);
+        EXPECT_EQ(folder.entryList({QStringLiteral("qths.gif")}, QDir::Files).size(), 1);
+        // Whatever stays the user's is never taken for the program's later.
+        if (!c.replaced && c.content != shipped(name)) {
+            EXPECT_FALSE(ShippedFiles::layOut(dir.path()).contains(name));
+        }
+    }
+}
+
+TEST(ShippedFilesTest, AFolderThatCannotBeMadeIsAnError)
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath(QStringLiteral("file")), "x");
+    EXPECT_ANY_THROW(ShippedFiles::layOut(dir.filePath(QStringLiteral("file/sub"))));
+}
+
+}  // namespace

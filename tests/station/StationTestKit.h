@@ -1,0 +1,140 @@
+#pragma once
+
+#include "log/LogWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "shell/Translation.h"
+#include "station/StationPanels.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace kx::test {
+
+// Runs events until `done` holds; the cap only ends a test that would hang.
+inline bool waitFor(const std::function<bool()>& done, int capMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < capMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+inline void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(to, &up);
+}
+
+// Types a text key by key into the control.
+inline void typeText(QWidget* to, const QString& text)
+{
+    to->setFocus();
+    for (const QChar c : text)
+        press(to, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : int(c.unicode()), Qt::NoModifier,
+              QString(c));
+}
+
+// A left click with the mouse in the middle of the control.
+inline void click(QWidget* w)
+{
+    ASSERT_NE(w, nullptr);
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+template <class T = QWidget>
+T* ctl(const QWidget* w, const char* name, int index = -1)
+{
+    if (index >= 0)
+        return arrayMember<T>(w, QString::fromLatin1(name), index);
+    return w->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A program folder with a contest of one list, and the log window over it
+// with the station's controls, shown and active.
+class StationWindowTest : public ::testing::Test {
+protected:
+    ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    ContestBuilder contest;
+    int list = 0;
+    std::unique_ptr<LogWindow> w;
+
+    StationWindowTest()
+    {
+        ProgramState& s = state();
+        s.ModeVista.clear();
+        s.FiltreQSOs = QsoFilter();
+        s.DescripcioFiltre.clear();
+        s.LlistaRecuperada = 0;
+        s.UsuariXarxa = QStringLiteral("Local");
+        s.Idioma = 0;
+        s.GravarRetols = true;
+        s.CridaActiva = false;
+        registerStation();
+        list = contest.list();
+    }
+    ~StationWindowTest() override
+    {
+        if (w)
+            w->close();
+    }
+
+    void open(int tab = 0)
+    {
+        ProgramState& s = state();
+        s.ConcursActual = contest.contest();
+        s.LlistaActual = list;
+        w = std::make_unique<LogWindow>();
+        w->load();
+        w->finishOpening();
+        w->tabs()->setCurrentIndex(tab);
+        w->show();
+        w->activateWindow();
+        QApplication::setActiveWindow(w.get());
+        waitFor([&] { return w->isActiveWindow(); }, 2000);
+        messages.shown.clear();  // the log's own notices (no map picture here)
+    }
+    template <class T = QWidget>
+    T* ctl(const char* name, int index = -1) const
+    {
+        return test::ctl<T>(w.get(), name, index);
+    }
+    QStringList shown()
+    {
+        QStringList out;
+        for (const RecordingMessageSink::Shown& s : messages.shown)
+            out << s.box.text;
+        messages.shown.clear();
+        return out;
+    }
+};
+
+}  // namespace kx::test
