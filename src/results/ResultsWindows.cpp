@@ -1,11 +1,13 @@
 #include "results/ResultsWindows.h"
 
+#include "results/SearchWindow.h"
 #include "results/StatisticsWindow.h"
 
 namespace kx {
 
 void registerResultsWindows()
 {
+    registerSearchWindow();
     registerStatisticsWindow();
 }
 
