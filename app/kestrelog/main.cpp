@@ -6,6 +6,7 @@
 #include "shell/Application.h"
 #include "station/StationPanels.h"
 #include "tools/ClockOffsetWindow.h"
+#include "tools/LogCheckerWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     kx::registerLogWindow();
     kx::registerStation();
     kx::registerClockOffsetWindow();
+    kx::registerLogCheckerWindows();
     kx::registerContestHub();
     kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
