@@ -1,5 +1,6 @@
 #include "results/ResultsWindows.h"
 
+#include "results/EarlierQsosWindow.h"
 #include "results/SearchWindow.h"
 #include "results/StatisticsWindow.h"
 
@@ -8,6 +9,7 @@ namespace kx {
 void registerResultsWindows()
 {
     registerSearchWindow();
+    registerEarlierQsosWindow();
     registerStatisticsWindow();
 }
 
