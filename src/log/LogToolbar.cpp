@@ -1,8 +1,7 @@
 #include "log/LogToolbar.h"
 
-#include "log/NewQso.h"
-
 #include "log/CellValidation.h"
+#include "log/LogEntry.h"
 #include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
@@ -256,6 +255,8 @@ void LogToolbar::quickEntry(bool on)
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         text3->setFocus();
         state().ModeTACLog = true;
+        if (LogEntry* entry = LogEntry::of(log_))
+            entry->showNewQsoIndicator();
     } else {
         line->hide();
         const QModelIndexList rows = grid->selectionModel()->selectedRows();
