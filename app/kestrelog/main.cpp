@@ -5,6 +5,7 @@
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
 #include "station/StationPanels.h"
+#include "tools/BearingWindow.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
 #include "tools/MaintenanceWindows.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     kx::registerClockOffsetWindow();
     kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
+    kx::registerBearingWindow();
     kx::registerContestHub();
     kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
