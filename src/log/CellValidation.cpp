@@ -61,12 +61,29 @@ void reloadStoredQsos(QsoGridModel& model, const QList<qint64>& ids)
         reloadStoredRow(model, model.rowOfId(id));
 }
 
+namespace {
+
+// What a value left pending in the row goes to disk with its own edit, not
+// when the operator leaves the row: a crash in between would lose it. A
+// refused first value of a new row stores no QSO.
+void storeEdit(QsoGridModel& model, EditOutcome& outcome)
+{
+    if (model.editingRow() < 0 || (outcome.refused && model.editingNewRow()))
+        return;
+    const int row = model.storeRow();
+    if (row >= 0 && outcome.row >= 0)
+        outcome.row = row;
+}
+
+}  // namespace
+
 CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int row, int column,
                                 const EditContext& context)
 {
     CommittedEdit edit;
     session.db().transaction([&] {
         edit.outcome = CellValidation(session, model).ValidarCamp(row, column, context);
+        storeEdit(model, edit.outcome);
         reloadStoredQsos(model, edit.outcome.otherQsos);
         if (edit.outcome.totals)
             edit.totals = session.totals().refresh();
@@ -94,6 +111,8 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
                 model.startNewRow();
             model.setValue(done.row, v.field, v.value);
             EditOutcome outcome = CellValidation(session, model).ValidarCamp(done.row, column, c);
+            if (!starts)
+                storeEdit(model, outcome);
             reloadStoredQsos(model, outcome.otherQsos);
             totals = totals || outcome.totals;
             done.row = outcome.row;

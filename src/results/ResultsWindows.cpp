@@ -1,5 +1,7 @@
 #include "results/ResultsWindows.h"
 
+#include "results/ActivityChartWindow.h"
+#include "results/EarlierQsosWindow.h"
 #include "results/SearchWindow.h"
 #include "results/StatisticsWindow.h"
 
@@ -8,6 +10,8 @@ namespace kx {
 void registerResultsWindows()
 {
     registerSearchWindow();
+    registerEarlierQsosWindow();
+    registerActivityChartWindow();
     registerStatisticsWindow();
 }
 
