@@ -5,8 +5,10 @@
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
 #include "station/StationPanels.h"
+#include "tools/BearingWindow.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
+#include "tools/MaintenanceWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -15,7 +17,9 @@ int main(int argc, char** argv)
     kx::registerLogWindow();
     kx::registerStation();
     kx::registerClockOffsetWindow();
+    kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
+    kx::registerBearingWindow();
     kx::registerContestHub();
     kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
