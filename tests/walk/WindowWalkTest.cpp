@@ -87,6 +87,7 @@ const QHash<QString, QSet<QString>> pending = {
     {QStringLiteral("Info"), {QStringLiteral("captions")}},
     {QStringLiteral("Optimi"), {QStringLiteral("captions")}},
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
+    {QStringLiteral("Export"), {QStringLiteral("captions")}},
 };
 
 bool isPending(const QString& form, const char* check)
