@@ -5,6 +5,8 @@
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
 #include "station/StationPanels.h"
+#include "tools/AboutWindow.h"
+#include "tools/AddressBookWindow.h"
 #include "tools/BearingWindow.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
     kx::registerClockOffsetWindow();
     kx::registerLogCheckerWindows();
     kx::registerBearingWindow();
+    kx::registerAddressBookWindow();
+    kx::registerAboutWindow();
     kx::registerContestHub();
     kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
