@@ -10,6 +10,7 @@
 #include "tools/BearingWindow.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
+#include "tools/MaintenanceWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     kx::registerLogWindow();
     kx::registerStation();
     kx::registerClockOffsetWindow();
+    kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
     kx::registerBearingWindow();
     kx::registerAddressBookWindow();
