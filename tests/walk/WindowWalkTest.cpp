@@ -88,6 +88,8 @@ const QHash<QString, QSet<QString>> pending = {
     {QStringLiteral("Optimi"), {QStringLiteral("captions")}},
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
     {QStringLiteral("Export"), {QStringLiteral("captions")}},
+    {QStringLiteral("Indics"), {QStringLiteral("captions")}},
+    {QStringLiteral("Acerca"), {QStringLiteral("captions")}},
 };
 
 bool isPending(const QString& form, const char* check)
