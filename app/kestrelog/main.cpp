@@ -1,5 +1,6 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
+#include "exchange/ExportWindows.h"
 #include "log/LogWindow.h"
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     kx::registerLogCheckerWindows();
     kx::registerBearingWindow();
     kx::registerContestHub();
+    kx::registerExportWindows();
     kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
 }
