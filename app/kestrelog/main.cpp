@@ -1,11 +1,15 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
+#include "exchange/ExportWindows.h"
 #include "log/LogWindow.h"
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
 #include "station/StationPanels.h"
+#include "tools/BearingWindow.h"
 #include "tools/ClockOffsetWindow.h"
+#include "tools/LogCheckerWindow.h"
+#include "tools/MaintenanceWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -14,7 +18,11 @@ int main(int argc, char** argv)
     kx::registerLogWindow();
     kx::registerStation();
     kx::registerClockOffsetWindow();
+    kx::registerMaintenanceWindows();
+    kx::registerLogCheckerWindows();
+    kx::registerBearingWindow();
     kx::registerContestHub();
+    kx::registerExportWindows();
     kx::registerResultsWindows();
     return kx::runKestrelog(argc, argv);
 }

@@ -1,10 +1,12 @@
+#include "upgrader/Installation.h"
+#include "upgrader/LiftForm.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("Schemalift"),
-                             QStringLiteral("Actualización de Kestrelog: no hay pasos pendientes."));
-    return 0;
+    kx::upgrade::LiftForm form(kx::upgrade::installationCandidates(), QCoreApplication::applicationDirPath());
+    form.show();
+    return app.exec();
 }

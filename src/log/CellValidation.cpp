@@ -61,12 +61,29 @@ void reloadStoredQsos(QsoGridModel& model, const QList<qint64>& ids)
         reloadStoredRow(model, model.rowOfId(id));
 }
 
+namespace {
+
+// What a value left pending in the row goes to disk with its own edit, not
+// when the operator leaves the row: a crash in between would lose it. A
+// refused first value of a new row stores no QSO.
+void storeEdit(QsoGridModel& model, EditOutcome& outcome)
+{
+    if (model.editingRow() < 0 || (outcome.refused && model.editingNewRow()))
+        return;
+    const int row = model.storeRow();
+    if (row >= 0 && outcome.row >= 0)
+        outcome.row = row;
+}
+
+}  // namespace
+
 CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int row, int column,
                                 const EditContext& context)
 {
     CommittedEdit edit;
     session.db().transaction([&] {
         edit.outcome = CellValidation(session, model).ValidarCamp(row, column, context);
+        storeEdit(model, edit.outcome);
         reloadStoredQsos(model, edit.outcome.otherQsos);
         if (edit.outcome.totals)
             edit.totals = session.totals().refresh();
@@ -94,6 +111,8 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
                 model.startNewRow();
             model.setValue(done.row, v.field, v.value);
             EditOutcome outcome = CellValidation(session, model).ValidarCamp(done.row, column, c);
+            if (!starts)
+                storeEdit(model, outcome);
             reloadStoredQsos(model, outcome.otherQsos);
             totals = totals || outcome.totals;
             done.row = outcome.row;
@@ -293,9 +312,12 @@ void CellValidation::partFromMoment(Run& r)
     // Without both no moment is known, and no part.
     if (!d.isValid() || !t.isValid())
         return;
-    const int p = QuinPeriode(session_.db(), session_.idLlista(), d, t);
+    const std::optional<int> found = QuinPeriode(session_.db(), session_.idLlista(), d, t);
     const QVariant part = model_.value(r.row, kPeriode);
-    if (p == 0) {
+    // A part without a number leaves the QSO's part as it is.
+    const int p = found.value_or(0);
+    if (!found) {
+    } else if (p == 0) {
         r.out.notices << outOfHours();
     } else if (part.isNull() || part.toInt() != p) {
         r.out.tag = part.isNull() ? QString() : part.toString();
@@ -421,15 +443,17 @@ void CellValidation::callsign(Run& r)
     const ClockStamp now = clockStamp(r.context.clock);
     model_.setValue(r.row, kData, now.data);
     model_.setValue(r.row, kHora, now.hora);
-    const int p = QuinPeriode(session_.db(), session_.idLlista(), now.data, now.hora);
-    if (p == 0) {
+    const std::optional<int> p = QuinPeriode(session_.db(), session_.idLlista(), now.data, now.hora);
+    if (!p) {
+        // A part without a number: the part stays.
+    } else if (*p == 0) {
         r.out.notices << outOfHours();
-    } else if (p != part) {
+    } else if (*p != part) {
         r.out.tag = QString::number(part);
-        model_.setValue(r.row, kPeriode, p);
+        model_.setValue(r.row, kPeriode, *p);
         r.out.title = true;
         // The new part brings its own distance, points, keys and duplicates.
-        movePart(r, part, p);
+        movePart(r, part, *p);
     }
 }
 

@@ -202,8 +202,18 @@ void LogEntry::onAddNew()
     flagOtherOperators(state().UsuariXarxa, s->idLlista());
     if (!row.notices.isEmpty()) {
         showNotices(&log_, row.notices);
-        log_.grid()->setFocus();
+        focusAfterMessage();
     }
+}
+
+void LogEntry::focusAfterMessage()
+{
+    // In quick entry the operator goes on typing lines: keys given to the
+    // grid would be lost.
+    if (state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_))
+        text3_->setFocus();
+    else
+        log_.grid()->setFocus();
 }
 
 void LogEntry::afterUpdate()
@@ -286,7 +296,7 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
     }
     if (!outcome.notices.isEmpty()) {
         showNotices(&log_, outcome.notices);
-        log_.grid()->setFocus();
+        focusAfterMessage();
     }
     if (move && outcome.advance)
         nextVisibleColumn(outcome.row);
@@ -388,6 +398,9 @@ void LogEntry::CanviFila()
         qsos->addRecord(s->firstQsoValues());  // `NouQSO`
         grid->setFocus();
         grid->setCurrentIndex(qsos->index(0, qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
+        // A list switched to while empty still shows the list left: its
+        // first QSO's part gives the title.
+        log_.PosarTitol();
         return;
     }
     if (titolPendent_) {
@@ -436,14 +449,30 @@ void LogEntry::CanviFila()
     if (state().ModeTACLog) {
         if (qsos->isNewRowLine(row)) {
             grid->clearSelection();
-            log_.label(25)->show();
         } else {
-            log_.label(25)->hide();
             selectOnly(row);
             if (text3_)
                 text3_->setFocus();
         }
+        showNewQsoIndicator();
     }
+}
+
+bool LogEntry::atNewQso() const
+{
+    const int row = currentRow();
+    return row < 0 || log_.qsos()->isNewRowLine(row);
+}
+
+int LogEntry::quickLineRow() const
+{
+    return atNewQso() ? log_.qsos()->count() : currentRow();
+}
+
+void LogEntry::showNewQsoIndicator()
+{
+    if (state().ModeTACLog)
+        log_.label(25)->setVisible(atNewQso());
 }
 
 // ----- quick entry
@@ -457,7 +486,8 @@ void LogEntry::runQuickLine()
     QTableView* grid = log_.grid();
     const QString line = unglueReportAndSerial(text3_->text());
     text3_->setText(line);
-    const int row = currentRow() < 0 ? qsos->count() : currentRow();
+    // The line goes exactly where the indicator says it goes.
+    const int row = quickLineRow();
     const EditContext context = editContext();
 
     CommittedLine done;
@@ -479,6 +509,7 @@ void LogEntry::runQuickLine()
         grid->setCurrentIndex(qsos->index(done.row, qMax(0, currentColumn())));
         selectOnly(done.row);
     }
+    showNewQsoIndicator();
     text3_->clear();
     text3_->setFocus();
 }
@@ -488,7 +519,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
     const int row = currentRow();
-    const bool pastLast = row < 0 || qsos->isNewRowLine(row);
+    const bool pastLast = atNewQso();
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -500,7 +531,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             grid->setCurrentIndex(qsos->index(to, qMax(0, currentColumn())));
             selectOnly(to);
         }
-        log_.label(25)->hide();
+        showNewQsoIndicator();
         return true;
     }
     case Qt::Key_Down:
@@ -508,9 +539,9 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             return true;
         grid->clearSelection();
         grid->setCurrentIndex(qsos->index(row + 1, qMax(0, currentColumn())));
-        log_.label(25)->setVisible(qsos->isNewRowLine(row + 1));
         if (!qsos->isNewRowLine(row + 1))
             selectOnly(row + 1);
+        showNewQsoIndicator();
         return true;
     case Qt::Key_F7: {
         const LogSession* s = log_.session();
@@ -551,18 +582,35 @@ bool LogEntry::windowKey(QKeyEvent* key)
         emit chooser->activated(k.listIndex);
         return true;
     case A::LogMenu:
-        EnviarTecles(k.keys);
+        runMenuItem(k.menuItem);
         return true;
     case A::LeaveLog:
         if (ask(&log_, QStringLiteral("¿Desea abandonar este log?"), QStringLiteral("Desea abandonar aquest log?"),
                 QStringLiteral("¿Salir del log?"), QStringLiteral("Sortir del log?"), MsgAnswer::No))
-            EnviarTecles(k.keys);
+            runMenuItem(k.menuItem);
         return true;
     case A::VoiceKeyer:
         voiceKeyer();
         return true;
     }
     return false;
+}
+
+void LogEntry::runMenuItem(const QString& name)
+{
+    // A disabled entry does nothing, as in the menu itself; the entry runs
+    // once this key's handling is over, since it may close the window.
+    MainWindow* m = MainWindow::instance();
+    QPointer<QAction> item = m ? m->menuItem(name) : nullptr;
+    if (!item || !item->isEnabled())
+        return;
+    QMetaObject::invokeMethod(
+        item.data(),
+        [item] {
+            if (item && item->isEnabled())
+                item->trigger();
+        },
+        Qt::QueuedConnection);
 }
 
 void LogEntry::voiceKeyer()

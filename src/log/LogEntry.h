@@ -57,6 +57,13 @@ public:
     // `AvisarOperadors`: after the grid wrote a row.
     void AvisarOperadors();
 
+    // The grid stands on its new-row line (or on no row): a quick-entry line
+    // makes a new QSO. The indicator `Label25` shows exactly then.
+    bool atNewQso() const;
+    // The row a quick-entry line fills: the new-row line or the current QSO.
+    int quickLineRow() const;
+    void showNewQsoIndicator();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,6 +72,7 @@ private:
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
     void voiceKeyer();
+    void runMenuItem(const QString& name);
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);
     void onAddNew();
@@ -76,6 +84,7 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
+    void focusAfterMessage();
     void moveTo(int row, int column);
     void nextVisibleColumn(int row);
     void selectOnly(int row);

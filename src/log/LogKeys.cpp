@@ -23,16 +23,14 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
         return k;
     }
     if (only(modifiers, Qt::ShiftModifier)) {
-        if (key == Qt::Key_F1) {
+        static const char* const entries[] = {"M_BorrarQSO", "M_AnularQSO", "M_Info",  "M_Buscar", "M_Rumbo",
+                                              "M_ImpreQSOs", "M_Mapas",     "M_Estadis", "M_Grafic"};
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F9) {
             k.action = WindowKey::Action::LogMenu;
-            k.keys = QStringLiteral("%L{ENTER}");
-        } else if (key >= Qt::Key_F2 && key <= Qt::Key_F9) {
-            k.action = WindowKey::Action::LogMenu;
-            k.keys = QStringLiteral("%{L}{down %1}{ENTER}").arg(key - Qt::Key_F1);
+            k.menuItem = QString::fromLatin1(entries[key - Qt::Key_F1]);
         } else if (key == Qt::Key_F12) {
-            // "Salir del log" is the eleventh entry of the Log menu.
             k.action = WindowKey::Action::LeaveLog;
-            k.keys = QStringLiteral("%{L}{down 10}{ENTER}");
+            k.menuItem = QStringLiteral("M_Sal_Log");
         }
         return k;
     }

@@ -21,12 +21,13 @@ struct WindowKey {
     enum class Action { None, SwitchList, LogMenu, LeaveLog, VoiceKeyer };
     Action action = Action::None;
     int listIndex = -1;  // SwitchList: the chooser's entry
-    QString keys;        // LogMenu, LeaveLog: the keystrokes into the main window's Log menu
+    QString menuItem;    // LogMenu, LeaveLog: the entry of the main window's Log menu to run
     bool operator==(const WindowKey&) const = default;
 };
 // Alt+1 to Alt+9 choose one of the first nine lists of the chooser (`chooserEntries` of them);
-// Shift+F1 to Shift+F9 run the Log menu's entries in order; Shift+F12
-// leaves the log (after asking); F10 calls or stops the voice keyer while
+// Shift+F1 to Shift+F9 run the Log menu's first nine entries; Shift+F12
+// leaves the log (after asking). Each key names its entry: walking the menu
+// by position would land elsewhere while the row disables some entries; F10 calls or stops the voice keyer while
 // its button is enabled.
 WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries, bool keyerEnabled);
 

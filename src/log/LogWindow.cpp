@@ -58,6 +58,8 @@ std::vector<LogWindow::Extension>& extensions()
 constexpr int kTwipsPerPixel = 15;
 // Twelve and a half thousand twips: below it the screen counts as narrow.
 constexpr int kNarrowScreen = 12500;
+// The sliding panel starts below the title, 450 twips down.
+constexpr int kPanelTop = 30;
 
 int px(int twips)
 {
@@ -130,6 +132,14 @@ private:
     QsoGridModel* model_;
 };
 
+// The log grid: a typed character edits the cell or does nothing, never
+// looks for a row by its text (that moved the cursor to an old QSO).
+class LogGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+    void keyboardSearch(const QString&) override {}
+};
+
 }  // namespace
 
 // A picture box: shows a picture at its top left corner, its own size.
@@ -185,13 +195,20 @@ void LogWindow::build()
 {
     setFixedSize(1008, 740);
 
+    // Everything below the title sits on `Picture10`, which the status
+    // bar's arrow panels slide on a narrow screen.
+    picture10_ = new QWidget(this);
+    picture10_->setObjectName(QStringLiteral("Picture10"));
+    picture10_->setGeometry(0, kPanelTop, width(), height() - kPanelTop);
+    QWidget* body = picture10_;
+
     addLabel(1, this, QString(), {8, 4, 760, 22})->setFont(boldFont(11));
     QLabel* band = addLabel(64, this, QString(), {776, 4, 224, 22});
     band->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     band->setFont(boldFont(11));
 
     model_ = new QsoGridModel(this);
-    grid_ = new QTableView(this);
+    grid_ = new LogGrid(body);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setGeometry(8, 30, 992, 380);
     grid_->setModel(model_);
@@ -214,9 +231,26 @@ void LogWindow::build()
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->setVisible(false);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &LogWindow::onCurrentChanged);
+    // Reading the rows again keeps the cursor on its QSO (or on the new-row
+    // line): a grid left without a current row would jump to the first QSO
+    // on its next focus, and the quick-entry line would correct that one.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex at = grid_->currentIndex();
+        resetColumn_ = at.isValid() ? at.column() : -1;
+        resetId_ = at.isValid() && at.row() < model_->count() ? model_->record(at.row()).value(QStringLiteral("ID")).toLongLong() : 0;
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        // An empty list gets its first QSO at the grid's next move, not here.
+        if (resetColumn_ < 0 || model_->count() == 0 || model_->columnCount() == 0)
+            return;
+        int row = resetId_ > 0 ? model_->rowOfId(resetId_) : -1;
+        if (row < 0)
+            row = model_->rowCount() - 1;
+        grid_->setCurrentIndex(model_->index(row, qMin(resetColumn_, model_->columnCount() - 1)));
+    });
     connect(model_, &QsoGridModel::valueRefused, this, [] { beep(); });
 
-    picture7_ = new QWidget(this);
+    picture7_ = new QWidget(body);
     picture7_->setObjectName(QStringLiteral("Picture7"));
     picture7_->setGeometry(8, 384, 992, 28);
     auto* text3 = new QLineEdit(picture7_);
@@ -225,14 +259,14 @@ void LogWindow::build()
     addLabel(25, picture7_, QStringLiteral("QSO nuevo"), {868, 4, 120, 20})->setFont(boldFont());
     picture7_->hide();
 
-    text1_ = new QLineEdit(QStringLiteral("Por favor espere..."), this);
+    text1_ = new QLineEdit(QStringLiteral("Por favor espere..."), body);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setGeometry(354, 200, 300, 28);
     text1_->setAlignment(Qt::AlignCenter);
     text1_->setReadOnly(true);
     text1_->setFocusPolicy(Qt::NoFocus);
 
-    ssTab1_ = new QTabWidget(this);
+    ssTab1_ = new QTabWidget(body);
     ssTab1_->setObjectName(QStringLiteral("SSTab1"));
     ssTab1_->setGeometry(8, 418, 560, 316);
     auto* scorePage = new QWidget;
@@ -268,6 +302,9 @@ void LogWindow::build()
 
 
     buildSidePanels();
+    // The controls were placed in the window's coordinates.
+    for (QWidget* w : picture10_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->move(w->x(), w->y() - kPanelTop);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -313,7 +350,7 @@ void LogWindow::buildScorePanels(QWidget* page)
 void LogWindow::buildSidePanels()
 {
     auto panel = [this](const char* name, const QRect& at) {
-        auto* f = new QFrame(this);
+        auto* f = new QFrame(picture10_);
         f->setObjectName(QString::fromLatin1(name));
         f->setFrameShape(QFrame::StyledPanel);
         f->setGeometry(at);
@@ -344,11 +381,11 @@ void LogWindow::buildSidePanels()
     qths->setWordWrap(true);
     qths->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    check1_ = new QCheckBox(QStringLiteral("&Trabajar en tiempo real"), this);
+    check1_ = new QCheckBox(QStringLiteral("&Trabajar en tiempo real"), picture10_);
     check1_->setObjectName(QStringLiteral("Check1"));
     check1_->setGeometry(576, 626, 230, 22);
 
-    frame2_ = new QGroupBox(QStringLiteral("Siguiente nº"), this);
+    frame2_ = new QGroupBox(QStringLiteral("Siguiente nº"), picture10_);
     frame2_->setObjectName(QStringLiteral("Frame2"));
     frame2_->setGeometry(812, 614, 188, 50);
     QLabel* serial = addLabel(20, frame2_, QString(), {8, 18, 172, 28});

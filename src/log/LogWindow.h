@@ -139,6 +139,8 @@ private:
     bool closed_ = false;
     bool placed_ = false;
     QString titol_;  // the last title computed
+    int resetColumn_ = -1;  // the cursor while the rows are read again
+    qint64 resetId_ = 0;
 
     QTimer* timer1_ = nullptr;
     QLineEdit* text1_ = nullptr;
@@ -154,6 +156,7 @@ private:
     QCheckBox* check4_ = nullptr;
     QPushButton* command3_ = nullptr;
     QLineEdit* text2_ = nullptr;
+    QWidget* picture10_ = nullptr;
     QWidget* mapPanel_ = nullptr;
     MapPicture* picture1_ = nullptr;
     MapPicture* picture2_ = nullptr;

@@ -1,11 +1,17 @@
 #include "results/ResultsWindows.h"
 
+#include "results/ActivityChartWindow.h"
+#include "results/EarlierQsosWindow.h"
+#include "results/SearchWindow.h"
 #include "results/StatisticsWindow.h"
 
 namespace kx {
 
 void registerResultsWindows()
 {
+    registerSearchWindow();
+    registerEarlierQsosWindow();
+    registerActivityChartWindow();
     registerStatisticsWindow();
 }
 

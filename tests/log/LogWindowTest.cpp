@@ -278,10 +278,12 @@ TEST_F(LogWindowTest, TheGridWritesAnEditedRowWhenTheOperatorLeavesIt)
     QList<int> moves;
     QObject::connect(w.get(), &LogWindow::currentCellChanged, [&](int row, int) { moves << row; });
 
+    // Even a value whose validation stores nothing by itself is on disk at
+    // once: a crash before the operator leaves the row keeps it.
     grid->setCurrentIndex(m->index(0, sent));
     ASSERT_TRUE(m->setData(m->index(0, sent), QStringLiteral("57")));
+    EXPECT_EQ(stored(first), "57");
     grid->setCurrentIndex(m->index(0, call));  // another column of the same row
-    EXPECT_EQ(stored(first), "59");
     grid->setCurrentIndex(m->index(1, call));
     EXPECT_EQ(stored(first), "57");
     EXPECT_EQ(moves.last(), 0);

@@ -313,27 +313,44 @@ TEST_F(QsoEntryWindowTest, TheWindowsAndTheGridsKeys)
     auto cell = [&](int row, const char* field) { return m()->index(row, m()->columnOf(field)); };
     auto lastSent = [&] { return keys.sent.isEmpty() ? QString() : keys.sent.last().keys; };
 
-    struct MenuKey {
-        int key;
-        const char* sent;
-    };
-    for (const MenuKey& k : std::vector<MenuKey>{{Qt::Key_F1, "%L{ENTER}"},
-                                                 {Qt::Key_F3, "%{L}{down 2}{ENTER}"},
-                                                 {Qt::Key_F9, "%{L}{down 8}{ENTER}"}}) {
-        SCOPED_TRACE(k.sent);
-        press(grid, k.key, Qt::ShiftModifier);
-        EXPECT_EQ(lastSent(), k.sent);
+    // Shift and a function key run their Log menu entry itself, by name,
+    // whatever the row disables: on the new-row line the first three are off.
+    QStringList ran;
+    for (const char* name : {"M_BorrarQSO", "M_AnularQSO", "M_Info", "M_Buscar", "M_Rumbo", "M_ImpreQSOs",
+                             "M_Mapas", "M_Estadis", "M_Grafic", "M_Sal_Log"}) {
+        QAction* item = main.menuItem(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        QObject::connect(item, &QAction::triggered, item, [&ran, name] { ran << QString::fromLatin1(name); });
     }
+    struct MenuKey {
+        int row, key;
+        const char* ran;  // nothing: a disabled entry
+    };
+    for (const MenuKey& k : std::vector<MenuKey>{{2, Qt::Key_F1, nullptr},
+                                                 {2, Qt::Key_F3, nullptr},
+                                                 {2, Qt::Key_F9, "M_Grafic"},
+                                                 {0, Qt::Key_F3, "M_Info"},
+                                                 {0, Qt::Key_F2, "M_AnularQSO"}}) {
+        SCOPED_TRACE(k.key);
+        grid->setCurrentIndex(cell(k.row, "INDICATIU"));
+        ran.clear();
+        messages.answers << MsgAnswer::No;
+        press(grid, k.key, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, k.ran ? QStringList{QString::fromLatin1(k.ran)} : QStringList{});
+    }
+    messages.shown.clear();
+    messages.answers.clear();
     const qsizetype sent = keys.sent.size();
+    grid->setCurrentIndex(cell(2, "INDICATIU"));
+    ran.clear();
     messages.answers << MsgAnswer::No;
     press(grid, Qt::Key_F12, Qt::ShiftModifier);
-    EXPECT_EQ(keys.sent.size(), sent);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.isEmpty());
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_EQ(messages.shown.last().box.title, "¿Salir del log?");
     EXPECT_EQ(messages.shown.last().box.defaultButton, MsgAnswer::No);
-    messages.answers << MsgAnswer::Yes;
-    press(grid, Qt::Key_F12, Qt::ShiftModifier);
-    EXPECT_EQ(lastSent(), "%{L}{down 10}{ENTER}");
 
     // F8 types the portable suffix into a callsign only.
     grid->setCurrentIndex(cell(0, "INDICATIU"));
@@ -342,7 +359,7 @@ TEST_F(QsoEntryWindowTest, TheWindowsAndTheGridsKeys)
     grid->setCurrentIndex(cell(0, "QTH LOCATOR"));
     press(grid, Qt::Key_F8);
     EXPECT_EQ(lastSent(), "/P");
-    EXPECT_EQ(keys.sent.size(), sent + 2);
+    EXPECT_EQ(keys.sent.size(), sent + 1);
 
     // Delete on the new-row line is a Backspace; on a QSO it is left alone.
     grid->setCurrentIndex(cell(2, "INDICATIU"));
@@ -350,7 +367,7 @@ TEST_F(QsoEntryWindowTest, TheWindowsAndTheGridsKeys)
     EXPECT_EQ(lastSent(), "{BS}");
     grid->setCurrentIndex(cell(1, "INDICATIU"));
     press(grid, Qt::Key_Delete);
-    EXPECT_EQ(keys.sent.size(), sent + 3);
+    EXPECT_EQ(keys.sent.size(), sent + 2);
 
     // Ctrl+Home and Ctrl+End go to the first and last QSO.
     press(grid, Qt::Key_Home, Qt::ControlModifier);
@@ -387,6 +404,17 @@ TEST_F(QsoEntryWindowTest, TheWindowsAndTheGridsKeys)
     EXPECT_EQ(w->session()->idLlista(), list);
     press(grid, Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(w->session()->idLlista(), uhf);
+
+    // Shift+F12 answered Yes leaves the log, from the new-row line too.
+    grid->setCurrentIndex(m()->index(0, m()->columnOf("INDICATIU")));  // the empty list gets its first QSO
+    grid->setCurrentIndex(m()->index(m()->rowCount() - 1, m()->columnOf("INDICATIU")));
+    ASSERT_TRUE(m()->isNewRowLine(w->currentRow()));
+    ran.clear();
+    messages.answers.clear();
+    messages.answers << MsgAnswer::Yes;
+    press(grid, Qt::Key_F12, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList{"M_Sal_Log"});
 }
 
 TEST_F(QsoEntryWindowTest, TheRowChangeKeepsTheMarkerTheLocksAndTheNextSerial)

@@ -541,3 +541,8 @@ CREATE INDEX [QSO.ix_list_distance] ON [QSO] ([ID LLISTA], [QRB], [GRID], [DXCC]
 -- highest serial, and the grid reads the list in one of these two orders.
 CREATE INDEX [QSO.ix_list_time] ON [QSO] ([ID LLISTA], [DATA], [HORA], [NUM QSO]);
 CREATE INDEX [QSO.ix_list_serial] ON [QSO] ([ID LLISTA], [NUM QSO]);
+
+-- tools
+-- The log checker looks up every QSO's cleaned callsign among all QSOs of
+-- the database, at any locator or at one given locator.
+CREATE INDEX [QSO.ix_call_locator] ON [QSO] ([INDICATIU NET], [QTH LOCATOR]);

@@ -87,6 +87,8 @@ CREATE TABLE [Corrector] (
     [Resultat]  TEXT COLLATE NOCASE,
     [Conclusio] TEXT COLLATE NOCASE
 );
+-- The checker window shows one QSO's rows at a time.
+CREATE INDEX [Corrector.ix_qso] ON [Corrector] ([IDQSO]);
 
 -- Contests found by the TACLog folder scan, emptied before each scan.
 CREATE TABLE [ImportTAC] (

@@ -1,0 +1,176 @@
+#include "exchange/CabrilloLog.h"
+
+#include "shell/StartUp.h"
+
+#include <QDir>
+
+namespace kx {
+
+namespace {
+
+QString left(const QString& s, int width)
+{
+    return s.leftJustified(width, QLatin1Char(' '));
+}
+
+QString soapboxText(const QString& comments)
+{
+    QString s = comments;
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    for (QChar& c : s) {
+        if (c.unicode() < 32)
+            c = QLatin1Char(' ');
+    }
+    return s;
+}
+
+QString withoutLeadingBlanks(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i) == QLatin1Char(' '))
+        ++i;
+    return s.mid(i);
+}
+
+// An exchange and its following blank; five blanks when there is none, so
+// the columns after it stay in place.
+QString exchangeColumn(const QString& exchange)
+{
+    return exchange.isEmpty() ? QString(5, QLatin1Char(' ')) : left(exchange, 4) + QLatin1Char(' ');
+}
+
+}  // namespace
+
+QString cabrilloContestName(int code)
+{
+    switch (code) {
+    case 2: return QStringLiteral("Combinado de Marzo");
+    case 3: return QStringLiteral("CADIZ, TACITA DE PLATA");
+    case 4: return QStringLiteral("Memorial XQ2JPH");
+    case 5: return QStringLiteral("Mediterráneo");
+    case 6: return QStringLiteral("Sant Sadurní Capital del País del Cava");
+    case 7: return QStringLiteral("Atlántico");
+    case 8: return QStringLiteral("Nacional de VHF");
+    case 9: return QStringLiteral("IARU Región 1 VHF");
+    case 11: return QStringLiteral("QSL VHF");
+    case 12: return QStringLiteral("IARU Región 1 UHF/Microondas");
+    case 20: return QStringLiteral("Costa del Sol");
+    case 21: return QStringLiteral("QSL");
+    case 23: return QStringLiteral("Combinado de Marzo");
+    case 24: return QStringLiteral("Nacional de VHF");
+    case 25: return QStringLiteral("Nacional de FM");
+    default: return {};
+    }
+}
+
+QString cabrilloMode(const QString& mode)
+{
+    const QString m = mode.trimmed().toUpper();
+    if (m == QLatin1String("CW"))
+        return QStringLiteral("CW ");
+    if (m == QLatin1String("FM"))
+        return QStringLiteral("FM ");
+    if (m == QLatin1String("RTTY") || m == QLatin1String("FSK"))
+        return QStringLiteral("RY ");
+    static const char* const digital[] = {"PSK", "JT", "FT", "MSK", "Q65", "FSK441", "OLIVIA", "MFSK",
+                                          "HELL", "PKT", "PACTOR", "DIGI", "DATA", "ROS", "THOR", "DOMINO"};
+    for (const char* d : digital) {
+        if (m.startsWith(QLatin1String(d)))
+            return QStringLiteral("DG ");
+    }
+    return QStringLiteral("PH ");
+}
+
+void setCabrilloNameLine(QStringList& lines, int box, const QString& text)
+{
+    if (lines.isEmpty() || box < 0 || box > 3)
+        return;
+    const int entry = CabrilloNameLine + box;
+    if (entry >= lines.size())
+        return;
+    lines[entry] = (box == 0 ? QStringLiteral("NAME: ") : QStringLiteral("ADDRESS: ")) + text.toUpper();
+}
+
+QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
+{
+    const auto G = [&src](const char* f) { return src.generalText(QString::fromLatin1(f)); };
+    const int code = src.general.value(QStringLiteral("CODI PREDEFINIT")).toInt();
+    const QStringList operators = src.otherOperators();
+    const QString soap = soapboxText(G("COMENTARIS FULL RESUM"));
+    QList<CabrilloLog> logs;
+    for (const QSqlRecord& list : src.activeLists()) {
+        const auto L = [&list](const char* f) { return fieldText(list, QString::fromLatin1(f)); };
+        const qint64 id = list.value(QStringLiteral("ID LLISTA")).toLongLong();
+        const QString band = L("BANDA");
+        const QString call = L("INDICATIU");
+        CabrilloLog log;
+        log.name = G("NOM");
+        log.address = G("DIRECCIO");
+        log.city = G("POBLACIO");
+        log.country = G("PAIS");
+        // Every "/" goes, not only the first: a name must stay in the chosen folder.
+        const QString callPart = fileNamePart(call);
+        log.fileName = (code == 6 || code == 39)
+                           ? callPart + QLatin1Char('-') + fileNamePart(L("MODE")) + QLatin1Char('.') +
+                                 (band == QLatin1String("1296") ? QStringLiteral("12") : band)
+                           : callPart + QLatin1Char('-') +
+                                 (band == QLatin1String("1296") ? QStringLiteral("12") : band) + QStringLiteral(".log");
+
+        QString contestName = G("DENOMINACIO");
+        if (code != 999) {
+            const QString fromTable = cabrilloContestName(code).trimmed();
+            if (!fromTable.isEmpty()) {
+                contestName = fromTable;
+                if ((code == 4 || code == 20) && band == QLatin1String("50"))
+                    contestName += QStringLiteral(" 50Mhz");
+            }
+        }
+        qint64 score = list.value(QStringLiteral("PUNTUACIO FINAL")).toLongLong();
+        if (code == 6 && L("MODE") == QLatin1String("FM"))
+            score += list.value(QStringLiteral("PUNTUACIO FINAL2")).toLongLong();
+
+        QStringList& out = log.lines;
+        out << QStringLiteral("START-OF-LOG: 2.0") << QStringLiteral("CONTEST: ") + contestName
+            << QStringLiteral("CALLSIGN: ") + call << QStringLiteral("CATEGORY: ") + G("CATEGORIA").toUpper()
+            << QStringLiteral("CLAIMED-SCORE: ") + QString::number(score) << QStringLiteral("ARRL-SECTION: DX")
+            << QStringLiteral("NAME: ") + log.name.toUpper() << QStringLiteral("ADDRESS: ") + log.address.toUpper()
+            << QStringLiteral("ADDRESS: ") + log.city.toUpper() << QStringLiteral("ADDRESS: ") + log.country.toUpper()
+            << QStringLiteral("OPERATORS: ") + operators.join(QLatin1Char(','));
+        for (int i = 0; i < 3; ++i)
+            out << QStringLiteral("SOAPBOX: ") + withoutLeadingBlanks(soap.mid(i * 50, 50));
+        out << QStringLiteral("CREATED-BY: Kestrelog %1.%2").arg(kProgramVersion.major).arg(kProgramVersion.minor);
+
+        const QList<QSqlRecord> parts = src.parts(id);
+        const QString ownLocator =
+            parts.isEmpty() ? QString() : fieldText(parts.first(), QStringLiteral("QTH LOCATOR"));
+        const QString freq = (band == QLatin1String("1296") ? QStringLiteral("1.2") : band).rightJustified(5, QLatin1Char(' '));
+        for (const QSqlRecord& q : src.qsos(id)) {
+            const auto Q = [&q](const char* f) { return fieldText(q, QString::fromLatin1(f)); };
+            const QDate d = dateFromDb(q.value(QStringLiteral("DATA")));
+            const QTime t = timeFromDb(q.value(QStringLiteral("HORA")));
+            out << QStringLiteral("QSO: ") + freq + QLatin1Char(' ') + cabrilloMode(Q("MODE")) +
+                       (d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString()) + QLatin1Char(' ') +
+                       (t.isValid() ? t.toString(QStringLiteral("HHmm")) : QString()) + QLatin1Char(' ') +
+                       left(call, 13) + QLatin1Char(' ') + left(Q("RST ENVIAT"), 3) + QLatin1Char(' ') +
+                       exchangeColumn(Q("CONTROL ENVIAT")) + left(ownLocator, 6) + QLatin1Char(' ') +
+                       left(Q("INDICATIU"), 13) + QLatin1Char(' ') + left(Q("RST REBUT"), 3) + QLatin1Char(' ') +
+                       exchangeColumn(Q("CONTROL REBUT")) + left(Q("QTH LOCATOR"), 6);
+        }
+        out << QStringLiteral("END-OF-LOG:");
+        logs << log;
+    }
+    return logs;
+}
+
+QStringList writeCabrilloLogs(const QString& folder, const QList<CabrilloLog>& logs)
+{
+    QStringList written;
+    for (const CabrilloLog& log : logs) {
+        const QString path = QDir(folder).filePath(fileNamePart(log.fileName));
+        writeLines(path, log.lines);
+        written << path;
+    }
+    return written;
+}
+
+}  // namespace kx

@@ -1,0 +1,122 @@
+#include "exchange/EdiReader.h"
+
+#include "exchange/ExportFiles.h"
+
+#include <QFile>
+
+namespace kx {
+
+namespace {
+
+enum class Section { Header, Remarks, Qsos, Other };
+
+EdiQso readRecord(const QString& line)
+{
+    EdiQso q;
+    q.fields = line.split(QLatin1Char(';'));
+    const auto f = [&q](int i) { return i < q.fields.size() ? q.fields.at(i).trimmed() : QString(); };
+    const QString d = f(0);
+    if (d.size() == 6) {
+        const int yy = d.left(2).toInt();
+        q.date = QDate(yy < 70 ? 2000 + yy : 1900 + yy, d.mid(2, 2).toInt(), d.mid(4, 2).toInt());
+    }
+    q.time = QTime::fromString(f(1), QStringLiteral("HHmm"));
+    q.call = f(2);
+    q.modeCode = f(3).toInt();
+    q.sentRst = f(4);
+    q.sentNumber = f(5);
+    q.rcvdRst = f(6);
+    q.rcvdNumber = f(7);
+    q.rcvdExchange = f(8);
+    q.locator = f(9);
+    q.points = f(10);
+    q.newExchange = f(11).compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+    q.newSquare = f(12).compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+    q.newCountry = f(13).compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+    q.duplicate = f(14).compare(QLatin1String("D"), Qt::CaseInsensitive) == 0;
+    return q;
+}
+
+}  // namespace
+
+QString EdiLog::value(const QString& key) const
+{
+    for (const auto& kv : keys) {
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+            return kv.second;
+    }
+    return {};
+}
+
+bool EdiLog::has(const QString& key) const
+{
+    for (const auto& kv : keys) {
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+EdiLog readEdi(const QByteArray& bytes)
+{
+    EdiLog log;
+    Section section = Section::Header;
+    const QStringList lines = fromWindows1252(bytes).split(QLatin1Char('\n'));
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QString line = lines.at(n);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.trimmed().endsWith(QLatin1Char(']'))) {
+            const QString name = line.trimmed().mid(1).chopped(1);
+            const QString head = name.section(QLatin1Char(';'), 0, 0).trimmed();
+            if (head.compare(QLatin1String("REG1TEST"), Qt::CaseInsensitive) == 0) {
+                log.format = name;
+                section = Section::Header;
+            } else if (head.compare(QLatin1String("Remarks"), Qt::CaseInsensitive) == 0) {
+                section = Section::Remarks;
+            } else if (head.compare(QLatin1String("QSORecords"), Qt::CaseInsensitive) == 0) {
+                bool ok = false;
+                const int count = name.section(QLatin1Char(';'), 1, 1).trimmed().toInt(&ok);
+                log.declaredQsos = ok ? count : -1;
+                section = Section::Qsos;
+            } else {
+                section = Section::Other;
+            }
+            continue;
+        }
+        switch (section) {
+        case Section::Header: {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                log.problems << QStringLiteral("%1: %2").arg(n + 1).arg(line);
+            else
+                log.keys.append({line.left(eq).trimmed(), line.mid(eq + 1)});
+            break;
+        }
+        case Section::Remarks:
+            log.remarks << line;
+            break;
+        case Section::Qsos:
+            if (line.count(QLatin1Char(';')) < 13)
+                log.problems << QStringLiteral("%1: %2").arg(n + 1).arg(line);
+            else
+                log.qsos << readRecord(line);
+            break;
+        case Section::Other:
+            break;
+        }
+    }
+    return log;
+}
+
+EdiLog readEdiFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ExportError(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    return readEdi(f.readAll());
+}
+
+}  // namespace kx

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+namespace kx {
+
+// One QSO record of an EDI file: the fifteen fields as written, by name.
+struct EdiQso {
+    QStringList fields;   // every field of the line, as it stands
+    QDate date;           // field 1, "YYMMDD" (years 70 to 99 are 19xx)
+    QTime time;           // field 2, "HHMM"
+    QString call;         // field 3
+    int modeCode = 0;     // field 4: 1 SSB, 2 CW, 6 FM, 7 RTTY, 0 other
+    QString sentRst;      // field 5
+    QString sentNumber;   // field 6
+    QString rcvdRst;      // field 7
+    QString rcvdNumber;   // field 8
+    QString rcvdExchange; // field 9
+    QString locator;      // field 10
+    QString points;       // field 11
+    bool newExchange = false;  // field 12 "N"
+    bool newSquare = false;    // field 13 "N"
+    bool newCountry = false;   // field 14 "N"
+    bool duplicate = false;    // field 15 "D"
+};
+
+// A REG1TEST file as read: its key lines in order, the remarks and the QSO
+// records. Lines may end in CR LF or LF; the text is Windows-1252.
+struct EdiLog {
+    QString format;                            // "REG1TEST;1" from the first section line
+    QList<QPair<QString, QString>> keys;       // "PCall" -> "EA3XYZ", in file order
+    QStringList remarks;                       // lines of [Remarks]
+    int declaredQsos = -1;                     // n of "[QSORecords;n]", -1 when absent
+    QList<EdiQso> qsos;
+    QStringList problems;                      // lines that could not be read, with their number
+
+    // The value of the first line with this key (compared without regard to
+    // case); empty when absent.
+    QString value(const QString& key) const;
+    bool has(const QString& key) const;
+};
+
+EdiLog readEdi(const QByteArray& bytes);
+// Throws ExportError when the file cannot be read.
+EdiLog readEdiFile(const QString& path);
+
+}  // namespace kx

@@ -1,0 +1,188 @@
+#include "exchange/EdiWriter.h"
+
+#include "shell/ProgramState.h"
+#include "shell/StartUp.h"
+#include "shell/TextRoutines.h"
+
+#include <QSet>
+
+namespace kx {
+
+namespace {
+
+const QString kCountAmong = QStringLiteral(
+    "SELECT COUNT(DISTINCT %1) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND %1 IS NOT NULL AND %1 <> ''");
+const QString kBestDistance = QStringLiteral(
+    "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] WHERE [ID LLISTA] = ? AND [REPETIT] = 0 AND [NUL] = 0 "
+    "ORDER BY [QRB] DESC, [ID] LIMIT 1");
+
+QString ymd(const QVariant& v, const QString& pattern)
+{
+    const QDate d = dateFromDb(v);
+    return d.isValid() ? d.toString(pattern) : QString();
+}
+
+QString count3(qint64 n)
+{
+    return QString::number(n) + QStringLiteral(";0;1");
+}
+
+}  // namespace
+
+QString ediSerial(const QString& stored)
+{
+    bool ok = false;
+    const qint64 n = stored.trimmed().toLongLong(&ok);
+    if (!ok || n < 0)
+        return stored;
+    return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+int ediModeCode(const QString& mode)
+{
+    if (mode == QLatin1String("SSB"))
+        return 1;
+    if (mode == QLatin1String("CW"))
+        return 2;
+    if (mode == QLatin1String("FM"))
+        return 6;
+    if (mode == QLatin1String("RTTY"))
+        return 7;
+    return 0;
+}
+
+QString ediFileName(const QString& basePath, const QSqlRecord& list)
+{
+    return basePath + QLatin1Char('-') + fileNamePart(fieldText(list, QStringLiteral("INDICATIU NET"))) +
+           fieldText(list, QStringLiteral("BANDA")) + fileNamePart(fieldText(list, QStringLiteral("MODE"))) +
+           QStringLiteral(".edi");
+}
+
+QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
+{
+    const qint64 id = list.value(QStringLiteral("ID LLISTA")).toLongLong();
+    const int kind = src.exchangeKind();
+    const auto L = [&list](const char* f) { return fieldText(list, QString::fromLatin1(f)); };
+    const auto G = [&src](const char* f) { return src.generalText(QString::fromLatin1(f)); };
+    QStringList out;
+    const auto key = [&out](const char* k, const QString& v) { out << QString::fromLatin1(k) + QLatin1Char('=') + v; };
+
+    out << QStringLiteral("[REG1TEST;1]");
+    key("TName", G("DENOMINACIO"));
+
+    const QList<QSqlRecord> parts = src.parts(id);
+    QString locator, qthName, altitude;
+    if (parts.isEmpty()) {
+        key("TDate", QString());
+    } else {
+        locator = fieldText(parts.first(), QStringLiteral("QTH LOCATOR"));
+        qthName = fieldText(parts.first(), QStringLiteral("NOM QTH"));
+        altitude = plainNumber(parts.first().value(QStringLiteral("ALTITUD")));
+        QDate first = dateFromDb(parts.first().value(QStringLiteral("DATA INICI")));
+        QDate last = dateFromDb(parts.first().value(QStringLiteral("DATA FINAL")));
+        for (const QSqlRecord& p : parts) {
+            const QDate from = dateFromDb(p.value(QStringLiteral("DATA INICI")));
+            const QDate to = dateFromDb(p.value(QStringLiteral("DATA FINAL")));
+            if (from.isValid() && (!first.isValid() || from < first))
+                first = from;
+            if (to.isValid() && (!last.isValid() || to > last))
+                last = to;
+        }
+        key("TDate", first.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char(';') +
+                         last.toString(QStringLiteral("yyyyMMdd")));
+    }
+    key("PCall", L("INDICATIU"));
+    key("PWWLo", locator);
+    key("PExch", kind == 2 ? G("MATRICULA") : QString());
+    key("PAdr1", qthName);
+    key("PAdr2", QString());
+    key("PSect", G("CATEGORIA"));
+    const QString band = startup::bandName(state().TaulaBandesEDI, L("BANDA"));
+    if (!band.isEmpty())
+        key("PBand", band);
+    key("PClub", QString());
+    key("RName", G("NOM"));
+    const QStringList operators = src.otherOperators();
+    key("RCall", operators.isEmpty() ? L("INDICATIU") : operators.first());
+    key("RAdr1", G("DIRECCIO"));
+    key("RAdr2", QString());
+    key("RPoCo", QString());
+    key("RCity", G("POBLACIO"));
+    key("RCoun", G("PAIS"));
+    key("RPhon", QString());
+    key("RHBBS", QString());
+    key("MOpe1", operators.join(QLatin1Char(';')));
+    key("MOpe2", QString());
+    key("STXEq", L("TX/RX"));
+    key("SPowe", QString());
+    key("SRXEq", L("TX/RX"));
+    key("SAnte", L("ANTENA"));
+    out << QStringLiteral("SAntH= 10;") + altitude;
+    key("CQSOs", plainNumber(list.value(QStringLiteral("QSOS"))) + QStringLiteral(";1"));
+    key("CQSOP", plainNumber(list.value(QStringLiteral("SUMAPUNTS"))));
+
+    const auto distinct = [&](const char* field) {
+        return src.db.scalar(kCountAmong.arg(bracket(QString::fromLatin1(field))), {id}).toLongLong();
+    };
+    const qint64 squares = distinct("GRID");
+    key("CWWLs", squares > 0 ? count3(squares) : QStringLiteral("0;0;1"));
+    key("CWWLB", QStringLiteral("0"));
+    const qint64 exchanges = kind == 2 ? distinct("CONTROL REBUT") : 0;
+    key("CExcs", exchanges > 0 ? count3(exchanges) : QString());
+    key("CExcB", QStringLiteral("0"));
+    const qint64 countries = distinct("DXCC");
+    key("CDXCs", countries > 0 ? count3(countries) : QString());
+    key("CDXCB", QStringLiteral("0"));
+    key("CToSc", plainNumber(list.value(QStringLiteral("PUNTUACIO FINAL"))));
+    const auto best = src.db.select(kBestDistance, {id});
+    key("CODXC", best.isEmpty() ? QString()
+                                : fieldText(best.first(), QStringLiteral("INDICATIU")) + QLatin1Char(';') +
+                                      fieldText(best.first(), QStringLiteral("QTH LOCATOR")) + QLatin1Char(';') +
+                                      plainNumber(best.first().value(QStringLiteral("QRB"))));
+
+    out << QStringLiteral("[Remarks]");
+    const QVariant comments = src.general.value(QStringLiteral("COMENTARIS FULL RESUM"));
+    if (!comments.isNull())
+        out << PartirLinies(comments.toString(), 70, QStringLiteral("C")).mid(1);
+
+    // An empty list keeps its (empty) section: readers expect it.
+    const QList<QSqlRecord> qsos = src.qsos(id);
+    out << QStringLiteral("[QSORecords;%1]").arg(qsos.size());
+    // First occurrences in this file; only QSOs that count (neither annulled
+    // nor duplicate) with a value earn the mark.
+    QSet<QString> exchSeen, squareSeen, countrySeen;
+    const auto firstTime = [](QSet<QString>& seen, const QString& value, bool counts) {
+        if (!counts || value.isEmpty() || seen.contains(value.toUpper()))
+            return QString();
+        seen.insert(value.toUpper());
+        return QStringLiteral("N");
+    };
+    for (const QSqlRecord& q : qsos) {
+        const auto Q = [&q](const char* f) { return fieldText(q, QString::fromLatin1(f)); };
+        const bool duplicate = q.value(QStringLiteral("REPETIT")).toBool();
+        const bool counts = !duplicate && !q.value(QStringLiteral("NUL")).toBool();
+        const QTime t = timeFromDb(q.value(QStringLiteral("HORA")));
+        QStringList f;
+        f << ymd(q.value(QStringLiteral("DATA")), QStringLiteral("yyMMdd"))
+          << (t.isValid() ? t.toString(QStringLiteral("HHmm")) : QString()) << Q("INDICATIU").left(14)
+          << QString::number(ediModeCode(Q("MODE"))) << Q("RST ENVIAT").left(3)
+          << (kind == 1 ? ediSerial(Q("CONTROL ENVIAT")) : QString()) << Q("RST REBUT").left(3)
+          << (kind == 1 ? ediSerial(Q("CONTROL REBUT")) : QString()) << (kind != 1 ? Q("CONTROL REBUT") : QString())
+          << Q("QTH LOCATOR").left(6) << plainNumber(q.value(QStringLiteral("PUNTS")))
+          << (kind == 2 ? firstTime(exchSeen, Q("CONTROL REBUT"), counts) : QString())
+          << firstTime(squareSeen, Q("GRID"), counts) << firstTime(countrySeen, Q("DXCC"), counts)
+          << (duplicate ? QStringLiteral("D") : QString());
+        out << f.join(QLatin1Char(';'));
+    }
+    return out;
+}
+
+ExportOutcome exportEdi(const ExportSource& source, const QString& basePath, const OverwriteQuestion& ask)
+{
+    QList<PlannedFile> files;
+    for (const QSqlRecord& list : source.activeLists())
+        files.append({ediFileName(basePath, list), [&source, list] { return ediLines(source, list); }});
+    return writeFiles(files, ask);
+}
+
+}  // namespace kx

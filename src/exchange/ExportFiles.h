@@ -1,0 +1,93 @@
+#pragma once
+
+#include "schema/Database.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <stdexcept>
+
+namespace kx {
+
+// What the exchange writers share: the single-byte code page, CR LF lines,
+// safe file names, and the rows of the contest they all read.
+
+// A file that cannot be written; the text is meant for a message box.
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Windows-1252, the code page contest robots and the other loggers read.
+// A character it cannot hold is written as "?", so one character is always
+// one byte (ADIF lengths count bytes).
+QByteArray toWindows1252(const QString& text);
+QString fromWindows1252(const QByteArray& bytes);
+
+// Every line, the last one included, ends with CR LF.
+QByteArray joinLines(const QStringList& lines);
+// Writes the lines as a new file (an existing one is replaced). Throws
+// ExportError when the file cannot be written.
+void writeLines(const QString& path, const QStringList& lines);
+
+// A piece of a file name made from stored text (a callsign, a mode): path
+// separators become "_", so a name never leaves the chosen folder.
+QString fileNamePart(const QString& text);
+// The folder and the name typed (without extension) as one path.
+QString basePath(const QString& folder, const QString& name);
+
+// A stored number as plain decimal text: "12", "3.5"; Null gives "".
+QString plainNumber(const QVariant& v);
+
+// Asked before an existing file is replaced; false ends the whole export.
+using OverwriteQuestion = std::function<bool(const QString& path)>;
+
+// What a writer did: the files written, in order, and whether the user
+// refused to replace a file (which ended the export there).
+struct ExportOutcome {
+    QStringList written;
+    bool refused = false;
+};
+
+// The rows the writers read, in a fixed order so that every export of the
+// same contest comes out the same.
+struct ExportSource {
+    explicit ExportSource(Database db, int contest);
+
+    Database db;
+    int contest = 0;
+    QSqlRecord general;  // the row of `Dades generals`
+
+    int exchangeKind() const;  // `TIPUS DE CONTROLS`
+    QString generalText(const QString& field) const;
+    // The contest's active lists, by key.
+    QList<QSqlRecord> activeLists() const;
+    // The callsigns of `Altres operadors`, in the order they were entered.
+    QStringList otherOperators() const;
+    // A list's parts, in the order they were entered.
+    QList<QSqlRecord> parts(qint64 idLlista) const;
+    // A list's QSOs, annulled and duplicates included: by sent serial as a
+    // number in a serial-number contest (so 1000 follows 999), else by date
+    // and time; the key settles ties.
+    QList<QSqlRecord> qsos(qint64 idLlista) const;
+};
+
+// A field of a row as text; Null gives "".
+QString fieldText(const QSqlRecord& r, const QString& field);
+
+// Runs the files of one export in order: a file that exists is replaced only
+// when `ask` agrees; a refusal stops the run at that file. `lines` builds a
+// file's text just before it is written.
+struct PlannedFile {
+    QString path;
+    std::function<QStringList()> lines;
+};
+ExportOutcome writeFiles(const QList<PlannedFile>& files, const OverwriteQuestion& ask);
+
+}  // namespace kx

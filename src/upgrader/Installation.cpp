@@ -1,0 +1,76 @@
+#include "upgrader/Installation.h"
+
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kx::upgrade {
+
+namespace {
+
+QString sameFolder(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? fi.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
+QStringList installationCandidates()
+{
+    QStringList c;
+    const QString env = qEnvironmentVariable("KESTRELOG_HOME");
+    if (!env.isEmpty())
+        c << env;
+    const QString home = QDir::homePath();
+    c << home + QStringLiteral("/Kestrelog") << home + QStringLiteral("/kestrelog")
+      << home + QStringLiteral("/.local/share/kestrelog") << QStringLiteral("/opt/kestrelog")
+      << QStringLiteral("/opt/Kestrelog") << QStringLiteral("/usr/local/kestrelog");
+    return c;
+}
+
+QString programFileIn(const QString& folder)
+{
+    const QString f = ProgramFolder::fileIn(folder, ProgramFileName);
+    return QFileInfo(f).isFile() ? f : QString();
+}
+
+QString findInstallation(const QStringList& candidates, const QString& releaseFolder)
+{
+    const QString release = sameFolder(releaseFolder);
+    for (const QString& folder : candidates) {
+        if (programFileIn(folder).isEmpty() || sameFolder(folder) == release)
+            continue;
+        return QDir(folder).absolutePath();
+    }
+    return {};
+}
+
+void removeLeftovers(const QString& installation)
+{
+    for (const QString& name : {QStringLiteral("Bckp102.mdb"), QStringLiteral("Pre102.mdb")}) {
+        const QString f = ProgramFolder::fileIn(installation, name);
+        if (QFileInfo(f).isFile())
+            QFile::remove(f);
+    }
+}
+
+QString recordedVersion(const QString& installation)
+{
+    const QString file = ProgramFolder::fileIn(installation, QStringLiteral("Contest.mdb"));
+    if (!QFileInfo(file).isFile())
+        throw DbError(QStringLiteral("No se encuentra Contest.mdb en %1").arg(QDir::toNativeSeparators(installation)));
+    const Database db = Database::openFile(file);
+    if (!db.hasTable(QStringLiteral("Versio")))
+        throw DbError(QStringLiteral("La base de datos %1 no tiene la tabla Versio").arg(file));
+    const QVariant v = db.scalar(QStringLiteral("SELECT [VERSIO] FROM [Versio] LIMIT 1"));
+    if (v.isNull())
+        throw DbError(QStringLiteral("La base de datos %1 no indica su versión").arg(file));
+    return v.toString();
+}
+
+}  // namespace kx::upgrade

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class QWidget;
+
+namespace kx::upgrade {
+
+// What an upgrade shows while it runs; the upgrader's window draws it.
+class UpgradeView {
+public:
+    virtual ~UpgradeView() = default;
+    virtual void heading(const QString& text) = 0;  // first progress line
+    virtual void detail(const QString& text) = 0;   // second progress line
+    // The country fill of 2.4b: a bar of `total` QSOs is shown, then moves.
+    virtual void progressShown(int total) = 0;
+    virtual void progress(int done) = 0;
+};
+
+struct UpgradePlan {
+    QString installation;   // the folder of the installed program
+    QString releaseFolder;  // the upgrader's own folder: the new program and shipped files
+    QDateTime now;          // names the copies kept before anything changes
+};
+
+enum class UpgradeEnd {
+    Finished,  // the last step has run and shown its release notes: the program ends
+    Refused,   // a database of the first releases: nothing was touched
+    NotKnown,  // a version this upgrader does not know: nothing was touched
+    Failed     // a step failed and was reported; the database records the last step completed
+};
+
+// The support address that ends the messages about missing files.
+inline const QString SupportAddress = QStringLiteral("kestrelog@xq9kzv.example");
+
+// One upgrade of an installation: reads its recorded version, refuses the
+// first releases, keeps dated copies of the program file and of Contest.mdb
+// (earlier copies stay), puts the new program file in place and runs every
+// release step the version calls for, each in a transaction of its own with
+// its version recorded at its end. Messages go to `parent`.
+UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* parent);
+
+// The copies kept before an upgrade at `now`: "kestrelog.YYYYMMDD-HHMMSS.bak"
+// and "Contest.YYYYMMDD-HHMMSS.mdb".
+QString programCopyName(const QDateTime& now);
+QString databaseCopyName(const QDateTime& now);
+
+}  // namespace kx::upgrade

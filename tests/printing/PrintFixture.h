@@ -1,0 +1,31 @@
+#pragma once
+
+#include "printing/MmPrinter.h"
+#include "support/ContestBuilder.h"
+#include "support/PdfText.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace kx::test {
+
+// A program folder, a contest and a folder of printed PDFs.
+struct PrintFixture {
+    ProgramFolderFixture folder;
+    ContestBuilder b;
+    QString pdfFolder = folder.file(QStringLiteral("printed"));
+
+    // A list titled title with n QSOs, each one minute after the last, with
+    // sent serials 001, 002, ..., points 10 * position and one multiplier
+    // on every fifth QSO.
+    int listWith(int n, const QString& title = QStringLiteral("144 MHz"), const List& list = List());
+    // Runs print into a new PDF output; the PDFs it wrote.
+    QStringList print(const std::function<void(MmPrinter&)>& print);
+    QString lastPdf;
+};
+
+}  // namespace kx::test

@@ -1,0 +1,280 @@
+#include "tools/LogCheckerWindow.h"
+
+#include "schema/ProgramFolder.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+#include "tools/LogChecker.h"
+#include "tools/UserInput.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::test;
+using kx::test::ContestBuilder;
+using kx::test::List;
+using kx::test::Part;
+using kx::test::Qso;
+
+namespace {
+
+class LogCheckerWindowTest : public ::testing::Test {
+protected:
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    MainWindow main;
+    Database contest = Database::open(QStringLiteral("Contest.mdb"));
+    Database extres = Database::open(QStringLiteral("Extres.mdb"));
+
+    LogCheckerWindowTest()
+    {
+        state().Idioma = 0;
+        state().LlistaActual = 0;
+        registerLogCheckerWindows();
+        main.resize(1400, 1000);
+        main.show();
+        // Earlier contests: EA3AAA worked at two locators, F6KOB at one.
+        ContestBuilder past;
+        past.set(QStringLiteral("DENOMINACIO"), QStringLiteral("Pasado")).part(Part(1).from("2020-07-04", "14:00:00"));
+        const int p = past.list();
+        for (int i = 0; i < 3; ++i)
+            past.qso(p, Qso().call("EA3AAA").locator("JN11CK"));
+        past.qso(p, Qso().call("EA3AAA").locator("JN01AA"));
+        past.qso(p, Qso().call("F6KOB").locator("JN19DQ"));
+    }
+
+    QWidget* open(const QString& name) { return main.showWindow(name); }
+    template <class T>
+    static T* child(const QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static QStringList calls(const QTableView* grid)
+    {
+        QStringList out;
+        const QAbstractItemModel* m = grid->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 3).data().toString();
+        return out;
+    }
+    // The rows of the last check belong to QSOs of the list.
+    bool checked(int idLlista) const
+    {
+        for (const CheckerStep& step : LogChecker::steps(extres))
+            if (contest.scalar(QStringLiteral("SELECT [ID LLISTA] FROM [QSO] WHERE [ID] = ?"), {step.idQso}).toInt()
+                == idLlista)
+                return true;
+        return false;
+    }
+    qint64 marca(qint64 id) const
+    {
+        return contest.scalar(QStringLiteral("SELECT [Marca] FROM [QSO] WHERE [ID] = ?"), {id}).toLongLong();
+    }
+};
+
+TEST_F(LogCheckerWindowTest, TheChooserListsContestsAndOpensTheCheckerOnTheOneTaken)
+{
+    ContestBuilder older;
+    older.set(QStringLiteral("DENOMINACIO"), QStringLiteral("Alfa")).part(Part(1).from("2024-05-04", "14:00:00"));
+    older.list(List().active(false));
+    ContestBuilder newer;
+    newer.set(QStringLiteral("DENOMINACIO"), QStringLiteral("Bravo")).part(Part(1).from("2025-09-06", "14:00:00"));
+    newer.list();
+
+    MainWindow::button(main.mainToolBar(), QStringLiteral("CORRECT"))->trigger();
+    QWidget* chooser = main.openWindow(QStringLiteral("SelCorrector"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(main.mainToolBar()->isEnabled());
+    EXPECT_FALSE(main.background()->isVisible());
+    auto* list = child<QListWidget>(chooser, "List1");
+    auto* ok = child<QPushButton>(chooser, "Command3");
+    const auto names = [list] {
+        QStringList n;
+        for (int i = 0; i < list->count(); ++i)
+            n << list->item(i)->text().left(60).trimmed();
+        return n;
+    };
+    EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bravo").leftJustified(60) + "06/09/25");
+    EXPECT_FALSE(ok->isEnabled());
+
+    clickAt(child<QPushButton>(chooser, "Command2"));
+    EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
+    clickAt(child<QPushButton>(chooser, "Command2"));
+    EXPECT_EQ(names(), QStringList({"Pasado", "Alfa", "Bravo"}));
+    clickAt(child<QPushButton>(chooser, "Command1"));
+    EXPECT_EQ(names(), QStringList({"Alfa", "Bravo", "Pasado"}));
+    clickAt(child<QPushButton>(chooser, "Command1"));
+    EXPECT_EQ(names(), QStringList({"Pasado", "Bravo", "Alfa"}));
+
+    // Enter without a row chosen does nothing.
+    list->setFocus();
+    pressKey(list, Qt::Key_Return);
+    EXPECT_NE(main.openWindow(QStringLiteral("SelCorrector")), nullptr);
+    EXPECT_FALSE(ok->isEnabled());
+
+    clickRow(list, 2);
+    EXPECT_TRUE(ok->isEnabled());
+    pressKey(list, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(main.openWindow(QStringLiteral("SelCorrector")), nullptr);
+    EXPECT_EQ(state().ConcursActual, older.contest());
+    EXPECT_TRUE(main.mainToolBar()->isEnabled());
+    EXPECT_FALSE(main.background()->isVisible());
+
+    // Alfa has no active list: the checker says so and stays empty.
+    QWidget* checker = main.openWindow(QStringLiteral("Corrector"));
+    ASSERT_NE(checker, nullptr);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.at(0).box.text, "Este concurso no tiene ninguna lista introducida");
+    EXPECT_EQ(messages.shown.at(0).box.title, "Error");
+    EXPECT_EQ(messages.shown.at(0).box.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(state().LlistaActual, 0);
+    EXPECT_EQ(child<QComboBox>(checker, "DBCombo1")->count(), 0);
+}
+
+TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
+{
+    ContestBuilder now;
+    now.exchange(1);
+    const int first = now.list(List().title(QStringLiteral("144 MHz")));
+    const int second = now.list(List().band(432).title(QStringLiteral("432 MHz")));
+    const qint64 good = now.qso(first, Qso().call("EA3AAA").locator("JN11CK").serial(2));
+    const qint64 badLocator = now.qso(first, Qso().call("F6KOB").locator("JN18DQ").serial(1));
+    const qint64 newCall = now.qso(first, Qso().call("ZZ9ZZ").locator("JN11AA").serial(3));
+    const qint64 other = now.qso(second, Qso().call("EA3AAA").locator("JN01AA"));
+    state().ConcursActual = now.contest();
+
+    QWidget* w = open(QStringLiteral("Corrector"));
+    auto* checker = qobject_cast<LogCheckerWindow*>(w);
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(state().LlistaActual, first);
+    auto* grid = checker->qsoGrid();
+    // Serial-number exchange: the grid is in serial order.
+    EXPECT_EQ(calls(grid), QStringList({"F6KOB", "EA3AAA", "ZZ9ZZ"}));
+    ASSERT_TRUE(waitFor([&] { return checked(first) && !checker->checking(); }));
+    EXPECT_EQ(marca(good), 1);
+    EXPECT_EQ(marca(badLocator), 0);
+    EXPECT_EQ(marca(newCall), 0);
+    EXPECT_FALSE(checked(second));
+    EXPECT_TRUE(checker->criteriaGrid()->isVisible());
+    // Every row of the check until the cursor moves.
+    EXPECT_EQ(checker->criteriaGrid()->model()->rowCount(), 4);
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_TRUE(child<QLabel>(w, "Label3")->text().isEmpty());
+
+    // The cursor on the good QSO: its step and the other locators of its callsign.
+    pressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(child<QLabel>(w, "Label6")->text(), "Criterios seguidos para verificar el QSO con EA3AAA");
+    const QAbstractItemModel* steps = checker->criteriaGrid()->model();
+    ASSERT_EQ(steps->rowCount(), 1);
+    EXPECT_EQ(steps->index(0, 2).data().toString(), "El QSO parece ser correcto");
+    EXPECT_EQ(child<QLabel>(w, "Label8")->text(), " Información complementaria de EA3AAA");
+    EXPECT_EQ(child<QLabel>(w, "Label9")->text(), "QTHs de EA3AAA: JN11CK (3), JN01AA (2)");
+    pressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(steps->rowCount(), 2);
+    EXPECT_EQ(steps->index(1, 2).data().toString(), "Puede ser que ZZ9ZZ no sea correcto");
+    EXPECT_TRUE(child<QLabel>(w, "Label9")->text().isEmpty());
+
+    // The filters only change the view.
+    clickAt(child<QRadioButton>(w, "Option2"));
+    EXPECT_EQ(calls(grid), QStringList({"EA3AAA"}));
+    EXPECT_TRUE(grid->hasFocus());
+    clickAt(child<QRadioButton>(w, "Option3"));
+    EXPECT_EQ(calls(grid), QStringList({"F6KOB", "ZZ9ZZ"}));
+    clickAt(child<QRadioButton>(w, "Option1"));
+    EXPECT_EQ(calls(grid), QStringList({"F6KOB", "EA3AAA", "ZZ9ZZ"}));
+    EXPECT_FALSE(checked(second));
+
+    // Picking the second list checks it at once; the first keeps its marks.
+    auto* combo = child<QComboBox>(w, "DBCombo1");
+    EXPECT_EQ(combo->currentText(), "144 MHz");
+    combo->setFocus();
+    pressKey(combo, Qt::Key_Down);
+    EXPECT_EQ(state().LlistaActual, second);
+    EXPECT_TRUE(checked(second));
+    EXPECT_FALSE(checked(first));
+    EXPECT_EQ(marca(good), 1);
+    EXPECT_EQ(marca(other), 1);
+    EXPECT_EQ(calls(grid), QStringList({"EA3AAA"}));
+    EXPECT_TRUE(child<QRadioButton>(w, "Option1")->isChecked());
+}
+
+TEST_F(LogCheckerWindowTest, TheWindowIsKeptFromCheckingTwiceAtOnce)
+{
+    ContestBuilder now;
+    const int first = now.list(List().title(QStringLiteral("144 MHz")));
+    const int second = now.list(List().band(432).title(QStringLiteral("432 MHz")));
+    QList<qint64> ids;
+    for (int i = 0; i < 40; ++i)
+        ids << now.qso(first, Qso().call("EA3AAA").locator("JN11CK"));
+    now.qso(second, Qso().call("EA3AAA").locator("JN11CK"));
+    state().ConcursActual = now.contest();
+    auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+    ASSERT_NE(checker, nullptr);
+    auto* combo = child<QComboBox>(checker, "DBCombo1");
+    auto* grid = checker->qsoGrid();
+
+    // While the first check runs the user picks the other list, a filter,
+    // and moves in the grid: the check goes on with the list it began.
+    int tries = 0;
+    QTimer poke;
+    poke.setInterval(0);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (!checker->checking())
+            return;
+        ++tries;
+        combo->setFocus();
+        pressKey(combo, Qt::Key_Down);
+        clickAt(child<QRadioButton>(checker, "Option3"));
+        checker->CorregirLLista();
+    });
+    poke.start();
+    ASSERT_TRUE(waitFor([&] { return checked(first) && !checker->checking(); }));
+    poke.stop();
+    EXPECT_GT(tries, 0);
+    EXPECT_EQ(state().LlistaActual, first);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(checked(second));
+    EXPECT_TRUE(child<QRadioButton>(checker, "Option1")->isChecked());
+    EXPECT_EQ(grid->model()->rowCount(), 40);
+    EXPECT_EQ(LogChecker::steps(extres).size(), 40);
+    for (qint64 id : ids)
+        EXPECT_EQ(marca(id), 1);
+
+    // Closing in the middle of a check waits for the QSO in hand.
+    clickAt(child<QRadioButton>(checker, "Option1"));
+    QPointer<LogCheckerWindow> guard(checker);
+    contest.exec(QStringLiteral("UPDATE [QSO] SET [Marca] = 1"));
+    bool closedDuring = false;
+    QTimer::singleShot(0, checker, [&] {
+        closedDuring = checker->checking();
+        clickAt(child<QPushButton>(checker, "Command5"));
+    });
+    checker->CorregirLLista();
+    EXPECT_TRUE(closedDuring);
+    ASSERT_TRUE(waitFor([&] { return guard.isNull(); }));
+    int marked = 0;
+    for (qint64 id : ids)
+        marked += int(marca(id));
+    EXPECT_LT(marked, 40);
+}
+
+}  // namespace

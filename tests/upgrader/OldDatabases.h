@@ -1,0 +1,59 @@
+#pragma once
+
+#include "schema/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+namespace kx::test {
+
+// What a logging database of an earlier release lacked, by the version it
+// records: the country field before 2.4, the list factor before 2.10, the
+// label slots before 2.11, the address book before 2.12; and every older
+// one the saved queries and indexes of today (its log view reads the QSO
+// table as it stands, without write triggers).
+struct OldShape {
+    bool countries = true;
+    bool listFactor = true;
+    bool labelSlots = true;
+    bool addressBook = true;
+};
+OldShape shapeOf(const QString& version);
+
+// An installed program of an earlier release: the program file "kestrelog"
+// (text "old program"), shipped databases of that release (text files), a
+// VoiceKeyer folder and a logging database of `version`'s shape holding one
+// contest with two lists and QSOs of several countries.
+class OldInstallation {
+public:
+    explicit OldInstallation(const QString& version);
+    explicit OldInstallation(const QString& version, const OldShape& shape);
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const;
+    QString contestFile() const { return file(QStringLiteral("Contest.mdb")); }
+    Database db() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A release folder beside the test's program folder: the program file
+// "kestrelog" (text "new program"), the shipped databases and the sounds.
+class ReleaseFolder {
+public:
+    ReleaseFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Every row of a table by rowid, with the fields named (all when empty).
+QList<QVariantMap> rowsOf(const Database& db, const QString& table, const QStringList& fields = {});
+QString fileText(const QString& path);
+QByteArray fileBytes(const QString& path);
+
+}  // namespace kx::test
