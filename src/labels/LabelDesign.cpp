@@ -60,7 +60,7 @@ qint64 labelColourCode(const QColor& colour)
     return qint64(colour.red()) | (qint64(colour.green()) << 8) | (qint64(colour.blue()) << 16);
 }
 
-double leadingNumber(const QString& text)
+double typedNumber(const QString& text)
 {
     int i = 0;
     const int n = int(text.size());

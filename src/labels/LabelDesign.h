@@ -72,7 +72,7 @@ qint64 labelColourCode(const QColor& colour);
 
 // The number at the start of a typed text (after blanks; "." is the decimal
 // separator; 0 when the text does not start with one): "12ab" 12, "2,5" 2.
-double leadingNumber(const QString& text);
+double typedNumber(const QString& text);
 
 // Reading and writing the design tables, each in one transaction.
 namespace labeldesign {

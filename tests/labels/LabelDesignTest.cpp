@@ -72,7 +72,7 @@ TEST(LabelGeometry, LeadingNumber)
     } cases[] = {{"70", 70}, {"2.5", 2.5}, {"2,5", 2}, {"abc", 0}, {"  12ab", 12}, {"", 0}, {"-2", -2}, {".5", 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_DOUBLE_EQ(leadingNumber(QString::fromLatin1(c.text)), c.value);
+        EXPECT_DOUBLE_EQ(typedNumber(QString::fromLatin1(c.text)), c.value);
     }
 }
 
