@@ -197,10 +197,17 @@ int Ruler::fittedSize() const
     return size;
 }
 
+void Ruler::setScroll(int twips)
+{
+    scroll_ = twips;
+    update();
+}
+
 void Ruler::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.scale(1 / TwipsPerPixel, 1 / TwipsPerPixel);
+    p.translate(horizontal_ ? -scroll_ : 0, horizontal_ ? 0 : -scroll_);
     const double W = width() * TwipsPerPixel;
     const double H = height() * TwipsPerPixel;
     QFont f(QStringLiteral("Verdana"));

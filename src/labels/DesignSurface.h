@@ -57,6 +57,8 @@ public:
     Ruler(bool horizontal, int step, int last, QWidget* parent = nullptr);
     // The font size that fits the strip.
     int fittedSize() const;
+    // Scrolls the strip by twips along its length (the vertical ruler follows the surface).
+    void setScroll(int twips);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +67,7 @@ private:
     bool horizontal_;
     int step_;
     int last_;
+    int scroll_ = 0;
 };
 
 }  // namespace kx

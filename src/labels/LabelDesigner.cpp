@@ -177,7 +177,7 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     picture4_->setFixedSize(285 / 15, int(ViewportHeight / TwipsPerPixel));
     picture5_ = new Ruler(false, 548, 20, picture4_);
     picture5_->setObjectName(QStringLiteral("Picture5"));
-    picture5_->setGeometry(0, 0, 285 / 15, 5595 / 15);
+    picture5_->setGeometry(0, 0, 285 / 15, int(ViewportHeight / TwipsPerPixel));
     grid->addWidget(picture4_, 3, 0, Qt::AlignTop);
     picture3_ = new QFrame(this);
     picture3_->setObjectName(QStringLiteral("Picture3"));
@@ -190,7 +190,7 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     grid->addWidget(picture3_, 3, 1, Qt::AlignLeft | Qt::AlignTop);
     connect(vscroll1_, &QScrollBar::valueChanged, this, [this](int v) {
         surface_->move(surface_->x(), int(-v / TwipsPerPixel));
-        picture5_->move(0, int(-v / TwipsPerPixel));
+        picture5_->setScroll(v);
     });
     connect(surface_, &DesignSurface::elementPressed, this, &LabelDesigner::elementPressed);
     connect(surface_, &DesignSurface::surfacePressed, this, &LabelDesigner::surfacePressed);
@@ -213,19 +213,17 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     tabStrip1_->setExpanding(false);
     fieldsBox->addWidget(tabStrip1_);
     auto* checks = new QGridLayout;
-    static const int place[14][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {0, 0},
-                                     {2, 1}, {3, 1}, {4, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}};
-    // Column 1 holds fields 1, 7, 2, 3, 4.
-    static const int row1[14] = {0, 2, 3, 4, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1};
-    for (int i = 1; i <= 14; ++i) {
+    // Three columns: fields 1, 7, 2, 3, 4; 5, 6, 8, 9, 10; 11 to 14 (made in that order for Tab).
+    static const int order[14] = {1, 7, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14};
+    check2_.resize(14);
+    for (int k = 0; k < 14; ++k) {
+        const int i = order[k];
         auto* c = new QCheckBox(labelFields()[i - 1].es, this);
         setArrayMember(c, QStringLiteral("Check2"), i);
-        c->setProperty("camp", labelFields()[i - 1].camp);
         c->installEventFilter(this);
-        const int row = place[i - 1][1] == 0 ? row1[i - 1] : place[i - 1][0];
-        checks->addWidget(c, row, place[i - 1][1]);
+        checks->addWidget(c, k < 5 ? k : k < 10 ? k - 5 : k - 10, k < 5 ? 0 : k < 10 ? 1 : 2);
         connect(c, &QCheckBox::clicked, this, [this, i](bool on) { fieldClicked(i, on); });
-        check2_ << c;
+        check2_[i - 1] = c;
     }
     fieldsBox->addLayout(checks);
     bottom->addLayout(fieldsBox, 1);

@@ -72,6 +72,8 @@ SheetSizeWindow::SheetSizeWindow(QWidget* parent) : QWidget(parent)
         frame->setObjectName(QStringLiteral("Frame%1").arg(f + 1));
         auto* g = new QGridLayout(frame);
         for (int i = 2 * f; i < std::min(7, 2 * f + 2); ++i) {
+            if (label == 13)
+                label = 14;  // Label13 and Label15 are the notes
             auto* c = new QLabel(QString::fromUtf8(rows[i].caption), frame);
             c->setObjectName(QStringLiteral("Label%1").arg(label++));
             text1_[i] = new QLineEdit(frame);
