@@ -289,6 +289,9 @@ struct Walk {
                             .arg(w->height())
                             .arg(sub->contentsRect().width())
                             .arg(sub->contentsRect().height());
+        // A maximised child makes the next one open maximised too.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->showNormal();
     }
 
     void noMessages(const QString& form)
