@@ -1,6 +1,7 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
 #include "exchange/ExportWindows.h"
+#include "exchange/TransferWindows.h"
 #include "labels/LabelWindow.h"
 #include "log/LogWindow.h"
 #include "results/ContestHub.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     kx::registerAboutWindow();
     kx::registerContestHub();
     kx::registerExportWindows();
+    kx::registerTransferWindows();
     kx::registerResultsWindows();
     kx::registerLabelWindows();
     return kx::runKestrelog(argc, argv);
