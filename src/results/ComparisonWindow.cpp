@@ -114,6 +114,9 @@ ComparisonWindow::ComparisonWindow(QWidget* parent) : QWidget(parent)
         pages_[p]->setObjectName(QString::fromLatin1(kPages[p]));
         auto* row = new QHBoxLayout(pages_[p]);
         row->setSpacing(15);  // 225 twips between columns
+        // Room for four columns whatever the number compared.
+        const QMargins m = row->contentsMargins();
+        pages_[p]->setMinimumWidth(MaxColumns * kColumnWidth + (MaxColumns - 1) * 15 + m.left() + m.right());
         row->addStretch();
         ssTab1_->addTab(pages_[p], QString::fromLatin1(kTabs[p]));
     }
@@ -141,6 +144,7 @@ ComparisonWindow::ComparisonWindow(QWidget* parent) : QWidget(parent)
     for (int k = 0; k < columns_; ++k)
         fillColumn(k, numbers[k].toInt());
     ssTab1_->setCurrentIndex(Resumen);
+    applyWindowTexts(this);
     resize(std::max(sizeHint().width(), 966), std::max(sizeHint().height(), 577));
     CentrarForm(this);
 }

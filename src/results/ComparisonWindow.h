@@ -20,8 +20,8 @@ namespace kx {
 // tabs: summary, worked squares, distance bands, DXCC entities and Spanish
 // call districts. Each column of each tab has its own chooser of the
 // contest's active lists and shows the analysis of the list chosen there,
-// annulled QSOs left out. Built from `ConcursosComparats`, which it empties.
-// Its fixed texts stay Spanish in both languages; it writes nothing.
+// annulled QSOs left out. Built from `ConcursosComparats`, which it empties;
+// it writes nothing.
 class ComparisonWindow : public QWidget {
     Q_OBJECT
 public:

@@ -564,13 +564,13 @@ TEST_F(ComparisonWindowTest, ShowingItAgainKeepsTheOpenColumnsAndTheExitButtonCl
     EXPECT_FALSE(main.openWindow(ComparisonWindow::Name));
 }
 
-TEST_F(ComparisonWindowTest, FixedTextsStaySpanishInCatalan)
+TEST_F(ComparisonWindowTest, SpeaksCatalanInCatalan)
 {
     state().Idioma = 1;
     ComparisonWindow* w = open(allThree());
-    EXPECT_EQ(w->windowTitle(), "Comparativa de concursos");
-    EXPECT_EQ(w->findChild<QTabWidget*>("SSTab1")->tabText(4), "Distritos EA");
-    EXPECT_EQ(at<QLabel>(w, "LL1", 2)->text(), "Puntuación");
+    EXPECT_EQ(w->findChild<QTabWidget*>("SSTab1")->tabText(4), "Districtes EA");
+    EXPECT_EQ(at<QLabel>(w, "LL1", 2)->text(), "Puntuació");
+    EXPECT_EQ(at<QPushButton>(w, "Command2", 1)->toolTip(), "Ordenar quantitat de QSOs");
     EXPECT_EQ(at<QLineEdit>(w, "Text1", 0)->text(), "3 cuadrícules");
     state().Idioma = 0;
 }
