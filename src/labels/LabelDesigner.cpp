@@ -117,6 +117,8 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     for (int s : {7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 30, 36, 48, 72})
         combo2_->addItem(QString::number(s));
     combo2_->setMinimumContentsLength(3);
+    combo1_->setEditText(QString());
+    combo2_->setEditText(QString());
     tools->addWidget(combo1_);
     tools->addWidget(combo2_);
     connect(combo1_, &QComboBox::textActivated, this, &LabelDesigner::fontChosen);
