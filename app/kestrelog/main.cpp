@@ -1,6 +1,7 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
 #include "log/LogWindow.h"
+#include "printing/Printing.h"
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
     kx::registerLogCheckerWindows();
     kx::registerContestHub();
     kx::registerResultsWindows();
+    kx::registerPrinting();
     return kx::runKestrelog(argc, argv);
 }
