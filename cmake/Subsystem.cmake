@@ -46,3 +46,13 @@ function(kx_ship target)
   string(MAKE_C_IDENTIFIER "kx_shipped_${_first}" _res)
   qt_add_resources(${target} ${_res} PREFIX /kx/shipped BIG_RESOURCES FILES ${_paths})
 endfunction()
+
+# The shipped maps are drawn from data/maps/coast.txt by Debian's own Python,
+# which sees the python3-pil package whatever other Python the PATH offers.
+find_program(KX_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT KX_SYSTEM_PYTHON)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(KX_SYSTEM_PYTHON ${Python3_EXECUTABLE})
+endif()
+set(KX_DRAW_MAPS ${KX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/draw-maps.py ${CMAKE_SOURCE_DIR}/data/maps/coast.txt)
+set(KX_MAP_SOURCES ${CMAKE_SOURCE_DIR}/scripts/draw-maps.py ${CMAKE_SOURCE_DIR}/data/maps/coast.txt)

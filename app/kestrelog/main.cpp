@@ -6,8 +6,10 @@
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
 #include "station/StationPanels.h"
+#include "tools/BearingWindow.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
+#include "tools/MaintenanceWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -16,7 +18,9 @@ int main(int argc, char** argv)
     kx::registerLogWindow();
     kx::registerStation();
     kx::registerClockOffsetWindow();
+    kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
+    kx::registerBearingWindow();
     kx::registerContestHub();
     kx::registerResultsWindows();
     kx::registerPrinting();

@@ -312,9 +312,12 @@ void CellValidation::partFromMoment(Run& r)
     // Without both no moment is known, and no part.
     if (!d.isValid() || !t.isValid())
         return;
-    const int p = QuinPeriode(session_.db(), session_.idLlista(), d, t);
+    const std::optional<int> found = QuinPeriode(session_.db(), session_.idLlista(), d, t);
     const QVariant part = model_.value(r.row, kPeriode);
-    if (p == 0) {
+    // A part without a number leaves the QSO's part as it is.
+    const int p = found.value_or(0);
+    if (!found) {
+    } else if (p == 0) {
         r.out.notices << outOfHours();
     } else if (part.isNull() || part.toInt() != p) {
         r.out.tag = part.isNull() ? QString() : part.toString();
@@ -440,15 +443,17 @@ void CellValidation::callsign(Run& r)
     const ClockStamp now = clockStamp(r.context.clock);
     model_.setValue(r.row, kData, now.data);
     model_.setValue(r.row, kHora, now.hora);
-    const int p = QuinPeriode(session_.db(), session_.idLlista(), now.data, now.hora);
-    if (p == 0) {
+    const std::optional<int> p = QuinPeriode(session_.db(), session_.idLlista(), now.data, now.hora);
+    if (!p) {
+        // A part without a number: the part stays.
+    } else if (*p == 0) {
         r.out.notices << outOfHours();
-    } else if (p != part) {
+    } else if (*p != part) {
         r.out.tag = QString::number(part);
-        model_.setValue(r.row, kPeriode, p);
+        model_.setValue(r.row, kPeriode, *p);
         r.out.title = true;
         // The new part brings its own distance, points, keys and duplicates.
-        movePart(r, part, p);
+        movePart(r, part, *p);
     }
 }
 

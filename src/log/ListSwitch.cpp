@@ -76,8 +76,11 @@ bool switchList(LogWindow& log, int idLlista)
 
     log.shownMap() = log.cleanMap();
     QTableView* grid = log.grid();
+    // The band is the chosen list's even when no part gives it a title.
+    log.label(64)->setText(LogSession::bandCaption(session.banda()));
     if (qsos->count() == 0) {
         log.label(20)->setText(QStringLiteral("001"));
+        log.PosarTitol();
     } else {
         const int call = qMax(0, qsos->columnOf(QStringLiteral("INDICATIU")));
         grid->setFocus();

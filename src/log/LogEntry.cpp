@@ -398,6 +398,9 @@ void LogEntry::CanviFila()
         qsos->addRecord(s->firstQsoValues());  // `NouQSO`
         grid->setFocus();
         grid->setCurrentIndex(qsos->index(0, qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
+        // A list switched to while empty still shows the list left: its
+        // first QSO's part gives the title.
+        log_.PosarTitol();
         return;
     }
     if (titolPendent_) {

@@ -20,8 +20,8 @@ const QString kLog = QStringLiteral("SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = 
 const QString kSearch =
     QStringLiteral("SELECT * FROM [LLIBRE CONSULTA] AS [QSO] WHERE %1 ORDER BY [DATA], [HORA]");
 const QString kEarliestPart = QStringLiteral(
-    "SELECT [DATA INICI], [HORA INICI] FROM [Periodes] WHERE [NUM CONTEST] = ? "
-    "ORDER BY [DATA INICI], [HORA INICI] LIMIT 1");
+    "SELECT [DATA INICI], [HORA INICI], [NUM PERIODE] FROM [Periodes] WHERE [NUM LLISTA] = ? "
+    "AND [DATA INICI] IS NOT NULL ORDER BY [DATA INICI], [HORA INICI] LIMIT 1");
 const QString kPartCount = QStringLiteral("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?");
 const QString kTemplateGroup = QStringLiteral("SELECT [CODI GRUP] FROM [Predefinits] WHERE [CODI] = ?");
 
@@ -69,12 +69,15 @@ QVariantMap LogSession::firstQsoValues() const
 {
     QVariantMap v;
     v.insert(QStringLiteral("ID LLISTA"), list_.idLlista);
-    const QList<QSqlRecord> earliest = db_.select(kEarliestPart, {contest_.numContest});
+    // The list's own earliest part: another band's parts may start elsewhere.
+    const QList<QSqlRecord> earliest = db_.select(kEarliestPart, {list_.idLlista});
+    v.insert(QStringLiteral("PERIODE"), 1);
     if (!earliest.isEmpty()) {
         v.insert(QStringLiteral("DATA"), earliest.first().value(0));
         v.insert(QStringLiteral("HORA"), earliest.first().value(1));
+        if (!earliest.first().value(2).isNull())
+            v.insert(QStringLiteral("PERIODE"), earliest.first().value(2));
     }
-    v.insert(QStringLiteral("PERIODE"), 1);
     v.insert(QStringLiteral("NUM QSO"), 1);
     v.insert(QStringLiteral("RST ENVIAT"), QStringLiteral("59"));
     v.insert(QStringLiteral("RST REBUT"), QStringLiteral("59"));

@@ -44,8 +44,8 @@ public:
     // as "000"; nothing when the exchange holds no number.
     static std::optional<QString> nextSerial(const QVariant& controlEnviat);
 
-    // `NouQSO`'s QSO for a list without any: the start of the contest's
-    // earliest part (of any list), part 1, serial 1, reports 59, the list's
+    // `NouQSO`'s QSO for a list without any: the start of the list's
+    // earliest part and its number (part 1 without parts), serial 1, reports 59, the list's
     // mode ("SSB" when it has none) and band, and the sent exchange the
     // contest asks for.
     QVariantMap firstQsoValues() const;

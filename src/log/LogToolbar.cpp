@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "tools/Bearing.h"
 
 #include <QAction>
 #include <QLabel>
@@ -88,8 +89,10 @@ void LogToolbar::click(const QString& key)
         annulOrRestore(pressed);
     else if (key == QLatin1String("INFO"))
         runDialog(kEarlierQsos, m);
-    else if (key == QLatin1String("RUMBO"))
+    else if (key == QLatin1String("RUMBO")) {
+        prepareBearing(bearingStart());
         runDialog(kBearing, m);
+    }
     else if (key == QLatin1String("BUSCAR"))
         findCallsign();
     else if (key == QLatin1String("ESTADIS"))
@@ -106,6 +109,30 @@ int LogToolbar::currentStoredRow() const
 {
     const int row = log_.currentRow();
     return row >= 0 && row < log_.qsos()->count() ? row : -1;
+}
+
+BearingStart LogToolbar::bearingStart() const
+{
+    BearingStart start;
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = log_.currentRow();
+    if (row < 0)
+        return start;
+    if (log_.isSearchView()) {
+        if (row < qsos->count())
+            start.own = qsos->text(row, QStringLiteral("MEUQTH"));
+    } else if (const LogSession* session = log_.session()) {
+        // A new row not begun yet stands in the part of the list's latest QSO.
+        QVariant periode = qsos->value(row, QStringLiteral("PERIODE"));
+        if (periode.isNull() && qsos->count() > 0)
+            periode = qsos->value(qsos->count() - 1, QStringLiteral("PERIODE"));
+        if (const std::optional<PartRow> part =
+                rules::part(session->db(), session->contest().numContest, session->idLlista(), periode.toInt()))
+            start.own = part->qthLocator;
+    }
+    if (!qsos->text(row, QStringLiteral("DATA")).isEmpty() && !qsos->text(row, QStringLiteral("HORA")).isEmpty())
+        start.worked = qsos->text(row, QStringLiteral("QTH LOCATOR"));
+    return start;
 }
 
 void LogToolbar::setButtonChecked(const QString& key, bool on) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/Bearing.h"
+
 #include <QObject>
 #include <QString>
 
@@ -41,6 +43,8 @@ public:
     void quickEntry(bool on);
     // "MAPA": the map of worked squares, when its picture exists.
     void openMap();
+    // "RUMBO": the locators the bearing calculator opens with.
+    BearingStart bearingStart() const;
     // "SALIR": closes the log window, which stores the list's totals.
     void closeLog();
 

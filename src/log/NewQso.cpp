@@ -108,9 +108,11 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         const QTime hora = typedTime(v.value(QStringLiteral("HORA")));
         // A date or time still being typed gives no moment to look up.
         if (data.isValid() && hora.isValid()) {
-            const int p = QuinPeriode(db, list, data, hora);
+            // A part without a number leaves the copied part.
+            const int p = QuinPeriode(db, list, data, hora).value_or(-1);
             const QVariant copied = v.value(QStringLiteral("PERIODE"));
-            if (p == 0) {
+            if (p < 0) {
+            } else if (p == 0) {
                 row.notices << outOfHours();
             } else if (copied.isNull() || copied.toInt() != p) {
                 row.tag = copied.isNull() ? QString() : copied.toString();

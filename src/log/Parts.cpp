@@ -20,7 +20,7 @@ const QDate kNoEnd(1900, 1, 1);
 
 }  // namespace
 
-int QuinPeriode(const Database& db, int idLlista, const QDate& data, const QTime& hora)
+std::optional<int> QuinPeriode(const Database& db, int idLlista, const QDate& data, const QTime& hora)
 {
     if (!data.isValid() || !hora.isValid())
         return 0;
@@ -37,6 +37,8 @@ int QuinPeriode(const Database& db, int idLlista, const QDate& data, const QTime
     const QTime at(hora.hour(), hora.minute(), hora.second());
     if (endDay < data || (endDay == data && endTime < at))
         return 0;
+    if (part.value(0).isNull())
+        return std::nullopt;
     return part.value(0).toInt();
 }
 

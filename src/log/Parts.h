@@ -5,6 +5,8 @@
 #include <QSqlRecord>
 #include <QTime>
 
+#include <optional>
+
 namespace kx {
 
 class Database;
@@ -13,7 +15,9 @@ class Database;
 // none does. Only the part with the latest start at or before the moment is
 // looked at; it holds the QSO unless it has ended by then (its end moment
 // still belongs to it). A part without an end date or time holds nothing.
-int QuinPeriode(const Database& db, int idLlista, const QDate& data, const QTime& hora);
+// A part found without a number gives no value: the QSO is not outside
+// every part, its part is just unknown.
+std::optional<int> QuinPeriode(const Database& db, int idLlista, const QDate& data, const QTime& hora);
 
 // The earliest start date and the latest end date of a selection of rows of
 // [Periodes]; empty dates are skipped and times play no part. With no date

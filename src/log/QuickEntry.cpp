@@ -31,11 +31,12 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-// "9.5" and "9:5" are 09:05; out of range is no time.
+// "9.5" and "9:5" are 09:05; out of range is dropped (the empty text);
+// pieces that are not numbers ("G.4QQ", "9.") make no time at all.
 std::optional<QString> timeOf(const QString& token, QChar separator)
 {
     const QStringList pieces = token.split(separator);
-    if (pieces.size() != 2)
+    if (pieces.size() != 2 || !isNumberToken(pieces.at(0)) || !isNumberToken(pieces.at(1)))
         return std::nullopt;
     const double h = leadingValue(pieces.at(0));
     const double m = leadingValue(pieces.at(1));
@@ -53,6 +54,13 @@ std::optional<QString> reportEndingIn(const QString& token, QChar letter)
     if (!isReport(v))
         return std::nullopt;
     return numberText(v);
+}
+
+// Two letters, two digits, two letters.
+bool hasLocatorShape(const QString& token)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Z]{2}[0-9]{2}[A-Z]{2}$"));
+    return shape.match(token).hasMatch();
 }
 
 }  // namespace
@@ -128,7 +136,9 @@ QList<QuickValue> classifyQuickLine(const QString& line)
         // A received report and a locator win over whatever fitted before.
         if (const std::optional<QString> received = reportEndingIn(t, u'R'))
             v = QuickValue{kRstRebut, *received};
-        if (t.size() == 6 && LocatorCorrecte(t))
+        // A mistyped locator is still a locator: its validation refuses it,
+        // where as a callsign it would replace the QSO's callsign.
+        if (t.size() == 6 && (LocatorCorrecte(t) || hasLocatorShape(t)))
             v = QuickValue{kLocator, t};
         if (!v && t.size() >= 3 && !number)
             v = QuickValue{kIndicatiu, t};

@@ -1,5 +1,6 @@
 #include "results/ResultsWindows.h"
 
+#include "results/ActivityChartWindow.h"
 #include "results/EarlierQsosWindow.h"
 #include "results/SearchWindow.h"
 #include "results/StatisticsWindow.h"
@@ -10,6 +11,7 @@ void registerResultsWindows()
 {
     registerSearchWindow();
     registerEarlierQsosWindow();
+    registerActivityChartWindow();
     registerStatisticsWindow();
 }
 

@@ -10,7 +10,8 @@ namespace kx {
 namespace {
 
 const QString kDuplicateRows = QStringLiteral(
-    "SELECT [ID], [INDICATIU NET], [PERIODE], [NUM QSO], [DATA], [HORA] FROM [QSO] WHERE [ID LLISTA] = ?");
+    "SELECT [ID], [INDICATIU NET], [PERIODE], [NUM QSO], [DATA], [HORA], [NUL], [ID REPETICIO], [REPETIT] "
+    "FROM [QSO] WHERE [ID LLISTA] = ?");
 const QString kWriteDuplicate =
     QStringLiteral("UPDATE [QSO] SET [ID REPETICIO] = ?, [REPETIT] = ? WHERE [ID] = ?");
 
@@ -32,6 +33,7 @@ struct DuplicateRow {
     QString group;  // the key as compared: without regard to case
     Serial serial;
     QString data, hora;
+    bool repetit = false;  // the mark the QSO keeps unless the second pass sets it
 };
 
 }  // namespace
@@ -86,7 +88,15 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
             for (const QSqlRecord& r : db.select(kDuplicateRows, {idLlista})) {
                 DuplicateRow d;
                 d.id = r.value(0).toLongLong();
-                d.key = duplicateKey(r.value(1).toString(), r.value(2).toInt(), contest.repetirQsos);
+                // An annulled QSO (a null mark counts as one) keeps its key
+                // and its mark, and still takes its place in its group.
+                const bool annulled = r.value(6).isNull() || r.value(6).toInt() != 0;
+                if (annulled) {
+                    d.key = r.value(7).isNull() ? QString() : r.value(7).toString();
+                    d.repetit = r.value(8).toInt() != 0;
+                } else {
+                    d.key = duplicateKey(r.value(1).toString(), r.value(2).toInt(), contest.repetirQsos);
+                }
                 d.group = d.key.toUpper();
                 d.serial = {!r.value(3).isNull(), r.value(3).toLongLong()};
                 d.data = r.value(4).toString();
@@ -107,7 +117,7 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                 if (progress)
                     progress(++done, total);
                 // A QSO without a key is nobody's duplicate.
-                const bool repetit = !d.group.isEmpty() && d.group == previous;
+                const bool repetit = d.repetit || (!d.group.isEmpty() && d.group == previous);
                 write.run({d.key, repetit ? 1 : 0, d.id});
                 previous = d.group;
             }

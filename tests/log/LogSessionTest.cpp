@@ -73,7 +73,7 @@ TEST(LogSessionTest, LogIsReadInTheContestsOrderWithSerialsAsNumbers)
     }
 }
 
-TEST(LogSessionTest, FirstQsoStartsTheContestsEarliestPartWithTheExchangeItAsks)
+TEST(LogSessionTest, FirstQsoStartsTheListsEarliestPartWithTheExchangeItAsks)
 {
     struct Case {
         const char* name;
@@ -96,12 +96,15 @@ TEST(LogSessionTest, FirstQsoStartsTheContestsEarliestPartWithTheExchangeItAsks)
         contest.db().exec(QStringLiteral("UPDATE [Periodes] SET [DATA INICI] = '2026-07-04', [HORA INICI] = "
                                          "'10:00:00' WHERE [NUM LLISTA] = ?"),
                           {other});
+        // Another band's part starting earlier plays no part.
         const int list = contest.list(test::List().mode(QString::fromLatin1(c.listMode)).band(144));
+        contest.db().exec(QStringLiteral("UPDATE [Periodes] SET [NUM PERIODE] = 2 WHERE [NUM LLISTA] = ?"), {list});
+        contest.addPart(list, test::Part(3).from("2026-07-05", "08:00:00").to("2026-07-05", "10:00:00"));
         const QVariantMap v = LogSession(contest.contest(), list).firstQsoValues();
         EXPECT_EQ(v.value("ID LLISTA").toInt(), list);
         EXPECT_EQ(v.value("DATA").toString(), "2026-07-04");
-        EXPECT_EQ(v.value("HORA").toString(), "10:00:00");
-        EXPECT_EQ(v.value("PERIODE").toInt(), 1);
+        EXPECT_EQ(v.value("HORA").toString(), "14:00:00");
+        EXPECT_EQ(v.value("PERIODE").toInt(), 2);
         EXPECT_EQ(v.value("NUM QSO").toInt(), 1);
         EXPECT_EQ(v.value("RST ENVIAT").toString(), "59");
         EXPECT_EQ(v.value("RST REBUT").toString(), "59");

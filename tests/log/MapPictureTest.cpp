@@ -24,7 +24,9 @@ TEST(MapPictureTest, SquaresLieWhereTheLogWindowPlacesThem)
     const QImage map = builtMap();
     ASSERT_FALSE(map.isNull());
     EXPECT_EQ(map.size(), QSize(774, 508));
-    const QRgb background = map.pixel(2, 1);
+    // Inside a square lies sea or land (or a coast), never a grid line.
+    const QList<QRgb> ground = {map.pixel(corner("IN46") + QPoint(2, 1)), map.pixel(corner("JN25") + QPoint(2, 1))};
+    ASSERT_NE(ground[0], ground[1]);
 
     struct Case {
         const char* square;
@@ -39,10 +41,10 @@ TEST(MapPictureTest, SquaresLieWhereTheLogWindowPlacesThem)
         const QPoint p = corner(c.square);
         EXPECT_EQ(p, c.expected);
         // Borders run through the corner and the square's inside starts clear.
-        EXPECT_NE(map.pixel(p), background);
-        EXPECT_NE(map.pixel(p + QPoint(20, 11)), background);
-        EXPECT_EQ(map.pixel(p + QPoint(2, 1)), background);
-        EXPECT_EQ(map.pixel(p + QPoint(18, 9)), background);
+        EXPECT_FALSE(ground.contains(map.pixel(p)));
+        EXPECT_FALSE(ground.contains(map.pixel(p + QPoint(20, 11))));
+        for (const QPoint inside : {QPoint(2, 1), QPoint(18, 9)})
+            EXPECT_NE(map.pixel(p + inside), map.pixel(p + QPoint(inside.x(), 0)));
     }
 }
 

@@ -64,6 +64,9 @@ protected:
 
     void open()
     {
+        QImage map(774, 508, QImage::Format_RGB32);
+        map.fill(Qt::white);
+        map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
         state().ConcursActual = contest.contest();
         state().LlistaActual = list;
         w = std::make_unique<LogWindow>();
@@ -407,4 +410,58 @@ TEST_F(OperatorSessionTest, EveryValueIsOnDiskWhenEnterReturns)
         contest.db().exec("DELETE FROM [QSO] WHERE [INDICATIU] <> 'F6XYZ'");
         contest.db().exec("UPDATE [QSO] SET [RST REBUT] = '59'");
     }
+}
+
+TEST_F(OperatorSessionTest, AMistypedLocatorIsRefusedNotTakenForTheCallsign)
+{
+    list = contest.list();
+    contest.qso(list, Qso().call("F6XYZ").at("2026-07-04", "15:00:00"));
+    open();
+    quickEntryOn();
+    key(text3(), Qt::Key_Down);
+    ASSERT_TRUE(indicatorShown());
+    line("ea4zz 59 012 in80zz");
+    line("g.4qq 9.");
+    QStringList shown;
+    for (const RecordingMessageSink::Shown& s : messages.shown)
+        shown << s.box.text;
+    EXPECT_EQ(shown, QStringList{"QTH Locator erróneo"});
+    const QList<QSqlRecord> rows = contest.db().select(
+        "SELECT [INDICATIU], [QTH LOCATOR], [HORA], [CONTROL REBUT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]",
+        {list});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).value(0).toString(), "G4QQ");  // the second line's only callsign, cleaned
+    EXPECT_TRUE(rows.at(1).value(1).isNull());
+    EXPECT_EQ(rows.at(1).value(2).toString(), "15:00:00");  // no time was typed
+    EXPECT_EQ(rows.at(1).value(3).toString(), "012");
+}
+
+TEST_F(OperatorSessionTest, SwitchingToAnEmptyListShowsItsBandAndStartsItsFirstQsoInItsOwnPart)
+{
+    list = contest.list(List().band(144).title("EA3TST 144"));
+    contest.qso(list, Qso().call("F6XYZ").at("2026-07-04", "15:00:00"));
+    const int uhf = contest.list(List().band(432).title("EA3TST 432"));
+    // The 432 list's only part starts a day later and is its second part.
+    contest.db().exec("UPDATE [Periodes] SET [NUM PERIODE] = 2, [DATA INICI] = '2026-07-05', [HORA INICI] = "
+                      "'08:00:00', [QTH LOCATOR] = 'JN11DD' WHERE [NUM LLISTA] = ?",
+                      {uhf});
+    main.logChooser()->addItem("EA3TST 144", list);
+    main.logChooser()->addItem("EA3TST 432", uhf);
+    open();
+    EXPECT_EQ(w->label(64)->text(), "144 MHz.");
+    key(grid(), Qt::Key_2, Qt::AltModifier);
+    ASSERT_EQ(w->session()->idLlista(), uhf);
+    EXPECT_EQ(w->label(64)->text(), "432 MHz.");
+    // The operator moves into the grid: the empty list gets its first QSO.
+    key(grid(), Qt::Key_Down);
+    key(grid(), Qt::Key_Up);
+    const QList<QSqlRecord> rows =
+        contest.db().select("SELECT [DATA], [HORA], [PERIODE], [BANDA] FROM [QSO] WHERE [ID LLISTA] = ?", {uhf});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(0).toString(), "2026-07-05");
+    EXPECT_EQ(rows.first().value(1).toString(), "08:00:00");
+    EXPECT_EQ(rows.first().value(2).toInt(), 2);
+    EXPECT_EQ(rows.first().value(3).toInt(), 432);
+    EXPECT_EQ(w->label(64)->text(), "432 MHz.");
+    EXPECT_TRUE(w->label(1)->text().endsWith(" - JN11DD")) << w->label(1)->text().toStdString();
 }

@@ -46,13 +46,14 @@ TEST_F(PartsTest, QuinPeriodeFindsThePartWithTheLatestStartThatHasNotEnded)
     const Part inner = Part(2).from("2026-07-04", "12:00:00").to("2026-07-04", "13:00:00");
     const Part overnight = Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00");
     const Part openEnded = Part(1).from("2026-07-04", "08:00:00").set("DATA FINAL", QVariant());
+    const Part unnumbered = Part(1).from("2026-07-04", "08:00:00").to("2026-07-04", "12:00:00").set("NUM PERIODE", QVariant());
 
     struct Case {
         const char* name;
         QList<Part> parts;
         const char* date;
         const char* time;
-        int expected;
+        std::optional<int> expected;  // nothing: the part found has no number
     };
     const std::vector<Case> cases = {
         {"at the start", {first, second}, "2026-07-04", "08:00:00", 1},
@@ -68,6 +69,8 @@ TEST_F(PartsTest, QuinPeriodeFindsThePartWithTheLatestStartThatHasNotEnded)
         {"second day after the end time", {overnight}, "2026-07-05", "14:00:01", 0},
         {"no end date holds nothing", {openEnded}, "2026-07-04", "09:00:00", 0},
         {"list without parts", {}, "2026-07-04", "09:00:00", 0},
+        {"a part without a number is no outside", {unnumbered}, "2026-07-04", "09:00:00", std::nullopt},
+        {"outside a part without a number", {unnumbered}, "2026-07-04", "13:00:00", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

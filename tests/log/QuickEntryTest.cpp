@@ -58,9 +58,14 @@ TEST(QuickEntryTest, EachTokenIsRecognisedByItsShape)
         {"25.10", V{}},
         {"12:60", V{}},
         {"12.06.04", V{{"RST REBUT", "12.06.04"}}},  // three pieces: its value 12.06 is a report
+        {"G.4QQ", V{{"INDICATIU", "G.4QQ"}}},  // pieces that are no numbers make no time
+        {"9.", V{}},
+        {"AB:CD", V{{"INDICATIU", "AB:CD"}}},
+        {"ea4zz in80zz", V{{"INDICATIU", "EA4ZZ"}, {"QTH LOCATOR", "IN80ZZ"}}},  // a mistyped locator stays one
+        {"JN1AAB", V{{"INDICATIU", "JN1AAB"}}},
         {"59  001 ", V{{"RST REBUT", "59"}, {"CONTROL REBUT", "001"}}},
         {"EA3AAA EA3BBB", V{{"INDICATIU", "EA3AAA"}, {"INDICATIU", "EA3BBB"}}},
-        {"jn11ay", V{{"INDICATIU", "JN11AY"}}},     // no locator: its sub-square stops at X
+        {"jn11ay", V{{"QTH LOCATOR", "JN11AY"}}},   // a wrong locator, for its validation to refuse
         {"JN11", V{{"INDICATIU", "JN11"}}},
         {"EA", V{}},
         {"EA3'X;Ñ", V{{"INDICATIU", "EA3'X;Ñ"}}},

@@ -107,6 +107,7 @@ TEST_F(SearchWindowTest, OkAtOnceSelectsThisYearsQsosAndOpensTheLog)
     EXPECT_EQ(state().DescripcioFiltre,
               "del 01/01/" + year.right(2) + " al " + QDate::currentDate().toString("dd/MM/yy"));
     ASSERT_NE(log(), nullptr);
+    log()->finishOpening();  // its deferred set-up writes the heading
     EXPECT_EQ(shownCalls(), (QStringList{"EA3KZA", "F6ABC"}));
     EXPECT_EQ(log()->label(1)->text(), "QSOs " + state().DescripcioFiltre);
     EXPECT_FALSE(main.mainToolBar()->isEnabled());  // until the log window closes

@@ -43,7 +43,8 @@ inline void enterAfresh(ContestBuilder& b, int list, const QList<Typed>& qsos)
     for (const Typed& t : qsos) {
         ++serial;
         const int part = QuinPeriode(db, list, QDate::fromString(t.date, Qt::ISODate),
-                                     QTime::fromString(t.time, Qt::ISODate));
+                                     QTime::fromString(t.time, Qt::ISODate))
+                             .value_or(0);
         Qso q;
         q.call(t.call).locator(t.locator).mode(t.mode).at(t.date, t.time).serial(serial).part(part);
         q.received(t.received).annulled(t.annulled);
@@ -80,11 +81,11 @@ inline void enterAfresh(ContestBuilder& b, int list, const QList<Typed>& qsos)
 // Every stored figure of list `a` equals that of list `b`, QSO by QSO in
 // the order they were entered. The multiplier keys of duplicate and
 // annulled QSOs, and the distance of a QSO outside every part, count for
-// nothing and are not compared.
+// nothing and are not compared; an annulled QSO keeps the duplicate key and
+// mark it had.
 inline void expectSameLog(const Database& db, int a, int b)
 {
-    static const char* const fields[] = {"PERIODE", "CONTROL ENVIAT", "PUNTS", "PUNTS2", "NUL", "REPETIT",
-                                         "ID REPETICIO"};
+    static const char* const fields[] = {"PERIODE", "CONTROL ENVIAT", "PUNTS", "PUNTS2", "NUL"};
     const QString sql = QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]");
     const QList<QSqlRecord> left = db.select(sql, {a});
     const QList<QSqlRecord> right = db.select(sql, {b});
@@ -95,6 +96,10 @@ inline void expectSameLog(const Database& db, int a, int b)
         SCOPED_TRACE("QSO " + std::to_string(i + 1) + " " + l.value("INDICATIU").toString().toStdString());
         for (const char* f : fields)
             EXPECT_EQ(l.value(f).toString(), r.value(f).toString()) << f;
+        if (l.value("NUL").toInt() == 0) {
+            for (const char* f : {"REPETIT", "ID REPETICIO"})
+                EXPECT_EQ(l.value(f).toString(), r.value(f).toString()) << f;
+        }
         if (l.value("PERIODE").toInt() != 0) {
             EXPECT_EQ(l.value("QRB").toString(), r.value("QRB").toString()) << "QRB";
         }

@@ -17,6 +17,14 @@ inline void clickRow(QAbstractItemView* view, int row)
     clickAt(view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
 }
 
+// A click that takes the focus first, as a real click on a button does
+// (events sent by a test are not the system's, so Qt gives no focus itself).
+inline void clickFocusing(QWidget* w)
+{
+    w->setFocus(Qt::MouseFocusReason);
+    clickAt(w);
+}
+
 // Lets events and timers run until `done` holds (or a generous bound passes).
 inline bool waitFor(const std::function<bool()>& done, int boundMs = 20000)
 {

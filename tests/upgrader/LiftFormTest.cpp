@@ -1,6 +1,7 @@
 #include "upgrader/OldDatabases.h"
 
 #include "shell/Messages.h"
+#include "results/Driving.h"
 #include "support/TempFolder.h"
 #include "upgrader/LiftForm.h"
 
@@ -25,15 +26,6 @@ QPushButton* button(const LiftForm& form, const char* name)
     return form.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
-// The space bar on a button, as a user presses it.
-void press(QPushButton* b)
-{
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(b, &down);
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(b, &up);
-}
-
 TEST(LiftForm, FindsTheInstallationAndUpgradesItOnOk)
 {
     ProgramFolderFixture folder;
@@ -53,7 +45,7 @@ TEST(LiftForm, FindsTheInstallationAndUpgradesItOnOk)
     EXPECT_FALSE(QFile::exists(inst.file("Bckp102.mdb")));
     ASSERT_TRUE(button(form, "Command3")->isEnabled());
 
-    press(button(form, "Command3"));
+    test::clickAt(button(form, "Command3"));
     EXPECT_TRUE(form.ended());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(Database::openFile(inst.contestFile()).scalar("SELECT [VERSIO] FROM [Versio]").toString(), "2.17");
@@ -115,7 +107,7 @@ TEST(LiftForm, SalirEndsTheProgram)
     ReleaseFolder release;
     LiftForm form({}, release.path());
     form.show();
-    press(button(form, "Command5"));
+    test::clickAt(button(form, "Command5"));
     EXPECT_TRUE(form.ended());
 }
 
