@@ -1,5 +1,6 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
+#include "exchange/ExportWindows.h"
 #include "log/LogWindow.h"
 #include "printing/Printing.h"
 #include "results/ContestHub.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     kx::registerLogCheckerWindows();
     kx::registerBearingWindow();
     kx::registerContestHub();
+    kx::registerExportWindows();
     kx::registerResultsWindows();
     kx::registerPrinting();
     return kx::runKestrelog(argc, argv);

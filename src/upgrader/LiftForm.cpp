@@ -6,6 +6,7 @@
 #include "upgrader/Releases.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -153,7 +154,9 @@ void LiftForm::upgrade()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     command3_->setEnabled(false);
     command5_->setEnabled(false);
+    running_ = true;
     const UpgradeEnd outcome = runUpgrade({ruta_, releaseFolder_, QDateTime::currentDateTime()}, *this, this);
+    running_ = false;
     QApplication::restoreOverrideCursor();
     command3_->setEnabled(true);
     command5_->setEnabled(true);
@@ -168,6 +171,16 @@ void LiftForm::upgrade()
     } catch (const DbError&) {
         // Told already by the run.
     }
+}
+
+void LiftForm::closeEvent(QCloseEvent* event)
+{
+    // The fill lets events run; closing then would end the program halfway.
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void LiftForm::heading(const QString& text)

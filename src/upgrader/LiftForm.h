@@ -37,6 +37,9 @@ public:
     // `Command3_Click`: the upgrade.
     void upgrade();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void build();
     void end();
@@ -50,6 +53,7 @@ private:
     QString ruta_;
     FileChooser chooser_;
     bool ended_ = false;
+    bool running_ = false;
     QLabel* label2_ = nullptr;
     QLabel* label5_ = nullptr;
     QLabel* label6_ = nullptr;
