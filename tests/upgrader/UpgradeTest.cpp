@@ -119,6 +119,46 @@ TEST(SchemaSteps, SplitsTheSchemaIntoStatements)
     EXPECT_TRUE(s.at(1).contains("DELETE FROM a;"));
 }
 
+TEST(SchemaSteps, PresentFieldsAndTablesInAnyCaseAreNotAddedAgain)
+{
+    ProgramFolderFixture folder;
+    OldInstallation inst("2.3");
+    const Database db = inst.db();
+    const Database extres = Database::open("Extres.mdb");
+    db.exec("ALTER TABLE [QSO] ADD COLUMN [dxcc] TEXT");
+    db.exec("ALTER TABLE [Llistes] ADD COLUMN [factormultiplicador] REAL DEFAULT 3");
+    db.exec("UPDATE [Llistes] SET [factormultiplicador] = 4");
+    db.exec("CREATE TABLE [INDICATIUS] ([Call] TEXT)");
+
+    int started = 0;
+    db.transaction([&] {
+        addCountries(db, extres, [&] { ++started; }, {});
+        addListFactor(db);
+        addAddressBook(db);
+    });
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(db.fields("QSO").filter("dxcc", Qt::CaseInsensitive), QStringList({"dxcc"}));
+    EXPECT_EQ(db.scalar("SELECT [DXCC] FROM [QSO] WHERE [INDICATIU] = 'EA6AB'").toString(), "EA6");
+    EXPECT_EQ(rowsOf(db, "Llistes", {"factormultiplicador"}).first().value("factormultiplicador").toDouble(), 4.0);
+    EXPECT_EQ(db.fields("INDICATIUS"), QStringList({"Call"}));
+    Database::closeFile(inst.contestFile());
+}
+
+TEST(SchemaSteps, AnEmptyLogAddsTheCountryFieldWithoutAFill)
+{
+    ProgramFolderFixture folder;
+    OldInstallation inst("2.3");
+    const Database db = inst.db();
+    db.exec("DELETE FROM [QSO]");
+    int started = 0;
+    int progressed = 0;
+    addCountries(db, Database::open("Extres.mdb"), [&] { ++started; }, [&](int, int) { ++progressed; });
+    EXPECT_TRUE(hasField(db, "QSO", "DXCC"));
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(progressed, 0);
+    Database::closeFile(inst.contestFile());
+}
+
 // Each version a database may record is brought up to today's release,
 // field by field.
 TEST(Upgrade, EveryVersionBoundaryReachesTheRelease)
