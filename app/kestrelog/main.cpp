@@ -7,6 +7,8 @@
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
 #include "station/StationPanels.h"
+#include "tools/AboutWindow.h"
+#include "tools/AddressBookWindow.h"
 #include "tools/BearingWindow.h"
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
@@ -22,6 +24,8 @@ int main(int argc, char** argv)
     kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
     kx::registerBearingWindow();
+    kx::registerAddressBookWindow();
+    kx::registerAboutWindow();
     kx::registerContestHub();
     kx::registerExportWindows();
     kx::registerResultsWindows();

@@ -204,6 +204,11 @@ void showAddressBook()
     showNamedWindow(QStringLiteral("Indics"));
 }
 
+void showAbout()
+{
+    showNamedWindow(QStringLiteral("Acerca"));
+}
+
 void connectToOtherStation()
 {
     runCommand(QStringLiteral("ConnexioXarxa"));
@@ -360,6 +365,7 @@ void installMainCommands(MainWindow& w)
     onItem("M_CopiaSeg", commands::showBackup);
     onItem("M_Juntar", commands::showTransferJoin);
     onItem("M_Archi", commands::showAddressBook);
+    onItem("M_Acerca", commands::showAbout);
     onItem("M_Salir", [m] { m->close(); });
 
     // Log menu: the log toolbar's buttons.

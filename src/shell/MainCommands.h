@@ -55,6 +55,7 @@ void showCompaction();       // Optimi
 void showBackup();           // CopiaSeg
 void showTransferJoin();     // Juntar
 void showAddressBook();      // Indics
+void showAbout();            // Acerca
 void connectToOtherStation();  // ConnexioXarxa
 }  // namespace commands
 

@@ -271,6 +271,8 @@ void MainWindow::buildMenus()
     menuItem(QStringLiteral("M_Castellano"))->setCheckable(true);
     menuItem(QStringLiteral("M_Castellano"))->setChecked(true);
     menuItem(QStringLiteral("M_Catala"))->setCheckable(true);
+    QAction* about = menuBar()->addAction(QStringLiteral("Acerca de Kestrelog"));
+    about->setObjectName(QStringLiteral("M_Acerca"));
 }
 
 void MainWindow::buildToolBars()
@@ -500,6 +502,8 @@ QWidget* MainWindow::showWindow(const QString& name)
             mdi_->setActiveSubWindow(sub);
         }
         w->raise();
+        if (w->isWindow())
+            w->activateWindow();
         return w;
     }
     const auto it = factories().constFind(name);
@@ -510,6 +514,14 @@ QWidget* MainWindow::showWindow(const QString& name)
         return nullptr;
     if (w->objectName().isEmpty())
         w->setObjectName(name);
+    if (w->property(OwnWindowProperty).toBool()) {
+        // A window of its own, outside the client area, above the main window.
+        w->setParent(this, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        open_.insert(name, w);
+        w->show();
+        return w;
+    }
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     open_.insert(name, w);

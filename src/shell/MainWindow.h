@@ -19,6 +19,8 @@ class QToolBar;
 
 namespace kx {
 
+inline constexpr char OwnWindowProperty[] = "kxOwnWindow";
+
 // One panel of the status bar; emits its key (or position) when clicked.
 class StatusPanel;
 class PictureBox;
@@ -63,6 +65,8 @@ public:
 
     // Windows are made once each, on first use, by the factory registered
     // under their name, and shown as non-modal children.
+    // A window whose property OwnWindowProperty is set opens as a window of
+    // its own instead, outside the client area.
     using WindowFactory = std::function<QWidget*()>;
     static void registerWindow(const QString& name, WindowFactory make);
     static bool hasWindow(const QString& name);

@@ -192,6 +192,9 @@ TEST_F(BearingWindowTest, CatalanMessages)
 {
     state().Idioma = 1;
     BearingWindow w({QStringLiteral("JN11CK"), QString()});
+    EXPECT_EQ(w.windowTitle(), "Rumb entre dos QTHs");
+    EXPECT_EQ(w.findChild<QLabel*>("Label1")->text(), "QTH origen (4 o 6 dígits)");
+    EXPECT_EQ(w.findChild<QPushButton*>("Command1")->toolTip(), "Calcular rumb");
     showActive(w);
     w.box(0)->setFocus(Qt::MouseFocusReason);
     w.box(0)->setText(QStringLiteral("JN11C"));

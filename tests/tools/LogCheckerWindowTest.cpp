@@ -277,4 +277,22 @@ TEST_F(LogCheckerWindowTest, TheWindowIsKeptFromCheckingTwiceAtOnce)
     EXPECT_LT(marked, 40);
 }
 
+TEST_F(LogCheckerWindowTest, InCatalanTheWindowAndTheStepsAre)
+{
+    state().Idioma = 1;
+    ContestBuilder now;
+    const int l = now.list();
+    now.qso(l, Qso().call("EA3AAA").locator("JN11CK"));
+    state().ConcursActual = now.contest();
+    auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->windowTitle(), "Corrector / detector de possibles errors");
+    EXPECT_EQ(child<QRadioButton>(checker, "Option3")->text(), "QSOs \"sospitosos\"");
+    EXPECT_EQ(checker->qsoGrid()->model()->headerData(11, Qt::Horizontal).toString(), "Punts");
+    EXPECT_EQ(checker->criteriaGrid()->model()->headerData(2, Qt::Horizontal).toString(), "Conclusió");
+    ASSERT_TRUE(waitFor([&] { return checked(l) && !checker->checking(); }));
+    EXPECT_EQ(checker->criteriaGrid()->model()->index(0, 2).data().toString(), "El QSO sembla correcte");
+    state().Idioma = 0;
+}
+
 }  // namespace
