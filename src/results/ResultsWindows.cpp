@@ -2,6 +2,7 @@
 
 #include "results/ActivityChartWindow.h"
 #include "results/EarlierQsosWindow.h"
+#include "results/MapWindow.h"
 #include "results/SearchWindow.h"
 #include "results/StatisticsWindow.h"
 
@@ -12,6 +13,7 @@ void registerResultsWindows()
     registerSearchWindow();
     registerEarlierQsosWindow();
     registerActivityChartWindow();
+    registerMapWindow();
     registerStatisticsWindow();
 }
 
