@@ -62,6 +62,7 @@ void CabrilloWindow::build()
     auto* bottom = new QHBoxLayout;
     folders_ = new FolderChooser(this);
     folders_->setMinimumHeight(120);
+    folders_->setMaximumHeight(200);
     bottom->addWidget(folders_, 1);
     auto* right = new QVBoxLayout;
     image1_ = new QLabel(this);

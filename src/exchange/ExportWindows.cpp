@@ -100,8 +100,11 @@ FolderChooser::FolderChooser(QWidget* parent) : QWidget(parent)
     v->addWidget(drive1_);
     v->addWidget(dir1_, 1);
     connect(drive1_, &QComboBox::activated, this, &FolderChooser::driveChanged);
+    // Only the user moves the folder: the model, filling in behind, may move
+    // the current row on its own.
+    connect(dir1_, &QTreeView::clicked, this, [this](const QModelIndex& i) { folder_ = model_->filePath(i); });
     connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        if (i.isValid())
+        if (i.isValid() && dir1_->hasFocus())
             folder_ = model_->filePath(i);
     });
 }
