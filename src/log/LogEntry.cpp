@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 
 namespace kx {
@@ -49,6 +50,19 @@ QWidget* openEditor(const QTableView* grid)
     return nullptr;
 }
 
+// A database failure told in the operator's language, naming what was not
+// done: the engine's text, with its statement, means nothing to an operator.
+void tellFailure(QWidget* parent, const DbError& e, const QString& es, const QString& ca)
+{
+    const QString engine = e.message();
+    const bool busy = engine.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+                      || engine.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+    say(parent, MsgIcon::Critical,
+        busy ? es + QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.") : es,
+        busy ? ca + QStringLiteral(" Un altre lloc està fent servir la base de dades; torneu-ho a provar.") : ca,
+        QStringLiteral("Error"), QStringLiteral("Error"));
+}
+
 // Runs a hook of the grid or the window; a database failure is told, not thrown
 // through Qt's event handling.
 template <class F>
@@ -57,7 +71,8 @@ void guarded(QWidget* parent, F&& body)
     try {
         body();
     } catch (const DbError& e) {
-        sayAsIs(parent, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        tellFailure(parent, e, QStringLiteral("No se ha podido completar la operación en el log."),
+                    QStringLiteral("No s'ha pogut completar l'operació al log."));
     }
 }
 
@@ -68,6 +83,11 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     setObjectName(QStringLiteral("LogEntry"));
     grid_ = log.grid();
     text3_ = log.findChild<QLineEdit*>(QStringLiteral("Text3"));
+    flagRetry_ = new QTimer(this);
+    flagRetry_->setObjectName(QStringLiteral("FlagRetry"));
+    flagRetry_->setSingleShot(true);
+    flagRetry_->setInterval(1000);
+    connect(flagRetry_, &QTimer::timeout, this, [this] { flagOthers(); });
     qApp->installEventFilter(this);
     if (log.isSearchView())
         return;
@@ -199,7 +219,11 @@ void LogEntry::onAddNew()
         tag_ = *row.tag;
         log_.PosarTitol();
     }
-    flagOtherOperators(state().UsuariXarxa, s->idLlista());
+    // Told once the row's writes are done, never from inside them.
+    if (validating_ > 0)
+        rowsWritten_ = true;
+    else
+        flagOthers();
     if (!row.notices.isEmpty()) {
         showNotices(&log_, row.notices);
         focusAfterMessage();
@@ -229,7 +253,24 @@ void LogEntry::AvisarOperadors()
     if (log_.isSearchView() || !log_.session())
         return;
     log_.refreshFigures();
-    flagOtherOperators(state().UsuariXarxa, log_.session()->idLlista());
+    flagOthers();
+}
+
+void LogEntry::flagOthers()
+{
+    const LogSession* s = log_.session();
+    if (log_.isSearchView() || !s)
+        return;
+    if (flagOtherOperators(state().UsuariXarxa, s->idLlista())) {
+        flagTries_ = 0;
+        flagRetry_->stop();
+        return;
+    }
+    // After a minute of a busy file the others will have refreshed anyway.
+    if (++flagTries_ <= 60)
+        flagRetry_->start();
+    else
+        flagTries_ = 0;
 }
 
 // ----- validation
@@ -243,7 +284,8 @@ bool LogEntry::committed(const std::function<void()>& writes)
         --validating_;
         // The grid shows again what the database holds.
         log_.qsos()->requery();
-        sayAsIs(&log_, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        tellFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
+                    QStringLiteral("No s'ha pogut desar el QSO."));
         return false;
     }
     --validating_;

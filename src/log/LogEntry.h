@@ -12,6 +12,7 @@
 class QKeyEvent;
 class QLineEdit;
 class QTableView;
+class QTimer;
 
 namespace kx {
 
@@ -56,6 +57,10 @@ public:
     void CanviFila();
     // `AvisarOperadors`: after the grid wrote a row.
     void AvisarOperadors();
+    // Asks the other operators of the list to refresh, outside any write of
+    // this station's; while another station holds Extres.mdb the request is
+    // repeated quietly a moment later.
+    void flagOthers();
 
     // The grid stands on its new-row line (or on no row): a quick-entry line
     // makes a new QSO. The indicator `Label25` shows exactly then.
@@ -104,6 +109,8 @@ private:
     bool rowsWritten_ = false;
     bool titolPendent_ = false;
     int moves_ = 0;            // the latest move of the current cell wins
+    QTimer* flagRetry_ = nullptr;
+    int flagTries_ = 0;
 };
 
 }  // namespace kx

@@ -34,6 +34,11 @@ LogSession::LogSession(int numContest, int idLlista)
       estacioCatalana_(EstacioCatalana(contest_.matricula)),
       totals_(db_, contest_, list_, estacioCatalana_)
 {
+    try {
+        extres_ = Database::open(QStringLiteral("Extres.mdb"));
+    } catch (const DbError&) {
+        // Without it the station network is silent; the log works on.
+    }
     denominacio_ = db_.scalar(kContestRow, {numContest}).toString();
     const QList<QSqlRecord> rows = db_.select(kListRow, {idLlista});
     if (!rows.isEmpty()) {

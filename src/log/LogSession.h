@@ -80,6 +80,9 @@ public:
 
 private:
     Database db_;
+    // Held while the list is logged, so that each refresh request and
+    // presence write finds Extres.mdb open instead of opening it again.
+    Database extres_;
     ContestRules contest_;
     ListRecord list_;
     QString denominacio_;

@@ -331,8 +331,8 @@ void LogToolbar::closeLog()
 
 void LogToolbar::flagOtherOperators() const
 {
-    const ProgramState& s = state();
-    kx::flagOtherOperators(s.UsuariXarxa, s.LlistaActual);
+    if (LogEntry* entry = LogEntry::of(log_))
+        entry->flagOthers();
 }
 
 void LogToolbar::rejudgeDuplicates(const QString& key) const

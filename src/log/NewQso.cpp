@@ -7,6 +7,7 @@
 #include "tools/ProgramClock.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace kx {
@@ -125,9 +126,24 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
     return row;
 }
 
-void flagOtherOperators(const QString& usuari, int idLlista)
+bool flagOtherOperators(const QString& usuari, int idLlista)
 {
-    Database::open(QStringLiteral("Extres.mdb")).exec(kFlagOperators, {usuari, idLlista});
+    try {
+        const Database db = Database::open(QStringLiteral("Extres.mdb"));
+        // A refresh request is not worth the operator's wait on a busy file.
+        const QVariant patience = db.scalar(QStringLiteral("PRAGMA busy_timeout"));
+        db.scalar(QStringLiteral("PRAGMA busy_timeout = 150"));
+        const auto restore = qScopeGuard([&] {
+            try {
+                db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(patience.toInt()));
+            } catch (const DbError&) {
+            }
+        });
+        db.exec(kFlagOperators, {usuari, idLlista});
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 }  // namespace kx

@@ -57,7 +57,9 @@ struct NewRow {
 };
 NewRow NovaFila(const LogSession& session, const NewRowInput& input);
 
-// Tells the other operators of the list to refresh their view of it.
-void flagOtherOperators(const QString& usuari, int idLlista);
+// Tells the other operators of the list to refresh their view of it. The
+// request waits only a moment for Extres.mdb: false when another station
+// holds it or it cannot be written (the caller tries again later).
+bool flagOtherOperators(const QString& usuari, int idLlista);
 
 }  // namespace kx

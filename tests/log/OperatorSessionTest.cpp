@@ -19,7 +19,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QEventLoop>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QTableView>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -464,4 +469,56 @@ TEST_F(OperatorSessionTest, SwitchingToAnEmptyListShowsItsBandAndStartsItsFirstQ
     EXPECT_EQ(rows.first().value(3).toInt(), 432);
     EXPECT_EQ(w->label(64)->text(), "432 MHz.");
     EXPECT_TRUE(w->label(1)->text().endsWith(" - JN11DD")) << w->label(1)->text().toStdString();
+}
+
+TEST_F(OperatorSessionTest, AnotherStationHoldingTheReferenceFileCostsNoQso)
+{
+    list = contest.list();
+    contest.qso(list, Qso().call("F6XYZ").at("2026-07-04", "15:00:00"));
+    const Database extres = Database::open("Extres.mdb");
+    extres.exec("INSERT INTO [Usuaris] ([Usuari], [IDLlista], [ActualitzarLlista]) VALUES ('Other', ?, 0)", {list});
+    open();
+    quickEntryOn();
+    key(text3(), Qt::Key_Down);
+
+    // Another station writes to Extres.mdb and keeps it.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-station");
+        other.setDatabaseName(folder.file("Extres.mdb"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(hold.exec("UPDATE [Usuaris] SET [Control] = '2026-07-04' WHERE [Usuari] = 'Other'"));
+
+        line("ea5aaa 57 012 jn11ab");
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+        EXPECT_EQ(contest.db().scalar("SELECT count(*) FROM [QSO] WHERE [INDICATIU] = 'EA5AAA' AND [RST REBUT] = '57' "
+                                      "AND [CONTROL REBUT] = '012' AND [QTH LOCATOR] = 'JN11AB'")
+                      .toInt(),
+                  1);
+        // Meanwhile the log's own file is free for the other stations.
+        QSqlDatabase log = QSqlDatabase::addDatabase("QSQLITE", "other-log");
+        log.setDatabaseName(folder.file("Contest.mdb"));
+        ASSERT_TRUE(log.open());
+        QSqlQuery write(log);
+        EXPECT_TRUE(write.exec("BEGIN IMMEDIATE")) << write.lastError().text().toStdString();
+        write.exec("ROLLBACK");
+        write.finish();
+        log.close();
+        ASSERT_TRUE(hold.exec("COMMIT"));
+        hold.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-log");
+    QSqlDatabase::removeDatabase("other-station");
+    // Once the file is free the other station is asked to refresh.
+    auto* retry = w->findChild<QTimer*>("FlagRetry");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isActive());
+    QEventLoop wait;
+    QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+    QObject::connect(retry, &QTimer::timeout, &wait, &QEventLoop::quit, Qt::QueuedConnection);
+    wait.exec();
+    EXPECT_EQ(extres.scalar("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Other'").toInt(), 1);
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
