@@ -55,7 +55,7 @@ bool runTool(const QString& program, const QStringList& args, QString* error)
     // The tool returns once the client has the message.
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
-            *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+            *error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1);
         return false;
     }
     return true;

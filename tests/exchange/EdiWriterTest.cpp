@@ -227,3 +227,32 @@ TEST(EdiWriter, WritesWindows1252)
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(EdiWriter, DatesAndPlaceFromTheListsParts)
+{
+    test::ProgramFolderFixture folder;
+    startup::buildBandTables(state());
+    ContestBuilder b;
+    b.part(Part(1).from("2026-07-05", "00:00:00").to("2026-07-06", "14:00:00").locator("JN02AB"));
+    b.part(Part(2).from("2026-07-04", "14:00:00").to("2026-07-05", "00:00:00").locator("JN11CK"));
+    const int two = b.list(List());
+    const QSqlRecord list = b.db().select("SELECT * FROM Llistes WHERE [ID LLISTA] = ?", {two}).first();
+    const QStringList lines = ediLines(ExportSource(b.db(), b.contest()), list);
+    EXPECT_TRUE(lines.contains("TDate=20260704;20260706"));
+    EXPECT_TRUE(lines.contains("PWWLo=JN02AB"));  // the first part entered
+    EXPECT_TRUE(lines.contains("RCall="));  // no other operators, no callsign on the list
+    EXPECT_TRUE(lines.contains("MOpe1="));
+
+    b.db().exec("DELETE FROM Periodes");
+    const QStringList bare = ediLines(ExportSource(b.db(), b.contest()), list);
+    EXPECT_TRUE(bare.contains("TDate="));
+    EXPECT_TRUE(bare.contains("PWWLo="));
+    EXPECT_TRUE(bare.contains("PAdr1="));
+    EXPECT_TRUE(bare.contains("SAntH= 10;"));
+}
+
+}  // namespace
+}  // namespace kx

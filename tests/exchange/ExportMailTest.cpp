@@ -106,3 +106,76 @@ TEST(MailHandoff, DraftMessageCarriesTheFiles)
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+// Stand-ins for the desktop's tools on PATH, each writing its arguments to a file.
+class FakeDesktopTools {
+public:
+    FakeDesktopTools(int exitCode)
+    {
+        for (const char* tool : {"xdg-email", "xdg-open"}) {
+            QFile f(dir.filePath(tool));
+            f.open(QIODevice::WriteOnly);
+            f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1/%2.args\"\n"
+                                   "echo 'no mail client' >&2\nexit %3\n")
+                        .arg(dir.path(), tool)
+                        .arg(exitCode)
+                        .toUtf8());
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        }
+        oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+    }
+    ~FakeDesktopTools() { qputenv("PATH", oldPath); }
+    QStringList args(const char* tool) const
+    {
+        return QString::fromUtf8(test::readBytes(dir.filePath(QString::fromLatin1(tool) + ".args")))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    QTemporaryDir dir;
+    QByteArray oldPath;
+};
+
+TEST(DesktopMailHandoff, HandsPlainTextToXdgEmail)
+{
+    FakeDesktopTools tools(0);
+    MailMessage m;
+    m.subject = "Logs; $(x)";
+    m.body = "Hola";
+    m.attachments = {"/tmp/a b.edi"};
+    QString error;
+    EXPECT_TRUE(DesktopMailHandoff().send(m, &error)) << error.toStdString();
+    EXPECT_EQ(tools.args("xdg-email"),
+              QStringList({"--utf8", "--subject", "Logs; $(x)", "--body", "Hola", "--attach", "/tmp/a b.edi"}));
+}
+
+TEST(DesktopMailHandoff, OpensAnHtmlMessageAsADraft)
+{
+    FakeDesktopTools tools(0);
+    QTemporaryDir drafts;
+    MailMessage m;
+    m.subject = "Logs";
+    m.body = "<html>Hola</html>";
+    m.html = true;
+    EXPECT_TRUE(DesktopMailHandoff(drafts.path()).send(m, nullptr));
+    const QStringList opened = tools.args("xdg-open");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith(drafts.path()));
+    EXPECT_TRUE(opened.first().endsWith(".eml"));
+    EXPECT_TRUE(test::readBytes(opened.first()).startsWith("X-Unsent: 1\r\n"));
+}
+
+TEST(DesktopMailHandoff, AFailingClientIsReported)
+{
+    test::FixtureContest f;
+    FakeDesktopTools tools(3);
+    RecordingMessageSink boxes;
+    EXPECT_FALSE(mailExportedFiles(nullptr, f.source(), false, {"/a/x.edi"}));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown.first().box.text, "No se ha enviado el e-mail\n\nno mail client");
+}
+
+}  // namespace
+}  // namespace kx
