@@ -1,5 +1,6 @@
 #include "log/LogWindow.h"
 #include "schema/ProgramFolder.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -248,6 +250,33 @@ TEST_F(MaintenanceTest, CompactionIsRefusedWhileALogWindowIsOpen)
     EXPECT_EQ(messages.shown.last().box.text, "Cierre la ventana del log antes de optimizar la base de datos.");
     EXPECT_TRUE(datesField("DATA OPTIMITZACIO").isNull());
     EXPECT_TRUE(main.findChild<QTimer*>("Timer2")->isActive());
+    main.mdiArea()->closeAllSubWindows();
+}
+
+TEST_F(MaintenanceTest, TheFileMenuOpensBothWindowsOverTheHiddenPicture)
+{
+    MainWindow main;
+    main.startUp();
+    installMainCommands(main);
+    registerMaintenanceWindows();
+    main.show();
+    const struct {
+        const char* item;
+        const char* window;
+    } cases[] = {{"M_Optimizar", "Optimi"}, {"M_CopiaSeg", "CopiaSeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        main.background()->show();
+        main.menuItem(QString::fromLatin1(c.item))->trigger();
+        QWidget* w = main.openWindow(QString::fromLatin1(c.window));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(main.background()->isVisible());
+        const QPointer<QWidget> guard(w);
+        test::clickAt(w->findChild<QPushButton*>("Command5"));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    }
     main.mdiArea()->closeAllSubWindows();
 }
 
