@@ -2,6 +2,7 @@
 
 #include "log/LogWindow.h"
 #include "station/ClusterPanel.h"
+#include "station/VoiceKeyerPanel.h"
 
 #include <QTabWidget>
 
@@ -14,6 +15,7 @@ constexpr int kClusterTab = 1;
 void station::installOnLogWindow(LogWindow& log)
 {
     new ClusterPanel(log, log.tabs()->widget(kClusterTab));
+    new VoiceKeyerPanel(log);
 }
 
 void registerStation()

@@ -1,0 +1,607 @@
+#include "StationTestKit.h"
+
+#include "schema/Database.h"
+#include "station/ConfigVoiceWindow.h"
+#include "station/KeyerDevices.h"
+#include "station/KeyerSettings.h"
+#include "station/VoiceKeyer.h"
+#include "station/VoiceKeyerPanel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
+#include <QtEndian>
+
+using namespace kx;
+using namespace kx::station;
+using kx::test::waitFor;
+
+namespace {
+
+using Events = QList<KeyerEvent>;
+
+// Events timed from the start of the call.
+Events relative(const Events& events, qint64 start)
+{
+    Events out;
+    for (const KeyerEvent& e : events)
+        out.append({e.ms - start, e.what});
+    return out;
+}
+
+// A WAV file of silence: `seconds` at `rate` samples a second, 16 bits, mono.
+void writeWav(const QString& path, double seconds, int rate = 8000, QByteArray extraChunk = {})
+{
+    const quint32 data = quint32(seconds * rate) * 2;
+    QByteArray wav;
+    auto u32 = [&](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(36 + data + quint32(extraChunk.size()));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(quint32(rate));
+    u32(quint32(rate) * 2);
+    u16(2);
+    u16(16);
+    wav += extraChunk;
+    wav += "data";
+    u32(data);
+    wav += QByteArray(int(data), '\0');
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wav);
+}
+
+class KeyerRulesTest : public ::testing::Test {
+protected:
+    Events events;
+    VirtualScheduler clock{50000000};  // 13:53:20 of the day
+    RecordingPtt port{clock, events};
+    RecordingPlayer player{clock, events};
+    VoiceKeyer keyer{port, player, clock};
+    KeyerSettings row;
+    std::optional<double> pause = 5;
+    int stopsAsked = 0;
+    QStringList failures;
+
+    KeyerRulesTest()
+    {
+        row.com = 2;
+        row.fitxerSo1 = "/keyer/CQ.wav";
+        row.temps1 = 4.2;
+        row.fitxerSo2 = "/keyer/RogerBeep.wav";
+        row.temps2 = 0.6;
+        row.rogerBeep = true;
+        keyer.settings = [this] { return std::optional<KeyerSettings>(row); };
+        keyer.repeatPause = [this] { return pause; };
+        keyer.stopSound = "/keyer/stop.wav";
+        QObject::connect(&keyer, &VoiceKeyer::endedWithoutRepeat, [this] { ++stopsAsked; });
+        QObject::connect(&keyer, &VoiceKeyer::portFailed, [this](const QString& r) { failures << r; });
+    }
+    // Events relative to the start of the call.
+    Events since(qint64 start) const { return relative(events, start); }
+};
+
+TEST_F(KeyerRulesTest, TheExampleCallRepeatsAfterThePause)
+{
+    const qint64 t0 = clock.now();
+    keyer.start();
+    clock.advance(15000);
+    const Events expected{
+        {0, "open COM2"},     {0, "RTS on"},    {0, "play CQ.wav"},     {4200, "play RogerBeep.wav"},
+        {4950, "RTS off"},    {4950, "close"},  {9950, "open COM2"},    {9950, "RTS on"},
+        {9950, "play CQ.wav"}, {14150, "play RogerBeep.wav"}, {14900, "RTS off"}, {14900, "close"},
+    };
+    EXPECT_EQ(since(t0), expected);
+    EXPECT_EQ(stopsAsked, 0);
+    EXPECT_TRUE(clock.running(KeyerTimer::Repeat));
+    EXPECT_EQ(clock.interval(KeyerTimer::Repeat), 5000);
+
+    // The stop while waiting plays the stop sound without keying.
+    events.clear();
+    keyer.stop();
+    EXPECT_EQ(since(t0), (Events{{15000, "play stop.wav"}}));
+    for (KeyerTimer t : {KeyerTimer::EndOfMessage, KeyerTimer::EndOfTransmission, KeyerTimer::Repeat,
+                         KeyerTimer::Progress})
+        EXPECT_FALSE(clock.running(t));
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(KeyerRulesTest, TimingsFollowTheStoredLengths)
+{
+    const struct {
+        const char* name;
+        double t1, t2;
+        bool beep;
+        std::optional<double> pause;
+        qint64 run;
+        Events expected;
+        int stops;
+    } cases[] = {
+        {"no repeat: the stop is asked as RTS drops", 4.2, 0.6, true, std::nullopt, 20000,
+         {{0, "open COM2"}, {0, "RTS on"}, {0, "play CQ.wav"}, {4200, "play RogerBeep.wav"}, {4950, "RTS off"},
+          {4950, "close"}},
+         1},
+        {"no roger beep: T1 + 0.150 s on the air", 3.0, 0, false, std::nullopt, 10000,
+         {{0, "open COM2"}, {0, "RTS on"}, {0, "play CQ.wav"}, {3150, "RTS off"}, {3150, "close"}},
+         1},
+        {"a message of 0 s plays no roger beep", 0, 0.6, true, std::nullopt, 10000,
+         {{0, "open COM2"}, {0, "RTS on"}, {0, "play CQ.wav"}, {750, "RTS off"}, {750, "close"}},
+         1},
+        {"a message shorter than the beep starts the beep again", 0.3, 0.5, true, std::nullopt, 10000,
+         {{0, "open COM2"}, {0, "RTS on"}, {0, "play CQ.wav"}, {300, "play RogerBeep.wav"},
+          {600, "play RogerBeep.wav"}, {900, "play RogerBeep.wav"}, {950, "RTS off"}, {950, "close"}},
+         1},
+        {"a pause of 0 repeats at once", 1.0, 0, false, 0.0, 1200,
+         {{0, "open COM2"}, {0, "RTS on"}, {0, "play CQ.wav"}, {1150, "RTS off"}, {1150, "close"},
+          {1151, "open COM2"}, {1151, "RTS on"}, {1151, "play CQ.wav"}},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        stopsAsked = 0;
+        row.temps1 = c.t1;
+        row.temps2 = c.t2;
+        row.rogerBeep = c.beep;
+        pause = c.pause;
+        const qint64 t0 = clock.now();
+        keyer.start();
+        clock.advance(c.run);
+        EXPECT_EQ(since(t0), c.expected);
+        EXPECT_EQ(stopsAsked, c.stops);
+        keyer.stop();
+    }
+}
+
+TEST_F(KeyerRulesTest, AStopDuringTheMessageDropsRtsAndClosesThePort)
+{
+    const qint64 t0 = clock.now();
+    keyer.start();
+    clock.advance(1000);
+    EXPECT_TRUE(port.rts());
+    keyer.stop();
+    EXPECT_EQ(since(t0), (Events{{0, "open COM2"}, {0, "RTS on"}, {0, "play CQ.wav"}, {1000, "play stop.wav"},
+                                 {1000, "RTS off"}, {1000, "close"}}));
+    events.clear();
+    clock.advance(20000);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(KeyerRulesTest, TheProgressSpansTheTransmission)
+{
+    const qint64 t0 = clock.now();
+    keyer.start();
+    EXPECT_EQ(keyer.progressMinimum(), t0);
+    EXPECT_EQ(keyer.progressMaximum(), t0 + 4800);
+    clock.advance(1000);
+    EXPECT_EQ(keyer.progressValue(), t0 + 1000);
+    clock.advance(3950);  // the end of the transmission
+    EXPECT_EQ(keyer.progressValue(), t0);
+    EXPECT_FALSE(clock.running(KeyerTimer::Progress));
+}
+
+TEST_F(KeyerRulesTest, AMissingPortIsToldAndNothingIsTransmitted)
+{
+    port.missing = true;
+    keyer.start();
+    EXPECT_EQ(failures, QStringList{"COM 2: -"});
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(clock.running(KeyerTimer::EndOfTransmission));
+    row.com = QVariant();
+    keyer.start();
+    EXPECT_EQ(failures.size(), 2);
+}
+
+TEST(KeyerDevices, ComPortsAreTheSerialDevicesInOrder)
+{
+    const QStringList devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"};
+    EXPECT_EQ(comDevice(1, devices), "/dev/ttyS0");
+    EXPECT_EQ(comDevice(3, devices), "/dev/ttyUSB0");
+    EXPECT_EQ(comDevice(4, devices), "");
+    EXPECT_EQ(comDevice(0, devices), "");
+    EXPECT_EQ(comDevice(1, {}), "");
+    EXPECT_EQ(keyerMs(4.2), 4200);
+    EXPECT_EQ(keyerMs(4.2 + 0.6 + 0.150), 4950);
+}
+
+class WavTest : public ::testing::Test {
+protected:
+    test::ProgramFolderFixture folder;
+};
+
+TEST_F(WavTest, TheLengthComesFromTheHeader)
+{
+    const QString plain = folder.file("plain.wav");
+    writeWav(plain, 1.5);
+    const QString listed = folder.file("listed.wav");
+    writeWav(listed, 0.25, 8000, QByteArray("LIST\x04\x00\x00\x00INFO", 12));
+    const QString text = folder.file("notes.wav");
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("not a sound at all");
+    t.close();
+    const QString cut = folder.file("cut.wav");
+    QFile::copy(plain, cut);
+    QFile c(cut);
+    ASSERT_TRUE(c.resize(44 + 8000));  // half a second of the 1.5 s the header claims
+
+    const struct {
+        QString path;
+        std::optional<double> seconds;
+    } cases[] = {{plain, 1.5}, {listed, 0.25}, {cut, 0.5}, {text, std::nullopt}, {folder.file("none.wav"), std::nullopt}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path.toStdString());
+        EXPECT_EQ(wavSeconds(k.path), k.seconds);
+    }
+}
+
+// The log window with recording devices behind its voice keyer.
+class KeyerWindowTest : public test::StationWindowTest {
+protected:
+    Events events;
+    VirtualScheduler* clock = nullptr;
+    RecordingPtt* port = nullptr;
+    KeyerDeviceFactory before;
+    QString message;
+
+    KeyerWindowTest()
+    {
+        before = setKeyerDeviceFactory([this] {
+            KeyerDeviceSet d;
+            auto scheduler = std::make_unique<VirtualScheduler>(36000000);
+            clock = scheduler.get();
+            auto ptt = std::make_unique<RecordingPtt>(*clock, events);
+            port = ptt.get();
+            d.port = std::move(ptt);
+            d.player = std::make_unique<RecordingPlayer>(*clock, events);
+            d.scheduler = std::move(scheduler);
+            return d;
+        });
+        message = folder.file("VoiceKeyer/CQ.wav");
+    }
+    ~KeyerWindowTest() override
+    {
+        // The window goes before the events its keyer writes to.
+        if (w)
+            w->close();
+        w.reset();
+        setKeyerDeviceFactory(before);
+    }
+
+    void storeRow(const QString& file, double t1, double t2, bool beep, const QVariant& demora)
+    {
+        Database::open("Extres.mdb")
+            .exec("INSERT INTO [Fitxers so] ([COM], [FITXER SO 1], [TEMPS 1], [FITXER SO 2], [TEMPS 2], "
+                  "[ROGER BEEP], [DEMORA]) VALUES (1, ?, ?, ?, ?, ?, ?)",
+                  {file, t1, folder.file("VoiceKeyer/RogerBeep.wav"), t2, beep ? 1 : 0, demora});
+    }
+    QPushButton* call() const { return ctl<QPushButton>("Command3"); }
+    QWidget* grid() const { return w->grid(); }
+    void f10(Qt::KeyboardModifiers mods = Qt::NoModifier) { test::press(grid(), Qt::Key_F10, mods); }
+    Events since(qint64 start) const { return relative(events, start); }
+};
+
+TEST_F(KeyerWindowTest, F10CallsRepeatsAndStops)
+{
+    storeRow(message, 4.2, 0.6, true, 5);
+    open();
+    ASSERT_TRUE(call()->isEnabled());
+    EXPECT_EQ(ctl<QLineEdit>("Text2")->text(), "5");
+    const qint64 t0 = clock->now();
+
+    // F10 with a modifier does nothing.
+    for (Qt::KeyboardModifiers mods : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier})
+        f10(mods);
+    EXPECT_TRUE(events.isEmpty());
+
+    f10();
+    EXPECT_TRUE(state().CridaActiva);
+    EXPECT_EQ(call()->text(), "Parar (F10)");
+    auto* progress = ctl<QProgressBar>("ProgressBar1");
+    EXPECT_FALSE(progress->isHidden());
+    clock->advance(2000);
+    EXPECT_EQ(progress->minimum(), t0);
+    EXPECT_EQ(progress->maximum(), t0 + 4800);
+    EXPECT_EQ(progress->value(), t0 + 2000);
+    clock->advance(10000);
+    EXPECT_EQ(since(t0), (Events{{0, "open COM1"}, {0, "RTS on"}, {0, "play CQ.wav"}, {4200, "play RogerBeep.wav"},
+                                 {4950, "RTS off"}, {4950, "close"}, {9950, "open COM1"}, {9950, "RTS on"},
+                                 {9950, "play CQ.wav"}}));
+    EXPECT_EQ(call()->text(), "Parar (F10)");
+
+    // F10 again stops during the message.
+    events.clear();
+    f10();
+    EXPECT_FALSE(state().CridaActiva);
+    EXPECT_EQ(call()->text(), "Llamar (F10)");
+    EXPECT_TRUE(progress->isHidden());
+    EXPECT_EQ(since(t0), (Events{{12000, "play stop.wav"}, {12000, "RTS off"}, {12000, "close"}}));
+    EXPECT_FALSE(port->isOpen());
+}
+
+TEST_F(KeyerWindowTest, WithoutRepeatTheCallEndsByItself)
+{
+    storeRow(message, 4.2, 0.6, true, 5);
+    open();
+    test::click(ctl("Check3"));  // untick before the call: no stop asked
+    ASSERT_FALSE(ctl<QCheckBox>("Check3")->isChecked());
+    const qint64 t0 = clock->now();
+    grid()->setFocus();
+    test::click(call());
+    ASSERT_TRUE(waitFor([&] { return state().CridaActiva; }));
+    clock->advance(4950);
+    // The F10 sent at the drop of RTS reaches the window and stops the call.
+    ASSERT_TRUE(waitFor([&] { return !state().CridaActiva; }));
+    EXPECT_EQ(call()->text(), "Llamar (F10)");
+    EXPECT_EQ(since(t0), (Events{{0, "open COM1"}, {0, "RTS on"}, {0, "play CQ.wav"}, {4200, "play RogerBeep.wav"},
+                                 {4950, "RTS off"}, {4950, "close"}, {4950, "play stop.wav"}}));
+}
+
+TEST_F(KeyerWindowTest, TheRepeatBoxAndThePauseBoxStopARunningCall)
+{
+    storeRow(message, 2.0, 0, false, 3);
+    open();
+    auto* repeat = ctl<QCheckBox>("Check3");
+    for (const char* control : {"Check3", "Text2"}) {
+        SCOPED_TRACE(control);
+        if (!repeat->isChecked())
+            test::click(repeat);  // no call runs: only the box changes
+        ASSERT_TRUE(repeat->isChecked());
+        ASSERT_FALSE(state().CridaActiva);
+        grid()->setFocus();
+        f10();
+        ASSERT_TRUE(state().CridaActiva);
+        clock->advance(2500);  // waiting to repeat
+        events.clear();
+        if (QByteArray(control) == "Check3")
+            test::click(ctl(control));
+        else
+            ctl(control)->setFocus();
+        ASSERT_TRUE(waitFor([&] { return !state().CridaActiva; }));
+        // Stopping while the port is closed keys nothing.
+        EXPECT_EQ(events.size(), 1);
+        EXPECT_EQ(events.value(0).what, "play stop.wav");
+        clock->advance(10000);
+        EXPECT_EQ(events.size(), 1);
+        // The click changed the box as well; the focus did not.
+        EXPECT_EQ(repeat->isChecked(), QByteArray(control) == "Text2");
+    }
+}
+
+TEST_F(KeyerWindowTest, WithoutAMessageF10DoesNothing)
+{
+    storeRow("", 0, 0, false, 5);
+    open();
+    EXPECT_FALSE(call()->isEnabled());
+    f10();
+    EXPECT_FALSE(state().CridaActiva);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(KeyerWindowTest, AMissingPortIsToldAndTheCallGoesBackToIdle)
+{
+    storeRow(message, 4.2, 0.6, true, 5);
+    open();
+    port->missing = true;
+    f10();
+    ASSERT_TRUE(waitFor([&] { return !state().CridaActiva; }));
+    EXPECT_EQ(shown(), QStringList{"No se puede abrir el puerto serie COM 1: -"});
+    EXPECT_EQ(call()->text(), "Llamar (F10)");
+}
+
+TEST_F(KeyerWindowTest, ClosingTheWindowDropsRtsAndStoresThePause)
+{
+    storeRow(message, 4.2, 0.6, true, 5);
+    open();
+    f10();
+    clock->advance(1000);
+    ASSERT_TRUE(port->rts());
+    auto* pause = ctl<QLineEdit>("Text2");
+    pause->setText("8");
+    events.clear();
+    w->close();
+    EXPECT_FALSE(state().CridaActiva);
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_EQ(events.value(0).what, "RTS off");
+    EXPECT_EQ(readKeyerSettings()->demora.toInt(), 8);
+    w.reset();
+}
+
+// The settings window, driven as the operator does.
+class ConfigVoiceTest : public test::StationWindowTest {
+protected:
+    QPushButton callButton;
+    QStringList answers;
+    WavChooser before;
+    QStringList asked;
+
+    ConfigVoiceTest()
+    {
+        before = setWavChooser([this](const QString& folder) {
+            asked << folder;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+        callButton.setEnabled(false);
+    }
+    ~ConfigVoiceTest() override { setWavChooser(before); }
+    template <class T = QWidget>
+    static T* in(const QWidget* w, const char* name)
+    {
+        return test::ctl<T>(w, name);
+    }
+    static QVariant field(const char* name)
+    {
+        return Database::open("Extres.mdb")
+            .scalar(QStringLiteral("SELECT [%1] FROM [Fitxers so]").arg(QString::fromLatin1(name)));
+    }
+};
+
+TEST_F(ConfigVoiceTest, ChoosingTheMessageAndRogerBeepStoresTheirLengths)
+{
+    const QString cq = folder.file("VoiceKeyer/CQ.wav");
+    const QString beep = folder.file("VoiceKeyer/K.wav");
+    writeWav(cq, 4.2);
+    writeWav(beep, 0.6);
+    {
+        ConfigVoiceWindow cfg(&callButton);
+        cfg.show();
+        EXPECT_EQ(cfg.windowTitle(), "Configurar Voice Keyer");
+        // A new row: port 1, no message, the roger-beep frame off.
+        EXPECT_EQ(in<QLineEdit>(&cfg, "Text1")->text(), "1");
+        EXPECT_TRUE(in<QRadioButton>(&cfg, "Option1")->isChecked());
+        EXPECT_FALSE(in(&cfg, "Frame3")->isEnabled());
+        EXPECT_TRUE(in(&cfg, "Command4")->isHidden());
+        EXPECT_FALSE(in<QLabel>(&cfg, "PortDevice")->text().isEmpty());
+
+        test::click(in(&cfg, "Option2"));
+        ASSERT_TRUE(in(&cfg, "Command4")->isVisible());
+        EXPECT_FALSE(in(&cfg, "Frame3")->isEnabled());
+        answers << cq;
+        test::click(in(&cfg, "Command4"));
+        EXPECT_EQ(asked.value(0), folder.file("VoiceKeyer"));
+        EXPECT_EQ(shown(), QStringList{"Mensaje memorizado"});
+        EXPECT_EQ(in<QLineEdit>(&cfg, "Text2")->text(), cq);
+        EXPECT_TRUE(callButton.isEnabled());
+        EXPECT_TRUE(in(&cfg, "Frame3")->isEnabled());
+
+        test::click(in(&cfg, "Option4"));
+        answers << beep;
+        test::click(in(&cfg, "Command2"));
+        EXPECT_EQ(shown(), QStringList{"Roger beep memorizado"});
+        EXPECT_EQ(in<QLineEdit>(&cfg, "Text3")->text(), beep);
+
+        // Ok without a port refuses and keeps the window.
+        in<QLineEdit>(&cfg, "Text1")->clear();
+        test::click(in(&cfg, "Command3"));
+        EXPECT_EQ(shown(), QStringList{"No ha especificado en puerto COM"});
+        EXPECT_EQ(messages.beeps, 1);
+        EXPECT_TRUE(cfg.isVisible());
+        test::typeText(in(&cfg, "Text1"), "2");
+        test::click(in(&cfg, "Command3"));
+        EXPECT_EQ(cfg.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(field("COM").toInt(), 2);
+    EXPECT_EQ(field("FITXER SO 1").toString(), cq);
+    EXPECT_DOUBLE_EQ(field("TEMPS 1").toDouble(), 4.2);
+    EXPECT_EQ(field("FITXER SO 2").toString(), beep);
+    EXPECT_DOUBLE_EQ(field("TEMPS 2").toDouble(), 0.6);
+    EXPECT_EQ(field("ROGER BEEP").toInt(), 1);
+
+    // Opened again: both choices shown.
+    ConfigVoiceWindow again(&callButton);
+    again.show();
+    EXPECT_TRUE(in<QRadioButton>(&again, "Option2")->isChecked());
+    EXPECT_TRUE(in<QRadioButton>(&again, "Option4")->isChecked());
+    EXPECT_TRUE(in(&again, "Command4")->isVisible());
+    EXPECT_TRUE(in(&again, "Command2")->isVisible());
+
+    // "Sin mensaje" clears both and disables the call.
+    test::click(in(&again, "Option1"));
+    EXPECT_TRUE(in<QLineEdit>(&again, "Text2")->text().isEmpty());
+    EXPECT_TRUE(in<QLineEdit>(&again, "Text3")->text().isEmpty());
+    EXPECT_TRUE(in<QRadioButton>(&again, "Option3")->isChecked());
+    EXPECT_FALSE(in(&again, "Frame3")->isEnabled());
+    test::click(in(&again, "Command3"));
+    EXPECT_FALSE(callButton.isEnabled());
+    EXPECT_EQ(field("FITXER SO 1").toString(), "");
+    EXPECT_EQ(field("TEMPS 1").toDouble(), 0);
+    EXPECT_EQ(field("TEMPS 2").toDouble(), 0);
+}
+
+TEST_F(ConfigVoiceTest, CancellingTheDialogsClearsTheChoice)
+{
+    const QString cq = folder.file("VoiceKeyer/CQ.wav");
+    writeWav(cq, 2);
+    ConfigVoiceWindow cfg(&callButton);
+    cfg.show();
+    test::click(in(&cfg, "Option2"));
+    answers << cq;
+    test::click(in(&cfg, "Command4"));
+    shown();
+    test::click(in(&cfg, "Option4"));
+    test::click(in(&cfg, "Command2"));  // cancelled
+    EXPECT_EQ(shown(), QStringList{"No tiene ningún roger beep seleccionado"});
+    EXPECT_FALSE(callButton.isEnabled());
+    EXPECT_TRUE(in<QRadioButton>(&cfg, "Option3")->isChecked());
+    test::click(in(&cfg, "Command4"));  // cancelled
+    EXPECT_EQ(shown(), QStringList{"No tiene ningún mensaje seleccionado"});
+    EXPECT_TRUE(in<QRadioButton>(&cfg, "Option1")->isChecked());
+    EXPECT_FALSE(in(&cfg, "Frame3")->isEnabled());
+    EXPECT_TRUE(in(&cfg, "Command4")->isHidden());
+    EXPECT_TRUE(in<QLineEdit>(&cfg, "Text2")->text().isEmpty());
+
+    // The close box stores nothing; the call button follows the stored row.
+    callButton.setEnabled(true);
+    cfg.close();
+    EXPECT_FALSE(callButton.isEnabled());
+    EXPECT_EQ(field("FITXER SO 1").toString(), "");
+}
+
+TEST_F(ConfigVoiceTest, TheWindowSpeaksCatalan)
+{
+    state().Idioma = 1;
+    ConfigVoiceWindow cfg(&callButton);
+    EXPECT_EQ(in<QRadioButton>(&cfg, "Option1")->text(), "Sense missatge");
+    EXPECT_EQ(in<QGroupBox>(&cfg, "Frame2")->title(), "Missatge de crida");
+    EXPECT_EQ(in<QPushButton>(&cfg, "Command5")->text(), "Gravar missatge");
+    test::click(in(&cfg, "Option2"));
+    test::click(in(&cfg, "Command4"));  // cancelled
+    EXPECT_EQ(shown(), QStringList{"No té cap missatge seleccionat"});
+    state().Idioma = 0;
+}
+
+TEST_F(ConfigVoiceTest, TheSettingsButtonStopsTheCallFirst)
+{
+    KeyerDeviceFactory devices = setKeyerDeviceFactory([] {
+        static Events sink;
+        KeyerDeviceSet d;
+        auto s = std::make_unique<VirtualScheduler>();
+        d.port = std::make_unique<RecordingPtt>(*s, sink);
+        d.player = std::make_unique<RecordingPlayer>(*s, sink);
+        d.scheduler = std::move(s);
+        return d;
+    });
+    const QString cq = folder.file("VoiceKeyer/CQ.wav");
+    writeWav(cq, 2);
+    Database::open("Extres.mdb")
+        .exec("INSERT INTO [Fitxers so] ([COM], [FITXER SO 1], [TEMPS 1], [ROGER BEEP], [DEMORA]) VALUES (1, ?, 2, 0, 5)",
+              {cq});
+    open();
+    test::press(w->grid(), Qt::Key_F10);
+    ASSERT_TRUE(state().CridaActiva);
+    bool stoppedFirst = false;
+    QString title;
+    // Closes the settings window as soon as it is up.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        watch.stop();
+        stoppedFirst = !state().CridaActiva;
+        title = modal->windowTitle();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    watch.start(10);
+    test::click(ctl("Command5"));
+    EXPECT_TRUE(stoppedFirst);
+    EXPECT_EQ(title, "Configurar Voice Keyer");
+    setKeyerDeviceFactory(devices);
+}
+
+}  // namespace
