@@ -134,13 +134,21 @@ void ActivityChartWindow::buildChart()
     hours->append(categories);
     chart->addAxis(hours, Qt::AlignBottom);
     series->attachAxis(hours);
+    // Whole QSOs on the value axis, about ten steps at most.
+    qint64 most = 1;
+    for (const PartActivity& p : parts_)
+        for (const HourSlot& h : p.hours)
+            most = std::max(most, h.quants);
+    const qint64 step = (most + 9) / 10;
     auto* qsos = new QValueAxis(chart);
     qsos->setTitleText(QStringLiteral("QSOs"));
     qsos->setLabelFormat(QStringLiteral("%d"));
-    qsos->setMin(0);
+    qsos->setRange(0, double((most + step - 1) / step * step));
+    qsos->setTickType(QValueAxis::TicksDynamic);
+    qsos->setTickAnchor(0);
+    qsos->setTickInterval(double(step));
     chart->addAxis(qsos, Qt::AlignLeft);
     series->attachAxis(qsos);
-    qsos->applyNiceNumbers();
     chart->legend()->setAlignment(Qt::AlignBottom);
 }
 

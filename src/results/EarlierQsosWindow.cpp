@@ -57,13 +57,7 @@ EarlierQsosWindow::EarlierQsosWindow(const QString& indicatiuNet, const QVariant
     line->addWidget(text1_, 1);
     top->addLayout(line);
     qsos_ = makeQsoTable(columns(), this);
-    dbGrid1_ = new QTableView(this);
-    dbGrid1_->setObjectName(QStringLiteral("DBGrid1"));
-    dbGrid1_->setModel(qsos_);
-    dbGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbGrid1_->verticalHeader()->hide();
-    dbGrid1_->horizontalHeader()->setStretchLastSection(true);
+    dbGrid1_ = makeQsoGrid(QStringLiteral("DBGrid1"), qsos_, this);
     top->addWidget(dbGrid1_, 1);
 
     list(indicatiuNet);

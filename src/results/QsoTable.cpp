@@ -4,7 +4,9 @@
 #include "shell/Translation.h"
 
 #include <QSqlRecord>
+#include <QHeaderView>
 #include <QStandardItemModel>
+#include <QTableView>
 
 namespace kx {
 
@@ -16,6 +18,19 @@ QStandardItemModel* makeQsoTable(const QList<QsoColumn>& columns, QObject* paren
         model->setHeaderData(c, Qt::Horizontal, columns[c].field, FieldNameRole);
     }
     return model;
+}
+
+QTableView* makeQsoGrid(const QString& name, QAbstractItemModel* model, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
 }
 
 void fillQsoTable(QStandardItemModel* model, const QList<QsoColumn>& columns, const Database& db, const QString& sql,

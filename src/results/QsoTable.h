@@ -5,7 +5,11 @@
 #include <QList>
 #include <QString>
 
+class QAbstractItemModel;
+
 class QStandardItemModel;
+class QTableView;
+class QWidget;
 
 namespace kx {
 
@@ -20,6 +24,9 @@ struct QsoColumn {
 // A model with the columns' captions, each header carrying its field for
 // the caption table.
 QStandardItemModel* makeQsoTable(const QList<QsoColumn>& columns, QObject* parent);
+// A read-only grid of whole rows over such a model, its columns as wide as
+// their contents.
+QTableView* makeQsoGrid(const QString& name, QAbstractItemModel* model, QWidget* parent);
 // Replaces the rows with those the statement returns.
 void fillQsoTable(QStandardItemModel* model, const QList<QsoColumn>& columns, const Database& db, const QString& sql,
                   const QVariantList& params);

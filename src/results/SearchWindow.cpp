@@ -106,6 +106,8 @@ void SearchWindow::build()
         auto* cal = new QCalendarWidget(this);
         cal->setObjectName(calendar);
         cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        cal->setLocale(state().Idioma == 0 ? QLocale(QLocale::Spanish, QLocale::Spain)
+                                           : QLocale(QLocale::Catalan, QLocale::Spain));
         column->addWidget(cal);
         column->addWidget(box(textBox, this));
         dates->addLayout(column);

@@ -50,18 +50,6 @@ Database contestDb()
     return Database::open(QStringLiteral("Contest.mdb"));
 }
 
-QTableView* makeGrid(const QString& name, QAbstractItemModel* model, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
-}
-
 QListWidget* makeList(const QString& name, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
@@ -171,7 +159,7 @@ void StatisticsWindow::build()
     gridCaption1_ = new QLabel(squares);
     squaresRight->addWidget(gridCaption1_);
     qsos1_ = makeQsoTable(qsoColumns(), this);
-    grids_[1] = makeGrid(QStringLiteral("DBGrid1"), qsos1_, squares);
+    grids_[1] = makeQsoGrid(QStringLiteral("DBGrid1"), qsos1_, squares);
     squaresRight->addWidget(grids_[1], 1);
     squaresLayout->addLayout(squaresRight, 1);
     ssTab1_->addTab(squares, QStringLiteral("QTHs"));
@@ -184,7 +172,7 @@ void StatisticsWindow::build()
     bands_->setHeaderData(0, Qt::Horizontal, QStringLiteral("Mensa"), FieldNameRole);
     bands_->setHeaderData(1, Qt::Horizontal, QStringLiteral("#"), Qt::DisplayRole);
     bands_->setHeaderData(1, Qt::Horizontal, QStringLiteral("Quants"), FieldNameRole);
-    grids_[2] = makeGrid(QStringLiteral("DBGrid2"), bands_, kms);
+    grids_[2] = makeQsoGrid(QStringLiteral("DBGrid2"), bands_, kms);
     kmsLayout->addWidget(grids_[2]);
     ssTab1_->addTab(kms, QStringLiteral("Kms"));
 
@@ -204,7 +192,7 @@ void StatisticsWindow::build()
     gridCaption3_ = new QLabel(dxcc);
     dxccRight->addWidget(gridCaption3_);
     qsos3_ = makeQsoTable(qsoColumns(), this);
-    grids_[3] = makeGrid(QStringLiteral("DBGrid3"), qsos3_, dxcc);
+    grids_[3] = makeQsoGrid(QStringLiteral("DBGrid3"), qsos3_, dxcc);
     dxccRight->addWidget(grids_[3], 1);
     dxccLayout->addLayout(dxccRight, 1);
     ssTab1_->addTab(dxcc, QStringLiteral("DXCC"));
