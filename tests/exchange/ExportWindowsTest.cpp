@@ -534,3 +534,39 @@ TEST_F(ExportWindowsTest, CatalanCaptionsOfTheExportWindows)
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(ExportWindowsTest, FromTheHubToEdiFilesOnDisk)
+{
+    registerContestHub();
+    registerExportWindows();
+    MainWindow main;
+    main.resize(1200, 900);
+    main.show();
+    auto* hub = qobject_cast<ContestHub*>(openContestHub(&main));
+    ASSERT_NE(hub, nullptr);
+    hub->button("EXPORTAR")->trigger();
+    settle();
+    auto* chooser = qobject_cast<ExportChooser*>(main.openWindow(ExportChooser::Name));
+    ASSERT_NE(chooser, nullptr);
+    QTimer::singleShot(0, [] {
+        QWidget* d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        type(d->findChild<QLineEdit*>("Text1"), "iaru");
+        click(d->findChild<QPushButton*>("Command3"));
+        click(d->findChild<QPushButton*>("Command5"));
+    });
+    chooser->button("REG1TEST")->trigger();
+    settle();
+    const QStringList written = QDir(exportFolder).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(written, QStringList({"iaru-EA3XYZ1296.edi", "iaru-EA3XYZ144.edi", "iaru-EA3XYZ432CW.edi"}));
+    EXPECT_EQ(readEdiFile(QDir(exportFolder).filePath("iaru-EA3XYZ144.edi")).qsos.size(), 5);
+    EXPECT_EQ(texts(messages).size(), 1);
+    main.mdiArea()->closeAllSubWindows();
+    settle();
+}
+
+}  // namespace
+}  // namespace kx
