@@ -14,6 +14,12 @@ namespace kx {
 
 namespace {
 
+// The largest numbers the fields hold: a list's band (a long integer) and a
+// mode's QSOs per multiplier (a short one).
+constexpr double kMaxBand = 2147483647.0;
+constexpr double kMinQsosPerMultiplier = -32768.0;
+constexpr double kMaxQsosPerMultiplier = 32767.0;
+
 const QString kGroups = QStringLiteral("SELECT [CODI GRUP], [denominacio] FROM [Grups concursos] "
                                        "WHERE [Ordre] <> 0 ORDER BY [Ordre], [CODI GRUP]");
 const QString kTemplates = QStringLiteral("SELECT [CODI], [DENOMINACIO] FROM [Predefinits] "
@@ -161,7 +167,9 @@ CreationResult ContestCreation::create(int codi, const QDate& today, const std::
     for (qsizetype i = 0; i < bands.size(); ++i) {
         const QString& item = bands.at(i);
         ListPlan l;
-        l.banda = qRound64(leadingNumber(item));
+        const double banda = leadingNumber(item);
+        // A band the list's field cannot hold would be stored wrapped.
+        l.banda = banda > 0 && banda <= kMaxBand ? qRound64(banda) : 0;
         if (l.banda <= 0)
             return refusal(QStringLiteral("La plantilla \"%1\" tiene una banda no válida: \"%2\".").arg(name, item),
                            QStringLiteral("La plantilla \"%1\" té una banda no vàlida: \"%2\".").arg(name, item));
@@ -204,9 +212,15 @@ CreationResult ContestCreation::create(int codi, const QDate& today, const std::
             QStringLiteral("La plantilla \"%1\" no dona lletra, factor i QSOs per multiplicador a cada mode.")
                 .arg(name));
     QList<ModePlan> modePlans;
-    for (qsizetype i = 0; i < modes.size(); ++i)
-        modePlans.append({modes.at(i), letters.at(i), leadingNumber(modeFactors.at(i)),
-                          static_cast<int>(leadingNumber(perMulti.at(i)))});
+    for (qsizetype i = 0; i < modes.size(); ++i) {
+        const double qsos = leadingNumber(perMulti.at(i));
+        if (qsos < kMinQsosPerMultiplier || qsos > kMaxQsosPerMultiplier)
+            return refusal(QStringLiteral("La plantilla \"%1\" tiene un número de QSOs por multiplicador no válido: \"%2\".")
+                               .arg(name, perMulti.at(i)),
+                           QStringLiteral("La plantilla \"%1\" té un nombre de QSOs per multiplicador no vàlid: \"%2\".")
+                               .arg(name, perMulti.at(i)));
+        modePlans.append({modes.at(i), letters.at(i), leadingNumber(modeFactors.at(i)), static_cast<int>(qsos)});
+    }
 
     const QList<QSqlRecord> specials = predefinidos_.select(kTemplateSpecials, {codi});
     for (const QSqlRecord& s : specials) {

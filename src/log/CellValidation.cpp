@@ -14,6 +14,7 @@
 #include "shell/Locators.h"
 
 #include <QSqlRecord>
+#include <QTextBoundaryFinder>
 
 namespace kx {
 
@@ -43,6 +44,20 @@ const QString kKey3 = QStringLiteral("ID MULTIPLICADOR 3");
 const QString kAddressBook = QStringLiteral("SELECT [Nom] FROM [Indicatius] WHERE [Indicatiu] = ?");
 const QString kStationQsos =
     QStringLiteral("SELECT [ID], [BANDA], [QTH LOCATOR] FROM [QSO] WHERE [INDICATIU NET] = ?");
+
+// The first `n` units of a text, never cutting a character in two (a
+// surrogate pair, or a letter and its accents): half a character is no
+// text the database can hold.
+QString leftWhole(const QString& text, qsizetype n)
+{
+    if (text.size() <= n)
+        return text;
+    QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, text);
+    bounds.setPosition(n);
+    if (!bounds.isAtBoundary())
+        bounds.toPreviousBoundary();
+    return text.left(qMax<qsizetype>(0, bounds.position()));
+}
 
 }  // namespace
 
@@ -403,12 +418,12 @@ bool CellValidation::processDuplicates(Run& r, const QString& previousCallsign, 
 
 void CellValidation::callsign(Run& r)
 {
-    const QString c = IndicatiuNet(model_.text(r.row, kIndicatiu), false).left(15);
+    const QString c = leftWhole(IndicatiuNet(model_.text(r.row, kIndicatiu), false), 15);
     model_.setValue(r.row, kIndicatiu, c);
-    model_.setValue(r.row, kIndicatiuNet, IndicatiuNet(c, true).left(12));
+    model_.setValue(r.row, kIndicatiuNet, leftWhole(IndicatiuNet(c, true), 12));
     const int part = model_.value(r.row, kPeriode).toInt();
     if (r.out.tag != c)
-        processDuplicates(r, IndicatiuNet(r.out.tag, true).left(12), part, part);
+        processDuplicates(r, leftWhole(IndicatiuNet(r.out.tag, true), 12), part, part);
     score(r);
     store(r);
 
@@ -493,13 +508,13 @@ void CellValidation::history(Run& r)
 
 void CellValidation::receivedReport(Run& r)
 {
-    model_.setValue(r.row, kRstRebut, model_.text(r.row, kRstRebut).left(3));
+    model_.setValue(r.row, kRstRebut, leftWhole(model_.text(r.row, kRstRebut), 3));
 }
 
 void CellValidation::exchange(Run& r)
 {
     const ContestRules& rules = session_.contest();
-    QString v = model_.text(r.row, kControlRebut).left(5);
+    QString v = leftWhole(model_.text(r.row, kControlRebut), 5);
     if (rules.tipusDeControls == 1 && isNumberToken(v))
         v = formatNumber(leadingValue(v), u"000");
     model_.setValue(r.row, kControlRebut, v);

@@ -326,6 +326,8 @@ TEST_F(ContestCreationTest, RefusedTemplateLeavesNothing)
         {"fewer letters than modes", 506, {{"LLETRES", "S"}}, {}},
         {"fewer mode factors than modes", 507, {{"FACTORS MULTIPLICADORS MODES", "1"}}, {}},
         {"no QSOs per multiplier", 508, {{"QSOS PER MULTIPLICADOR", QVariant()}}, {}},
+        {"band too big for its field", 512, {{"BANDES", "144;2147483648"}}, {}},
+        {"QSOs per multiplier too big for their field", 513, {{"QSOS PER MULTIPLICADOR", "0;99999999999;0"}}, {}},
         {"month that does not exist", 509, {{"MES", 13}}, {}},
         {"fifth weekend missing", 510, {{"MES", 2}, {"CAP DE SETMANA", 5}}, {}},
         {"special station without callsign", 511, {}, {"XQ1AA", ""}},

@@ -100,8 +100,15 @@ protected:
     // ASCII are their upper-case codes).
     static void typeText(QWidget* to, const QString& text)
     {
-        for (const QChar c : text)
-            key(to, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            // A character beyond the first plane comes as one key with two units.
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
+                key(to, Qt::Key_unknown, Qt::NoModifier, text.mid(i, 2));
+                ++i;
+                continue;
+            }
+            key(to, text.at(i).toUpper().unicode(), Qt::NoModifier, QString(text.at(i)));
+        }
     }
     // A quick-entry line typed into `Text3` and entered.
     void line(const QString& text)
@@ -116,11 +123,15 @@ protected:
     {
         grid()->setCurrentIndex(cell(row, field));
         key(grid(), text.at(0).toUpper().unicode(), Qt::NoModifier, text.left(1));
-        QWidget* editor = grid()->viewport()->findChild<QLineEdit*>();
+        QWidget* editor = nullptr;
+        for (QLineEdit* e : grid()->viewport()->findChildren<QLineEdit*>())
+            if (!e->isHidden())
+                editor = e;
         ASSERT_NE(editor, nullptr);
         typeText(editor, text.mid(1));
         key(editor, Qt::Key_Return);
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void quickEntryOn()
     {
@@ -521,4 +532,42 @@ TEST_F(OperatorSessionTest, AnotherStationHoldingTheReferenceFileCostsNoQso)
     wait.exec();
     EXPECT_EQ(extres.scalar("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Other'").toInt(), 1);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(OperatorSessionTest, ShortenedValuesKeepWholeCharacters)
+{
+    contest.exchange(2);
+    list = contest.list();
+    contest.qso(list, Qso().call("F6XYZ").at("2026-07-04", "15:00:00"));
+    open();
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* field;
+        QString typed;
+        const char* stored;  // the field read back from the database
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"INDICATIU", "EA3ABCDEFGHIJK" + smile, "INDICATIU", "EA3ABCDEFGHIJK"},
+        {"INDICATIU", "EA3ABCDEFG" + smile, "INDICATIU", "EA3ABCDEFG" + smile},
+        {"INDICATIU", "EA3ABCDEFGH" + smile + "X", "INDICATIU NET", "EA3ABCDEFGH"},
+        {"CONTROL REBUT", "ABCD" + smile, "CONTROL REBUT", "ABCD"},
+        {"CONTROL REBUT", "AB" + smile + "C", "CONTROL REBUT", "AB" + smile + "C"},
+        {"RST REBUT", "59" + smile, "RST REBUT", "59"},
+        {"RST REBUT", "5" + smile, "RST REBUT", "5" + smile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        typeInCell(0, c.field, c.typed);
+        const QString stored =
+            contest.db().scalar("SELECT " + bracket(QString::fromLatin1(c.stored)) + " FROM [QSO] WHERE [ID LLISTA] = ?", {list})
+                .toString();
+        EXPECT_EQ(stored, c.expected);
+        // What is stored can be searched for.
+        EXPECT_EQ(contest.db()
+                      .scalar("SELECT count(*) FROM [QSO] WHERE " + bracket(QString::fromLatin1(c.stored)) + " = ?",
+                              {c.expected})
+                      .toInt(),
+                  1);
+    }
 }
