@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -36,10 +37,19 @@ GridPrintoutWindow::GridPrintoutWindow(LogWindow& log, QWidget* parent) : QDialo
 
 void GridPrintoutWindow::build()
 {
+    resize(560, 480);
     auto* layout = new QHBoxLayout(this);
     auto* frame = new QGroupBox(QStringLiteral("Seleccione los datos que desee imprimir en el listado"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    auto* boxes = new QVBoxLayout(frame);
+    auto* frameLayout = new QVBoxLayout(frame);
+    // A grid may show many columns: their boxes scroll, the note stays in sight.
+    auto* area = new QScrollArea(frame);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* sheet = new QWidget(area);
+    auto* boxes = new QVBoxLayout(sheet);
+    area->setWidget(sheet);
+    frameLayout->addWidget(area, 1);
 
     // The grid's visible columns in the order the grid shows them.
     const QsoGridModel* model = log_.qsos();
@@ -57,7 +67,7 @@ void GridPrintoutWindow::build()
         listing.gridWidth = grid->columnWidth(c) > 0 ? grid->columnWidth(c) : column.width;
         listing.rightAligned = column.alignment == 1;
         columns_ << listing;
-        auto* box = new QCheckBox(listing.caption, frame);
+        auto* box = new QCheckBox(listing.caption, sheet);
         setArrayMember(box, QStringLiteral("Check1"), int(columns_.size()));
         box->setChecked(true);
         boxes->addWidget(box);
@@ -74,9 +84,8 @@ void GridPrintoutWindow::build()
     label1->setWordWrap(true);
     note->addWidget(icon, 0, Qt::AlignTop);
     note->addWidget(label1, 1);
-    boxes->addSpacing(12);
-    boxes->addLayout(note);
     boxes->addStretch(1);
+    frameLayout->addLayout(note);
     layout->addWidget(frame, 1);
 
     auto* side = new QVBoxLayout;
@@ -84,15 +93,15 @@ void GridPrintoutWindow::build()
     label2->setObjectName(QStringLiteral("Label2"));
     side->addWidget(label2);
     auto* sheets = new QGridLayout;
-    const auto sheet = [this](const char* name, QSize size) {
+    const auto paper = [this](const char* name, QSize size) {
         auto* shape = new QFrame(this);
         shape->setObjectName(QString::fromLatin1(name));
         shape->setFrameShape(QFrame::Box);
         shape->setFixedSize(size);
         return shape;
     };
-    sheets->addWidget(sheet("Shape1", QSize(28, 40)), 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
-    sheets->addWidget(sheet("Shape2", QSize(40, 28)), 0, 1, Qt::AlignBottom | Qt::AlignHCenter);
+    sheets->addWidget(paper("Shape1", QSize(28, 40)), 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    sheets->addWidget(paper("Shape2", QSize(40, 28)), 0, 1, Qt::AlignBottom | Qt::AlignHCenter);
     upright_ = new QRadioButton(QStringLiteral("Vertical"), this);
     upright_->setObjectName(QStringLiteral("Option1"));
     upright_->setChecked(true);

@@ -304,6 +304,7 @@ struct Walk {
 // What a window needs before it opens, beyond the walk's contest and list.
 const QHash<QString, std::function<void(Walk&)>> preparations = {
     {QStringLiteral("DGen"), [](Walk&) { state().ModeConcurs = QStringLiteral("MODIF"); }},
+    {QStringLiteral("QueImpre"), [](Walk& w) { w.main->showWindow(LogWindow::Name); }},
 };
 
 // Windows opened from inside other windows: how to open one, by its name.
