@@ -1,6 +1,7 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
 #include "exchange/ExportWindows.h"
+#include "labels/LabelWindow.h"
 #include "log/LogWindow.h"
 #include "printing/Printing.h"
 #include "results/ContestHub.h"
@@ -30,5 +31,6 @@ int main(int argc, char** argv)
     kx::registerExportWindows();
     kx::registerResultsWindows();
     kx::registerPrinting();
+    kx::registerLabelWindows();
     return kx::runKestrelog(argc, argv);
 }
