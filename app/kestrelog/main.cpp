@@ -4,6 +4,7 @@
 #include "exchange/TransferWindows.h"
 #include "labels/LabelWindow.h"
 #include "log/LogWindow.h"
+#include "printing/Printing.h"
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     kx::registerExportWindows();
     kx::registerTransferWindows();
     kx::registerResultsWindows();
+    kx::registerPrinting();
     kx::registerLabelWindows();
     return kx::runKestrelog(argc, argv);
 }
