@@ -37,6 +37,19 @@ QList<Entry> entries(const StatList& list, bool keepNone)
     return out;
 }
 
+QList<Location> locations(const Database& db, const QString& sql, int key)
+{
+    QList<Location> out;
+    Recordset parts = db.query(sql, {key});
+    for (parts.moveFirst(); !parts.eof(); parts.moveNext()) {
+        Location l{parts.text(QStringLiteral("QTH LOCATOR")), parts.text(QStringLiteral("NOM QTH")),
+                   std::max<qint64>(0, parts.integer(QStringLiteral("ALTITUD")))};
+        if (out.isEmpty() || !(out.last() == l))
+            out.append(l);
+    }
+    return out;
+}
+
 }  // namespace
 
 ContestDossier contestDossier(const Database& db, int numContest)
@@ -48,13 +61,7 @@ ContestDossier contestDossier(const Database& db, int numContest)
         c.denominacio = gral.text(QStringLiteral("DENOMINACIO"));
         c.tipusDeControls = int(gral.integer(QStringLiteral("TIPUS DE CONTROLS")));
     }
-    Recordset parts = db.query(QStringLiteral("SELECT * FROM [Periodes] WHERE [NUM CONTEST] = ?"), {numContest});
-    for (parts.moveFirst(); !parts.eof(); parts.moveNext()) {
-        ContestDossier::Location l{parts.text(QStringLiteral("QTH LOCATOR")), parts.text(QStringLiteral("NOM QTH")),
-                                   std::max<qint64>(0, parts.integer(QStringLiteral("ALTITUD")))};
-        if (c.locations.isEmpty() || !(c.locations.last() == l))
-            c.locations.append(l);
-    }
+    c.locations = locations(db, QStringLiteral("SELECT * FROM [Periodes] WHERE [NUM CONTEST] = ?"), numContest);
     return c;
 }
 
@@ -82,6 +89,8 @@ ListDossier listDossier(const Database& db, int idLlista, int tipusDeControls)
         d.multiplicadors = list.integer(QStringLiteral("MULTIPLICADORS"));
         d.puntuacioFinal = list.integer(QStringLiteral("PUNTUACIO FINAL"));
     }
+
+    d.places = locations(db, QStringLiteral("SELECT * FROM [Periodes] WHERE [NUM LLISTA] = ?"), idLlista);
 
     const QsoFilter all = selection::dossierFilter(idLlista);
     const Statistics stats(db, all);

@@ -36,6 +36,13 @@ struct LogRow {
     qint64 punts = 0;
 };
 
+// A place of the contest's parts.
+struct Location {
+    QString locator, nom;
+    qint64 altitud = 0;  // 0 when not above 0
+    bool operator==(const Location&) const = default;
+};
+
 // What the printed, mailed and web dossiers show of one list, computed once.
 // A valid QSO is neither duplicate nor annulled (a flag without a value does
 // not count as false).
@@ -58,6 +65,7 @@ struct ListDossier {
     QList<Entry> districts;             // "EA1".."EA9" with at least one QSO
     QList<DistanceBand> bands;          // every QSO, ascending bands
     QList<LogRow> log;                  // in log order
+    QList<Location> places;             // of the list's own parts, as the contest's
 };
 
 // What the contest gives every list's dossier.
@@ -67,11 +75,6 @@ struct ContestDossier {
     int tipusDeControls = 0;
     // The places of the contest's parts (every list), in stored order; a
     // place repeated by the next part is given once.
-    struct Location {
-        QString locator, nom;
-        qint64 altitud = 0;
-        bool operator==(const Location&) const = default;
-    };
     QList<Location> locations;
 };
 

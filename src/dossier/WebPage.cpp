@@ -91,7 +91,7 @@ QStringList webPageLines(const ContestDossier& contest, const ListDossier& list,
         << QString() << QStringLiteral("<body background=fondo.jpg bgcolor=#FFFFFF>") << QString()
         << QStringLiteral("<p align=center><font color=#004000 size=5>") + name + QStringLiteral("</font><br>")
         << QStringLiteral("<font color=#FF0000 size=6><strong>") + title + QStringLiteral("</strong></font><br>");
-    for (const ContestDossier::Location& l : contest.locations) {
+    for (const Location& l : contest.locations) {
         QString text = htmlText(l.locator) + QStringLiteral(" - ") + htmlText(l.nom);
         if (l.altitud > 0)
             text += QStringLiteral(" - ") + formatNumber(double(l.altitud), u"#,###") + QStringLiteral("m.</font>");

@@ -1,4 +1,5 @@
 #include "dossier/DossierData.h"
+#include "dossier/MailBody.h"
 #include "dossier/WebPage.h"
 
 #include "schema/ProgramFolder.h"
@@ -134,6 +135,23 @@ TEST_F(DossierFixture, PageMatchesItsGoldenFileInBothLanguages)
         EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
         expectGolden(bytes, idioma == 0 ? "page-es.htm" : "page-ca.htm");
     }
+}
+
+TEST_F(DossierFixture, MailBodiesMatchTheirGoldenFiles)
+{
+    Sections all;
+    all.log = true;
+    const QList<ListDossier> lists{listData(list), listData(empty)};
+    const QString plain = mailBody(contestData(), lists, all, false);
+    EXPECT_TRUE(plain.contains("Best DX      : EA1/EA3DDD in IN53BB at 1,900 Kms.\r\n"));
+    EXPECT_TRUE(plain.contains("EA3<&>"));  // plain text shows it as it stands
+    expectGolden(plain.toUtf8(), "mail.txt");
+    const QString html = mailBody(contestData(), lists, all, true);
+    EXPECT_FALSE(html.contains('\n'));
+    EXPECT_TRUE(html.contains("EA3&lt;&amp;&gt;"));
+    EXPECT_TRUE(html.endsWith("</body></html>"));
+    expectGolden(html.toUtf8(), "mail.html");
+    EXPECT_EQ(mailSubject(contestData(), 1), QString::fromUtf8("Resum Concurso <Costa> & Montaña"));
 }
 
 TEST_F(DossierFixture, EmptyListKeepsOnlyTheSectionsThatNeedNoRows)
