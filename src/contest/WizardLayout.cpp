@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -78,6 +79,29 @@ private:
 
     QWidget* captioned_;
     QWidget* box_;
+};
+
+// Keeps a scroll area as wide as its contents, so only the rows scroll, up
+// and down: no button of a row ever sits behind a horizontal scroll bar.
+class WholeWidth : public QObject {
+public:
+    explicit WholeWidth(QScrollArea* area) : QObject(area), area_(area)
+    {
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->widget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
+            area_->setMinimumWidth(area_->widget()->minimumSizeHint().width()
+                                   + area_->verticalScrollBar()->sizeHint().width() + 2 * area_->frameWidth());
+        return false;
+    }
+
+private:
+    QScrollArea* area_;
 };
 
 template <class T>
@@ -314,6 +338,7 @@ QWidget* WizardWindow::buildListsTab()
     rows->setColumnStretch(3, 1);
     rows->setRowStretch(100, 1);
     scroll->setWidget(listRows_);
+    new WholeWidth(scroll);
     f2->addWidget(scroll);
     left->addWidget(frame2);
     h->addLayout(left, 2);
@@ -353,6 +378,10 @@ QWidget* WizardWindow::buildListsTab()
                 l->setText(arrayMember<QLineEdit>(this, QStringLiteral("Text1"), 0)->text());
         });
     }
+    // Tab follows the eye: call, TX / RX and mode, antenna.
+    setTabOrder(call, txrx);
+    setTabOrder(txrx, combo2);
+    setTabOrder(combo2, antenna);
     auto* label24 = label(QStringLiteral("Label24"), QString());
     label24->hide();
     f3->addWidget(label24, 2, 4);
@@ -461,8 +490,9 @@ QWidget* WizardWindow::buildScoringTab()
         l->setFont(fixedPitch());
     f12->setColumnStretch(1, 1);
     g->addWidget(frame12, 1, 0, 1, 2);
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
+    // The factors grid's long heading needs more room than the options beside it.
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(1, 3);
 
     return withNavigation(page, 2);
 }

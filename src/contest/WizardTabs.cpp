@@ -285,13 +285,23 @@ void WizardWindow::leaveMode()
     const int row = panelRow();
     if (row < 1 || !control(QStringLiteral("Frame3"))->isVisible())
         return;
-    const QString mode = control<QComboBox>(QStringLiteral("Combo2"))->currentText();
+    auto* box = control<QComboBox>(QStringLiteral("Combo2"));
+    auto* shown = arrayMember<QLabel>(this, QStringLiteral("Label4"), row);
+    // Only the box's own modes are taken; anything else typed puts the list's mode back.
+    const int known = box->findText(box->currentText().trimmed(), Qt::MatchFixedString);
+    if (known < 0) {
+        beep();
+        box->setEditText(shown->text());
+        return;
+    }
+    const QString mode = box->itemText(known);
+    box->setEditText(mode);
     const QSqlRecord list = data_->listRecord(row);
     const QString title = listTitleFromCombo(list.value(QStringLiteral("INDICATIU")).toString(),
                                              list.value(QStringLiteral("BANDA")).toLongLong(), mode);
     // "<Todos>" is how the box says "all modes"; the list stores no mode then.
     data_->writeListMode(row, mode == QLatin1String("<Todos>") ? QVariant() : QVariant(mode), title);
-    arrayMember<QLabel>(this, QStringLiteral("Label4"), row)->setText(mode);
+    shown->setText(mode);
 }
 
 bool WizardWindow::validatePartCount()

@@ -133,7 +133,8 @@ void WizardWindow::load()
     data_ = std::make_unique<WizardData>(s.ConcursActual);
     const QSqlRecord contest = data_->contestRow();
     codi_ = contest.value(QStringLiteral("CODI PREDEFINIT")).toInt();
-    setWindowTitle(QStringLiteral("Datos generales - ") + contest.value(QStringLiteral("DENOMINACIO")).toString());
+    // The caption is translated alone; the contest's name follows it in either language.
+    setWindowTitle(QStringLiteral("Datos generales"));
     template_ = data_->templateRow(codi_);
 
     loadGeneral(contest);
@@ -178,6 +179,7 @@ void WizardWindow::load()
         RegistrarRetols(this);
     if (s.Idioma != 0)
         TraduirFormulari(this);
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + contest.value(QStringLiteral("DENOMINACIO")).toString());
 }
 
 void WizardWindow::loadGeneral(const QSqlRecord& contest)

@@ -19,7 +19,7 @@ const QString kRows = QStringLiteral(
 const QString kStore = QStringLiteral(
     "INSERT INTO %1 ([DATAFIELD], [COLUMNA], [CAPTION], [NUMBERFORMAT], [WIDTH], [VISIBLE], [LOCKED], [ALIGNMENT]) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT ([DATAFIELD]) DO UPDATE SET "
-    "[COLUMNA] = excluded.[COLUMNA], [CAPTION] = excluded.[CAPTION], [NUMBERFORMAT] = excluded.[NUMBERFORMAT], "
+    "[COLUMNA] = excluded.[COLUMNA], [NUMBERFORMAT] = excluded.[NUMBERFORMAT], "
     "[WIDTH] = excluded.[WIDTH], [VISIBLE] = excluded.[VISIBLE], [LOCKED] = excluded.[LOCKED], "
     "[ALIGNMENT] = excluded.[ALIGNMENT]");
 
@@ -87,6 +87,20 @@ QList<GridColumn> designedGridColumns()
     return columns;
 }
 
+namespace {
+
+// The program's own (Spanish) heading of a field it designed a column for.
+QString designedCaption(const QString& field)
+{
+    static const QList<GridColumn> designed = designedGridColumns();
+    for (const GridColumn& g : designed)
+        if (!g.dataField.isEmpty() && g.dataField.compare(field, Qt::CaseInsensitive) == 0)
+            return g.caption;
+    return {};
+}
+
+}  // namespace
+
 void ColumnLayout::ensureDxccRow(const Database& db)
 {
     if (db.scalar(kHasDxcc).toInt() == 0)
@@ -121,7 +135,11 @@ ColumnCodes ColumnLayout::apply(const QList<LayoutRow>& rows, QList<GridColumn>&
             continue;
         GridColumn& c = columns[*row.columna];
         c.dataField = row.dataField;
-        c.caption = row.caption;
+        // The layout keeps widths, order and visibility; a heading the program
+        // knows is its own, translated with the window, whatever a layout
+        // stored in another language.
+        const QString own = designedCaption(row.dataField);
+        c.caption = own.isEmpty() ? row.caption : own;
         c.alignment = row.alignment;
         c.locked = row.locked;
         c.visible = row.visible;

@@ -22,6 +22,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QStyle>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -581,6 +582,7 @@ void LogWindow::finishOpening()
     if (s.GravarRetols)
         RegistrarRetols(this);
     TraduirFormulari(this);
+    fitHeadings();
 
     if (!searchView_) {
         refreshFigures();
@@ -709,6 +711,21 @@ void LogWindow::applyColumnsToView()
         grid_->setColumnHidden(c, !columns.at(c).visible);
         if (columns.at(c).visible)
             grid_->setColumnWidth(c, qMax(px(columns.at(c).width), 4));
+    }
+}
+
+void LogWindow::fitHeadings()
+{
+    // A stored width never cuts the heading of the language shown.
+    QHeaderView* header = grid_->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (grid_->isColumnHidden(c))
+            continue;
+        const QString heading = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int need = header->fontMetrics().horizontalAdvance(heading) + margin;
+        if (grid_->columnWidth(c) < need)
+            grid_->setColumnWidth(c, need);
     }
 }
 

@@ -113,6 +113,7 @@ private:
     void buildScorePanels(QWidget* page);
     void buildSidePanels();
     void applyColumnsToView();
+    void fitHeadings();
     void readColumnWidths();
     void loadSearchView();
     void showNextSerial();

@@ -14,8 +14,19 @@
 
 namespace kx {
 
+namespace {
+bool g_registrationsOnly = false;
+}  // namespace
+
+void setRegistrationsOnly(bool on)
+{
+    g_registrationsOnly = on;
+}
+
 int runKestrelog(int argc, char** argv)
 {
+    if (g_registrationsOnly)
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelog"));
     // Toolbar pictures come from the Tango theme when the desktop's own

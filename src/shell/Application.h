@@ -6,4 +6,8 @@ namespace kx {
 // the main window; returns the exit code.
 int runKestrelog(int argc, char** argv);
 
+// For a test that calls the program's main() for its window registrations
+// alone: while set, runKestrelog returns 0 at once.
+void setRegistrationsOnly(bool on);
+
 }  // namespace kx

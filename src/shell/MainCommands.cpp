@@ -109,6 +109,13 @@ bool hasDialog(const QString& name)
     return dialogs().contains(name);
 }
 
+QStringList dialogNames()
+{
+    QStringList names = dialogs().keys();
+    names.sort();
+    return names;
+}
+
 bool runDialog(const QString& name, QWidget* owner)
 {
     if (!owner)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,8 @@ QWidget* showNamedWindow(const QString& name);
 using DialogRunner = std::function<void(QWidget* owner)>;
 void registerDialog(const QString& name, DialogRunner run);
 bool hasDialog(const QString& name);
+// The registered dialog names, sorted.
+QStringList dialogNames();
 // Runs the dialog modally; false, after saying so, when none is registered.
 bool runDialog(const QString& name, QWidget* owner = nullptr);
 void registerCommand(const QString& name, std::function<void()> run);

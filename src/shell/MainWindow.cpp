@@ -489,6 +489,13 @@ void MainWindow::registerWindow(const QString& name, WindowFactory make)
     factories().insert(name, std::move(make));
 }
 
+QStringList MainWindow::windowNames()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
 bool MainWindow::hasWindow(const QString& name)
 {
     return factories().contains(name);

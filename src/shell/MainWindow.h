@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -70,6 +71,8 @@ public:
     using WindowFactory = std::function<QWidget*()>;
     static void registerWindow(const QString& name, WindowFactory make);
     static bool hasWindow(const QString& name);
+    // The registered window names, sorted.
+    static QStringList windowNames();
     // Shows (or brings forward) the named window; nullptr when none is registered.
     QWidget* showWindow(const QString& name);
     // The named window while it is open, else nullptr.

@@ -217,6 +217,15 @@ QString toolbarKey(const QAction* a)
     return key.isValid() ? key.toString() : a->objectName();
 }
 
+QList<WindowText> windowTexts(QWidget* window)
+{
+    QList<WindowText> out;
+    for (const Text& t : textsOf(window))
+        if (t.recorded)
+            out.append({t.control, t.column, t.property, t.shown});
+    return out;
+}
+
 void RegistrarRetols(QWidget* window)
 {
     const QString form = window->objectName();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -62,6 +63,16 @@ T* arrayMember(const QObject* root, const QString& array, int index)
 QString controlName(const QObject* o);
 // The key of a toolbar button.
 QString toolbarKey(const QAction* a);
+
+// One text of a window as table Retols keys it: control, column, property.
+struct WindowText {
+    QString control;
+    QString column;
+    QString property;
+    QString shown;  // what the window shows now
+};
+// The texts of a window that get rows in Retols, in the order it is read.
+QList<WindowText> windowTexts(QWidget* window);
 
 // Adds a row in the current language for every text of the window that has
 // none, holding the text the window shows now. Existing rows are never

@@ -2,6 +2,7 @@
 
 #include "log/LogWindow.h"
 #include "station/ClusterPanel.h"
+#include "station/RecorderPanel.h"
 #include "station/VoiceKeyerPanel.h"
 
 #include <QTabWidget>
@@ -10,12 +11,14 @@ namespace kx {
 
 namespace {
 constexpr int kClusterTab = 1;
+constexpr int kRecorderTab = 2;
 }  // namespace
 
 void station::installOnLogWindow(LogWindow& log)
 {
     new ClusterPanel(log, log.tabs()->widget(kClusterTab));
     new VoiceKeyerPanel(log);
+    new RecorderPanel(log, log.tabs()->widget(kRecorderTab));
 }
 
 void registerStation()

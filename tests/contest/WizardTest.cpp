@@ -4,6 +4,7 @@
 #include "contest/ContestCreation.h"
 #include "contest/WizardFixtures.h"
 #include "contest/WizardGrid.h"
+#include "results/Driving.h"
 #include "shell/KeySender.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -558,9 +559,47 @@ TEST_F(WizardTest, ListModeAndOperatorsAreWrittenAtOnce)
     EXPECT_EQ(ctl<QLabel>("Label4(2)")->text(), "CW");
     type("Combo2", "<Todos>", "Text1(1)");
     EXPECT_TRUE(scalar("SELECT [MODE] FROM [Llistes] WHERE [ID LLISTA] = ?", {rc.list432}).isNull());
+
     type("Text1(1)", "IC-9700", "Text1(0)");
     EXPECT_EQ(scalar("SELECT [TX/RX] || '|' || [TITOL DE LA LLISTA] FROM [Llistes] WHERE [ID LLISTA] = ?", {rc.list432}),
               "IC-9700|EA3QQ - 432 MHz. ");
+
+    // Tab runs call, TX / RX, mode, antenna; a mode that is not in the box is refused.
+    struct Case {
+        const char* typed;
+        const char* stored;  // the list's mode afterwards
+        const char* shown;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"IC-9700 100W", "<null>", "<Todos>", 1},
+        {"cw", "CW", "CW", 0},
+        {"FM/SSB", "CW", "CW", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int beeps = sink.beeps;
+        box("Text1(0)")->setFocus();
+        settle();
+        for (const char* next : {"Text1(1)", "Combo2"}) {
+            test::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+            settle();
+            EXPECT_TRUE(ctl(next)->isAncestorOf(QApplication::focusWidget()) || ctl(next) == QApplication::focusWidget());
+        }
+        auto* edit = ctl<QComboBox>("Combo2")->lineEdit();
+        edit->selectAll();
+        test::typeText(edit, QString::fromLatin1(c.typed));
+        test::pressKey(edit, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), box("Text1(2)"));
+        EXPECT_EQ(scalar("SELECT coalesce([MODE], '<null>') FROM [Llistes] WHERE [ID LLISTA] = ?", {rc.list432})
+                      .toString()
+                      .toStdString(),
+                  c.stored);
+        EXPECT_EQ(ctl<QLabel>("Label4(2)")->text().toStdString(), c.shown);
+        EXPECT_EQ(ctl<QComboBox>("Combo2")->currentText().toStdString(), c.shown);
+        EXPECT_EQ(sink.beeps - beeps, c.beeps);
+    }
 
     QAbstractItemModel* operators = ctl<QTableView>("DBGrid2")->model();
     const int added = operators->rowCount() - 1;

@@ -61,6 +61,11 @@ TEST(ColumnLayoutTest, AppliesEachRowToTheColumnItNames)
          3,
          {"B FIELD", "second", "", 600, true, false, 0},
          2},
+        {"a heading stored in another language gives way to the program's own",
+         {row("INDICATIU", 4, 4, "Indicatiu", ">", 1335, true, false, 0)},
+         4,
+         {"INDICATIU", "Indicativo", ">", 1335, true, false, 0},
+         4},
         {"a row without a code leaves the code empty",
          {row("PERIODE", QVariant(), 3, "Parte")},
          3,
@@ -117,6 +122,7 @@ TEST(ColumnLayoutTest, StoresEveryColumnThatShowsAFieldAndNothingElse)
     QList<GridColumn> columns = designedGridColumns();
     ColumnLayout::apply(ColumnLayout::rows(db, ColumnLayout::LogTable), columns);
     columns[4].width = 2000;                                       // a widened callsign column
+    columns[4].caption = "Indicatiu";                              // shown in Catalan
     columns[0] = {"MULTIPLICADORS", "Mult.", "", 575, true, false, 1};  // a field moved to another column
     columns[23] = GridColumn();                                      // ... from the one it was in
     columns[30] = {"NEW FIELD", "New", "#,##0", 700, true, true, 2};   // a field without a row yet
@@ -155,6 +161,10 @@ TEST(ColumnLayoutTest, StoresEveryColumnThatShowsAFieldAndNothingElse)
         EXPECT_EQ(r.value(6).isNull(), c.format.isNull());
         EXPECT_EQ(r.value(6).toString(), c.format.toString());
     }
+    // The stored heading stays the one the layout had: the language does not pin it.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [CAPTION] FROM [ConfigColumns] WHERE [DATAFIELD] = 'INDICATIU'")),
+              "Indicativo");
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [CAPTION] FROM [ConfigColumns] WHERE [DATAFIELD] = 'NEW FIELD'")), "New");
     // Columns without a field give no row.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [ConfigColumns] WHERE [DATAFIELD] = ''")).toInt(), 0);
 }

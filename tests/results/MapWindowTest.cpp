@@ -1,6 +1,8 @@
 #include "results/MapDrawing.h"
 #include "results/MapWindow.h"
 
+#include "log/LogWindow.h"
+
 #include "printing/MmPrinter.h"
 #include "results/Driving.h"
 #include "results/Selection.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QScrollBar>
@@ -244,6 +247,44 @@ TEST_F(MapWindowTest, TheDossierGetsTheEuropeMapWithDigitsAsAPicture)
     const QRgb mark = picture.pixel(290, 338);
     EXPECT_GT(qRed(mark), 150);  // red, through the JPEG's blur
     EXPECT_LT(qGreen(mark), 120);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapWindowTest, TheLogToolbarOpensItUnderTheLogsTitleAndItPrintsThatTitleCentred)
+{
+    registerLogWindow();
+    state().ConcursActual = contest.contest();
+    state().LlistaActual = list;
+    LogWindow* log = openLogWindow();
+    ASSERT_NE(log, nullptr);
+    log->finishOpening();
+    MainWindow::button(main.logToolBar(), "MAPA")->trigger();
+    QApplication::processEvents();
+    auto* map = qobject_cast<MapWindow*>(main.openWindow(MapWindow::Name));
+    ASSERT_NE(map, nullptr);
+    const QString title = map->findChild<QLabel*>("Label1")->text();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(title, log->label(1)->text());
+
+    QTemporaryDir pdfs;
+    PrintOutput::setPdfFolder(pdfs.path());
+    main.menuItem("M_ImpreMap")->trigger();
+    PrintOutput::setPdfFolder(QString());
+    const test::PdfText pdf(pdfs.filePath("doc-001.pdf"));
+    ASSERT_EQ(pdf.pageCount(), 1);
+    const auto heading = pdf.page(0).find(title.simplified());
+    ASSERT_TRUE(heading.has_value()) << pdf.layoutText().toStdString();
+    EXPECT_NEAR((heading->x1 + heading->x2) / 2, 140, 2);
+
+    main.menuItem("M_CerrarMapa")->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(map->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.openWindow(MapWindow::Name), nullptr);
+    EXPECT_TRUE(main.logToolBar()->isVisible());
 }
 
 }  // namespace

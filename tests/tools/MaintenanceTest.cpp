@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <memory>
+
 namespace kx {
 namespace {
 
@@ -207,6 +209,20 @@ TEST_F(MaintenanceTest, CompactionWindowCompactsAndEnds)
     EXPECT_EQ(messages.shown.at(0).box.text, "Fin del proceso de optimización\n\nAhora deberá reiniciar Kestrelog.");
     EXPECT_EQ(dateFromDb(datesField("DATA OPTIMITZACIO")), QDate::currentDate());
     EXPECT_FALSE(QFileInfo::exists(folder.file("Compact.mdb")));
+}
+
+TEST_F(MaintenanceTest, AnEmptyDatesTableGetsItsRowWhenAWindowOpens)
+{
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(window);
+        Database::open("Contest.mdb").exec("DELETE FROM [Dates]");
+        std::unique_ptr<QWidget> w;
+        if (window == 0)
+            w = std::make_unique<CompactionWindow>();
+        else
+            w = std::make_unique<BackupWindow>(nullptr, system.path(), stickMounted(stick.path()));
+        EXPECT_EQ(Database::open("Contest.mdb").scalar("SELECT count(*) FROM [Dates]").toInt(), 1);
+    }
 }
 
 TEST_F(MaintenanceTest, CompactionWindowInCatalan)

@@ -1,0 +1,138 @@
+#include "station/AudioCapture.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QMediaDevices>
+
+#include <cmath>
+#include <vector>
+
+namespace kx::station {
+
+QtAudioCapture::QtAudioCapture() = default;
+
+QtAudioCapture::~QtAudioCapture()
+{
+    stop();
+}
+
+QStringList QtAudioCapture::devices() const
+{
+    QStringList names;
+    for (const QAudioDevice& d : QMediaDevices::audioInputs())
+        names << d.description();
+    return names;
+}
+
+int QtAudioCapture::defaultDevice() const
+{
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    const qsizetype at = inputs.indexOf(QMediaDevices::defaultAudioInput());
+    return at >= 0 ? int(at) : (inputs.isEmpty() ? -1 : 0);
+}
+
+bool QtAudioCapture::start(int device, int rate, int channels, double volume)
+{
+    stop();
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (device < 0 || device >= inputs.size())
+        return false;
+    const QAudioDevice& card = inputs.at(device);
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!card.isFormatSupported(format))
+        format = card.preferredFormat();
+    rate_ = format.sampleRate();
+    channels_ = format.channelCount();
+    sampleFormat_ = int(format.sampleFormat());
+    bytesPerFrame_ = format.bytesPerFrame();
+    if (channels_ < 1 || bytesPerFrame_ < 1)
+        return false;
+    source_ = std::make_unique<QAudioSource>(card, format);
+    source_->setVolume(volume);
+    io_ = source_->start();
+    if (!io_) {
+        source_.reset();
+        return false;
+    }
+    connect(io_, &QIODevice::readyRead, this, &QtAudioCapture::pull);
+    return true;
+}
+
+void QtAudioCapture::stop()
+{
+    if (!source_)
+        return;
+    if (io_)
+        pull();
+    source_->stop();
+    source_.reset();
+    io_ = nullptr;
+}
+
+void QtAudioCapture::pull()
+{
+    const QByteArray data = io_->readAll();
+    const qint64 frames = data.size() / bytesPerFrame_;
+    if (frames == 0 || !onSound)
+        return;
+    // Whatever the card gives becomes 16-bit samples.
+    std::vector<qint16> samples(size_t(frames * channels_));
+    const qint64 count = frames * channels_;
+    const char* raw = data.constData();
+    for (qint64 i = 0; i < count; ++i) {
+        switch (QAudioFormat::SampleFormat(sampleFormat_)) {
+        case QAudioFormat::UInt8:
+            samples[size_t(i)] = qint16((int(quint8(raw[i])) - 128) << 8);
+            break;
+        case QAudioFormat::Int32:
+            samples[size_t(i)] = qint16(reinterpret_cast<const qint32*>(raw)[i] >> 16);
+            break;
+        case QAudioFormat::Float:
+            samples[size_t(i)] =
+                qint16(std::lround(qBound(-1.0f, reinterpret_cast<const float*>(raw)[i], 1.0f) * 32767.0f));
+            break;
+        default:
+            samples[size_t(i)] = reinterpret_cast<const qint16*>(raw)[i];
+            break;
+        }
+    }
+    onSound(samples.data(), frames);
+}
+
+bool SyntheticCapture::start(int device, int rate, int channels, double volume)
+{
+    if (device < 0 || device >= cards.size())
+        return false;
+    running_ = true;
+    rate_ = rate;
+    channels_ = channels;
+    volume_ = volume;
+    return true;
+}
+
+void SyntheticCapture::produce(double seconds)
+{
+    if (!running_ || !onSound)
+        return;
+    const qint64 frames = qint64(std::llround(seconds * rate_));
+    const qint64 chunk = rate_ / 10;
+    std::vector<qint16> samples;
+    for (qint64 done = 0; done < frames; done += chunk) {
+        const qint64 n = qMin(chunk, frames - done);
+        samples.resize(size_t(n * channels_));
+        for (qint64 f = 0; f < n; ++f) {
+            const double v = amplitude * volume_ * 32767.0
+                             * std::sin(2 * M_PI * frequency * double(phase_ + f) / double(rate_));
+            for (int c = 0; c < channels_; ++c)
+                samples[size_t(f * channels_ + c)] = qint16(std::lround(v));
+        }
+        phase_ += n;
+        onSound(samples.data(), n);
+    }
+}
+
+}  // namespace kx::station

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "station/RecordingRules.h"
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+namespace kx::station {
+
+// Writes captured sound (16-bit samples, interleaved by channel) into a
+// file of one wave format, and finishes it so that it plays to its end.
+class AudioFileWriter {
+public:
+    virtual ~AudioFileWriter() = default;
+    // `rate` and `channels` are those of the sound handed to write().
+    virtual bool open(const QString& path, const WaveFormat& format, int rate, int channels) = 0;
+    virtual void write(const qint16* samples, qint64 frames) = 0;
+    virtual void finish() = 0;
+    virtual QString error() const = 0;
+};
+
+// A writer of the file format by its index (0 WAV, 1 MP3); null for others.
+std::unique_ptr<AudioFileWriter> makeAudioFileWriter(int fileFormat);
+
+}  // namespace kx::station

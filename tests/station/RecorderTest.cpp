@@ -1,0 +1,362 @@
+#include "StationTestKit.h"
+
+#include "schema/Database.h"
+#include "station/AudioFileWriter.h"
+#include "station/ContestRecorder.h"
+#include "station/KeyerSettings.h"
+#include "station/RecorderPanel.h"
+#include "station/RecordingRules.h"
+#include "tools/ProgramClock.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace kx;
+using namespace kx::station;
+using kx::test::waitFor;
+
+namespace {
+
+// What the frames of an MP3 file say, read header by header from the first
+// byte to the last: a file that plays has nothing else in it.
+struct Mp3File {
+    bool playable = false;
+    int frames = 0;
+    int sampleRate = 0;
+    bool mono = false;
+    double seconds = 0;
+};
+
+Mp3File readMp3(const QString& path)
+{
+    static const int kbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kbpsMpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const int rates1[3] = {44100, 48000, 32000};
+    QFile f(path);
+    Mp3File m;
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    const QByteArray d = f.readAll();
+    qsizetype pos = 0;
+    qint64 samples = 0;
+    while (pos + 4 <= d.size()) {
+        const auto b = [&](int i) { return quint8(d[pos + i]); };
+        if (b(0) != 0xFF || (b(1) & 0xE0) != 0xE0 || ((b(1) >> 1) & 3) != 1)
+            return m;
+        const bool mpeg1 = ((b(1) >> 3) & 3) == 3;
+        const int kbps = (mpeg1 ? kbpsMpeg1 : kbpsMpeg2)[b(2) >> 4];
+        const int rateIndex = (b(2) >> 2) & 3;
+        if (kbps == 0 || rateIndex == 3)
+            return m;
+        const int rate = mpeg1 ? rates1[rateIndex] : rates1[rateIndex] / 2;
+        const int length = (mpeg1 ? 144 : 72) * kbps * 1000 / rate + ((b(2) >> 1) & 1);
+        m.sampleRate = rate;
+        m.mono = (b(3) >> 6) == 3;
+        samples += mpeg1 ? 1152 : 576;
+        ++m.frames;
+        pos += length;
+    }
+    m.playable = m.frames > 0 && pos == d.size();
+    m.seconds = double(samples) / m.sampleRate;
+    return m;
+}
+
+TEST(RecordingRules, MetersLightByTheInputLevel)
+{
+    const struct {
+        int level;
+        int n;
+    } cases[] = {{0, 0}, {606, 0}, {607, 1}, {16384, 14}, {32161, 26}, {32162, 27}, {32768, 27}, {40000, 27}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(meterLevel(c.level), c.n);
+    }
+}
+
+TEST(RecordingRules, FilesAreNamedByTheirStart)
+{
+    EXPECT_EQ(recordingFileName(QDateTime(QDate(2024, 5, 13), QTime(14, 20, 0)), "MP3"), "20240513_142000.MP3");
+    EXPECT_EQ(recordingFileName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "WAV"), "20260102_030405.WAV");
+    EXPECT_EQ(recordingFileFormats(), (QStringList{"WAV", "MP3", "WMA", "OGG", "VOX", "AU", "AIFF"}));
+    EXPECT_EQ(waveFormats(1).size(), 3);
+    EXPECT_TRUE(waveFormats(2).isEmpty());
+}
+
+class WriterTest : public ::testing::Test {
+protected:
+    test::ProgramFolderFixture folder;
+
+    // `seconds` of tone through the recorder into a file of a format.
+    QString encode(int fileFormat, int waveFormat, double seconds, const char* name)
+    {
+        auto capture = std::make_unique<SyntheticCapture>();
+        SyntheticCapture* tone = capture.get();
+        ContestRecorder r(std::move(capture));
+        r.setFileFormat(fileFormat);
+        r.WaveFormatIdx = waveFormat;
+        const QString path = folder.file(name);
+        r.SetOutputFileName(path);
+        QString reason;
+        EXPECT_TRUE(r.StartRecord(2, 44100, &reason)) << reason.toStdString();
+        tone->produce(seconds);
+        r.StopRecord();
+        return path;
+    }
+};
+
+TEST_F(WriterTest, SoundIsEncodedInEveryWaveFormat)
+{
+    const struct {
+        int waveFormat;
+        int rate;
+        bool mono;
+    } cases[] = {{0, 44100, false}, {1, 44100, true}, {2, 22050, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waveFormat);
+        const Mp3File m = readMp3(encode(1, c.waveFormat, 3.0, "tone.mp3"));
+        EXPECT_TRUE(m.playable);
+        EXPECT_EQ(m.sampleRate, c.rate);
+        EXPECT_EQ(m.mono, c.mono);
+        // The encoder adds its delay and pads the last frame.
+        EXPECT_NEAR(m.seconds, 3.0, 0.1);
+    }
+    const QString wav = encode(0, 0, 2.5, "tone.wav");
+    EXPECT_EQ(wavSeconds(wav), 2.5);
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), 44 + qint64(2.5 * 44100) * 4);
+    EXPECT_EQ(wavSeconds(encode(0, 1, 1.0, "mono.wav")), 1.0);
+}
+
+TEST_F(WriterTest, LevelsAreTheLoudestSinceTheLastReading)
+{
+    auto capture = std::make_unique<SyntheticCapture>();
+    SyntheticCapture* tone = capture.get();
+    ContestRecorder r(std::move(capture));
+    r.setFileFormat(0);
+    r.SetOutputFileName(folder.file("levels.wav"));
+    ASSERT_TRUE(r.StartRecord(2, 44100));
+    tone->amplitude = 0.5;
+    tone->produce(0.1);
+    EXPECT_NEAR(r.GetLeftInputLevel(), 16383, 2);
+    EXPECT_NEAR(r.GetRightInputLevel(), 16383, 2);
+    EXPECT_EQ(r.GetLeftInputLevel(), 0);  // nothing since
+    r.StopRecord();
+}
+
+// The MP3 tab of the log window, with a synthetic card and a set clock.
+class RecorderWindowTest : public test::StationWindowTest {
+protected:
+    SyntheticCapture* card = nullptr;
+    QStringList cards{"Test card", "Second card"};
+    QDateTime clock{QDate(2024, 5, 13), QTime(14, 20, 0)};
+    RecorderDevices before;
+
+    RecorderWindowTest()
+    {
+        before = setRecorderDevices({[this] {
+                                         auto c = std::make_unique<SyntheticCapture>();
+                                         c->cards = cards;
+                                         card = c.get();
+                                         return std::unique_ptr<AudioCapture>(std::move(c));
+                                     },
+                                     [this] { return clock; }});
+    }
+    ~RecorderWindowTest() override
+    {
+        if (w)
+            w->close();
+        w.reset();
+        setRecorderDevices(std::move(before));
+    }
+    void openTab()
+    {
+        QTabBar* bar = w->tabs()->tabBar();
+        const QPoint at = bar->tabRect(2).center();
+        QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(bar, &up);
+        ASSERT_EQ(w->tabs()->currentIndex(), 2);
+    }
+    void fire(const char* timer) { ASSERT_TRUE(QMetaObject::invokeMethod(ctl<QTimer>(timer), "timeout")); }
+    QString mp3(const QString& name) const { return folder.file("MP3/" + name); }
+    QStringList recordings() const
+    {
+        return QDir(folder.file("MP3")).entryList(QDir::Files, QDir::Name);
+    }
+    int lit(const char* meter) const
+    {
+        int n = 0;
+        for (int i = 0; i < kMeterRectangles; ++i)
+            n += ctl(meter, i)->isVisible() ? 1 : 0;
+        return n;
+    }
+    QStringList items(const char* combo) const
+    {
+        QStringList out;
+        auto* c = ctl<QComboBox>(combo);
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    }
+};
+
+TEST_F(RecorderWindowTest, ARecordingRotatesIntoFilesNamedByTheirStart)
+{
+    open();
+    openTab();
+    EXPECT_EQ(items("Combo1"), cards);
+    EXPECT_EQ(items("Combo2"), QStringList{"Input"});
+    EXPECT_EQ(ctl<QComboBox>("Combo3")->currentText(), "MP3");
+    EXPECT_EQ(items("Combo4").size(), 3);
+    EXPECT_FALSE(ctl("Command8")->isEnabled());
+    EXPECT_TRUE(ctl("Command9")->isEnabled());
+    EXPECT_FALSE(ctl("Picture15")->isVisible());
+
+    auto* minutes = ctl<QLineEdit>("Text8");
+    EXPECT_EQ(minutes->text(), "30");
+    minutes->clear();
+    test::typeText(minutes, "2");
+    test::click(ctl("Command9"));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(recordings(), QStringList{"20240513_142000.MP3"});
+    EXPECT_EQ(ctl<QLabel>("Label57")->text(), "Fichero actual.: 20240513_142000.MP3");
+    EXPECT_EQ(ctl<QLabel>("Label56")->text(), "Min. 2");
+    auto* progress = ctl<QProgressBar>("ProgressBar2");
+    EXPECT_EQ(progress->maximum(), 120);
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_TRUE(ctl("Picture15")->isVisible());
+    EXPECT_FALSE(ctl("Picture11")->isEnabled());
+    EXPECT_FALSE(ctl("Command9")->isEnabled());
+    EXPECT_TRUE(ctl("Command8")->isEnabled());
+
+    // A second of half-scale tone: 14 rectangles of each meter light.
+    card->produce(1);
+    fire("Timer3");
+    EXPECT_EQ(progress->value(), 1);
+    EXPECT_EQ(lit("Shape1"), 14);
+    EXPECT_EQ(lit("Shape2"), 14);
+    fire("Timer3");  // silence since
+    EXPECT_EQ(lit("Shape1"), 0);
+
+    // The minute ticks: the second one starts a new file.
+    card->produce(59);
+    clock = clock.addSecs(60);
+    fire("Timer2");
+    EXPECT_EQ(recordings().size(), 1);
+    card->produce(60);
+    clock = clock.addSecs(60);
+    fire("Timer2");
+    EXPECT_EQ(recordings(), (QStringList{"20240513_142000.MP3", "20240513_142200.MP3"}));
+    EXPECT_EQ(ctl<QLabel>("Label57")->text(), "Fichero actual.: 20240513_142200.MP3");
+    EXPECT_EQ(progress->value(), 0);
+    card->produce(30);
+    test::click(ctl("Command8"));
+    EXPECT_FALSE(ctl("Picture15")->isVisible());
+    EXPECT_TRUE(ctl("Picture11")->isEnabled());
+    EXPECT_TRUE(ctl("Command9")->isEnabled());
+    EXPECT_FALSE(ctl<QTimer>("Timer2")->isActive());
+    EXPECT_FALSE(ctl<QTimer>("Timer3")->isActive());
+
+    const Mp3File first = readMp3(mp3("20240513_142000.MP3"));
+    EXPECT_TRUE(first.playable);
+    EXPECT_NEAR(first.seconds, 120, 0.1);
+    EXPECT_EQ(first.sampleRate, 44100);
+    EXPECT_FALSE(first.mono);
+    const Mp3File second = readMp3(mp3("20240513_142200.MP3"));
+    EXPECT_TRUE(second.playable);
+    EXPECT_NEAR(second.seconds, 30, 0.1);
+
+    // The tab opened again lists each card once and goes back to MP3.
+    ctl<QComboBox>("Combo3")->setCurrentIndex(0);
+    w->tabs()->setCurrentIndex(0);
+    openTab();
+    EXPECT_EQ(items("Combo1"), cards);
+    EXPECT_EQ(ctl<QComboBox>("Combo3")->currentText(), "MP3");
+}
+
+TEST_F(RecorderWindowTest, ClosingTheWindowFinishesTheFile)
+{
+    open();
+    openTab();
+    ctl<QComboBox>("Combo3")->setCurrentIndex(0);  // WAV
+    EXPECT_EQ(items("Combo4").size(), 2);
+    test::click(ctl("Command9"));
+    card->produce(5);
+    w->close();
+    w.reset();
+    EXPECT_EQ(recordings(), QStringList{"20240513_142000.WAV"});
+    EXPECT_EQ(wavSeconds(mp3("20240513_142000.WAV")), 5.0);
+}
+
+TEST_F(RecorderWindowTest, WhatCannotBeRecordedIsTold)
+{
+    cards.clear();
+    open();
+    openTab();
+    EXPECT_TRUE(items("Combo1").isEmpty());
+    test::click(ctl("Command9"));
+    EXPECT_EQ(shown(), QStringList{"Este ordenador no tiene ninguna entrada de sonido"});
+    EXPECT_FALSE(ctl("Picture15")->isVisible());
+
+    cards = QStringList{"Test card"};
+    w->tabs()->setCurrentIndex(0);
+    openTab();
+    ctl<QComboBox>("Combo3")->setCurrentIndex(3);  // OGG
+    EXPECT_TRUE(items("Combo4").isEmpty());
+    test::click(ctl("Command9"));
+    EXPECT_EQ(shown(), QStringList{"Este programa no graba ficheros OGG"});
+
+    ctl<QComboBox>("Combo3")->setCurrentIndex(1);
+    ctl<QLineEdit>("Text8")->setText("0");
+    test::click(ctl("Command9"));
+    EXPECT_EQ(shown(), QStringList{"Los minutos por fichero han de ser un número entero mayor que 0"});
+    EXPECT_TRUE(recordings().isEmpty());
+}
+
+TEST_F(RecorderWindowTest, TheTabSpeaksCatalan)
+{
+    state().Idioma = 1;
+    open();
+    openTab();
+    EXPECT_EQ(ctl<QLabel>("EveryCaption")->text(), "Generar un fitxer nou cada");
+    EXPECT_EQ(ctl<QLabel>("Label60")->text(), "Procés de gravació");
+    test::click(ctl("Command9"));
+    EXPECT_EQ(ctl<QLabel>("Label57")->text(), "Fitxer actual.: 20240513_142000.MP3");
+    test::click(ctl("Command8"));
+    state().Idioma = 0;
+}
+
+TEST_F(RecorderWindowTest, NamesFollowTheProgramClock)
+{
+    // The synthetic card, and no clock of the test's.
+    setRecorderDevices({[this] {
+                            auto c = std::make_unique<SyntheticCapture>();
+                            card = c.get();
+                            return std::unique_ptr<AudioCapture>(std::move(c));
+                        },
+                        nullptr});
+    ProgramClock::setOffset(contest.db(), 10.0);  // ten days behind the computer
+    open();
+    openTab();
+    const QDate expected = ProgramClock::computerNow().addDays(-10).date();
+    test::click(ctl("Command9"));
+    test::click(ctl("Command8"));
+    ASSERT_EQ(recordings().size(), 1);
+    EXPECT_TRUE(recordings().first().startsWith(expected.toString("yyyyMMdd") + "_")) << recordings().first().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace kx::test {
+
+// The texts of a window that do not fit the room they have, measured with
+// the widgets' own font metrics and style: labels, buttons, check and option
+// boxes, group titles, tabs and grid headings, each described as
+// "Class name: 'text' needs N px, has M px". Also reports visible controls
+// that stick out of the widget they sit in, and plain scroll areas showing
+// a horizontal scroll bar. Hidden widgets (other tabs) are not measured.
+QStringList clippedTexts(QWidget* window);
+
+// Places where Tab moves against the eye: between two controls of the same
+// panel (group box, tab page or window), to one above and not to the right,
+// or to one on the left on the same row. Only visible, enabled controls that
+// take Tab are followed.
+QStringList tabOrderFaults(QWidget* window);
+
+// Saves a picture of the window (with its frame inside the main window) to
+// `folder`/`name`.png; the folder is made when missing.
+void saveShot(QWidget* window, const QString& folder, const QString& name);
+
+}  // namespace kx::test

@@ -1,0 +1,398 @@
+// Opens every window the program registers, in Spanish and in Catalan, as
+// the program does (a program folder laid out on first start, main()'s own
+// registrations), and checks each one at its designed size and maximised:
+// every caption has a text in the other language, and no text is wider than
+// the room it has. A picture of each window is left in the folder named by
+// KX_SHOTS, else in "shots" beside the test program.
+//
+// A window registered in main() joins the walk by itself. One that needs
+// more than the walk's contest and open list before it opens gets a line in
+// `preparations`; one opened only from inside another window gets a line in
+// `innerWindows`.
+#include "contest/ContestCreation.h"
+#include "contest/WizardFixtures.h"
+#include "log/LogWindow.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "schema/ShippedFiles.h"
+#include "shell/Application.h"
+#include "shell/MainCommands.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "shell/Translation.h"
+#include "support/TempFolder.h"
+#include "support/WindowCheck.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QHash>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+int kestrelogMain(int argc, char** argv);
+
+namespace kx {
+namespace {
+
+const QString kLanguage[] = {QStringLiteral("es"), QStringLiteral("ca")};
+const QSize kMainSize(1440, 1000);
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString shotFolder()
+{
+    const QString named = qEnvironmentVariable("KX_SHOTS");
+    return named.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("shots")) : named;
+}
+
+bool hasLetter(const QString& text)
+{
+    for (QChar c : text)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+// Checks a window's subsystem has still to pass ("captions", "tab order",
+// "messages": none on opening),
+// by window: the window is walked and pictured, those checks are not yet
+// made. Drop a window's line when it passes them.
+const QHash<QString, QSet<QString>> pending = {
+    {QStringLiteral("Corrector"), {QStringLiteral("captions")}},
+    {QStringLiteral("SelCorrector"), {QStringLiteral("captions")}},
+    {QStringLiteral("Estadis"), {QStringLiteral("captions")}},
+    {QStringLiteral("ResuIndic"), {QStringLiteral("captions"), QStringLiteral("tab order")}},
+    {QStringLiteral("Rumbo"), {QStringLiteral("captions")}},
+    {QStringLiteral("Info"), {QStringLiteral("captions")}},
+    {QStringLiteral("Optimi"), {QStringLiteral("captions")}},
+    {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
+    {QStringLiteral("Export"), {QStringLiteral("captions")}},
+    {QStringLiteral("Indics"), {QStringLiteral("captions")}},
+    {QStringLiteral("Acerca"), {QStringLiteral("captions")}},
+};
+
+bool isPending(const QString& form, const char* check)
+{
+    return pending.value(form).contains(QString::fromLatin1(check));
+}
+
+// The contest hub on a contest made from template `codi`, its lists active
+// and given totals as a log would have stored them.
+void hubOnTemplate(int codi)
+{
+    const Database contest = Database::open(QStringLiteral("Contest.mdb"));
+    const CreationResult made = ContestCreation(contest, Database::open(QStringLiteral("Predefinidos.mdb")))
+                                    .create(codi, QDate(2026, 3, 1), std::nullopt);
+    ASSERT_TRUE(made.ok());
+    const int n = made.contest.numContest;
+    contest.exec(QStringLiteral("UPDATE [Llistes] SET [ACTIVA] = 1, [INDICATIU] = 'EA3KX', [INDICATIU NET] = 'EA3KX', "
+                                "[TITOL DE LA LLISTA] = 'EA3KX ' || [BANDA] || ' MHz ' || coalesce([MODE], ''), "
+                                "[QSOS] = 1234, [SUMAPUNTS] = 123456, [MULTIPLICADORS] = 123, "
+                                "[PUNTUACIO FINAL] = 15185088, [QSOS2] = 1234, [SUMAPUNTS2] = 123456, "
+                                "[MULTIPLICADORS2] = 12, [PUNTUACIO FINAL2] = 1481472 WHERE [NUM CONTEST] = ?"),
+                 {n});
+    state().ConcursActual = n;
+    openContestHub(MainWindow::instance());
+}
+
+// More views of a window than its tab pages: what to do for each, by window.
+const QHash<QString, QList<std::pair<QString, std::function<void(QWidget*)>>>> views = {
+    {QStringLiteral("DGen"),
+     {{QStringLiteral("list"), [](QWidget* w) { arrayMember<QAbstractButton>(w, QStringLiteral("Command29"), 1)->click(); }}}},
+    // Each way the hub shows results: stages, contest total, band groups, two parts, counties.
+    {QStringLiteral("SELLLISTA"),
+     {{QStringLiteral("template1"), [](QWidget*) { hubOnTemplate(1); }},
+      {QStringLiteral("template12"), [](QWidget*) { hubOnTemplate(12); }},
+      {QStringLiteral("template93"), [](QWidget*) { hubOnTemplate(93); }},
+      {QStringLiteral("template39"), [](QWidget*) { hubOnTemplate(39); }},
+      {QStringLiteral("template10"), [](QWidget*) { hubOnTemplate(10); }}}},
+};
+
+// The program's state for one language: its folder laid out as on a first
+// start, the main window started, a contest with two lists and QSOs.
+struct Walk {
+    int language = 0;
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    std::unique_ptr<MainWindow> main;
+    test::RichContest contest;
+    // Texts of the Spanish walk by window and key, to tell a text left in Spanish.
+    QHash<QString, QString>* spanish = nullptr;
+    QStringList failures;
+    const QString contestName = QStringLiteral("Prova 2026");  // the walk's contest
+
+    // The shipped Catalan rows by key: text, and whether it is applied.
+    QHash<QString, std::pair<QString, bool>> catalan;
+
+    explicit Walk(int idioma, QHash<QString, QString>* spanishTexts) : language(idioma), spanish(spanishTexts)
+    {
+        ShippedFiles::layOut(folder.path());
+        // Taken before any window records its texts of the moment.
+        for (const QSqlRecord& r : Database::open(QStringLiteral("Extres.mdb"))
+                                       .select(QStringLiteral("SELECT [FORMULARI], [CONTROL], [COLUMNA], [PROPIETAT], "
+                                                              "[RETOL], [traduir] FROM [Retols] "
+                                                              "WHERE [IDIOMA] = 1 AND [INDEX] = -1")))
+            catalan.insert(key(r.value(0).toString(), {r.value(1).toString(), r.value(2).toString(),
+                                                       r.value(3).toString(), QString()}),
+                           {r.value(4).toString(), r.value(5).toInt() != 0});
+        Database::open(QStringLiteral("Extres.mdb"))
+            .exec(QStringLiteral("UPDATE [Quin Idioma] SET [quinidioma] = ?"), {idioma});
+        main = std::make_unique<MainWindow>();
+        main->startUp();
+        main->resize(kMainSize);
+        main->show();
+        contest = test::buildRichContest(999);
+        resetState();
+        settle();
+    }
+    ~Walk()
+    {
+        main->mdiArea()->closeAllSubWindows();
+        settle();
+        main.reset();
+        settle();
+        state().Idioma = 0;
+    }
+
+    // Each window starts from the walk's contest and list, whatever the one before did.
+    void resetState()
+    {
+        state().ConcursActual = contest.contest;
+        state().LlistaActual = contest.list144;
+        state().ModeConcurs = QStringLiteral("FINAL");
+    }
+
+    static QString key(const QString& form, const WindowText& t)
+    {
+        // The table's columns compare without regard to case.
+        return (form + QLatin1Char('|') + t.control + QLatin1Char('|') + t.column + QLatin1Char('|') + t.property)
+            .toLower();
+    }
+
+    // The window's captions against the other language's rows.
+    void checkCaptions(QWidget* w, const QString& form)
+    {
+        // A caption that names the contest names it in either language.
+        if (language == 0 && w->windowTitle().contains(contestName))
+            spanish->insert(form + QStringLiteral("|title"), w->windowTitle());
+        else if (language == 1 && spanish->contains(form + QStringLiteral("|title"))
+                 && !w->windowTitle().contains(contestName))
+            failures << QStringLiteral("%1's caption '%2' lost the contest's name").arg(form, w->windowTitle());
+        const QList<WindowText> texts = windowTexts(w);
+        QHash<QString, int> members;  // a control array's members share one row
+        for (const WindowText& t : texts)
+            ++members[key(form, t)];
+        for (const WindowText& t : texts) {
+            if (!hasLetter(t.shown))
+                continue;
+            const QString where = QStringLiteral("%1.%2[%3].%4 '%5'").arg(form, t.control, t.column, t.property, t.shown);
+            const auto row = catalan.constFind(key(form, t));
+            if (row == catalan.constEnd()) {
+                if (!isPending(form, "captions"))
+                    failures << QStringLiteral("no Catalan text for ") + where;
+                continue;
+            }
+            if (language == 0) {
+                spanish->insert(key(form, t), t.shown);
+                continue;
+            }
+            // An unflagged row marks a text shown as it stands (data, names).
+            const auto es = spanish->constFind(key(form, t));
+            if (!isPending(form, "captions") && row->second && members.value(key(form, t)) == 1
+                && es != spanish->constEnd() && *es == t.shown && row->first != t.shown)
+                failures << QStringLiteral("left in Spanish (Catalan '%1') ").arg(row->first) + where;
+        }
+    }
+
+    // Every tab page of the window in turn, then the first again.
+    void forEachPage(QWidget* w, const std::function<void(const QString&)>& look)
+    {
+        look(QString());
+        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisibleTo(w))
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                if (tabs->currentIndex() != i) {
+                    // A window that turns its pages only with its own buttons.
+                    const QSignalBlocker quiet(tabs);
+                    tabs->setCurrentIndex(i);
+                }
+                settle();
+                look(QStringLiteral("-%1-%2").arg(tabs->objectName()).arg(i));
+            }
+            const QSignalBlocker quiet(tabs);
+            tabs->setCurrentIndex(was);
+            settle();
+        }
+    }
+
+    void checkFit(QWidget* w, const QString& form, const QString& size)
+    {
+        forEachPage(w, [&](const QString& page) {
+            for (const QString& c : test::clippedTexts(w))
+                failures << QStringLiteral("%1 %2%3: %4").arg(form, size, page, c);
+            const QStringList order = isPending(form, "tab order") ? QStringList() : test::tabOrderFaults(w);
+            for (const QString& c : order)
+                failures << QStringLiteral("%1 %2%3: %4").arg(form, size, page, c);
+            test::saveShot(w, shotFolder(), QStringLiteral("%1-%2-%3%4").arg(form, kLanguage[language], size, page));
+        });
+    }
+
+    // A window at its designed size and maximised.
+    void look(QWidget* w, const QString& form)
+    {
+        settle();
+        checkCaptions(w, form);
+        checkFit(w, form, QStringLiteral("designed"));
+        for (const auto& [view, show] : views.value(form)) {
+            show(w);
+            settle();
+            noMessages(form + QLatin1Char(' ') + view);
+            checkFit(w, form, QStringLiteral("designed-") + view);
+        }
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->showMaximized();
+        else
+            w->resize(kMainSize.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
+        settle();
+        checkFit(w, form, QStringLiteral("maximised"));
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+            sub && w->maximumSize() != w->minimumSize() && w->size() != sub->contentsRect().size())
+            failures << QStringLiteral("%1 maximised: %2x%3 in a frame of %4x%5")
+                            .arg(form)
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(sub->contentsRect().width())
+                            .arg(sub->contentsRect().height());
+    }
+
+    void noMessages(const QString& form)
+    {
+        if (isPending(form, "messages"))
+            messages.shown.clear();
+        for (const RecordingMessageSink::Shown& m : messages.shown)
+            failures << QStringLiteral("%1 said: %2").arg(form, m.box.text);
+        messages.shown.clear();
+    }
+};
+
+// What a window needs before it opens, beyond the walk's contest and list.
+const QHash<QString, std::function<void(Walk&)>> preparations = {
+    {QStringLiteral("DGen"), [](Walk&) { state().ModeConcurs = QStringLiteral("MODIF"); }},
+};
+
+// Windows opened from inside other windows: how to open one, by its name.
+const QHash<QString, std::function<QWidget*(Walk&)>> innerWindows = {};
+
+class WindowWalk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setRegistrationsOnly(true);
+        char name[] = "kestrelog";
+        char* argv[] = {name, nullptr};
+        kestrelogMain(1, argv);
+        setRegistrationsOnly(false);
+        QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    }
+    QHash<QString, QString> spanish;
+};
+
+TEST_F(WindowWalk, EveryWindowInBothLanguages)
+{
+    ASSERT_FALSE(MainWindow::windowNames().isEmpty());
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(kLanguage[language].toStdString());
+        Walk walk(language, &spanish);
+        walk.noMessages(QStringLiteral("Menu"));
+        walk.checkCaptions(walk.main.get(), QStringLiteral("Menu"));
+        walk.checkFit(walk.main.get(), QStringLiteral("Menu"), QStringLiteral("designed"));
+
+        for (const QString& name : MainWindow::windowNames()) {
+            walk.resetState();
+            if (const auto prepare = preparations.constFind(name); prepare != preparations.constEnd())
+                (*prepare)(walk);
+            QWidget* w = walk.main->showWindow(name);
+            walk.noMessages(name);
+            if (!w) {
+                walk.failures << name + QStringLiteral(" did not open");
+                continue;
+            }
+            walk.look(w, w->objectName());
+            MainWindow::closeChild(w);
+            settle();
+            walk.messages.shown.clear();  // closing may ask
+            state().ModeConcurs = QStringLiteral("FINAL");
+        }
+
+        for (const QString& name : dialogNames()) {
+            walk.resetState();
+            if (const auto prepare = preparations.constFind(name); prepare != preparations.constEnd())
+                (*prepare)(walk);
+            bool seen = false;
+            // The dialog runs modally: look at it from inside its own loop.
+            std::function<void(int)> whenShown = [&](int tries) {
+                QWidget* d = QApplication::activeModalWidget();
+                if (!d) {
+                    if (tries > 0)
+                        QTimer::singleShot(10, [&, tries] { whenShown(tries - 1); });
+                    return;
+                }
+                seen = true;
+                walk.look(d, d->objectName());
+                if (auto* dialog = qobject_cast<QDialog*>(d))
+                    dialog->reject();
+                else
+                    d->close();
+            };
+            QTimer::singleShot(0, [&] { whenShown(50); });
+            runDialog(name, walk.main.get());
+            settle();
+            walk.noMessages(name);
+            if (!seen)
+                walk.failures << name + QStringLiteral(" did not open");
+        }
+
+        for (auto it = innerWindows.constBegin(); it != innerWindows.constEnd(); ++it) {
+            QWidget* w = it.value()(walk);
+            if (!w) {
+                walk.failures << it.key() + QStringLiteral(" did not open");
+                continue;
+            }
+            walk.look(w, w->objectName());
+            MainWindow::closeChild(w);
+            settle();
+        }
+
+        for (const QString& f : walk.failures)
+            ADD_FAILURE() << f.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace kx
