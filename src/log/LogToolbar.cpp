@@ -267,8 +267,8 @@ void LogToolbar::quickEntry(bool on)
         return;
     if (on) {
         // The grid makes room for the entry line below it.
-        if (gridHeight_ < 0)
-            gridHeight_ = grid->height();
+        if (gridReach_ < 0)
+            gridReach_ = grid->y() + grid->height() - line->y();
         grid->resize(grid->width(), qMax(0, line->y() - grid->y() - 2));
         line->show();
         text3->clear();
@@ -289,8 +289,8 @@ void LogToolbar::quickEntry(bool on)
         const QModelIndexList rows = grid->selectionModel()->selectedRows();
         if (!rows.isEmpty())
             grid->selectionModel()->select(rows.first(), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-        if (gridHeight_ >= 0)
-            grid->resize(grid->width(), gridHeight_);
+        if (gridReach_ >= 0)
+            grid->resize(grid->width(), qMax(0, line->y() + gridReach_ - grid->y()));
         if (editTriggers_ >= 0)
             grid->setEditTriggers(QAbstractItemView::EditTriggers(editTriggers_));
         const int call = log_.qsos()->columnOf(QStringLiteral("INDICATIU"));

@@ -56,7 +56,9 @@ private:
     int currentStoredRow() const;
 
     LogWindow& log_;
-    int gridHeight_ = -1;  // the grid's height before quick entry shrank it
+    // How far the grid reached below the entry line's top before quick entry
+    // shrank it: the line moves with the window's size, the reach stays.
+    int gridReach_ = -1;
     int editTriggers_ = -1;
 };
 

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -194,7 +195,11 @@ QLabel* LogWindow::addLabel(int n, QWidget* parent, const QString& text, const Q
 
 void LogWindow::build()
 {
-    setFixedSize(1008, 740);
+    // The designed size is where it starts and the least it takes; a bigger
+    // window gives the grid the room (stretch()).
+    setMinimumSize(1008, 740);
+    resize(minimumSize());
+    laidOut_ = minimumSize();
 
     // Everything below the title sits on `Picture10`, which the status
     // bar's arrow panels slide on a narrow screen.
@@ -260,7 +265,9 @@ void LogWindow::build()
     addLabel(25, picture7_, QStringLiteral("QSO nuevo"), {868, 4, 120, 20})->setFont(boldFont());
     picture7_->hide();
 
-    text1_ = new QLineEdit(QStringLiteral("Por favor espere..."), body);
+    // A box, not a caption of the table: it speaks the language itself.
+    text1_ = new QLineEdit(state().Idioma == 1 ? QStringLiteral("Si us plau, esperi...") : QStringLiteral("Por favor espere..."),
+                           body);
     text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setGeometry(354, 200, 300, 28);
     text1_->setAlignment(Qt::AlignCenter);
@@ -318,6 +325,40 @@ void LogWindow::build()
             sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
         }
     });
+}
+
+void LogWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    stretch(width() - laidOut_.width(), height() - laidOut_.height());
+    laidOut_ = size();
+}
+
+void LogWindow::stretch(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    // The grid takes the room; what lies below it keeps to the bottom edge,
+    // the panels right of the tabs to the right edge, so the score stays in sight.
+    const QRect tabs = ssTab1_->geometry();
+    const int gridTop = grid_->y();
+    for (QWidget* w : picture10_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == grid_ || w == text1_)
+            continue;
+        const bool below = w->y() > gridTop + grid_->height() / 2;
+        const bool right = w->x() >= tabs.right();
+        w->move(w->x() + (right ? dx : 0), w->y() + (below ? dy : 0));
+    }
+    picture10_->resize(width(), picture10_->height() + dy);
+    grid_->resize(grid_->width() + dx, grid_->height() + dy);
+    text1_->move(text1_->x() + dx / 2, text1_->y() + dy / 2);
+    ssTab1_->resize(tabs.width() + dx, tabs.height());
+    picture7_->resize(picture7_->width() + dx, picture7_->height());
+    if (auto* entry = picture7_->findChild<QWidget*>(QStringLiteral("Text3")))
+        entry->resize(entry->width() + dx, entry->height());
+    label(25)->move(label(25)->x() + dx, label(25)->y());
+    label(1)->resize(label(1)->width() + dx, label(1)->height());
+    label(64)->move(label(64)->x() + dx, label(64)->y());
 }
 
 void LogWindow::buildScorePanels(QWidget* page)

@@ -105,6 +105,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -114,6 +115,7 @@ private:
     void buildSidePanels();
     void applyColumnsToView();
     void fitHeadings();
+    void stretch(int dx, int dy);
     void readColumnWidths();
     void loadSearchView();
     void showNextSerial();
@@ -163,6 +165,7 @@ private:
     MapPicture* picture2_ = nullptr;
     QScrollBar* hScroll1_ = nullptr;
     QScrollBar* vScroll1_ = nullptr;
+    QSize laidOut_;  // the size the controls are placed for
 };
 
 // Registers the window with the main window; the main window then opens it

@@ -409,6 +409,39 @@ TEST_F(LogToolbarTest, FindingACallsignMovesTheGridToItsFirstQso)
     }
 }
 
+TEST_F(LogToolbarTest, ABiggerWindowGivesTheGridTheRoomAndKeepsEverythingElseInSight)
+{
+    list = contest.list();
+    contest.qso(list, Qso());
+    auto w = open();
+    w->show();
+    EXPECT_EQ(w->size(), QSize(1008, 740));
+    EXPECT_EQ(w->minimumSize(), QSize(1008, 740));
+    const QRect grid = w->grid()->geometry();
+    auto* line = w->findChild<QWidget*>("Picture7");
+    const auto inSight = [&w](const char* name) {
+        auto* c = w->findChild<QWidget*>(QString::fromLatin1(name));
+        return c && w->rect().contains(QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size()));
+    };
+
+    w->resize(1400, 1000);
+    EXPECT_EQ(w->grid()->size(), grid.size() + QSize(392, 260));
+    for (const char* name : {"SSTab1", "Label2", "Label3", "Label4", "Picture4", "Picture3", "Frame2", "Picture8",
+                             "Check1", "Label64"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(inSight(name));
+    }
+    // The entry line stays under the grid, and the grid gets its room back after it.
+    press("TACLOG");
+    EXPECT_EQ(w->grid()->y() + w->grid()->height() + 2, line->y());
+    w->resize(1200, 900);
+    press("TACLOG");
+    EXPECT_EQ(w->grid()->size(), grid.size() + QSize(192, 160));
+
+    w->resize(1008, 740);
+    EXPECT_EQ(w->grid()->geometry(), grid);
+}
+
 TEST_F(LogToolbarTest, QuickEntrySwitchesTheEntryLineAndTheGridsEditing)
 {
     list = contest.list();

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -360,7 +361,14 @@ TEST_F(ContestHubTest, TheTimerOpensTheLogOnlyAfterACrash)
         ContestHub* h = open(b.contest());
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(main_.openWindow(LogWindow::Name), nullptr);
-        settle(300);
+        // Wait for the timer itself, not a fixed time: a loaded machine runs it late.
+        auto* timer = h->findChild<QTimer*>(QStringLiteral("Timer1"));
+        ASSERT_NE(timer, nullptr);
+        QElapsedTimer t;
+        t.start();
+        while (timer->isActive() && t.elapsed() < 10000)
+            settle(10);
+        settle();
         EXPECT_EQ(main_.openWindow(LogWindow::Name) != nullptr, waiting == 1);
         EXPECT_EQ(state().LlistaRecuperada, 0);
         main_.mdiArea()->closeAllSubWindows();
