@@ -1,19 +1,18 @@
 // Opens every window the program registers, in Spanish and in Catalan, as
 // the program does (a program folder laid out on first start, main()'s own
-// registrations), and checks each one at its designed size and maximised:
-// every caption has a text in the other language, and no text is wider than
-// the room it has. A picture of each window is left in the folder named by
-// KX_SHOTS, else in "shots" beside the test program.
+// registrations), and checks each one, every tab page and view, at its
+// designed size and maximised: every caption has a text in the other
+// language, no text is wider than the room it has, Tab follows the eye, and
+// nothing is said on opening. A picture of each window is left in the folder
+// named by KX_SHOTS, else in "shots" beside the test program.
 //
 // A window registered in main() joins the walk by itself. One that needs
 // more than the walk's contest and open list before it opens gets a line in
-// `preparations`; one opened only from inside another window gets a line in
-// `innerWindows`.
+// `preparations`; one with panels shown by its buttons a line in `views`;
+// one opened only from inside another window a line in `innerWindows`.
 #include "contest/ContestCreation.h"
 #include "contest/WizardFixtures.h"
-#include "log/LogWindow.h"
 #include "schema/Database.h"
-#include "schema/ProgramFolder.h"
 #include "schema/ShippedFiles.h"
 #include "shell/Application.h"
 #include "shell/MainCommands.h"
@@ -33,8 +32,6 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
-#include <QPointer>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSqlRecord>
@@ -75,9 +72,8 @@ bool hasLetter(const QString& text)
 }
 
 // Checks a window's subsystem has still to pass ("captions", "tab order",
-// "messages": none on opening),
-// by window: the window is walked and pictured, those checks are not yet
-// made. Drop a window's line when it passes them.
+// "messages": none on opening), by window: the window is walked and
+// pictured, those checks are not yet made. Drop a line when it passes them.
 const QHash<QString, QSet<QString>> pending = {
     {QStringLiteral("Corrector"), {QStringLiteral("captions")}},
     {QStringLiteral("SelCorrector"), {QStringLiteral("captions")}},
@@ -289,6 +285,9 @@ struct Walk {
                             .arg(w->height())
                             .arg(sub->contentsRect().width())
                             .arg(sub->contentsRect().height());
+        // A maximised child makes the next one open maximised too.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->showNormal();
     }
 
     void noMessages(const QString& form)
