@@ -1,0 +1,49 @@
+#pragma once
+
+#include "labels/LabelDesign.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace kx {
+
+class PrintOutput;
+
+// A selected QSO, in the order of the list on screen.
+struct LabelQso {
+    qint64 id = 0;
+    QString callsign;  // as logged
+};
+
+// Where one QSO goes: the label cell on its sheet and its slot on the label.
+struct LabelPlace {
+    int qso = 0;  // index into the QSOs given
+    int sheet = 1;
+    int row = 1, column = 1;
+    int slot = 1;
+};
+
+// The labels in callsign order (a stable sort by the cleaned, reduced
+// callsign, so one station's QSOs keep their screen order): QSOs of one
+// station share a label up to the sheet's QSOs per label; the first label
+// goes into cell startCell, later sheets start at cell 1.
+QList<LabelPlace> planLabels(const QList<LabelQso>& qsos, const LabelSheet& sheet, int startCell);
+
+struct LabelPrintResult {
+    bool printed = false;
+    QString error;  // why the job failed; empty when it printed
+};
+
+// Prints the labels of the QSOs from the stored design and sheet, on A4
+// portrait sheets, and only when the whole job has ended well stamps every
+// printed QSO's `ENVIO QSL` with `today`.
+LabelPrintResult printLabels(const Database& db, const QList<LabelQso>& qsos, int startCell,
+                             std::shared_ptr<PrintOutput> output, const QDate& today);
+
+// Whether the stored design has any element to print.
+bool hasLabelDesign(const Database& db);
+
+}  // namespace kx

@@ -1,0 +1,201 @@
+#include "labels/LabelPrinting.h"
+
+#include "printing/MmPrinter.h"
+#include "support/ContestBuilder.h"
+#include "support/PdfText.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+LabelQso qso(qint64 id, const char* call) { return {id, QString::fromLatin1(call)}; }
+
+TEST(LabelPlan, CallsignOrderAndShares)
+{
+    LabelSheet sheet;
+    sheet.numQsos = 2;
+    // Listed on screen as C, A, B, A.
+    const QList<LabelPlace> plan = planLabels({qso(1, "EA3C"), qso(2, "EA3A"), qso(3, "EA3B"), qso(4, "ea3a/p")}, sheet, 1);
+    ASSERT_EQ(plan.size(), 4);
+    struct Want {
+        int qso, column, slot;
+    } want[] = {{1, 1, 1}, {3, 1, 2}, {2, 2, 1}, {0, 3, 1}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan[i].qso, want[i].qso);
+        EXPECT_EQ(plan[i].column, want[i].column);
+        EXPECT_EQ(plan[i].slot, want[i].slot);
+    }
+}
+
+TEST(LabelPlan, CellsAndSheets)
+{
+    struct Case {
+        const char* name;
+        int numQsos;
+        int qsos;
+        bool sameCall;
+        int startCell;
+        int lastSheet, lastRow, lastColumn, lastSlot;
+    } cases[] = {
+        {"five QSOs of one station, two a label", 2, 5, true, 1, 1, 1, 3, 1},
+        {"one QSO a label", 1, 3, true, 1, 1, 1, 3, 1},
+        {"25 labels from cell 5", 1, 25, false, 5, 2, 2, 2, 1},
+        {"the last cell", 1, 2, false, 24, 2, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelSheet sheet;
+        sheet.numQsos = c.numQsos;
+        QList<LabelQso> qsos;
+        for (int i = 0; i < c.qsos; ++i)
+            qsos << LabelQso{i + 1, c.sameCall ? QStringLiteral("EA3A") : QStringLiteral("EA3A%1").arg(QChar('A' + i))};
+        const QList<LabelPlace> plan = planLabels(qsos, sheet, c.startCell);
+        ASSERT_EQ(plan.size(), c.qsos);
+        EXPECT_EQ(plan.first().row, labelgeometry::cellRow(sheet, c.startCell));
+        EXPECT_EQ(plan.last().sheet, c.lastSheet);
+        EXPECT_EQ(plan.last().row, c.lastRow);
+        EXPECT_EQ(plan.last().column, c.lastColumn);
+        EXPECT_EQ(plan.last().slot, c.lastSlot);
+    }
+}
+
+class LabelPrintTest : public ::testing::Test {
+protected:
+    ProgramFolderFixture folder;
+    ContestBuilder b;
+    Database db = b.db();
+    QString pdf = folder.file(QStringLiteral("labels.pdf"));
+    int list = 0;
+
+    LabelPrintTest()
+    {
+        List l;
+        l.set(QStringLiteral("INDICATIU"), QStringLiteral("EA3XYZ"));
+        list = b.list(l);
+    }
+    qint64 add(const char* call, const char* time)
+    {
+        return b.qso(list, Qso().call(QString::fromLatin1(call)).at(QStringLiteral("2026-07-04"), QString::fromLatin1(time)));
+    }
+    // A design with a caption and the callsign and time of two slots.
+    void design(int numQsos)
+    {
+        LabelElement caption;
+        caption.text = QStringLiteral("QSL");
+        caption.x = 532;
+        caption.y = 1064;
+        QList<LabelElement> fields;
+        for (int slot = 1; slot <= 2; ++slot) {
+            LabelElement call;
+            call.kind = LabelKind::Field;
+            call.field = QStringLiteral("Indicatiu");
+            call.slot = slot;
+            call.x = 532;
+            call.y = 1064 + slot * 300;
+            LabelElement hora = call;
+            hora.field = QStringLiteral("Hora");
+            hora.x = 2000;
+            fields << call << hora;
+        }
+        LabelElement box;
+        box.kind = LabelKind::Box;
+        box.x = 300;
+        box.y = 300;
+        box.width = 3000;
+        box.height = 1500;
+        labeldesign::save(db, {caption}, fields, {box}, 1);
+        LabelSheet sheet = labeldesign::readSheet(db);
+        sheet.numQsos = numQsos;
+        labeldesign::writeSheet(db, sheet);
+    }
+    QString sent(qint64 id) const
+    {
+        return db.scalar(QStringLiteral("SELECT [ENVIO QSL] FROM [QSO] WHERE [ID] = ?"), {id}).toString();
+    }
+};
+
+TEST_F(LabelPrintTest, PrintsInCallsignOrderAtThePositions)
+{
+    design(2);
+    const qint64 c = add("EA3CCC", "15:01:00");
+    const qint64 a1 = add("EA3AAA", "15:02:00");
+    const qint64 bb = add("EA3BBB", "15:03:00");
+    const qint64 a2 = add("EA3AAA", "15:04:00");
+    const LabelPrintResult r =
+        printLabels(db, {{c, "EA3CCC"}, {a1, "EA3AAA"}, {bb, "EA3BBB"}, {a2, "EA3AAA"}}, 1, PrintOutput::pdf(pdf),
+                    QDate(2026, 7, 10));
+    ASSERT_TRUE(r.printed) << r.error.toStdString();
+    PdfText text(pdf);
+    ASSERT_EQ(text.pageCount(), 1);
+    const PdfPage& page = text.page(0);
+    EXPECT_TRUE(page.landscape() == false);
+    // The caption prints on every label: three labels in row 1.
+    const QList<PdfWord> captions = page.findAll(QStringLiteral("QSL"));
+    ASSERT_GE(captions.size(), 3);  // printed again, in place, for A's second QSO
+    auto near = [](const PdfWord& w, double x, double y) { return std::abs(w.x1 - x) < 1.0 && std::abs(w.y1 - y) < 1.5; };
+    EXPECT_TRUE(near(captions[0], 7.0, 16.5));
+    // A's label holds both of A's QSOs in screen order, then B, then C.
+    const QList<PdfWord> as = page.findAll(QStringLiteral("EA3AAA"));
+    ASSERT_EQ(as.size(), 2);
+    EXPECT_LT(std::abs(as[0].x1 - 7.0), 1.0);
+    EXPECT_EQ(page.textIn(30, 60, as[0].y1), QStringLiteral("15:02"));
+    EXPECT_EQ(page.textIn(30, 60, as[1].y1), QStringLiteral("15:04"));
+    EXPECT_LT(std::abs(page.find(QStringLiteral("EA3BBB"))->x1 - 77.0), 1.0);
+    EXPECT_LT(std::abs(page.find(QStringLiteral("EA3CCC"))->x1 - 147.0), 1.0);
+    for (qint64 id : {c, a1, bb, a2})
+        EXPECT_EQ(sent(id), QStringLiteral("2026-07-10"));
+    const QString keep = qEnvironmentVariable("KX_KEEP_PDF");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("labels.pdf")));
+    }
+}
+
+TEST_F(LabelPrintTest, SecondSheetAndEmptyMargin)
+{
+    design(1);
+    db.exec(QStringLiteral("UPDATE [Etiqueta Usuari] SET [MARGE SUPERIOR] = NULL"));
+    QList<LabelQso> qsos;
+    for (int i = 0; i < 25; ++i) {
+        const QString call = QStringLiteral("EA3%1").arg(QChar('A' + i)).repeated(1) + QStringLiteral("ZZ");
+        qsos << LabelQso{add(call.toLatin1().constData(), "15:00:00"), call};
+    }
+    ASSERT_TRUE(printLabels(db, qsos, 5, PrintOutput::pdf(pdf), QDate(2026, 7, 10)).printed);
+    PdfText text(pdf);
+    ASSERT_EQ(text.pageCount(), 2);
+    EXPECT_EQ(text.page(0).findAll(QStringLiteral("QSL")).size(), 20);
+    EXPECT_EQ(text.page(1).findAll(QStringLiteral("QSL")).size(), 5);
+    EXPECT_FALSE(db.scalar(QStringLiteral("SELECT [MARGE SUPERIOR] FROM [Etiqueta Usuari]")).isNull());
+}
+
+TEST_F(LabelPrintTest, AFailedJobStampsNothing)
+{
+    design(1);
+    const qint64 id = add("EA3AAA", "15:00:00");
+    const LabelPrintResult r = printLabels(db, {{id, "EA3AAA"}}, 1,
+                                           PrintOutput::pdf(folder.file(QStringLiteral("missing/folder/x.pdf"))),
+                                           QDate(2026, 7, 10));
+    EXPECT_FALSE(r.printed);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(sent(id).isEmpty());
+}
+
+TEST_F(LabelPrintTest, FieldsOfAMissingSlotNeverPrint)
+{
+    design(1);  // slot-2 fields stay in the design
+    const qint64 a1 = add("EA3AAA", "15:01:00");
+    const qint64 a2 = add("EA3AAA", "15:02:00");
+    ASSERT_TRUE(printLabels(db, {{a1, "EA3AAA"}, {a2, "EA3AAA"}}, 1, PrintOutput::pdf(pdf), QDate(2026, 7, 10)).printed);
+    PdfText text(pdf);
+    ASSERT_EQ(text.pageCount(), 1);
+    EXPECT_EQ(text.page(0).findAll(QStringLiteral("EA3AAA")).size(), 2);
+    EXPECT_FALSE(text.page(0).contains(QStringLiteral("15:02")) && text.page(0).findAll(QStringLiteral("15:01")).size() > 1);
+}
+
+}  // namespace
