@@ -1,10 +1,10 @@
 #include "tools/AboutWindow.h"
 
-#include "contest/WizardWindow.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "tools/DesignedSize.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,7 +32,6 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Acerca de Kestrelog"));
     if (MainWindow* m = MainWindow::instance())
         m->background()->hide();
-    resize(8760 / kTwipsPerPixel, 5235 / kTwipsPerPixel);
 
     // The picture fills the window; the texts stand on it.
     auto* outer = new QGridLayout(this);
@@ -103,7 +102,7 @@ void AboutWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!centred_)
-        centreWhenShown(this);
+        openAtDesignedSize(this, QSize(8760 / kTwipsPerPixel, 5235 / kTwipsPerPixel));
     centred_ = true;
 }
 

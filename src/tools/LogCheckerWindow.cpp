@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "tools/DesignedSize.h"
 #include "tools/LogChecker.h"
 #include "tools/RecordTable.h"
 
@@ -93,7 +94,6 @@ LogCheckerWindow::LogCheckerWindow(QWidget* parent) : QWidget(parent)
 
 void LogCheckerWindow::build()
 {
-    resize(14500 / kTwipsPerPixel, 8500 / kTwipsPerPixel);
     auto* g = new QGridLayout(this);
 
     g->addWidget(label(this, "Label4", QStringLiteral("Seleccione lista a corregir / detectar posibles errores")), 0, 0);
@@ -132,6 +132,15 @@ void LogCheckerWindow::build()
                              C{QStringLiteral("PUNTS"), QStringLiteral("Puntos"), pointsCell, true}},
                             this);
     dbGrid1_ = grid(this, "DBGrid1", qsos_);
+    // Columns as wide as their caption or their longest usual value, whichever is wider.
+    const char* const widest[] = {"000000", "00/00/00", "00:00", "EA3XXX/P", "599", "000000",
+                                  "599",    "000000",   "SSB",   "JN11XX",   "0000", "00,000"};
+    for (int c = 0; c < qsos_->columnCount(); ++c) {
+        const QFontMetrics fm = dbGrid1_->fontMetrics();
+        const int caption = dbGrid1_->horizontalHeader()->fontMetrics().horizontalAdvance(
+            qsos_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        dbGrid1_->setColumnWidth(c, qMax(caption, fm.horizontalAdvance(QString::fromLatin1(widest[c]))) + 16);
+    }
     g->addWidget(dbGrid1_, 2, 0, 1, 2);
     g->setRowStretch(2, 3);
 
@@ -335,7 +344,7 @@ void LogCheckerWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!centred_)
-        centreWhenShown(this);
+        openAtDesignedSize(this, QSize(14500 / kTwipsPerPixel, 8500 / kTwipsPerPixel));
     centred_ = true;
 }
 
@@ -365,7 +374,6 @@ CheckerChooserWindow::CheckerChooserWindow(QWidget* parent) : QWidget(parent)
         m->closeWindow(QStringLiteral("BorraContest"));
     }
     enableMainToolbar(false);
-    resize(10710 / kTwipsPerPixel, 6105 / kTwipsPerPixel);
 
     auto* g = new QGridLayout(this);
     auto* label1 = new QLabel(caption, this);
@@ -456,7 +464,7 @@ void CheckerChooserWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!centred_)
-        centreWhenShown(this);
+        openAtDesignedSize(this, QSize(10710 / kTwipsPerPixel, 6105 / kTwipsPerPixel));
     centred_ = true;
 }
 
