@@ -244,16 +244,16 @@ void ExportDialog::build()
     const MailChoice mail = addMailChoice(this, v, "Label3", "Option1", "Option2");
     check2_ = mail.send;
     option2_ = mail.html;
-    auto* mailRow = new QHBoxLayout;
-    mailRow->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
     auto* command3 = new QPushButton(QStringLiteral("Exportar"), this);
     command3->setObjectName(QStringLiteral("Command3"));
     command3->setDefault(true);
     auto* command5 = new QPushButton(QStringLiteral("Salir"), this);
     command5->setObjectName(QStringLiteral("Command5"));
-    mailRow->addWidget(command3);
-    mailRow->addWidget(command5);
-    v->addLayout(mailRow);
+    buttons->addWidget(command3);
+    buttons->addWidget(command5);
+    v->addLayout(buttons);
     connect(command3, &QPushButton::clicked, this, &ExportDialog::exportFiles);
     connect(command5, &QPushButton::clicked, this, &QDialog::reject);
 }
