@@ -1,6 +1,7 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
 #include "exchange/ExportWindows.h"
+#include "labels/LabelWindow.h"
 #include "log/LogWindow.h"
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
@@ -28,5 +29,6 @@ int main(int argc, char** argv)
     kx::registerContestHub();
     kx::registerExportWindows();
     kx::registerResultsWindows();
+    kx::registerLabelWindows();
     return kx::runKestrelog(argc, argv);
 }

@@ -1,0 +1,286 @@
+#include "labels/DesignSurface.h"
+#include "labels/LabelDesigner.h"
+#include "labels/LabelWindow.h"
+#include "labels/SheetSizeWindow.h"
+
+#include "printing/MmPrinter.h"
+#include "results/Driving.h"
+#include "schema/Database.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "support/ContestBuilder.h"
+#include "support/PdfText.h"
+#include "support/TempFolder.h"
+#include "support/WindowCheck.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+void mouse(QWidget* on, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(on->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(on, &e);
+}
+
+// A press, moves and a release with the left button.
+void drag(QWidget* on, QPoint from, const QList<QPoint>& moves)
+{
+    mouse(on, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    QPoint last = from;
+    for (const QPoint& p : moves) {
+        mouse(on, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+        last = p;
+    }
+    mouse(on, QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
+}
+
+class LabelWindowsTest : public ::testing::Test {
+protected:
+    ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    MainWindow main;
+    ContestBuilder b;
+    Database db = b.db();
+    int list = 0;
+
+    LabelWindowsTest()
+    {
+        state().Idioma = 0;
+        state().ModeVista.clear();
+        registerLabelWindows();
+        List l;
+        l.title(QStringLiteral("144 MHz")).set(QStringLiteral("INDICATIU"), QStringLiteral("EA3XYZ"));
+        list = b.list(l);
+        state().ConcursActual = b.contest();
+        b.qso(list, Qso().call(QStringLiteral("EA3CCC")).mode(QStringLiteral("CW")).qrb(300).at("2026-07-04", "15:01:00"));
+        b.qso(list, Qso().call(QStringLiteral("EA3AAA")).mode(QStringLiteral("SSB")).qrb(100).at("2026-07-04", "15:02:00"));
+        b.qso(list, Qso().call(QStringLiteral("EA3BBB")).annulled().at("2026-07-04", "15:03:00"));
+        main.resize(1400, 1000);
+        main.show();
+        PrintOutput::setPdfFolder(folder.file(QStringLiteral("printed")));
+    }
+    ~LabelWindowsTest() override { PrintOutput::setPdfFolder(QString()); }
+
+    template <class T>
+    static T* child(const QWidget* w, const QString& name)
+    {
+        T* c = w->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+    void shot(QWidget* w, const QString& name)
+    {
+        if (!qEnvironmentVariableIsEmpty("KX_SHOTS"))
+            saveShot(w, qEnvironmentVariable("KX_SHOTS"), name);
+    }
+};
+
+TEST_F(LabelWindowsTest, ListsSortsAndPrintsTheSelection)
+{
+    auto* etis = qobject_cast<LabelWindow*>(main.showWindow(LabelWindow::Name));
+    ASSERT_NE(etis, nullptr);
+    auto* list1 = child<QListWidget>(etis, QStringLiteral("List1"));
+    ASSERT_EQ(list1->count(), 2);  // the annulled QSO is left out
+    EXPECT_TRUE(list1->item(0)->text().contains(QStringLiteral("EA3CCC")));
+
+    struct Sort {
+        const char* button;
+        const char* order;
+    } sorts[] = {{"Command12", "[MODE] DESC"}, {"Command12", "[MODE]"}, {"Command11", "[QRB] DESC"}};
+    for (const Sort& s : sorts) {
+        SCOPED_TRACE(s.button);
+        clickAt(child<QPushButton>(etis, QString::fromLatin1(s.button)));
+        EXPECT_EQ(etis->orderText(), QString::fromLatin1(s.order));
+    }
+    EXPECT_TRUE(list1->item(0)->text().contains(QStringLiteral("EA3CCC")));  // QRB 300 first
+
+    // The sheet map: 3 x 8 cells, cell 1 chosen; a click on cell 10 chooses it.
+    EXPECT_EQ(etis->cellCount(), 24);
+    EXPECT_EQ(etis->firstCell(), 1);
+    clickAt(child<QWidget>(etis, QStringLiteral("Picture2_10")));
+    EXPECT_EQ(etis->firstCell(), 10);
+
+    // Nothing selected: said, nothing printed.
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command3")));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].box.text, QStringLiteral("No ha seleccionado ningún QSO"));
+
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command4")));  // select all
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command3")));
+    ASSERT_EQ(messages.shown.size(), 3);
+    EXPECT_EQ(messages.shown[2].box.text, QStringLiteral("Etiquetas enviadas a impresora"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ENVIO QSL] IS NOT NULL")).toInt(), 2);
+    EXPECT_EQ(list1->count(), 0);  // pending only: the printed QSOs leave the list
+
+    const QStringList pdfs = QDir(folder.file(QStringLiteral("printed"))).entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(pdfs.size(), 1);
+    PdfText pdf(QDir(folder.file(QStringLiteral("printed"))).filePath(pdfs.first()));
+    ASSERT_EQ(pdf.pageCount(), 1);
+    // Cell 10 is row 4, column 1; EA3AAA comes first.
+    const auto a = pdf.page(0).find(QStringLiteral("EA3AAA"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_LT(a->x1, 70);
+    EXPECT_GT(a->y1, 3 * 37);
+    const QString keep = qEnvironmentVariable("KX_KEEP_PDF");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::copy(QDir(folder.file(QStringLiteral("printed"))).filePath(pdfs.first()),
+                    QDir(keep).filePath(QStringLiteral("factory-labels.pdf")));
+    }
+
+    // "Con QSL enviada" lists them again with their date.
+    clickAt(child<QWidget>(etis, QStringLiteral("Option2")));
+    ASSERT_EQ(list1->count(), 2);
+    EXPECT_TRUE(list1->item(0)->text().trimmed().endsWith(QDate::currentDate().toString(QStringLiteral("dd/MM/yy"))));
+    shot(etis, QStringLiteral("Etis"));
+}
+
+TEST_F(LabelWindowsTest, DesignerEditsWithTheMouseAndSaves)
+{
+    main.showWindow(LabelWindow::Name);
+    auto* des = qobject_cast<LabelDesigner*>(main.showWindow(LabelDesigner::Name));
+    ASSERT_NE(des, nullptr);
+    DesignSurface* surface = des->surface();
+    DesignModel& m = des->model();
+    // The factory design: 70 x 37 mm.
+    EXPECT_EQ(surface->width(), int(std::lround(3679.7 / TwipsPerPixel)));
+    ASSERT_EQ(m.captions.size(), 7);
+    EXPECT_EQ(m.fields[0].text, QStringLiteral("EA3XYZ"));  // the sample QSO's own callsign
+    EXPECT_TRUE(child<QCheckBox>(des, QStringLiteral("Check2_1"))->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(des, QStringLiteral("Check2_1"))->text().startsWith(QStringLiteral("Mi indicativo  (EA3XYZ")));
+
+    // "To Radio:" at 372.33, 691.47 is pressed 2 pixels inside and dragged 10 right, 4 down.
+    const LabelElement toRadio = m.captions[0];
+    ASSERT_EQ(toRadio.text, QStringLiteral("To Radio:"));
+    const QPoint press = DesignSurface::toPixels(QPointF(toRadio.x, toRadio.y)) + QPoint(2, 2);
+    drag(surface, press, {press + QPoint(10, 4)});
+    EXPECT_EQ(m.retolSeleccionat, 1);
+    // Frame at the press: 352, 691; pointer 33, 29 into the caption; moved by 150, 60 twips.
+    EXPECT_DOUBLE_EQ(m.captions[0].x, 520);
+    EXPECT_DOUBLE_EQ(m.captions[0].y, 750);
+    EXPECT_EQ(child<QLineEdit>(des, QStringLiteral("Text1"))->text(), QStringLiteral("To Radio:"));
+
+    // Bold through the toolbar, then a box drawn in box mode.
+    QToolBar* tools = child<QToolBar>(des, QStringLiteral("Toolbar1"));
+    QAction* bold = child<QAction>(des, QStringLiteral("NEGRETA"));
+    EXPECT_TRUE(bold->isEnabled());
+    clickAt(tools->widgetForAction(bold));
+    EXPECT_TRUE(m.captions[0].font.bold);
+    clickAt(tools->widgetForAction(child<QAction>(des, QStringLiteral("QUADRE"))));
+    EXPECT_TRUE(m.boxMode);
+    const int boxes = int(m.boxes.size());
+    drag(surface, QPoint(200, 100), {QPoint(220, 110), QPoint(230, 120)});
+    ASSERT_EQ(m.boxes.size(), boxes + 1);
+    EXPECT_DOUBLE_EQ(m.boxes.last().width, 450);
+    EXPECT_DOUBLE_EQ(m.boxes.last().height, 300);
+    EXPECT_FALSE(m.boxMode);
+    EXPECT_FALSE(child<QLineEdit>(des, QStringLiteral("Text2"))->isEnabled());
+
+    // The Delete key removes a selected caption.
+    const QPoint date = DesignSurface::toPixels(QPointF(m.captions[1].x, m.captions[1].y)) + QPoint(1, 1);
+    drag(surface, date, {});
+    ASSERT_EQ(m.retolSeleccionat, 2);
+    pressKey(surface, Qt::Key_Delete);
+    EXPECT_EQ(m.captions.size(), 6);
+    shot(des, QStringLiteral("DesQSL"));
+
+    // Ok stores the design.
+    clickAt(child<QPushButton>(des, QStringLiteral("Command1")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari] WHERE [D/R/L/Q] = 'R'")).toInt(), 6);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [FONTBOLD] FROM [Contingut Etiqueta Usuari] WHERE [RETOL] = 'To Radio:' "
+                                       "AND [X] = 520 AND [Y] = 750"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari] WHERE [D/R/L/Q] = 'Q'")).toInt(),
+              boxes + 1);
+}
+
+TEST_F(LabelWindowsTest, QsosPerLabelRefusesWhatWouldWipeTheDesign)
+{
+    auto* des = qobject_cast<LabelDesigner*>(main.showWindow(LabelDesigner::Name));
+    ASSERT_NE(des, nullptr);
+    const int rows = db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari]")).toInt();
+    auto* text4 = child<QLineEdit>(des, QStringLiteral("Text4"));
+    auto* tabs = child<QTabBar>(des, QStringLiteral("TabStrip1"));
+    for (const char* typed : {"abc", "0"}) {
+        SCOPED_TRACE(typed);
+        text4->setText(QString::fromLatin1(typed));
+        pressKey(text4, Qt::Key_Return);
+        EXPECT_EQ(text4->text(), QStringLiteral("1"));
+        EXPECT_EQ(tabs->count(), 1);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari]")).toInt(), rows);
+    }
+    EXPECT_EQ(messages.shown.size(), 2);
+    text4->setText(QStringLiteral("2"));
+    pressKey(text4, Qt::Key_Return);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("2º QSO"));
+    // A field of slot 2 goes to the second tab's boxes only.
+    clickAt(tabs, tabs->tabRect(1).center());
+    EXPECT_EQ(des->model().numQsoActual, 2);
+    auto* callBox = child<QCheckBox>(des, QStringLiteral("Check2_2"));
+    EXPECT_FALSE(callBox->isChecked());
+    clickAt(callBox);
+    EXPECT_EQ(des->model().fields.last().binding(), QStringLiteral("Indicatiu*2"));
+    clickAt(child<QPushButton>(des, QStringLiteral("Command1")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [NumQSOs] FROM [Etiqueta Usuari]")).toInt(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari] WHERE [NumQSO] = 2 AND [D/R/L/Q] = 'D'")).toInt(), 1);
+}
+
+TEST_F(LabelWindowsTest, SheetSizeRedrawsTheOtherWindows)
+{
+    auto* etis = qobject_cast<LabelWindow*>(main.showWindow(LabelWindow::Name));
+    auto* des = qobject_cast<LabelDesigner*>(main.showWindow(LabelDesigner::Name));
+    ASSERT_NE(des, nullptr);
+    clickAt(child<QPushButton>(des, QStringLiteral("Command2")));
+    auto* size = qobject_cast<SheetSizeWindow*>(main.openWindow(SheetSizeWindow::Name));
+    ASSERT_NE(size, nullptr);
+    size->box(0)->setText(QStringLiteral("100"));
+    size->box(1)->setText(QStringLiteral("50"));
+    size->box(2)->setText(QStringLiteral("2,5"));
+    size->box(4)->setText(QStringLiteral("2"));
+    const QList<QRectF> rects = size->previewRects();
+    ASSERT_EQ(rects.size(), 16);
+    EXPECT_DOUBLE_EQ(rects[1].left(), 102);
+    shot(size, QStringLiteral("MidaEtis"));
+    clickAt(child<QPushButton>(size, QStringLiteral("Command4")));
+    const LabelSheet s = labeldesign::readSheet(db);
+    EXPECT_DOUBLE_EQ(s.amplada, 100);
+    EXPECT_DOUBLE_EQ(s.espaiCostat, 2);
+    EXPECT_EQ(etis->cellCount(), 16);
+    EXPECT_EQ(des->surface()->width(), int(std::lround(5256.8 / TwipsPerPixel)));
+    EXPECT_TRUE(child<QWidget>(des, QStringLiteral("VScroll1"))->isVisibleTo(des));
+}
+
+TEST_F(LabelWindowsTest, RestoreAsksFirst)
+{
+    auto* des = qobject_cast<LabelDesigner*>(main.showWindow(LabelDesigner::Name));
+    ASSERT_NE(des, nullptr);
+    labeldesign::save(db, {}, {}, {}, 1);
+    messages.answers = {MsgAnswer::No, MsgAnswer::Yes};
+    clickAt(child<QPushButton>(des, QStringLiteral("Command4")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari]")).toInt(), 0);
+    clickAt(child<QPushButton>(des, QStringLiteral("Command4")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari]")).toInt(), 17);
+    EXPECT_EQ(des->model().captions.size(), 7);
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_EQ(messages.shown[0].box.title, QStringLiteral("Reemplazar diseño etiqueta"));
+}
+
+}  // namespace
