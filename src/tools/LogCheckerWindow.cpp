@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -311,15 +312,20 @@ void LogCheckerWindow::CorregirLLista()
         list.append({r.value(QStringLiteral("ID")).toLongLong(), r.value(QStringLiteral("INDICATIU NET")).toString(),
                      r.value(QStringLiteral("QTH LOCATOR")).toString()});
     const int column = dbGrid1_->currentIndex().isValid() ? dbGrid1_->currentIndex().column() : 3;
+    // The grid follows the QSO in hand as fast as the eye does; moving it
+    // for every QSO would cost more than the check itself.
+    QElapsedTimer shown;
     try {
         LogChecker(contest_, extres_, state().Idioma)
-            .checkList(state().LlistaActual, list, [this, column](int index, const CheckedQso&) {
+            .checkList(state().LlistaActual, list, [this, column, &shown](int index, const CheckedQso&) {
                 QApplication::processEvents();
                 if (stop_)
                     return false;
-                dbGrid1_->setCurrentIndex(qsos_->index(index, column));
-                label9_->clear();
-                label9_->repaint();
+                if (!shown.isValid() || shown.elapsed() >= 40) {
+                    dbGrid1_->setCurrentIndex(qsos_->index(index, column));
+                    label9_->clear();
+                    shown.start();
+                }
                 return true;
             });
     } catch (const DbError& e) {
