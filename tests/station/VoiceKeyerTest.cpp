@@ -605,3 +605,37 @@ TEST_F(ConfigVoiceTest, TheSettingsButtonStopsTheCallFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// The real devices on a machine that may have neither a serial port nor sound.
+TEST(RealKeyerDevices, WorkWithoutHardware)
+{
+    SerialPtt port;
+    QString reason;
+    EXPECT_FALSE(port.open(99, &reason));
+    EXPECT_TRUE(reason.startsWith("COM 99"));
+    EXPECT_FALSE(port.isOpen());
+    port.setRts(false);  // harmless while closed
+    port.close();
+
+    SpeakerPlayer player;
+    player.play("/no/such/file.wav");
+    player.stop();
+
+    QtScheduler timers;
+    int ticks = 0;
+    timers.onTick = [&](KeyerTimer t) {
+        if (t == KeyerTimer::Progress && ++ticks == 2)
+            timers.stop(KeyerTimer::Progress);
+    };
+    timers.start(KeyerTimer::EndOfMessage, 0);  // 0 ms does not run
+    EXPECT_FALSE(timers.running(KeyerTimer::EndOfMessage));
+    timers.start(KeyerTimer::Progress, 1);
+    EXPECT_TRUE(waitFor([&] { return ticks == 2; }));
+    EXPECT_FALSE(timers.running(KeyerTimer::Progress));
+    EXPECT_GE(timers.now(), 0);
+    EXPECT_LT(timers.now(), 86400000);
+}
+
+}  // namespace
