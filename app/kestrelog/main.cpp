@@ -3,6 +3,7 @@
 #include "exchange/ExportWindows.h"
 #include "labels/LabelWindow.h"
 #include "log/LogWindow.h"
+#include "printing/Printing.h"
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     kx::registerContestHub();
     kx::registerExportWindows();
     kx::registerResultsWindows();
+    kx::registerPrinting();
     kx::registerLabelWindows();
     return kx::runKestrelog(argc, argv);
 }

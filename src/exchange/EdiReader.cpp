@@ -80,6 +80,7 @@ EdiLog readEdi(const QByteArray& bytes)
                 bool ok = false;
                 const int count = name.section(QLatin1Char(';'), 1, 1).trimmed().toInt(&ok);
                 log.declaredQsos = ok ? count : -1;
+                log.recordsLine = int(n + 1);
                 section = Section::Qsos;
             } else {
                 section = Section::Other;
@@ -101,8 +102,10 @@ EdiLog readEdi(const QByteArray& bytes)
         case Section::Qsos:
             if (line.count(QLatin1Char(';')) < 13)
                 log.problems << QStringLiteral("%1: %2").arg(n + 1).arg(line);
-            else
+            else {
                 log.qsos << readRecord(line);
+                log.qsos.last().line = int(n + 1);
+            }
             break;
         case Section::Other:
             break;

@@ -28,6 +28,7 @@ struct EdiQso {
     bool newSquare = false;    // field 13 "N"
     bool newCountry = false;   // field 14 "N"
     bool duplicate = false;    // field 15 "D"
+    int line = 0;              // line number in the file, from 1
 };
 
 // A REG1TEST file as read: its key lines in order, the remarks and the QSO
@@ -37,6 +38,7 @@ struct EdiLog {
     QList<QPair<QString, QString>> keys;       // "PCall" -> "EA3XYZ", in file order
     QStringList remarks;                       // lines of [Remarks]
     int declaredQsos = -1;                     // n of "[QSORecords;n]", -1 when absent
+    int recordsLine = 0;                       // line of "[QSORecords", 0 when absent
     QList<EdiQso> qsos;
     QStringList problems;                      // lines that could not be read, with their number
 

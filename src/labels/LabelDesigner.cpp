@@ -107,18 +107,25 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     combo1_ = new QComboBox(this);
     combo1_->setObjectName(QStringLiteral("Combo1"));
     combo1_->setEditable(true);
+    combo1_->setInsertPolicy(QComboBox::NoInsert);
     combo1_->addItems(QFontDatabase::families());
     combo1_->setMinimumContentsLength(14);
     combo2_ = new QComboBox(this);
     combo2_->setObjectName(QStringLiteral("Combo2"));
     combo2_->setEditable(true);
+    combo2_->setInsertPolicy(QComboBox::NoInsert);
     for (int s : {7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 30, 36, 48, 72})
         combo2_->addItem(QString::number(s));
     combo2_->setMinimumContentsLength(3);
+    combo1_->setEditText(QString());
+    combo2_->setEditText(QString());
     tools->addWidget(combo1_);
     tools->addWidget(combo2_);
     connect(combo1_, &QComboBox::textActivated, this, &LabelDesigner::fontChosen);
     connect(combo2_, &QComboBox::textActivated, this, &LabelDesigner::sizeChosen);
+    // Enter applies a typed name or size as a choice from the list does.
+    connect(combo1_->lineEdit(), &QLineEdit::returnPressed, this, [this] { fontChosen(combo1_->currentText()); });
+    connect(combo2_->lineEdit(), &QLineEdit::returnPressed, this, [this] { sizeChosen(combo2_->currentText()); });
 
     text1_ = new QLineEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -447,7 +454,10 @@ void LabelDesigner::fontChosen(const QString& name)
     if (name.isEmpty())
         return;
     LabelElement* e = model_.selectedText();
-    bool known = false;
+    // The design's usual fonts print through their Liberation twins.
+    bool known = name.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0;
     for (const QString& family : QFontDatabase::families())
         known = known || family.compare(name, Qt::CaseInsensitive) == 0;
     if (!known) {

@@ -1,6 +1,7 @@
 #include "results/ResultsWindows.h"
 
 #include "results/ActivityChartWindow.h"
+#include "results/ComparisonWindow.h"
 #include "results/EarlierQsosWindow.h"
 #include "results/MapWindow.h"
 #include "results/SearchWindow.h"
@@ -15,6 +16,7 @@ void registerResultsWindows()
     registerActivityChartWindow();
     registerMapWindow();
     registerStatisticsWindow();
+    registerComparisonWindows();
 }
 
 }  // namespace kx

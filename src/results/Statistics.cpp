@@ -46,7 +46,7 @@ QString Statistics::meanDistanceText() const
     return mean ? formatNumber(*mean, u"#,##0") : QString();
 }
 
-QString Statistics::bestDx() const
+std::optional<BestDxQso> Statistics::bestDxQso() const
 {
     const QsoFilter valid = selection::narrowed(filter_, kValid);
     // Nulls last, as Jet sorts them descending; equal distances in log order.
@@ -57,13 +57,21 @@ QString Statistics::bestDx() const
                              " LIMIT 1"),
         valid.params);
     if (rows.isEmpty())
-        return {};
+        return std::nullopt;
     const QSqlRecord& r = rows.first();
     const double qrb = r.value(2).toDouble();
     if (r.value(2).isNull() || qrb == 0)
+        return std::nullopt;
+    return BestDxQso{r.value(0).toString(), r.value(1).toString(), qrb};
+}
+
+QString Statistics::bestDx() const
+{
+    const std::optional<BestDxQso> best = bestDxQso();
+    if (!best)
         return {};
-    return r.value(0).toString() + QStringLiteral(" en ") + r.value(1).toString() + QStringLiteral(", ")
-        + formatNumber(qrb, u"#,##0") + QStringLiteral(" Kms.");
+    return best->indicatiu + QStringLiteral(" en ") + best->locator + QStringLiteral(", ")
+        + formatNumber(best->qrb, u"#,##0") + QStringLiteral(" Kms.");
 }
 
 StatList Statistics::grouped(const QString& column, StatOrder order, bool descending, QStringView countMask,
@@ -181,6 +189,11 @@ QsoFilter Statistics::squareQsos(const QString& key) const
 QsoFilter Statistics::entityQsos(const QString& code) const
 {
     return withKey(QStringLiteral("DXCC"), code);
+}
+
+QsoFilter Statistics::withoutAnnulled(const QsoFilter& filter)
+{
+    return selection::narrowed(filter, kValid);
 }
 
 QString Statistics::qsosSql(const QsoFilter& filter)

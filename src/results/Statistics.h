@@ -34,6 +34,14 @@ struct DistanceBand {
     qint64 quants = 0;
 };
 
+// The farthest valid QSO: its callsign as logged, the worked locator and
+// the distance in km.
+struct BestDxQso {
+    QString indicatiu;
+    QString locator;
+    double qrb = 0;
+};
+
 // How a square or entity list is ordered: as grouped (by key, ascending),
 // or by key or by count in the direction asked.
 enum class StatOrder { Grouped, ByKey, ByCount };
@@ -57,6 +65,8 @@ public:
     // there is none or its distance is 0 or unknown. The first of equal
     // distances (in log order) wins.
     QString bestDx() const;
+    // The same QSO as its three fields; none where bestDx() gives "".
+    std::optional<BestDxQso> bestDxQso() const;
 
     // Worked squares: "JN11" + two blanks + the count right-aligned in 6.
     StatList squares(StatOrder order = StatOrder::Grouped, bool descending = false) const;
@@ -78,6 +88,9 @@ public:
     // The QSOs of a selection as a statement over [LLIBRE CONSULTA], in log
     // order; bind `filter.params`.
     static QString qsosSql(const QsoFilter& filter);
+    // `filter` without its annulled QSOs, for figures that leave them out
+    // everywhere (the distance bands included).
+    static QsoFilter withoutAnnulled(const QsoFilter& filter);
 
     // The district (1 to 9) of a callsign as logged, 0 for none: the lowest
     // digit d for which one of EA, EB, EE, ED, EH, EG, AM, AN followed by d

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -281,6 +283,103 @@ TEST_F(LabelWindowsTest, RestoreAsksFirst)
     EXPECT_EQ(des->model().captions.size(), 7);
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0].box.title, QStringLiteral("Reemplazar diseño etiqueta"));
+}
+
+TEST_F(LabelWindowsTest, DesignerToolsOnTheSelection)
+{
+    auto* des = qobject_cast<LabelDesigner*>(main.showWindow(LabelDesigner::Name));
+    ASSERT_NE(des, nullptr);
+    DesignSurface* surface = des->surface();
+    DesignModel& m = des->model();
+
+    // Typing with nothing selected enables "+", which adds the caption at the corner.
+    auto* text1 = child<QLineEdit>(des, QStringLiteral("Text1"));
+    auto* plus = child<QPushButton>(des, QStringLiteral("Command3"));
+    typeText(text1, QStringLiteral("73"));
+    EXPECT_TRUE(plus->isEnabled());
+    clickAt(plus);
+    ASSERT_EQ(m.captions.size(), 8);
+    EXPECT_EQ(m.captions.last().text, QStringLiteral("73"));
+    EXPECT_TRUE(text1->text().isEmpty());
+    EXPECT_FALSE(plus->isEnabled());
+
+    // A selected caption follows the typing; the swatch colours it; an unknown font is refused.
+    drag(surface, DesignSurface::toPixels(QPointF(m.captions[0].x, m.captions[0].y)) + QPoint(2, 2), {});
+    ASSERT_EQ(m.retolSeleccionat, 1);
+    typeText(text1, QStringLiteral("!"));
+    EXPECT_EQ(m.captions[0].text, QStringLiteral("To Radio:!"));
+    EXPECT_FALSE(plus->isEnabled());
+    const auto before = LabelDesigner::setColourChooser([](QWidget*) { return QColor(255, 0, 0); });
+    clickAt(child<QWidget>(des, QStringLiteral("Picture2")));
+    EXPECT_EQ(m.captions[0].font.colour, 255);
+    LabelDesigner::setColourChooser([](QWidget*) { return QColor(); });  // cancelled
+    clickAt(child<QWidget>(des, QStringLiteral("Picture2")));
+    EXPECT_EQ(m.captions[0].font.colour, 255);
+    LabelDesigner::setColourChooser(before);
+    auto* fontBox = child<QComboBox>(des, QStringLiteral("Combo1"));
+    fontBox->setEditText(QStringLiteral("No Such Font Here"));
+    pressKey(fontBox->lineEdit(), Qt::Key_Return);
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.last().box.text, QStringLiteral("La fuente No Such Font Here no está disponible"));
+    EXPECT_EQ(m.captions[0].font.name, QStringLiteral("Arial"));
+
+    // A selected box shows its size in millimetres; the boxes keep their bounds.
+    const LabelElement box = m.boxes[0];
+    drag(surface, DesignSurface::toPixels(QPointF(box.x, box.y)) + QPoint(1, 1), {});
+    ASSERT_EQ(m.quadreSeleccionat, 1);
+    auto* width = child<QLineEdit>(des, QStringLiteral("Text2"));
+    auto* height = child<QLineEdit>(des, QStringLiteral("Text3"));
+    EXPECT_EQ(width->text(), QStringLiteral("64"));  // 3404.16 twips
+    struct Case {
+        QLineEdit* box;
+        const char* typed;
+        const char* shown;
+        double twips;
+    } cases[] = {{width, "0.5", "1", 53.19}, {height, "-2", "0", 0}, {width, "20", "20", 1063.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.box->setText(QString::fromLatin1(c.typed));
+        pressKey(c.box, Qt::Key_Return);
+        EXPECT_EQ(c.box->text(), QString::fromLatin1(c.shown));
+        EXPECT_NEAR(c.box == width ? m.boxes[0].width : m.boxes[0].height, c.twips, 1e-6);
+    }
+
+    // Delete through a field box with the focus; the field box stays ticked.
+    drag(surface, DesignSurface::toPixels(QPointF(m.fields[0].x, m.fields[0].y)) + QPoint(1, 1), {});
+    ASSERT_EQ(m.campSeleccionat, 1);
+    const int fields = int(m.fields.size());
+    pressKey(child<QCheckBox>(des, QStringLiteral("Check2_5")), Qt::Key_Delete);
+    EXPECT_EQ(m.fields.size(), fields - 1);
+}
+
+TEST_F(LabelWindowsTest, SearchModeAndAnEmptyDesign)
+{
+    state().ModeVista = QStringLiteral("Consulta");
+    state().FiltreQSOs = {QStringLiteral("[QSO].[MODE] = ?"), {QStringLiteral("CW")}};
+    state().DescripcioFiltre = QStringLiteral("Modo CW");
+    auto* etis = qobject_cast<LabelWindow*>(main.showWindow(LabelWindow::Name));
+    ASSERT_NE(etis, nullptr);
+    EXPECT_TRUE(etis->searchMode());
+    EXPECT_FALSE(child<QWidget>(etis, QStringLiteral("Combo1"))->isVisibleTo(etis));
+    EXPECT_EQ(child<QLabel>(etis, QStringLiteral("Label1"))->text(), QStringLiteral("Modo CW"));
+    EXPECT_EQ(etis->orderText(), QStringLiteral("[INDICATIU],[BANDA],[DATA],[HORA]"));
+    EXPECT_FALSE(main.logToolBar()->isEnabled());
+    auto* list1 = child<QListWidget>(etis, QStringLiteral("List1"));
+    ASSERT_EQ(list1->count(), 1);
+    EXPECT_TRUE(list1->item(0)->text().contains(QStringLiteral("EA3CCC")));
+
+    labeldesign::save(db, {}, {}, {}, 1);
+    list1->selectAll();
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command3")));
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_EQ(messages.shown[1].box.text, QStringLiteral("No tiene nada definido en el contenido de la etiqueta"));
+    EXPECT_TRUE(messages.shown[1].beeped);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ENVIO QSL] IS NOT NULL")).toInt(), 0);
+
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command5")));
+    EXPECT_TRUE(main.logToolBar()->isEnabled());
+    state().ModeVista.clear();
+    state().FiltreQSOs = QsoFilter();
 }
 
 }  // namespace

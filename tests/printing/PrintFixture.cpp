@@ -26,6 +26,26 @@ int PrintFixture::listWith(int n, const QString& title, const List& list)
     return id;
 }
 
+void PrintFixture::keepCopies(const QStringList& pdfs)
+{
+    static int kept = 0;
+    const QString keep = qEnvironmentVariable("KX_KEEP_PDF");
+    if (keep.isEmpty())
+        return;
+    QDir().mkpath(keep);
+    for (const QString& f : pdfs)
+        QFile::copy(f, QDir(keep).filePath(QStringLiteral("%1-%2").arg(++kept, 3, 10, QLatin1Char('0')).arg(QFileInfo(f).fileName())));
+}
+
+QStringList PrintFixture::printedInFolder() const
+{
+    QStringList files;
+    for (const QString& name : QDir(pdfFolder).entryList({QStringLiteral("doc-*.pdf")}, QDir::Files, QDir::Name))
+        files << QDir(pdfFolder).filePath(name);
+    keepCopies(files);
+    return files;
+}
+
 QStringList PrintFixture::print(const std::function<void(MmPrinter&)>& run)
 {
     static int job = 0;
@@ -40,13 +60,7 @@ QStringList PrintFixture::print(const std::function<void(MmPrinter&)>& run)
         if (QFileInfo::exists(f))
             written << f;
     lastPdf = written.isEmpty() ? QString() : written.last();
-    // For a look at the pages: KX_KEEP_PDF=folder keeps a copy of every PDF printed.
-    const QString keep = qEnvironmentVariable("KX_KEEP_PDF");
-    if (!keep.isEmpty()) {
-        QDir().mkpath(keep);
-        for (const QString& f : written)
-            QFile::copy(f, QDir(keep).filePath(QStringLiteral("%1-%2").arg(QFileInfo(f).dir().dirName(), QFileInfo(f).fileName())));
-    }
+    keepCopies(written);
     return written;
 }
 

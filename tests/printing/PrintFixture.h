@@ -26,6 +26,10 @@ struct PrintFixture {
     // Runs print into a new PDF output; the PDFs it wrote.
     QStringList print(const std::function<void(MmPrinter&)>& print);
     QString lastPdf;
+    // The PDFs written into pdfFolder by a window (PrintOutput::setPdfFolder), in order.
+    QStringList printedInFolder() const;
+    // For a look at the pages: KX_KEEP_PDF=folder keeps a copy of every PDF read back.
+    static void keepCopies(const QStringList& pdfs);
 };
 
 }  // namespace kx::test

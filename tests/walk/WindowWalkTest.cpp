@@ -303,6 +303,8 @@ struct Walk {
 // What a window needs before it opens, beyond the walk's contest and list.
 const QHash<QString, std::function<void(Walk&)>> preparations = {
     {QStringLiteral("DGen"), [](Walk&) { state().ModeConcurs = QStringLiteral("MODIF"); }},
+    // The grid printout lists the open log window's grid.
+    {QStringLiteral("QueImpre"), [](Walk& w) { w.main->showWindow(QStringLiteral("LogQSOs")); }},
 };
 
 // Windows opened from inside other windows: how to open one, by its name.

@@ -1,0 +1,427 @@
+#include "exchange/EdiImport.h"
+
+#include "exchange/EdiReader.h"
+#include "exchange/ExportFiles.h"
+#include "scoring/ContestKeys.h"
+#include "scoring/ContestRules.h"
+#include "scoring/ListTotals.h"
+#include "scoring/Recount.h"
+#include "shell/Callsigns.h"
+#include "shell/Locators.h"
+#include "shell/ProgramState.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+namespace kx {
+
+ImportError::ImportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+namespace {
+
+// Both languages are built where the fault is found; the one of the run is kept.
+[[noreturn]] void fail(const QString& path, int line, const QString& es, const QString& ca)
+{
+    const bool catalan = state().Idioma == 1;
+    QString where = QFileInfo(path).fileName();
+    if (line > 0)
+        where += (catalan ? QStringLiteral(", línia %1") : QStringLiteral(", línea %1")).arg(line);
+    throw ImportError(where + QStringLiteral(": ") + (catalan ? ca : es));
+}
+
+struct Record {
+    int line = 0;
+    QDate date;
+    QTime time;
+    QString call, modeCode, sentRst, sent, rcvdRst, rcvd, rcvdExchange, locator;
+    int points = 0;
+    bool duplicate = false;
+    bool newSquare = false;
+};
+
+struct ParsedFile {
+    QString path;
+    EdiHeader h;
+    QString exchange;  // PExch: the station's fixed exchange, when it has one
+    int band = 0;
+    QDate start, end;
+    QList<Record> records;
+};
+
+QStringList textLines(const QString& path, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        fail(path, 0, QStringLiteral("el fichero está vacío"), QStringLiteral("el fitxer és buit"));
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        fail(path, 1, QStringLiteral("el fichero no está escrito en la página de códigos de Windows (ANSI)"),
+             QStringLiteral("el fitxer no és escrit en la pàgina de codis de Windows (ANSI)"));
+    int line = 1;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '\n')
+            ++line;
+        else if (b < 0x20 && b != '\r' && b != '\t')
+            fail(path, line, QStringLiteral("no es un fichero de texto EDI"),
+                 QStringLiteral("no és un fitxer de text EDI"));
+    }
+    QStringList lines = fromWindows1252(bytes).split(QLatin1Char('\n'));
+    for (QString& l : lines) {
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    }
+    return lines;
+}
+
+// The key lines up to "[QSORecords": a key counts only at the start of its
+// line, and a later line with the same key replaces the earlier value.
+EdiHeader readHeader(const QStringList& lines, int* recordsLine, QString* exchange)
+{
+    EdiHeader h;
+    *recordsLine = 0;
+    bool remarks = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString t = lines.at(i).trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            if (t.startsWith(QLatin1String("[QSORECORDS"), Qt::CaseInsensitive)) {
+                *recordsLine = i + 1;
+                break;
+            }
+            remarks = t.startsWith(QLatin1String("[REMARKS"), Qt::CaseInsensitive);
+            continue;
+        }
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (remarks || eq <= 0)
+            continue;
+        const QString key = t.left(eq).trimmed().toUpper();
+        QString value = lines.at(i).mid(lines.at(i).indexOf(QLatin1Char('=')) + 1).toUpper();
+        while (value.startsWith(QLatin1Char(' ')))
+            value.remove(0, 1);
+        const auto take = [&value](int n) { return value.left(n); };
+        if (key == QLatin1String("RNAME"))
+            h.name = take(200);
+        else if (key == QLatin1String("RADR1"))
+            h.address = take(200);
+        else if (key == QLatin1String("RCITY"))
+            h.town = take(200);
+        else if (key == QLatin1String("RCOUN"))
+            h.country = take(200);
+        else if (key == QLatin1String("TNAME"))
+            h.contestName = take(200);
+        else if (key == QLatin1String("TDATE")) {
+            h.startDate = value.section(QLatin1Char(';'), 0, 0).trimmed().left(8);
+            h.endDate = value.section(QLatin1Char(';'), 1, 1).trimmed().left(8);
+            h.dateLine = i + 1;
+        } else if (key == QLatin1String("PCALL"))
+            h.call = take(15).trimmed();
+        else if (key == QLatin1String("MOPE1"))
+            h.operators = take(255);
+        else if (key == QLatin1String("PBAND")) {
+            h.bandText = take(15).trimmed();
+            h.bandLine = i + 1;
+        } else if (key == QLatin1String("PSECT"))
+            h.section = take(50);
+        else if (key == QLatin1String("PWWLO"))
+            h.locator = take(6).trimmed();
+        else if (key == QLatin1String("PEXCH"))
+            *exchange = value.trimmed();
+    }
+    return h;
+}
+
+// "YYMMDD": 51 to 99 are 19xx, 00 to 50 are 20xx.
+QDate recordDate(const QString& d)
+{
+    if (d.size() != 6)
+        return {};
+    bool ok = false;
+    const int yy = d.left(2).toInt(&ok);
+    if (!ok)
+        return {};
+    bool okM = false, okD = false;
+    const int m = d.mid(2, 2).toInt(&okM), day = d.mid(4, 2).toInt(&okD);
+    if (!okM || !okD)
+        return {};
+    return QDate(yy > 50 ? 1900 + yy : 2000 + yy, m, day);
+}
+
+QDate headerDate(const QString& d)
+{
+    return d.size() == 8 ? QDate::fromString(d, QStringLiteral("yyyyMMdd")) : QDate();
+}
+
+bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+// The first record's day, a Sunday counting as the Saturday before: the
+// contest date of a file without TDate.
+QString dateOfFirstRecord(const QStringList& lines, int recordsLine)
+{
+    for (int i = recordsLine; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue;
+        QDate d = recordDate(lines.at(i).left(6));
+        if (!d.isValid())
+            return {};
+        if (d.dayOfWeek() == Qt::Sunday)
+            d = d.addDays(-1);
+        return d.toString(QStringLiteral("yyyyMMdd"));
+    }
+    return {};
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(path, 0, QStringLiteral("no se puede leer el fichero (%1)").arg(f.errorString()),
+             QStringLiteral("no es pot llegir el fitxer (%1)").arg(f.errorString()));
+    return f.readAll();
+}
+
+ParsedFile parseFile(const QString& path, const QByteArray& bytes)
+{
+    ParsedFile p;
+    p.path = path;
+    const QStringList lines = textLines(path, bytes);
+    int recordsLine = 0;
+    p.h = readHeader(lines, &recordsLine, &p.exchange);
+    if (recordsLine == 0)
+        fail(path, 0, QStringLiteral("falta la línea \"[QSORecords\""), QStringLiteral("hi falta la línia \"[QSORecords\""));
+    p.band = ediBandMhz(p.h.bandText);
+    if (p.band == 0)
+        fail(path, p.h.bandLine, QStringLiteral("banda desconocida \"%1\"").arg(p.h.bandText),
+             QStringLiteral("banda desconeguda \"%1\"").arg(p.h.bandText));
+    if (p.h.dateLine > 0) {
+        p.start = headerDate(p.h.startDate);
+        p.end = p.h.endDate.isEmpty() ? p.start.addDays(1) : headerDate(p.h.endDate);
+        if (!p.start.isValid() || !p.end.isValid())
+            fail(path, p.h.dateLine, QStringLiteral("fechas TDate incorrectas"), QStringLiteral("dates TDate incorrectes"));
+    } else {
+        p.start = headerDate(dateOfFirstRecord(lines, recordsLine));
+        if (!p.start.isValid())
+            fail(path, recordsLine + 1, QStringLiteral("sin TDate ni fecha de primer QSO"),
+                 QStringLiteral("sense TDate ni data de primer QSO"));
+        p.end = p.start.addDays(1);
+    }
+
+    const EdiLog log = readEdi(bytes);
+    if (!log.problems.isEmpty()) {
+        const QString first = log.problems.first();
+        fail(path, first.section(QLatin1Char(':'), 0, 0).toInt(), QStringLiteral("línea incorrecta"),
+             QStringLiteral("línia incorrecta"));
+    }
+    for (const EdiQso& q : log.qsos) {
+        const auto f = [&q](int i) { return i < q.fields.size() ? q.fields.at(i).trimmed() : QString(); };
+        Record r;
+        r.line = q.line;
+        r.date = allDigits(f(0)) ? recordDate(f(0)) : QDate();
+        r.time = allDigits(f(1)) && f(1).size() == 4 ? QTime::fromString(f(1), QStringLiteral("HHmm")) : QTime();
+        r.call = f(2);
+        if (!r.date.isValid() || !r.time.isValid() || r.call.isEmpty())
+            fail(path, q.line, QStringLiteral("fecha, hora o indicativo incorrectos"),
+                 QStringLiteral("data, hora o indicatiu incorrectes"));
+        r.modeCode = f(3);
+        r.sentRst = f(4);
+        r.sent = f(5);
+        r.rcvdRst = f(6);
+        r.rcvd = f(7);
+        r.rcvdExchange = f(8);
+        r.locator = f(9);
+        const QString points = f(10);
+        if (points == QLatin1String("DUP")) {
+            r.duplicate = true;
+        } else if (!points.isEmpty()) {
+            bool ok = false;
+            const int v = points.toInt(&ok);
+            if (!ok)
+                fail(path, q.line, QStringLiteral("puntos incorrectos \"%1\"").arg(points),
+                     QStringLiteral("punts incorrectes \"%1\"").arg(points));
+            r.points = std::max(v, 0);
+        }
+        r.newSquare = f(12) == QLatin1String("N");
+        r.duplicate = r.duplicate || f(14) == QLatin1String("D");
+        p.records << r;
+    }
+    return p;
+}
+
+// Fills in the rows of one contest; the caller holds the transaction.
+int writeContest(const Database& db, const Database& extres, const QList<ParsedFile>& files, QString* modeMemory)
+{
+    const ParsedFile& first = files.first();
+    const EdiHeader& h = first.h;
+    const bool totalTwo = h.contestName.contains(QLatin1String("COMBINADO")) || h.section.startsWith(QLatin1Char('6')) ||
+                          (h.section.contains(QLatin1String("MULTI")) && first.start.year() >= 2015);
+    const bool fixedExchange = !first.exchange.isEmpty();
+    bool anyNewSquare = false;
+    for (const ParsedFile& f : files) {
+        for (const Record& r : f.records)
+            anyNewSquare = anyNewSquare || r.newSquare;
+    }
+    db.exec(QStringLiteral(
+                "INSERT INTO [Dades generals] ([CODI PREDEFINIT], [NOM], [DIRECCIO], [POBLACIO], [PAIS], [DENOMINACIO], "
+                "[CATEGORIA], [MATRICULA], [TIPUS DE CONTROLS], [TIPUS PUNTUACIO TOTAL], [PERIODES], [REPETIR QSOS], "
+                "[METODE PUNTUACIO], [PUNTS/KM], [PUNTS/QSO], [TIPUS MULTIPLICADORS], [REPETIR MULTIPLICADORS], "
+                "[REPETIR MULTIPLICADORS PER MODE]) VALUES (999, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 1, 1, 0, ?, 2, 2)"),
+            {h.name, h.address, h.town, h.country, h.contestName + QStringLiteral(" (REG1TEST)"), h.section,
+             fixedExchange ? QVariant(first.exchange) : QVariant(), fixedExchange ? 2 : 1, totalTwo ? 2 : 1,
+             anyNewSquare ? 1 : 4});
+    const int contest = int(db.lastInsertId());
+
+    if (!h.operators.isEmpty()) {
+        const QChar sep = h.operators.contains(QLatin1Char(';'))   ? QLatin1Char(';')
+                          : h.operators.contains(QLatin1Char(',')) ? QLatin1Char(',')
+                                                                   : QLatin1Char(' ');
+        for (const QString& op : h.operators.split(sep))
+            db.exec(QStringLiteral("INSERT INTO [Altres operadors] ([NUM CONTEST], [INDICATIU]) VALUES (?, ?)"),
+                    {contest, op.left(12)});
+    }
+    for (const auto& [mode, letter] : {std::pair{"SSB", "S"}, std::pair{"CW", "C"}})
+        db.exec(QStringLiteral("INSERT INTO [Modes per concurs] ([NUM CONTEST], [MODE], [LLETRA], [FACTOR MULTIPLICADOR], "
+                               "[QSOS PER MULTIPLICADOR]) VALUES (?, ?, ?, 1, 0)"),
+                {contest, QString::fromLatin1(mode), QString::fromLatin1(letter)});
+
+    const QString fullCall = IndicatiuNet(h.call, false);
+    const QString cleanCall = IndicatiuNet(h.call, true);
+    BatchStatement insertQso(
+        db, QStringLiteral("INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], "
+                           "[INDICATIU NET], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [MODE], "
+                           "[QTH LOCATOR], [GRID], [Multiplicadors], [QRB], [PUNTS], [REPETIT], [BANDA], "
+                           "[ID REPETICIO], [ID MULTIPLICADOR], [DXCC]) "
+                           "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QList<int> lists;
+    for (const ParsedFile& f : files) {
+        db.exec(QStringLiteral("INSERT INTO [Llistes] ([NUM CONTEST], [INDICATIU], [INDICATIU NET], [BANDA], "
+                               "[TITOL DE LA LLISTA], [ACTIVA]) VALUES (?, ?, ?, ?, ?, 1)"),
+                {contest, fullCall, cleanCall, f.band, fullCall + QStringLiteral(" - ") + f.h.bandText});
+        const int list = int(db.lastInsertId());
+        lists << list;
+        db.exec(QStringLiteral("INSERT INTO [Periodes] ([NUM CONTEST], [NUM LLISTA], [NUM PERIODE], [DATA INICI], "
+                               "[DATA FINAL], [HORA INICI], [HORA FINAL], [FACTOR MULTIPLICADOR], [QTH LOCATOR], [GRID]) "
+                               "VALUES (?, ?, 1, ?, ?, ?, ?, 1, ?, ?)"),
+                {contest, list, f.start, f.end, QTime(14, 0), QTime(14, 0), f.h.locator, f.h.locator.left(4)});
+        int n = 0;
+        std::optional<int> factor;
+        for (const Record& r : f.records) {
+            const QString mode = ediModeName(r.modeCode);
+            if (!mode.isEmpty())
+                *modeMemory = mode;
+            const QString call = IndicatiuNet(r.call, false);
+            const QString net = IndicatiuNet(r.call, true);
+            const int qrb = CalculaQRB(f.h.locator, r.locator);
+            insertQso.run({list, r.date, r.time, ++n, call, net, r.sentRst, fixedExchange ? first.exchange : r.sent,
+                           r.rcvdRst, fixedExchange && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
+                           modeMemory->isEmpty() ? QVariant() : QVariant(*modeMemory), r.locator, r.locator.left(4),
+                           r.newSquare ? 1 : 0, qrb, r.points, r.duplicate, f.band,
+                           duplicateKey(net, 1, false), r.newSquare ? QVariant(r.locator.left(4)) : QVariant(),
+                           QuinPais(call, extres)});
+            // The points per km of the list, from its last QSO that scored a distance.
+            if (!r.duplicate && qrb > 0)
+                factor = r.points / qrb;
+        }
+        if (factor)
+            db.exec(QStringLiteral("UPDATE [Llistes] SET [FactorMultiplicador] = ? WHERE [ID LLISTA] = ?"), {*factor, list});
+    }
+    const ContestRules rules = ContestRules::load(db, contest);
+    for (const int list : lists)
+        ListTotals(db, rules, ListRecord::load(db, list), false).store();
+    return contest;
+}
+
+}  // namespace
+
+int ediBandMhz(const QString& bandText)
+{
+    static const QList<std::pair<const char*, int>> bands = {
+        {"50 MHZ", 50},     {"70 MHZ", 70},     {"144 MHZ", 144},   {"432 MHZ", 432},     {"1,3 GHZ", 1296},
+        {"1.3 GHZ", 1296},  {"2,3 GHZ", 2300},  {"2.3 GHZ", 2300},  {"3,4 GHZ", 3400},    {"3.4 GHZ", 3400},
+        {"5,7 GHZ", 5700},  {"5.7 GHZ", 5700},  {"10 GHZ", 10000},  {"24 GHZ", 24000},    {"47 GHZ", 47000},
+        {"76 GHZ", 76000},  {"220 MHZ", 220},   {"902 MHZ", 902}};
+    for (const auto& [text, mhz] : bands) {
+        if (bandText == QLatin1String(text))
+            return mhz;
+    }
+    return 0;
+}
+
+QString ediModeName(const QString& code)
+{
+    // The transmitted mode of the mixed codes 3 (SSB/CW) and 4 (CW/SSB).
+    static const char* const names[] = {"", "SSB", "CW", "SSB", "CW", "AM", "FM", "RTTY", "SSTV", "ATV"};
+    if (code.size() == 1 && code.at(0) >= QLatin1Char('1') && code.at(0) <= QLatin1Char('9'))
+        return QString::fromLatin1(names[code.at(0).unicode() - '0']);
+    return {};
+}
+
+QString ediEntry(const QString& date, const QString& name)
+{
+    return date.left(4) + QLatin1Char('/') + date.mid(4, 2) + QLatin1Char('/') + date.mid(6, 2) +
+           QStringLiteral(" --- ") + name;
+}
+
+EdiScan scanEdiFiles(const QStringList& paths)
+{
+    EdiScan scan;
+    for (const QString& path : paths) {
+        EdiScanned s;
+        s.path = path;
+        try {
+            const QStringList lines = textLines(path, readBytes(path));
+            int recordsLine = 0;
+            QString exchange;
+            const EdiHeader h = readHeader(lines, &recordsLine, &exchange);
+            QString date = h.startDate;
+            if (h.dateLine == 0 && recordsLine > 0)
+                date = dateOfFirstRecord(lines, recordsLine);
+            s.entry = ediEntry(date, h.contestName);
+            if (!scan.entries.contains(s.entry))
+                scan.entries << s.entry;
+        } catch (const ImportError& e) {
+            s.error = e.message();
+        }
+        scan.files << s;
+    }
+    return scan;
+}
+
+void checkEdiFile(const QString& path, const QByteArray& bytes)
+{
+    parseFile(path, bytes);
+}
+
+EdiImportOutcome importEdiContests(const Database& db, const Database& extres, const EdiScan& scan,
+                                   const QStringList& entries)
+{
+    EdiImportOutcome out;
+    QString modeMemory;
+    for (const QString& entry : entries) {
+        QList<ParsedFile> files;
+        try {
+            for (const EdiScanned& s : scan.files) {
+                if (s.entry == entry && !s.entry.isEmpty())
+                    files << parseFile(s.path, readBytes(s.path));
+            }
+            if (files.isEmpty())
+                continue;
+            int contest = 0;
+            db.transaction([&] { contest = writeContest(db, extres, files, &modeMemory); });
+            out.contests << contest;
+        } catch (const ImportError& e) {
+            out.errors << e.message();
+        } catch (const DbError& e) {
+            out.errors << entry + QStringLiteral(": ") + e.message();
+        }
+    }
+    return out;
+}
+
+}  // namespace kx

@@ -1,0 +1,282 @@
+#include "exchange/EdiImport.h"
+#include "exchange/EdiWriter.h"
+
+#include "ExchangeFixture.h"
+
+#include <QDirIterator>
+
+namespace kx {
+namespace {
+
+using test::FixtureContest;
+using test::ProgramFolderFixture;
+
+QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray edi(const QString& tname, const QString& tdate, const QString& band, const QStringList& records,
+               const QString& extraHeader = {})
+{
+    QStringList lines{QStringLiteral("[REG1TEST;1]"), QStringLiteral("TName=") + tname};
+    if (!tdate.isEmpty())
+        lines << QStringLiteral("TDate=") + tdate;
+    lines << QStringLiteral("PCall=EA3XYZ/P") << QStringLiteral("PWWLo=JN11CK") << QStringLiteral("PSect=SINGLE")
+          << QStringLiteral("PBand=") + band << QStringLiteral("RName=Radio Club") << QStringLiteral("MOpe1=EA3AAB, EA3CCD");
+    if (!extraHeader.isEmpty())
+        lines << extraHeader;
+    lines << QStringLiteral("[QSORecords;%1]").arg(records.size()) << records;
+    return joinLines(lines);
+}
+
+int contestCount(const Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM [Dades generals]")).toInt();
+}
+
+struct Imported {
+    EdiScan scan;
+    EdiImportOutcome out;
+};
+
+Imported importAll(const QStringList& paths)
+{
+    Imported i;
+    i.scan = scanEdiFiles(paths);
+    i.out = importEdiContests(Database::open(QStringLiteral("Contest.mdb")), Database::open(QStringLiteral("Extres.mdb")),
+                              i.scan, i.scan.entries);
+    return i;
+}
+
+TEST(EdiImport, ExportedContestComesBackWithTheSameQsosPointsAndTotals)
+{
+    FixtureContest f;
+    const ExportOutcome o = exportEdi(f.source(), f.base(), {});
+    ASSERT_EQ(o.written.size(), 3);
+    const Imported i = importAll(o.written);
+    ASSERT_EQ(i.scan.entries, QStringList{"2026/07/04 --- CONCURSO DE PRUEBA V-UHF"});
+    ASSERT_EQ(i.out.errors, QStringList());
+    ASSERT_EQ(i.out.contests.size(), 1);
+    const int c = i.out.contests.first();
+    const Database db = f.b.db();
+    EXPECT_EQ(db.scalar("SELECT [DENOMINACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {c}).toString(),
+              "CONCURSO DE PRUEBA V-UHF (REG1TEST)");
+    EXPECT_EQ(db.scalar("SELECT [CODI PREDEFINIT] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {c}).toInt(), 999);
+
+    const QList<QSqlRecord> lists =
+        db.select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ? ORDER BY [ID LLISTA]", {c});
+    const QList<int> originals{f.l144, f.l432, f.l1296};
+    ASSERT_EQ(lists.size(), 3);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        const QSqlRecord orig = db.select("SELECT * FROM [Llistes] WHERE [ID LLISTA] = ?", {originals.at(n)}).first();
+        const QSqlRecord back = lists.at(n);
+        EXPECT_EQ(back.value("BANDA").toInt(), orig.value("BANDA").toInt());
+        for (const char* field : {"REPETITS", "SUMAPUNTS", "MULTIPLICADORS", "PUNTUACIO FINAL"})
+            EXPECT_EQ(back.value(field).toLongLong(), orig.value(field).toLongLong()) << field;
+        // EDI has no annulment: the annulled QSO comes back as one more QSO of no points.
+        EXPECT_EQ(back.value("QSOS").toInt(),
+                  db.scalar("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?", {originals.at(n)}).toInt());
+
+        const auto qsos = [&db](int list) {
+            return db.select("SELECT [INDICATIU], [DATA], [HORA], [MODE], [QTH LOCATOR], [PUNTS], [REPETIT], "
+                             "[RST ENVIAT], [RST REBUT], CAST([CONTROL ENVIAT] AS INTEGER), "
+                             "CAST([CONTROL REBUT] AS INTEGER) FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]",
+                             {list});
+        };
+        const QList<QSqlRecord> a = qsos(originals.at(n)), b = qsos(back.value("ID LLISTA").toInt());
+        ASSERT_EQ(a.size(), b.size());
+        for (int q = 0; q < a.size(); ++q) {
+            SCOPED_TRACE(q);
+            for (int k = 0; k < a.at(q).count(); ++k) {
+                EXPECT_EQ(b.at(q).value(k).toString(), a.at(q).value(k).toString()) << a.at(q).fieldName(k).toStdString();
+            }
+        }
+    }
+}
+
+TEST(EdiImport, GroupsFilesByContestNameAndDate)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QStringList rec{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;")};
+    const QStringList paths{
+        writeFile(dir.path(), "a.edi", edi("Test", "20260704;20260705", "144 MHz", rec)),
+        writeFile(dir.path(), "b.edi", edi("TEST", "20260704;20260705", "432 MHz", rec)),
+        writeFile(dir.path(), "c.edi", edi("TEST", "20260711;20260712", "144 MHz", rec)),
+        writeFile(dir.path(), "d.edi", edi("TEST ", "20260704;20260705", "1.3 GHz", rec)),
+        // No TDate: the first record of Sunday 2 June 2019 counts as Saturday.
+        writeFile(dir.path(), "e.edi", edi("TEST", QString(), "144 MHz", {"190602;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;;;"})),
+        writeFile(dir.path(), "f.edi", edi("OLD", QString(), "144 MHz", {"510602;1405;F6ABC;1;59;001;57;012;;JN23MK;4;;;;"})),
+        writeFile(dir.path(), "g.edi", edi("NEW", QString(), "144 MHz", {"500602;1405;F6ABC;1;59;001;57;012;;JN23MK;4;;;;"})),
+        // Keys only count at the start of a line, blanks around "=" allowed.
+        writeFile(dir.path(), "h.edi", joinLines({"[REG1TEST;1]", "XTName=WRONG", "TName = SPACED", "TDate= 20260704;20260705",
+                                                  "PBand=144 MHz", "[Remarks]", "TName=REMARK", "[QSORecords;0]"})),
+    };
+    const EdiScan scan = scanEdiFiles(paths);
+    EXPECT_EQ(scan.entries, (QStringList{"2026/07/04 --- TEST", "2026/07/11 --- TEST", "2026/07/04 --- TEST ",
+                                         "2019/06/01 --- TEST", "1951/06/02 --- OLD", "2050/06/02 --- NEW",
+                                         "2026/07/04 --- SPACED"}));
+    const EdiImportOutcome out = importEdiContests(Database::open("Contest.mdb"), Database::open("Extres.mdb"), scan,
+                                                   {scan.entries.first(), scan.entries.last()});
+    ASSERT_EQ(out.errors, QStringList());
+    ASSERT_EQ(out.contests.size(), 2);
+    const Database db = Database::open("Contest.mdb");
+    EXPECT_EQ(db.select("SELECT [TITOL DE LA LLISTA] FROM [Llistes] WHERE [NUM CONTEST] = ? ORDER BY [ID LLISTA]",
+                        {out.contests.first()}).size(), 2);
+    const QSqlRecord part = db.select("SELECT * FROM [Periodes] WHERE [NUM CONTEST] = ?", {out.contests.first()}).first();
+    EXPECT_EQ(part.value("DATA INICI").toString(), "2026-07-04");
+    EXPECT_EQ(part.value("DATA FINAL").toString(), "2026-07-05");
+    EXPECT_EQ(part.value("HORA INICI").toString(), "14:00:00");
+    EXPECT_EQ(db.select("SELECT [INDICATIU] FROM [Altres operadors] WHERE [NUM CONTEST] = ?", {out.contests.first()}).size(), 2);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO] q JOIN [Llistes] l ON q.[ID LLISTA] = l.[ID LLISTA] "
+                        "WHERE l.[NUM CONTEST] = ?", {out.contests.last()}).toInt(), 0);
+}
+
+TEST(EdiImport, MapsEveryModeCodeAndKeepsTheLastOneForUnknownCodes)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QStringList codes{"2", "1", "3", "4", "5", "6", "7", "8", "9", "0", "X"};
+    QStringList recs;
+    for (const QString& c : codes)
+        recs << QStringLiteral("260704;1405;F6ABC;%1;59;001;57;012;;JN23MK;1;;;;").arg(c);
+    importAll({writeFile(dir.path(), "m.edi", edi("MODES", "20260704;20260705", "144 MHz", recs))});
+    const QList<QSqlRecord> rows = Database::open("Contest.mdb").select("SELECT [MODE] FROM [QSO] ORDER BY [ID]");
+    const QStringList expected{"CW", "SSB", "SSB", "CW", "AM", "FM", "RTTY", "SSTV", "ATV", "ATV", "ATV"};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(codes.at(i).toStdString());
+        EXPECT_EQ(rows.at(i).value(0).toString(), expected.at(i));
+    }
+}
+
+TEST(EdiImport, ReadsTheFixedExchangeBack)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const Imported i = importAll({writeFile(dir.path(), "x.edi",
+                                            edi("FIXED", "20260704;20260705", "144 MHz",
+                                                {"260704;1405;F6ABC;1;59;;57;;B;JN23MK;1;;;;"}, "PExch=BARCELONA"))});
+    ASSERT_EQ(i.out.contests.size(), 1);
+    const Database db = Database::open("Contest.mdb");
+    EXPECT_EQ(db.scalar("SELECT [TIPUS DE CONTROLS] FROM [Dades generals]").toInt(), 2);
+    EXPECT_EQ(db.scalar("SELECT [MATRICULA] FROM [Dades generals]").toString(), "BARCELONA");
+    EXPECT_EQ(db.scalar("SELECT [CONTROL ENVIAT] FROM [QSO]").toString(), "BARCELONA");
+    EXPECT_EQ(db.scalar("SELECT [CONTROL REBUT] FROM [QSO]").toString(), "B");
+}
+
+TEST(EdiImport, TotalsDoNotDependOnTheOrderOfTheFiles)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QString plain = writeFile(dir.path(), "p.edi",
+                                    edi("ORDER", "20260704;20260705", "144 MHz",
+                                        {"260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;;;",
+                                         "260704;1406;F6ABD;1;59;002;57;013;;JN23MK;412;;;;D"}));
+    const QString marked = writeFile(dir.path(), "q.edi",
+                                     edi("ORDER", "20260704;20260705", "432 MHz",
+                                         {"260704;1405;F6ABC;1;59;001;57;012;;JN23MK;400;;N;;",
+                                          "260704;1406;I1ABC;1;59;002;57;013;;JN35TA;1900;;N;;",
+                                          "260704;1407;I1ABD;1;59;003;57;014;;JN35TA;DUP;;;;"}));
+    QList<QList<qint64>> results;
+    for (const QStringList& order : {QStringList{plain, marked}, QStringList{marked, plain}}) {
+        const Imported i = importAll(order);
+        ASSERT_EQ(i.out.contests.size(), 1);
+        QList<qint64> r;
+        for (const QSqlRecord& l : Database::open("Contest.mdb")
+                                       .select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ? ORDER BY [BANDA]",
+                                               {i.out.contests.first()})) {
+            for (const char* field : {"QSOS", "REPETITS", "SUMAPUNTS", "MULTIPLICADORS", "PUNTUACIO FINAL",
+                                      "FactorMultiplicador"})
+                r << l.value(field).toLongLong();
+        }
+        results << r;
+    }
+    EXPECT_EQ(results.first(), results.last());
+    // 144: two QSOs, one a duplicate that keeps its points; no square marked,
+    // so no score in a contest of squares. 432: 2300 points times 2 squares;
+    // the factor from the last valid QSO (1900 points over some 600 km).
+    EXPECT_EQ(results.first(), (QList<qint64>{2, 1, 824, 0, 0, 1, 3, 1, 2300, 2, 4600, 3}));
+}
+
+TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirContest)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QString good = QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;");
+    const QByteArray whole = edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* where;
+    } cases[] = {
+        {"empty.edi", QByteArray(), "empty.edi: "},
+        {"binary.edi", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "binary.edi, línea 1"},
+        {"utf16.edi", QByteArray("\xFF\xFE[\0R\0", 6), "utf16.edi, línea 1"},
+        {"utf8.edi", QByteArray("\xEF\xBB\xBF") + whole, "utf8.edi, línea 1"},
+        {"truncated.edi", whole.left(whole.size() - 30), "truncated.edi, línea 12"},
+        {"noheader.edi", whole.left(whole.indexOf("[QSORecords")), "noheader.edi: "},
+        {"band.edi", edi("DAMAGED", "20260704;20260705", "145 MHz", {good}), "band.edi, línea 7"},
+        {"date.edi", edi("DAMAGED", "20261304;20260705", "144 MHz", {good}), "date.edi, línea 3"},
+        {"points.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {good, QString(good).replace(";412;", ";41x;")}),
+         "points.edi, línea 12"},
+        {"time.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";1405;", ";2561;")}),
+         "time.edi, línea 11"},
+        {"text.edi", QByteArray("just some words\r\nand more\r\n"), "text.edi: "},
+    };
+    const Database db = Database::open("Contest.mdb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each damaged file comes with a sound file of the same contest.
+        QTemporaryDir one;
+        const QString bad = writeFile(one.path(), QString::fromLatin1(c.name), c.bytes);
+        const QString sound = writeFile(one.path(), "sound.edi", edi("DAMAGED", "20260704;20260705", "432 MHz", {good}));
+        const EdiScan scan = scanEdiFiles({sound, bad});
+        const EdiScanned& b = scan.files.at(1);
+        const int before = contestCount(db);
+        const int qsosBefore = db.scalar("SELECT count(*) FROM [QSO]").toInt();
+        const EdiImportOutcome out = importEdiContests(db, Database::open("Extres.mdb"), scan, scan.entries);
+        // A file whose header cannot be read is no part of any contest.
+        QString message = b.error;
+        if (message.isEmpty()) {
+            ASSERT_EQ(out.errors.size(), 1);
+            message = out.errors.first();
+        } else {
+            EXPECT_TRUE(out.errors.isEmpty());
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.where))) << message.toStdString();
+        // The sound file's contest comes in only when the damaged file is not part of it.
+        const int sound1 = b.entry == scan.files.at(0).entry ? 0 : 1;
+        EXPECT_EQ(out.contests.size(), sound1);
+        EXPECT_EQ(contestCount(db), before + sound1);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore + sound1);
+    }
+}
+
+TEST(EdiImport, EveryFileOfTheDamagedCorpusIsReadWithoutHarm)
+{
+    ProgramFolderFixture folder;
+    const QString corpus = QFileInfo(test::goldenPath("x")).dir().filePath("../corpus/edi");
+    QDirIterator it(corpus, QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        ++files;
+        try {
+            checkEdiFile(path, test::readBytes(path));
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().startsWith(QFileInfo(path).fileName())) << e.message().toStdString();
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace kx
