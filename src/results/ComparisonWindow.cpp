@@ -194,14 +194,17 @@ void ComparisonWindow::buildColumn(int k)
             const char* captions[] = {"QSOs", "Puntuación", "Mejor DX", nullptr, nullptr, "Kms./QSO"};
             const char* captionNames[] = {"LL0", "LL1", "LL2", nullptr, nullptr, "LL5"};
             for (int i = 0; i < 6; ++i) {
+                // The best DX stands apart from the list's totals.
+                const Qt::Alignment align = i == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
                 if (captions[i])
-                    g->addWidget(member(new QLabel(QString::fromUtf8(captions[i])), captionNames[i], k), i, 0);
+                    g->addWidget(member(new QLabel(QString::fromUtf8(captions[i])), captionNames[i], k), i, 0, align);
                 c.l[i] = framedLabel(QByteArray("L" + QByteArray::number(i)).constData(), k, Qt::AlignRight);
-                c.l[i]->setFixedWidth(100);
-                g->addWidget(c.l[i], i, 1);
+                c.l[i]->setFixedSize(100, c.l[i]->fontMetrics().height() + 4);
+                g->addWidget(c.l[i], i, 1, align);
             }
             c.l[1]->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
-            g->setRowMinimumHeight(2, 30);
+            g->setVerticalSpacing(4);
+            g->setRowMinimumHeight(2, c.l[2]->height() + 12);
             in->addLayout(g);
             in->addStretch();
             break;
