@@ -1,0 +1,97 @@
+#include "station/Operators.h"
+
+#include "schema/Database.h"
+#include "tools/ProgramClock.h"
+
+#include <QElapsedTimer>
+#include <QSqlRecord>
+
+namespace kx::station {
+
+namespace {
+
+const QString kExtres = QStringLiteral("Extres.mdb");
+const QString kHeartbeat =
+    QStringLiteral("UPDATE [Usuaris] SET [Control] = ?, [IDLlista] = ? WHERE [Usuari] = ?");
+const QString kOperators =
+    QStringLiteral("SELECT [Usuari], [Control], [ActualitzarLlista] FROM [Usuaris] ORDER BY rowid");
+const QString kClearFlag = QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 0 WHERE [Usuari] = ?");
+// Only while the row is still the one judged gone: a sign of life that came
+// in meanwhile keeps it.
+const QString kPurge = QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ? AND [Control] IS ?");
+const QString kMessages = QStringLiteral(
+    "SELECT rowid, [DataHora], [UsuariRemitent], [UsuariDestinatari], [Missatge] FROM [Chat] ORDER BY rowid");
+const QString kDeleteMessage = QStringLiteral("DELETE FROM [Chat] WHERE rowid = ?");
+const QString kSend = QStringLiteral(
+    "INSERT INTO [Chat] ([DataHora], [UsuariRemitent], [UsuariDestinatari], [Missatge]) "
+    "SELECT ?, ?, [Usuari], ? FROM [Usuaris] ORDER BY rowid");
+
+qint64 steadyNow()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed();
+}
+
+}  // namespace
+
+Operators::Operators(Elapsed elapsed) : elapsed_(elapsed ? std::move(elapsed) : Elapsed(&steadyNow)) {}
+
+bool Operators::heartbeat(const QString& usuari, int idLlista)
+{
+    return Database::open(kExtres).exec(kHeartbeat, {ProgramClock::now(), idLlista, usuari}) > 0;
+}
+
+Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
+{
+    const Database db = Database::open(kExtres);
+    Poll p;
+    const qint64 now = elapsed_();
+    QHash<QString, std::pair<QString, qint64>> seen;
+    for (const QSqlRecord& row : db.select(kOperators)) {
+        const QString name = row.value(0).toString();
+        const QVariant control = row.value(1);
+        ++p.count;
+        if (name == usuari && row.value(2).toBool() && canRefresh) {
+            db.exec(kClearFlag, {name});
+            p.refresh = true;
+        }
+        auto last = seen_.value(name, {control.toString(), now});
+        if (last.first != control.toString())
+            last = {control.toString(), now};
+        if (now - last.second > kGoneAfterMs && db.exec(kPurge, {name, control}) > 0) {
+            --p.count;
+            continue;
+        }
+        seen.insert(name, last);
+        p.operators << name;
+    }
+    seen_ = seen;
+
+    const QList<QSqlRecord> messages = db.select(kMessages);
+    p.anyChat = !messages.isEmpty();
+    for (const QSqlRecord& m : messages) {
+        if (m.value(3).toString() != usuari)
+            continue;
+        p.received << line(m.value(1).toString(), m.value(2).toString(), m.value(4).toString());
+        db.exec(kDeleteMessage, {m.value(0)});
+    }
+    return p;
+}
+
+bool Operators::send(const QString& usuari, const QString& message)
+{
+    if (message.isEmpty())
+        return false;
+    return Database::open(kExtres).exec(kSend, {ProgramClock::now(), usuari.toUpper(), message}) > 0;
+}
+
+QString Operators::line(const QString& dataHora, const QString& remitent, const QString& missatge)
+{
+    const QDateTime at = QDateTime::fromString(dataHora, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString hhmm = at.isValid() ? at.toString(QStringLiteral("HH:mm")) : dataHora.mid(11, 5);
+    return hhmm + QLatin1Char(' ') + remitent.leftJustified(10) + QStringLiteral(": ") + missatge;
+}
+
+}  // namespace kx::station

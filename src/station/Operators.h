@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+namespace kx::station {
+
+// The operators' side of the shared Extres.mdb, as one open log sees it:
+// the sign of life, the poll of Usuaris and Chat, and sending messages. A
+// station is judged gone when its `Control` has not changed for five
+// minutes of this station's clock, so two computers' clocks never meet.
+class Operators {
+public:
+    // Milliseconds of a clock that only goes forward; tests pass their own.
+    using Elapsed = std::function<qint64()>;
+    static constexpr qint64 kGoneAfterMs = 302400;  // 0.0035 day
+
+    explicit Operators(Elapsed elapsed = {});
+
+    // The sign of life: renews `Control` and the list of the operator's row;
+    // false when there is no row (the search view, or a row purged).
+    static bool heartbeat(const QString& usuari, int idLlista);
+
+    struct Poll {
+        QStringList operators;   // the rows left, in table order
+        int count = 0;           // operators counted (this one included)
+        bool refresh = false;    // this operator's list must be read again
+        bool anyChat = false;    // Chat holds rows for anyone
+        QStringList received;    // this operator's messages, shown and deleted
+    };
+    // One poll. `canRefresh` says whether the log may be read again now (no
+    // edit in progress); when it may and the operator is flagged, the flag
+    // is cleared before the caller refreshes, so a change made meanwhile
+    // flags it again.
+    Poll poll(const QString& usuari, bool canRefresh);
+
+    // Writes the message once for every registered operator, the sender
+    // included; false when nothing was written (empty text, nobody there).
+    static bool send(const QString& usuari, const QString& message);
+    // A received message as the chat shows it: "HH:MM SENDER    : text".
+    static QString line(const QString& dataHora, const QString& remitent, const QString& missatge);
+
+private:
+    Elapsed elapsed_;
+    // The last `Control` seen of each operator and when it was first seen so.
+    QHash<QString, std::pair<QString, qint64>> seen_;
+};
+
+}  // namespace kx::station

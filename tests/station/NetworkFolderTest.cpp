@@ -1,0 +1,136 @@
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "station/NetworkFolder.h"
+#include "support/TempFolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+using network::Locking;
+
+TEST(NetworkFolder, VersionNumbersReadTheLeadingNumbers)
+{
+    const struct {
+        const char* text;
+        int number;
+    } cases[] = {{"2.17", 217}, {"2.7", 207}, {"2.10", 210}, {"2.11.2", 211},
+                 {"2.4b", 204}, {"2.0", 200}, {"2.6", 206}, {"beta", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(network::versionNumber(QString::fromLatin1(c.text)), c.number);
+    }
+}
+
+void setRemoteVersion(const QString& folder, const QString& versio)
+{
+    const QString contest = ProgramFolder::fileIn(folder, QStringLiteral("Contest.mdb"));
+    Database::openFile(contest).exec(QStringLiteral("UPDATE [Versio] SET [Versio] = ?"), {versio});
+    Database::closeFile(contest);
+}
+
+TEST(NetworkFolder, AFolderIsUsableWithTheThreeDatabasesOfARecentProgram)
+{
+    ProgramFolderFixture remote;
+    const struct {
+        const char* versio;
+        network::FolderVerdict verdict;
+    } cases[] = {{"2.7", network::FolderVerdict::Usable},
+                 {"2.11.2", network::FolderVerdict::Usable},
+                 {"2.6", network::FolderVerdict::TooOld},
+                 {"2.4b", network::FolderVerdict::TooOld}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.versio);
+        setRemoteVersion(remote.path(), QString::fromLatin1(c.versio));
+        const network::FolderCheck check = network::checkFolder(remote.path());
+        EXPECT_EQ(check.verdict, c.verdict);
+        EXPECT_EQ(check.remoteVersion, QString::fromLatin1(c.versio));
+    }
+}
+
+TEST(NetworkFolder, AMissingDatabaseMeansNoProgramIsThere)
+{
+    for (const char* missing : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"}) {
+        SCOPED_TRACE(missing);
+        ProgramFolderFixture remote;
+        ASSERT_EQ(network::checkFolder(remote.path()).verdict, network::FolderVerdict::Usable);
+        Database::closeAll();
+        ASSERT_TRUE(QFile::remove(remote.file(QString::fromLatin1(missing))));
+        EXPECT_EQ(network::checkFolder(remote.path()).verdict, network::FolderVerdict::NotHere);
+    }
+}
+
+TEST(NetworkFolder, AnUnreadableContestDatabaseIsAnError)
+{
+    ProgramFolderFixture remote;
+    const QString contest = remote.file(QStringLiteral("Contest.mdb"));
+    Database::openFile(contest).exec(QStringLiteral("DELETE FROM [Versio]"));
+    Database::closeFile(contest);
+    EXPECT_THROW(network::checkFolder(remote.path()), DbError);
+}
+
+const QString kMountinfo = QStringLiteral(
+    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+    "30 22 0:40 / /mnt/ssh rw,nosuid - fuse.sshfs k@host:/x rw,user_id=1000\n"
+    "31 22 0:41 / /mnt/smb rw - cifs //host/share rw,vers=3.0,nobrl\n"
+    "32 22 0:42 / /mnt/smb2 rw - cifs //host/share2 rw,vers=3.0\n"
+    "33 22 0:43 / /mnt/nfs rw - nfs host:/x rw,vers=3,nolock\n"
+    "34 22 0:44 / /mnt/nfs2 rw - nfs4 host:/y rw,vers=4.2\n"
+    "35 22 0:45 / /mnt/with\\040blank rw - 9p share rw\n"
+    "36 32 0:46 / /mnt/smb2/inner rw - fuse.rclone x rw\n");
+
+TEST(NetworkFolder, TheMountOfAFolderTellsWhetherLocksReachTheServer)
+{
+    const struct {
+        const char* path;
+        const char* type;
+        Locking locking;
+    } cases[] = {{"/home/k/log", "ext4", Locking::Carried},
+                 {"/mnt/ssh/log", "fuse.sshfs", Locking::NotCarried},
+                 {"/mnt/smb", "cifs", Locking::NotCarried},
+                 {"/mnt/smb2/log", "cifs", Locking::Carried},
+                 {"/mnt/smb2/inner/log", "fuse.rclone", Locking::NotCarried},
+                 {"/mnt/smb20", "ext4", Locking::Carried},
+                 {"/mnt/nfs/log", "nfs", Locking::NotCarried},
+                 {"/mnt/nfs2/log", "nfs4", Locking::Carried},
+                 {"/mnt/with blank/log", "9p", Locking::Unknown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto mount = network::mountOf(QString::fromUtf8(c.path), kMountinfo);
+        ASSERT_TRUE(mount.has_value());
+        EXPECT_EQ(mount->fsType, QString::fromLatin1(c.type));
+        EXPECT_EQ(network::lockingOf(*mount), c.locking);
+    }
+}
+
+TEST(NetworkFolder, ALocalFolderTakesARealLockAndIsNotRefused)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(network::lockProbe(dir.path()));
+    EXPECT_TRUE(network::lockRefusal(dir.path(), 0).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(NetworkFolder, AFolderThatCannotBeWrittenIsRefused)
+{
+    EXPECT_FALSE(network::lockProbe(QStringLiteral("/proc")));
+    EXPECT_FALSE(network::serverClockOffset(QStringLiteral("/proc")).has_value());
+}
+
+TEST(NetworkFolder, TheServerClockOfALocalFolderIsThisComputersClock)
+{
+    QTemporaryDir dir;
+    const auto offset = network::serverClockOffset(dir.path());
+    ASSERT_TRUE(offset.has_value());
+    // A local file system stamps with this computer's clock, to its granularity.
+    EXPECT_LT(std::abs(*offset), 2000);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,153 @@
+#include "log/StationTables.h"
+#include "schema/Database.h"
+#include "station/Operators.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+using station::Operators;
+
+Database extres()
+{
+    return Database::open(QStringLiteral("Extres.mdb"));
+}
+
+QVariant control(const QString& usuari)
+{
+    return extres().scalar(QStringLiteral("SELECT [Control] FROM [Usuaris] WHERE [Usuari] = ?"), {usuari});
+}
+
+void setControl(const QString& usuari, const QString& value)
+{
+    extres().exec(QStringLiteral("UPDATE [Usuaris] SET [Control] = ? WHERE [Usuari] = ?"), {value, usuari});
+}
+
+void flagList(const QString& by, int idLlista)
+{
+    extres().exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND "
+                                 "[IDLlista] = ?"),
+                  {by, idLlista});
+}
+
+TEST(Operators, TheSignOfLifeRenewsTheOperatorsRowOnly)
+{
+    ProgramFolderFixture folder;
+    station::registerOperator(QStringLiteral("Ann"), 1);
+    setControl(QStringLiteral("Ann"), QStringLiteral("2000-01-01 00:00:00"));
+    EXPECT_TRUE(Operators::heartbeat(QStringLiteral("Ann"), 2));
+    EXPECT_NE(control(QStringLiteral("Ann")).toString(), QStringLiteral("2000-01-01 00:00:00"));
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT [IDLlista] FROM [Usuaris]")).toInt(), 2);
+    EXPECT_FALSE(Operators::heartbeat(QStringLiteral("Bob"), 2));
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Usuaris]")).toInt(), 1);
+}
+
+TEST(Operators, AFlaggedListIsReadAgainOnlyWhenNoEditIsInProgress)
+{
+    ProgramFolderFixture folder;
+    qint64 clock = 0;
+    station::registerOperator(QStringLiteral("Ann"), 1);
+    station::registerOperator(QStringLiteral("Bob"), 1);
+    station::registerOperator(QStringLiteral("Cy"), 2);
+    flagList(QStringLiteral("Bob"), 1);
+
+    const struct {
+        const char* who;
+        bool canRefresh;
+        bool refresh;
+        bool flagAfter;
+    } cases[] = {{"Ann", false, false, true},  // postponed during an edit
+                 {"Ann", true, true, false},   // read again, flag cleared first
+                 {"Ann", true, false, false},  // nothing more to read
+                 {"Bob", true, false, false},  // the writer is not flagged
+                 {"Cy", true, false, false}};  // nor another list
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        const QString who = QString::fromLatin1(c.who);
+        Operators op([&] { return clock; });
+        EXPECT_EQ(op.poll(who, c.canRefresh).refresh, c.refresh);
+        EXPECT_EQ(extres()
+                      .scalar(QStringLiteral("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = ?"), {who})
+                      .toBool(),
+                  c.flagAfter);
+    }
+}
+
+TEST(Operators, AStationIsGoneWhenItsSignOfLifeStandsStillForFiveMinutesHere)
+{
+    ProgramFolderFixture folder;
+    qint64 clock = 0;
+    Operators ann([&] { return clock; });
+    station::registerOperator(QStringLiteral("Ann"), 1);
+    station::registerOperator(QStringLiteral("Bob"), 1);
+    // Bob's computer runs a year behind: only a change of Control counts.
+    setControl(QStringLiteral("Bob"), QStringLiteral("2025-01-01 00:00:00"));
+    EXPECT_EQ(ann.poll(QStringLiteral("Ann"), true).count, 2);
+
+    const struct {
+        qint64 at;
+        bool annLives;
+        QStringList left;
+    } cases[] = {{60000, true, {"Ann", "Bob"}},
+                 {Operators::kGoneAfterMs, true, {"Ann", "Bob"}},
+                 {Operators::kGoneAfterMs + 1, true, {"Ann"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        clock = c.at;
+        setControl(QStringLiteral("Ann"), QStringLiteral("2026-01-01 00:%1:00").arg(c.at / 60000, 2, 10, QChar('0')));
+        const Operators::Poll p = ann.poll(QStringLiteral("Ann"), true);
+        EXPECT_EQ(p.operators, c.left);
+        EXPECT_EQ(p.count, c.left.size());
+    }
+}
+
+TEST(Operators, AMessageReachesEveryOperatorTheSenderIncluded)
+{
+    ProgramFolderFixture folder;
+    const QString ann = QStringLiteral("O'Neil");
+    station::registerOperator(ann, 1);
+    station::registerOperator(QStringLiteral("Bob"), 3);
+    EXPECT_FALSE(Operators::send(ann, QString()));
+    ASSERT_TRUE(Operators::send(ann, QStringLiteral("QSY 7050'); DROP TABLE Chat; --")));
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Chat]")).toInt(), 2);
+
+    Operators annPoll;
+    const Operators::Poll p = annPoll.poll(ann, true);
+    EXPECT_TRUE(p.anyChat);
+    ASSERT_EQ(p.received.size(), 1);
+    EXPECT_TRUE(p.received.first().endsWith(QStringLiteral(" O'NEIL    : QSY 7050'); DROP TABLE Chat; --")))
+        << p.received.first().toStdString();
+    EXPECT_EQ(p.received.first().mid(2, 1), QStringLiteral(":"));
+
+    // Bob's copy waits for Bob.
+    EXPECT_TRUE(Operators().poll(ann, true).anyChat);
+    EXPECT_EQ(Operators().poll(QStringLiteral("Bob"), true).received.size(), 1);
+    EXPECT_FALSE(Operators().poll(QStringLiteral("Bob"), true).anyChat);
+}
+
+TEST(Operators, NobodyRegisteredMeansNothingIsSent)
+{
+    ProgramFolderFixture folder;
+    EXPECT_FALSE(Operators::send(QStringLiteral("Ann"), QStringLiteral("hello")));
+}
+
+TEST(Operators, ReceivedLinesShowTimeSenderPaddedAndText)
+{
+    const struct {
+        const char* at;
+        const char* from;
+        const char* text;
+        const char* shown;
+    } cases[] = {{"2026-12-12 21:05:33", "ANN", "hi", "21:05 ANN       : hi"},
+                 {"2026-12-12 08:00:00", "LONGERNAME12", "x", "08:00 LONGERNAME12: x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(Operators::line(QString::fromLatin1(c.at), QString::fromLatin1(c.from), QString::fromLatin1(c.text)),
+                  QString::fromLatin1(c.shown));
+    }
+}
+
+}  // namespace
+}  // namespace kx::test
