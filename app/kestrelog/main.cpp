@@ -7,6 +7,7 @@
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
+#include "station/NetworkConnection.h"
 #include "station/StationPanels.h"
 #include "tools/AboutWindow.h"
 #include "tools/AddressBookWindow.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     kx::registerContestWindows();
     kx::registerLogWindow();
     kx::registerStation();
+    kx::registerNetwork();
     kx::registerClockOffsetWindow();
     kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
