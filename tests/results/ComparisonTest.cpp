@@ -171,6 +171,22 @@ TEST_F(ComparisonSelectorTest, ListsEveryContestNewestFirstWithItsDate)
     EXPECT_TRUE(main.background()->isHidden());
 }
 
+TEST_F(ComparisonSelectorTest, OpensFromTheToolbarButtonAndTheMenu)
+{
+    for (const char* from : {"COMPARA", "M_Compara"}) {
+        SCOPED_TRACE(from);
+        if (QString(from) == "COMPARA")
+            MainWindow::button(main.mainToolBar(), from)->trigger();
+        else
+            main.menuItem(from)->trigger();
+        settle();
+        EXPECT_TRUE(main.openWindow(ComparisonSelector::Name));
+        EXPECT_TRUE(messages.shown.isEmpty());
+        main.closeWindow(ComparisonSelector::Name);
+        settle();
+    }
+}
+
 TEST_F(ComparisonSelectorTest, EveryWayOfConfirmingPassesTheChosenContestsTopToBottom)
 {
     struct Case {
