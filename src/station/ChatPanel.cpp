@@ -25,12 +25,6 @@ ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed 
     : QObject(page), log_(log), operators_(std::move(elapsed))
 {
     setObjectName(QStringLiteral("ChatPanel"));
-    dbList1_ = new QListWidget(page);
-    dbList1_->setObjectName(QStringLiteral("DBList1"));
-    text9_ = new QLineEdit(page);
-    text9_->setObjectName(QStringLiteral("Text9"));
-    command10_ = new QPushButton(QStringLiteral("Enviar"), page);
-    command10_->setObjectName(QStringLiteral("Command10"));
     text10_ = new QPlainTextEdit(page);
     text10_->setObjectName(QStringLiteral("Text10"));
     text10_->setReadOnly(true);
@@ -38,6 +32,12 @@ ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed 
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);
     text10_->setFont(courier);
+    dbList1_ = new QListWidget(page);
+    dbList1_->setObjectName(QStringLiteral("DBList1"));
+    text9_ = new QLineEdit(page);
+    text9_->setObjectName(QStringLiteral("Text9"));
+    command10_ = new QPushButton(QStringLiteral("Enviar"), page);
+    command10_->setObjectName(QStringLiteral("Command10"));
 
     auto* grid = new QGridLayout(page);
     grid->addWidget(text10_, 0, 0, 1, 2);
