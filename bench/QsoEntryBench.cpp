@@ -3,12 +3,15 @@
 // window does it (duplicate groups, country and multiplier keys, distance,
 // points, the list's totals and record, the row written), the whole line in
 // one transaction, on a list of 5,000 QSOs and one of 50,000. One QSO in
-// ten repeats a station already in the log.
+// ten repeats a station already in the log. Beside it, the same reads and
+// writes made straight through SQLite with prepared statements: what the
+// line costs at the least.
 #include "log/CellValidation.h"
 #include "log/LogSession.h"
 #include "log/NewQso.h"
 #include "log/QsoGridModel.h"
 #include "log/QuickEntry.h"
+#include "PlainSqlite.h"
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
@@ -91,9 +94,21 @@ struct Entry {
     }
 };
 
-void BM_QuickEntryQso(benchmark::State& state)
+Lists& sharedLists()
 {
     static Lists lists;
+    return lists;
+}
+
+QString lineCall(int n)
+{
+    // Every tenth QSO is a station worked before: a duplicate.
+    return n % 10 == 0 ? callOf(n * 37 % 5'000) : QStringLiteral("DL%1XQ").arg(n);
+}
+
+void BM_QuickEntryQso(benchmark::State& state)
+{
+    Lists& lists = sharedLists();
     const int list = lists.bySize.value(int(state.range(0)));
     kx::state().ConcursActual = lists.contest->contest();
     kx::state().LlistaActual = list;
@@ -102,12 +117,49 @@ void BM_QuickEntryQso(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         ++n;
-        // Every tenth QSO is a station worked before: a duplicate.
-        const QString call = n % 10 == 0 ? callOf(n * 37 % 5'000) : QStringLiteral("DL%1XQ").arg(n);
+        const QString call = lineCall(n);
         entry.typeLine(call + QStringLiteral(" 59%1 ").arg(n % 900 + 1, 3, 10, QChar(u'0')) + locatorOf(n));
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QuickEntryQso)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The statements one QSO needs, run straight on SQLite: the station's
+// earlier QSOs, the list's latest QSO and highest serial, the part, the new
+// row, whether its square is worked, the list's points and multipliers, its
+// record, and the commit to disk.
+const QStringList kPlainQso = {
+    "SELECT [ID], [REPETIT], [NUM QSO] FROM [QSO] INDEXED BY [QSO.ix_list_call] WHERE [ID LLISTA] = ?1 "
+    "AND [INDICATIU NET] = ?2 AND [ID REPETICIO] = ?2 ORDER BY [NUM QSO]",
+    "SELECT [DATA], [HORA], [PERIODE], [MODE] FROM [QSO] WHERE [ID LLISTA] = ?1 "
+    "ORDER BY [DATA] DESC, [HORA] DESC LIMIT 1",
+    "SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?1",
+    "SELECT [QTH LOCATOR] FROM [Periodes] WHERE [NUM LLISTA] = ?1 AND [NUM PERIODE] = 1",
+    "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU], [INDICATIU NET], [ID REPETICIO], [DATA], [HORA], "
+    "[PERIODE], [MODE], [RST ENVIAT], [RST REBUT], [CONTROL ENVIAT], [CONTROL REBUT], [QTH LOCATOR], "
+    "[GRID], [ID MULTIPLICADOR], [QRB], [PUNTS], [DXCC], [NUM QSO], [BANDA], [NUL], [REPETIT]) "
+    "VALUES (?1, ?2, ?2, ?2, '2026-07-04', '23:59:00', 1, 'SSB', '59', '59', ?3, ?3, ?4, "
+    "substr(?4, 1, 4), substr(?4, 1, 4), 300, 300, 'DL', ?5, 144, 0, 0)",
+    "SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ?1 AND [GRID] = substr(?4, 1, 4) AND [REPETIT] = 0 "
+    "AND [NUL] = 0 LIMIT 1",
+    "SELECT count(*), sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?1",
+    "SELECT count(DISTINCT [ID MULTIPLICADOR]) FROM [QSO] WHERE [ID LLISTA] = ?1 AND [NUL] = 0 "
+    "AND [REPETIT] = 0 AND [ID MULTIPLICADOR] <> ''",
+    "UPDATE [Llistes] SET [QSOS] = [QSOS] + 1, [SUMAPUNTS] = [SUMAPUNTS] + 300 WHERE [ID LLISTA] = ?1",
+};
+
+void BM_QuickEntryPlainSqlite(benchmark::State& state)
+{
+    Lists& lists = sharedLists();
+    const int list = lists.bySize.value(int(state.range(0)));
+    bench::PlainStatements plain(lists.contest->db(), kPlainQso);
+    int n = 100'000;
+    for (auto _ : state) {
+        ++n;
+        plain.run({list, lineCall(n), QStringLiteral("%1").arg(n % 900 + 1, 3, 10, QChar(u'0')), locatorOf(n), n});
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QuickEntryPlainSqlite)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "scoring/DistanceFigures.h"
 #include "scoring/ListTotals.h"
 #include "scoring/Points.h"
+#include "PlainSqlite.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -124,6 +125,31 @@ void BM_QsoEditEachWriteCommitted(benchmark::State& state)
     editQso(state, false);
 }
 BENCHMARK(BM_QsoEditEachWriteCommitted)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same edit's statements run straight on SQLite: the row, its points,
+// the list's points and multipliers and its record, committed together.
+void BM_QsoEditPlainSqlite(benchmark::State& state)
+{
+    Contest& c = Contest::get();
+    const Database db = c.builder->db();
+    const int list = state.range(0) == 5'000 ? c.small : c.large;
+    const qint64 id = db.scalar(QStringLiteral("SELECT max([ID]) FROM [QSO] WHERE [ID LLISTA] = ?"), {list}).toLongLong();
+    bench::PlainStatements plain(
+        db, {"UPDATE [QSO] SET [QTH LOCATOR] = ?3, [GRID] = substr(?3, 1, 4), [ID MULTIPLICADOR] = substr(?3, 1, 4) "
+             "WHERE [ID] = ?2",
+             "SELECT * FROM [QSO] WHERE [ID] = ?2",
+             "SELECT [QTH LOCATOR] FROM [Periodes] WHERE [NUM LLISTA] = ?1 AND [NUM PERIODE] = 1",
+             "UPDATE [QSO] SET [PUNTS] = [QRB] WHERE [ID] = ?2",
+             "SELECT count(*), sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?1",
+             "SELECT count(DISTINCT [ID MULTIPLICADOR]) FROM [QSO] WHERE [ID LLISTA] = ?1 AND [NUL] = 0 "
+             "AND [REPETIT] = 0 AND [ID MULTIPLICADOR] <> ''",
+             "UPDATE [Llistes] SET [SUMAPUNTS] = [SUMAPUNTS] + 1 WHERE [ID LLISTA] = ?1"});
+    const QString locators[] = {QStringLiteral("JO99AA"), QStringLiteral("IN80DO")};
+    int n = 0;
+    for (auto _ : state)
+        plain.run({list, id, locators[n++ % 2]});
+}
+BENCHMARK(BM_QsoEditPlainSqlite)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The statistics panel, refreshed after a QSO is entered.
 void BM_DistanceFigures(benchmark::State& state)

@@ -11,8 +11,11 @@ namespace kx {
 namespace {
 
 // A key is made of the cleaned callsign, so the callsign's index finds the group.
+// Seeks the list's callsign index: ordered by serial, the planner would
+// rather walk the whole list in that order.
 const QString kGroup = QStringLiteral(
-    "SELECT * FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU NET] = ? AND [ID REPETICIO] = ? ORDER BY %1");
+    "SELECT * FROM [QSO] INDEXED BY [QSO.ix_list_call] "
+    "WHERE [ID LLISTA] = ? AND [INDICATIU NET] = ? AND [ID REPETICIO] = ? ORDER BY %1");
 const QString kOne = QStringLiteral("SELECT * FROM [QSO] WHERE [ID] = ?");
 const QString kMark = QStringLiteral("UPDATE [QSO] SET [REPETIT] = ?, [PUNTS] = ? WHERE [ID] = ?");
 const QString kMarkBoth = QStringLiteral("UPDATE [QSO] SET [REPETIT] = ?, [PUNTS] = ?, [PUNTS2] = ? WHERE [ID] = ?");

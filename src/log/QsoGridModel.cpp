@@ -115,6 +115,7 @@ void QsoGridModel::requery()
     editNew_ = false;
     pending_.clear();
     rows_ = db_.isValid() ? db_.select(sql_, params_) : QList<QSqlRecord>();
+    rowByIdStale_ = true;
     endResetModel();
 }
 
@@ -232,6 +233,7 @@ int QsoGridModel::storeRow()
         row = count();
         beginInsertRows(QModelIndex(), row + 1, row + 1);
         rows_.append(written);
+        rowAppended();
         endInsertRows();
     } else {
         const qint64 id = rows_.at(row).value(kKey).toLongLong();
@@ -285,6 +287,7 @@ int QsoGridModel::addRecord(const QVariantMap& values)
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     rows_.append(written);
+    rowAppended();
     if (editRow_ >= row)
         ++editRow_;
     endInsertRows();
@@ -298,17 +301,28 @@ void QsoGridModel::removeRecord(int row)
     db_.exec(kDelete, {rows_.at(row).value(kKey)});
     beginRemoveRows(QModelIndex(), row, row);
     rows_.removeAt(row);
+    rowByIdStale_ = true;
     if (editRow_ > row)
         --editRow_;
     endRemoveRows();
 }
 
+void QsoGridModel::rowAppended()
+{
+    if (!rowByIdStale_)
+        rowById_.insert(rows_.last().value(kKey).toLongLong(), int(rows_.size()) - 1);
+}
+
 int QsoGridModel::rowOfId(qint64 id) const
 {
-    for (int r = 0; r < rows_.size(); ++r)
-        if (rows_.at(r).value(kKey).toLongLong() == id)
-            return r;
-    return -1;
+    if (rowByIdStale_) {
+        rowById_.clear();
+        rowById_.reserve(rows_.size());
+        for (int r = 0; r < rows_.size(); ++r)
+            rowById_.insert(rows_.at(r).value(kKey).toLongLong(), r);
+        rowByIdStale_ = false;
+    }
+    return rowById_.value(id, -1);
 }
 
 std::optional<QVariant> QsoGridModel::toStored(const QString& field, const QVariant& typed)

@@ -4,6 +4,7 @@
 #include "schema/Database.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QStringList>
@@ -126,6 +127,11 @@ private:
     QVariantMap pending_;   // by the table's spelling of the field
     qint64 lastModified_ = 0;
     Hooks hooks_;
+    // Row of each key, built on the first look-up after the rows moved:
+    // every QSO entered looks rows up by key, in lists of 50,000.
+    mutable QHash<qint64, int> rowById_;
+    mutable bool rowByIdStale_ = true;
+    void rowAppended();
 };
 
 }  // namespace kx

@@ -19,6 +19,14 @@ const QString kSums = QStringLiteral(
     "sum([NUL] <> 0), sum([REPETIT] <> 0) "
     "FROM [QSO] WHERE [ID LLISTA] = ?");
 
+// What the panels show, without the counts only the stored record keeps:
+// the list's QSOs and points (of each part of a two-part list; with the
+// second score and its QSOs in contest 10).
+const QString kLiveSums = QStringLiteral("SELECT count(*), sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?");
+const QString kLivePartSums = QStringLiteral(
+    "SELECT count(*), sum(CASE WHEN [PERIODE] = 1 THEN [PUNTS] END), sum(CASE WHEN [PERIODE] = 2 THEN [PUNTS] END) "
+    "FROM [QSO] WHERE [ID LLISTA] = ?");
+
 const QString kSumOfPart =
     QStringLiteral("SELECT sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ? AND [PERIODE] = ?");
 
@@ -125,9 +133,28 @@ double ListTotals::SumaPunts2() const
     return sums().punts2;
 }
 
+ListSums ListTotals::liveSums() const
+{
+    if (contest_.hasRegionalScore())
+        return sums();
+    const bool twoPart = contest_.isTwoPartList(list_.mode);
+    const QList<QSqlRecord> rows = db_.select(twoPart ? kLivePartSums : kLiveSums, {list_.idLlista});
+    ListSums s;
+    if (rows.isEmpty())
+        return s;
+    s.qsos = rows.first().value(0).toLongLong();
+    if (twoPart) {
+        s.puntsPart1 = rows.first().value(1).toDouble();
+        s.puntsPart2 = rows.first().value(2).toDouble();
+    } else {
+        s.punts = rows.first().value(1).toDouble();
+    }
+    return s;
+}
+
 LiveTotals ListTotals::compute() const
 {
-    return fromSums(sums());
+    return fromSums(liveSums());
 }
 
 LiveTotals ListTotals::fromSums(const ListSums& s) const

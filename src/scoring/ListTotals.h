@@ -70,6 +70,8 @@ public:
     const ListRecord& list() const { return list_; }
 
     ListSums sums() const;
+    // The sums the panels need, and only those: counted after every edit.
+    ListSums liveSums() const;
     // `SumaPunts`: the points of the list; of a two-part list, its first part.
     double SumaPunts() const;
     // `SumaPuntsSSadurni`: the points of one part of the list.

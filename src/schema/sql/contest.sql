@@ -542,6 +542,10 @@ CREATE INDEX [QSO.ix_list_distance] ON [QSO] ([ID LLISTA], [QRB], [GRID], [DXCC]
 CREATE INDEX [QSO.ix_list_time] ON [QSO] ([ID LLISTA], [DATA], [HORA], [NUM QSO]);
 CREATE INDEX [QSO.ix_list_serial] ON [QSO] ([ID LLISTA], [NUM QSO]);
 
+-- map: after every QSO edit the log asks whether a square still has a valid
+-- QSO in the list, sought by its square.
+CREATE INDEX [QSO.ix_list_grid] ON [QSO] ([ID LLISTA], [GRID]);
+
 -- tools
 -- The log checker looks up every QSO's cleaned callsign among all QSOs of
 -- the database, at any locator or at one given locator.

@@ -1,0 +1,118 @@
+// Pictures of a quick-entry session in the log window, for a person to look
+// at: the line switched on, ten QSOs typed, browsing back, another list and
+// back again. Runs only when KX_SHOTS names a folder, under a real X server:
+//   KX_SHOTS=/tmp/shots QT_QPA_PLATFORM=xcb
+//   xvfb-run -a -s "-screen 0 1280x1024x24" tests/test_log --gtest_filter='LogShots*'
+#include "log/LogWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void shoot(QWidget* w, const QString& name)
+{
+    settle();
+    w->grab().save(QDir(qEnvironmentVariable("KX_SHOTS")).filePath(name));
+}
+
+void key(QWidget* to, int code, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, code, mods, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, code, mods, text);
+    QApplication::sendEvent(to, &up);
+}
+
+void typeLine(QWidget* to, const QString& line)
+{
+    for (const QChar c : line)
+        key(to, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    key(to, Qt::Key_Return);
+    settle();
+}
+
+TEST(LogShots, AQuickEntrySession)
+{
+    if (qEnvironmentVariableIsEmpty("KX_SHOTS"))
+        GTEST_SKIP() << "KX_SHOTS not set";
+    QDir().mkpath(qEnvironmentVariable("KX_SHOTS"));
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink sink;
+    QImage map(774, 508, QImage::Format_RGB32);
+    map.fill(QColor(220, 235, 220));
+    map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
+    test::ContestBuilder contest;
+    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
+    contest.part(test::Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
+    const int vhf = contest.list(test::List().band(144).title("EA3TST 144"));
+    const int uhf = contest.list(test::List().band(432).title("EA3TST 432"));
+    contest.qso(vhf, test::Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
+    contest.qso(uhf, test::Qso().call("DL1ABC").locator("JO50AA").at("2026-07-04", "15:05:00").sent("001").received("011"));
+
+    MainWindow main;
+    main.resize(1180, 960);
+    main.show();
+    main.logChooser()->addItem("EA3TST 144", vhf);
+    main.logChooser()->addItem("EA3TST 432", uhf);
+    state().ConcursActual = contest.contest();
+    state().LlistaActual = vhf;
+    state().ModeTACLog = false;
+    registerLogWindow();
+    auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
+    ASSERT_NE(log, nullptr);
+    log->finishOpening();
+    shoot(&main, "01-opened.png");
+
+    MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
+    auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+    shoot(&main, "02-quick-entry-on.png");
+    key(text3, Qt::Key_Down);
+    const char* lines[] = {"ea3aaa 59001 jn11ab", "f5abc 57 002 jn03tj", "ea5xyz 59 003 im98wl",
+                           "i1abc 55 004 jn45ok",  "ea1bbb 59 005 in73dm", "dl2xx 59 006 jo31aa",
+                           "hb9zz 57 007 jn36bk",  "ea4zz 59 008 in80zz", "ea3ccc 59 009 jn01ub",
+                           "ea3aaa 59 010 jn11ab"};
+    for (const char* line : lines) {
+        typeLine(text3, QString::fromLatin1(line));
+        key(text3, Qt::Key_Down);
+    }
+    shoot(&main, "03-ten-lines.png");
+    for (int i = 0; i < 4; ++i)
+        key(text3, Qt::Key_Up);
+    shoot(&main, "04-browsing.png");
+    typeLine(text3, QStringLiteral("ea1bbc"));
+    shoot(&main, "05-corrected.png");
+    key(log->grid(), Qt::Key_2, Qt::AltModifier);
+    settle();
+    shoot(&main, "06-other-list.png");
+    key(text3, Qt::Key_Down);
+    typeLine(text3, QStringLiteral("ok1abc 59 002 jo70aa"));
+    shoot(&main, "07-other-list-line.png");
+    key(log->grid(), Qt::Key_1, Qt::AltModifier);
+    settle();
+    shoot(&main, "08-back.png");
+    main.closeWindow(LogWindow::Name);
+    settle();
+    state().ModeTACLog = false;
+}
+
+}  // namespace
+}  // namespace kx
