@@ -1,5 +1,6 @@
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
+#include "dossier/DossierWindow.h"
 #include "exchange/ExportWindows.h"
 #include "labels/LabelWindow.h"
 #include "log/LogWindow.h"
@@ -34,5 +35,6 @@ int main(int argc, char** argv)
     kx::registerResultsWindows();
     kx::registerPrinting();
     kx::registerLabelWindows();
+    kx::registerDossierWindow();
     return kx::runKestrelog(argc, argv);
 }

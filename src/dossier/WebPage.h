@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dossier/DossierData.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kx::dossier {
+
+// Which sections a list's dossier holds, as ticked in the dossier window.
+struct Sections {
+    bool summary = true, top10 = true, squares = true, countries = true, districts = true, bands = true;
+    bool map = true, chart = true, log = false;
+};
+
+// The maker's web address of the page footer.
+inline const QString MakerAddress = QStringLiteral("http://www.kestrelog.org");
+
+// A database text made safe inside HTML; characters ISO-8859-1 cannot hold
+// become numeric references.
+QString htmlText(const QString& text);
+
+// The lines of one list's web page. `mapPicture` and `chartPicture` are the
+// picture names the page shows (used when their section is ticked).
+QStringList webPageLines(const ContestDossier& contest, const ListDossier& list, const Sections& sections,
+                         int idioma, const QString& mapPicture, const QString& chartPicture);
+
+// The lines as the file holds them: ISO-8859-1, each ended by CR LF.
+QByteArray pageBytes(const QStringList& lines);
+
+// Where a page and its pictures go: only the file name is taken in lower
+// case; the base name is the file name up to its first ".".
+struct PagePath {
+    QString folder, fileName, baseName;
+    QString path() const;
+    QString picture(int number) const;  // base name, number, ".jpg"
+};
+PagePath pagePath(const QString& chosen);
+
+// Makes one picture of a list into `target`; false (with a reason) when no
+// fresh picture was made, so that no stale one is ever used.
+using PictureMaker = std::function<bool(int idLlista, const QString& target, QString* error)>;
+
+// Writes one list's page, its pictures and the background copy. Returns the
+// report text, or an empty text with `error` set when the page could not be
+// written. Picture failures are named in the report.
+QString writeWebPage(const ContestDossier& contest, const ListDossier& list, const Sections& sections, int idioma,
+                     const PagePath& page, const PictureMaker& map, const PictureMaker& chart, QString* error);
+
+}  // namespace kx::dossier

@@ -1,0 +1,227 @@
+#include "dossier/DossierData.h"
+#include "dossier/MailBody.h"
+#include "dossier/WebPage.h"
+
+#include "schema/ProgramFolder.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using namespace kx::dossier;
+using kx::test::ContestBuilder;
+using kx::test::List;
+using kx::test::Part;
+using kx::test::Qso;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Golden files sit beside the tests; KX_UPDATE_GOLDEN=1 writes them afresh
+// (then read them by eye before committing).
+QString goldenPath(const QString& name)
+{
+    QFileInfo here(QString::fromUtf8(__FILE__));
+    if (here.isRelative())
+        here = QFileInfo(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(here.filePath()));
+    return here.dir().filePath(QStringLiteral("golden/") + name);
+}
+
+void expectGolden(const QByteArray& bytes, const QString& name)
+{
+    if (qEnvironmentVariableIsSet("KX_UPDATE_GOLDEN")) {
+        QFile f(goldenPath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return;
+    }
+    const QByteArray golden = readBytes(goldenPath(name));
+    ASSERT_FALSE(golden.isEmpty()) << "missing golden file " << name.toStdString();
+    EXPECT_EQ(QString::fromLatin1(bytes).toStdString(), QString::fromLatin1(golden).toStdString());
+}
+
+// A contest of two lists: the first with a duplicate, an annulled QSO
+// (the longest), a QSO without a square or distance and a callsign that
+// holds HTML's own characters; the second empty.
+class DossierFixture : public ::testing::Test {
+protected:
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest = [] {
+        ContestBuilder c;
+        c.set("DENOMINACIO", QString::fromUtf8("Concurso <Costa> & Montaña"));
+        c.part(Part(1).locator("JN11CK").set("NOM QTH", "Montseny").set("ALTITUD", 1200));
+        c.part(Part(2).locator("JN11CK").set("NOM QTH", "Montseny").set("ALTITUD", 1200));
+        return c;
+    }();
+    int list = contest.list(List()
+                                .title("144 MHz <SSB>")
+                                .set("QSOS", 6)
+                                .set("REPETITS", 1)
+                                .set("NULS", 1)
+                                .set("SUMAPUNTS", 1234)
+                                .set("MULTIPLICADORS", 3)
+                                .set("PUNTUACIO FINAL", 3702));
+    int empty = contest.list(List().title("432 MHz"));
+
+    DossierFixture()
+    {
+        contest.qso(list, Qso().call("EA3<&>").locator("JN11AA").qrb(120).dxcc("EA").points(120).at("2026-07-04", "15:00:00"));
+        contest.qso(list, Qso().call("EB5BBB").locator("IM98AA").qrb(380).dxcc("EA").duplicate().at("2026-07-04", "16:00:00"));
+        contest.qso(list, Qso().call("F6CCC").locator("JN12AA").qrb(1250).dxcc("F").points(1250).at("2026-07-04", "17:05:00"));
+        contest.qso(list, Qso().call("EA1/EA3DDD").locator("IN53BB").qrb(1900).dxcc("EA").annulled().at("2026-07-04", "18:00:00"));
+        contest.qso(list, Qso().call("EC7EEE").set("QTH LOCATOR", QVariant()).set("GRID", QVariant()).set("QRB", QVariant()).dxcc("EA").at("2026-07-05", "09:00:00"));
+        contest.qso(list, Qso().call("EA6FFF").locator("JM19AA").qrb(99).dxcc("EA6").points(0).at("2026-07-05", "10:00:00"));
+    }
+    ContestDossier contestData() const { return contestDossier(contest.db(), contest.contest()); }
+    ListDossier listData(int id) const { return listDossier(contest.db(), id, 1); }
+};
+
+TEST_F(DossierFixture, AnalysesFollowTheirOwnRulesForFlaggedQsos)
+{
+    const ListDossier d = listData(list);
+    EXPECT_EQ(d.qsoRecords, 6);
+    ASSERT_TRUE(d.longest);
+    EXPECT_EQ(d.longest->indicatiu, "EA1/EA3DDD");  // the longest whatever its flags
+    ASSERT_TRUE(d.bestDx);
+    EXPECT_EQ(d.bestDx->indicatiu, "F6CCC");  // neither duplicate nor annulled
+    QStringList top;
+    for (const DxQso& q : d.top10)
+        top << q.indicatiu;
+    EXPECT_EQ(top, (QStringList{"F6CCC", "EA3<&>", "EA6FFF", "EC7EEE"}));
+    // Valid QSOs only: JN11, JN12, JM19 and EA, F, EA6; mean of 120, 1250, 99.
+    EXPECT_EQ(d.validSquares, 3);
+    EXPECT_EQ(d.validCountries, 3);
+    ASSERT_TRUE(d.meanDistance);
+    EXPECT_NEAR(*d.meanDistance, (120 + 1250 + 99) / 3.0, 1e-9);
+    // Not annulled, duplicates counted; the QSO without a square has a cell.
+    QStringList squares;
+    for (const Entry& e : d.squares)
+        squares << e.key + ":" + QString::number(e.quants);
+    EXPECT_EQ(squares, (QStringList{":1", "IM98:1", "JM19:1", "JN11:1", "JN12:1"}));
+    QStringList districts;
+    for (const Entry& e : d.districts)
+        districts << e.key + ":" + QString::number(e.quants);
+    EXPECT_EQ(districts, (QStringList{"EA3:1", "EA5:1", "EA6:1"}));  // EC7 is no district prefix
+    QStringList bands;
+    for (const DistanceBand& b : d.bands)
+        bands << b.mensa + ":" + QString::number(b.quants);
+    EXPECT_EQ(bands, (QStringList{" -  Kms.:1", "0 - 100 Kms.:1", "100 - 200 Kms.:1", "300 - 400 Kms.:1",
+                                  "1200 - 1300 Kms.:1", "1900 - 2000 Kms.:1"}));
+    EXPECT_EQ(contestData().locations.size(), 1);  // two parts at one place
+}
+
+TEST_F(DossierFixture, PageMatchesItsGoldenFileInBothLanguages)
+{
+    Sections all;
+    all.log = true;
+    for (int idioma : {0, 1}) {
+        SCOPED_TRACE(idioma);
+        const QByteArray bytes =
+            pageBytes(webPageLines(contestData(), listData(list), all, idioma, "pagina1.jpg", "pagina2.jpg"));
+        EXPECT_TRUE(bytes.contains("EA3&lt;&amp;&gt;"));
+        EXPECT_FALSE(bytes.contains("EA3<&>"));
+        EXPECT_TRUE(bytes.endsWith("</body>\r\n"));
+        EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+        expectGolden(bytes, idioma == 0 ? "page-es.htm" : "page-ca.htm");
+    }
+}
+
+TEST_F(DossierFixture, MailBodiesMatchTheirGoldenFiles)
+{
+    Sections all;
+    all.log = true;
+    const QList<ListDossier> lists{listData(list), listData(empty)};
+    const QString plain = mailBody(contestData(), lists, all, false);
+    EXPECT_TRUE(plain.contains("Best DX      : EA1/EA3DDD in IN53BB at 1,900 Kms.\r\n"));
+    EXPECT_TRUE(plain.contains("EA3<&>"));  // plain text shows it as it stands
+    expectGolden(plain.toUtf8(), "mail.txt");
+    const QString html = mailBody(contestData(), lists, all, true);
+    EXPECT_FALSE(html.contains('\n'));
+    EXPECT_TRUE(html.contains("EA3&lt;&amp;&gt;"));
+    EXPECT_TRUE(html.endsWith("</body></html>"));
+    expectGolden(html.toUtf8(), "mail.html");
+    EXPECT_EQ(mailSubject(contestData(), 1), QString::fromUtf8("Resum Concurso <Costa> & Montaña"));
+}
+
+TEST_F(DossierFixture, EmptyListKeepsOnlyTheSectionsThatNeedNoRows)
+{
+    Sections all;
+    all.log = true;
+    const QStringList lines = webPageLines(contestData(), listData(empty), all, 0, "e1.jpg", "e2.jpg");
+    EXPECT_TRUE(lines.contains("<p align=center><font color=#000000 size=4>0 QSO's, 0 duplicados, 0 nulos.<br>"));
+    EXPECT_TRUE(lines.contains("</font></p>"));
+    EXPECT_FALSE(lines.join('\n').contains("Top 10 DX"));
+    EXPECT_FALSE(lines.join('\n').contains("Log de QSOs"));
+    EXPECT_EQ(lines.count("<td align=center width=10%>&nbsp;</td>"), 10);  // the empty districts row
+    EXPECT_TRUE(lines.contains("<p align=center><img src=e2.jpg width = 599 height = 360></p>"));
+}
+
+TEST(DossierWebPath, OnlyTheFileNameIsLowerCased)
+{
+    struct Case {
+        const char* chosen;
+        const char* folder;
+        const char* file;
+        const char* base;
+    } cases[] = {
+        {"/tmp/Web/A.B.HTM", "/tmp/Web", "a.b.htm", "a"},
+        {"/tmp/Web/Resumen", "/tmp/Web", "resumen", "resumen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const PagePath p = pagePath(c.chosen);
+        EXPECT_EQ(p.folder, c.folder);
+        EXPECT_EQ(p.fileName, c.file);
+        EXPECT_EQ(p.baseName, c.base);
+        EXPECT_EQ(p.picture(2), QString(c.base) + "2.jpg");
+    }
+}
+
+TEST_F(DossierFixture, WritingNamesPicturesAfterThePageAndCopiesTheBackground)
+{
+    QTemporaryDir out;
+    QFile fondo(ProgramFolder::file("fondo.jpg"));
+    ASSERT_TRUE(fondo.open(QIODevice::WriteOnly));
+    fondo.write("background");
+    fondo.close();
+    const auto writes = [](const QByteArray& content) {
+        return [content](int, const QString& target, QString*) {
+            QFile f(target);
+            return f.open(QIODevice::WriteOnly) && f.write(content) > 0;
+        };
+    };
+    const PictureMaker fails = [](int, const QString&, QString* why) {
+        *why = "no picture";
+        return false;
+    };
+    // A stale picture of an earlier run is never left to stand for a failed one.
+    QFile stale(out.filePath("sum2.jpg"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+
+    QString error;
+    const PagePath page = pagePath(out.filePath("Sum.Web.HTM"));
+    const QString report = writeWebPage(contestData(), listData(list), Sections(), 0, page, writes("map"), fails, &error);
+    ASSERT_FALSE(report.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath("sum.web.htm")));
+    EXPECT_EQ(readBytes(out.filePath("sum1.jpg")), "map");
+    EXPECT_FALSE(QFile::exists(out.filePath("sum2.jpg")));
+    EXPECT_EQ(readBytes(out.filePath("fondo.jpg")), "background");
+    EXPECT_TRUE(report.contains("Se ha generado la imagen sum1.jpg con una imagen."));
+    EXPECT_TRUE(report.contains("sum2.jpg: no picture"));
+    EXPECT_TRUE(report.contains(out.filePath("sum.web.htm")));
+}
+
+}  // namespace
