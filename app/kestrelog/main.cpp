@@ -9,6 +9,7 @@
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
+#include "station/NetworkConnection.h"
 #include "station/StationPanels.h"
 #include "tools/AboutWindow.h"
 #include "tools/AddressBookWindow.h"
@@ -16,6 +17,7 @@
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
 #include "tools/MaintenanceWindows.h"
+#include "importers/ImportWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
     kx::registerContestWindows();
     kx::registerLogWindow();
     kx::registerStation();
+    kx::registerNetwork();
     kx::registerClockOffsetWindow();
     kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();
@@ -36,5 +39,6 @@ int main(int argc, char** argv)
     kx::registerPrinting();
     kx::registerLabelWindows();
     kx::registerDossierWindow();
+    kx::registerImportWindows();
     return kx::runKestrelog(argc, argv);
 }
