@@ -5,14 +5,19 @@
 #include "printing/PrintChoiceWindow.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
+#include "shell/Messages.h"
 
 namespace kx {
 
 void registerPrinting()
 {
     registerDialog(PrintChoiceWindow::Name, [](QWidget* owner) {
-        PrintChoiceWindow window(owner);
-        window.exec();
+        try {
+            PrintChoiceWindow window(owner);
+            window.exec();
+        } catch (const DbError& e) {
+            sayAsIs(owner, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        }
     });
     registerDialog(GridPrintoutWindow::Name, [](QWidget*) {
         MainWindow* main = MainWindow::instance();
