@@ -71,6 +71,7 @@ void printElement(MmPrinter& p, const LabelSheet& sheet, const LabelElement& e, 
     p.moveTo(at.x(), at.y());
     QString text;
     if (e.kind == LabelKind::Box) {
+        p.setColour(Qt::black);
         const double x2 = at.x() + e.width / TwipsPerMm;
         const double y2 = at.y() + e.height / TwipsPerMm;
         p.line(at.x(), at.y(), x2, at.y());
@@ -79,6 +80,7 @@ void printElement(MmPrinter& p, const LabelSheet& sheet, const LabelElement& e, 
         p.line(at.x(), at.y(), at.x(), y2);
         return;
     }
+    p.setColour(labelColour(e.font.colour));
     p.setFont(e.font.name, e.font.size,
               (e.font.bold ? MmPrinter::Bold : MmPrinter::Regular) | (e.font.italic ? MmPrinter::Italic : MmPrinter::Regular));
     if (e.kind == LabelKind::Caption) {

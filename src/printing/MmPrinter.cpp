@@ -194,7 +194,7 @@ void MmPrinter::print(const QString& text, bool endLine)
         QPainter& p = paint();
         const QFont font = currentFont();
         p.setFont(font);
-        p.setPen(Qt::black);
+        p.setPen(colour_);
         const QFontMetricsF metrics(font, printer_);
         const double k = dotsPerMm();
         p.drawText(QPointF(x_ * k, y_ * k + metrics.ascent()), text);
@@ -222,7 +222,7 @@ void MmPrinter::line(double x1, double y1, double x2, double y2)
 {
     QPainter& p = paint();
     const double k = dotsPerMm();
-    QPen pen(Qt::black);
+    QPen pen(colour_);
     pen.setWidthF(penDots_ / kDotsPerMm * k);
     pen.setCapStyle(Qt::SquareCap);
     p.setPen(pen);

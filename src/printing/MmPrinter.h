@@ -85,6 +85,9 @@ public:
     bool italic() const { return italic_; }
     // Width of drawn lines in printer dots (of a 600 dpi printer).
     void setPenWidth(double dots);
+    // Colour of printed text and drawn lines; black unless set.
+    void setColour(const QColor& colour) { colour_ = colour; }
+    QColor colour() const { return colour_; }
 
     // The current position in millimetres.
     void moveTo(double x, double y);
@@ -138,6 +141,7 @@ private:
     bool bold_ = false;
     bool italic_ = false;
     double penDots_ = 1;
+    QColor colour_ = Qt::black;
     double x_ = 0;
     double y_ = 0;
     bool pageWanted_ = false;

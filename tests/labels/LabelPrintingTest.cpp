@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <QDir>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -84,9 +85,10 @@ protected:
         return b.qso(list, Qso().call(QString::fromLatin1(call)).at(QStringLiteral("2026-07-04"), QString::fromLatin1(time)));
     }
     // A design with a caption and the callsign and time of two slots.
-    void design(int numQsos)
+    void design(int numQsos, qint64 captionColour = 0)
     {
         LabelElement caption;
+        caption.font.colour = captionColour;
         caption.text = QStringLiteral("QSL");
         caption.x = 532;
         caption.y = 1064;
@@ -155,6 +157,34 @@ TEST_F(LabelPrintTest, PrintsInCallsignOrderAtThePositions)
         QDir().mkpath(keep);
         QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("labels.pdf")));
     }
+}
+
+TEST_F(LabelPrintTest, TextPrintsInItsColourAndBoxesInBlack)
+{
+    design(1, 0x0000FF);  // red, low byte first
+    add("EA3AAA", "15:00:00");
+    const qint64 id = db.scalar(QStringLiteral("SELECT MAX([ID]) FROM [QSO]")).toLongLong();
+    ASSERT_TRUE(printLabels(db, {qso(id, "EA3AAA")}, 1, PrintOutput::pdf(pdf), QDate(2026, 7, 10)).printed);
+    PdfText text(pdf);
+    const PdfWord caption = *text.page(0).find(QStringLiteral("QSL"));
+    const PdfWord call = *text.page(0).find(QStringLiteral("EA3AAA"));
+    const QImage page(text.renderPng(1, folder.file(QStringLiteral("page")), 200));
+    ASSERT_FALSE(page.isNull());
+    const double k = 200 / 25.4;
+    auto inks = [&](const PdfWord& w) {
+        int red = 0, black = 0;
+        for (int y = int(w.y1 * k); y <= int(w.y2 * k); ++y)
+            for (int x = int(w.x1 * k); x <= int(w.x2 * k); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                black += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+            }
+        return std::pair{red, black};
+    };
+    EXPECT_GT(inks(caption).first, 10);
+    EXPECT_EQ(inks(caption).second, 0);
+    EXPECT_EQ(inks(call).first, 0);  // the colour does not leak to the next element
+    EXPECT_GT(inks(call).second, 10);
 }
 
 TEST_F(LabelPrintTest, SecondSheetAndEmptyMargin)
