@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -62,6 +63,9 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kNarrowScreen = 12500;
 // The sliding panel starts below the title, 450 twips down.
 constexpr int kPanelTop = 30;
+// The score panel's top, in the window, and the height of one of its lines.
+constexpr int kScoreTop = 386;
+constexpr int kScoreLine = 26;
 
 int px(int twips)
 {
@@ -216,7 +220,7 @@ void LogWindow::build()
     model_ = new QsoGridModel(this);
     grid_ = new LogGrid(body);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setGeometry(8, 30, 992, 380);
+    grid_->setGeometry(8, 30, 992, kScoreTop - 4 - 30);
     grid_->setModel(model_);
     grid_->setItemDelegate(new QsoCellDelegate(model_, grid_));
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -258,7 +262,7 @@ void LogWindow::build()
 
     picture7_ = new QWidget(body);
     picture7_->setObjectName(QStringLiteral("Picture7"));
-    picture7_->setGeometry(8, 384, 992, 28);
+    picture7_->setGeometry(8, kScoreTop - 4 - 28, 992, 28);
     auto* text3 = new QLineEdit(picture7_);
     text3->setObjectName(QStringLiteral("Text3"));
     text3->setGeometry(0, 1, 860, 26);
@@ -306,7 +310,7 @@ void LogWindow::build()
     hScroll1_->setPageStep(8);
     connect(hScroll1_, &QScrollBar::valueChanged, this, &LogWindow::panMap);
     connect(vScroll1_, &QScrollBar::valueChanged, this, &LogWindow::panMap);
-    buildScorePanels(scorePage);
+    buildScorePanels();
 
 
     buildSidePanels();
@@ -353,6 +357,7 @@ void LogWindow::stretch(int dx, int dy)
     grid_->resize(grid_->width() + dx, grid_->height() + dy);
     text1_->move(text1_->x() + dx / 2, text1_->y() + dy / 2);
     ssTab1_->resize(tabs.width() + dx, tabs.height());
+    scorePanel_->resize(scorePanel_->width() + dx, scorePanel_->height());
     picture7_->resize(picture7_->width() + dx, picture7_->height());
     if (auto* entry = picture7_->findChild<QWidget*>(QStringLiteral("Text3")))
         entry->resize(entry->width() + dx, entry->height());
@@ -361,23 +366,30 @@ void LogWindow::stretch(int dx, int dy)
     label(64)->move(label(64)->x() + dx, label(64)->y());
 }
 
-void LogWindow::buildScorePanels(QWidget* page)
+void LogWindow::buildScorePanels()
 {
-    // Headings stand 1700 twips left of their values.
-    const int valueX = 470;
-    const int headingX = valueX - px(1700);
+    // The score lies outside the tabs, between the grid and them, so that
+    // no tab page hides it: one line per part, headings 1700 twips left of
+    // their values.
+    scorePanel_ = new QFrame(picture10_);
+    scorePanel_->setFrameShape(QFrame::StyledPanel);
+    scorePanel_->setGeometry(8, kScoreTop, 992, kScoreLine + 4);
     const QFont valueFont = boldFont(12);
-    addLabel(22, page, QStringLiteral("1ª part"), {headingX, 4, 200, 18})->setFont(boldFont());
-    addLabel(23, page, QStringLiteral("2ª part"), {headingX, 110, 200, 18})->setFont(boldFont());
+    addLabel(22, scorePanel_, QStringLiteral("1ª part"), {6, 4, 64, 22})->setFont(boldFont());
+    addLabel(23, scorePanel_, QStringLiteral("2ª part"), {6, 4 + kScoreLine, 64, 22})->setFont(boldFont());
     struct Row {
-        int heading, value, y;
+        int heading, value, x, y;
         const char* text;
     };
-    const Row rows[] = {{5, 2, 26, " Puntos"},        {6, 3, 52, " Multiplicadores"},  {7, 4, 78, " PUNTUACION"},
-                        {39, 10, 132, " Puntos"},     {40, 9, 158, " Multiplicadores"}, {41, 8, 184, " PUNTUACION"}};
+    const Row rows[] = {{5, 2, 76, 2, " Puntos"},
+                        {6, 3, 290, 2, " Multiplicadores"},
+                        {7, 4, 504, 2, " PUNTUACION"},
+                        {39, 10, 76, 2 + kScoreLine, " Puntos"},
+                        {40, 9, 290, 2 + kScoreLine, " Multiplicadores"},
+                        {41, 8, 504, 2 + kScoreLine, " PUNTUACION"}};
     for (const Row& r : rows) {
-        addLabel(r.heading, page, QString::fromUtf8(r.text), {headingX, r.y, 110, 22});
-        QLabel* v = addLabel(r.value, page, QString(), {valueX, r.y, 80, 22});
+        addLabel(r.heading, scorePanel_, QString::fromUtf8(r.text), {r.x, r.y, 110, 22});
+        QLabel* v = addLabel(r.value, scorePanel_, QString(), {r.x + px(1700), r.y, 80, 22});
         v->setFont(valueFont);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setFrameShape(QFrame::Panel);
@@ -671,6 +683,15 @@ void LogWindow::setUpScorePanels()
         label(n)->setVisible(second);
     for (int n : {22, 23})
         label(n)->setVisible(twoPart);
+    // A second score takes a second line, which the grid gives up.
+    const int lines = second ? 2 : 1;
+    const int grow = lines * kScoreLine + 4 - scorePanel_->height();
+    if (grow != 0) {
+        scorePanel_->setGeometry(scorePanel_->x(), scorePanel_->y() - grow, scorePanel_->width(),
+                                 scorePanel_->height() + grow);
+        grid_->resize(grid_->width(), grid_->height() - grow);
+        picture7_->move(picture7_->x(), picture7_->y() - grow);
+    }
     if (twoPart)
         setColumnVisible(QStringLiteral("PERIODE"), true);
 
@@ -680,7 +701,7 @@ void LogWindow::setUpScorePanels()
             taclog->setVisible(false);
     } else {
         for (int n : {5, 6, 7})
-            label(n)->move(label(2)->x() - px(1700), label(n)->y());
+            label(n)->move(label(n - 3)->x() - px(1700), label(n)->y());
         if (taclog) {
             taclog->setVisible(true);
             taclog->setEnabled(true);

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QModelIndex;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -111,7 +112,7 @@ protected:
 private:
     void build();
     QLabel* addLabel(int n, QWidget* parent, const QString& text, const QRect& at);
-    void buildScorePanels(QWidget* page);
+    void buildScorePanels();
     void buildSidePanels();
     void applyColumnsToView();
     void fitHeadings();
@@ -160,6 +161,7 @@ private:
     QPushButton* command3_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QWidget* picture10_ = nullptr;
+    QFrame* scorePanel_ = nullptr;  // the totals, in sight whatever the tab
     QWidget* mapPanel_ = nullptr;
     MapPicture* picture1_ = nullptr;
     MapPicture* picture2_ = nullptr;

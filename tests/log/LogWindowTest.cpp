@@ -19,6 +19,9 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSqlRecord>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -432,6 +435,62 @@ TEST_F(LogWindowTest, TitleBandAndPartColumnFollowTheListsParts)
         EXPECT_EQ(text(*w, 64), c.bandText);
         EXPECT_EQ(state().GridPropi, "JN11");
         EXPECT_EQ(!w->grid()->isColumnHidden(w->qsos()->columnOf("PERIODE")), c.partColumn);
+        w->close();
+    }
+}
+
+TEST_F(LogWindowTest, TheScoreStaysInSightWhateverTabIsChosen)
+{
+    struct Case {
+        const char* name;
+        std::function<int(ContestBuilder&)> make;
+        std::vector<int> shown;  // the values and headings in sight
+        QSize size;
+    };
+    const auto onePart = [](ContestBuilder& c) { return c.list(); };
+    const auto twoParts = [](ContestBuilder& c) {
+        c.code(6).method(2).pointsPerQso(1).multipliers(4);
+        return c.list(List().mode("FM"));
+    };
+    const std::vector<Case> cases = {
+        {"one score, designed size", onePart, {2, 3, 4, 5, 6, 7}, {1008, 740}},
+        {"one score, big window", onePart, {2, 3, 4, 5, 6, 7}, {1600, 1100}},
+        {"two parts, designed size", twoParts, {2, 3, 4, 5, 6, 7, 8, 9, 10, 22, 23, 39, 40, 41}, {1008, 740}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramFolderFixture caseFolder;
+        ContestBuilder builder;
+        contest = builder;
+        const int list = c.make(builder);
+        builder.qso(list, Qso().call("EA3AAA").points(12));
+        const auto w = open(list);
+        w->show();
+        w->resize(c.size);
+        QTabBar* bar = w->tabs()->tabBar();
+        for (int tab = 0; tab < w->tabs()->count(); ++tab) {
+            SCOPED_TRACE(tab);
+            const QPoint at = bar->tabRect(tab).center();
+            QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(bar, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
+            QApplication::sendEvent(bar, &up);
+            ASSERT_EQ(w->tabs()->currentIndex(), tab);
+            const QRect tabs(w->tabs()->mapTo(w.get(), QPoint()), w->tabs()->size());
+            const QRect grid(w->grid()->mapTo(w.get(), QPoint()), w->grid()->size());
+            for (int n : c.shown) {
+                SCOPED_TRACE(n);
+                const QLabel* l = w->label(n);
+                const QRect r(l->mapTo(w.get(), QPoint()), l->size());
+                EXPECT_TRUE(l->isVisible());
+                EXPECT_TRUE(w->rect().contains(r));
+                EXPECT_FALSE(r.intersects(tabs));
+                EXPECT_FALSE(r.intersects(grid));
+            }
+        }
+        EXPECT_FALSE(text(*w, 4).isEmpty());
         w->close();
     }
 }
