@@ -15,6 +15,7 @@
 #include "tools/ClockOffsetWindow.h"
 #include "tools/LogCheckerWindow.h"
 #include "tools/MaintenanceWindows.h"
+#include "importers/ImportWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -34,5 +35,6 @@ int main(int argc, char** argv)
     kx::registerPrinting();
     kx::registerLabelWindows();
     kx::registerDossierWindow();
+    kx::registerImportWindows();
     return kx::runKestrelog(argc, argv);
 }
