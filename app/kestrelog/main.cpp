@@ -8,6 +8,7 @@
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
 #include "shell/Application.h"
+#include "station/NetworkConnection.h"
 #include "station/StationPanels.h"
 #include "tools/AboutWindow.h"
 #include "tools/AddressBookWindow.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     kx::registerContestWindows();
     kx::registerLogWindow();
     kx::registerStation();
+    kx::registerNetwork();
     kx::registerClockOffsetWindow();
     kx::registerMaintenanceWindows();
     kx::registerLogCheckerWindows();

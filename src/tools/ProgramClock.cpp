@@ -10,6 +10,8 @@ namespace {
 
 constexpr double kMsecsPerDay = 86400000.0;
 
+qint64 serverCorrection = 0;
+
 const QString kStoreOffset = QStringLiteral("UPDATE [Dates] SET [DIF] = ?");
 
 }  // namespace
@@ -30,9 +32,14 @@ void ProgramClock::setOffset(const Database& contest, std::optional<double> days
 
 QDateTime ProgramClock::computerNow()
 {
-    QDateTime now = QDateTime::currentDateTimeUtc();
+    QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(serverCorrection);
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     return now;
+}
+
+void ProgramClock::setServerCorrection(qint64 msecs)
+{
+    serverCorrection = msecs;
 }
 
 QDateTime ProgramClock::at(const QDateTime& computer, std::optional<double> offsetDays)

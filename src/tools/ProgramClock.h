@@ -22,8 +22,11 @@ public:
     // Writes `DIF` into the one row of Dates (nothing stores Null).
     static void setOffset(const Database& contest, std::optional<double> days);
 
-    // The computer's clock, in UTC, to the whole second.
+    // The computer's clock, in UTC, to the whole second, corrected to the
+    // server's clock while the station works on another station's folder.
     static QDateTime computerNow();
+    // The server's clock less this computer's, in milliseconds (0: none).
+    static void setServerCorrection(qint64 msecs);
     // The program clock at the moment the computer reads `computer`.
     static QDateTime at(const QDateTime& computer, std::optional<double> offsetDays);
     // The program clock now, by the offset of Contest.mdb of the program

@@ -1,0 +1,119 @@
+#include "station/ChatPanel.h"
+
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "schema/Database.h"
+#include "shell/ProgramState.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+namespace kx {
+
+namespace {
+constexpr int kChatTab = 3;
+}
+
+ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed elapsed)
+    : QObject(page), log_(log), operators_(std::move(elapsed))
+{
+    setObjectName(QStringLiteral("ChatPanel"));
+    text10_ = new QPlainTextEdit(page);
+    text10_->setObjectName(QStringLiteral("Text10"));
+    text10_->setReadOnly(true);
+    text10_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setStyleHint(QFont::TypeWriter);
+    text10_->setFont(courier);
+    dbList1_ = new QListWidget(page);
+    dbList1_->setObjectName(QStringLiteral("DBList1"));
+    text9_ = new QLineEdit(page);
+    text9_->setObjectName(QStringLiteral("Text9"));
+    command10_ = new QPushButton(QStringLiteral("Enviar"), page);
+    command10_->setObjectName(QStringLiteral("Command10"));
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(text10_, 0, 0, 1, 2);
+    grid->addWidget(dbList1_, 0, 2);
+    grid->addWidget(text9_, 1, 0);
+    grid->addWidget(command10_, 1, 1);
+    grid->setColumnStretch(0, 1);
+
+    timer4_ = new QTimer(this);
+    timer4_->setObjectName(QStringLiteral("Timer4"));
+    timer4_->setInterval(3000);
+    timer6_ = new QTimer(this);
+    timer6_->setObjectName(QStringLiteral("Timer6"));
+    timer6_->setInterval(60000);
+    connect(timer4_, &QTimer::timeout, this, &ChatPanel::poll);
+    connect(timer6_, &QTimer::timeout, this, &ChatPanel::heartbeat);
+    connect(command10_, &QPushButton::clicked, this, &ChatPanel::send);
+    timer4_->start();
+    timer6_->start();
+}
+
+void ChatPanel::heartbeat()
+{
+    try {
+        station::Operators::heartbeat(state().UsuariXarxa, state().LlistaActual);
+    } catch (const DbError&) {
+        // A busy or unreachable share: the next minute tries again, well
+        // within the five minutes that would judge this station gone.
+    }
+}
+
+void ChatPanel::poll()
+{
+    const bool canRefresh = !log_.isSearchView() && log_.ready() && log_.qsos()->editingRow() < 0;
+    station::Operators::Poll p;
+    try {
+        p = operators_.poll(state().UsuariXarxa, canRefresh);
+    } catch (const DbError&) {
+        return;  // the next poll comes in 3 s
+    }
+    if (p.refresh)
+        readLogAgain();
+    dbList1_->clear();
+    dbList1_->addItems(p.operators);
+    command10_->setEnabled(p.count != 1);
+    if (p.anyChat)
+        log_.tabs()->setCurrentIndex(kChatTab);
+    for (const QString& line : p.received)
+        text10_->appendPlainText(line);
+}
+
+void ChatPanel::send()
+{
+    try {
+        station::Operators::send(state().UsuariXarxa, text9_->text());
+    } catch (const DbError&) {
+        return;  // the text stays to be sent again
+    }
+    text9_->clear();
+}
+
+void ChatPanel::readLogAgain()
+{
+    QTableView* grid = log_.grid();
+    QsoGridModel* qsos = log_.qsos();
+    const int column = grid->hasFocus() ? grid->currentIndex().column() : -1;
+    const int row = grid->currentIndex().row();
+    const qint64 id = row >= 0 && row < qsos->count() ? qsos->record(row).value(QStringLiteral("ID")).toLongLong() : 0;
+    qsos->requery();
+    log_.refreshTotals();
+    log_.refreshFigures();
+    const int back = id == 0 ? qsos->count() : qsos->rowOfId(id);
+    const int at = back >= 0 ? back : qsos->count();
+    grid->setCurrentIndex(qsos->index(at, qMax(0, column >= 0 ? column : grid->currentIndex().column())));
+    if (column >= 0)
+        grid->setFocus();
+}
+
+}  // namespace kx

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "station/Operators.h"
+
+#include <QObject>
+
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace kx {
+
+class LogWindow;
+
+// The chat tab of a log window and the two timers that keep the operator
+// present: `Timer6` renews the sign of life every minute, `Timer4` polls the
+// shared tables every 3 s, reads the log again when another operator
+// flagged it, lists the operators and shows the messages for this one.
+class ChatPanel : public QObject {
+    Q_OBJECT
+public:
+    ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed elapsed = {});
+
+    void poll();       // `Timer4_Timer`
+    void heartbeat();  // `Timer6_Timer`
+    void send();       // `Command10_Click`
+
+private:
+    void readLogAgain();
+
+    LogWindow& log_;
+    station::Operators operators_;
+    QListWidget* dbList1_ = nullptr;
+    QLineEdit* text9_ = nullptr;
+    QPushButton* command10_ = nullptr;
+    QPlainTextEdit* text10_ = nullptr;
+    QTimer* timer4_ = nullptr;
+    QTimer* timer6_ = nullptr;
+};
+
+}  // namespace kx

@@ -1,0 +1,148 @@
+#include "station/NetworkConnection.h"
+
+#include "log/LogWindow.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "shell/MainCommands.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "shell/StartUp.h"
+#include "shell/WindowRoutines.h"
+#include "station/ChatPanel.h"
+#include "station/NetworkFolder.h"
+#include "tools/ProgramClock.h"
+
+#include <QDir>
+#include <QInputDialog>
+#include <QTabWidget>
+
+namespace kx {
+
+namespace network {
+
+namespace {
+
+NameAsker& nameAsker()
+{
+    static NameAsker asker;
+    return asker;
+}
+
+QString askName(QWidget* owner)
+{
+    if (nameAsker())
+        return nameAsker()(owner);
+    const bool es = state().Idioma == 0;
+    return QInputDialog::getText(owner, es ? QStringLiteral("Identificación de red") : QStringLiteral("Identificació de xarxa"),
+                                 es ? QStringLiteral("Usuario para red Kestrelog") : QStringLiteral("Usuari per xarxa Kestrelog"));
+}
+
+const QString kTitleEs = QStringLiteral("Atención");
+const QString kTitleCa = QStringLiteral("Atenció!");
+
+}  // namespace
+
+NameAsker setNameAsker(NameAsker asker)
+{
+    return std::exchange(nameAsker(), std::move(asker));
+}
+
+void connectToStation(QWidget* owner)
+{
+    ProgramState& s = state();
+    const QString folder = TriarCarpeta(ProgramFolder::path());
+    if (folder.isEmpty())
+        return;
+
+    FolderCheck check;
+    try {
+        check = checkFolder(folder);
+    } catch (const DbError& e) {
+        refuse(owner, e.message(), e.message());
+        return;
+    }
+    if (check.verdict == FolderVerdict::NotHere) {
+        beep();
+        say(owner, MsgIcon::Exclamation, QStringLiteral("En esta ubicación no está Kestrelog o no está completo"),
+            QStringLiteral("En aquesta ubicació no hi ha  Kestrelog o bé no està complert"), kTitleEs, kTitleCa);
+        return;
+    }
+    if (check.verdict == FolderVerdict::TooOld) {
+        say(owner, MsgIcon::Exclamation, QStringLiteral("El Kestrelog remoto no admite conexiones de red. Debe actualizarse"),
+            QStringLiteral("El Kestrelog remot no admet connexions de xarxa. Cal actualitzar-lo"), kTitleEs, kTitleCa);
+        return;
+    }
+    // SQLite keeps several stations apart only where the share carries locks.
+    const QString refusal = lockRefusal(folder, s.Idioma);
+    if (!refusal.isEmpty()) {
+        beep();
+        sayAsIs(owner, MsgIcon::Exclamation, refusal, s.Idioma == 0 ? kTitleEs : kTitleCa);
+        return;
+    }
+    const QString local = startup::versionText(kProgramVersion);
+    if (check.remoteVersion != local) {
+        beep();
+        say(owner, MsgIcon::Information,
+            QStringLiteral("Este Kestrelog es versión ") + local + QStringLiteral(" mientras que el Kestrelog remoto es versión ")
+                + check.remoteVersion + s.SaltLinia + QStringLiteral("Puede haber problemas de funcionamiento"),
+            QStringLiteral("Aquest Kestrelog és versió ") + local + QStringLiteral(" mentres que el Kestrelog remot és versió ")
+                + check.remoteVersion + s.SaltLinia + QStringLiteral("Poden haver-hi problemes de funcionament"),
+            kTitleEs, kTitleCa);
+    }
+    const std::optional<qint64> clock = serverClockOffset(folder);
+
+    const QString before = ProgramFolder::path();
+    ProgramFolder::setPath(folder);
+    MainWindow* w = MainWindow::instance();
+    try {
+        if (w) {
+            Recordset lists = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
+            lists.setIndex(QStringLiteral("PrimaryKey"));
+            w->lists() = lists;
+        }
+    } catch (const DbError& e) {
+        ProgramFolder::setPath(before);
+        refuse(owner, e.message(), e.message());
+        return;
+    }
+    // The computer's clock is the system's to set; the program's own clock
+    // follows the server instead.
+    if (clock)
+        ProgramClock::setServerCorrection(*clock);
+    QDir::setCurrent(folder);
+
+    QString name;
+    while (name.isEmpty())
+        name = askName(owner);
+    s.UsuariXarxa = name;
+
+    if (clock)
+        say(owner, MsgIcon::Information, QStringLiteral("Su reloj se ha sincronizado con el reloj del ordenador remoto"),
+            QStringLiteral("El seu rellotge s'ha sincronitzat amb el rellotge de l'ordinador remot"),
+            QStringLiteral("Reloj sincronizado"), QStringLiteral("Rellotge sincronitzat"));
+    else
+        say(owner, MsgIcon::Exclamation,
+            QStringLiteral("No se ha podido leer la hora del ordenador remoto: su reloj no ha cambiado"),
+            QStringLiteral("No s'ha pogut llegir l'hora de l'ordinador remot: el seu rellotge no ha canviat"),
+            kTitleEs, kTitleCa);
+    say(owner, MsgIcon::Information, QStringLiteral("Se ha conectado con el Kestrelog remoto"),
+        QStringLiteral("S'ha connectat amb el Kestrelog remot"), kTitleEs, kTitleCa);
+    if (w)
+        w->setWindowTitle(startup::mainCaption(kProgramVersion)
+                          + (s.Idioma == 0 ? QStringLiteral(" - Conectado a ") : QStringLiteral(" - Connectat a ")) + folder);
+}
+
+}  // namespace network
+
+void registerNetwork()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    registerCommand(QStringLiteral("ConnexioXarxa"), [] { network::connectToStation(MainWindow::instance()); });
+    LogWindow::addExtension([](LogWindow& log) { new ChatPanel(log, log.tabs()->widget(3)); });
+}
+
+}  // namespace kx

@@ -1,0 +1,95 @@
+#include "log/QsoGridModel.h"
+#include "station/ChatPanel.h"
+#include "station/NetworkConnection.h"
+#include "station/StationTestKit.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace kx::test {
+namespace {
+
+class NetworkChatTest : public StationWindowTest {
+protected:
+    NetworkChatTest() { registerNetwork(); }
+    Database extres() const { return Database::open(QStringLiteral("Extres.mdb")); }
+    void addOperator(const QString& name, int idLlista)
+    {
+        extres().exec(QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
+                                     "VALUES (?, '2026-01-01 00:00:00', '2026-01-01 00:00:00', ?)"),
+                      {name, idLlista});
+    }
+    void poll() { w->findChild<ChatPanel*>(QStringLiteral("ChatPanel"))->poll(); }
+};
+
+TEST_F(NetworkChatTest, TheTimersRunFromTheWindowsLoad)
+{
+    open();
+    const struct {
+        const char* name;
+        int interval;
+    } timers[] = {{"Timer4", 3000}, {"Timer6", 60000}};
+    for (const auto& t : timers) {
+        SCOPED_TRACE(t.name);
+        auto* timer = w->findChild<QTimer*>(QString::fromLatin1(t.name));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_EQ(timer->interval(), t.interval);
+    }
+}
+
+TEST_F(NetworkChatTest, AQsoLoggedByAnotherStationShowsAfterThePollKeepingTheRow)
+{
+    contest.qso(list, Qso().call(QStringLiteral("EA3AAA")));
+    open();
+    addOperator(QStringLiteral("Bob"), list);
+    QTableView* grid = ctl<QTableView>("DBGrid1");
+    const int before = w->qsos()->count();
+    grid->setCurrentIndex(w->qsos()->index(0, 2));
+    grid->setFocus();
+
+    // Bob logs a QSO and flags the other operators of the list.
+    contest.qso(list, Qso().call(QStringLiteral("EA3BBB")));
+    extres().exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?"),
+                  {QStringLiteral("Bob"), list});
+    poll();
+    EXPECT_EQ(w->qsos()->count(), before + 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(grid->currentIndex().column(), 2);
+    EXPECT_FALSE(extres()
+                     .scalar(QStringLiteral("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Local'"))
+                     .toBool());
+    EXPECT_EQ(ctl<QListWidget>("DBList1")->count(), 2);
+    EXPECT_TRUE(ctl<QPushButton>("Command10")->isEnabled());
+}
+
+TEST_F(NetworkChatTest, AMessageTypedAndSentComesBackToTheSenderAndWaitsForTheOther)
+{
+    open();
+    addOperator(QStringLiteral("Bob"), list);
+    w->tabs()->setCurrentIndex(3);
+    typeText(ctl("Text9"), QStringLiteral("hola bob"));
+    click(ctl("Command10"));
+    EXPECT_TRUE(ctl<QLineEdit>("Text9")->text().isEmpty());
+    w->tabs()->setCurrentIndex(0);
+    poll();
+    EXPECT_EQ(w->tabs()->currentIndex(), 3);
+    EXPECT_TRUE(ctl<QPlainTextEdit>("Text10")->toPlainText().contains(QStringLiteral(" LOCAL     : hola bob")))
+        << ctl<QPlainTextEdit>("Text10")->toPlainText().toStdString();
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT [UsuariDestinatari] FROM [Chat]")).toString(),
+              QStringLiteral("Bob"));
+}
+
+TEST_F(NetworkChatTest, AnOperatorAloneCannotSend)
+{
+    open();
+    poll();
+    EXPECT_FALSE(ctl<QPushButton>("Command10")->isEnabled());
+}
+
+}  // namespace
+}  // namespace kx::test

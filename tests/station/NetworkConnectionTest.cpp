@@ -1,0 +1,124 @@
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
+#include "station/NetworkConnection.h"
+#include "support/TempFolder.h"
+#include "tools/ProgramClock.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+// A started main window on a local program folder, and a second station's
+// folder beside it.
+class NetworkConnectionTest : public ::testing::Test {
+protected:
+    ProgramFolderFixture local;
+    QTemporaryDir remote;
+    std::unique_ptr<MainWindow> w;
+    QStringList names;
+
+    NetworkConnectionTest()
+    {
+        registerNetwork();
+        state().UsuariXarxa = QStringLiteral("Local");
+        state().Idioma = 0;
+        w = std::make_unique<MainWindow>();
+        w->startUp();
+        Database::closeAll();
+        for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
+            QFile::copy(local.file(QString::fromLatin1(name)), remote.filePath(QString::fromLatin1(name)));
+        network::setNameAsker([this](QWidget*) { return names.isEmpty() ? QString() : names.takeFirst(); });
+    }
+    ~NetworkConnectionTest() override
+    {
+        network::setNameAsker({});
+        setFolderChooser({});
+        ProgramClock::setServerCorrection(0);
+        state().UsuariXarxa = QStringLiteral("Local");
+        w.reset();
+        Database::closeAll();
+        ProgramFolder::setPath(local.path());
+    }
+    void setRemoteVersion(const QString& versio)
+    {
+        const QString file = remote.filePath(QStringLiteral("Contest.mdb"));
+        Database::openFile(file).exec(QStringLiteral("UPDATE [Versio] SET [Versio] = ?"), {versio});
+        Database::closeFile(file);
+    }
+    void pressXarxa(const QString& chosen)
+    {
+        setFolderChooser([chosen](const QString&) { return chosen; });
+        MainWindow::button(w->mainToolBar(), QStringLiteral("XARXA"))->trigger();
+    }
+};
+
+TEST_F(NetworkConnectionTest, ARefusedFolderLeavesTheStationAsItWas)
+{
+    const struct {
+        const char* why;
+        const char* versio;
+        bool dropExtres;
+        bool chosen;
+        const char* message;  // empty: none
+    } cases[] = {{"cancelled", "2.17", false, false, ""},
+                 {"incomplete", "2.17", true, true, "En esta ubicación no está Kestrelog o no está completo"},
+                 {"too old", "2.6", false, true, "El Kestrelog remoto no admite conexiones de red. Debe actualizarse"},
+                 {"2.4b", "2.4b", false, true, "El Kestrelog remoto no admite conexiones de red. Debe actualizarse"}};
+    const QString caption = w->windowTitle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RecordingMessageSink messages;
+        setRemoteVersion(QString::fromLatin1(c.versio));
+        const QString extres = remote.filePath(QStringLiteral("Extres.mdb"));
+        if (c.dropExtres)
+            QFile::rename(extres, extres + QStringLiteral(".away"));
+        names = {QStringLiteral("Ann")};
+        pressXarxa(c.chosen ? remote.path() : QString());
+        if (c.dropExtres)
+            QFile::rename(extres + QStringLiteral(".away"), extres);
+        QStringList shown;
+        for (const auto& s : messages.shown)
+            shown << s.box.text;
+        EXPECT_EQ(shown, c.message[0] ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_EQ(ProgramFolder::path(), local.path());
+        EXPECT_EQ(state().UsuariXarxa, QStringLiteral("Local"));
+        EXPECT_EQ(w->windowTitle(), caption);
+    }
+}
+
+TEST_F(NetworkConnectionTest, AConnectionMovesTheDataAndShowsItInTheCaption)
+{
+    RecordingMessageSink messages;
+    setRemoteVersion(QStringLiteral("2.11.2"));
+    names = {QString(), QString(), QStringLiteral("Ann Smith ")};
+    pressXarxa(remote.path());
+
+    EXPECT_EQ(QDir(ProgramFolder::path()).canonicalPath(), QDir(remote.path()).canonicalPath());
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(remote.path()).canonicalPath());
+    EXPECT_EQ(state().UsuariXarxa, QStringLiteral("Ann Smith "));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kestrelog de XQ9KZV. Ver. 2.17 - Conectado a ") + remote.path());
+    QStringList shown;
+    for (const auto& s : messages.shown)
+        shown << s.box.text;
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], QStringLiteral("Este Kestrelog es versión 2.17 mientras que el Kestrelog remoto es versión 2.11.2\r\n"
+                                       "Puede haber problemas de funcionamiento"));
+    // A local folder stamps its files: the server's clock was read.
+    EXPECT_EQ(shown[1], QStringLiteral("Su reloj se ha sincronizado con el reloj del ordenador remoto"));
+    EXPECT_EQ(shown[2], QStringLiteral("Se ha conectado con el Kestrelog remoto"));
+    EXPECT_EQ(Database::open(QStringLiteral("Contest.mdb")).path(),
+              QDir(remote.path()).filePath(QStringLiteral("Contest.mdb")));
+}
+
+}  // namespace
+}  // namespace kx::test
