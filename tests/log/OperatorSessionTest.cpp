@@ -4,6 +4,7 @@
 #include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "LogWindowFixture.h"
 #include "schema/ProgramFolder.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
@@ -40,47 +41,9 @@ using kx::test::Qso;
 
 namespace {
 
-class OperatorSessionTest : public ::testing::Test {
+class OperatorSessionTest : public test::LogWindowFixture {
 protected:
-    test::ProgramFolderFixture folder;
-    RecordingMessageSink messages;
-    RecordingKeySink keys;
-    MainWindow main;
-    ContestBuilder contest;
-    int list = 0;
-    std::unique_ptr<LogWindow> w;
-
-    OperatorSessionTest()
-    {
-        ProgramState& s = state();
-        s.ModeVista.clear();
-        s.LlistaRecuperada = 0;
-        s.UsuariXarxa = QStringLiteral("Local");
-        s.Idioma = 0;
-        s.ModeTACLog = false;
-    }
-    ~OperatorSessionTest() override
-    {
-        state().ModeTACLog = false;
-        state().LlistaRecuperada = 0;
-        if (w)
-            w->close();
-    }
-
-    void open()
-    {
-        QImage map(774, 508, QImage::Format_RGB32);
-        map.fill(Qt::white);
-        map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
-        state().ConcursActual = contest.contest();
-        state().LlistaActual = list;
-        w = std::make_unique<LogWindow>();
-        w->load();
-        w->show();
-        w->activateWindow();
-        QApplication::processEvents();
-        w->finishOpening();
-    }
+    void open() { LogWindowFixture::open(true); }
 
     QsoGridModel* m() const { return w->qsos(); }
     QTableView* grid() const { return w->grid(); }
@@ -200,8 +163,9 @@ protected:
                 ASSERT_EQ(after.size(), before.size());
                 ASSERT_NE(target, 0);
                 for (auto it = before.cbegin(); it != before.cend(); ++it) {
-                    if (it.key() != target)
+                    if (it.key() != target) {
                         EXPECT_EQ(after.value(it.key()), it.value()) << "QSO " << it.key() << " was overwritten";
+                    }
                 }
                 EXPECT_EQ(after.value(target).section(u' ', 0, 0), call);
             }

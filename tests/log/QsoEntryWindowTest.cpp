@@ -6,6 +6,7 @@
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "LogWindowFixture.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -36,45 +37,8 @@ namespace {
 
 const QRgb kRed = qRgb(255, 0, 0);
 
-class QsoEntryWindowTest : public ::testing::Test {
+class QsoEntryWindowTest : public test::LogWindowFixture {
 protected:
-    test::ProgramFolderFixture folder;
-    RecordingMessageSink messages;
-    RecordingKeySink keys;
-    MainWindow main;
-    ContestBuilder contest;
-    int list = 0;
-    std::unique_ptr<LogWindow> w;
-
-    QsoEntryWindowTest()
-    {
-        ProgramState& s = state();
-        s.ModeVista.clear();
-        s.LlistaRecuperada = 0;
-        s.UsuariXarxa = QStringLiteral("Local");
-        s.Idioma = 0;
-        s.ModeTACLog = false;
-    }
-    ~QsoEntryWindowTest() override
-    {
-        state().ModeTACLog = false;
-        if (w)
-            w->close();
-    }
-
-    void open()
-    {
-        // A plain map, so that marks can be seen.
-        QImage map(774, 508, QImage::Format_RGB32);
-        map.fill(Qt::white);
-        map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
-        state().ConcursActual = contest.contest();
-        state().LlistaActual = list;
-        w = std::make_unique<LogWindow>();
-        w->load();
-        w->finishOpening();
-    }
-
     QsoGridModel* m() const { return w->qsos(); }
     LogEntry* entry() const { return LogEntry::of(*w); }
 

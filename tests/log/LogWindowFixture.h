@@ -1,0 +1,68 @@
+#pragma once
+
+#include "log/LogWindow.h"
+#include "shell/KeySender.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kx::test {
+
+// A log window of one list of a contest in a fresh program folder, with the
+// main window it plugs into, messages answered and keys sent recorded.
+class LogWindowFixture : public ::testing::Test {
+protected:
+    ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    RecordingKeySink keys;
+    MainWindow main;
+    ContestBuilder contest;
+    int list = 0;
+    std::unique_ptr<LogWindow> w;
+
+    LogWindowFixture()
+    {
+        ProgramState& s = state();
+        s.ModeVista.clear();
+        s.LlistaRecuperada = 0;
+        s.UsuariXarxa = QStringLiteral("Local");
+        s.Idioma = 0;
+        s.ModeTACLog = false;
+    }
+    ~LogWindowFixture() override
+    {
+        state().ModeTACLog = false;
+        state().LlistaRecuperada = 0;
+        if (w)
+            w->close();
+    }
+
+    // Opens the window on `list`, with a plain map so that marks can be
+    // seen; `shown` puts it on screen and makes it the active window.
+    void open(bool shown = false)
+    {
+        QImage map(774, 508, QImage::Format_RGB32);
+        map.fill(Qt::white);
+        map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
+        state().ConcursActual = contest.contest();
+        state().LlistaActual = list;
+        w = std::make_unique<LogWindow>();
+        w->load();
+        if (shown) {
+            w->show();
+            w->activateWindow();
+            QApplication::processEvents();
+        }
+        w->finishOpening();
+    }
+};
+
+}  // namespace kx::test
