@@ -75,17 +75,14 @@ bool hasLetter(const QString& text)
 // "messages": none on opening), by window: the window is walked and
 // pictured, those checks are not yet made. Drop a line when it passes them.
 const QHash<QString, QSet<QString>> pending = {
-    {QStringLiteral("Corrector"), {QStringLiteral("captions")}},
-    {QStringLiteral("SelCorrector"), {QStringLiteral("captions")}},
-    {QStringLiteral("Estadis"), {QStringLiteral("captions")}},
-    {QStringLiteral("ResuIndic"), {QStringLiteral("captions"), QStringLiteral("tab order")}},
-    {QStringLiteral("Rumbo"), {QStringLiteral("captions")}},
-    {QStringLiteral("Info"), {QStringLiteral("captions")}},
-    {QStringLiteral("Optimi"), {QStringLiteral("captions")}},
-    {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
-    {QStringLiteral("Export"), {QStringLiteral("captions")}},
+    // The search keeps the focus order it was designed with: Enter in a date
+    // box moves on by it, and Tab onto its buttons runs them.
+    {QStringLiteral("ResuIndic"), {QStringLiteral("tab order")}},
+    // The address book shows its lists' own Spanish headings in both languages.
     {QStringLiteral("Indics"), {QStringLiteral("captions")}},
-    {QStringLiteral("Acerca"), {QStringLiteral("captions")}},
+    // With no removable drive the backup window says so as it opens and, by
+    // design, stops there with its captions untranslated.
+    {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
 };
 
 bool isPending(const QString& form, const char* check)
