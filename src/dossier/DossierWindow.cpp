@@ -2,6 +2,8 @@
 
 #include "dossier/DossierData.h"
 #include "dossier/MailBody.h"
+#include "dossier/PrintedDossier.h"
+#include "printing/MmPrinter.h"
 #include "results/ActivityChartWindow.h"
 #include "results/MapWindow.h"
 #include "results/Selection.h"
@@ -275,7 +277,37 @@ QList<int> DossierWindow::chosenLists() const
 
 void DossierWindow::printDossier()
 {
-    sayNotAvailable(this);
+    if (busy_)
+        return;
+    const QList<int> ids = chosenLists();
+    if (ids.isEmpty()) {
+        beep();
+        say(this, MsgIcon::Exclamation, QStringLiteral("No ha seleccionado ninguna lista para hacer el dossier"),
+            QStringLiteral("No ha seleccionat cap llista para fer el dossier"), QString::fromUtf8("No seleccionó lista"),
+            QStringLiteral("No seleccionat cap llista"));
+        return;
+    }
+    const std::shared_ptr<PrintOutput> output = PrintOutput::ask(this);
+    if (!output)
+        return;
+    bool printed = false;
+    {
+        Busy busy(*this);
+        const Database db = dossier::contestDb();
+        MmPrinter printer(output);
+        printed = dossier::printDossiers(printer, db, dossier::contestDossier(db, state().ConcursActual), ids,
+                                         sections(), state().Idioma, &dossier::makePicture<MapWindow>,
+                                         &dossier::makePicture<ActivityChartWindow>, this);
+    }
+    if (printed) {
+        say(this, MsgIcon::Information, QStringLiteral("Datos enviados a impresora"),
+            QStringLiteral("Dades enviades a impressora"), QString::fromUtf8("Fin impresión"),
+            QString::fromUtf8("Fi impressió"));
+    } else {
+        beep();
+        say(this, MsgIcon::Exclamation, QStringLiteral("No ha seleccionado nada para imprimir"),
+            QStringLiteral("No ha seleccionat res per imprimir"), QStringLiteral("!!!!!!"), QStringLiteral("!!!!!!"));
+    }
 }
 
 void DossierWindow::mailDossier()
