@@ -2,6 +2,7 @@
 #include "contest/NewContestWindow.h"
 #include "dossier/DossierWindow.h"
 #include "exchange/ExportWindows.h"
+#include "exchange/TransferWindows.h"
 #include "labels/LabelWindow.h"
 #include "log/LogWindow.h"
 #include "printing/Printing.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     kx::registerAboutWindow();
     kx::registerContestHub();
     kx::registerExportWindows();
+    kx::registerTransferWindows();
     kx::registerResultsWindows();
     kx::registerPrinting();
     kx::registerLabelWindows();

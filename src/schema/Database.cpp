@@ -219,6 +219,28 @@ Database Database::openFile(const QString& path)
     return connect(path, true);
 }
 
+Database Database::openReadOnly(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile() || !fi.isReadable())
+        throw DbError(QStringLiteral("Database file cannot be read: %1").arg(fi.absoluteFilePath()));
+    static int counter = 0;
+    auto c = std::make_shared<Connection>();
+    c->name = QStringLiteral("kx-ro-%1").arg(++counter);
+    c->path = fi.absoluteFilePath();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
+        db.setDatabaseName(c->path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
+    }
+    QSqlQuery probe(c->db());
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
+    return Database(c);
+}
+
 Database Database::create(const QString& path)
 {
     if (QFileInfo::exists(path))

@@ -40,6 +40,9 @@ public:
     static Database open(const QString& name);
     // A database file by path; it must exist and be a database.
     static Database openFile(const QString& path);
+    // A file from elsewhere (another installation's transfer file), read
+    // only and on a connection of its own, never shared with writers.
+    static Database openReadOnly(const QString& path);
     // A new, empty database file; refused when the file exists.
     static Database create(const QString& path);
     // Drops the shared connection of a file (before it is replaced or compacted).

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "exchange/EdiImport.h"
+#include "exchange/ExportFiles.h"
+#include "schema/Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kx {
+
+// The transfer file: whole contests (contest row, operators, special
+// stations, lists, modes, parts, QSOs and the version rows) carried from one
+// installation to another in a database of their own. Its tables have the
+// fields of the logging database's tables of the same name, without keys or
+// indexes, and keep the writer's contest numbers and list ids.
+
+// The tables of a transfer file, in the order they are made.
+const QStringList& transferTables();
+
+// Writes the contests into the new file base path + ".Mdb". An existing file
+// is replaced only when `ask` agrees. The file appears under its name only
+// once it is complete. Throws ExportError or DbError.
+ExportOutcome writeTransferFile(const Database& db, const QString& basePath, const QList<int>& contests,
+                                const OverwriteQuestion& ask);
+
+// One contest of a transfer file: the file and its number there.
+struct TransferContest {
+    QString path;
+    int numContest = 0;
+    QString denominacio;
+    int codiPredefinit = 0;
+};
+
+// What a chosen file holds.
+struct TransferListing {
+    enum Status { Contests, NotTransfer, NoContests } status = NotTransfer;
+    QList<TransferContest> contests;
+};
+
+// The contests of a transfer file, opened read-only. A file that is no
+// database at all, or has no contest table, is NotTransfer. Throws
+// ImportError, naming the file, when the file is damaged.
+TransferListing readTransferContests(const QString& path);
+
+// Copies one contest of a transfer file into the logging database as a new
+// contest with new list ids, in one transaction; fields are matched by name
+// and those the logging database lacks are left out. Returns the new
+// contest's number. Throws ImportError naming the file.
+int importTransferContest(const Database& db, const TransferContest& contest);
+
+// The lists of a transfer file's first contest, for the gathering window:
+// its name, its template code and its lists' titles. Status as above.
+struct TransferLogs {
+    TransferListing::Status status = TransferListing::NotTransfer;
+    QString denominacio;
+    int codiPredefinit = 0;
+    QStringList lists;
+};
+TransferLogs readTransferLogs(const QString& path);
+
+}  // namespace kx

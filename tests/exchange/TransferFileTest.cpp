@@ -1,0 +1,217 @@
+#include "exchange/TransferFile.h"
+
+#include "ExchangeFixture.h"
+
+#include <QDirIterator>
+
+namespace kx {
+namespace {
+
+using test::FixtureContest;
+using test::ProgramFolderFixture;
+
+// The rows of a contest with every key of the installation left out, so two
+// copies of one contest compare equal.
+QStringList contestRows(const Database& db, int contest)
+{
+    QStringList out;
+    const auto add = [&out](const QString& table, const QList<QSqlRecord>& rows, const QStringList& keys) {
+        for (const QSqlRecord& r : rows) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i) {
+                if (!keys.contains(r.fieldName(i)))
+                    values << r.fieldName(i) + "=" + (r.value(i).isNull() ? "<null>" : r.value(i).toString());
+            }
+            out << table + ": " + values.join("|");
+        }
+    };
+    const QStringList contestKey{"NUM CONTEST"};
+    add("Dades generals", db.select("SELECT * FROM [Dades generals] WHERE [NUM CONTEST] = ?", {contest}), contestKey);
+    for (const char* t : {"Altres operadors", "Estacions especials", "Modes per concurs"})
+        add(t, db.select(QStringLiteral("SELECT * FROM [%1] WHERE [NUM CONTEST] = ? ORDER BY 2, 3").arg(t), {contest}),
+            contestKey);
+    for (const QSqlRecord& l : db.select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ? ORDER BY [ID LLISTA]", {contest})) {
+        add("Llistes", {l}, {"NUM CONTEST", "ID LLISTA"});
+        const QVariant id = l.value("ID LLISTA");
+        add("Periodes", db.select("SELECT * FROM [Periodes] WHERE [NUM LLISTA] = ? ORDER BY rowid", {id}),
+            {"NUM CONTEST", "NUM LLISTA"});
+        add("QSO", db.select("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]", {id}), {"ID", "ID LLISTA"});
+    }
+    return out;
+}
+
+TEST(TransferFile, WrittenContestComesBackAsANewContestWithTheSameRows)
+{
+    FixtureContest f;
+    f.b.special("EA3SPC", true, 10);
+    f.b.mode("SSB", "S");
+    const Database db = f.b.db();
+    const ExportOutcome o = writeTransferFile(db, f.base("KXprova"), {f.b.contest()}, {});
+    ASSERT_EQ(o.written, QStringList{f.base("KXprova") + ".Mdb"});
+    const QByteArray written = test::readBytes(o.written.first());
+
+    // The file keeps the writer's keys, without any index or key of its own.
+    const Database file = Database::openReadOnly(o.written.first());
+    EXPECT_EQ(file.tables().size(), 8);
+    EXPECT_EQ(file.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(), 0);
+    EXPECT_EQ(file.scalar("SELECT DISTINCT [NUM CONTEST] FROM [Llistes]").toInt(), f.b.contest());
+    EXPECT_EQ(file.scalar("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?", {f.l144}).toInt(), 5);
+    EXPECT_EQ(file.fields("QSO"), db.fields("QSO"));
+
+    const TransferListing listing = readTransferContests(o.written.first());
+    ASSERT_EQ(listing.status, TransferListing::Contests);
+    ASSERT_EQ(listing.contests.size(), 1);
+    EXPECT_EQ(listing.contests.first().denominacio, "Concurso de Prueba V-UHF");
+
+    QList<int> copies;
+    for (int n = 0; n < 2; ++n)
+        copies << importTransferContest(db, listing.contests.first());
+    EXPECT_NE(copies.at(0), copies.at(1));
+    for (const int copy : copies) {
+        SCOPED_TRACE(copy);
+        EXPECT_NE(copy, f.b.contest());
+        EXPECT_EQ(contestRows(db, copy), contestRows(db, f.b.contest()));
+        // Every part and QSO refers to a list of its own contest.
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO] q JOIN [Llistes] l ON q.[ID LLISTA] = l.[ID LLISTA] "
+                            "WHERE l.[NUM CONTEST] = ?", {copy}).toInt(), 7);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [Periodes] p JOIN [Llistes] l ON p.[NUM LLISTA] = l.[ID LLISTA] "
+                            "WHERE l.[NUM CONTEST] = ? AND p.[NUM CONTEST] = ?", {copy, copy}).toInt(), 4);
+    }
+    // Read only: the file is as it was written.
+    EXPECT_EQ(test::readBytes(o.written.first()), written);
+}
+
+TEST(TransferFile, KeepsAnExistingFileUnlessTheUserAgrees)
+{
+    FixtureContest f;
+    const QString path = f.base("KXold") + ".Mdb";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const ExportOutcome no = writeTransferFile(f.b.db(), f.base("KXold"), {f.b.contest()}, [](const QString&) { return false; });
+    EXPECT_TRUE(no.refused);
+    EXPECT_EQ(test::readBytes(path), QByteArray("old"));
+    const ExportOutcome yes = writeTransferFile(f.b.db(), f.base("KXold"), {f.b.contest()}, [](const QString&) { return true; });
+    EXPECT_EQ(yes.written, QStringList{path});
+    EXPECT_EQ(readTransferContests(path).contests.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path + ".part"));
+}
+
+TEST(TransferFile, MatchesFieldsByNameAndBindsEveryValue)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KXother.Mdb");
+    {
+        // Another installation's file: fields in another order and case, one
+        // field this database lacks, one it has missing.
+        const Database other = Database::create(path);
+        other.execScript(
+            "CREATE TABLE [DADES GENERALS] ([denominacio] TEXT, [NUM CONTEST] INTEGER, [Extra] TEXT, [CODI PREDEFINIT] INTEGER);"
+            "CREATE TABLE [Llistes] ([ID LLISTA] INTEGER, [NUM CONTEST] INTEGER, [TITOL DE LA LLISTA] TEXT, [BANDA] INTEGER);"
+            "CREATE TABLE [QSO] ([ID] INTEGER, [ID LLISTA] INTEGER, [INDICATIU] TEXT, [PUNTS] INTEGER);"
+            "CREATE TABLE [Periodes] ([NUM CONTEST] INTEGER, [NUM LLISTA] INTEGER, [NUM PERIODE] INTEGER);"
+            "CREATE TABLE [Altres operadors] ([NUM CONTEST] INTEGER, [INDICATIU] TEXT);"
+            "CREATE TABLE [Estacions especials] ([NUM CONTEST] INTEGER, [INDICATIU] TEXT);"
+            "CREATE TABLE [Modes per concurs] ([NUM CONTEST] INTEGER, [MODE] TEXT);");
+        other.exec("INSERT INTO [DADES GENERALS] VALUES (?, 77, 'x', 5)", {"x'); DROP TABLE [QSO]; --"});
+        other.exec("INSERT INTO [Llistes] VALUES (900, 77, 'EA3XYZ - 144', 144)");
+        other.exec("INSERT INTO [QSO] VALUES (1, 900, 'F6ABC', 12), (2, 900, 'I1XYZ', 40)");
+        other.exec("INSERT INTO [Periodes] VALUES (77, 900, 1)");
+        other.exec("INSERT INTO [Altres operadors] VALUES (77, 'EA3AAB')");
+        Database::closeFile(path);
+    }
+    const TransferListing listing = readTransferContests(path);
+    ASSERT_EQ(listing.contests.size(), 1);
+    EXPECT_EQ(listing.contests.first().numContest, 77);
+    const Database db = Database::open("Contest.mdb");
+    const int c = importTransferContest(db, listing.contests.first());
+    EXPECT_EQ(db.scalar("SELECT [DENOMINACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {c}).toString(),
+              "x'); DROP TABLE [QSO]; --");
+    EXPECT_EQ(db.scalar("SELECT [CODI PREDEFINIT] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {c}).toInt(), 5);
+    const int list = db.scalar("SELECT [ID LLISTA] FROM [Llistes] WHERE [NUM CONTEST] = ?", {c}).toInt();
+    EXPECT_NE(list, 900);
+    EXPECT_EQ(db.scalar("SELECT sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?", {list}).toInt(), 52);
+    EXPECT_EQ(db.scalar("SELECT [ACTIVA] FROM [Llistes] WHERE [ID LLISTA] = ?", {list}).toInt(), 0);  // the default
+    EXPECT_EQ(db.scalar("SELECT [NUM CONTEST] FROM [Periodes] WHERE [NUM LLISTA] = ?", {list}).toInt(), c);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Altres operadors] WHERE [NUM CONTEST] = ?", {c}).toInt(), 1);
+
+    const TransferLogs logs = readTransferLogs(path);
+    EXPECT_EQ(logs.codiPredefinit, 5);
+    EXPECT_EQ(logs.lists, QStringList{"EA3XYZ - 144"});
+}
+
+TEST(TransferFile, RefusesFilesThatAreNoTransferFilesOrAreDamaged)
+{
+    ProgramFolderFixture folder;
+    FixtureContest f;
+    const QString sound = writeTransferFile(f.b.db(), f.base("KXsound"), {f.b.contest()}, {}).written.first();
+    const QByteArray bytes = test::readBytes(sound);
+    QTemporaryDir dir;
+    const auto put = [&dir](const QString& name, const QByteArray& b) {
+        const QString p = dir.filePath(name);
+        QFile out(p);
+        out.open(QIODevice::WriteOnly);
+        out.write(b);
+        return p;
+    };
+    QString noContests = dir.filePath("KXnone.Mdb");
+    {
+        const Database d = Database::create(noContests);
+        d.exec("CREATE TABLE [dades generals] ([NUM CONTEST] INTEGER, [DENOMINACIO] TEXT)");
+        Database::closeFile(noContests);
+    }
+    const int before = f.b.db().scalar("SELECT count(*) FROM [Dades generals]").toInt();
+    const struct {
+        QString path;
+        TransferListing::Status status;
+    } cases[] = {
+        {put("KXempty.Mdb", {}), TransferListing::NotTransfer},
+        {put("KXtext.Mdb", "not a database at all\r\n"), TransferListing::NotTransfer},
+        {put("KXrandom.Mdb", QByteArray(5000, '\x5a')), TransferListing::NotTransfer},
+        {put("KXtruncated.Mdb", bytes.left(bytes.size() / 3)), TransferListing::NotTransfer},
+        {noContests, TransferListing::NoContests},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            EXPECT_EQ(readTransferContests(c.path).status, c.status);
+            EXPECT_EQ(readTransferLogs(c.path).status, c.status);
+        } catch (const ImportError& e) {
+            // A damaged file may be found out only on reading: named in the message.
+            EXPECT_TRUE(e.message().startsWith(QFileInfo(c.path).fileName())) << e.message().toStdString();
+        }
+    }
+    // A contest whose file went bad between listing and import leaves nothing behind.
+    TransferContest gone = readTransferContests(sound).contests.first();
+    gone.path = put("KXgone.Mdb", bytes.left(bytes.size() / 2));
+    EXPECT_THROW(importTransferContest(f.b.db(), gone), ImportError);
+    EXPECT_EQ(f.b.db().scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+}
+
+TEST(TransferFile, EveryFileOfTheDamagedCorpusIsReadWithoutHarm)
+{
+    ProgramFolderFixture folder;
+    const QString corpus = QFileInfo(test::goldenPath("x")).dir().filePath("../corpus/transfer");
+    QDirIterator it(corpus, QDir::Files);
+    int files = 0;
+    const Database db = Database::open("Contest.mdb");
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        ++files;
+        try {
+            readTransferLogs(path);
+            for (const TransferContest& c : readTransferContests(path).contests)
+                importTransferContest(db, c);
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().startsWith(QFileInfo(path).fileName())) << e.message().toStdString();
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace kx

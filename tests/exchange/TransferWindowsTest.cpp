@@ -1,0 +1,171 @@
+#include "exchange/EdiImportWindow.h"
+#include "exchange/EdiWriter.h"
+#include "exchange/TransferWindows.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+
+#include "ExchangeFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace kx {
+namespace {
+
+using test::FixtureContest;
+
+void pressAt(QWidget* w, const QPointF& at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+    QApplication::processEvents();
+}
+
+void click(QWidget* w)
+{
+    ASSERT_NE(w, nullptr);
+    pressAt(w, QRectF(w->rect()).center());
+}
+
+// A click on an entry of a list, or on its tick box.
+void clickEntry(QListWidget* list, int row, bool onTick)
+{
+    list->show();
+    const QRect r = list->visualItemRect(list->item(row));
+    pressAt(list->viewport(), onTick ? QPointF(r.left() + 10, r.center().y()) : QPointF(r.center()));
+}
+
+template <class T = QPushButton>
+T* child(const QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+struct Chooser {
+    explicit Chooser(QStringList files)
+    {
+        previous = setImportFileChooser([files](QWidget*, const QString&, const QString&, bool) { return files; });
+    }
+    ~Chooser() { setImportFileChooser(previous); }
+    ImportFileChooser previous;
+};
+
+int contests(const Database& db)
+{
+    return db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
+}
+
+TEST(EdiImportWindow, ChosenFilesGiveOneEntryPerContestAndImportMakesItCurrent)
+{
+    FixtureContest f;
+    const ExportOutcome o = exportEdi(f.source(), f.base(), {});
+    Chooser chooser(o.written);
+    RecordingMessageSink sink;
+    EdiImportWindow w;
+    w.show();
+    QPushButton* import = child(&w, "Command3");
+    EXPECT_FALSE(import->isEnabled());
+    click(child(&w, "Command1"));
+    ASSERT_EQ(w.list()->count(), 1);
+    EXPECT_EQ(w.list()->item(0)->text(), "2026/07/04 --- CONCURSO DE PRUEBA V-UHF");
+    click(child(&w, "Command1"));  // the same files again add no entry
+    EXPECT_EQ(w.list()->count(), 1);
+
+    clickEntry(w.list(), 0, false);
+    EXPECT_TRUE(import->isEnabled());
+    click(child(&w, "Command5"));
+    EXPECT_FALSE(import->isEnabled());
+    click(child(&w, "Command6"));
+    EXPECT_TRUE(import->isEnabled());
+
+    const int before = contests(f.b.db());
+    click(import);
+    EXPECT_EQ(contests(f.b.db()), before + 1);
+    EXPECT_NE(state().ConcursActual, f.b.contest());
+    EXPECT_EQ(f.b.db().scalar("SELECT [DENOMINACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?",
+                              {state().ConcursActual}).toString(),
+              "CONCURSO DE PRUEBA V-UHF (REG1TEST)");
+    ASSERT_FALSE(sink.shown.isEmpty());
+    EXPECT_EQ(sink.shown.last().box.text, QString::fromUtf8("Proceso de importación finalizado"));
+}
+
+TEST(TransferImportWindow, TickedContestsAreCopiedAndUnticked)
+{
+    FixtureContest f;
+    const QString file = writeTransferFile(f.b.db(), f.base("KXwin"), {f.b.contest()}, {}).written.first();
+    RecordingMessageSink sink;
+    TransferImportWindow w;
+    w.show();
+    QPushButton* import = child(&w, "Command3");
+    {
+        Chooser chooser({file});
+        click(child(&w, "Command5"));
+        click(child(&w, "Command5"));  // a second file's entries come below
+    }
+    ASSERT_EQ(w.list()->count(), 2);
+    EXPECT_FALSE(import->isEnabled());
+    clickEntry(w.list(), 1, true);
+    EXPECT_EQ(w.list()->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(import->isEnabled());
+    click(child(&w, "Command1"));
+    const int before = contests(f.b.db());
+    click(import);
+    EXPECT_EQ(contests(f.b.db()), before + 2);
+    EXPECT_FALSE(import->isEnabled());
+    ASSERT_FALSE(sink.shown.isEmpty());
+    EXPECT_EQ(sink.shown.last().box.text, QString::fromUtf8("Importación finalizada correctamente"));
+
+    // A file of another kind is refused and leaves the list alone.
+    QFile other(f.base("KXtext") + ".Mdb");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("text");
+    other.close();
+    Chooser chooser({other.fileName()});
+    click(child(&w, "Command5"));
+    EXPECT_EQ(sink.shown.last().box.text, "Este fichero no es de Kestrelog");
+    EXPECT_EQ(w.list()->count(), 2);
+}
+
+TEST(TransferJoinWindow, GathersTheListsOfFilesOfOneTemplate)
+{
+    FixtureContest f;
+    const QString first = writeTransferFile(f.b.db(), f.base("KXa"), {f.b.contest()}, {}).written.first();
+    test::ContestBuilder other;
+    other.code(5).set("DENOMINACIO", "Otro");
+    other.list();
+    const QString second = writeTransferFile(f.b.db(), f.base("KXb"), {other.contest()}, {}).written.first();
+    RecordingMessageSink sink;
+    TransferJoinWindow w;
+    w.show();
+    {
+        Chooser chooser({first});
+        click(child(&w, "Command5"));
+        click(child(&w, "Command5"));
+    }
+    ASSERT_EQ(w.tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), "Concurso de Prueba V-UHF");
+    EXPECT_EQ(w.tree()->topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(w.tree()->topLevelItem(0)->child(0)->text(0), "EA3XYZ 144");
+    EXPECT_TRUE(w.title()->text().startsWith("Juntar logs del concurso "));
+    {
+        Chooser chooser({second});
+        click(child(&w, "Command5"));
+    }
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
+    ASSERT_FALSE(sink.shown.isEmpty());
+    EXPECT_TRUE(sink.shown.last().box.text.startsWith("Este fichero no corresponde a un "));
+    click(child(&w, "Command1"));
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 0);
+}
+
+}  // namespace
+}  // namespace kx
