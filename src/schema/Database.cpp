@@ -317,10 +317,37 @@ void Database::execScript(const QString& script) const
     c_->tablesLoaded = false;
 }
 
+namespace {
+
+// Another station may hold the file longer than one busy timeout. Starting
+// or committing a transaction is safe to try again: nothing of it is lost.
+constexpr int kBusyAttempts = 4;
+
+bool isBusy(const DbError& e)
+{
+    return e.message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
+template <class F>
+void retryWhileBusy(F&& step)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            step();
+            return;
+        } catch (const DbError& e) {
+            if (attempt >= kBusyAttempts || !isBusy(e))
+                throw;
+        }
+    }
+}
+
+}  // namespace
+
 void Database::begin() const
 {
     if (c_->depth == 0)
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        retryWhileBusy([&] { exec(QStringLiteral("BEGIN IMMEDIATE")); });
     else
         exec(QStringLiteral("SAVEPOINT kx%1").arg(c_->depth));
     ++c_->depth;
@@ -331,8 +358,20 @@ void Database::commit() const
     if (c_->depth <= 0)
         throw DbError(QStringLiteral("Commit without a transaction"));
     --c_->depth;
-    if (c_->depth == 0)
-        exec(QStringLiteral("COMMIT"));
+    if (c_->depth == 0) {
+        try {
+            retryWhileBusy([&] { exec(QStringLiteral("COMMIT")); });
+        } catch (...) {
+            // Still open after the last try: give the caller a clean state to
+            // report, rather than a transaction left holding the file.
+            try {
+                exec(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+            }
+            c_->tablesLoaded = false;
+            throw;
+        }
+    }
     else
         exec(QStringLiteral("RELEASE kx%1").arg(c_->depth));
 }

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace kx;
 
@@ -184,6 +188,38 @@ TEST_F(DatabaseTest, TransactionsNestAndRollBackOnThrow)
         }
     });
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), 1);
+}
+
+// Another station holding the file past one busy timeout delays a write; it
+// never loses it nor leaves the transaction open.
+TEST_F(DatabaseTest, AWriteWaitsOutAnotherStationsLongLock)
+{
+    struct Case {
+        const char* what;
+        const char* hold;  // what the other station starts and keeps open
+    };
+    const Case cases[] = {
+        {"a writer holds the file at our BEGIN", "BEGIN IMMEDIATE"},
+        {"a reader holds the file at our COMMIT", "BEGIN; SELECT count(*) FROM [QSO]"},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.filePath("Contest.mdb").toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread release([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(6500));  // past the 5 s busy timeout
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        EXPECT_NO_THROW(db.transaction([&] { addContest(c.what); }));
+        release.join();
+        ++expected;
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), expected);
+        EXPECT_NO_THROW(db.transaction([&] { addContest("next"); }));
+        ++expected;
+    }
 }
 
 TEST(ProgramFolderTest, FindsFilesWhateverTheirCase)
