@@ -1,6 +1,7 @@
 #include "importers/ImportWindows.h"
 
 #include "importers/TacLog.h"
+#include "importers/UreLoc.h"
 #include "schema/Database.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
@@ -26,6 +27,7 @@ namespace kx {
 
 const QString ImportChooser::Name = QStringLiteral("Import");
 const QString TacImportWindow::Name = QStringLiteral("ImportTAC");
+const QString UreImportWindow::Name = QStringLiteral("ImportURELOC");
 
 ImportChooser::ImportChooser(QWidget* parent) : QWidget(parent)
 {
@@ -87,19 +89,23 @@ void ImportChooser::buttonClick(const QString& key)
         showNamedWindow(QStringLiteral("ImportKX"));
     } else if (key == QLatin1String("EDI")) {
         showNamedWindow(QStringLiteral("ImportEDI"));
-    } else if (key == QLatin1String("TCC") || key == QLatin1String("URELOC")) {
+    } else if (key == QLatin1String("URELOC")) {
+        showNamedWindow(UreImportWindow::Name);
+    } else if (key == QLatin1String("TCC")) {
         sayNotAvailable(this);
     }
 }
 
-TacImportWindow::TacImportWindow(QWidget* parent) : QWidget(parent)
+ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& caption, const QString& prompt, Names names,
+                                       QWidget* parent)
+    : QWidget(parent)
 {
-    setObjectName(Name);
-    setWindowTitle(QStringLiteral("Importar desde el programa TACLog"));
+    setObjectName(name);
+    setWindowTitle(caption);
     resize(800, 503);
     auto* h = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    auto* label1 = new QLabel(QStringLiteral("Seleccione el directorio donde se encuentra instalado el programa TACLog"), this);
+    auto* label1 = new QLabel(prompt, this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setWordWrap(true);
     left->addWidget(label1);
@@ -120,34 +126,26 @@ TacImportWindow::TacImportWindow(QWidget* parent) : QWidget(parent)
     auto* fl = new QVBoxLayout(frame3);
     list1_ = new QListWidget(frame3);
     list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setSortingEnabled(true);
     fl->addWidget(list1_, 1);
     right->addWidget(frame3, 1);
-    auto* label2 = new QLabel(QStringLiteral("¡ATENCION!"), this);
-    label2->setObjectName(QStringLiteral("Label2"));
-    right->addWidget(label2);
-    auto* label3 = new QLabel(QStringLiteral("TACLog permite formas de puntuación no soportadas por Kestrelog (por ejemplo "
-                                             "multiplicadores o bonus por paises del DXCC). Estos datos serán ignorados y no "
-                                             "se importarán por lo que la puntuación final puede diferir de la de orígen."), this);
-    label3->setObjectName(QStringLiteral("Label3"));
-    label3->setWordWrap(true);
-    right->addWidget(label3);
+    side_ = new QVBoxLayout;
+    right->addLayout(side_);
     label4_ = new QLabel(QStringLiteral("Importando..."), this);
-    label4_->setObjectName(QStringLiteral("Label4"));
+    label4_->setObjectName(QString::fromLatin1(names.busy));
     label4_->hide();
     right->addWidget(label4_);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     right->addWidget(progress_);
     auto* buttons = new QHBoxLayout;
-    auto addButton = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
+    auto addButton = [&](const char* objectName, const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::fromLatin1(objectName));
         buttons->addWidget(b);
         return b;
     };
-    QPushButton* all = addButton("Command1", "Seleccionar todos");
-    QPushButton* none = addButton("Command2", "Cancelar selección");
+    QPushButton* all = addButton(names.all, "Seleccionar todos");
+    QPushButton* none = addButton(names.none, "Cancelar selección");
     command3_ = addButton("Command3", "Importar");
     command3_->setEnabled(false);
     QPushButton* close = addButton("Command4", "Salir");
@@ -162,18 +160,23 @@ TacImportWindow::TacImportWindow(QWidget* parent) : QWidget(parent)
     connect(all, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Checked); });
     connect(none, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Unchecked); });
     connect(list1_, &QListWidget::itemChanged, this, [this] { updateImportButton(); });
-    connect(command3_, &QPushButton::clicked, this, &TacImportWindow::importTicked);
+    connect(command3_, &QPushButton::clicked, this, &ImportFolderWindow::importTicked);
     connect(close, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
     connect(drive1_, &QComboBox::currentTextChanged, this, [this](const QString& root) { setFolder(root); });
     connect(dir1_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         setFolder(item->data(Qt::UserRole).toString());
     });
-    applyWindowTexts(this);
-    const QString home = QDir::homePath();
-    setFolder(QDir(home + QStringLiteral("/TacLog")).exists() ? home + QStringLiteral("/TacLog") : home);
 }
 
-void TacImportWindow::listFolders()
+void ImportFolderWindow::start(const QString& defaultFolder)
+{
+    applyWindowTexts(this);
+    const QString home = QDir::homePath();
+    const QString preferred = home + u'/' + defaultFolder;
+    setFolder(QDir(preferred).exists() ? preferred : home);
+}
+
+void ImportFolderWindow::listFolders()
 {
     dir1_->clear();
     QDir dir(folder_);
@@ -188,28 +191,30 @@ void TacImportWindow::listFolders()
         add(sub, QDir(folder_).filePath(sub));
 }
 
-void TacImportWindow::setFolder(const QString& folder)
+void ImportFolderWindow::setFolder(const QString& folder)
 {
     folder_ = QDir(folder).absolutePath();
     listFolders();
     list1_->clear();
-    const QList<TacContest> found = scanTacFolder(folder_);
+    QList<QPair<QString, QString>> found;
     try {
-        storeTacContests(Database::open(QStringLiteral("Extres.mdb")), found);
+        found = listContests(folder_);
+    } catch (const ImportError& e) {
+        sayAsIs(this, MsgIcon::Exclamation, e.message(), QStringLiteral("Error"));
     } catch (const DbError& e) {
         sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
     }
-    for (const TacContest& c : found) {
-        auto* item = new QListWidgetItem(tacListEntry(c, state().Idioma));
+    for (const auto& [line, key] : found) {
+        auto* item = new QListWidgetItem(line);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, c.id);
+        item->setData(Qt::UserRole, key);
         list1_->addItem(item);
     }
     updateImportButton();
 }
 
-void TacImportWindow::updateImportButton()
+void ImportFolderWindow::updateImportButton()
 {
     bool any = false;
     for (int i = 0; i < list1_->count() && !any; ++i)
@@ -217,39 +222,23 @@ void TacImportWindow::updateImportButton()
     command3_->setEnabled(any);
 }
 
-void TacImportWindow::importTicked()
+void ImportFolderWindow::importTicked()
 {
     label4_->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int imported = 0;
     QStringList problems;
-    try {
-        const Database db = Database::open(QStringLiteral("Contest.mdb"));
-        const Database extres = Database::open(QStringLiteral("Extres.mdb"));
-        const QList<TacContest> rows = readTacContests(extres);
-        for (int i = 0; i < list1_->count(); ++i) {
-            if (list1_->item(i)->checkState() != Qt::Checked)
-                continue;
-            const QString id = list1_->item(i)->data(Qt::UserRole).toString();
-            for (const TacContest& c : rows) {
-                if (c.id != id)
-                    continue;
-                try {
-                    int lastList = 0;
-                    const int num = importTacContest(db, extres, c, &lastList, [this](int done, int total) {
-                        progress_->setMaximum(total);
-                        progress_->setValue(done);
-                    });
-                    state().ConcursActual = num;
-                    state().LlistaActual = lastList;
-                    ++imported;
-                } catch (const ImportError& e) {
-                    problems.append(e.message());
-                }
-            }
+    for (int i = 0; i < list1_->count(); ++i) {
+        if (list1_->item(i)->checkState() != Qt::Checked)
+            continue;
+        try {
+            importContest(list1_->item(i)->data(Qt::UserRole).toString());
+            ++imported;
+        } catch (const ImportError& e) {
+            problems.append(e.message());
+        } catch (const DbError& e) {
+            problems.append(e.message());
         }
-    } catch (const DbError& e) {
-        problems.append(e.message());
     }
     QApplication::restoreOverrideCursor();
     if (!problems.isEmpty())
@@ -260,10 +249,82 @@ void TacImportWindow::importTicked()
     label4_->hide();
 }
 
+TacImportWindow::TacImportWindow(QWidget* parent)
+    : ImportFolderWindow(Name, QStringLiteral("Importar desde el programa TACLog"),
+                         QStringLiteral("Seleccione el directorio donde se encuentra instalado el programa TACLog"),
+                         {"Command1", "Command2", "Label4"}, parent)
+{
+    findChild<QListWidget*>(QStringLiteral("List1"))->setSortingEnabled(true);
+    auto* label2 = new QLabel(QStringLiteral("¡ATENCION!"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    sideLayout()->addWidget(label2);
+    auto* label3 = new QLabel(QStringLiteral("TACLog permite formas de puntuación no soportadas por Kestrelog (por ejemplo "
+                                             "multiplicadores o bonus por paises del DXCC). Estos datos serán ignorados y no "
+                                             "se importarán por lo que la puntuación final puede diferir de la de orígen."), this);
+    label3->setObjectName(QStringLiteral("Label3"));
+    label3->setWordWrap(true);
+    sideLayout()->addWidget(label3);
+    start(QStringLiteral("TacLog"));
+}
+
+QList<QPair<QString, QString>> TacImportWindow::listContests(const QString& folder)
+{
+    const QList<TacContest> found = scanTacFolder(folder);
+    storeTacContests(Database::open(QStringLiteral("Extres.mdb")), found);
+    QList<QPair<QString, QString>> out;
+    for (const TacContest& c : found)
+        out.append({tacListEntry(c, state().Idioma), c.id});
+    return out;
+}
+
+void TacImportWindow::importContest(const QString& key)
+{
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    const Database extres = Database::open(QStringLiteral("Extres.mdb"));
+    for (const TacContest& c : readTacContests(extres)) {
+        if (c.id != key)
+            continue;
+        int lastList = 0;
+        const int num = importTacContest(db, extres, c, &lastList, [this](int done, int total) {
+            progress_->setMaximum(total);
+            progress_->setValue(done);
+        });
+        state().ConcursActual = num;
+        state().LlistaActual = lastList;
+        return;
+    }
+    throw ImportError(QStringLiteral("El concurso %1 ya no está en la lista.").arg(key));
+}
+
+UreImportWindow::UreImportWindow(QWidget* parent)
+    : ImportFolderWindow(Name, QStringLiteral("Importar concursos de URELOC"),
+                         QStringLiteral("Seleccione el directorio donde se encuentra instalado el programa URELOC"),
+                         {"Command6", "Command5", "Label2"}, parent)
+{
+    auto* label3 = new QLabel(QStringLiteral("Importar ficheros URELOC"), this);
+    label3->setObjectName(QStringLiteral("Label3"));
+    sideLayout()->addWidget(label3);
+    start(QStringLiteral("URELOC"));
+}
+
+QList<QPair<QString, QString>> UreImportWindow::listContests(const QString& folder)
+{
+    QList<QPair<QString, QString>> out;
+    for (const UreFound& f : listUreFolder(folder))
+        out.append({f.line, QString::number(f.entry)});
+    return out;
+}
+
+void UreImportWindow::importContest(const QString& key)
+{
+    importUreContest(Database::open(QStringLiteral("Contest.mdb")), folder(), key.toInt());
+}
+
 void registerImportWindows()
 {
     MainWindow::registerWindow(ImportChooser::Name, []() -> QWidget* { return new ImportChooser; });
     MainWindow::registerWindow(TacImportWindow::Name, []() -> QWidget* { return new TacImportWindow; });
+    MainWindow::registerWindow(UreImportWindow::Name, []() -> QWidget* { return new UreImportWindow; });
 }
 
 }  // namespace kx

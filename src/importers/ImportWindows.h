@@ -25,28 +25,65 @@ private:
     QToolBar* toolbar1_ = nullptr;
 };
 
-// The TACLog import window: a folder of a mounted volume, the contests found
-// in it with a tick box each, and the import of the ticked ones.
-class TacImportWindow : public QWidget {
+// What the import windows share: a folder of a mounted volume, the contests
+// found in it with a tick box each, and the import of the ticked ones.
+class ImportFolderWindow : public QWidget {
     Q_OBJECT
 public:
-    static const QString Name;  // "ImportTAC"
-    explicit TacImportWindow(QWidget* parent = nullptr);
     QString folder() const { return folder_; }
     // Moves the folder list and lists the contests found there.
     void setFolder(const QString& folder);
     void importTicked();
 
+protected:
+    struct Names {
+        const char* all;
+        const char* none;
+        const char* busy;
+    };
+    ImportFolderWindow(const QString& name, const QString& caption, const QString& prompt, Names names, QWidget* parent);
+    // The contests of a folder: (line, key) pairs.
+    virtual QList<QPair<QString, QString>> listContests(const QString& folder) = 0;
+    // Imports one ticked contest; throws ImportError to skip it with a message.
+    virtual void importContest(const QString& key) = 0;
+    void start(const QString& defaultFolder);
+    QLayout* sideLayout() const { return side_; }
+    QProgressBar* progress_ = nullptr;
+
 private:
     void listFolders();
     void updateImportButton();
+    QLayout* side_ = nullptr;
     QString folder_;
     QComboBox* drive1_ = nullptr;
     QListWidget* dir1_ = nullptr;
     QListWidget* list1_ = nullptr;
     QPushButton* command3_ = nullptr;
     QLabel* label4_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+};
+
+// The TACLog import window.
+class TacImportWindow : public ImportFolderWindow {
+    Q_OBJECT
+public:
+    static const QString Name;  // "ImportTAC"
+    explicit TacImportWindow(QWidget* parent = nullptr);
+
+protected:
+    QList<QPair<QString, QString>> listContests(const QString& folder) override;
+    void importContest(const QString& key) override;
+};
+
+// The URELOC import window.
+class UreImportWindow : public ImportFolderWindow {
+    Q_OBJECT
+public:
+    static const QString Name;  // "ImportURELOC"
+    explicit UreImportWindow(QWidget* parent = nullptr);
+
+protected:
+    QList<QPair<QString, QString>> listContests(const QString& folder) override;
+    void importContest(const QString& key) override;
 };
 
 // Registers the chooser and the TACLog window with the main window.

@@ -1,3 +1,4 @@
+#include "DbaseBuilder.h"
 #include "importers/ImportWindows.h"
 #include "schema/Database.h"
 #include "shell/Messages.h"
@@ -90,4 +91,34 @@ TEST(TacImportWindow, ImportsTheTickedContestsAndSkipsDamagedOnesNamingTheFile)
     click(importButton);
     ASSERT_EQ(messages.shown.size(), 3);
     EXPECT_NE(messages.shown[2].box.text, "Importación finalizada correctamente");
+}
+
+TEST(UreImportWindow, ImportsTheTickedContestOfTheFolder)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    test::DbaseBuilder part;
+    part.field("INDICATIVO", 'C', 10).field("FECHA", 'D', 8).field("LOCATOR", 'C', 6).record({"EA7XX", "20050507", "IM76AA"});
+    writeFile(dir.filePath("tacpart.dbf"), part.bytes());
+    test::DbaseBuilder qsos;
+    qsos.field("C_FECHA", 'D', 8).field("C_HORA", 'N', 4).field("C_INDI", 'C', 10).field("C_CONT_ENV", 'C', 3)
+        .field("C_NUM_ENV", 'N', 4).field("C_CONT_REC", 'C', 3).field("C_NUM_REC", 'N', 4).field("C_MODO", 'C', 3)
+        .field("C_LOCATOR", 'C', 6).field("C_CONTROL", 'C', 1);
+    qsos.record({"20050507", "1500", "EA7ZZ", "59", "1", "59", "1", "SSB", "IM77AA", ""});
+    writeFile(dir.filePath("TacVhfFo.DBF"), qsos.bytes());
+
+    UreImportWindow w;
+    w.show();
+    w.setFolder(dir.path());
+    auto* list = w.findChild<QListWidget*>("List1");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Tacita de Plata - EA7XX - 07/05/2005");
+    click(w.findChild<QPushButton*>("Command6"));
+    RecordingMessageSink messages;
+    click(w.findChild<QPushButton*>("Command3"));
+    const Database db = Database::open("Contest.mdb");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO] q JOIN [Llistes] l ON l.[ID LLISTA] = q.[ID LLISTA] "
+                        "JOIN [Dades generals] g ON g.[NUM CONTEST] = l.[NUM CONTEST] WHERE g.[CODI PREDEFINIT] = 3").toInt(), 1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].box.text, "Importación finalizada correctamente");
 }
