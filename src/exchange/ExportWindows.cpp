@@ -444,9 +444,7 @@ void ExportChooser::build()
             continue;
         }
         const QString key = QString::fromLatin1(b.key);
-        QAction* a = toolbar1_->addAction(QIcon::fromTheme(QString::fromLatin1(b.icon)), QString::fromUtf8(b.caption));
-        a->setObjectName(key);
-        a->setProperty(ToolbarKeyProperty, key);
+        QAction* a = addKeyedButton(toolbar1_, key, QString::fromUtf8(b.caption), QString::fromLatin1(b.icon));
         connect(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
     f->addWidget(toolbar1_, 1);

@@ -71,9 +71,7 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     toolbar1_ = new QToolBar(this);
     toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
     auto button = [this](const char* key, const char* text, const char* tip) {
-        QAction* a = toolbar1_->addAction(QString::fromUtf8(text));
-        a->setProperty(ToolbarKeyProperty, QString::fromLatin1(key));
-        a->setObjectName(QString::fromLatin1(key));
+        QAction* a = addKeyedButton(toolbar1_, QString::fromLatin1(key), QString::fromUtf8(text));
         a->setToolTip(QString::fromUtf8(tip));
         a->setCheckable(true);
         return a;

@@ -71,10 +71,8 @@ void ActivityChartWindow::build()
         const char* icon;
     } buttons[] = {{"IMPRIMIR", "Imprimir", "document-print"}, {"SALIR", "Salir", "application-exit"}};
     for (const auto& b : buttons) {
-        QAction* a = toolbar1_->addAction(QIcon::fromTheme(QString::fromLatin1(b.icon)), QString::fromUtf8(b.caption));
         const QString key = QString::fromLatin1(b.key);
-        a->setObjectName(key);
-        a->setProperty(ToolbarKeyProperty, key);
+        QAction* a = addKeyedButton(toolbar1_, key, QString::fromUtf8(b.caption), QString::fromLatin1(b.icon));
         connect(a, &QAction::triggered, this, [this, key] { click(key); });
     }
     top->addWidget(toolbar1_);

@@ -217,6 +217,14 @@ QString toolbarKey(const QAction* a)
     return key.isValid() ? key.toString() : a->objectName();
 }
 
+QAction* addKeyedButton(QToolBar* toolbar, const QString& key, const QString& caption, const QString& iconName)
+{
+    QAction* a = iconName.isEmpty() ? toolbar->addAction(caption) : toolbar->addAction(QIcon::fromTheme(iconName), caption);
+    a->setObjectName(key);
+    a->setProperty(ToolbarKeyProperty, key);
+    return a;
+}
+
 QList<WindowText> windowTexts(QWidget* window)
 {
     QList<WindowText> out;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAction;
+class QToolBar;
 class QWidget;
 
 namespace kx {
@@ -63,6 +64,9 @@ T* arrayMember(const QObject* root, const QString& array, int index)
 QString controlName(const QObject* o);
 // The key of a toolbar button.
 QString toolbarKey(const QAction* a);
+// Adds a button keyed `key` (its objectName too) to a toolbar, with the icon
+// of the theme named iconName when one is given.
+QAction* addKeyedButton(QToolBar* toolbar, const QString& key, const QString& caption, const QString& iconName = {});
 
 // One text of a window as table Retols keys it: control, column, property.
 struct WindowText {
