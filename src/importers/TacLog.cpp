@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QTime>
 
+#include <cmath>
+
 namespace kx {
 
 namespace {
@@ -56,9 +58,20 @@ QTime qsoTime(const QString& s)
     return QTime(t / 100, t % 100);
 }
 
+// A leading number as a whole number; 0 when there is none or it is too
+// large to be a count (a damaged file can hold any run of digits).
+qint64 wholeNumber(const QString& s)
+{
+    const double v = tacNumber(s);
+    return std::abs(v) < 1e15 ? qint64(v) : 0;
+}
+
+// A serial number written with three digits; one too large for that is kept as written.
 QString threeDigits(const QString& s)
 {
-    return QStringLiteral("%1").arg(qint64(tacNumber(s)), 3, 10, QLatin1Char('0'));
+    if (!(std::abs(tacNumber(s)) < 1e15))
+        return s.trimmed();
+    return QStringLiteral("%1").arg(wholeNumber(s), 3, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -101,7 +114,8 @@ double tacNumber(const QString& value)
 {
     static const QRegularExpression lead(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
     const QRegularExpressionMatch m = lead.match(value);
-    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
+    const double v = m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
+    return std::isfinite(v) ? v : 0.0;
 }
 
 QString tacBandOfFolder(const QString& folderName)
@@ -313,7 +327,7 @@ int importTacContest(const Database& db, const Database& extres, const TacContes
     double points = tacNumber(d("QSOPOINTSMULTIPLIER"));
     if (points == 0)
         points = 1;
-    const int calc = int(tacNumber(d("QSOCALCMETHOD")));
+    const int calc = int(wholeNumber(d("QSOCALCMETHOD")));
     const int method = calc == 1 ? 1 : calc == 2 ? 2 : 3;
     const double w = tacNumber(d("WWLMULTIPLIER")), x = tacNumber(d("OPTIONALEXCHANGEMULTIPLIER")),
                  dx = tacNumber(d("DXCCMULTIPLIER"));
@@ -351,7 +365,7 @@ int importTacContest(const Database& db, const Database& extres, const TacContes
             const QString band = tac.bands[j];
             db.exec(QStringLiteral("INSERT INTO [Llistes] ([NUM CONTEST], [ACTIVA], [INDICATIU], [INDICATIU NET], [BANDA], "
                                    "[MODE], [TITOL DE LA LLISTA], [TX/RX], [ANTENA]) VALUES (?, 1, ?, ?, ?, '', ?, ?, ?)"),
-                    {numContest, call, IndicatiuNet(call, true), qint64(tacNumber(band)),
+                    {numContest, call, IndicatiuNet(call, true), wholeNumber(band),
                      call + QStringLiteral(" - ") + band + QStringLiteral(" Mhz."), textOrNull(rig),
                      textOrNull(s("SANT").left(200))});
             const int idLlista = int(db.lastInsertId());
@@ -363,7 +377,7 @@ int importTacContest(const Database& db, const Database& extres, const TacContes
                                    "[DATA FINAL], [HORA FINAL], [FACTOR MULTIPLICADOR], [QTH LOCATOR], [GRID], [ALTITUD], "
                                    "[NUM LLISTA]) VALUES (?, 1, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
                     {numContest, toDb(part.from), toDb(part.fromTime), toDb(part.to), toDb(part.toTime), locator,
-                     locator.left(4), qint64(tacNumber(s("SASL"))), idLlista});
+                     locator.left(4), wholeNumber(s("SASL")), idLlista});
             if (!dat.hasSection || dat.records.isEmpty())
                 continue;
             int n = 0;
@@ -389,7 +403,7 @@ int importTacContest(const Database& db, const Database& extres, const TacContes
                                        "[ID MULTIPLICADOR]) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {idLlista, toDb(eightDigitDate(r[0])), toDb(qsoTime(r[1])), n, indicatiu,
                          QuinPais(indicatiu, extres), IndicatiuNet(r[2], true), rstSent, sent, rstRcvd, rcvd, mode,
-                         r[9], grid, repetit ? 1 : 0, nul ? 1 : 0, qint64(tacNumber(band)), key});
+                         r[9], grid, repetit ? 1 : 0, nul ? 1 : 0, wholeNumber(band), key});
             }
             db.exec(QStringLiteral("UPDATE [Llistes] SET [QSOS] = ? WHERE [ID LLISTA] = ?"), {n, idLlista});
         }

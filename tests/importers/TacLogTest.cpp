@@ -102,6 +102,7 @@ TEST(TacLogFiles, QsoSectionLineIsMatchedWhole)
     EXPECT_NEAR(tacNumber("12.5 km"), 12.5, 1e-9);
     EXPECT_EQ(tacNumber("abc"), 0.0);
     EXPECT_EQ(tacNumber(""), 0.0);
+    EXPECT_EQ(tacNumber(QString(400, u'9')), 0.0);   // beyond any double: no number
 }
 
 TEST(TacLogScan, GathersBandLogsOfOneContest)
@@ -329,6 +330,23 @@ TEST_F(TacImport, ChoosesExchangeScoringAndMultipliersFromTheSettings)
         EXPECT_EQ(shown(q.value("CONTROL ENVIAT")), shown(c.sent));
         EXPECT_EQ(shown(q.value("CONTROL REBUT")), shown(c.rcvd));
     }
+}
+
+TEST_F(TacImport, NumbersTooLargeForTheirFieldsAreKeptAsWrittenOrIgnored)
+{
+    const QByteArray huge(90, '2');
+    const QByteArray settings = "QSOUSED=1\r\nQSOCALCMETHOD=" + huge + "\r\nWWLMULTIPLIER=1\r\n";
+    const QByteArray ssi = "SASL=" + QByteArray(400, '9') + "\r\n";
+    TacContest tac{"040509", "x", {"144"}, {}, {"EA3XX"}};
+    tac.paths = {bandLog(root.path(), "TL_C_144", "TL040509",
+                         datFile(settings, {qso("20040509", "1400", "F5AB", "2", "7", huge.constData(), "JN03AA")}), ssi)};
+    int last = 0;
+    const int num = importTacContest(db, extres, tac, &last);
+    EXPECT_EQ(row("SELECT [METODE PUNTUACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {num}).value(0).toInt(), 3);
+    EXPECT_EQ(row("SELECT [ALTITUD] FROM [Periodes] WHERE [NUM LLISTA] = ?", {last}).value(0).toInt(), 0);
+    const QSqlRecord q = row("SELECT * FROM [QSO] WHERE [ID LLISTA] = ?", {last});
+    EXPECT_EQ(q.value("CONTROL ENVIAT").toString(), "007");
+    EXPECT_EQ(q.value("CONTROL REBUT").toString(), QString::fromLatin1(huge));
 }
 
 TEST_F(TacImport, RefusesDamagedBandLogsNamingTheFileAndWritesNothing)

@@ -1,0 +1,76 @@
+#include "FuzzSupport.h"
+
+#include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kx::fuzz {
+
+namespace {
+
+QTemporaryDir* scratchDir = nullptr;
+// Held for the whole run: the shared connections stay open between inputs.
+Database* contest = nullptr;
+Database* extres = nullptr;
+
+}  // namespace
+
+void start(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    scratchDir = new QTemporaryDir;
+    const QString folder = QDir(scratchDir->path()).filePath(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    try {
+        Schema::layOut(folder);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "cannot lay out the program folder: %s\n", e.what());
+        std::abort();
+    }
+    ProgramFolder::setPath(folder);
+    contest = new Database(Database::open(QStringLiteral("Contest.mdb")));
+    extres = new Database(Database::open(QStringLiteral("Extres.mdb")));
+    // A scratch folder: nothing needs to reach the disk.
+    for (const Database* db : {contest, extres})
+        db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+}
+
+QByteArray bytes(const std::uint8_t* data, std::size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+QString scratch(const QString& relative) { return QDir(scratchDir->path()).filePath(relative); }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+}
+
+Database contestDb() { return *contest; }
+Database extresDb() { return *extres; }
+
+ContestsAdded::ContestsAdded()
+    : last_(contestDb().scalar(QStringLiteral("SELECT coalesce(max([NUM CONTEST]), 0) FROM [Dades generals]")).toLongLong())
+{
+}
+
+ContestsAdded::~ContestsAdded()
+{
+    contestDb().exec(QStringLiteral("DELETE FROM [Dades generals] WHERE [NUM CONTEST] > ?"), {last_});
+}
+
+}  // namespace kx::fuzz

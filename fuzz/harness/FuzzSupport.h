@@ -1,0 +1,38 @@
+#pragma once
+
+#include "schema/Database.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kx::fuzz {
+
+// Once per run, from LLVMFuzzerInitialize: a Qt application and a program
+// folder of its own holding the three databases, made current.
+void start(int* argc, char*** argv);
+
+QByteArray bytes(const std::uint8_t* data, std::size_t size);
+// A path in the run's scratch folder (outside the program folder).
+QString scratch(const QString& relative);
+// Writes the file, making its folders; aborts the run when it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
+
+// The logging and reference databases of the run's program folder.
+Database contestDb();
+Database extresDb();
+
+// Removes the contests an input imported, so the database stays small and
+// every input starts from the same rows.
+class ContestsAdded {
+public:
+    ContestsAdded();
+    ~ContestsAdded();
+
+private:
+    qint64 last_ = 0;
+};
+
+}  // namespace kx::fuzz
