@@ -1,6 +1,7 @@
 #include "importers/ImportWindows.h"
 
 #include "importers/TacLog.h"
+#include "importers/Tcc.h"
 #include "importers/UreLoc.h"
 #include "schema/Database.h"
 #include "shell/MainCommands.h"
@@ -28,6 +29,23 @@ namespace kx {
 const QString ImportChooser::Name = QStringLiteral("Import");
 const QString TacImportWindow::Name = QStringLiteral("ImportTAC");
 const QString UreImportWindow::Name = QStringLiteral("ImportURELOC");
+const QString TccImportWindow::Name = QStringLiteral("ImportTCC");
+
+namespace {
+
+void sayImportDone(QWidget* parent)
+{
+    say(parent, MsgIcon::Information, QStringLiteral("Importación finalizada correctamente"),
+        QStringLiteral("Importació finalitzada correctament"), QStringLiteral("Ok"), QStringLiteral("Ok"));
+}
+
+void sayNothingImported(QWidget* parent)
+{
+    say(parent, MsgIcon::Exclamation, QStringLiteral("No se importó ningún concurso"),
+        QStringLiteral("No s'ha importat cap concurs"), QStringLiteral("!!!!!!!"), QStringLiteral("!!!!!!!"));
+}
+
+}  // namespace
 
 ImportChooser::ImportChooser(QWidget* parent) : QWidget(parent)
 {
@@ -90,7 +108,7 @@ void ImportChooser::buttonClick(const QString& key)
     } else if (key == QLatin1String("URELOC")) {
         showNamedWindow(UreImportWindow::Name);
     } else if (key == QLatin1String("TCC")) {
-        sayNotAvailable(this);
+        showNamedWindow(TccImportWindow::Name);
     }
 }
 
@@ -128,10 +146,12 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
     right->addWidget(frame3, 1);
     side_ = new QVBoxLayout;
     right->addLayout(side_);
-    label4_ = new QLabel(QStringLiteral("Importando..."), this);
-    label4_->setObjectName(QString::fromLatin1(names.busy));
-    label4_->hide();
-    right->addWidget(label4_);
+    if (names.busy) {
+        label4_ = new QLabel(QStringLiteral("Importando..."), this);
+        label4_->setObjectName(QString::fromLatin1(names.busy));
+        label4_->hide();
+        right->addWidget(label4_);
+    }
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     right->addWidget(progress_);
@@ -222,7 +242,8 @@ void ImportFolderWindow::updateImportButton()
 
 void ImportFolderWindow::importTicked()
 {
-    label4_->show();
+    if (label4_)
+        label4_->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int imported = 0;
     QStringList problems;
@@ -232,20 +253,31 @@ void ImportFolderWindow::importTicked()
         try {
             importContest(list1_->item(i)->data(Qt::UserRole).toString());
             ++imported;
+            if (afterImport_ == AfterImport::UntickImported)
+                list1_->item(i)->setCheckState(Qt::Unchecked);
         } catch (const ImportError& e) {
             problems.append(e.message());
         } catch (const DbError& e) {
             problems.append(e.message());
         }
     }
+    if (afterImport_ == AfterImport::UntickAll)
+        for (int i = 0; i < list1_->count(); ++i)
+            list1_->item(i)->setCheckState(Qt::Unchecked);
     QApplication::restoreOverrideCursor();
     if (!problems.isEmpty())
         sayAsIs(this, MsgIcon::Exclamation, problems.join(QStringLiteral("\n")), QStringLiteral("Error"));
-    if (imported > 0)
-        say(this, MsgIcon::Information, QStringLiteral("Importación finalizada correctamente"),
-            QStringLiteral("Importació finalitzada correctament"), QStringLiteral("Ok"), QStringLiteral("Ok"));
-    label4_->hide();
+    closingMessages(imported);
+    if (label4_)
+        label4_->hide();
 }
+
+void ImportFolderWindow::closingMessages(int imported)
+{
+    if (imported > 0)
+        sayImportDone(this);
+}
+
 
 TacImportWindow::TacImportWindow(QWidget* parent)
     : ImportFolderWindow(Name, QStringLiteral("Importar desde el programa TACLog"),
@@ -302,6 +334,7 @@ UreImportWindow::UreImportWindow(QWidget* parent)
     auto* label3 = new QLabel(QStringLiteral("Importar ficheros URELOC"), this);
     label3->setObjectName(QStringLiteral("Label3"));
     sideLayout()->addWidget(label3);
+    afterImport_ = AfterImport::UntickAll;
     start(QStringLiteral("URELOC"));
 }
 
@@ -318,11 +351,82 @@ void UreImportWindow::importContest(const QString& key)
     importUreContest(Database::open(QStringLiteral("Contest.mdb")), folder(), key.toInt());
 }
 
+void UreImportWindow::closingMessages(int imported)
+{
+    if (imported == 0) {
+        sayNothingImported(this);
+        return;
+    }
+    beep();
+    say(this, MsgIcon::Information,
+        QStringLiteral("¡ATENCION!\n\nSi es un grupo multioperador y utiliza un indicativo diferente en cada banda,\n"
+                       "VERIFIQUE LOS INDICATIVOS que se han importado ya que URELOC solo permite un solo indicativo por "
+                       "concurso."),
+        QStringLiteral("ATENCIO!!\n\nSi és un grup multioperador i utilitza un indicatiu diferent en cada banda,\n"
+                       "VERIFIQUI ELS INDICATIUS que s'han importat ja que URELOC només permet un sol indicatiu per "
+                       "concurs."),
+        QStringLiteral("Verifique indicativos importados"), QStringLiteral("Verifiqui indicatius importats"));
+    say(this, MsgIcon::Information, QStringLiteral("Proceso de importación finalizado"),
+        QStringLiteral("Procés d'importació finalitzat"), QStringLiteral("Fin proceso"), QStringLiteral("Fi procés"));
+}
+
+TccImportWindow::TccImportWindow(QWidget* parent)
+    : ImportFolderWindow(Name, QStringLiteral("Importar desde el programa TCC"),
+                         QStringLiteral("Seleccione el directorio donde se encuentra instalado el programa TCC"),
+                         {"Command1", "Command2", nullptr}, parent)
+{
+    progress_->hide();
+    afterImport_ = AfterImport::UntickImported;
+    auto* label2 = new QLabel(QStringLiteral("Importar ficheros TCC"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    QFont bold = label2->font();
+    bold.setBold(true);
+    label2->setFont(bold);
+    sideLayout()->addWidget(label2);
+    // The folder the program keeps its tables in, when it is there.
+    QString preferred;
+    for (const char* name : {"AURO2", "AURO"}) {
+        const QString candidate = QDir::home().filePath(QString::fromLatin1(name));
+        if (!findFileAnyCase(candidate, QStringLiteral("CLOG.DBF")).isEmpty()) {
+            preferred = QString::fromLatin1(name);
+            break;
+        }
+    }
+    start(preferred);
+}
+
+QList<QPair<QString, QString>> TccImportWindow::listContests(const QString& folder)
+{
+    QList<QPair<QString, QString>> out;
+    // The key names the record and checks that it still holds the contest listed.
+    for (const TccFound& f : listTccFolder(folder))
+        out.append({f.line, QString::number(f.record) + u'\t' + f.key});
+    return out;
+}
+
+void TccImportWindow::importContest(const QString& key)
+{
+    const qsizetype tab = key.indexOf(u'\t');
+    const TccContest contest = tccContest(readTccFolder(folder()), key.left(tab).toInt(), key.mid(tab + 1));
+    const auto [num, idLlista] = storeTccContest(Database::open(QStringLiteral("Contest.mdb")), contest);
+    state().ConcursActual = num;
+    state().LlistaActual = idLlista;
+}
+
+void TccImportWindow::closingMessages(int imported)
+{
+    if (imported > 0)
+        sayImportDone(this);
+    else
+        sayNothingImported(this);
+}
+
 void registerImportWindows()
 {
     MainWindow::registerWindow(ImportChooser::Name, []() -> QWidget* { return new ImportChooser; });
     MainWindow::registerWindow(TacImportWindow::Name, []() -> QWidget* { return new TacImportWindow; });
     MainWindow::registerWindow(UreImportWindow::Name, []() -> QWidget* { return new UreImportWindow; });
+    MainWindow::registerWindow(TccImportWindow::Name, []() -> QWidget* { return new TccImportWindow; });
 }
 
 }  // namespace kx

@@ -39,16 +39,22 @@ protected:
     struct Names {
         const char* all;
         const char* none;
-        const char* busy;
+        const char* busy;   // nullptr: no "Importando..." label
     };
     ImportFolderWindow(const QString& name, const QString& caption, const QString& prompt, Names names, QWidget* parent);
     // The contests of a folder: (line, key) pairs.
     virtual QList<QPair<QString, QString>> listContests(const QString& folder) = 0;
     // Imports one ticked contest; throws ImportError to skip it with a message.
     virtual void importContest(const QString& key) = 0;
+    // What the user is told once the ticked contests are done: `imported`
+    // of them went in (the skipped ones were named already).
+    virtual void closingMessages(int imported);
     void start(const QString& defaultFolder);
     QLayout* sideLayout() const { return side_; }
     QProgressBar* progress_ = nullptr;
+    // What happens to the ticks once an import is done.
+    enum class AfterImport { KeepTicks, UntickImported, UntickAll };
+    AfterImport afterImport_ = AfterImport::KeepTicks;
 
 private:
     void listFolders();
@@ -84,6 +90,20 @@ public:
 protected:
     QList<QPair<QString, QString>> listContests(const QString& folder) override;
     void importContest(const QString& key) override;
+    void closingMessages(int imported) override;
+};
+
+// The TCC import window.
+class TccImportWindow : public ImportFolderWindow {
+    Q_OBJECT
+public:
+    static const QString Name;  // "ImportTCC"
+    explicit TccImportWindow(QWidget* parent = nullptr);
+
+protected:
+    QList<QPair<QString, QString>> listContests(const QString& folder) override;
+    void importContest(const QString& key) override;
+    void closingMessages(int imported) override;
 };
 
 // Registers the chooser and the TACLog window with the main window.

@@ -1,7 +1,7 @@
 #include "importers/UreLoc.h"
 
 #include "exchange/EdiImport.h"   // ImportError
-#include "importers/DbaseTable.h"
+#include "importers/ImportTables.h"
 #include "scoring/Recount.h"
 #include "shell/Callsigns.h"
 
@@ -40,24 +40,9 @@ const QList<UreContest>& ureContests()
 
 namespace {
 
-// A table of the folder, whatever the case of its name; null when absent.
 std::optional<DbaseTable> openTable(const QString& folder, const QString& base)
 {
-    const QString path = findFileAnyCase(folder, base + QStringLiteral(".DBF"));
-    if (path.isEmpty())
-        return std::nullopt;
-    try {
-        return DbaseTable::readFile(path);
-    } catch (const DbaseError& e) {
-        throw ImportError(e.message());
-    }
-}
-
-void needFields(const DbaseTable& t, const QString& file, const QStringList& fields)
-{
-    for (const QString& f : fields)
-        if (!t.hasField(f))
-            throw ImportError(QStringLiteral("No se importa el concurso: al fichero %1 le falta el campo %2.").arg(file, f));
+    return openImportTable(folder, base + QStringLiteral(".DBF"));
 }
 
 QString digits(const QVariant& v, int width)
@@ -95,7 +80,7 @@ int importUreContest(const Database& db, const QString& folder, int entry)
         throw ImportError(QStringLiteral("No se importa el concurso: falta el fichero %1 o está vacío.").arg(partFile));
     const DbaseTable& pt = *part;
     const DbaseRecord p = pt.liveRecords()[0];
-    needFields(pt, partFile, {"INDICATIVO", "LOCATOR"});
+    needImportFields(pt, partFile, {"INDICATIVO", "LOCATOR"});
     struct Band {
         QString file;
         DbaseTable table;
@@ -105,7 +90,7 @@ int importUreContest(const Database& db, const QString& folder, int entry)
         const auto t = openTable(folder, base);
         if (!t)
             continue;
-        needFields(*t, base + QStringLiteral(".DBF"),
+        needImportFields(*t, base + QStringLiteral(".DBF"),
                    {"c_fecha", "C_HORA", "C_INDI", "C_CONT_ENV", "C_NUM_ENV", "C_CONT_REC", "C_NUM_REC", "C_MODO",
                     "C_LOCATOR", "C_CONTROL"});
         for (const DbaseRecord& r : t->liveRecords())

@@ -1,12 +1,15 @@
 #include "DbaseBuilder.h"
+#include "TccFixture.h"
 #include "importers/ImportWindows.h"
 #include "schema/Database.h"
+#include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -119,6 +122,132 @@ TEST(UreImportWindow, ImportsTheTickedContestOfTheFolder)
     const Database db = Database::open("Contest.mdb");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO] q JOIN [Llistes] l ON l.[ID LLISTA] = q.[ID LLISTA] "
                         "JOIN [Dades generals] g ON g.[NUM CONTEST] = l.[NUM CONTEST] WHERE g.[CODI PREDEFINIT] = 3").toInt(), 1);
+    // The program keeps one callsign per contest: the user is told to check them.
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[0].beeped);
+    EXPECT_TRUE(messages.shown[0].box.text.startsWith("¡ATENCION!\n\nSi es un grupo multioperador"));
+    EXPECT_TRUE(messages.shown[0].box.text.contains("\nVERIFIQUE LOS INDICATIVOS que se han importado"));
+    EXPECT_EQ(messages.shown[0].box.title, "Verifique indicativos importados");
+    EXPECT_EQ(messages.shown[0].box.icon, MsgIcon::Information);
+    EXPECT_EQ(messages.shown[1].box.text, "Proceso de importación finalizado");
+    EXPECT_EQ(messages.shown[1].box.title, "Fin proceso");
+
+    // A damaged QSO file: the file named, then nothing imported.
+    writeFile(dir.filePath("TacVhfFo.DBF"), qsos.bytes().left(60));
+    click(w.findChild<QPushButton*>("Command6"));
+    click(w.findChild<QPushButton*>("Command3"));
+    ASSERT_EQ(messages.shown.size(), 4);
+    EXPECT_TRUE(messages.shown[2].box.text.contains("TacVhfFo.DBF")) << messages.shown[2].box.text.toStdString();
+    EXPECT_EQ(messages.shown[3].box.text, "No se importó ningún concurso");
+    EXPECT_EQ(messages.shown[3].box.title, "!!!!!!!");
+    EXPECT_EQ(messages.shown[3].box.icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(messages.shown[3].beeped);
+}
+
+TEST(UreImportWindow, ClosingMessagesFollowTheLanguage)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    test::DbaseBuilder part;
+    part.field("INDICATIVO", 'C', 10).field("FECHA", 'D', 8).field("LOCATOR", 'C', 6).record({"EA7XX", "20050507", "IM76AA"});
+    writeFile(dir.filePath("TACPART.DBF"), part.bytes());
+    state().Idioma = 1;
+    UreImportWindow w;
+    w.show();
+    w.setFolder(dir.path());
+    click(w.findChild<QPushButton*>("Command6"));
+    RecordingMessageSink messages;
+    click(w.findChild<QPushButton*>("Command3"));
+    state().Idioma = 0;
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[0].box.text.startsWith("ATENCIO!!\n\nSi és un grup multioperador"));
+    EXPECT_EQ(messages.shown[0].box.title, "Verifiqui indicatius importats");
+    EXPECT_EQ(messages.shown[1].box.text, "Procés d'importació finalitzat");
+    EXPECT_EQ(messages.shown[1].box.title, "Fi procés");
+}
+
+namespace {
+
+// Five contests, each with one QSO; the key and name carry the record's number.
+test::TccFolder fiveContests()
+{
+    test::TccFolder t;
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        t.contest({{"CLOG1", "K" + n}, {"CLOG2", "Concurs " + n}, {"CLOG4", "JN11CK"}, {"CLOG12", "EA3X" + n},
+                   {"CLOG14", "1"}, {"CLOG19", "2"}});
+        t.dlog.record({"K" + n, "20040501", "14.00", "20040502", "14.00"});
+        t.log.record({"20040501", "15.3", "EA5A" + n, "59", "001", "59", "1", "JN01AA", "SSB", n + "0", "1", "K" + n, "10"});
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(TccImportWindow, ImportsTheSelectedRowsAndLeavesTheLastCurrent)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    fiveContests().save(dir.path());
+
+    MainWindow main;
+    main.show();
+    registerImportWindows();
+    ImportChooser chooser;
+    chooser.show();
+    chooser.button("TCC")->trigger();
+    auto* w = qobject_cast<TccImportWindow*>(main.openWindow(TccImportWindow::Name));
+    ASSERT_NE(w, nullptr);
+    chooser.button("TCC")->trigger();
+    EXPECT_EQ(main.openWindow(TccImportWindow::Name), w);
+    EXPECT_EQ(w->windowTitle(), "Importar desde el programa TCC");
+    EXPECT_EQ(w->findChild<QLabel*>("Label2")->text(), "Importar ficheros TCC");
+
+    w->setFolder(dir.path());
+    auto* list = w->findChild<QListWidget*>("List1");
+    auto* importButton = w->findChild<QPushButton*>("Command3");
+    ASSERT_EQ(list->count(), 5);
+    EXPECT_EQ(list->item(3)->text(), "Concurs 4 - EA3X4");
+    EXPECT_FALSE(importButton->isEnabled());
+
+    // Rows 2 and 4, by the keyboard.
+    list->setFocus();
+    list->setCurrentRow(0);
+    key(list, Qt::Key_Down);
+    key(list, Qt::Key_Space, " ");
+    key(list, Qt::Key_Down);
+    key(list, Qt::Key_Down);
+    key(list, Qt::Key_Space, " ");
+    ASSERT_TRUE(importButton->isEnabled());
+    RecordingMessageSink messages;
+    click(importButton);
+
+    const Database db = Database::open("Contest.mdb");
+    const auto made = db.select("SELECT g.[NUM CONTEST], g.[DENOMINACIO], l.[ID LLISTA], l.[SUMAPUNTS], "
+                                "l.[PUNTUACIO FINAL] FROM [Dades generals] g JOIN [Llistes] l "
+                                "ON l.[NUM CONTEST] = g.[NUM CONTEST] WHERE g.[CODI PREDEFINIT] = 10 "
+                                "ORDER BY g.[NUM CONTEST]");
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made[0].value(1).toString(), "Concurs 2");
+    EXPECT_EQ(made[1].value(1).toString(), "Concurs 4");
+    EXPECT_EQ(made[1].value(3).toInt(), 40);
+    EXPECT_EQ(made[1].value(4).toInt(), 80);
+    EXPECT_EQ(state().ConcursActual, made[1].value(0).toInt());
+    EXPECT_EQ(state().LlistaActual, made[1].value(2).toInt());
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].box.text, "Importación finalizada correctamente");
+    EXPECT_EQ(messages.shown[0].box.title, "Ok");
+    EXPECT_EQ(messages.shown[0].box.icon, MsgIcon::Information);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+
+    // The QSO table gone: the contest is skipped naming it, and nothing was imported.
+    QFile::remove(QDir(dir.path()).filePath("LOG.DBF"));
+    click(w->findChild<QPushButton*>("Command1"));
+    click(importButton);
+    ASSERT_EQ(messages.shown.size(), 3);
+    EXPECT_TRUE(messages.shown[1].box.text.contains("LOG.DBF")) << messages.shown[1].box.text.toStdString();
+    EXPECT_EQ(messages.shown[2].box.text, "No se importó ningún concurso");
+    EXPECT_EQ(messages.shown[2].box.title, "!!!!!!!");
+    EXPECT_EQ(messages.shown[2].box.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals] WHERE [CODI PREDEFINIT] = 10").toInt(), 2);
 }
