@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTime>
 
+#include <cmath>
+
 namespace kx {
 
 const QList<UreContest>& ureContests()
@@ -47,7 +49,11 @@ std::optional<DbaseTable> openTable(const QString& folder, const QString& base)
 
 QString digits(const QVariant& v, int width)
 {
-    const QString t = v.typeId() == QMetaType::Double ? QString::number(qint64(v.toDouble())) : v.toString().trimmed();
+    // A number too large to be a serial (a damaged table) is kept as the table shows it.
+    const double d = v.toDouble();
+    const QString t = v.typeId() != QMetaType::Double ? v.toString().trimmed()
+                      : std::abs(d) < 1e15            ? QString::number(qint64(d))
+                                                      : QString::number(d, 'g', 15);
     bool ok = false;
     const qint64 n = t.toLongLong(&ok);
     return ok ? QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')) : t;
@@ -151,7 +157,8 @@ int importUreContest(const Database& db, const QString& folder, int entry)
                     from = d.addDays(-1), to = d;
                 else
                     from = d, to = d.addDays(1);
-                const int hhmm = qRound(v("C_HORA").toString().trimmed().toDouble());
+                const double hora = v("C_HORA").toString().trimmed().toDouble();
+                const int hhmm = std::abs(hora) < 1e6 ? qRound(hora) : -1;   // beyond any hour: no time
                 const QString indicatiu = t("C_INDI");
                 const QString net = IndicatiuNet(indicatiu, true);
                 const QString loc = t("C_LOCATOR");

@@ -116,6 +116,27 @@ TEST(UreLoc, ImportsPartsQsosAndTotals)
     EXPECT_EQ(totals.value("PUNTUACIO FINAL").toInt(), sum * 2);
 }
 
+TEST(UreLoc, NumbersTooLargeForTheirFieldsGiveNoTimeAndKeepTheirText)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    save(dir.filePath("TACPART.DBF"), participant("EA7XX").bytes());
+    DbaseBuilder qsos;
+    qsos.field("C_FECHA", 'D', 8).field("C_HORA", 'N', 20).field("C_INDI", 'C', 12).field("C_CONT_ENV", 'C', 3)
+        .field("C_NUM_ENV", 'N', 20).field("C_CONT_REC", 'C', 3).field("C_NUM_REC", 'N', 20).field("C_MODO", 'C', 3)
+        .field("C_LOCATOR", 'C', 6).field("C_CONTROL", 'C', 1);
+    qsos.record({"20050507", "99999999999999999999", "EA3ZZ", "59", "7", "59", "99999999999999999999", "SSB", "JN03AB", ""});
+    save(dir.filePath("TACVHFFO.DBF"), qsos.bytes());
+    const Database db = Database::open("Contest.mdb");
+    const int num = importUreContest(db, dir.path(), 2);
+    const auto rows = db.select("SELECT q.* FROM [QSO] q JOIN [Llistes] l ON q.[ID LLISTA] = l.[ID LLISTA] "
+                                "WHERE l.[NUM CONTEST] = ?", {num});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].value("HORA").isNull()) << rows[0].value("HORA").toString().toStdString();
+    EXPECT_EQ(rows[0].value("CONTROL ENVIAT").toString(), "007");
+    EXPECT_EQ(rows[0].value("CONTROL REBUT").toString(), "1e+20");
+}
+
 TEST(UreLoc, RefusesDamagedFilesNamingThem)
 {
     test::ProgramFolderFixture folder;
