@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QSpacerItem>
@@ -17,9 +18,9 @@ namespace kx {
 
 namespace {
 
-FolderChooser& folderChooser()
+FolderAnswer& folderChooser()
 {
-    static FolderChooser chooser;
+    static FolderAnswer chooser;
     return chooser;
 }
 
@@ -91,6 +92,18 @@ void CentrarForm(QWidget* F)
     moved->move(at);
 }
 
+QLabel* headingLabel(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("Label1"));
+    QFont big = l->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    l->setFont(big);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
 QString TriarCarpeta(const QString& Titol)
 {
     if (folderChooser())
@@ -100,9 +113,9 @@ QString TriarCarpeta(const QString& Titol)
                                              QFileDialog::ShowDirsOnly);
 }
 
-FolderChooser setFolderChooser(FolderChooser chooser)
+FolderAnswer setFolderChooser(FolderAnswer chooser)
 {
-    FolderChooser before = std::move(folderChooser());
+    FolderAnswer before = std::move(folderChooser());
     folderChooser() = std::move(chooser);
     return before;
 }

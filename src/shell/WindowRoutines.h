@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 namespace kx {
@@ -19,13 +20,16 @@ void CentrarForm(QWidget* F);
 // title bar shows its whole title rather than an elided one.
 void roomForTitle(QWidget* window);
 
+// A window's heading: label `Label1`, larger and bold, centred.
+QLabel* headingLabel(QWidget* parent, const QString& text = {});
+
 // Lets the user choose a folder, with `Titol` as the instruction; returns
 // its path, or "" when the user cancels.
 QString TriarCarpeta(const QString& Titol);
 
 // Where TriarCarpeta asks: a test installs an answer (a function of the
 // title); an empty function puts the folder dialog back. Returns the one before.
-using FolderChooser = std::function<QString(const QString& title)>;
-FolderChooser setFolderChooser(FolderChooser chooser);
+using FolderAnswer = std::function<QString(const QString& title)>;
+FolderAnswer setFolderChooser(FolderAnswer chooser);
 
 }  // namespace kx

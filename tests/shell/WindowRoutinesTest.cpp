@@ -83,7 +83,7 @@ TEST(WindowRoutinesTest, TriarCarpetaAsksTheInstalledChooser)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         QString asked;
-        FolderChooser before = setFolderChooser([&](const QString& title) {
+        FolderAnswer before = setFolderChooser([&](const QString& title) {
             asked = title;
             return c.answer;
         });
