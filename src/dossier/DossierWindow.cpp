@@ -123,13 +123,7 @@ DossierWindow::DossierWindow(QWidget* parent) : QWidget(parent)
     outer->addWidget(frame2);
     auto* all = new QVBoxLayout(frame2);
 
-    label1_ = new QLabel(frame2);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setAlignment(Qt::AlignCenter);
-    QFont big = label1_->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    label1_->setFont(big);
+    label1_ = headingLabel(frame2);
     all->addWidget(label1_);
 
     auto* middle = new QHBoxLayout;

@@ -64,14 +64,7 @@ EdiImportWindow::EdiImportWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Importar ficheros EDI (REG1TEST)"));
     resize(783, 512);
     auto* v = new QVBoxLayout(this);
-    auto* heading = new QLabel(windowTitle(), this);
-    heading->setObjectName(QStringLiteral("Label1"));
-    QFont big = heading->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    heading->setFont(big);
-    heading->setAlignment(Qt::AlignCenter);
-    v->addWidget(heading);
+    v->addWidget(headingLabel(this, windowTitle()));
 
     auto* frame1 = new QGroupBox(QStringLiteral("Seleccione el directorio donde se encuentran los ficheros EDI"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));

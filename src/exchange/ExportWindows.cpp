@@ -11,6 +11,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -411,13 +412,7 @@ void ExportChooser::build()
 {
     resize(735, 438);
     auto* v = new QVBoxLayout(this);
-    label1_ = new QLabel(this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    QFont big = label1_->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    label1_->setFont(big);
-    label1_->setAlignment(Qt::AlignCenter);
+    label1_ = headingLabel(this);
     label1_->setWordWrap(true);
     v->addWidget(label1_);
     auto* frame = new QGroupBox(QStringLiteral("Seleccione formato de fichero a exportar"), this);

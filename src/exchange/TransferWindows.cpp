@@ -1,6 +1,7 @@
 #include "exchange/TransferWindows.h"
 
 #include "exchange/EdiImportWindow.h"
+#include "exchange/ImportMessages.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -31,18 +32,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
-QLabel* heading(QWidget* parent, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("Label1"));
-    QFont big = l->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    l->setFont(big);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
 void warn(QWidget* parent, const QString& es, const QString& ca, const QString& title)
 {
     say(parent, MsgIcon::Exclamation, es, ca, title, title);
@@ -65,7 +54,7 @@ TransferImportWindow::TransferImportWindow(QWidget* parent) : QWidget(parent)
     if (QFileInfo::exists(logo))
         image->setPixmap(QPixmap(logo));
     top->addWidget(image);
-    top->addWidget(heading(this, windowTitle()), 1);
+    top->addWidget(headingLabel(this, windowTitle()), 1);
     v->addLayout(top);
 
     auto* frame = new QGroupBox(QStringLiteral("Listado de concursos encontrados"), this);
@@ -175,11 +164,9 @@ void TransferImportWindow::import()
         sayAsIs(this, MsgIcon::Exclamation, errors.join(QLatin1Char('\n')), QStringLiteral("!!!!!!!"));
     }
     if (count > 0)
-        say(this, MsgIcon::Information, QString::fromUtf8("Importación finalizada correctamente"),
-            QString::fromUtf8("Importació finalitzada correctament"), QStringLiteral("Ok"), QStringLiteral("Ok"));
+        sayImportDone(this);
     else
-        warn(this, QString::fromUtf8("No se importó ningún concurso"), QStringLiteral("No s'ha importat cap concurs"),
-             QStringLiteral("!!!!!!!"));
+        sayNothingImported(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -192,7 +179,7 @@ TransferJoinWindow::TransferJoinWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Juntar logs"));
     resize(560, 480);
     auto* v = new QVBoxLayout(this);
-    label1_ = heading(this, QString());
+    label1_ = headingLabel(this, QString());
     label1_->setWordWrap(true);
     v->addWidget(label1_);
     tree1_ = new QTreeWidget(this);

@@ -1,5 +1,6 @@
 #include "importers/ImportWindows.h"
 
+#include "exchange/ImportMessages.h"
 #include "importers/TacLog.h"
 #include "importers/Tcc.h"
 #include "importers/UreLoc.h"
@@ -9,6 +10,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,36 +33,13 @@ const QString TacImportWindow::Name = QStringLiteral("ImportTAC");
 const QString UreImportWindow::Name = QStringLiteral("ImportURELOC");
 const QString TccImportWindow::Name = QStringLiteral("ImportTCC");
 
-namespace {
-
-void sayImportDone(QWidget* parent)
-{
-    say(parent, MsgIcon::Information, QStringLiteral("Importación finalizada correctamente"),
-        QStringLiteral("Importació finalitzada correctament"), QStringLiteral("Ok"), QStringLiteral("Ok"));
-}
-
-void sayNothingImported(QWidget* parent)
-{
-    say(parent, MsgIcon::Exclamation, QStringLiteral("No se importó ningún concurso"),
-        QStringLiteral("No s'ha importat cap concurs"), QStringLiteral("!!!!!!!"), QStringLiteral("!!!!!!!"));
-}
-
-}  // namespace
-
 ImportChooser::ImportChooser(QWidget* parent) : QWidget(parent)
 {
     setObjectName(Name);
     setWindowTitle(QStringLiteral("Importar desde otros programas"));
     resize(721, 444);
     auto* v = new QVBoxLayout(this);
-    auto* label1 = new QLabel(QStringLiteral("Importar ficheros de otros programas"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    QFont big = label1->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    label1->setFont(big);
-    label1->setAlignment(Qt::AlignCenter);
-    v->addWidget(label1);
+    v->addWidget(headingLabel(this, QStringLiteral("Importar ficheros de otros programas")));
     auto* frame = new QGroupBox(QStringLiteral("Seleccione programa orígen"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto* f = new QHBoxLayout(frame);
@@ -277,7 +256,6 @@ void ImportFolderWindow::closingMessages(int imported)
     if (imported > 0)
         sayImportDone(this);
 }
-
 
 TacImportWindow::TacImportWindow(QWidget* parent)
     : ImportFolderWindow(Name, QStringLiteral("Importar desde el programa TACLog"),

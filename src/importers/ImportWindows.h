@@ -106,7 +106,7 @@ protected:
     void closingMessages(int imported) override;
 };
 
-// Registers the chooser and the TACLog window with the main window.
+// Registers the chooser and the TACLog, URELOC and TCC windows with the main window.
 void registerImportWindows();
 
 }  // namespace kx
