@@ -69,9 +69,10 @@ qint64 wholeNumber(const QString& s)
 // A serial number written with three digits; one too large for that is kept as written.
 QString threeDigits(const QString& s)
 {
-    if (!(std::abs(tacNumber(s)) < 1e15))
+    const double v = tacNumber(s);
+    if (!(std::abs(v) < 1e15))
         return s.trimmed();
-    return QStringLiteral("%1").arg(wholeNumber(s), 3, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(qint64(v), 3, 10, QLatin1Char('0'));
 }
 
 }  // namespace

@@ -237,13 +237,13 @@ TccContest tccContest(const TccTables& t, int record, const QString& key)
         q.punts = std::isfinite(punts) ? punts : 0;
         // The last QSO's received exchange says whether the contest sends serials.
         c.tipusControls = tacNumber(q.controlRebut) > 0 ? 1 : 2;
-        const QString idRepeticio = q.indicatiuNet + u'*' + QString::number(q.periode);
-        q.repetit = seen.contains(idRepeticio.toUpper());
+        q.idRepeticio = q.indicatiuNet + u'*' + QString::number(q.periode);
+        q.repetit = seen.contains(q.idRepeticio.toUpper());
         if (q.repetit) {
             q.punts = 0;
             ++c.repetits;
         } else {
-            seen.insert(idRepeticio.toUpper());
+            seen.insert(q.idRepeticio.toUpper());
         }
         c.sumaPunts += q.punts;
         c.qsos.append(q);
@@ -315,7 +315,7 @@ QPair<int, int> storeTccContest(const Database& db, const TccContest& c)
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, 0, 144, ?)"),
                     {idLlista, toDb(q.data), toDb(q.hora), q.periode, ++n, q.indicatiu, q.indicatiuNet, q.rstEnviat,
                      q.controlEnviat, q.rstRebut, q.controlRebut, q.mode, q.qthLocator, q.qthLocator.left(4), q.qrb,
-                     q.punts, q.indicatiuNet + u'*' + periode, q.repetit ? 1 : 0, q.controlRebut + u'*' + periode});
+                     q.punts, q.idRepeticio, q.repetit ? 1 : 0, q.controlRebut + u'*' + periode});
         }
 
         for (const QString& a : c.altres)

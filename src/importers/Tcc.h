@@ -56,6 +56,7 @@ struct TccQso {
     QTime hora;
     int periode = 0;
     QString indicatiu, indicatiuNet;
+    QString idRepeticio;   // INDICATIU NET*PERIODE, the duplicate key
     QString rstEnviat, controlEnviat, rstRebut, controlRebut, mode, qthLocator;
     QVariant qrb;
     double punts = 0;
