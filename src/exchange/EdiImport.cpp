@@ -38,6 +38,7 @@ struct Record {
     int points = 0;
     bool duplicate = false;
     bool newSquare = false;
+    bool newExchange = false;
 };
 
 struct ParsedFile {
@@ -53,22 +54,16 @@ QStringList textLines(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         fail(path, 0, QStringLiteral("el fichero está vacío"), QStringLiteral("el fitxer és buit"));
-    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         fail(path, 1, QStringLiteral("el fichero no está escrito en la página de códigos de Windows (ANSI)"),
              QStringLiteral("el fitxer no és escrit en la pàgina de codis de Windows (ANSI)"));
-    int line = 1;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == '\n')
-            ++line;
-        else if (b < 0x20 && b != '\r' && b != '\t')
-            fail(path, line, QStringLiteral("no es un fichero de texto EDI"),
-                 QStringLiteral("no és un fitxer de text EDI"));
-    }
-    QStringList lines = fromWindows1252(bytes).split(QLatin1Char('\n'));
-    for (QString& l : lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    const QStringList lines = ediTextLines(bytes);
+    for (int i = 0; i < lines.size(); ++i) {
+        for (const QChar c : lines.at(i)) {
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+                fail(path, i + 1, QStringLiteral("no es un fichero de texto EDI"),
+                     QStringLiteral("no és un fitxer de text EDI"));
+        }
     }
     return lines;
 }
@@ -118,7 +113,6 @@ EdiHeader readHeader(const QStringList& lines, int* recordsLine, QString* exchan
             h.operators = take(255);
         else if (key == QLatin1String("PBAND")) {
             h.bandText = take(15).trimmed();
-            h.bandLine = i + 1;
         } else if (key == QLatin1String("PSECT"))
             h.section = take(50);
         else if (key == QLatin1String("PWWLO"))
@@ -196,10 +190,8 @@ ParsedFile parseFile(const QString& path, const QByteArray& bytes)
     p.h = readHeader(lines, &recordsLine, &p.exchange);
     if (recordsLine == 0)
         fail(path, 0, QStringLiteral("falta la línea \"[QSORecords\""), QStringLiteral("hi falta la línia \"[QSORecords\""));
+    // A band text the table does not know leaves the list without a band.
     p.band = ediBandMhz(p.h.bandText);
-    if (p.band == 0)
-        fail(path, p.h.bandLine, QStringLiteral("banda desconocida \"%1\"").arg(p.h.bandText),
-             QStringLiteral("banda desconeguda \"%1\"").arg(p.h.bandText));
     if (p.h.dateLine > 0) {
         p.start = headerDate(p.h.startDate);
         p.end = p.h.endDate.isEmpty() ? p.start.addDays(1) : headerDate(p.h.endDate);
@@ -247,11 +239,30 @@ ParsedFile parseFile(const QString& path, const QByteArray& bytes)
                      QStringLiteral("punts incorrectes \"%1\"").arg(points));
             r.points = std::max(v, 0);
         }
+        r.newExchange = f(11) == QLatin1String("N");
         r.newSquare = f(12) == QLatin1String("N");
         r.duplicate = r.duplicate || f(14) == QLatin1String("D");
         p.records << r;
     }
+    // A file cut at a line end reads without a fault of its own: only the
+    // count its records section promised shows what is missing.
+    if (log.declaredQsos > log.qsos.size()) {
+        int last = int(lines.size());
+        while (last > 0 && lines.at(last - 1).trimmed().isEmpty())
+            --last;
+        const auto missing = log.declaredQsos - log.qsos.size();
+        fail(path, last + 1,
+             QStringLiteral("el fichero se acaba antes de tiempo: faltan %1 de los %2 QSO anunciados")
+                 .arg(missing).arg(log.declaredQsos),
+             QStringLiteral("el fitxer s'acaba abans d'hora: hi falten %1 dels %2 QSO anunciats")
+                 .arg(missing).arg(log.declaredQsos));
+    }
     return p;
+}
+
+QVariant bandOrNull(int mhz)
+{
+    return mhz > 0 ? QVariant(mhz) : QVariant();
 }
 
 // Fills in the rows of one contest; the caller holds the transaction.
@@ -262,11 +273,17 @@ int writeContest(const Database& db, const Database& extres, const QList<ParsedF
     const bool totalTwo = h.contestName.contains(QLatin1String("COMBINADO")) || h.section.startsWith(QLatin1Char('6')) ||
                           (h.section.contains(QLatin1String("MULTI")) && first.start.year() >= 2015);
     const bool fixedExchange = !first.exchange.isEmpty();
-    bool anyNewSquare = false;
+    bool anyNewSquare = false, anyNewExchange = false;
     for (const ParsedFile& f : files) {
-        for (const Record& r : f.records)
+        for (const Record& r : f.records) {
             anyNewSquare = anyNewSquare || r.newSquare;
+            anyNewExchange = anyNewExchange || r.newExchange;
+        }
     }
+    // Squares count by their keys. Where exchanges count too, the file's
+    // marks are the only record of them: each QSO keeps the count of its
+    // marks, as multipliers entered by hand, which a recount leaves alone.
+    const int multiplierType = anyNewExchange ? 3 : anyNewSquare ? 1 : 4;
     db.exec(QStringLiteral(
                 "INSERT INTO [Dades generals] ([CODI PREDEFINIT], [NOM], [DIRECCIO], [POBLACIO], [PAIS], [DENOMINACIO], "
                 "[CATEGORIA], [MATRICULA], [TIPUS DE CONTROLS], [TIPUS PUNTUACIO TOTAL], [PERIODES], [REPETIR QSOS], "
@@ -274,7 +291,7 @@ int writeContest(const Database& db, const Database& extres, const QList<ParsedF
                 "[REPETIR MULTIPLICADORS PER MODE]) VALUES (999, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 1, 1, 0, ?, 2, 2)"),
             {h.name, h.address, h.town, h.country, h.contestName + QStringLiteral(" (REG1TEST)"), h.section,
              fixedExchange ? QVariant(first.exchange) : QVariant(), fixedExchange ? 2 : 1, totalTwo ? 2 : 1,
-             anyNewSquare ? 1 : 4});
+             multiplierType});
     const int contest = int(db.lastInsertId());
 
     if (!h.operators.isEmpty()) {
@@ -302,7 +319,7 @@ int writeContest(const Database& db, const Database& extres, const QList<ParsedF
     for (const ParsedFile& f : files) {
         db.exec(QStringLiteral("INSERT INTO [Llistes] ([NUM CONTEST], [INDICATIU], [INDICATIU NET], [BANDA], "
                                "[TITOL DE LA LLISTA], [ACTIVA]) VALUES (?, ?, ?, ?, ?, 1)"),
-                {contest, fullCall, cleanCall, f.band, fullCall + QStringLiteral(" - ") + f.h.bandText});
+                {contest, fullCall, cleanCall, bandOrNull(f.band), fullCall + QStringLiteral(" - ") + f.h.bandText});
         const int list = int(db.lastInsertId());
         lists << list;
         db.exec(QStringLiteral("INSERT INTO [Periodes] ([NUM CONTEST], [NUM LLISTA], [NUM PERIODE], [DATA INICI], "
@@ -317,15 +334,16 @@ int writeContest(const Database& db, const Database& extres, const QList<ParsedF
                 *modeMemory = mode;
             const QString call = IndicatiuNet(r.call, false);
             const QString net = IndicatiuNet(r.call, true);
-            const int qrb = CalculaQRB(f.h.locator, r.locator);
+            const int qrb = workedDistance(f.h.locator, r.locator);
             insertQso.run({list, r.date, r.time, ++n, call, net, r.sentRst, fixedExchange ? first.exchange : r.sent,
                            r.rcvdRst, fixedExchange && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
                            modeMemory->isEmpty() ? QVariant() : QVariant(*modeMemory), r.locator, r.locator.left(4),
-                           r.newSquare ? 1 : 0, qrb, r.points, r.duplicate, f.band,
+                           int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, bandOrNull(f.band),
                            duplicateKey(net, 1, false), r.newSquare ? QVariant(r.locator.left(4)) : QVariant(),
                            QuinPais(call, extres)});
-            // The points per km of the list, from its last QSO that scored a distance.
-            if (!r.duplicate && qrb > 0)
+            // The points per km of the list, from its last QSO that scored a
+            // distance: an annulled QSO is written with 0 points.
+            if (!r.duplicate && qrb > 0 && r.points > 0)
                 factor = r.points / qrb;
         }
         if (factor)
@@ -341,14 +359,32 @@ int writeContest(const Database& db, const Database& extres, const QList<ParsedF
 
 int ediBandMhz(const QString& bandText)
 {
-    static const QList<std::pair<const char*, int>> bands = {
-        {"50 MHZ", 50},     {"70 MHZ", 70},     {"144 MHZ", 144},   {"432 MHZ", 432},     {"1,3 GHZ", 1296},
-        {"1.3 GHZ", 1296},  {"2,3 GHZ", 2300},  {"2.3 GHZ", 2300},  {"3,4 GHZ", 3400},    {"3.4 GHZ", 3400},
-        {"5,7 GHZ", 5700},  {"5.7 GHZ", 5700},  {"10 GHZ", 10000},  {"24 GHZ", 24000},    {"47 GHZ", 47000},
-        {"76 GHZ", 76000},  {"220 MHZ", 220},   {"902 MHZ", 902}};
-    for (const auto& [text, mhz] : bands) {
-        if (bandText == QLatin1String(text))
-            return mhz;
+    // The ranges the band labels of the handbook and of other programs fall
+    // in: "145 MHz", "435 MHz", "1,3 GHz", "10368 MHz", "24 GHz".
+    static const struct {
+        double from, to;
+        int mhz;
+    } bands[] = {{50, 54, 50},          {69.9, 71.5, 70},        {144, 148, 144},         {219, 225, 220},
+                 {420, 450, 432},       {902, 928, 902},         {1200, 1300, 1296},      {2300, 2450, 2300},
+                 {3300, 3500, 3400},    {5650, 5925, 5700},      {10000, 10500, 10000},   {24000, 24250, 24000},
+                 {47000, 47200, 47000}, {75500, 81500, 76000}};
+    QString t = bandText.toUpper();
+    t.remove(QLatin1Char(' '));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    double scale = 1;
+    if (t.endsWith(QLatin1String("GHZ"))) {
+        scale = 1000;
+        t.chop(3);
+    } else if (t.endsWith(QLatin1String("MHZ"))) {
+        t.chop(3);
+    }
+    bool ok = false;
+    const double mhz = t.toDouble(&ok) * scale;
+    if (!ok)
+        return 0;
+    for (const auto& b : bands) {
+        if (mhz >= b.from && mhz <= b.to)
+            return b.mhz;
     }
     return 0;
 }

@@ -28,11 +28,12 @@ struct EdiHeader {
     QString contestName;                    // TName
     QString startDate, endDate;             // the two dates of TDate, "YYYYMMDD"
     QString call, operators, bandText, section, locator;  // PCall, MOpe1, PBand, PSect, PWWLo
-    int bandLine = 0;                       // the line of PBand, 0 when absent
     int dateLine = 0;                       // the line of TDate, 0 when absent
 };
 
-// The band in MHz of a PBand text (upper case), 0 when it names none.
+// The band in MHz of a PBand text: a number with or without a blank and
+// "MHz" or "GHz" (MHz when no unit), a comma or a point as decimal sign,
+// anywhere in one of the bands; 0 when it names none.
 int ediBandMhz(const QString& bandText);
 // The local mode name of an EDI mode code, "" for 0 and unknown codes.
 QString ediModeName(const QString& code);

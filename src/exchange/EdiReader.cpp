@@ -39,6 +39,25 @@ EdiQso readRecord(const QString& line)
 
 }  // namespace
 
+QStringList ediTextLines(const QByteArray& bytes)
+{
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const QString text = bytes.startsWith(utf8Mark) ? QString::fromUtf8(bytes.mid(utf8Mark.size())) : fromWindows1252(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    lines << text.mid(start);
+    return lines;
+}
+
 QString EdiLog::value(const QString& key) const
 {
     for (const auto& kv : keys) {
@@ -61,11 +80,9 @@ EdiLog readEdi(const QByteArray& bytes)
 {
     EdiLog log;
     Section section = Section::Header;
-    const QStringList lines = fromWindows1252(bytes).split(QLatin1Char('\n'));
+    const QStringList lines = ediTextLines(bytes);
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        QString line = lines.at(n);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        const QString& line = lines.at(n);
         if (line.trimmed().isEmpty())
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.trimmed().endsWith(QLatin1Char(']'))) {

@@ -32,7 +32,8 @@ struct EdiQso {
 };
 
 // A REG1TEST file as read: its key lines in order, the remarks and the QSO
-// records. Lines may end in CR LF or LF; the text is Windows-1252.
+// records. Lines may end in CR LF, LF or CR alone, mixed in one file; the
+// text is Windows-1252, or UTF-8 when it starts with a byte-order mark.
 struct EdiLog {
     QString format;                            // "REG1TEST;1" from the first section line
     QList<QPair<QString, QString>> keys;       // "PCall" -> "EA3XYZ", in file order
@@ -47,6 +48,9 @@ struct EdiLog {
     QString value(const QString& key) const;
     bool has(const QString& key) const;
 };
+
+// The lines of an EDI file's text, decoded as above, without their ends.
+QStringList ediTextLines(const QByteArray& bytes);
 
 EdiLog readEdi(const QByteArray& bytes);
 // Throws ExportError when the file cannot be read.

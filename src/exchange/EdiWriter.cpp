@@ -151,6 +151,14 @@ QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
     // First occurrences in this file; only QSOs that count (neither annulled
     // nor duplicate) with a value earn the mark.
     QSet<QString> exchSeen, squareSeen, countrySeen;
+    // A record marks a new square or a new exchange only where the contest
+    // counts them as multipliers, so that the marks a reader adds up give
+    // the contest's count: squares with multiplier type 1, exchanges with
+    // type 2, and both in template 16 (provinces and locators).
+    const int multiplierType = src.general.value(QStringLiteral("TIPUS MULTIPLICADORS")).toInt();
+    const bool bothCount = src.general.value(QStringLiteral("CODI PREDEFINIT")).toInt() == 16 && multiplierType == 2;
+    const bool squaresCount = multiplierType == 1 || bothCount;
+    const bool exchangesCount = kind == 2 && multiplierType == 2;
     const auto firstTime = [](QSet<QString>& seen, const QString& value, bool counts) {
         if (!counts || value.isEmpty() || seen.contains(value.toUpper()))
             return QString();
@@ -169,8 +177,8 @@ QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
           << (kind == 1 ? ediSerial(Q("CONTROL ENVIAT")) : QString()) << Q("RST REBUT").left(3)
           << (kind == 1 ? ediSerial(Q("CONTROL REBUT")) : QString()) << (kind != 1 ? Q("CONTROL REBUT") : QString())
           << Q("QTH LOCATOR").left(6) << plainNumber(q.value(QStringLiteral("PUNTS")))
-          << (kind == 2 ? firstTime(exchSeen, Q("CONTROL REBUT"), counts) : QString())
-          << firstTime(squareSeen, Q("GRID"), counts) << firstTime(countrySeen, Q("DXCC"), counts)
+          << (exchangesCount ? firstTime(exchSeen, Q("CONTROL REBUT"), counts) : QString())
+          << (squaresCount ? firstTime(squareSeen, Q("GRID"), counts) : QString()) << firstTime(countrySeen, Q("DXCC"), counts)
           << (duplicate ? QStringLiteral("D") : QString());
         out << f.join(QLatin1Char(';'));
     }

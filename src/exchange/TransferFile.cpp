@@ -25,6 +25,12 @@ const QString kContestTables[] = {QStringLiteral("Dades generals"), QStringLiter
                           .arg(detail));
 }
 
+// QSOs whose list the file does not hold belong to no contest the file
+// knows: their contest would come in without them.
+const QString kQsosWithoutList = QStringLiteral(
+    "SELECT count(*) FROM [QSO] AS q WHERE NOT EXISTS "
+    "(SELECT 1 FROM [Llistes] AS l WHERE l.[ID LLISTA] = q.[ID LLISTA])");
+
 // Appends rows to one table, every field matched by position.
 void appendRows(const Database& out, const QString& table, const QList<QSqlRecord>& rows)
 {
@@ -219,6 +225,14 @@ int importTransferContest(const Database& db, const TransferContest& contest)
         damaged(contest.path, QStringLiteral("no \"Dades generals\""));
     int newContest = 0;
     try {
+        if (const int orphans = f->scalar(kQsosWithoutList).toInt(); orphans > 0) {
+            const bool catalan = state().Idioma == 1;
+            throw ImportError(
+                QFileInfo(contest.path).fileName() + QStringLiteral(": ") +
+                (catalan ? QStringLiteral("el fitxer té %1 QSO de llistes que no hi són; no s'ha importat el concurs")
+                         : QStringLiteral("el fichero tiene %1 QSO de listas que no están en él; no se ha importado el concurso"))
+                    .arg(orphans));
+        }
         const auto rowsOf = [&](const QString& table, const QString& key, int value) {
             return f->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key)), {value});
         };

@@ -70,7 +70,7 @@ QsoPoints PuntsQSO(const ContestRules& contest, const QsoValues& qso, const std:
     std::optional<double> p = 0.0;  // a method other than 1, 2 or 3 scores nothing
     switch (contest.metodePuntuacio) {
     case 1:
-        p = times(contest.puntsKm, CalculaQRB(part->qthLocator, qso.qthLocator));
+        p = times(contest.puntsKm, workedDistance(part->qthLocator, qso.qthLocator));
         break;
     case 2:
         if (contest.codiPredefinit == 16)

@@ -187,7 +187,7 @@ void recountList(const Database& db, const ContestRules& contest, const RuleTabl
             const std::optional<PartRow> part = tables.part(idLlista, qso.periode);
             QVariant qrb;
             if (part) {
-                qrb = CalculaQRB(part->qthLocator, qso.qthLocator);
+                qrb = workedDistance(part->qthLocator, qso.qthLocator);
                 if (sixHours)
                     qso.nul = HoraPrimerQSO(db, idLlista, dateOf(row.value(11)), timeOf(row.value(12)));
             }

@@ -107,6 +107,16 @@ int CalculaQRB(const QString& locator1, const QString& locator2)
     return CalculaQRB(&a, &b);
 }
 
+QString squareCentre(const QString& locator)
+{
+    return locator.size() == 4 ? locator + QStringLiteral("LL") : locator;
+}
+
+int workedDistance(const QString& own, const QString& worked)
+{
+    return CalculaQRB(squareCentre(own), squareCentre(worked));
+}
+
 int CalcularRumb(QString* locator1, QString* locator2)
 {
     *locator1 = locator1->toUpper();

@@ -19,6 +19,13 @@ int CalculaQRB(const QString& locator1, const QString& locator2);
 // Same, turning both texts to upper case once they are seen to differ.
 int CalculaQRB(QString* locator1, QString* locator2);
 
+// A square (four characters, as REG1TEST logs may give) as its centre, the
+// sub-square "LL" the log window completes it with; any other text as it is.
+QString squareCentre(const QString& locator);
+// The distance of a worked locator from the own one, either of them possibly
+// a square: CalculaQRB of their centres.
+int workedDistance(const QString& own, const QString& worked);
+
 // Bearing in whole degrees (0 to 360) from the first locator to the second;
 // a four-character second locator is taken as its centre "LL". 0 for equal,
 // missing or malformed locators.

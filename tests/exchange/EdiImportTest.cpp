@@ -1,5 +1,8 @@
 #include "exchange/EdiImport.h"
+#include "exchange/EdiReader.h"
 #include "exchange/EdiWriter.h"
+#include "scoring/Recount.h"
+#include "shell/Locators.h"
 
 #include "ExchangeFixture.h"
 
@@ -8,8 +11,11 @@
 namespace kx {
 namespace {
 
+using test::ContestBuilder;
 using test::FixtureContest;
+using test::List;
 using test::ProgramFolderFixture;
+using test::Qso;
 
 QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
 {
@@ -219,10 +225,10 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"empty.edi", QByteArray(), "empty.edi: "},
         {"binary.edi", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "binary.edi, línea 1"},
         {"utf16.edi", QByteArray("\xFF\xFE[\0R\0", 6), "utf16.edi, línea 1"},
-        {"utf8.edi", QByteArray("\xEF\xBB\xBF") + whole, "utf8.edi, línea 1"},
         {"truncated.edi", whole.left(whole.size() - 30), "truncated.edi, línea 12"},
+        // Cut at a line end: the second of the two records promised is missing.
+        {"cut.edi", whole.left(whole.lastIndexOf(good.toLatin1())), "cut.edi, línea 12: el fichero se acaba antes de tiempo"},
         {"noheader.edi", whole.left(whole.indexOf("[QSORecords")), "noheader.edi: "},
-        {"band.edi", edi("DAMAGED", "20260704;20260705", "145 MHz", {good}), "band.edi, línea 7"},
         {"date.edi", edi("DAMAGED", "20261304;20260705", "144 MHz", {good}), "date.edi, línea 3"},
         {"points.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {good, QString(good).replace(";412;", ";41x;")}),
          "points.edi, línea 12"},
@@ -276,6 +282,270 @@ TEST(EdiImport, EveryFileOfTheDamagedCorpusIsReadWithoutHarm)
         }
     }
     EXPECT_GT(files, 0);
+}
+
+TEST(EdiImport, ReadsTheBandLabelsOfTheHandbookAndOtherPrograms)
+{
+    const struct {
+        const char* text;
+        int mhz;
+    } cases[] = {
+        {"50 MHz", 50},      {"70 MHz", 70},         {"145 MHz", 144},   {"144 MHz", 144},  {"144", 144},
+        {"144 mhz", 144},    {"220 MHz", 220},       {"435 MHz", 432},   {"430 MHz", 432},  {"432", 432},
+        {"432MHz", 432},     {"902 Mhz", 902},       {"1,3 GHz", 1296},  {"1.3 GHZ", 1296}, {"1296 MHz", 1296},
+        {"1,2GHz", 1296},    {"2,3 GHz", 2300},      {"2320 MHz", 2300}, {"3.4 GHz", 3400}, {"5,7 GHz", 5700},
+        {"5760 MHz", 5700},  {"10 GHz", 10000},      {"10368 MHz", 10000}, {"24 GHz", 24000}, {"24048", 24000},
+        {"47 GHz", 47000},   {"76 GHz", 76000},
+        // Bands the program has no list for, and no band at all.
+        {"122 GHz", 0},      {"28 MHz", 0},          {"2m", 0},          {"", 0},           {"MHz", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ediBandMhz(QString::fromLatin1(c.text)), c.mhz);
+    }
+
+    // A band the table does not know, or none given, makes a list without a band.
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QStringList rec{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;")};
+    QByteArray noBand = edi("BANDS", "20260704;20260705", "x", rec);
+    noBand.replace("PBand=x\r\n", "");
+    const Imported i = importAll({writeFile(dir.path(), "a.edi", edi("BANDS", "20260704;20260705", "145 MHz", rec)),
+                                  writeFile(dir.path(), "b.edi", edi("BANDS", "20260704;20260705", "122 GHz", rec)),
+                                  writeFile(dir.path(), "c.edi", noBand)});
+    ASSERT_EQ(i.out.errors, QStringList());
+    ASSERT_EQ(i.out.contests.size(), 1);
+    const Database db = Database::open("Contest.mdb");
+    const QList<QSqlRecord> lists = db.select(
+        "SELECT l.[BANDA], l.[TITOL DE LA LLISTA], l.[SUMAPUNTS], (SELECT count(*) FROM [QSO] q WHERE "
+        "q.[ID LLISTA] = l.[ID LLISTA] AND coalesce(q.[BANDA], 0) = coalesce(l.[BANDA], 0)) "
+        "FROM [Llistes] l WHERE l.[NUM CONTEST] = ? ORDER BY l.[ID LLISTA]", {i.out.contests.first()});
+    ASSERT_EQ(lists.size(), 3);
+    EXPECT_EQ(lists.at(0).value(0).toInt(), 144);
+    EXPECT_EQ(lists.at(0).value(1).toString(), "EA3XYZ/P - 145 MHZ");
+    EXPECT_TRUE(lists.at(1).value(0).isNull());
+    EXPECT_TRUE(lists.at(2).value(0).isNull());
+    for (const QSqlRecord& l : lists) {
+        EXPECT_EQ(l.value(2).toInt(), 412);
+        EXPECT_EQ(l.value(3).toInt(), 1);
+    }
+}
+
+TEST(EdiImport, ReadsUtf8WithAByteOrderMarkAndEveryKindOfLineEnd)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QStringList recs{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;"),
+                           QStringLiteral("260704;1410;I1XYZ;2;599;002;579;101;;JN35TA;700;;N;;")};
+    const QByteArray crlf = edi("ENDS", "20260704;20260705", "144 MHz", recs, QStringLiteral("RCity=Sant Cugat del Vallès"));
+    QByteArray mixed;
+    int n = 0;
+    for (const QByteArray& line : crlf.split('\n'))
+        mixed += line.chopped(line.endsWith('\r') ? 1 : 0) + (n++ % 2 ? "\n" : "\r");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"crlf.edi", crlf},
+        {"bom.edi", "\xEF\xBB\xBF" + fromWindows1252(crlf).toUtf8()},
+        {"lf.edi", QByteArray(crlf).replace("\r\n", "\n")},
+        {"cr.edi", QByteArray(crlf).replace("\r\n", "\r")},
+        {"mixed.edi", mixed},
+    };
+    const Database db = Database::open("Contest.mdb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir.path(), QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(readEdi(c.bytes).qsos.size(), 2);
+        EXPECT_EQ(readEdi(c.bytes).value("RCity"), "Sant Cugat del Vallès");
+        const Imported i = importAll({path});
+        ASSERT_EQ(i.out.errors, QStringList());
+        ASSERT_EQ(i.out.contests.size(), 1);
+        const int c0 = i.out.contests.first();
+        EXPECT_EQ(db.scalar("SELECT [POBLACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {c0}).toString(),
+                  "SANT CUGAT DEL VALLÈS");
+        const QSqlRecord list = db.select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ?", {c0}).first();
+        EXPECT_EQ(list.value("BANDA").toInt(), 144);
+        EXPECT_EQ(list.value("QSOS").toInt(), 2);
+        EXPECT_EQ(list.value("SUMAPUNTS").toInt(), 1112);
+    }
+}
+
+// The points of a list after a recount, by QSO in file order.
+QList<int> pointsAfterRecount(const Database& db, int contest)
+{
+    EXPECT_TRUE(RecalcularConcurs(db, contest));
+    QList<int> points;
+    for (const QSqlRecord& r : db.select("SELECT q.[PUNTS] FROM [QSO] q JOIN [Llistes] l ON q.[ID LLISTA] = l.[ID LLISTA] "
+                                         "WHERE l.[NUM CONTEST] = ? ORDER BY q.[ID]", {contest}))
+        points << r.value(0).toInt();
+    return points;
+}
+
+TEST(EdiImport, TakesThePointsFactorOnlyFromAQsoThatScored)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const int d1 = CalculaQRB("JN11CK", "JN23MK"), d2 = CalculaQRB("JN11CK", "JN35TA");
+    // The last QSO is an annulled one as our own export writes it: a distance and 0 points.
+    const Imported i = importAll({writeFile(
+        dir.path(), "f.edi",
+        edi("FACTOR", "20260704;20260705", "144 MHz",
+            {QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;%1;;N;;").arg(2 * d1),
+             QStringLiteral("260704;1410;I1XYZ;1;59;002;57;101;;JN35TA;%1;;N;;").arg(2 * d2),
+             QStringLiteral("260705;0912;EA3ZZZ;1;59;003;57;003;;JN02AA;0;;N;;")}))});
+    ASSERT_EQ(i.out.contests.size(), 1);
+    const Database db = Database::open("Contest.mdb");
+    const int c = i.out.contests.first();
+    EXPECT_EQ(db.scalar("SELECT [FactorMultiplicador] FROM [Llistes] WHERE [NUM CONTEST] = ?", {c}).toInt(), 2);
+    const QList<int> points = pointsAfterRecount(db, c);
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_EQ(points.at(0), 2 * d1);
+    EXPECT_EQ(points.at(1), 2 * d2);
+}
+
+TEST(EdiImport, GivesAFourCharacterLocatorTheDistanceToItsSquaresCentre)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const int square = CalculaQRB("JN11CK", "JN12LL"), far = CalculaQRB("JN11CK", "JN35TA");
+    ASSERT_GT(square, 1);
+    ASSERT_GT(far, square);
+    const Imported i = importAll({writeFile(
+        dir.path(), "s.edi",
+        edi("SQUARE", "20260704;20260705", "432 MHz",
+            {QStringLiteral("260704;1405;I1XYZ;2;599;001;599;007;;JN35TA;%1;;N;;").arg(far),
+             QStringLiteral("260704;1430;F1ZZZ/P;2;599;002;599;;;JN12;%1;;N;;").arg(square)}))});
+    ASSERT_EQ(i.out.contests.size(), 1);
+    const Database db = Database::open("Contest.mdb");
+    const int c = i.out.contests.first();
+    const QList<QSqlRecord> qsos = db.select("SELECT q.[QRB], q.[QTH LOCATOR] FROM [QSO] q JOIN [Llistes] l ON "
+                                             "q.[ID LLISTA] = l.[ID LLISTA] WHERE l.[NUM CONTEST] = ? ORDER BY q.[ID]",
+                                             {c});
+    ASSERT_EQ(qsos.size(), 2);
+    EXPECT_EQ(qsos.at(1).value(0).toInt(), square);
+    EXPECT_EQ(qsos.at(1).value(1).toString(), "JN12");
+    EXPECT_EQ(db.scalar("SELECT [FactorMultiplicador] FROM [Llistes] WHERE [NUM CONTEST] = ?", {c}).toInt(), 1);
+    EXPECT_EQ(pointsAfterRecount(db, c), (QList<int>{far, square}));
+    EXPECT_EQ(db.scalar("SELECT [SUMAPUNTS] FROM [Llistes] WHERE [NUM CONTEST] = ?", {c}).toInt(), far + square);
+}
+
+TEST(EdiImport, CountsNewExchangesBesideNewSquares)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    // Two new squares and two new exchanges, one QSO opening both; a
+    // duplicate and a QSO that opens nothing.
+    const Imported i = importAll({writeFile(
+        dir.path(), "e.edi",
+        edi("PROVINCES", "20260704;20260705", "144 MHz",
+            {QStringLiteral("260704;1405;EA1AAA;1;59;;59;;Z;IN52AA;2;N;N;N;"),
+             QStringLiteral("260704;1410;EA2AAA;1;59;;59;;BI;IN52AB;2;N;;;"),
+             QStringLiteral("260704;1415;EA4AAA;1;59;;59;;Z;IN80AA;2;;N;;"),
+             QStringLiteral("260704;1420;EA1BBB;1;59;;59;;BI;IN80AB;2;;;;"),
+             QStringLiteral("260704;1425;EA1AAA;1;59;;59;;Z;IN52AA;0;;;;D")},
+            QStringLiteral("PExch=B")))});
+    ASSERT_EQ(i.out.contests.size(), 1);
+    const Database db = Database::open("Contest.mdb");
+    const int c = i.out.contests.first();
+    const auto totals = [&] {
+        const QSqlRecord l = db.select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ?", {c}).first();
+        return QList<qint64>{l.value("SUMAPUNTS").toLongLong(), l.value("MULTIPLICADORS").toLongLong(),
+                             l.value("PUNTUACIO FINAL").toLongLong()};
+    };
+    EXPECT_EQ(totals(), (QList<qint64>{8, 4, 32}));
+    // A recount scores the QSOs afresh but keeps the multipliers the file gave.
+    ASSERT_TRUE(RecalcularConcurs(db, c));
+    EXPECT_EQ(totals().at(1), 4);
+}
+
+TEST(EdiImport, EveryKindOfExchangeComesBackWithTheSameQsosPointsAndTotals)
+{
+    const struct {
+        const char* name;
+        int code, exchangeKind, method, multiplierType;
+    } kinds[] = {
+        {"serials, squares", 0, 1, 1, 1},
+        {"provinces and locators", 16, 2, 2, 2},
+        {"regional exchange, squares", 0, 2, 1, 1},
+        {"exchanges", 0, 2, 2, 2},
+        {"no multipliers", 0, 3, 1, 4},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ProgramFolderFixture folder;
+        QTemporaryDir out;
+        startup::buildBandTables(state());
+        ContestBuilder b;
+        b.set("DENOMINACIO", QString::fromLatin1(k.name)).code(k.code).exchange(k.exchangeKind).method(k.method)
+            .multipliers(k.multiplierType).matricula(k.exchangeKind == 2 ? QStringLiteral("B") : QString());
+        const int l144 = b.list(List().band(144)), l432 = b.list(List().band(432).mode("CW"));
+        const struct {
+            int list;
+            const char* call;
+            const char* locator;
+            const char* time;
+            const char* exchange;
+            bool duplicate;
+        } qsos[] = {
+            {l144, "F6ABC", "JN23MK", "14:05:00", "B", false},  {l144, "EA3BBB", "JN11DK", "14:20:00", "GI", false},
+            {l144, "I1XYZ", "JN35TA", "16:40:00", "T", false},  {l144, "EA1AAA", "IN52AA", "17:00:00", "GI", false},
+            {l144, "F6ABC", "JN23MK", "18:00:00", "B", true},   {l432, "EA3BBB", "JN11DK", "15:00:00", "GI", false},
+            {l432, "F1ZZZ/P", "JN12", "15:30:00", "L", false},
+        };
+        int serial = 0;
+        for (const auto& q : qsos) {
+            const QString exchange = k.exchangeKind == 1   ? QStringLiteral("%1").arg(++serial, 3, 10, QLatin1Char('0'))
+                                     : k.exchangeKind == 2 ? QString::fromLatin1(q.exchange)
+                                                           : QString();
+            const QString locator = QString::fromLatin1(q.locator);
+            Qso qso = Qso().call(q.call).locator(locator).at("2026-07-04", q.time).received(exchange)
+                          .sent(k.exchangeKind == 2 ? QStringLiteral("B") : exchange).duplicate(q.duplicate);
+            if (!q.duplicate) {
+                if (k.multiplierType == 1)
+                    qso.key(locator.left(4));
+                else if (k.multiplierType == 2)
+                    qso.key(exchange).key2(k.code == 16 ? locator : QString());
+            }
+            b.qso(q.list, qso);
+        }
+        const Database db = b.db();
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        const ExportOutcome o = exportEdi(ExportSource(db, b.contest()), basePath(out.path(), "log"), {});
+        ASSERT_EQ(o.written.size(), 2);
+        const Imported i = importAll(o.written);
+        ASSERT_EQ(i.out.errors, QStringList());
+        ASSERT_EQ(i.out.contests.size(), 1);
+
+        const QList<QSqlRecord> lists =
+            db.select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ? ORDER BY [ID LLISTA]", {i.out.contests.first()});
+        ASSERT_EQ(lists.size(), 2);
+        const QList<int> originals{l144, l432};
+        for (int n = 0; n < 2; ++n) {
+            SCOPED_TRACE(n);
+            const QSqlRecord orig = db.select("SELECT * FROM [Llistes] WHERE [ID LLISTA] = ?", {originals.at(n)}).first();
+            for (const char* field : {"BANDA", "QSOS", "REPETITS", "SUMAPUNTS", "MULTIPLICADORS", "PUNTUACIO FINAL"})
+                EXPECT_EQ(lists.at(n).value(field).toLongLong(), orig.value(field).toLongLong()) << field;
+            EXPECT_GT(orig.value("PUNTUACIO FINAL").toLongLong(), 0);
+            const auto rows = [&db](const QVariant& list) {
+                QStringList text;
+                for (const QSqlRecord& r : db.select("SELECT [INDICATIU], [DATA], [HORA], [MODE], [QTH LOCATOR], [QRB], "
+                                                     "[PUNTS], [REPETIT], [CONTROL ENVIAT], [CONTROL REBUT] FROM [QSO] "
+                                                     "WHERE [ID LLISTA] = ? ORDER BY [ID]", {list})) {
+                    QStringList values;
+                    for (int f = 0; f < r.count(); ++f) {
+                        // Serials come back as EDI writes them, in four digits.
+                        bool number = false;
+                        const int v = r.value(f).toString().toInt(&number);
+                        values << (number && f >= 8 ? QString::number(v) : r.value(f).toString());
+                    }
+                    text << values.join('|');
+                }
+                return text;
+            };
+            EXPECT_EQ(rows(lists.at(n).value("ID LLISTA")), rows(originals.at(n)));
+        }
+    }
 }
 
 }  // namespace

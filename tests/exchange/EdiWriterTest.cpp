@@ -78,7 +78,8 @@ TEST(EdiWriter, MarksFirstSquaresAndCountriesOnlyForQsosThatCount)
     test::ProgramFolderFixture folder;
     ContestBuilder b;
     startup::buildBandTables(state());
-    b.exchange(2).matricula("B");
+    // Template 16 counts both exchanges and squares.
+    b.code(16).multipliers(2).exchange(2).matricula("B");
     const int l = b.list(List());
     // In written order: a duplicate and an annulled QSO open new squares
     // that the robots must not credit; a QSO without a square earns nothing.
@@ -110,6 +111,38 @@ TEST(EdiWriter, MarksFirstSquaresAndCountriesOnlyForQsosThatCount)
     }
     EXPECT_TRUE(lines.contains("PExch=B"));
     EXPECT_TRUE(lines.contains("CExcs=2;0;1"));
+}
+
+TEST(EdiWriter, MarksNewSquaresAndExchangesOnlyWhereTheContestCountsThem)
+{
+    test::ProgramFolderFixture folder;
+    startup::buildBandTables(state());
+    const struct {
+        const char* name;
+        int code, multiplierType, exchangeKind;
+        const char* exchange;
+        const char* square;
+    } cases[] = {
+        {"squares", 0, 1, 2, "", "N"},
+        {"exchanges", 0, 2, 2, "N", ""},
+        {"provinces and locators", 16, 2, 2, "N", "N"},
+        {"no multipliers", 0, 4, 2, "", ""},
+        {"exchanges, none passed", 0, 2, 3, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContestBuilder b;
+        b.code(c.code).multipliers(c.multiplierType).exchange(c.exchangeKind).matricula("B");
+        const int l = b.list(List());
+        b.qso(l, Qso().call("EA1AAA").locator("IN52AA").received("Z").dxcc("EA"));
+        const QStringList lines = ediLines(ExportSource(b.db(), b.contest()),
+                                           b.db().select("SELECT * FROM Llistes WHERE [ID LLISTA] = ?", {l}).first());
+        const QStringList f = lines.last().split(';');
+        ASSERT_EQ(f.size(), 15);
+        EXPECT_EQ(f.at(11), c.exchange);
+        EXPECT_EQ(f.at(12), c.square);
+        EXPECT_EQ(f.at(13), "N");
+    }
 }
 
 TEST(EdiWriter, KeepsTheQsoSectionOfAnEmptyList)

@@ -191,6 +191,30 @@ TEST(TransferFile, RefusesFilesThatAreNoTransferFilesOrAreDamaged)
     EXPECT_EQ(f.b.db().scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
 }
 
+TEST(TransferFile, RefusesAContestWhoseQsosNameAListTheFileLacks)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QString path = writeTransferFile(db, f.base("KXorphans"), {f.b.contest()}, {}).written.first();
+    {
+        // Half of the 144 MHz list's QSOs name a list that is not in the file.
+        const Database file = Database::open(path);
+        file.exec("UPDATE [QSO] SET [ID LLISTA] = 99999 WHERE [ID LLISTA] = ? AND [NUM QSO] > 2", {f.l144});
+        Database::closeFile(path);
+    }
+    const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
+    const int qsosBefore = db.scalar("SELECT count(*) FROM [QSO]").toInt();
+    try {
+        importTransferContest(db, readTransferContests(path).contests.first());
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& e) {
+        EXPECT_TRUE(e.message().startsWith("KXorphans.Mdb: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("3 QSO")) << e.message().toStdString();
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore);
+}
+
 TEST(TransferFile, EveryFileOfTheDamagedCorpusIsReadWithoutHarm)
 {
     ProgramFolderFixture folder;

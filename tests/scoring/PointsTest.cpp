@@ -66,6 +66,8 @@ TEST(PuntsQSO, EveryRuleOfThePointsOfOneQso)
     };
     const int km = CalculaQRB(QStringLiteral("JN11CK"), QStringLiteral("IN80DO"));
     ASSERT_GT(km, 1);
+    const int square = CalculaQRB(QStringLiteral("JN11CK"), QStringLiteral("IN80LL"));
+    ASSERT_GT(square, 1);
     const std::vector<Case> cases = {
         {"duplicate scores 0", [](Inputs& i) { i.qso.repetit = true; }, 0.0, 0},
         {"annulled scores 0", [](Inputs& i) { i.qso.nul = true; }, 0.0, 0},
@@ -77,7 +79,10 @@ TEST(PuntsQSO, EveryRuleOfThePointsOfOneQso)
         {"per km, distance from the part's locator",
          [](Inputs& i) { i.qso.qthLocator = QStringLiteral("IN80DO"); }, 2.0 * km, std::nullopt},
         {"per km, no locator", [](Inputs& i) { i.qso.qthLocator.clear(); }, 0.0, std::nullopt},
-        {"per km, invalid locator", [](Inputs& i) { i.qso.qthLocator = QStringLiteral("JN11"); }, 0.0,
+        {"per km, invalid locator", [](Inputs& i) { i.qso.qthLocator = QStringLiteral("JN1ACK"); }, 0.0,
+         std::nullopt},
+        // A square alone, as REG1TEST logs may give it, scores from its centre.
+        {"per km, a square", [](Inputs& i) { i.qso.qthLocator = QStringLiteral("IN80"); }, 2.0 * square,
          std::nullopt},
         {"per km, no rate gives no points", [](Inputs& i) { i.contest.puntsKm.reset(); }, std::nullopt,
          std::nullopt},

@@ -98,6 +98,25 @@ TEST(CalculaQRB, GivesOneForEqualAndZeroForMissingOrInvalidLocators)
     }
 }
 
+TEST(workedDistance, TakesASquareAsItsCentreSubSquare)
+{
+    const std::vector<Pair> cases = {
+        {"JN11CK", "JN12", CalculaQRB("JN11CK", "JN12LL")},
+        {"JN11", "JN12CK", CalculaQRB("JN11LL", "JN12CK")},
+        {"JN11CK", "jn12", CalculaQRB("JN11CK", "JN12LL")},
+        {"JN11CK", "JN12CK", 111},  // full locators as CalculaQRB gives them
+        {"JN12LL", "JN12", 1},
+        {"JN11CK", "", 0},
+        {"JN11CK", "JN1", 0},
+        {"JN11CK", "JN1A", 0},
+    };
+    for (const Pair& c : cases) {
+        SCOPED_TRACE((c.from + " " + c.to).toStdString());
+        EXPECT_EQ(workedDistance(c.from, c.to), c.expected);
+    }
+    EXPECT_GT(workedDistance("JN11CK", "JN12"), 100);
+}
+
 TEST(CalculaQRB, StaysFiniteAtTheEndsOfItsRange)
 {
     // Exactly opposite sub-square centres, where rounding may push the cosine
