@@ -162,7 +162,7 @@ TEST_F(LabelWindowsTest, DesignerEditsWithTheMouseAndSaves)
     DesignSurface* surface = des->surface();
     DesignModel& m = des->model();
     // The factory design: 70 x 37 mm.
-    EXPECT_EQ(surface->width(), int(std::lround(3679.7 / TwipsPerPixel)));
+    EXPECT_NEAR(surface->twipSize().width(), 3679.7, 0.1);
     ASSERT_EQ(m.captions.size(), 7);
     EXPECT_EQ(m.fields[0].text, QStringLiteral("EA3XYZ"));  // the sample QSO's own callsign
     EXPECT_TRUE(child<QCheckBox>(des, QStringLiteral("Check2_1"))->isChecked());
@@ -534,4 +534,30 @@ TEST(Ruler, TicksEveryMillimetreLongerAtHalfAndWholeCentimetres)
         ASSERT_GT(ink, 5);
         EXPECT_NEAR(sum / ink, at, 2.0);
     }
+}
+
+TEST_F(LabelWindowsTest, DesignerShowsTheWholeDesign)
+{
+    main.showWindow(LabelWindow::Name);
+    auto* des = qobject_cast<LabelDesigner*>(main.showWindow(LabelDesigner::Name));
+    ASSERT_NE(des, nullptr);
+    QApplication::processEvents();
+    DesignSurface* surface = des->surface();
+    // The factory box runs from 319 to 3723 twips, past the label's 3680 at the designer's scale.
+    ASSERT_EQ(des->model().boxes.size(), 1);
+    const LabelElement box = des->model().boxes.first();
+    const QImage image = surface->grab().toImage();
+    const int right = int(std::lround((box.x + box.width) / TwipsPerPixel));
+    const int top = int(std::lround(box.y / TwipsPerPixel)), bottom = int(std::lround((box.y + box.height) / TwipsPerPixel));
+    ASSERT_LT(right, image.width());
+    int ink = 0;
+    for (int y = top + 2; y < bottom - 2; ++y)
+        for (int x = right - 1; x <= right + 1 && x < image.width(); ++x)
+            ink += image.pixelColor(x, y).lightness() < 128;
+    EXPECT_GE(ink, bottom - top - 4);
+    // Beyond the label, the surface is grey; on it, white.
+    EXPECT_EQ(image.pixelColor(int(3679.7 / TwipsPerPixel) + 1, 2), QColor(224, 224, 224));
+    EXPECT_EQ(image.pixelColor(int(3679.7 / TwipsPerPixel) - 2, 2), QColor(Qt::white));
+    // The ruler over the surface is as wide as it.
+    EXPECT_EQ(des->findChild<QWidget*>(QStringLiteral("Picture6"))->width(), surface->width());
 }
