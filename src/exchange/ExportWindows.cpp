@@ -148,7 +148,7 @@ void FolderChooser::showFolder()
         return;
     dir1_->setCurrentIndex(i);
     dir1_->expand(i);
-    dir1_->scrollTo(i);
+    dir1_->scrollTo(i, QAbstractItemView::PositionAtCenter);
 }
 
 QString FolderChooser::folder() const

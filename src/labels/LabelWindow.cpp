@@ -161,7 +161,12 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
         b->setObjectName(QString::fromLatin1(s.name));
         b->setToolTip(QString::fromUtf8(s.tip));
         b->setAutoDefault(false);
-        b->setFixedWidth(at(column + s.width) - at(column));
+        const int width = at(column + s.width) - at(column);
+        // The last heading has no column after it to cover, so its caption may run longer.
+        if (&s == &sorts[std::size(sorts) - 1])
+            b->setMinimumWidth(width);
+        else
+            b->setFixedWidth(width);
         column += s.width;
         heads->addWidget(b);
         const QString asc = QString::fromLatin1(s.asc);
