@@ -3,6 +3,8 @@
 #include "shell/StartUp.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 
 namespace kx {
 
@@ -37,6 +39,38 @@ QString withoutLeadingBlanks(const QString& s)
 QString exchangeColumn(const QString& exchange)
 {
     return exchange.isEmpty() ? QString(5, QLatin1Char(' ')) : left(exchange, 4) + QLatin1Char(' ');
+}
+
+// A log's file name in pieces: the mode goes in only where two lists would
+// otherwise share a name (432 SSB and 432 CW).
+struct FileName {
+    QString stem;       // callsign and band, or callsign and mode
+    QString extension;  // ".log", or "." and the band
+    QString mode;       // what tells two lists of one band apart; "" when the stem has it
+};
+
+// Names that differ without regard to case, so that no log replaces another
+// on any file system: the mode where two lists share a band, then a number
+// for lists that the mode does not tell apart either.
+QStringList uniqueFileNames(const QList<FileName>& names)
+{
+    const auto key = [](const QString& name) { return name.toLower(); };
+    QHash<QString, int> plain;
+    for (const FileName& n : names)
+        ++plain[key(n.stem + n.extension)];
+    QStringList out;
+    QSet<QString> taken;
+    for (const FileName& n : names) {
+        QString stem = n.stem;
+        if (plain.value(key(n.stem + n.extension)) > 1)
+            stem += n.mode;
+        QString name = stem + n.extension;
+        for (int k = 2; taken.contains(key(name)); ++k)
+            name = stem + QLatin1Char('-') + QString::number(k) + n.extension;
+        taken.insert(key(name));
+        out << name;
+    }
+    return out;
 }
 
 }  // namespace
@@ -98,6 +132,7 @@ QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
     const QStringList operators = src.otherOperators();
     const QString soap = soapboxText(G("COMENTARIS FULL RESUM"));
     QList<CabrilloLog> logs;
+    QList<FileName> names;
     for (const QSqlRecord& list : src.activeLists()) {
         const auto L = [&list](const char* f) { return fieldText(list, QString::fromLatin1(f)); };
         const qint64 id = list.value(QStringLiteral("ID LLISTA")).toLongLong();
@@ -110,11 +145,12 @@ QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
         log.country = G("PAIS");
         // Every "/" goes, not only the first: a name must stay in the chosen folder.
         const QString callPart = fileNamePart(call);
-        log.fileName = (code == 6 || code == 39)
-                           ? callPart + QLatin1Char('-') + fileNamePart(L("MODE")) + QLatin1Char('.') +
-                                 (band == QLatin1String("1296") ? QStringLiteral("12") : band)
-                           : callPart + QLatin1Char('-') +
-                                 (band == QLatin1String("1296") ? QStringLiteral("12") : band) + QStringLiteral(".log");
+        const QString bandPart = band == QLatin1String("1296") ? QStringLiteral("12") : band;
+        const QString modePart = fileNamePart(L("MODE"));
+        if (code == 6 || code == 39)
+            names << FileName{callPart + QLatin1Char('-') + modePart, QLatin1Char('.') + bandPart, {}};
+        else
+            names << FileName{callPart + QLatin1Char('-') + bandPart, QStringLiteral(".log"), modePart};
 
         QString contestName = G("DENOMINACIO");
         if (code != 999) {
@@ -159,6 +195,9 @@ QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
         out << QStringLiteral("END-OF-LOG:");
         logs << log;
     }
+    const QStringList unique = uniqueFileNames(names);
+    for (int i = 0; i < logs.size(); ++i)
+        logs[i].fileName = unique.at(i);
     return logs;
 }
 

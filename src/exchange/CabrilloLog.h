@@ -17,6 +17,8 @@ struct CabrilloLog {
 // Entries of the name and address lines.
 inline constexpr int CabrilloNameLine = 6;
 
+// Every log has a file name of its own: lists that would share one (two
+// modes on one band) carry their mode in it, "EA3XYZ-432CW.log".
 QList<CabrilloLog> cabrilloLogs(const ExportSource& source);
 // The name of a contest template's Cabrillo contest line, or "".
 QString cabrilloContestName(int codiPredefinit);

@@ -39,7 +39,7 @@ CabrilloWindow::CabrilloWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Exportar Cabrillo - URE"));
     setModal(true);
     build();
-    folders_->setFolder(ProgramFolder::file(QStringLiteral("Export")));
+    folders_->setFolder(FolderChooser::startFolder());
     if (ProgramFolder::exists(QStringLiteral("URELOGO.BMP"))) {
         image1_->setPixmap(QPixmap(ProgramFolder::file(QStringLiteral("URELOGO.BMP"))));
         image1_->show();
@@ -142,6 +142,7 @@ QStringList CabrilloWindow::lines(int tab) const
 void CabrilloWindow::exportFiles()
 {
     QStringList written;
+    FolderChooser::remember(folders_->folder());
     try {
         written = writeCabrilloLogs(folders_->folder(), logs_);
     } catch (const ExportError& e) {

@@ -55,6 +55,13 @@ QString exportFolder()
     return f;
 }
 
+// The folder the last export of this session wrote into.
+QString& lastExportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 int contestCode(const ExportSource& src)
 {
     return src.general.value(QStringLiteral("CODI PREDEFINIT")).toInt();
@@ -103,11 +110,45 @@ FolderChooser::FolderChooser(QWidget* parent) : QWidget(parent)
     connect(drive1_, &QComboBox::activated, this, &FolderChooser::driveChanged);
     // Only the user moves the folder: the model, filling in behind, may move
     // the current row on its own.
-    connect(dir1_, &QTreeView::clicked, this, [this](const QModelIndex& i) { folder_ = model_->filePath(i); });
+    connect(dir1_, &QTreeView::clicked, this, [this](const QModelIndex& i) { userChose(model_->filePath(i)); });
     connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         if (i.isValid() && dir1_->hasFocus())
-            folder_ = model_->filePath(i);
+            userChose(model_->filePath(i));
     });
+    // The model reads folders in the background: the tree shows the chosen
+    // folder once the folders above it are read.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString above = loaded.endsWith(QLatin1Char('/')) ? loaded : loaded + QLatin1Char('/');
+        if (!userMoved_ && (folder_ == loaded || folder_.startsWith(above)))
+            showFolder();
+    });
+}
+
+QString FolderChooser::startFolder()
+{
+    const QString last = lastExportFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : exportFolder();
+}
+
+void FolderChooser::remember(const QString& folder)
+{
+    lastExportFolder() = folder;
+}
+
+void FolderChooser::userChose(const QString& folder)
+{
+    folder_ = folder;
+    userMoved_ = true;
+}
+
+void FolderChooser::showFolder()
+{
+    const QModelIndex i = model_->index(folder_);
+    if (!i.isValid())
+        return;
+    dir1_->setCurrentIndex(i);
+    dir1_->expand(i);
+    dir1_->scrollTo(i, QAbstractItemView::PositionAtCenter);
 }
 
 QString FolderChooser::folder() const
@@ -118,11 +159,8 @@ QString FolderChooser::folder() const
 void FolderChooser::setFolder(const QString& path)
 {
     folder_ = QDir(path).absolutePath();
-    const QModelIndex i = model_->index(folder_);
-    if (i.isValid()) {
-        dir1_->setCurrentIndex(i);
-        dir1_->scrollTo(i);
-    }
+    userMoved_ = false;
+    showFolder();
 }
 
 void FolderChooser::driveChanged(int index)
@@ -262,7 +300,7 @@ void ExportDialog::build()
 void ExportDialog::load()
 {
     format_ = state().FormatExport;
-    folders_->setFolder(exportFolder());
+    folders_->setFolder(FolderChooser::startFolder());
     applyWindowTexts(this);
     const bool ca = state().Idioma == 1;
     const auto complete = [&](const QString& what) {
@@ -335,6 +373,7 @@ void ExportDialog::runExport()
             QStringLiteral("El nom de l'arxiu no pot tenir punts"), QStringLiteral("Error"), QStringLiteral("Error"));
         return;
     }
+    FolderChooser::remember(folders_->folder());
     const QString base = basePath(folders_->folder(), name);
     const ExportSource src(Database::open(QStringLiteral("Contest.mdb")), s.ConcursActual);
     const auto ask = [this](const QString& path) { return askOverwrite(this, path); };

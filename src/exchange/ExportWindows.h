@@ -26,16 +26,25 @@ class FolderChooser : public QWidget {
 public:
     explicit FolderChooser(QWidget* parent = nullptr);
     QString folder() const;
+    // Shows the folder selected and open, its subfolders in view.
     void setFolder(const QString& path);
     QComboBox* drive() const { return drive1_; }
     QTreeView* tree() const { return dir1_; }
 
+    // Where an export starts: the folder the last export of this session
+    // wrote into while it exists, else the program's `Export` folder.
+    static QString startFolder();
+    static void remember(const QString& folder);
+
 private:
     void driveChanged(int index);
+    void userChose(const QString& folder);
+    void showFolder();
     QComboBox* drive1_ = nullptr;
     QTreeView* dir1_ = nullptr;
     QFileSystemModel* model_ = nullptr;
     QString folder_;
+    bool userMoved_ = false;  // the user has chosen a folder since setFolder
 };
 
 // The mail choice of an export window, on one row of `layout`: the tick box

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -71,6 +72,15 @@ ImportChooser::ImportChooser(QWidget* parent) : QWidget(parent)
 }
 
 QAction* ImportChooser::button(const QString& key) const { return MainWindow::button(toolbar1_, key); }
+
+void ImportChooser::closeEvent(QCloseEvent* event)
+{
+    // Opened from the main toolbar, the chooser disabled it: closed in any
+    // way, it gives the toolbar back.
+    if (MainWindow* m = MainWindow::instance())
+        m->mainToolBar()->setEnabled(true);
+    QWidget::closeEvent(event);
+}
 
 void ImportChooser::buttonClick(const QString& key)
 {

@@ -21,6 +21,9 @@ public:
     QAction* button(const QString& key) const;
     void buttonClick(const QString& key);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QToolBar* toolbar1_ = nullptr;
 };

@@ -39,7 +39,20 @@ DesignSurface::DesignSurface(DesignModel& model, QWidget* parent) : QWidget(pare
 void DesignSurface::setTwipSize(const QSizeF& size)
 {
     twips_ = size;
-    resize(int(std::lround(size.width() / TwipsPerPixel)), int(std::lround(size.height() / TwipsPerPixel)));
+    showWholeDesign();
+}
+
+void DesignSurface::showWholeDesign()
+{
+    QRectF all(QPointF(0, 0), twips_);
+    for (const LabelElement& b : model_.boxes)
+        all |= QRectF(b.x, b.y, b.width + TwipsPerPixel, b.height + TwipsPerPixel);  // the line's own pixel
+    for (const QList<LabelElement>* set : {&model_.captions, &model_.fields})
+        for (const LabelElement& e : *set)
+            all |= QRectF(QPointF(e.x, e.y), measureLabel(e));
+    const QSize pixels(int(std::ceil(all.right() / TwipsPerPixel - 0.5)), int(std::ceil(all.bottom() / TwipsPerPixel - 0.5)));
+    if (pixels != size())
+        resize(pixels);
     update();
 }
 
@@ -54,6 +67,11 @@ void DesignSurface::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(1 / TwipsPerPixel, 1 / TwipsPerPixel);
+    // Past the label's edge the surface is grey, so that what reaches beyond shows as such.
+    const QColor beyond(224, 224, 224);
+    const double w = width() * TwipsPerPixel, h = height() * TwipsPerPixel;
+    p.fillRect(QRectF(twips_.width(), 0, w - twips_.width(), h), beyond);
+    p.fillRect(QRectF(0, twips_.height(), twips_.width(), h - twips_.height()), beyond);
     QPen line(Qt::black);
     line.setCosmetic(true);
     p.setPen(line);

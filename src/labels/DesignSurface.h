@@ -21,8 +21,10 @@ class DesignSurface : public QWidget {
     Q_OBJECT
 public:
     explicit DesignSurface(DesignModel& model, QWidget* parent = nullptr);
-    // Size in twips; the widget takes it in pixels.
+    // The label's size in twips. The widget takes it in pixels, and grows
+    // past it where elements reach beyond the label (showWholeDesign).
     void setTwipSize(const QSizeF& size);
+    void showWholeDesign();
     QSizeF twipSize() const { return twips_; }
     // Pixel position of a point given in surface twips.
     static QPoint toPixels(const QPointF& twips);

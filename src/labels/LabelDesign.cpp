@@ -5,6 +5,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kx {
@@ -293,6 +294,26 @@ QPointF printPosition(const LabelSheet& sheet, int row, int column, double x, do
     if (py < 0)
         py = 0;
     return {px, py};
+}
+
+QRectF labelOnPaper(const LabelSheet& sheet, int row, int column)
+{
+    const double top = sheet.marge + sheet.altura * (row - 1) - 0.5 * row;
+    return {sheet.amplada * (column - 1), std::max(0.0, top), sheet.amplada, sheet.altura + std::min(0.0, top)};
+}
+
+QSizeF sheetExtent(const LabelSheet& sheet)
+{
+    const QRectF last = labelOnPaper(sheet, std::max(1, sheet.sobre), std::max(1, sheet.costat));
+    return {last.right(), last.bottom()};
+}
+
+bool sheetFits(const LabelSheet& sheet, const QSizeF& paper)
+{
+    // Paper sizes come in whole millimetres or from inches: a hair over is no misfit.
+    constexpr double slack = 0.05;
+    const QSizeF need = sheetExtent(sheet);
+    return need.width() <= paper.width() + slack && need.height() <= paper.height() + slack;
 }
 
 double snap(double v) { return std::floor(float(v) / 50.0f) * 50.0; }

@@ -114,6 +114,13 @@ int cellColumn(const LabelSheet& sheet, int n);
 // Position on paper, in mm, of an element at surface twips (x, y) on the
 // label at row, column; negative values become 0.
 QPointF printPosition(const LabelSheet& sheet, int row, int column, double x, double y);
+// The label at row, column on paper, in mm, raised as printPosition raises
+// its elements; what is printed for it stays inside.
+QRectF labelOnPaper(const LabelSheet& sheet, int row, int column);
+// Width and height, in mm from the paper's top-left corner, that a sheet of
+// labels takes; it fits a paper at least that large.
+QSizeF sheetExtent(const LabelSheet& sheet);
+bool sheetFits(const LabelSheet& sheet, const QSizeF& paper);
 // The greatest multiple of 50 not above v.
 double snap(double v);
 }  // namespace labelgeometry

@@ -359,7 +359,8 @@ void LabelDesigner::DibuixarEtiqueta()
     label6_->setText(label6_->text().replace(QLatin1Char('\r'), QLatin1Char('\n')));
     redibuixant_ = false;
     ActivarLletra(false);
-    surface_->update();
+    surface_->showWholeDesign();
+    picture6_->setFixedWidth(surface_->width());
 }
 
 void LabelDesigner::PosarTabStrips()
@@ -397,7 +398,7 @@ void LabelDesigner::ActivarLletra(bool on)
 void LabelDesigner::refresh()
 {
     model_.fitFrame();
-    surface_->update();
+    surface_->showWholeDesign();
 }
 
 void LabelDesigner::fieldClicked(int i, bool ticked)

@@ -53,6 +53,18 @@ QList<LabelPlace> planLabels(const QList<LabelQso>& qsos, const LabelSheet& shee
     return out;
 }
 
+LabelPaperFit labelPaperFit(const Database& db, PrintOutput& output)
+{
+    const LabelSheet sheet = labeldesign::readSheet(db);
+    QPageLayout layout = output.printer().pageLayout();
+    layout.setOrientation(QPageLayout::Portrait);
+    LabelPaperFit fit;
+    fit.paper = layout.fullRect(QPageLayout::Millimeter).size();
+    fit.sheet = labelgeometry::sheetExtent(sheet);
+    fit.fits = labelgeometry::sheetFits(sheet, fit.paper);
+    return fit;
+}
+
 bool hasLabelDesign(const Database& db)
 {
     const int codi = labeldesign::readSheet(db).codi;
@@ -64,10 +76,34 @@ bool hasLabelDesign(const Database& db)
 
 namespace {
 
+// The longest start of the text that fits the width.
+QString cutToWidth(const MmPrinter& p, const QString& text, double width)
+{
+    qsizetype fits = 0;
+    qsizetype over = text.size() + 1;
+    while (over - fits > 1) {
+        const qsizetype mid = (fits + over) / 2;
+        if (p.textWidth(text.left(mid)) <= width)
+            fits = mid;
+        else
+            over = mid;
+    }
+    return text.left(fits);
+}
+
+// The label sheet lies on the paper, wherever the printer's printable area
+// starts, and every label keeps to its own cell of the sheet.
 void printElement(MmPrinter& p, const LabelSheet& sheet, const LabelElement& e, int row, int column, int slot,
                   const QSqlRecord& qso)
 {
-    const QPointF at = labelgeometry::printPosition(sheet, row, column, e.x, e.y);
+    const QPointF origin = p.printableOrigin();
+    const QRectF cell = labelgeometry::labelOnPaper(sheet, row, column)
+                            .intersected(QRectF(QPointF(0, 0), p.paperSize()))
+                            .translated(-origin);
+    if (cell.isEmpty())
+        return;  // a label wholly off the paper
+    p.setClip(cell);
+    const QPointF at = labelgeometry::printPosition(sheet, row, column, e.x, e.y) - origin;
     p.moveTo(at.x(), at.y());
     QString text;
     if (e.kind == LabelKind::Box) {
@@ -91,6 +127,8 @@ void printElement(MmPrinter& p, const LabelSheet& sheet, const LabelElement& e, 
         const int i = qso.indexOf(e.field);
         text = i < 0 ? QString() : labelValue(e.field, qso.value(i));
     }
+    // A long text (a contest's name) stops at the label's edge, whole characters only.
+    text = cutToWidth(p, text, cell.right() - at.x());
     if (text.isEmpty())
         return;
     p.print(text);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -42,6 +43,15 @@ struct LabelPrintResult {
 // printed QSO's `ENVIO QSL` with `today`.
 LabelPrintResult printLabels(const Database& db, const QList<LabelQso>& qsos, int startCell,
                              std::shared_ptr<PrintOutput> output, const QDate& today);
+
+// The stored sheet of labels against the paper an output prints on, in mm
+// (portrait): what does not fit would be left off the paper.
+struct LabelPaperFit {
+    bool fits = true;
+    QSizeF sheet;
+    QSizeF paper;
+};
+LabelPaperFit labelPaperFit(const Database& db, PrintOutput& output);
 
 // Whether the stored design has any element to print.
 bool hasLabelDesign(const Database& db);

@@ -25,8 +25,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+
+#include <cmath>
 
 namespace kx {
 
@@ -85,6 +88,7 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setTextFormat(Qt::PlainText);  // a contest's name is data, never markup
     QFont big = label1_->font();
     big.setBold(true);
     big.setPointSize(big.pointSize() + 3);
@@ -117,14 +121,15 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
     option_[0]->setChecked(true);
     grid->addWidget(frame2, 1, 2);
 
-    // Column headings that sort the list.
+    // Column headings that sort the list, each as wide as its column of the
+    // rows (listRow), so that it stands over it.
     struct Sort {
         const char* name;
         const char* caption;
         const char* tip;
         const char* asc;
         const char* desc;
-        int width;
+        int width;  // characters of the column
     };
     static const Sort sorts[] = {
         {"Command7", "Fecha", "Pulse para ordenar por fecha / hora", "[DATA],[HORA]", "[DATA] DESC,[HORA] DESC", 11},
@@ -140,25 +145,36 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
     auto* listBox = new QVBoxLayout;
     auto* heads = new QHBoxLayout;
     heads->setSpacing(0);
+    list1_ = new QListWidget(this);
+    list1_->setObjectName(QStringLiteral("List1"));
+    list1_->setSelectionMode(QAbstractItemView::MultiSelection);
     QFont mono(QStringLiteral("Courier New"));
     mono.setStyleHint(QFont::Monospace);
-    const int charWidth = QFontMetrics(mono).horizontalAdvance(QLatin1Char('M'));
+    list1_->setFont(mono);
+    // A row's text starts after the list's frame and the style's margin of item text.
+    heads->addSpacing(list1_->frameWidth() + style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list1_) + 1);
+    const QFontMetricsF metrics(list1_->font());
+    const auto at = [&metrics](int chars) { return qRound(metrics.horizontalAdvance(QString(chars, QLatin1Char('M')))); };
+    int column = 0;
     for (const Sort& s : sorts) {
         auto* b = new QPushButton(QString::fromUtf8(s.caption), this);
         b->setObjectName(QString::fromLatin1(s.name));
         b->setToolTip(QString::fromUtf8(s.tip));
         b->setAutoDefault(false);
-        b->setMinimumWidth(charWidth * s.width);
-        heads->addWidget(b, s.width);
+        const int width = at(column + s.width) - at(column);
+        // The last heading has no column after it to cover, so its caption may run longer.
+        if (&s == &sorts[std::size(sorts) - 1])
+            b->setMinimumWidth(width);
+        else
+            b->setFixedWidth(width);
+        column += s.width;
+        heads->addWidget(b);
         const QString asc = QString::fromLatin1(s.asc);
         const QString desc = QString::fromLatin1(s.desc);
         connect(b, &QPushButton::clicked, this, [this, asc, desc] { sortBy(asc, desc); });
     }
+    heads->addStretch(1);
     listBox->addLayout(heads);
-    list1_ = new QListWidget(this);
-    list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setSelectionMode(QAbstractItemView::MultiSelection);
-    list1_->setFont(mono);
     listBox->addWidget(list1_, 1);
     auto* selButtons = new QHBoxLayout;
     auto* command4 = new QPushButton(QStringLiteral("Seleccionar todos"), this);
@@ -382,6 +398,23 @@ void LabelWindow::print()
     std::shared_ptr<PrintOutput> output = PrintOutput::ask(this);
     if (!output)
         return;
+    const LabelPaperFit fit = labelPaperFit(db, *output);
+    if (!fit.fits) {
+        const auto mm = [](const QSizeF& s) {
+            const auto n = [](double v) { return QString::number(std::round(v * 10) / 10); };
+            return n(s.width()) + QStringLiteral(" x ") + n(s.height()) + QStringLiteral(" mm");
+        };
+        beep();
+        if (!ask(this,
+                 QStringLiteral("Las etiquetas no caben en el papel elegido: la hoja de etiquetas ocupa ") + mm(fit.sheet)
+                     + QStringLiteral(" y el papel mide ") + mm(fit.paper)
+                     + QStringLiteral(". Lo que quede fuera del papel no se imprimirá.\n\n¿Imprimir de todos modos?"),
+                 QStringLiteral("Les etiquetes no caben al paper triat: el full d'etiquetes ocupa ") + mm(fit.sheet)
+                     + QStringLiteral(" i el paper fa ") + mm(fit.paper)
+                     + QStringLiteral(". El que quedi fora del paper no s'imprimirà.\n\nVol imprimir igualment?"),
+                 QStringLiteral("!!!"), QStringLiteral("!!!"), MsgAnswer::No))
+            return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const LabelPrintResult r = printLabels(db, qsos, firstCell_, output, QDate::currentDate());
     QApplication::restoreOverrideCursor();

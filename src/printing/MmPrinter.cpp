@@ -185,6 +185,12 @@ QPainter& MmPrinter::paint()
         pageWanted_ = false;
         ++pages_;
     }
+    if (clip_.isValid()) {
+        const double k = dotsPerMm();
+        painter_->setClipRect(QRectF(clip_.x() * k, clip_.y() * k, clip_.width() * k, clip_.height() * k));
+    } else {
+        painter_->setClipping(false);
+    }
     return *painter_;
 }
 
@@ -262,19 +268,17 @@ void MmPrinter::picture(const QImage& image, double x1, double y1, double x2, do
     p.drawImage(QRectF(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k)).normalized(), image);
 }
 
-double MmPrinter::pageWidth() const
+QPageLayout MmPrinter::layout() const
 {
     QPageLayout layout = printer_->pageLayout();
     layout.setOrientation(orientation_);
-    return layout.paintRect(QPageLayout::Millimeter).width();
+    return layout;
 }
 
-double MmPrinter::pageHeight() const
-{
-    QPageLayout layout = printer_->pageLayout();
-    layout.setOrientation(orientation_);
-    return layout.paintRect(QPageLayout::Millimeter).height();
-}
+double MmPrinter::pageWidth() const { return layout().paintRect(QPageLayout::Millimeter).width(); }
+double MmPrinter::pageHeight() const { return layout().paintRect(QPageLayout::Millimeter).height(); }
+QPointF MmPrinter::printableOrigin() const { return layout().paintRect(QPageLayout::Millimeter).topLeft(); }
+QSizeF MmPrinter::paperSize() const { return layout().fullRect(QPageLayout::Millimeter).size(); }
 
 void MmPrinter::newPage()
 {

@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QImage>
 #include <QPageLayout>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -120,6 +123,16 @@ public:
     double pageWidth() const;
     double pageHeight() const;
 
+    // Where the printable area lies on the paper (its top-left corner, mm
+    // from the paper's) and the paper's size, in the current orientation:
+    // for layouts fixed to the paper, such as label sheets.
+    QPointF printableOrigin() const;
+    QSizeF paperSize() const;
+    // Nothing is drawn outside the area (mm, layout coordinates) until the
+    // clip is cleared.
+    void setClip(const QRectF& area) { clip_ = area; }
+    void clearClip() { clip_ = QRectF(); }
+
     // Asks for a new page; it is made when something is printed after it.
     void newPage();
     // Ends the document (the print job); the next output starts a new one.
@@ -130,6 +143,8 @@ public:
 private:
     QPainter& paint();
     QFont currentFont() const;
+    // The printer's page layout in the current orientation.
+    QPageLayout layout() const;
     double dotsPerMm() const;
 
     std::shared_ptr<PrintOutput> output_;
@@ -142,6 +157,7 @@ private:
     bool italic_ = false;
     double penDots_ = 1;
     QColor colour_ = Qt::black;
+    QRectF clip_;
     double x_ = 0;
     double y_ = 0;
     bool pageWanted_ = false;

@@ -2,6 +2,10 @@
 
 #include "ExchangeFixture.h"
 
+#include <QSet>
+
+#include <vector>
+
 namespace kx {
 namespace {
 
@@ -155,6 +159,52 @@ TEST(CabrilloLog, ContestNamesScoresAndFileNames)
         EXPECT_EQ(log.lines.at(4), "CLAIMED-SCORE: " + QString::fromLatin1(c.score));
         EXPECT_EQ(log.lines.at(2), "CALLSIGN: EA3X/P/A");
         EXPECT_EQ(log.fileName, c.file);
+    }
+}
+
+TEST(CabrilloLog, ListsThatWouldShareAFileEachGetTheirOwn)
+{
+    test::ProgramFolderFixture folder;
+    struct Entry {
+        const char* call;
+        int band;
+        const char* mode;
+        const char* file;
+    };
+    const struct {
+        const char* name;
+        int code;
+        std::vector<Entry> lists;
+    } cases[] = {
+        {"two modes on one band", 8,
+         {{"EA3XYZ/P", 432, "SSB", "EA3XYZ_P-432SSB.log"},
+          {"EA3XYZ/P", 144, "SSB", "EA3XYZ_P-144.log"},
+          {"EA3XYZ/P", 432, "CW", "EA3XYZ_P-432CW.log"}}},
+        {"one mode twice on one band", 8,
+         {{"EA3XYZ", 432, "CW", "EA3XYZ-432CW.log"}, {"EA3XYZ", 432, "CW", "EA3XYZ-432CW-2.log"}}},
+        {"callsigns that differ in case only", 8,
+         {{"EA3XYZ", 144, "SSB", "EA3XYZ-144SSB.log"}, {"ea3xyz", 144, "CW", "ea3xyz-144CW.log"}}},
+        {"other callsigns keep the plain names", 8,
+         {{"EA3XYZ", 432, "SSB", "EA3XYZ-432.log"}, {"EA3ABC", 432, "CW", "EA3ABC-432.log"}}},
+        {"names with the mode already", 6,
+         {{"EA3XYZ", 432, "FM", "EA3XYZ-FM.432"}, {"EA3XYZ", 432, "FM", "EA3XYZ-FM-2.432"},
+          {"EA3XYZ", 432, "SSB", "EA3XYZ-SSB.432"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContestBuilder b;
+        b.code(c.code);
+        for (const Entry& e : c.lists)
+            b.list(List().band(e.band).mode(QString::fromLatin1(e.mode)).set("INDICATIU", QString::fromLatin1(e.call)));
+        const QList<CabrilloLog> logs = cabrilloLogs(ExportSource(b.db(), b.contest()));
+        ASSERT_EQ(logs.size(), qsizetype(c.lists.size()));
+        for (size_t i = 0; i < c.lists.size(); ++i)
+            EXPECT_EQ(logs.at(qsizetype(i)).fileName, c.lists[i].file);
+
+        QTemporaryDir out;
+        const QStringList written = writeCabrilloLogs(out.path(), logs);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), qsizetype(c.lists.size()));
+        EXPECT_EQ(QSet<QString>(written.begin(), written.end()).size(), qsizetype(c.lists.size()));
     }
 }
 

@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,19 +50,24 @@ T* child(const QWidget* w, const char* name)
     return c;
 }
 
-// A press and release of the left button at the widget's centre.
-void click(QWidget* w)
+// A press and release of the left button at a point of the widget.
+void clickAt(QWidget* w, const QPointF& at)
 {
-    ASSERT_NE(w, nullptr);
-    // Tick boxes and option buttons answer only over their mark and caption.
-    const bool mark = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
-    const QPointF at = mark ? QPointF(8, w->height() / 2.0) : QRectF(w->rect()).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
     settle();
+}
+
+// A click at the widget's centre.
+void click(QWidget* w)
+{
+    ASSERT_NE(w, nullptr);
+    // Tick boxes and option buttons answer only over their mark and caption.
+    const bool mark = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    clickAt(w, mark ? QPointF(8, w->height() / 2.0) : QRectF(w->rect()).center());
 }
 
 void key(QWidget* w, int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -99,6 +106,7 @@ protected:
         state().GravarRetols = true;
         state().ConcursActual = f.b.contest();
         state().FitxersGenerats.clear();
+        FolderChooser::remember({});
         exportFolder = ProgramFolder::file("Export");
         QDir().mkpath(exportFolder);
     }
@@ -146,6 +154,61 @@ TEST_F(ExportWindowsTest, EdiDialogWritesIntoTheExportFolderAndMailsTheFiles)
     EXPECT_FALSE(mail.sent.first().html);
     EXPECT_EQ(mail.sent.first().subject, "Logs Concurso de Prueba V-UHF");
     EXPECT_EQ(state().FitxersGenerats, files.join(';'));
+}
+
+// Waits until the folder tree shows `folder` as the operator sees it:
+// selected, open, its parents open and its row in view.
+::testing::AssertionResult treeShows(FolderChooser* chooser, const QString& folder)
+{
+    QTreeView* tree = chooser->tree();
+    const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
+    const QString want = QFileInfo(folder).absoluteFilePath();
+    QString seen;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        settle();
+        const QModelIndex i = tree->currentIndex();
+        seen = i.isValid() ? model->filePath(i) : QString();
+        bool parentsOpen = true;
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+            parentsOpen = parentsOpen && tree->isExpanded(p);
+        if (seen == want && tree->selectionModel()->isSelected(i) && tree->isExpanded(i) && parentsOpen &&
+            tree->viewport()->rect().intersects(tree->visualRect(i)) && chooser->folder() == want)
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the tree shows " << seen.toStdString() << ", not " << want.toStdString();
+}
+
+TEST_F(ExportWindowsTest, FolderTreesOpenOnTheExportFolderAndKeepTheLastChosen)
+{
+    const QString chosen = QDir(exportFolder).filePath("concursos");
+    QDir().mkpath(chosen);
+    {
+        auto d = dialog("EDI");
+        ASSERT_TRUE(treeShows(d->folders(), exportFolder));
+        const auto* model = qobject_cast<const QFileSystemModel*>(d->folders()->tree()->model());
+        QTreeView* tree = d->folders()->tree();
+        clickAt(tree->viewport(), QRectF(tree->visualRect(model->index(chosen))).center());
+        EXPECT_EQ(d->folders()->folder(), chosen);
+        type(child<QLineEdit>(d.get(), "Text1"), "vuhf");
+        click(child<QPushButton>(d.get(), "Command3"));
+        EXPECT_TRUE(QFileInfo::exists(QDir(chosen).filePath("vuhf-EA3XYZ144.edi")));
+    }
+    {
+        auto d = dialog("ADIF");
+        EXPECT_TRUE(treeShows(d->folders(), chosen));
+    }
+    {
+        CabrilloWindow w;
+        w.show();
+        EXPECT_TRUE(treeShows(w.folders(), chosen));
+    }
+    // A folder that went away gives the Export folder back.
+    QDir(chosen).removeRecursively();
+    CabrilloWindow w;
+    w.show();
+    EXPECT_TRUE(treeShows(w.folders(), exportFolder));
 }
 
 TEST_F(ExportWindowsTest, NameChecks)
@@ -370,6 +433,35 @@ TEST_F(ExportWindowsTest, CabrilloWindowShowsEveryListAndWritesTheEditedLines)
     EXPECT_EQ(mail.sent.first().attachments.size(), 7);
     EXPECT_EQ(mail.sent.first().attachments.first(), first);
     EXPECT_TRUE(mail.sent.first().html);
+}
+
+TEST_F(ExportWindowsTest, CabrilloLogsOfTwoModesOnOneBandKeepTheirOwnFiles)
+{
+    const int ssb = f.b.list(test::List().band(432).mode("SSB").set("INDICATIU", "EA3XYZ/P"));
+    f.b.qso(ssb, test::Qso().call("F6SSB").at("2026-07-04", "15:00:00").mode("SSB"));
+    CabrilloWindow w;
+    w.show();
+    settle();
+    QTemporaryDir out;
+    w.folders()->setFolder(out.path());
+    click(child<QCheckBox>(&w, "Check2"));
+    click(child<QPushButton>(&w, "Command3"));
+
+    const QStringList names = {"EA3XYZ_P-144.log", "EA3XYZ_P-432CW.log", "EA3XYZ_P-12.log", "EA3XYZ_P-432SSB.log"};
+    QStringList files;
+    for (int tab = 0; tab < names.size(); ++tab) {
+        SCOPED_TRACE(names[tab].toStdString());
+        EXPECT_EQ(w.tabs()->tabText(tab), names[tab]);
+        files << QDir(out.path()).filePath(names[tab]);
+        EXPECT_EQ(test::crlfLines(test::readBytes(files.last())), w.lines(tab));
+    }
+    EXPECT_TRUE(test::readBytes(files[3]).contains("F6SSB"));
+    EXPECT_FALSE(test::readBytes(files[1]).contains("F6SSB"));
+    ASSERT_EQ(messages.shown.size(), 1);
+    for (const QString& file : files)
+        EXPECT_EQ(messages.shown.first().box.text.count(QDir::toNativeSeparators(file)), 1) << file.toStdString();
+    ASSERT_EQ(mail.sent.size(), 1);
+    EXPECT_EQ(mail.sent.first().attachments, files);
 }
 
 TEST_F(ExportWindowsTest, CabrilloWindowWithoutActiveLists)

@@ -2,6 +2,7 @@
 #include "TccFixture.h"
 #include "importers/ImportWindows.h"
 #include "schema/Database.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -13,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QMdiArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -250,4 +253,43 @@ TEST(TccImportWindow, ImportsTheSelectedRowsAndLeavesTheLastCurrent)
     EXPECT_EQ(messages.shown[2].box.title, "!!!!!!!");
     EXPECT_EQ(messages.shown[2].box.icon, MsgIcon::Exclamation);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals] WHERE [CODI PREDEFINIT] = 10").toInt(), 2);
+}
+
+TEST(ImportChooser, SalirGivesTheMainToolbarBack)
+{
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    MainWindow main;
+    main.startUp();
+    installMainCommands(main);
+    registerImportWindows();
+    // What OBRIR opens stands in here: the test asks only whether the press reaches it.
+    MainWindow::registerWindow(QStringLiteral("SelContest"), [] {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("SelContest"));
+        return w;
+    });
+    main.resize(1000, 700);
+    main.show();
+    QApplication::processEvents();
+    QToolBar* toolbar = main.mainToolBar();
+    const auto press = [&](QToolBar* bar, const char* key) {
+        QWidget* button = bar->widgetForAction(MainWindow::button(bar, QString::fromLatin1(key)));
+        ASSERT_NE(button, nullptr) << key;
+        click(button);
+        QApplication::processEvents();
+    };
+
+    press(toolbar, "IMPORTAR");
+    auto* chooser = qobject_cast<ImportChooser*>(main.openWindow(ImportChooser::Name));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(toolbar->isEnabled());
+    press(chooser->findChild<QToolBar*>("Toolbar1"), "SALIR");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.openWindow(ImportChooser::Name), nullptr);
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_TRUE(toolbar->isEnabled());
+    press(toolbar, "OBRIR");
+    EXPECT_NE(main.openWindow(QStringLiteral("SelContest")), nullptr);
+    main.mdiArea()->closeAllSubWindows();
 }

@@ -47,6 +47,47 @@ TEST(LabelGeometry, PrintPositions)
     }
 }
 
+TEST(LabelGeometry, SheetsAgainstThePaper)
+{
+    const QSizeF a4(210, 297), letter(215.9, 279.4), a5(148, 210);
+    struct Case {
+        const char* name;
+        int across, down;
+        double width, height, margin;
+        QSizeF paper;
+        bool fits;
+    } cases[] = {
+        {"the shipped sheet on A4", 3, 8, 70, 37, 0, a4, true},
+        {"the shipped sheet on Letter: too tall", 3, 8, 70, 37, 0, letter, false},
+        {"the shipped sheet on A5", 3, 8, 70, 37, 0, a5, false},
+        {"four across on A4", 4, 8, 70, 37, 0, a4, false},
+        {"a top margin that pushes the last row off", 3, 8, 70, 37, 10, a4, false},
+        {"2 x 7 of 105 x 42 with a margin", 2, 7, 105, 42, 2, a4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelSheet sheet;
+        sheet.costat = c.across;
+        sheet.sobre = c.down;
+        sheet.amplada = c.width;
+        sheet.altura = c.height;
+        sheet.marge = c.margin;
+        EXPECT_EQ(labelgeometry::sheetFits(sheet, c.paper), c.fits);
+        // Every label stays inside the sheet's extent, and the labels of a row touch without overlapping.
+        const QSizeF extent = labelgeometry::sheetExtent(sheet);
+        for (int row = 1; row <= c.down; ++row)
+            for (int column = 1; column <= c.across; ++column) {
+                const QRectF cell = labelgeometry::labelOnPaper(sheet, row, column);
+                EXPECT_GE(cell.left(), 0);
+                EXPECT_GE(cell.top(), 0);
+                EXPECT_LE(cell.right(), extent.width() + 1e-9);
+                EXPECT_LE(cell.bottom(), extent.height() + 1e-9);
+                if (column > 1)
+                    EXPECT_DOUBLE_EQ(labelgeometry::labelOnPaper(sheet, row, column - 1).right(), cell.left());
+            }
+    }
+}
+
 TEST(LabelGeometry, SheetMapCells)
 {
     LabelSheet sheet;  // 3 x 8

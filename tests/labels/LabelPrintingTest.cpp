@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMarginsF>
+#include <QPrinter>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -157,6 +159,49 @@ TEST_F(LabelPrintTest, PrintsInCallsignOrderAtThePositions)
         QDir().mkpath(keep);
         QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("labels.pdf")));
     }
+}
+
+TEST_F(LabelPrintTest, TheShippedSheetStaysOnThePaperAndEachLabelInItsCell)
+{
+    // The shipped design, a long contest name, and a printer whose printable
+    // area starts inside the paper, as the print dialog proposes one.
+    b.set(QStringLiteral("DENOMINACIO"), QStringLiteral("Concurso Internacional de VHF UHF y Microondas Memorial EA3ZZZ"));
+    QList<LabelQso> qsos;
+    for (const char* call : {"EA3AAA", "EA3BBB", "EA3CCC"})
+        qsos << qso(add(call, "15:00:00"), call);
+    std::shared_ptr<PrintOutput> output = PrintOutput::pdf(pdf);
+    output->printer().setPageMargins(QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter);
+    EXPECT_TRUE(labelPaperFit(db, *output).fits);
+    ASSERT_TRUE(printLabels(db, qsos, 1, output, QDate(2026, 7, 10)).printed);
+
+    PdfText text(pdf);
+    ASSERT_EQ(text.pageCount(), 1);
+    const PdfPage& page = text.page(0);
+    for (const PdfWord& w : page.words) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_LE(w.x2, page.width);
+        // Every word stays in the label of its column: 70 mm each.
+        const int column = int(w.x1 / 70);
+        EXPECT_LE(w.x2, 70.0 * (column + 1) + 0.1);
+    }
+    // Positions are the sheet's, whatever the printer's margins.
+    const QList<PdfWord> calls = page.findAll(QStringLiteral("EA3AAA")) + page.findAll(QStringLiteral("EA3BBB"))
+        + page.findAll(QStringLiteral("EA3CCC"));
+    ASSERT_EQ(calls.size(), 3);
+    for (int column = 0; column < 3; ++column)
+        EXPECT_NEAR(calls[column].x1, 1329.75 / TwipsPerMm - 3 + 70 * column, 0.5);
+    EXPECT_EQ(page.findAll(QStringLiteral("Concurso")).size(), 3);
+
+    // The third label's frame is whole: its right side stands at 207 mm.
+    const QImage image(text.renderPng(1, folder.file(QStringLiteral("page")), 200));
+    ASSERT_FALSE(image.isNull());
+    const double k = 200 / 25.4;
+    const double right = 3723.3 / TwipsPerMm - 3 + 140;
+    int ink = 0;
+    for (int y = int(20 * k); y <= int(26 * k); ++y)
+        for (int x = int((right - 0.4) * k); x <= int((right + 0.4) * k); ++x)
+            ink += image.pixelColor(x, y).lightness() < 128;
+    EXPECT_GT(ink, int(5 * k));
 }
 
 TEST_F(LabelPrintTest, TextPrintsInItsColourAndBoxesInBlack)

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -161,7 +162,7 @@ TEST_F(LabelWindowsTest, DesignerEditsWithTheMouseAndSaves)
     DesignSurface* surface = des->surface();
     DesignModel& m = des->model();
     // The factory design: 70 x 37 mm.
-    EXPECT_EQ(surface->width(), int(std::lround(3679.7 / TwipsPerPixel)));
+    EXPECT_NEAR(surface->twipSize().width(), 3679.7, 0.1);
     ASSERT_EQ(m.captions.size(), 7);
     EXPECT_EQ(m.fields[0].text, QStringLiteral("EA3XYZ"));  // the sample QSO's own callsign
     EXPECT_TRUE(child<QCheckBox>(des, QStringLiteral("Check2_1"))->isChecked());
@@ -383,3 +384,180 @@ TEST_F(LabelWindowsTest, SearchModeAndAnEmptyDesign)
 }
 
 }  // namespace
+
+TEST_F(LabelWindowsTest, ASheetWiderThanThePaperIsSaidBeforePrinting)
+{
+    LabelSheet sheet = labeldesign::readSheet(db);
+    sheet.costat = 4;  // 4 x 70 mm across an A4 sheet
+    labeldesign::writeSheet(db, sheet);
+    auto* etis = qobject_cast<LabelWindow*>(main.showWindow(LabelWindow::Name));
+    ASSERT_NE(etis, nullptr);
+    const QString printed = folder.file(QStringLiteral("printed"));
+    const auto stamped = [this] {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ENVIO QSL] IS NOT NULL")).toInt();
+    };
+
+    // No, the default: nothing printed, nothing stamped.
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command4")));
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command3")));
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_EQ(messages.shown[1].box.text,
+              QString::fromUtf8("Las etiquetas no caben en el papel elegido: la hoja de etiquetas ocupa 280 x 292 mm y "
+                                "el papel mide 210 x 297 mm. Lo que quede fuera del papel no se imprimirá.\n\n"
+                                "¿Imprimir de todos modos?"));
+    EXPECT_TRUE(messages.shown[1].beeped);
+    EXPECT_EQ(stamped(), 0);
+    EXPECT_TRUE(QDir(printed).entryList({QStringLiteral("*.pdf")}).isEmpty());
+
+    // Yes: printed, and nothing past the paper's edge.
+    messages.answers = {MsgAnswer::Ok, MsgAnswer::Yes};
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command3")));
+    EXPECT_EQ(messages.shown.last().box.text, QStringLiteral("Etiquetas enviadas a impresora"));
+    EXPECT_EQ(stamped(), 2);
+    const QStringList pdfs = QDir(printed).entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(pdfs.size(), 1);
+    const PdfText pdf(QDir(printed).filePath(pdfs.first()));
+    ASSERT_EQ(pdf.pageCount(), 1);
+    for (const PdfWord& w : pdf.page(0).words)
+        EXPECT_LE(w.x2, 210) << w.text.toStdString();
+}
+
+TEST_F(LabelWindowsTest, HeadingsStandOverTheirColumnsAndTheNameIsPlainText)
+{
+    b.set(QStringLiteral("DENOMINACIO"), QStringLiteral("Trofeo & <b>VHF</b>"));
+    auto* etis = qobject_cast<LabelWindow*>(main.showWindow(LabelWindow::Name));
+    ASSERT_NE(etis, nullptr);
+    auto* heading = child<QLabel>(etis, QStringLiteral("Label1"));
+    EXPECT_EQ(heading->text(), QStringLiteral("Trofeo & <b>VHF</b>"));
+    EXPECT_EQ(heading->textFormat(), Qt::PlainText);
+
+    auto* list1 = child<QListWidget>(etis, QStringLiteral("List1"));
+    ASSERT_GT(list1->count(), 0);
+    // The row's columns, in characters, and the heading over each.
+    struct Column {
+        const char* heading;
+        int start;
+    } columns[] = {{"Command7", 0},   {"Command8", 11},  {"Command9", 19}, {"Command10", 38},
+                   {"Command11", 49}, {"Command12", 55}, {"Command2", 66}, {"Command13", 73}};
+    for (int width : {900, 1300}) {
+        SCOPED_TRACE(width);
+        etis->parentWidget()->resize(width, 600);
+        QApplication::processEvents();
+        const QString row = list1->item(0)->text();
+        const QFontMetricsF metrics(list1->font());
+        const int textLeft = list1->viewport()->mapTo(etis, list1->visualItemRect(list1->item(0)).topLeft()).x()
+            + list1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list1) + 1;
+        // The middle of a column's first character, in the window.
+        const auto charMiddle = [&](int chars) {
+            return textLeft + metrics.horizontalAdvance(row.left(chars)) + metrics.horizontalAdvance(row.at(chars)) / 2;
+        };
+        for (size_t i = 0; i < std::size(columns); ++i) {
+            SCOPED_TRACE(columns[i].heading);
+            auto* b = child<QPushButton>(etis, QString::fromLatin1(columns[i].heading));
+            const int left = b->mapTo(etis, QPoint(0, 0)).x();
+            EXPECT_LE(left, charMiddle(columns[i].start));
+            EXPECT_GE(left + b->width(), charMiddle(columns[i].start));
+            if (i + 1 < std::size(columns)) {
+                EXPECT_LT(left + b->width(), charMiddle(columns[i + 1].start));
+            }
+        }
+    }
+}
+
+// The middles of the runs of dark pixels along one row (or column) of a picture.
+QList<double> darkRuns(const QImage& image, int line, bool alongRow)
+{
+    QList<double> middles;
+    const int length = alongRow ? image.width() : image.height();
+    int start = -1;
+    for (int i = 0; i <= length; ++i) {
+        const bool dark = i < length
+            && (alongRow ? image.pixelColor(i, line) : image.pixelColor(line, i)).lightness() < 128;
+        if (dark && start < 0)
+            start = i;
+        if (!dark && start >= 0) {
+            middles << (start + i - 1) / 2.0;
+            start = -1;
+        }
+    }
+    return middles;
+}
+
+TEST(Ruler, TicksEveryMillimetreLongerAtHalfAndWholeCentimetres)
+{
+    const struct {
+        const char* name;
+        bool horizontal;
+        int step;   // twips per centimetre
+        int last;   // last centimetre number
+        double depth;      // across the strip, as a share of its depth from the near edge
+        int tenths;        // ticks every this many tenths of a centimetre
+    } cases[] = {
+        {"horizontal, far edge: every millimetre", true, 525, 30, 0.97, 1},
+        {"horizontal, two thirds: half centimetres", true, 525, 30, 0.67, 5},
+        {"horizontal, just past half: whole centimetres", true, 525, 30, 0.55, 10},
+        {"vertical, far edge: every millimetre", false, 548, 20, 0.97, 1},
+        {"vertical, two thirds: half centimetres", false, 548, 20, 0.67, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int depth = 40;
+        const int length = int(c.step * c.last / TwipsPerPixel) + 10;
+        Ruler ruler(c.horizontal, c.step, c.last);
+        if (c.horizontal)
+            ruler.resize(length, depth);
+        else
+            ruler.resize(depth, length);
+        const QImage image = ruler.grab().toImage();
+        const QList<double> ticks = darkRuns(image, int(c.depth * depth), c.horizontal);
+        const double spacing = c.step / TwipsPerPixel * c.tenths / 10;
+        ASSERT_EQ(ticks.size(), c.last * 10 / c.tenths + 1);
+        for (int k = 0; k < ticks.size(); ++k)
+            EXPECT_NEAR(ticks[k], k * spacing, 1.0) << k;
+    }
+
+    // The centimetre numbers stand centred over their ticks, above them.
+    Ruler ruler(true, 525, 30);
+    ruler.resize(int(525 * 30 / TwipsPerPixel) + 10, 40);
+    const QImage image = ruler.grab().toImage();
+    for (int cm = 1; cm <= 9; ++cm) {
+        SCOPED_TRACE(cm);
+        const double at = cm * 525 / TwipsPerPixel;
+        double sum = 0;
+        int ink = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = int(at - 15); x <= int(at + 15); ++x)
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    sum += x;
+                    ++ink;
+                }
+        ASSERT_GT(ink, 5);
+        EXPECT_NEAR(sum / ink, at, 2.0);
+    }
+}
+
+TEST_F(LabelWindowsTest, DesignerShowsTheWholeDesign)
+{
+    main.showWindow(LabelWindow::Name);
+    auto* des = qobject_cast<LabelDesigner*>(main.showWindow(LabelDesigner::Name));
+    ASSERT_NE(des, nullptr);
+    QApplication::processEvents();
+    DesignSurface* surface = des->surface();
+    // The factory box runs from 319 to 3723 twips, past the label's 3680 at the designer's scale.
+    ASSERT_EQ(des->model().boxes.size(), 1);
+    const LabelElement box = des->model().boxes.first();
+    const QImage image = surface->grab().toImage();
+    const int right = int(std::lround((box.x + box.width) / TwipsPerPixel));
+    const int top = int(std::lround(box.y / TwipsPerPixel)), bottom = int(std::lround((box.y + box.height) / TwipsPerPixel));
+    ASSERT_LT(right, image.width());
+    int ink = 0;
+    for (int y = top + 2; y < bottom - 2; ++y)
+        for (int x = right - 1; x <= right + 1 && x < image.width(); ++x)
+            ink += image.pixelColor(x, y).lightness() < 128;
+    EXPECT_GE(ink, bottom - top - 4);
+    // Beyond the label, the surface is grey; on it, white.
+    EXPECT_EQ(image.pixelColor(int(3679.7 / TwipsPerPixel) + 1, 2), QColor(224, 224, 224));
+    EXPECT_EQ(image.pixelColor(int(3679.7 / TwipsPerPixel) - 2, 2), QColor(Qt::white));
+    // The ruler over the surface is as wide as it.
+    EXPECT_EQ(des->findChild<QWidget*>(QStringLiteral("Picture6"))->width(), surface->width());
+}
