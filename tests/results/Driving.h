@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -32,6 +33,13 @@ inline void clickAt(QWidget* on, QPoint at = {-1, -1}, Qt::MouseButton button = 
     QApplication::sendEvent(on, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(on, &up);
+}
+
+// Whether a label shows `text` as it stands: read as markup, its tags would
+// vanish and the label would be narrower than the text.
+inline bool showsAsItStands(const QLabel* label, const QString& text)
+{
+    return label->text() == text && label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text);
 }
 
 }  // namespace kx::test
