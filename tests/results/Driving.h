@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace kx::test {
@@ -35,11 +36,14 @@ inline void clickAt(QWidget* on, QPoint at = {-1, -1}, Qt::MouseButton button = 
     QApplication::sendEvent(on, &up);
 }
 
-// Whether a label shows `text` as it stands: read as markup, its tags would
-// vanish and the label would be narrower than the text.
+// Whether a label shows `text` as it stands, tags and ampersands included,
+// by the rule QLabel itself follows: plain text, or automatic with nothing
+// that might be markup.
 inline bool showsAsItStands(const QLabel* label, const QString& text)
 {
-    return label->text() == text && label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text);
+    const bool plain = label->textFormat() == Qt::PlainText
+        || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+    return label->text() == text && plain;
 }
 
 }  // namespace kx::test
