@@ -192,7 +192,7 @@ def about_background(outlines):
         y = (65 - lat) * 11
         draw.line([(0, y), (width - 1, y)], fill=(206, 220, 232) if lat % 10 else (150, 170, 196))
     # Washed towards white so that the about box's texts read over it.
-    return Image.blend(picture, Image.new("RGB", picture.size, (255, 255, 255)), 0.45)
+    return Image.blend(picture, Image.new("RGB", picture.size, (255, 255, 255)), 0.6)
 
 
 def page_background(_outlines):
