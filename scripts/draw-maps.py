@@ -13,6 +13,14 @@ squares on it, one picture pixel per map pixel:
   from x = 553, y = 330, where 18 W lies at x = 565 and 29 N at y = 350, with
   75 pixels for two degrees of longitude and 43 for one of latitude.
 
+Two backgrounds come from the same outlines:
+
+- KXFondo.jpg (584 x 349, the about box's size): a pale map of Europe under
+  the locator fields and squares, light enough for text to stand on it; the
+  main window shows it too.
+- fondo.jpg (256 x 256): the dossier web page's tiled background, a faint
+  square grid that repeats without a seam.
+
 Usage: draw-maps.py COAST_FILE OUTPUT_FOLDER NAME...   (python3 with Pillow)
 """
 
@@ -169,7 +177,35 @@ def qths(outlines):
     return picture
 
 
-MAPS = {"EUROPA.gif": europe, "SPAIN.GIF": spain, "QTHS.GIF": qths}
+def about_background(outlines):
+    """Europe from 14 W to 44 E and 65 N to 33 N, at the maps' pixels per degree."""
+    picture = new_picture(584, 349)
+    draw_land(picture, outlines, lambda lon, lat: ((lon + 14) * 10, (65 - lat) * 11), -20, 50, 28, 70)
+    picture = picture.convert("RGB")
+    draw = ImageDraw.Draw(picture)
+    width, height = picture.size
+    # Squares every 2 degrees by 1, fields every 20 by 10 (field edges at 0 E and 60 N).
+    for lon in range(-14, 46, 2):
+        x = (lon + 14) * 10
+        draw.line([(x, 0), (x, height - 1)], fill=(206, 220, 232) if lon % 20 else (150, 170, 196))
+    for lat in range(33, 66):
+        y = (65 - lat) * 11
+        draw.line([(0, y), (width - 1, y)], fill=(206, 220, 232) if lat % 10 else (150, 170, 196))
+    # Washed towards white so that the about box's texts read over it.
+    return Image.blend(picture, Image.new("RGB", picture.size, (255, 255, 255)), 0.6)
+
+
+def page_background(_outlines):
+    picture = Image.new("RGB", (256, 256), (255, 255, 255))
+    draw = ImageDraw.Draw(picture)
+    for i in range(0, 256, 32):
+        draw.line([(i, 0), (i, 255)], fill=(232, 238, 246))
+        draw.line([(0, i), (255, i)], fill=(232, 238, 246))
+    return picture
+
+
+MAPS = {"EUROPA.gif": europe, "SPAIN.GIF": spain, "QTHS.GIF": qths, "KXFondo.jpg": about_background,
+        "fondo.jpg": page_background}
 
 
 def main():
@@ -178,7 +214,8 @@ def main():
     outlines = read_outlines(sys.argv[1])
     os.makedirs(sys.argv[2], exist_ok=True)
     for name in sys.argv[3:]:
-        MAPS[name](outlines).save(os.path.join(sys.argv[2], name), "GIF")
+        kind = "JPEG" if name.lower().endswith(".jpg") else "GIF"
+        MAPS[name](outlines).save(os.path.join(sys.argv[2], name), kind, **({"quality": 90} if kind == "JPEG" else {}))
 
 
 if __name__ == "__main__":

@@ -50,7 +50,8 @@ QString askPage(QWidget* parent, const QString& title, const QString& folder)
     if (pageAsker())
         return pageAsker()(parent, title, folder);
     // The dialog asks before an existing page is replaced.
-    return QFileDialog::getSaveFileName(parent, title, folder, QStringLiteral("Fitxer HTML (*.htm)"));
+    const QString filter = state().Idioma == 0 ? QStringLiteral("Fichero HTML (*.htm)") : QStringLiteral("Fitxer HTML (*.htm)");
+    return QFileDialog::getSaveFileName(parent, title, folder, filter);
 }
 
 Database contestDb()

@@ -4,6 +4,7 @@
 #include "printing/PrintedText.h"
 #include "printing/QsoLog.h"
 #include "schema/Recordset.h"
+#include "scoring/Recount.h"
 #include "shell/Formats.h"
 
 #include <QDateTime>
@@ -39,19 +40,13 @@ void sectionHeading(MmPrinter& p, const QString& text, bool endLine)
 
 // Entries in n columns from x0; the line ends after the last column, and
 // once more at the end unless the last entry ended it (or always).
-void columns(MmPrinter& p, const QStringList& texts, int n, double x0, double pitch, bool alwaysEnd,
-             const QString& lead = {})
+void columns(MmPrinter& p, const QStringList& texts, int n, double x0, double pitch, bool alwaysEnd)
 {
     int k = 0;
     for (const QString& t : texts) {
         ++k;
         const int c = k % n == 0 ? n : k % n;
-        if (k == 1 && !lead.isEmpty()) {
-            p.printAt(x0, lead);
-            p.print(t, c == n);
-        } else {
-            p.printAt(x0 + (c - 1) * pitch, t, c == n);
-        }
+        p.printAt(x0 + (c - 1) * pitch, t, c == n);
     }
     if (alwaysEnd || k == 0 || k % n != 0)
         p.printLine();
@@ -213,9 +208,13 @@ void printBands(MmPrinter& p, const ListDossier& l, int idioma)
     p.setFontSize(10);
     p.printLine();
     QStringList texts;
-    for (const DistanceBand& b : l.bands)
-        texts << b.mensa + QStringLiteral(" (") + QString::number(b.quants) + QStringLiteral(")");
-    columns(p, texts, 4, 20, 40, false, QStringLiteral("00"));
+    for (const DistanceBand& b : l.bands) {
+        // Only the band from 0 km is padded: "000 - 100 Kms.".
+        const bool first = !b.pK.isNull() && b.pK.toLongLong() == 0;
+        texts << (first ? QStringLiteral("00") : QString()) + b.mensa + QStringLiteral(" (") + QString::number(b.quants)
+                + QStringLiteral(")");
+    }
+    columns(p, texts, 4, 20, 40, false);
 }
 
 QString datesText(const Database& db, int idLlista)
@@ -286,6 +285,8 @@ bool printDossiers(MmPrinter& p, const Database& db, const ContestDossier& conte
             picturePage(chart, QStringLiteral("chart.jpg"));
         if (s.log) {
             printed = true;
+            // Opening a log takes its multiplier credits off; the log shows them counted again.
+            RecalcularMultiplicadors(db, id);
             ImprimirLog(p, db, contest.numContest, id, 1, 1000, parent);
         }
         p.endDocument();

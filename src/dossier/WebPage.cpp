@@ -250,6 +250,9 @@ PagePath pagePath(const QString& chosen)
     PagePath p;
     p.folder = info.absolutePath();
     p.fileName = info.fileName().toLower();
+    // A name typed without extension would give a page no browser opens as one.
+    if (!p.fileName.contains(QLatin1Char('.')))
+        p.fileName += QStringLiteral(".htm");
     p.baseName = p.fileName.section(QLatin1Char('.'), 0, 0);
     return p;
 }

@@ -32,7 +32,8 @@ QStringList webPageLines(const ContestDossier& contest, const ListDossier& list,
 QByteArray pageBytes(const QStringList& lines);
 
 // Where a page and its pictures go: only the file name is taken in lower
-// case; the base name is the file name up to its first ".".
+// case, and gets ".htm" when it has no extension; the base name is the file
+// name up to its first ".".
 struct PagePath {
     QString folder, fileName, baseName;
     QString path() const;

@@ -61,6 +61,7 @@ void PrintChoiceWindow::build()
     auto* layout = new QVBoxLayout(this);
     label3_ = new QLabel(this);
     label3_->setObjectName(QStringLiteral("Label3"));
+    label3_->setTextFormat(Qt::PlainText);  // the contest's name as typed, never markup
     QFont big = label3_->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);

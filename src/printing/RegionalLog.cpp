@@ -4,9 +4,8 @@
 #include "printing/PrintedText.h"
 #include "schema/Recordset.h"
 
+#include <QHash>
 #include <QSet>
-
-#include <array>
 
 namespace kx {
 
@@ -26,7 +25,7 @@ const double kHeavyRules[] = {147, 172};
 
 // Runs one score's pass: a new key, the special station and the fifth CW
 // QSO with points of a part each add one to the QSO's cell.
-void markPass(const QList<MarkedQso>& qsos, std::array<int, 3>& cwCounters, QList<RegionalMark>& marks, bool second)
+void markPass(const QList<MarkedQso>& qsos, QHash<int, int>& cwCounters, QList<RegionalMark>& marks, bool second)
 {
     QSet<QString> seen;
     for (qsizetype n = 0; n < qsos.size(); ++n) {
@@ -44,8 +43,7 @@ void markPass(const QList<MarkedQso>& qsos, std::array<int, 3>& cwCounters, QLis
         }
         if (q.cleanCall == kSpecialStation)
             ++cell;
-        if (q.mode == QLatin1String("CW") && (second ? q.points2 : q.points) > 0 && q.part >= 0 && q.part <= 2 &&
-            ++cwCounters[q.part] == 5)
+        if (q.mode == QLatin1String("CW") && (second ? q.points2 : q.points) > 0 && ++cwCounters[q.part] == 5)
             ++cell;
     }
 }
@@ -55,9 +53,12 @@ void markPass(const QList<MarkedQso>& qsos, std::array<int, 3>& cwCounters, QLis
 QList<RegionalMark> regionalMarks(const QList<MarkedQso>& qsos)
 {
     QList<RegionalMark> marks(qsos.size());
-    std::array<int, 3> counters{};
+    // One counter per part number, however many parts the contest has.
+    QHash<int, int> counters;
     markPass(qsos, counters, marks, false);
-    counters[1] = counters[2] = 0;
+    for (auto it = counters.begin(); it != counters.end(); ++it)
+        if (it.key() != 0)  // outside every part the count goes on
+            it.value() = 0;
     markPass(qsos, counters, marks, true);
     return marks;
 }

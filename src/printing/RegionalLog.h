@@ -16,8 +16,8 @@ class MmPrinter;
 // each key in print order (annulled and duplicate QSOs included; keys
 // compared without regard to case; the two community keys share one set),
 // every QSO with XQ5BNL, and the fifth CW QSO with points of each part
-// (counters of parts 1 and 2 start again for the second score, that of
-// part 0 does not).
+// (the counters of the parts start again for the second score, that of
+// part 0, outside every part, does not).
 struct RegionalMark {
     int counties = 0;
     int communities = 0;

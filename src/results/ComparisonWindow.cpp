@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace kx {
 
 const QString ComparisonWindow::Name = QStringLiteral("Compara");
@@ -45,6 +47,8 @@ template <class T>
 T* member(T* w, const char* array, int k)
 {
     setArrayMember(w, QString::fromLatin1(array), k);
+    if constexpr (std::is_same_v<T, QLabel>)
+        w->setTextFormat(Qt::PlainText);  // contests' names and figures as they stand
     return w;
 }
 

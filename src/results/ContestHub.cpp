@@ -132,6 +132,7 @@ void ContestHub::build()
 {
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setTextFormat(Qt::PlainText);  // the contest's name as typed, never markup
     label1_->setAlignment(Qt::AlignCenter);
     QFont bold = label1_->font();
     bold.setBold(true);
@@ -205,6 +206,7 @@ ContestHub::RowCells ContestHub::makeRow(int index, QWidget* parent)
     for (int c = 0; c < 5; ++c) {
         auto* l = new QLabel(parent);
         setArrayMember(l, QString::fromLatin1(kColumns[c].array), index);
+        l->setTextFormat(Qt::PlainText);
         l->setFont(cellFont(false));
         // Text at the top of its cell, as the design had it: a group's line
         // runs through the empty foot of the row above.

@@ -191,6 +191,7 @@ void MapWindow::build()
     top->setContentsMargins(3, 3, 3, 3);
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setTextFormat(Qt::PlainText);
     top->addWidget(label1_, 0, 0, 1, 2);
     picture1_ = new QWidget(this);
     picture1_->setObjectName(QStringLiteral("Picture1"));

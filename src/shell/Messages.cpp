@@ -74,6 +74,8 @@ public:
     MsgAnswer show(QWidget* parent, const MessageBoxSpec& box) override
     {
         QMessageBox m(qtIcon(box.icon), box.title, box.text, QMessageBox::NoButton, parent);
+        // Messages carry names typed by the user, never markup.
+        m.setTextFormat(Qt::PlainText);
         const QList<MsgAnswer> buttons = buttonsOf(box.buttons);
         for (MsgAnswer a : buttons)
             m.addButton(qtButton(a));

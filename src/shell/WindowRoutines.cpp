@@ -96,6 +96,7 @@ QLabel* headingLabel(QWidget* parent, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QStringLiteral("Label1"));
+    l->setTextFormat(Qt::PlainText);  // headings often carry a contest's name
     QFont big = l->font();
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);

@@ -20,7 +20,8 @@ void CentrarForm(QWidget* F);
 // title bar shows its whole title rather than an elided one.
 void roomForTitle(QWidget* window);
 
-// A window's heading: label `Label1`, larger and bold, centred.
+// A window's heading: label `Label1`, larger and bold, centred, its text
+// shown as it stands (never read as markup).
 QLabel* headingLabel(QWidget* parent, const QString& text = {});
 
 // Lets the user choose a folder, with `Titol` as the instruction; returns

@@ -26,6 +26,7 @@ QLabel* label(const char* name, const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);  // versions and file names as they stand
     return l;
 }
 

@@ -200,6 +200,15 @@ QString releaseNotes()
 
 }  // namespace
 
+QString notKnownText(const QString& recorded)
+{
+    const QString version = recorded.isEmpty() ? QStringLiteral("sin número") : QStringLiteral("\"%1\"").arg(recorded);
+    return QStringLiteral("La versión instalada (%1) no es ninguna de las que esta actualización sabe llevar a la versión "
+                          "%2. No se ha cambiado nada. Contacte con ")
+               .arg(version, targetVersion())
+        + SupportAddress;
+}
+
 QString programCopyName(const QDateTime& now)
 {
     return QStringLiteral("%1.%2.bak").arg(ProgramFileName, now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
@@ -224,8 +233,10 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
                     QStringLiteral("Atención"));
             return UpgradeEnd::Refused;
         }
-        if (!isKnown(reached))
+        if (!isKnown(reached)) {
+            sayAsIs(parent, MsgIcon::Exclamation, notKnownText(reached), QStringLiteral("Atención"));
             return UpgradeEnd::NotKnown;
+        }
 
         const QString newProgram = programFileIn(plan.releaseFolder);
         if (newProgram.isEmpty())

@@ -27,7 +27,7 @@ struct UpgradePlan {
 enum class UpgradeEnd {
     Finished,  // the last step has run and shown its release notes: the program ends
     Refused,   // a database of the first releases: nothing was touched
-    NotKnown,  // a version this upgrader does not know: nothing was touched
+    NotKnown,  // a version this upgrader does not know: said so, nothing was touched
     Failed     // a step failed and was reported; the database records the last step completed
 };
 
@@ -40,6 +40,10 @@ inline const QString SupportAddress = QStringLiteral("kestrelog@xq9kzv.example")
 // release step the version calls for, each in a transaction of its own with
 // its version recorded at its end. Messages go to `parent`.
 UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* parent);
+
+// What the upgrader says of a recorded version it does not know (a newer
+// release, a version spelled otherwise, none at all); nothing is changed.
+QString notKnownText(const QString& recorded);
 
 // The copies kept before an upgrade at `now`: "kestrelog.YYYYMMDD-HHMMSS.bak"
 // and "Contest.YYYYMMDD-HHMMSS.mdb".

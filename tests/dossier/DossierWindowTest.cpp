@@ -9,8 +9,13 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,6 +185,59 @@ TEST_F(DossierWindowTest, WritesOnePagePerTickedListWithItsPictures)
     }
     EXPECT_FALSE(ProgramFolder::exists("KXMapa.JPG"));
     EXPECT_FALSE(ProgramFolder::exists("KXGraf.JPG"));
+}
+
+TEST_F(DossierWindowTest, TheHeadingShowsTheContestsNameAsItStands)
+{
+    const QString name = "Prova & <b>VHF</b>";
+    contest.set("DENOMINACIO", name);
+    DossierWindow w;
+    w.show();
+    EXPECT_TRUE(test::showsAsItStands(w.findChild<QLabel*>("Label1"), name));
+}
+
+TEST_F(DossierWindowTest, TheSaveDialogSpeaksTheInterfaceLanguageAndABareNameGetsTheExtension)
+{
+    struct Case {
+        int idioma;
+        QString typed, filter;
+    };
+    const Case cases[] = {{0, "resumen", "Fichero HTML (*.htm)"}, {1, "resum", "Fitxer HTML (*.htm)"}};
+    QDir().mkpath(ProgramFolder::file("Web"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        state().Idioma = c.idioma;
+        messages.shown.clear();
+        DossierWindow w;
+        w.show();
+        tick(w, 1);
+        for (const char* picture : {"Check5", "Check7"}) {
+            auto* box = w.findChild<QCheckBox*>(picture);
+            if (box->isChecked())
+                test::clickAt(box, QPoint(6, box->height() / 2));
+        }
+        QStringList filters;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(20, answer);
+                return;
+            }
+            filters = dialog->nameFilters();
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(edit);
+            test::typeText(edit, c.typed);
+            test::pressKey(edit, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, answer);
+        test::clickAt(w.findChild<QPushButton*>("Command3"));
+        EXPECT_EQ(filters, QStringList{c.filter});
+        EXPECT_TRUE(QFile::exists(ProgramFolder::file("Web/" + c.typed + ".htm")));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].box.text.contains(c.typed + ".htm.")) << messages.shown[0].box.text.toStdString();
+        w.close();
+    }
+    state().Idioma = 0;
 }
 
 }  // namespace

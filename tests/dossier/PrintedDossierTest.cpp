@@ -1,6 +1,8 @@
 #include "dossier/DossierWindow.h"
 #include "dossier/PrintedDossier.h"
 
+#include "log/LogWindow.h"
+
 #include "printing/MmPrinter.h"
 #include "results/Driving.h"
 #include "schema/ProgramFolder.h"
@@ -39,7 +41,7 @@ protected:
         c.part(Part(2).from("2005-07-02", "08:00:00").to("2005-07-02", "10:00:00"));
         return c;
     }();
-    int list = contest.list(List().title("144 MHz").set("QSOS", 8).set("REPETITS", 1).set("NULS", 1)
+    int list = contest.list(List().title("144 MHz").set("QSOS", 8).set("REPETITS", 2).set("NULS", 1)
                                 .set("SUMAPUNTS", 1234).set("MULTIPLICADORS", 2).set("PUNTUACIO FINAL", 2468));
     RecordingMessageSink messages;
 
@@ -95,7 +97,7 @@ TEST_F(PrintedDossierTest, TextPagesMapAndChartPagesAndTheLogPrintInOrder)
     EXPECT_NEAR(title->x2, 200, 1.5);
     EXPECT_TRUE(page.contains("Del 30/06/05 (14:00) al 02/07/05 (10:00)"));
     EXPECT_TRUE(page.contains("Datos generales"));
-    EXPECT_TRUE(page.contains("8 QSOs, 1 duplicados, 1 nulos."));
+    EXPECT_TRUE(page.contains("8 QSOs, 2 duplicados, 1 nulos."));
     EXPECT_TRUE(page.contains("Mejor DX : F6CCC, 1,250 Kms. en JN12AA"));
     // Valid QSOs only: the duplicate's IM98 and the annulled EA1 are left out.
     EXPECT_TRUE(page.contains("3 cuadrículas, 2 DXCCs, 363 Kms/QSO.")) << page.lines().join("\n").toStdString();
@@ -103,7 +105,10 @@ TEST_F(PrintedDossierTest, TextPagesMapAndChartPagesAndTheLogPrintInOrder)
     EXPECT_TRUE(page.contains("EA3<&>"));
     EXPECT_TRUE(page.lines().contains("Resumen QTHs 4"));
     EXPECT_TRUE(page.contains("EA3 (2)"));
-    EXPECT_TRUE(page.contains("00100 - 200 Kms. (1)"));
+    // "00" pads only the band from 0 km, which this list has not.
+    EXPECT_TRUE(page.lines().contains("100 - 200 Kms. (1) 200 - 300 Kms. (4) 300 - 400 Kms. (1) 1200 - 1300 Kms. (1)"))
+        << page.lines().join("\n").toStdString();
+    EXPECT_FALSE(page.contains("00100"));
     // Ranks 6 and 7 stand level with ranks 1 and 2, and what follows starts below rank 5.
     const auto one = page.find("1. F6CCC");
     const auto six = page.find("6.");
@@ -123,6 +128,79 @@ TEST_F(PrintedDossierTest, TextPagesMapAndChartPagesAndTheLogPrintInOrder)
     EXPECT_TRUE(rest.page(1).contains("Prova - 144 MHz"));
     EXPECT_FALSE(rest.page(2).landscape());
     EXPECT_TRUE(rest.page(2).contains("F6CCC"));
+}
+
+TEST_F(PrintedDossierTest, PadsTheBandFromZeroKmAndNoOther)
+{
+    struct Case {
+        QList<qint64> bands;
+        QString line;
+    };
+    const Case cases[] = {
+        {{0, 1, 12}, "000 - 100 Kms. (1) 100 - 200 Kms. (1) 1200 - 1300 Kms. (1)"},
+        {{1, 12}, "100 - 200 Kms. (1) 1200 - 1300 Kms. (1)"},
+        {{11}, "1100 - 1200 Kms. (1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        ListDossier l;
+        for (qint64 b : c.bands)
+            l.bands << DistanceBand{b, QStringLiteral("%1 - %2 Kms.").arg(b * 100).arg((b + 1) * 100), 1};
+        auto output = PrintOutput::ask(nullptr);
+        {
+            MmPrinter p(output);
+            printBands(p, l, 0);
+        }
+        ASSERT_FALSE(output->files().isEmpty());
+        const PdfText text(output->files().last());
+        ASSERT_EQ(text.pageCount(), 1);
+        EXPECT_TRUE(text.page(0).lines().contains(c.line)) << text.page(0).lines().join("\n").toStdString();
+        const auto first = text.page(0).find(c.line.section(' ', 0, 0));
+        ASSERT_TRUE(first);
+        EXPECT_NEAR(first->x1, 20, 1);  // the first column, padded or not
+    }
+}
+
+TEST_F(PrintedDossierTest, TheLogCountsTheMultipliersThatOpeningALogTookOff)
+{
+    const int keyed = contest.list(List().title("Keyed"));
+    contest.qso(keyed, Qso().call("EA3AA").key("JN01").points(10).multipliers(1));
+    contest.qso(keyed, Qso().call("EA3BB").key("JN02").points(10).multipliers(1));
+    contest.qso(keyed, Qso().call("EA3CC").key("JN01").points(10).multipliers(0));
+    state().LlistaActual = keyed;
+    {
+        LogWindow log;
+        log.load();
+        log.finishOpening();
+        log.close();
+    }
+    const QString credits = QStringLiteral("SELECT sum([Multiplicadors]) FROM [QSO] WHERE [ID LLISTA] = ?");
+    ASSERT_EQ(contest.db().scalar(credits, {keyed}).toInt(), 0);  // what opening the log leaves
+
+    Sections onlyLog{false, false, false, false, false, false, false, false, true};
+    {
+        MmPrinter p(PrintOutput::ask(nullptr));
+        printDossiers(p, contest.db(), contestDossier(contest.db(), contest.contest()), {keyed}, onlyLog, 0, {}, {},
+                      nullptr);
+    }
+    const QStringList files = QDir(out.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    const PdfText text(out.filePath(files.last()));
+    ASSERT_GE(text.pageCount(), 1);
+    const test::PdfPage& page = text.page(0);
+    struct Row {
+        QString call, multipliers;
+    };
+    const Row rows[] = {{"EA3AA", "1"}, {"EA3BB", "1"}, {"EA3CC", "0"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.call.toStdString());
+        const auto call = page.find(r.call);
+        ASSERT_TRUE(call);
+        EXPECT_EQ(page.textIn(165, 178, call->y1, 0.5), r.multipliers);
+    }
+    const auto total = page.find("Total page");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(page.textIn(165, 200, total->y1, 0.5), QString("2 30"));
 }
 
 TEST_F(PrintedDossierTest, TheButtonRefusesWithoutAListAndReportsTheEnd)

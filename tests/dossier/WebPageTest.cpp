@@ -3,6 +3,7 @@
 #include "dossier/WebPage.h"
 
 #include "schema/ProgramFolder.h"
+#include "schema/ShippedFiles.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -154,6 +156,44 @@ TEST_F(DossierFixture, MailBodiesMatchTheirGoldenFiles)
     EXPECT_EQ(mailSubject(contestData(), 1), QString::fromUtf8("Resum Concurso <Costa> & Montaña"));
 }
 
+TEST_F(DossierFixture, DuplicatesAndAnnulledQsosAreToldApart)
+{
+    // Counts that differ, and a QSO that is both, so that no mix-up of the two passes.
+    const int flags = contest.list(List().title("Flags").set("REPETITS", 2).set("NULS", 1));
+    contest.qso(flags, Qso().call("EA3BOTH").annulled().duplicate().points(10).at("2026-07-04", "15:00:00"));
+    contest.qso(flags, Qso().call("EA3DUP").duplicate().points(10).at("2026-07-04", "15:01:00"));
+    contest.qso(flags, Qso().call("EA3NUL").annulled().points(10).at("2026-07-04", "15:02:00"));
+    Sections all;
+    all.log = true;
+    const QList<ListDossier> lists{listData(flags)};
+
+    const QString mail = mailBody(contestData(), lists, all, false);
+    EXPECT_TRUE(mail.contains("Duplicados   : 2\r\nNulos        : 1\r\n")) << mail.toStdString();
+    const QStringList mailLines = mail.split("\r\n");
+    struct Row {
+        QString call, mailStatus, webCell;
+    };
+    const Row rows[] = {{"EA3BOTH", "  Repe.", "Nulo"}, {"EA3DUP", "  Repe.", "Repe."}, {"EA3NUL", "   Nulo", "Nulo"}};
+
+    const QStringList page = webPageLines(contestData(), listData(flags), all, 0, "p1.jpg", "p2.jpg");
+    EXPECT_TRUE(page.contains("<p align=center><font color=#000000 size=4>3 QSO's, 2 duplicados, 1 nulos.<br>"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.call.toStdString());
+        QStringList mailRow;  // the log's row, not the best DX line
+        for (const QString& line : mailLines.filter(r.call))
+            if (line.startsWith("| "))
+                mailRow << line;
+        ASSERT_EQ(mailRow.size(), 1);
+        EXPECT_TRUE(mailRow[0].endsWith("| " + r.mailStatus + " | ")) << mailRow[0].toStdString();
+        // The row of the page: seven cells from "<tr>" to "</tr>", the points last.
+        const qsizetype call = page.indexOf("<td align=left width=20%><font size=2>" + r.call + "</font></td>");
+        ASSERT_GE(call, 3);
+        EXPECT_EQ(page[call - 3], "<tr>");
+        EXPECT_EQ(page[call + 4], "<td align=right width=10%><font size=2>" + r.webCell + "</font></td>");
+        EXPECT_EQ(page[call + 5], "</tr>");
+    }
+}
+
 TEST_F(DossierFixture, EmptyListKeepsOnlyTheSectionsThatNeedNoRows)
 {
     Sections all;
@@ -167,7 +207,7 @@ TEST_F(DossierFixture, EmptyListKeepsOnlyTheSectionsThatNeedNoRows)
     EXPECT_TRUE(lines.contains("<p align=center><img src=e2.jpg width = 599 height = 360></p>"));
 }
 
-TEST(DossierWebPath, OnlyTheFileNameIsLowerCased)
+TEST(DossierWebPath, OnlyTheFileNameIsLowerCasedAndAPageAlwaysHasAnExtension)
 {
     struct Case {
         const char* chosen;
@@ -176,7 +216,7 @@ TEST(DossierWebPath, OnlyTheFileNameIsLowerCased)
         const char* base;
     } cases[] = {
         {"/tmp/Web/A.B.HTM", "/tmp/Web", "a.b.htm", "a"},
-        {"/tmp/Web/Resumen", "/tmp/Web", "resumen", "resumen"},
+        {"/tmp/Web/Resumen", "/tmp/Web", "resumen.htm", "resumen"},  // the page's own extension when none was typed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -222,6 +262,21 @@ TEST_F(DossierFixture, WritingNamesPicturesAfterThePageAndCopiesTheBackground)
     EXPECT_TRUE(report.contains("Se ha generado la imagen sum1.jpg con una imagen."));
     EXPECT_TRUE(report.contains("sum2.jpg: no picture"));
     EXPECT_TRUE(report.contains(out.filePath("sum.web.htm")));
+}
+
+TEST_F(DossierFixture, APageOfAFreshInstallationHasItsBackgroundBesideIt)
+{
+    ShippedFiles::layOut(ProgramFolder::path());
+    QTemporaryDir out;
+    QString error;
+    const PagePath page = pagePath(out.filePath("resumen.htm"));
+    const QString report = writeWebPage(contestData(), listData(list), Sections(), 1, page, {}, {}, &error);
+    ASSERT_FALSE(report.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(readBytes(page.path()).contains("<body background=fondo.jpg "));
+    EXPECT_TRUE(report.contains("S'ha generat la imatge fondo.jpg amb el fons de la pàgina."));
+    const QByteArray copied = readBytes(out.filePath("fondo.jpg"));
+    EXPECT_EQ(copied, readBytes(":/kx/shipped/fondo.jpg"));
+    EXPECT_FALSE(QImage::fromData(copied, "JPG").isNull());
 }
 
 }  // namespace

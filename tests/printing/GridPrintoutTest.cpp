@@ -152,6 +152,49 @@ TEST_F(GridPrintoutTest, ListsTheTickedGridColumnsOfEveryShownQso)
     EXPECT_TRUE(w.isVisible());
 }
 
+TEST_F(GridPrintoutTest, RightAlignedGridColumnsPrintFlushRight)
+{
+    const int list = f.b.list(List().title("144"));
+    f.b.qso(list, Qso().call("EA3LONGCALL").points(5).at("2026-07-04", "15:00:00"));
+    f.b.qso(list, Qso().call("F6A").points(123456).at("2026-07-04", "15:01:00"));
+    openLog(list);
+    GridPrintoutWindow w(*log);
+    w.show();
+    const QStringList captions = visibleCaptions();
+    const auto captionOf = [&](const char* field) {
+        return log->qsos()->headerData(log->qsos()->columnOf(QString::fromLatin1(field)), Qt::Horizontal).toString();
+    };
+    const qsizetype call = captions.indexOf(captionOf("INDICATIU"));
+    const qsizetype points = captions.indexOf(captionOf("PUNTS"));
+    ASSERT_GE(call, 0);
+    ASSERT_GT(points, call);
+    for (int j = 1; j <= captions.size(); ++j)
+        if (j != call + 1 && j != points + 1)
+            tick(w.columnBox(j));
+    clickAt(w.findChild<QPushButton*>("Command1"));
+    const QStringList pdfs = printed();
+    ASSERT_EQ(pdfs.size(), 1);
+    const PdfPage page = PdfText(pdfs[0]).page(0);
+    const auto longCall = page.find("EA3LONGCALL");
+    const auto shortCall = page.find("F6A");
+    ASSERT_TRUE(longCall && shortCall);
+    const auto onLineOf = [&](const test::PdfWord& row, const QString& text) -> std::optional<test::PdfWord> {
+        for (const auto& word : page.words)
+            if (word.text == text && std::abs(word.y1 - row.y1) < 0.5)
+                return word;
+        return std::nullopt;
+    };
+    const auto five = onLineOf(*longCall, "5");
+    const auto big = onLineOf(*shortCall, "123,456");
+    ASSERT_TRUE(five && big);
+    // The callsigns start at their column's left edge; the points end at its right edge, less the 3 mm gap.
+    EXPECT_NEAR(longCall->x1, 3, 0.5);
+    EXPECT_NEAR(shortCall->x1, 3, 0.5);
+    EXPECT_NEAR(five->x2, big->x2, 0.5);
+    EXPECT_GT(five->x1, big->x1 + 5);
+    EXPECT_NEAR(big->x2, 3 + 190 - 3, 1.0);
+}
+
 TEST_F(GridPrintoutTest, PrintsOnlyTheTickedColumnsAndGoesOnOverPages)
 {
     const int list = f.listWith(120, "144");

@@ -124,6 +124,15 @@ TEST_F(PrintChoiceWindowTest, PrintsTheSheetAndTheTickedLogsEachAsItsOwnJob)
     EXPECT_TRUE(w.isVisible());
 }
 
+TEST_F(PrintChoiceWindowTest, TheHeadingShowsTheContestsNameAsItStands)
+{
+    const QString name = "Prova & <b>VHF</b>";
+    f.b.set("DENOMINACIO", name);
+    PrintChoiceWindow w;
+    w.show();
+    EXPECT_TRUE(test::showsAsItStands(w.findChild<QLabel*>("Label3"), name));
+}
+
 TEST_F(PrintChoiceWindowTest, RecountsAListsMultipliersBeforeItsLog)
 {
     const int keyed = f.b.list(List().title("Keyed"));

@@ -51,7 +51,7 @@ TEST(RegionalMarks, MarkTheFirstQsoOfEachKeyTheSpecialStationAndTheFifthCwQso)
         QList<MarkedQso> qsos;
         QList<RegionalMark> marks;
     };
-    QList<MarkedQso> fiveCw, tenCw, cwSecondScore, lowerCw;
+    QList<MarkedQso> fiveCw, tenCw, cwSecondScore, lowerCw, laterParts;
     for (int i = 0; i < 10; ++i)
         tenCw << cw(1, 1, 1);
     fiveCw = tenCw.mid(0, 5);
@@ -62,6 +62,10 @@ TEST(RegionalMarks, MarkTheFirstQsoOfEachKeyTheSpecialStationAndTheFifthCwQso)
         m.mode = i == 2 ? "cw" : "CW";
         lowerCw << m;
     }
+    for (int i = 0; i < 5; ++i)
+        laterParts << cw(3, 1, 1) << cw(4, 1, 1);
+    QList<RegionalMark> laterMarks(10);
+    laterMarks[8] = laterMarks[9] = {1, 1};
     QList<RegionalMark> tenMarks(10);
     tenMarks[4] = {1, 1};
     QList<RegionalMark> fiveMarks(5);
@@ -75,6 +79,7 @@ TEST(RegionalMarks, MarkTheFirstQsoOfEachKeyTheSpecialStationAndTheFifthCwQso)
         {"special station on every QSO", {special("BCN"), special("BCN"), special("")}, {{2, 1}, {1, 1}, {1, 1}}},
         {"fifth CW QSO with points, not the tenth", tenCw, tenMarks},
         {"exactly five", fiveCw, fiveMarks},
+        {"parts numbered above 2 count each on their own", laterParts, laterMarks},
         {"a CW QSO without second points counts only in the first pass", cwSecondScore, secondLate},
         {"lower-case mode does not count", lowerCw, QList<RegionalMark>(5)},
         {"no QSOs", {}, {}},

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace kx::test {
@@ -32,6 +34,16 @@ inline void clickAt(QWidget* on, QPoint at = {-1, -1}, Qt::MouseButton button = 
     QApplication::sendEvent(on, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(on, &up);
+}
+
+// Whether a label shows `text` as it stands, tags and ampersands included,
+// by the rule QLabel itself follows: plain text, or automatic with nothing
+// that might be markup.
+inline bool showsAsItStands(const QLabel* label, const QString& text)
+{
+    const bool plain = label->textFormat() == Qt::PlainText
+        || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+    return label->text() == text && plain;
 }
 
 }  // namespace kx::test

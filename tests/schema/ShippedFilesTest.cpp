@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,22 @@ TEST(ShippedFilesTest, TheProgramShipsItsPicturesAndSounds)
         SCOPED_TRACE(name);
         EXPECT_TRUE(names.contains(QString::fromLatin1(name)));
         EXPECT_FALSE(shipped(QString::fromLatin1(name)).isEmpty());
+    }
+}
+
+TEST(ShippedFilesTest, TheBackgroundsTheProgramNamesAreShippedPictures)
+{
+    // The about box and main window show KXFondo.jpg; every dossier web page names fondo.jpg.
+    const struct {
+        const char* name;
+        QSize size;
+    } cases[] = {{"KXFondo.jpg", QSize(584, 349)}, {"fondo.jpg", QSize(256, 256)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(ShippedFiles::names().contains(QString::fromLatin1(c.name)));
+        QImage picture;
+        ASSERT_TRUE(picture.loadFromData(shipped(QString::fromLatin1(c.name)), "JPG"));
+        EXPECT_EQ(picture.size(), c.size);
     }
 }
 

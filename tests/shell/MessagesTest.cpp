@@ -1,7 +1,12 @@
 #include "shell/Messages.h"
 
+#include "results/Driving.h"
 #include "shell/ProgramState.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -97,6 +102,20 @@ TEST_F(MessagesTest, ADefaultButtonThatIsNotOfferedFallsBackToTheFirst)
                       MsgAnswer::Yes),
               MsgAnswer::Ok);
     EXPECT_EQ(sink.shown.at(0).box.defaultButton, MsgAnswer::Ok);
+}
+
+TEST(MessageSinkTest, TheRealBoxShowsANameAsItStands)
+{
+    const QString text = "No hay QSOs en la lista & <b>VHF</b>";
+    bool asItStands = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asItStands = test::showsAsItStands(box->findChild<QLabel*>("qt_msgbox_label"), text);
+            box->accept();
+        }
+    });
+    sayAsIs(nullptr, MsgIcon::Information, text, "Info");
+    EXPECT_TRUE(asItStands);
 }
 
 TEST(MessageSinkTest, ARecordingSinkPutsThePreviousBack)

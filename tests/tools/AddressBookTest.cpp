@@ -3,6 +3,7 @@
 #include "tools/AddressBookWindow.h"
 
 #include "schema/ProgramFolder.h"
+#include "schema/ShippedFiles.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -211,6 +212,18 @@ TEST_F(AddressBookTest, TheAboutBoxShowsTheStoredVersion)
     EXPECT_FALSE(about->findChild<QLabel*>("Image1")->pixmap().isNull());
     MainWindow::closeChild(about);
     settle();
+}
+
+TEST_F(AddressBookTest, AnInstallationAsShippedShowsItsPictureInTheAboutBox)
+{
+    ShippedFiles::layOut(ProgramFolder::path());
+    main.menuItem(QStringLiteral("M_Acerca"))->trigger();
+    QWidget* about = main.openWindow(AboutWindow::Name);
+    ASSERT_NE(about, nullptr);
+    const auto* image1 = about->findChild<QLabel*>("Image1");
+    EXPECT_FALSE(image1->pixmap().isNull());
+    EXPECT_EQ(image1->pixmap().size(), QSize(584, 349));
+    MainWindow::closeChild(about);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tools/LogChecker.h"
 #include "tools/LogCheckerWindow.h"
 
+#include "schema/ShippedFiles.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -41,6 +42,7 @@ TEST(ToolShots, EveryToolInBothLanguages)
         GTEST_SKIP() << "KX_SHOTS names no folder";
     for (const int idioma : {0, 1}) {
         ProgramFolderFixture folder;
+        ShippedFiles::layOut(folder.path());  // the installation as shipped, with its pictures
         RecordingMessageSink messages;
         state().Idioma = idioma;
         const QString lang = idioma ? QStringLiteral("-ca") : QStringLiteral("-es");

@@ -4,6 +4,7 @@
 #include "results/Driving.h"
 #include "support/TempFolder.h"
 #include "upgrader/LiftForm.h"
+#include "upgrader/Upgrade.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +53,26 @@ TEST(LiftForm, FindsTheInstallationAndUpgradesItOnOk)
     Database::closeFile(inst.contestFile());
     ASSERT_FALSE(sink.shown.isEmpty());
     EXPECT_EQ(sink.shown.last().box.title, "Novedades de esta versión");
+}
+
+TEST(LiftForm, OkOnAnInstallationOfAnUnknownVersionSaysSo)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    OldInstallation inst("2.18");
+    RecordingMessageSink sink;
+    LiftForm form({inst.path()}, release.path());
+    form.show();
+    form.discover();
+    EXPECT_EQ(labelText(form, "Label2"), "2.18");
+    ASSERT_TRUE(button(form, "Command3")->isEnabled());
+    test::clickAt(button(form, "Command3"));
+    ASSERT_EQ(sink.shown.size(), 1);
+    EXPECT_EQ(sink.shown[0].box.text, upgrade::notKnownText("2.18"));
+    EXPECT_TRUE(sink.shown[0].box.text.contains("2.18"));
+    EXPECT_FALSE(form.ended());
+    EXPECT_TRUE(button(form, "Command3")->isEnabled());
+    EXPECT_EQ(labelText(form, "Label5"), "");
 }
 
 TEST(LiftForm, AsksForTheProgramFileWhenNoneIsFound)

@@ -23,10 +23,24 @@ public:
     QStringList details;
     int barTotal = -1;
     int lastProgress = 0;
-    void heading(const QString& t) override { headings << t; }
-    void detail(const QString& t) override { details << t; }
+    QStringList copies;  // "step: file" for each "Copiando" line, the step "" before the first
+    void heading(const QString& t) override
+    {
+        headings << t;
+        if (t.startsWith("Actualizando a versión "))
+            step_ = t.section(' ', -1);
+    }
+    void detail(const QString& t) override
+    {
+        details << t;
+        if (t.startsWith("Copiando "))
+            copies << step_ + ": " + t.mid(9);
+    }
     void progressShown(int total) override { barTotal = total; }
     void progress(int done) override { lastProgress = done; }
+
+private:
+    QString step_;
 };
 
 const QDateTime kNow(QDate(2026, 12, 12), QTime(21, 30, 5));
@@ -277,6 +291,41 @@ TEST(Upgrade, EveryVersionBoundaryReachesTheRelease)
     }
 }
 
+TEST(Upgrade, EachStepReplacesItsOwnFiles)
+{
+    ProgramFolderFixture folder;
+    const QStringList both = {"Predefinidos.mdb", "Extres.mdb"};
+    const auto steps = [&](const QStringList& labels, const QStringList& files) {
+        QStringList out;
+        for (const QString& label : labels)
+            for (const QString& file : files)
+                out << label + ": " + file;
+        return out;
+    };
+    const struct {
+        const char* version;
+        QStringList copies;
+    } cases[] = {
+        {"2.0", QStringList{": kestrelog"} + steps({"2.3"}, both + QStringList{"RogerBeep.WAV", "RogerBeepK.WAV"})
+                    + steps({"2.4b"}, both + QStringList{"Stop.WAV"}) + steps({"2.5", "2.6", "2.7", "2.8"}, both)
+                    + steps({"2.9"}, {"Predefinidos.mdb"}) + steps({"2.10", "2.11", "2.12"}, both)
+                    + steps({"2.13"}, {"Predefinidos.mdb"}) + steps({"2.14", "2.15", "2.16", "2.17"}, both)},
+        {"2.8", QStringList{": kestrelog"} + steps({"2.8"}, both) + steps({"2.9"}, {"Predefinidos.mdb"}) + steps({"2.10", "2.11", "2.12"}, both)
+                    + steps({"2.13"}, {"Predefinidos.mdb"}) + steps({"2.14", "2.15", "2.16", "2.17"}, both)},
+        {"2.17", QStringList{": kestrelog"} + steps({"2.17"}, both)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        ReleaseFolder release;
+        OldInstallation inst(c.version);
+        RecordingMessageSink sink;
+        NoView view;
+        ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+        EXPECT_EQ(view.copies, c.copies);
+        Database::closeFile(inst.contestFile());
+    }
+}
+
 TEST(Upgrade, LabelSlotsKeepTheirValuesAndTakeDefaultOne)
 {
     ProgramFolderFixture folder;
@@ -330,17 +379,21 @@ TEST(Upgrade, AFailingStepLeavesTheLastGoodVersion)
     Database::closeFile(inst.contestFile());
 }
 
-TEST(Upgrade, FirstReleasesAndUnknownVersionsTouchNothing)
+TEST(Upgrade, FirstReleasesAndUnknownVersionsAreToldAndTouchNothing)
 {
     ProgramFolderFixture folder;
+    const QString refused = "Esta actualización es para versiones 2.0 o superiores. Contacte con " + SupportAddress;
+    const QString unknown = " no es ninguna de las que esta actualización sabe llevar a la versión 2.17. No se ha "
+                            "cambiado nada. Contacte con " + SupportAddress;
     const struct {
         const char* version;
         UpgradeEnd end;
-        const char* title;
-    } cases[] = {{"1.03", UpgradeEnd::Refused, "Atención"},
-                 {"0.0", UpgradeEnd::Refused, "Atención"},
-                 {"2.18", UpgradeEnd::NotKnown, nullptr},
-                 {"2.4B", UpgradeEnd::NotKnown, nullptr}};
+        QString text;
+    } cases[] = {{"1.03", UpgradeEnd::Refused, refused},
+                 {"0.0", UpgradeEnd::Refused, refused},
+                 {"2.18", UpgradeEnd::NotKnown, "La versión instalada (\"2.18\")" + unknown},
+                 {"2.4B", UpgradeEnd::NotKnown, "La versión instalada (\"2.4B\")" + unknown},
+                 {"", UpgradeEnd::NotKnown, "La versión instalada (sin número)" + unknown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         ReleaseFolder release;
@@ -349,14 +402,10 @@ TEST(Upgrade, FirstReleasesAndUnknownVersionsTouchNothing)
         RecordingMessageSink sink;
         NoView view;
         EXPECT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), c.end);
-        if (c.title) {
-            ASSERT_EQ(sink.shown.size(), 1);
-            EXPECT_EQ(sink.shown.first().box.title, QString::fromUtf8(c.title));
-            EXPECT_EQ(sink.shown.first().box.text,
-                      "Esta actualización es para versiones 2.0 o superiores. Contacte con " + SupportAddress);
-        } else {
-            EXPECT_TRUE(sink.shown.isEmpty());
-        }
+        ASSERT_EQ(sink.shown.size(), 1);
+        EXPECT_EQ(sink.shown.first().box.title, QString::fromUtf8("Atención"));
+        EXPECT_EQ(sink.shown.first().box.text, c.text);
+        EXPECT_EQ(sink.shown.first().box.icon, MsgIcon::Exclamation);
         EXPECT_EQ(fileText(inst.file("kestrelog")), "old program");
         EXPECT_EQ(QDir(inst.path()).entryList({"*.bak"}), QStringList());
         EXPECT_EQ(fileBytes(inst.contestFile()), before);
