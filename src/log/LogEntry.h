@@ -68,6 +68,8 @@ public:
     // The row a quick-entry line fills: the new-row line or the current QSO.
     int quickLineRow() const;
     void showNewQsoIndicator();
+    // F10's toggle: starts the voice keyer's call, or stops the running one.
+    void voiceKeyer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +78,6 @@ private:
     bool windowKey(QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
-    void voiceKeyer();
     void runMenuItem(const QString& name);
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);

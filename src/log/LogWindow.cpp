@@ -507,11 +507,11 @@ void LogWindow::load()
     ProgramState& s = state();
     searchView_ = s.ModeVista == kConsulta;
     ssTab1_->setCurrentIndex(0);
+    s.CridaActiva = false;
     try {
         if (searchView_) {
             loadSearchView();
         } else {
-            s.CridaActiva = false;
             takeMainWindow();
             session_ = std::make_unique<LogSession>(s.ConcursActual, s.LlistaActual);
             s.EstacioCatalana = session_->estacioCatalana();
@@ -534,11 +534,6 @@ void LogWindow::load()
                 model_->requery();
             picture2_->move(0, 0);
             frame2_->setVisible(session_->contest().tipusDeControls == 1);
-
-            const std::optional<station::VoiceKeyerRow> keyer = station::voiceKeyer();
-            command3_->setEnabled(keyer && !keyer->fitxerSo1.isEmpty());
-            if (keyer)
-                text2_->setText(keyer->demora.toString());
             if (mainWindow() && narrowScreen(this))
                 for (int panel = 2; panel <= 5; ++panel)
                     if (QLabel* p = mainWindow()->statusPanel(panel))
@@ -547,6 +542,12 @@ void LogWindow::load()
                 grid_->setCurrentIndex(model_->index(0, qMax(0, model_->columnOf(QStringLiteral("INDICATIU")))));
             PosarTitol();
         }
+        // In both views the call button keys the transmitter: only with a
+        // message to send is it enabled.
+        const std::optional<station::VoiceKeyerRow> keyer = station::voiceKeyer();
+        command3_->setEnabled(keyer && !keyer->fitxerSo1.isEmpty());
+        if (keyer)
+            text2_->setText(keyer->demora.toString());
     } catch (...) {
         giveBackMainWindow();
         throw;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 namespace kx {
 
 namespace {
@@ -12,9 +14,19 @@ QString& overridden()
     static QString folder;
     return folder;
 }
+QString& connected()
+{
+    static QString folder;
+    return folder;
+}
 }  // namespace
 
 QString ProgramFolder::path()
+{
+    return connected().isEmpty() ? ownPath() : connected();
+}
+
+QString ProgramFolder::ownPath()
 {
     if (!overridden().isEmpty())
         return overridden();
@@ -27,6 +39,12 @@ QString ProgramFolder::path()
 void ProgramFolder::setPath(const QString& folder)
 {
     overridden() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+    connected().clear();
+}
+
+QString ProgramFolder::connectTo(const QString& folder)
+{
+    return std::exchange(connected(), folder.isEmpty() ? QString() : QDir(folder).absolutePath());
 }
 
 QString ProgramFolder::fileIn(const QString& folder, const QString& name)

@@ -37,7 +37,7 @@ public:
     bool open(const QString& path, const WaveFormat& format, int rate, int channels) override
     {
         file_.setFileName(path);
-        if (!file_.open(QIODevice::WriteOnly)) {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             error_ = file_.errorString();
             return false;
         }
@@ -114,7 +114,7 @@ public:
     bool open(const QString& path, const WaveFormat& format, int rate, int channels) override
     {
         file_.setFileName(path);
-        if (!file_.open(QIODevice::WriteOnly)) {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             error_ = file_.errorString();
             return false;
         }

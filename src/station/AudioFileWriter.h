@@ -14,7 +14,8 @@ namespace kx::station {
 class AudioFileWriter {
 public:
     virtual ~AudioFileWriter() = default;
-    // `rate` and `channels` are those of the sound handed to write().
+    // `rate` and `channels` are those of the sound handed to write(). A file
+    // that exists already is never written over: the open fails.
     virtual bool open(const QString& path, const WaveFormat& format, int rate, int channels) = 0;
     virtual void write(const qint16* samples, qint64 frames) = 0;
     virtual void finish() = 0;

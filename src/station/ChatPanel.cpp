@@ -83,7 +83,9 @@ void ChatPanel::poll()
     dbList1_->clear();
     dbList1_->addItems(p.operators);
     command10_->setEnabled(p.count != 1);
-    if (p.anyChat)
+    // Only a message shown here takes the tabs: one left for another
+    // operator would pull every station back to the chat at each poll.
+    if (!p.received.isEmpty())
         log_.tabs()->setCurrentIndex(kChatTab);
     for (const QString& line : p.received)
         text10_->appendPlainText(line);

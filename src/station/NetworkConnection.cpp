@@ -14,7 +14,6 @@
 #include "tools/ProgramClock.h"
 
 #include <QDir>
-#include <QInputDialog>
 #include <QTabWidget>
 
 namespace kx {
@@ -23,30 +22,19 @@ namespace network {
 
 namespace {
 
-NameAsker& nameAsker()
-{
-    static NameAsker asker;
-    return asker;
-}
-
 QString askName(QWidget* owner)
 {
-    if (nameAsker())
-        return nameAsker()(owner);
+    // The program's own input box makes room for its whole title.
     const bool es = state().Idioma == 0;
-    return QInputDialog::getText(owner, es ? QStringLiteral("Identificación de red") : QStringLiteral("Identificació de xarxa"),
-                                 es ? QStringLiteral("Usuario para red Kestrelog") : QStringLiteral("Usuari per xarxa Kestrelog"));
+    return askText(owner, es ? QStringLiteral("Usuario para red Kestrelog") : QStringLiteral("Usuari per xarxa Kestrelog"),
+                   es ? QStringLiteral("Identificación de red") : QStringLiteral("Identificació de xarxa"))
+        .value_or(QString());
 }
 
 const QString kTitleEs = QStringLiteral("Atención");
 const QString kTitleCa = QStringLiteral("Atenció!");
 
 }  // namespace
-
-NameAsker setNameAsker(NameAsker asker)
-{
-    return std::exchange(nameAsker(), std::move(asker));
-}
 
 void connectToStation(QWidget* owner)
 {
@@ -66,6 +54,11 @@ void connectToStation(QWidget* owner)
         beep();
         say(owner, MsgIcon::Exclamation, QStringLiteral("En esta ubicación no está Kestrelog o no está completo"),
             QStringLiteral("En aquesta ubicació no hi ha  Kestrelog o bé no està complert"), kTitleEs, kTitleCa);
+        return;
+    }
+    if (check.verdict == FolderVerdict::NoVersion) {
+        refuse(owner, QStringLiteral("Contest.mdb: la tabla Versio está vacía"),
+               QStringLiteral("Contest.mdb: la taula Versio és buida"));
         return;
     }
     if (check.verdict == FolderVerdict::TooOld) {
@@ -92,8 +85,7 @@ void connectToStation(QWidget* owner)
     }
     const std::optional<qint64> clock = serverClockOffset(folder);
 
-    const QString before = ProgramFolder::path();
-    ProgramFolder::setPath(folder);
+    const QString before = ProgramFolder::connectTo(folder);
     MainWindow* w = MainWindow::instance();
     try {
         if (w) {
@@ -102,7 +94,7 @@ void connectToStation(QWidget* owner)
             w->lists() = lists;
         }
     } catch (const DbError& e) {
-        ProgramFolder::setPath(before);
+        ProgramFolder::connectTo(before);
         refuse(owner, e.message(), e.message());
         return;
     }

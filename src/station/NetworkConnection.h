@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 namespace kx {
@@ -13,10 +11,6 @@ namespace kx {
 void registerNetwork();
 
 namespace network {
-
-// Asks the operator's name on the network; a test installs its answers.
-using NameAsker = std::function<QString(QWidget* owner)>;
-NameAsker setNameAsker(NameAsker asker);
 
 // Attaches this station to another station's program folder, chosen by the
 // user: checks it, moves the program's data there, takes the server's clock

@@ -84,8 +84,10 @@ FolderCheck checkFolder(const QString& folder)
     // The file stays closed between uses: an open handle would hold the
     // remote file for nothing.
     Database::closeFile(contest);
-    if (rows.isEmpty())
-        throw DbError(QStringLiteral("Contest.mdb: la tabla Versio está vacía"));
+    if (rows.isEmpty()) {
+        check.verdict = FolderVerdict::NoVersion;
+        return check;
+    }
     check.remoteVersion = rows.first().value(0).toString();
     check.verdict = versionNumber(check.remoteVersion) < kOldestNetworked ? FolderVerdict::TooOld
                                                                           : FolderVerdict::Usable;

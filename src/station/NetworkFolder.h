@@ -19,13 +19,14 @@ enum class FolderVerdict {
     Usable,    // the three databases, from a program recent enough
     NotHere,   // a database file is missing
     TooOld,    // the program there predates networking
+    NoVersion, // its Contest.mdb records no version
 };
 struct FolderCheck {
     FolderVerdict verdict = FolderVerdict::NotHere;
     QString remoteVersion;  // `Versio` of the folder's Contest.mdb
 };
 // Reads the folder without changing the program folder. Throws DbError when
-// Contest.mdb is there but cannot be read (damaged, no `Versio` row).
+// Contest.mdb is there but cannot be read (damaged).
 FolderCheck checkFolder(const QString& folder);
 
 // Whether a file system carries record locks to the server, so that SQLite's

@@ -19,6 +19,8 @@ const QString kClearFlag = QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlis
 // Only while the row is still the one judged gone: a sign of life that came
 // in meanwhile keeps it.
 const QString kPurge = QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ? AND [Control] IS ?");
+// A gone operator's unread messages go with the operator: nobody else reads them.
+const QString kPurgeMessages = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariDestinatari] = ?");
 const QString kMessages = QStringLiteral(
     "SELECT rowid, [DataHora], [UsuariRemitent], [UsuariDestinatari], [Missatge] FROM [Chat] ORDER BY rowid");
 const QString kDeleteMessage = QStringLiteral("DELETE FROM [Chat] WHERE rowid = ?");
@@ -32,6 +34,17 @@ qint64 steadyNow()
     if (!timer.isValid())
         timer.start();
     return timer.elapsed();
+}
+
+bool purge(const Database& db, const QString& name, const QVariant& control)
+{
+    bool gone = false;
+    db.transaction([&] {
+        gone = db.exec(kPurge, {name, control}) > 0;
+        if (gone)
+            db.exec(kPurgeMessages, {name});
+    });
+    return gone;
 }
 
 }  // namespace
@@ -60,7 +73,7 @@ Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
         auto last = seen_.value(name, {control.toString(), now});
         if (last.first != control.toString())
             last = {control.toString(), now};
-        if (now - last.second > kGoneAfterMs && db.exec(kPurge, {name, control}) > 0) {
+        if (now - last.second > kGoneAfterMs && purge(db, name, control)) {
             --p.count;
             continue;
         }
@@ -70,7 +83,6 @@ Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
     seen_ = seen;
 
     const QList<QSqlRecord> messages = db.select(kMessages);
-    p.anyChat = !messages.isEmpty();
     for (const QSqlRecord& m : messages) {
         if (m.value(3).toString() != usuari)
             continue;

@@ -30,7 +30,6 @@ public:
         QStringList operators;   // the rows left, in table order
         int count = 0;           // operators counted (this one included)
         bool refresh = false;    // this operator's list must be read again
-        bool anyChat = false;    // Chat holds rows for anyone
         QStringList received;    // this operator's messages, shown and deleted
     };
     // One poll. `canRefresh` says whether the log may be read again now (no

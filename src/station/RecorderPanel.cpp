@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -230,9 +231,14 @@ void RecorderPanel::showFile(const QString& name)
 
 bool RecorderPanel::startFile(const QDateTime& at)
 {
-    const QString name = recordingFileName(at, combo_[2]->currentText());
-    const QDir folder(ProgramFolder::path());
+    // This station's own folder, never a connected share, where another
+    // station's file of the same second has the same name; a name taken
+    // already gets the next copy number.
+    const QDir folder(ProgramFolder::ownPath());
     folder.mkpath(QStringLiteral("MP3"));
+    QString name;
+    for (int copy = 1; name.isEmpty() || QFileInfo::exists(folder.filePath(QStringLiteral("MP3/") + name)); ++copy)
+        name = recordingFileName(at, combo_[2]->currentText(), copy);
     recorder_->SetOutputFileName(folder.filePath(QStringLiteral("MP3/") + name));
     showFile(name);
     QString reason;

@@ -25,9 +25,10 @@ QList<WaveFormat> waveFormats(int fileFormat)
     }
 }
 
-QString recordingFileName(const QDateTime& start, const QString& format)
+QString recordingFileName(const QDateTime& start, const QString& format, int copy)
 {
-    return start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + u'.' + format;
+    const QString stamp = start.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    return (copy > 1 ? stamp + u'_' + QString::number(copy) : stamp) + u'.' + format;
 }
 
 int meterLevel(int level)

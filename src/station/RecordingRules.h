@@ -22,8 +22,9 @@ struct WaveFormat {
 // format this program cannot write.
 QList<WaveFormat> waveFormats(int fileFormat);
 
-// "YYYYMMDD_HHMMSS." and the format's text: 20240513_142000.MP3.
-QString recordingFileName(const QDateTime& start, const QString& format);
+// "YYYYMMDD_HHMMSS." and the format's text: 20240513_142000.MP3. A second
+// file started in the same second takes copy 2: 20240513_142000_2.MP3.
+QString recordingFileName(const QDateTime& start, const QString& format, int copy = 1);
 
 // Rectangles of a level meter lit by an input level (32768 full scale):
 // rectangles 0 to n for n > 0, none for n = 0, n the level x 27 / 32768 to

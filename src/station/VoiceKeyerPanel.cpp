@@ -1,8 +1,8 @@
 #include "station/VoiceKeyerPanel.h"
 
+#include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "schema/ProgramFolder.h"
-#include "shell/KeySender.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "station/ConfigVoiceWindow.h"
@@ -18,8 +18,6 @@
 namespace kx::station {
 
 namespace {
-
-const QString kF10 = QStringLiteral("{F10}");
 
 KeyerDeviceFactory& deviceFactory()
 {
@@ -71,7 +69,7 @@ VoiceKeyerPanel::VoiceKeyerPanel(LogWindow& log)
         else
             keyer_->stop();
     });
-    connect(command3_, &QPushButton::clicked, this, [] { EnviarTecles(kF10); });
+    connect(command3_, &QPushButton::clicked, this, [this] { later(Toggle::StartOrStop); });
     connect(check3_, &QCheckBox::clicked, this, &VoiceKeyerPanel::stopFromPanel);
     connect(log.findChild<QPushButton*>(QStringLiteral("Command5")), &QPushButton::clicked, this,
             &VoiceKeyerPanel::openSettings);
@@ -79,13 +77,12 @@ VoiceKeyerPanel::VoiceKeyerPanel(LogWindow& log)
     log.installEventFilter(this);
 
     connect(keyer_, &VoiceKeyer::progressChanged, this, &VoiceKeyerPanel::showProgress);
-    connect(keyer_, &VoiceKeyer::endedWithoutRepeat, this, [] { EnviarTecles(kF10); });
+    connect(keyer_, &VoiceKeyer::endedWithoutRepeat, this, [this] { later(Toggle::Stop); });
     connect(keyer_, &VoiceKeyer::portFailed, this, [this](const QString& reason) {
         say(&log_, MsgIcon::Exclamation, QStringLiteral("No se puede abrir el puerto serie ") + reason,
             QStringLiteral("No es pot obrir el port sèrie ") + reason, QStringLiteral("Voice Keyer"),
             QStringLiteral("Voice Keyer"));
-        // Back to idle, as F10 would.
-        EnviarTecles(kF10);
+        later(Toggle::Stop);
     });
 }
 
@@ -111,14 +108,28 @@ bool VoiceKeyerPanel::eventFilter(QObject* watched, QEvent* event)
 
 void VoiceKeyerPanel::stopFromPanel()
 {
-    if (state().CridaActiva)
-        EnviarTecles(kF10);
+    later(Toggle::Stop);
+}
+
+void VoiceKeyerPanel::later(Toggle what)
+{
+    // F10's own toggle, after the present event as the keystroke would be,
+    // but on this window whatever window holds the focus by then: a stop
+    // never lands elsewhere and leaves the panel on "Parar (F10)".
+    QMetaObject::invokeMethod(
+        this,
+        [this, what] {
+            const bool go = what == Toggle::Stop ? state().CridaActiva : command3_->isEnabled();
+            if (LogEntry* entry = LogEntry::of(log_); entry && go)
+                entry->voiceKeyer();
+        },
+        Qt::QueuedConnection);
 }
 
 void VoiceKeyerPanel::openSettings()
 {
     if (state().CridaActiva) {
-        EnviarTecles(kF10);
+        later(Toggle::Stop);
         // The stop is done before the settings open.
         for (int pass = 0; pass < 50 && state().CridaActiva; ++pass)
             QApplication::processEvents();

@@ -34,7 +34,8 @@ KeyerDeviceFactory setKeyerDeviceFactory(KeyerDeviceFactory factory);
 // The voice-keyer panel of the log window (`Picture8`): F10 or the call
 // button `Command3` start and stop a call, the repeat box `Check3` and the
 // pause box `Text2` stop a running one, and the settings button `Command5`
-// opens the settings after stopping it. A closing window drops RTS.
+// opens the settings after stopping it. The panel's starts and stops go to
+// its own window, not to the window with the focus. A closing window drops RTS.
 class VoiceKeyerPanel : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    enum class Toggle { StartOrStop, Stop };
+    void later(Toggle what);
     void stopFromPanel();
     void openSettings();
     void showProgress();

@@ -84,6 +84,25 @@ TEST_F(NetworkChatTest, AMessageTypedAndSentComesBackToTheSenderAndWaitsForTheOt
               QStringLiteral("Bob"));
 }
 
+TEST_F(NetworkChatTest, OnlyAMessageForThisStationTakesTheTabs)
+{
+    open();
+    addOperator(QStringLiteral("Bob"), list);
+    const struct {
+        const char* to;
+        int tabAfter;
+    } cases[] = {{"Bob", 1}, {"Local", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        extres().exec(QStringLiteral("INSERT INTO [Chat] ([DataHora], [UsuariRemitent], [UsuariDestinatari], "
+                                     "[Missatge]) VALUES ('2026-01-01 10:00:00', 'BOB', ?, 'qrv 23 cm')"),
+                      {QString::fromLatin1(c.to)});
+        w->tabs()->setCurrentIndex(1);  // the cluster page
+        poll();
+        EXPECT_EQ(w->tabs()->currentIndex(), c.tabAfter);
+    }
+}
+
 TEST_F(NetworkChatTest, AnOperatorAloneCannotSend)
 {
     open();

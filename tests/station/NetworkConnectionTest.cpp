@@ -1,5 +1,7 @@
+#include "StationTestKit.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -10,8 +12,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -37,11 +44,16 @@ protected:
         Database::closeAll();
         for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
             QFile::copy(local.file(QString::fromLatin1(name)), remote.filePath(QString::fromLatin1(name)));
-        network::setNameAsker([this](QWidget*) { return names.isEmpty() ? QString() : names.takeFirst(); });
+        setTextAsker([this](QWidget*, const QString&, const QString&) -> std::optional<QString> {
+            if (names.isEmpty())
+                return std::nullopt;
+            return names.takeFirst();
+        });
     }
     ~NetworkConnectionTest() override
     {
-        network::setNameAsker({});
+        setTextAsker({});
+        state().Idioma = 0;
         setFolderChooser({});
         ProgramClock::setServerCorrection(0);
         state().UsuariXarxa = QStringLiteral("Local");
@@ -49,10 +61,17 @@ protected:
         Database::closeAll();
         ProgramFolder::setPath(local.path());
     }
+    // No text: the table loses its row.
     void setRemoteVersion(const QString& versio)
     {
         const QString file = remote.filePath(QStringLiteral("Contest.mdb"));
-        Database::openFile(file).exec(QStringLiteral("UPDATE [Versio] SET [Versio] = ?"), {versio});
+        const Database db = Database::openFile(file);
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM [Versio]")).toInt() == 0)
+            db.exec(QStringLiteral("INSERT INTO [Versio] ([Versio]) VALUES ('2.17')"));
+        if (versio.isEmpty())
+            db.exec(QStringLiteral("DELETE FROM [Versio]"));
+        else
+            db.exec(QStringLiteral("UPDATE [Versio] SET [Versio] = ?"), {versio});
         Database::closeFile(file);
     }
     void pressXarxa(const QString& chosen)
@@ -70,13 +89,17 @@ TEST_F(NetworkConnectionTest, ARefusedFolderLeavesTheStationAsItWas)
         bool dropExtres;
         bool chosen;
         const char* message;  // empty: none
+        int idioma = 0;
     } cases[] = {{"cancelled", "2.17", false, false, ""},
                  {"incomplete", "2.17", true, true, "En esta ubicación no está Kestrelog o no está completo"},
                  {"too old", "2.6", false, true, "El Kestrelog remoto no admite conexiones de red. Debe actualizarse"},
-                 {"2.4b", "2.4b", false, true, "El Kestrelog remoto no admite conexiones de red. Debe actualizarse"}};
+                 {"2.4b", "2.4b", false, true, "El Kestrelog remoto no admite conexiones de red. Debe actualizarse"},
+                 {"no version", "", false, true, "Contest.mdb: la tabla Versio está vacía"},
+                 {"no version, in Catalan", "", false, true, "Contest.mdb: la taula Versio és buida", 1}};
     const QString caption = w->windowTitle();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
+        state().Idioma = c.idioma;
         RecordingMessageSink messages;
         setRemoteVersion(QString::fromLatin1(c.versio));
         const QString extres = remote.filePath(QStringLiteral("Extres.mdb"));
@@ -118,6 +141,47 @@ TEST_F(NetworkConnectionTest, AConnectionMovesTheDataAndShowsItInTheCaption)
     EXPECT_EQ(shown[2], QStringLiteral("Se ha conectado con el Kestrelog remoto"));
     EXPECT_EQ(Database::open(QStringLiteral("Contest.mdb")).path(),
               QDir(remote.path()).filePath(QStringLiteral("Contest.mdb")));
+}
+
+TEST_F(NetworkConnectionTest, TheNameBoxShowsItsWholeTitleInEitherLanguage)
+{
+    setTextAsker({});
+    const struct {
+        int idioma;
+        const char* title;
+        const char* prompt;
+    } cases[] = {{0, "Identificación de red", "Usuario para red Kestrelog"},
+                 {1, "Identificació de xarxa", "Usuari per xarxa Kestrelog"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        RecordingMessageSink messages;
+        state().Idioma = c.idioma;
+        QString title;
+        QString prompt;
+        int width = 0;
+        // Answers the box as the operator does, once it is up.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            watch.stop();
+            title = box->windowTitle();
+            prompt = box->labelText();
+            width = box->width();
+            auto* line = box->findChild<QLineEdit*>();
+            typeText(line, QStringLiteral("Ann"));
+            press(line, Qt::Key_Return);
+        });
+        watch.start(10);
+        pressXarxa(remote.path());
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(prompt, QString::fromUtf8(c.prompt));
+        EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100);
+        EXPECT_EQ(state().UsuariXarxa, QStringLiteral("Ann"));
+        ProgramFolder::setPath(local.path());
+        state().UsuariXarxa = QStringLiteral("Local");
+    }
 }
 
 }  // namespace

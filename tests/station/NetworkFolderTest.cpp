@@ -65,12 +65,19 @@ TEST(NetworkFolder, AMissingDatabaseMeansNoProgramIsThere)
     }
 }
 
-TEST(NetworkFolder, AnUnreadableContestDatabaseIsAnError)
+TEST(NetworkFolder, AContestDatabaseWithoutVersionIsRefusedAndAnUnreadableOneIsAnError)
 {
     ProgramFolderFixture remote;
     const QString contest = remote.file(QStringLiteral("Contest.mdb"));
     Database::openFile(contest).exec(QStringLiteral("DELETE FROM [Versio]"));
     Database::closeFile(contest);
+    EXPECT_EQ(network::checkFolder(remote.path()).verdict, network::FolderVerdict::NoVersion);
+
+    Database::closeAll();
+    QFile damaged(contest);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
     EXPECT_THROW(network::checkFolder(remote.path()), DbError);
 }
 

@@ -115,16 +115,35 @@ TEST(Operators, AMessageReachesEveryOperatorTheSenderIncluded)
 
     Operators annPoll;
     const Operators::Poll p = annPoll.poll(ann, true);
-    EXPECT_TRUE(p.anyChat);
     ASSERT_EQ(p.received.size(), 1);
     EXPECT_TRUE(p.received.first().endsWith(QStringLiteral(" O'NEIL    : QSY 7050'); DROP TABLE Chat; --")))
         << p.received.first().toStdString();
     EXPECT_EQ(p.received.first().mid(2, 1), QStringLiteral(":"));
 
     // Bob's copy waits for Bob.
-    EXPECT_TRUE(Operators().poll(ann, true).anyChat);
+    EXPECT_TRUE(Operators().poll(ann, true).received.isEmpty());
     EXPECT_EQ(Operators().poll(QStringLiteral("Bob"), true).received.size(), 1);
-    EXPECT_FALSE(Operators().poll(QStringLiteral("Bob"), true).anyChat);
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Chat]")).toInt(), 0);
+}
+
+TEST(Operators, AGoneOperatorsUnreadMessagesGoWithTheOperator)
+{
+    ProgramFolderFixture folder;
+    qint64 clock = 0;
+    Operators ann([&] { return clock; });
+    station::registerOperator(QStringLiteral("Ann"), 1);
+    station::registerOperator(QStringLiteral("Bob"), 1);
+    ASSERT_TRUE(Operators::send(QStringLiteral("Bob"), QStringLiteral("back in five")));
+    ASSERT_TRUE(Operators::send(QStringLiteral("Ann"), QStringLiteral("ok")));
+    ann.poll(QStringLiteral("Ann"), true);  // Ann reads hers; Bob's two wait
+
+    // Bob's program ends without closing its log.
+    clock = Operators::kGoneAfterMs + 1;
+    setControl(QStringLiteral("Ann"), QStringLiteral("2026-01-01 00:05:00"));
+    const Operators::Poll p = ann.poll(QStringLiteral("Ann"), true);
+    EXPECT_EQ(p.operators, QStringList{"Ann"});
+    EXPECT_TRUE(p.received.isEmpty());
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Chat]")).toInt(), 0);
 }
 
 TEST(Operators, NobodyRegisteredMeansNothingIsSent)

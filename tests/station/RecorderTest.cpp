@@ -1,6 +1,7 @@
 #include "StationTestKit.h"
 
 #include "schema/Database.h"
+#include "schema/ProgramFolder.h"
 #include "station/AudioFileWriter.h"
 #include "station/ContestRecorder.h"
 #include "station/KeyerSettings.h"
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -87,6 +89,7 @@ TEST(RecordingRules, FilesAreNamedByTheirStart)
 {
     EXPECT_EQ(recordingFileName(QDateTime(QDate(2024, 5, 13), QTime(14, 20, 0)), "MP3"), "20240513_142000.MP3");
     EXPECT_EQ(recordingFileName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "WAV"), "20260102_030405.WAV");
+    EXPECT_EQ(recordingFileName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "WAV", 2), "20260102_030405_2.WAV");
     EXPECT_EQ(recordingFileFormats(), (QStringList{"WAV", "MP3", "WMA", "OGG", "VOX", "AU", "AIFF"}));
     EXPECT_EQ(waveFormats(1).size(), 3);
     EXPECT_TRUE(waveFormats(2).isEmpty());
@@ -97,7 +100,7 @@ protected:
     test::ProgramFolderFixture folder;
 
     // `seconds` of tone through the recorder into a file of a format.
-    QString encode(int fileFormat, int waveFormat, double seconds, const char* name)
+    QString encode(int fileFormat, int waveFormat, double seconds, const QString& name)
     {
         auto capture = std::make_unique<SyntheticCapture>();
         SyntheticCapture* tone = capture.get();
@@ -123,7 +126,7 @@ TEST_F(WriterTest, SoundIsEncodedInEveryWaveFormat)
     } cases[] = {{0, 44100, false}, {1, 44100, true}, {2, 22050, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.waveFormat);
-        const Mp3File m = readMp3(encode(1, c.waveFormat, 3.0, "tone.mp3"));
+        const Mp3File m = readMp3(encode(1, c.waveFormat, 3.0, QStringLiteral("tone%1.mp3").arg(c.waveFormat)));
         EXPECT_TRUE(m.playable);
         EXPECT_EQ(m.sampleRate, c.rate);
         EXPECT_EQ(m.mono, c.mono);
@@ -286,6 +289,42 @@ TEST_F(RecorderWindowTest, ARecordingRotatesIntoFilesNamedByTheirStart)
     openTab();
     EXPECT_EQ(items("Combo1"), cards);
     EXPECT_EQ(ctl<QComboBox>("Combo3")->currentText(), "MP3");
+}
+
+TEST_F(RecorderWindowTest, RecordingsStayInThisStationsFolderAndTakeNoOtherFile)
+{
+    open();
+    openTab();
+    // Connected to another station's folder, whose own recording started in
+    // the same second.
+    QTemporaryDir share;
+    ASSERT_TRUE(QDir(share.path()).mkpath("MP3"));
+    for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
+        QFile::copy(folder.file(name), QDir(share.path()).filePath(name));
+    const QString theirs = QDir(share.path()).filePath("MP3/20240513_142000.MP3");
+    QFile other(theirs);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("the other station's sound");
+    other.close();
+    ProgramFolder::connectTo(share.path());
+
+    // Started twice within one second: two files, the first one kept whole.
+    for (int take = 0; take < 2; ++take) {
+        test::click(ctl("Command9"));
+        EXPECT_TRUE(shown().isEmpty());
+        card->produce(3);
+        test::click(ctl("Command8"));
+    }
+    ProgramFolder::connectTo({});
+    EXPECT_EQ(recordings(), (QStringList{"20240513_142000.MP3", "20240513_142000_2.MP3"}));
+    EXPECT_EQ(ctl<QLabel>("Label57")->text(), "Fichero actual.: 20240513_142000_2.MP3");
+    for (const char* name : {"20240513_142000.MP3", "20240513_142000_2.MP3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NEAR(readMp3(mp3(name)).seconds, 3, 0.1);
+    }
+    EXPECT_EQ(QDir(share.path() + "/MP3").entryList(QDir::Files), QStringList{"20240513_142000.MP3"});
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "the other station's sound");
 }
 
 TEST_F(RecorderWindowTest, ClosingTheWindowFinishesTheFile)

@@ -393,6 +393,69 @@ TEST_F(KeyerWindowTest, WithoutAMessageF10DoesNothing)
     EXPECT_TRUE(events.isEmpty());
 }
 
+TEST_F(KeyerWindowTest, TheCallButtonFollowsTheMessageInBothViews)
+{
+    const struct {
+        const char* view;
+        bool message;
+    } cases[] = {{"", false}, {"Consulta", false}, {"", true}, {"Consulta", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.view) + (c.message ? " with a message" : " without a message"));
+        Database::open("Extres.mdb").exec("DELETE FROM [Fitxers so]");
+        storeRow(c.message ? message : QString(), 2.0, 0, false, 7);
+        state().ModeVista = QString::fromLatin1(c.view);
+        open();
+        ASSERT_EQ(w->isSearchView(), !state().ModeVista.isEmpty());
+        EXPECT_EQ(call()->isEnabled(), c.message);
+        EXPECT_EQ(ctl<QLineEdit>("Text2")->text(), "7");
+        events.clear();
+        test::click(call());
+        waitFor([] { return state().CridaActiva; }, 300);
+        if (c.message) {
+            ASSERT_TRUE(state().CridaActiva);
+            EXPECT_EQ(events.value(1).what, "RTS on");
+            f10();
+            EXPECT_FALSE(state().CridaActiva);
+        } else {
+            // Neither the button nor F10 opens the port or raises RTS.
+            f10();
+            waitFor([] { return state().CridaActiva; }, 300);
+            EXPECT_FALSE(state().CridaActiva);
+            EXPECT_TRUE(events.isEmpty()) << events.value(0).what.toStdString();
+            EXPECT_FALSE(port->isOpen());
+        }
+        w->close();
+        w.reset();
+    }
+}
+
+TEST_F(KeyerWindowTest, TheCallEndsWhateverWindowHoldsTheFocus)
+{
+    storeRow(message, 4.2, 0.6, true, 5);
+    open();
+    test::click(ctl("Check3"));  // no repeat: the call ends by itself
+    grid()->setFocus();
+    f10();
+    ASSERT_TRUE(state().CridaActiva);
+
+    // The operator moves to another window while the message goes out.
+    QWidget other;
+    auto* box = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    box->setFocus();
+    ASSERT_TRUE(waitFor([&] { return other.isActiveWindow(); }, 2000));
+
+    clock->advance(4950);
+    ASSERT_TRUE(waitFor([] { return !state().CridaActiva; }, 3000));
+    EXPECT_EQ(call()->text(), "Llamar (F10)");
+    EXPECT_TRUE(ctl<QProgressBar>("ProgressBar1")->isHidden());
+    EXPECT_EQ(events.last().what, "play stop.wav");
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(port->rts());
+}
+
 TEST_F(KeyerWindowTest, AMissingPortIsToldAndTheCallGoesBackToIdle)
 {
     storeRow(message, 4.2, 0.6, true, 5);
