@@ -401,7 +401,8 @@ QStringList shownWords(QWidget* window)
         }
     }
     QStringList words;
-    static const QRegularExpression notWord(QStringLiteral("[^\\w]+"));
+    static const QRegularExpression notWord(QStringLiteral("[^\\w]+"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     for (const QString& t : texts)
         words << t.split(notWord, Qt::SkipEmptyParts);
     words.removeDuplicates();

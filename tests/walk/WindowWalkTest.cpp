@@ -95,7 +95,7 @@ const QSet<QString> kForeignWords[] = {
      QStringLiteral("Mitjana"), QStringLiteral("Millor"), QStringLiteral("Activitat")},
     // Not Catalan.
     {QStringLiteral("con"), QStringLiteral("Parte"), QStringLiteral("MAYÚS"), QStringLiteral("Numero"),
-     QStringLiteral("Número"), QStringLiteral("Modo"), QStringLiteral("Salir"), QStringLiteral("Fecha"),
+     QStringLiteral("Modo"), QStringLiteral("Salir"), QStringLiteral("Fecha"),
      QStringLiteral("Indicativo"), QStringLiteral("Actividad"), QStringLiteral("Mejor")},
 };
 
