@@ -456,7 +456,7 @@ QWidget* WizardWindow::buildScoringTab()
     auto* f11 = new QVBoxLayout(frame11);
     factorsModel_ =
         new WizardGridModel({{QStringLiteral("NumContest"), QStringLiteral("NumContest")},
-                             {QStringLiteral("Mode"), QStringLiteral("Mode")},
+                             {QStringLiteral("Mode"), QStringLiteral("Modo")},
                              {QStringLiteral("Factor multiplicador"), QStringLiteral("Factor multiplicador"),
                               WizardColumn::Kind::Number}},
                             this);
@@ -534,7 +534,7 @@ QWidget* WizardWindow::buildMultipliersTab()
                    1, 0);
     qsosPerMultiModel_ =
         new WizardGridModel({{QStringLiteral("NumContest"), QStringLiteral("NumContest")},
-                             {QStringLiteral("Mode"), QStringLiteral("Mode")},
+                             {QStringLiteral("Mode"), QStringLiteral("Modo")},
                              {QStringLiteral("QSOs per multiplicador"), QStringLiteral("QSOs para multiplicador"),
                               WizardColumn::Kind::Number}},
                             this);

@@ -1,6 +1,7 @@
 #include "dossier/DossierData.h"
 
 #include "results/Selection.h"
+#include "scoring/DistanceFigures.h"
 #include "schema/Recordset.h"
 
 #include <QSqlRecord>
@@ -106,7 +107,8 @@ ListDossier listDossier(const Database& db, int idLlista, int tipusDeControls)
     const Statistics valid(db, selection::narrowed(all, kValid));
     d.validSquares = valid.squares().total;
     d.validCountries = valid.entities().total;
-    d.meanDistance = valid.meanDistance();
+    // The log's panel shows the same figure.
+    d.meanDistance = DistanceFigures(db, idLlista).meanDistance();
 
     Recordset byDistance =
         db.query(QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ?") + kByDistance, {idLlista});

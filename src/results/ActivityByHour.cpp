@@ -2,6 +2,8 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -43,13 +45,17 @@ QList<PartActivity> activityByHour(const Database& contest, int idLlista)
         const QDateTime from(dateFromDb(p.value(1)), timeFromDb(p.value(2)));
         const QDateTime to(dateFromDb(p.value(3)), timeFromDb(p.value(4)));
         part.hours = hourSlots(from, to);
+        // The part's last minute belongs to it (a part to 14:00 holds the
+        // QSOs of 14:00), so the hour its end falls in counts in its last hour.
+        const QDateTime endHour(to.date(), QTime(to.time().hour(), 0), Qt::UTC);
         for (const QSqlRecord& c : contest.select(kCounts, {part.numPeriode, idLlista})) {
             const QDateTime at(dateFromDb(c.value(0)), QTime(c.value(1).toInt(), 0), Qt::UTC);
-            for (HourSlot& slot : part.hours)
-                if (slot.start == at) {
-                    slot.quants = c.value(2).toLongLong();
-                    break;
-                }
+            const auto slot = std::find_if(part.hours.begin(), part.hours.end(),
+                                           [&at](const HourSlot& h) { return h.start == at; });
+            if (slot != part.hours.end())
+                slot->quants += c.value(2).toLongLong();
+            else if (at == endHour)
+                part.hours.last().quants += c.value(2).toLongLong();
         }
         parts.append(part);
     }

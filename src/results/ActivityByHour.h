@@ -25,7 +25,8 @@ struct PartActivity {
 };
 
 // The QSOs per hour of every part of a list, in the order of the parts'
-// rows. QSOs at times outside every hour of their part are not counted.
+// rows. The QSOs of the part's closing minute count in its last hour; QSOs
+// at other times outside every hour of their part are not counted.
 QList<PartActivity> activityByHour(const Database& contest, int idLlista);
 
 // The hours of a part from its start to its end.

@@ -55,6 +55,10 @@ ActivityChartWindow::ActivityChartWindow(QWidget* parent) : QDialog(parent)
         picture().save(ProgramFolder::file(PictureFile), "JPG", 75);
     chart()->setTitle(state().Idioma == 0 ? QStringLiteral("Actividad por horas")
                                           : QStringLiteral("Activitat per hores"));
+    if (state().Idioma == 1)
+        if (auto* series = qobject_cast<QBarSeries*>(chart()->series().value(0)))
+            for (qsizetype p = 0; p < series->barSets().size() && p < parts_.size(); ++p)
+                series->barSets()[p]->setLabel(QStringLiteral("Part ") + QString::number(parts_[p].numPeriode));
     applyWindowTexts(this);
 }
 
@@ -130,6 +134,8 @@ void ActivityChartWindow::buildChart()
     }
     auto* hours = new QBarCategoryAxis(chart);
     hours->append(categories);
+    // Upright, a day of hours leaves each label too narrow a column.
+    hours->setLabelsAngle(-90);
     chart->addAxis(hours, Qt::AlignBottom);
     series->attachAxis(hours);
     // Whole QSOs on the value axis, about ten steps at most.

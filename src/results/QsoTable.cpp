@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
 namespace kx {
 
@@ -30,6 +31,14 @@ QTableView* makeQsoGrid(const QString& name, QAbstractItemModel* model, QWidget*
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // The header sizes its columns on showing, not when rows come to a grid
+    // in sight: once the rows are in, the columns are fitted to them again.
+    auto* fit = new QTimer(grid);
+    fit->setSingleShot(true);
+    fit->setInterval(0);
+    QObject::connect(fit, &QTimer::timeout, grid,
+                     [grid] { grid->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents); });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, fit, qOverload<>(&QTimer::start));
     return grid;
 }
 

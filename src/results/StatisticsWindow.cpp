@@ -110,7 +110,7 @@ void StatisticsWindow::build()
     };
     auto* summary = new QHBoxLayout;
     auto* figures = new QVBoxLayout;
-    const char* titles[] = {"Numero de QSOs...:", "Media Kms / QSO...:", "Mejor DX..:"};
+    const char* titles[] = {"Número de QSOs...:", "Media Kms / QSO...:", "Mejor DX..:"};
     for (int i = 0; i < 3; ++i) {
         auto* line = new QHBoxLayout;
         line->addWidget(label(i + 1, QString::fromUtf8(titles[i]), this));
@@ -283,7 +283,7 @@ void StatisticsWindow::showSquare()
     const QString key = item->text().left(4);
     const QsoFilter qsos = stats_->squareQsos(key);
     fillQsoTable(qsos1_, qsoColumns(), contestDb(), Statistics::qsosSql(qsos), qsos.params);
-    gridCaption1_->setText(QStringLiteral("QSOs con ") + key);
+    gridCaption1_->setText(caption("QSOs con ", "QSOs amb ") + key);
 }
 
 void StatisticsWindow::showEntity()

@@ -37,7 +37,15 @@ std::optional<BestDx> DistanceFigures::MillorDX() const
 
 double DistanceFigures::MitjaQSO() const
 {
-    return db_.scalar(kAverage, {idLlista_}).toDouble();
+    return meanDistance().value_or(0);
+}
+
+std::optional<double> DistanceFigures::meanDistance() const
+{
+    const QVariant mean = db_.scalar(kAverage, {idLlista_});
+    if (mean.isNull())
+        return std::nullopt;
+    return mean.toDouble();
 }
 
 int DistanceFigures::QuinsQTHs() const

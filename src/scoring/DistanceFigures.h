@@ -16,7 +16,8 @@ struct BestDx {
     bool operator==(const BestDx&) const = default;
 };
 
-// The statistics panel of a list, over its valid QSOs only.
+// The statistics panel of a list, over its valid QSOs only (neither
+// annulled nor duplicate), whatever part they were logged in.
 class DistanceFigures {
 public:
     DistanceFigures(Database db, int idLlista);
@@ -26,6 +27,9 @@ public:
     // `MitjaQSO`: the average distance in km of the valid QSOs that have
     // one; 0 when none has.
     double MitjaQSO() const;
+    // The same average, absent when no valid QSO has a distance: the one
+    // figure of the log's panel and the printed dossier's summary.
+    std::optional<double> meanDistance() const;
     // `QuinsQTHs`: distinct locator squares.
     int QuinsQTHs() const;
     // `QuinsDXCC`: distinct countries.

@@ -464,8 +464,12 @@ void MainWindow::startUp()
     clockTick();
     startup::buildBandTables(s);
     applyWindowTexts(this);
-    if (s.Idioma == 1)
+    if (s.Idioma == 1) {
         text1_->setText(QStringLiteral("Canvi de log / banda"));
+        // The panels are not captions; the caps-lock key has its Catalan
+        // name ("NÚM" is Catalan as it stands).
+        statusPanel(6)->setText(QString::fromUtf8("MAJÚS"));
+    }
     s.UsuariXarxa = QStringLiteral("Local");
     timer2_->start();
     scheduleCrashRecovery(*this);

@@ -127,7 +127,7 @@ void LogCheckerWindow::build()
                              C{QStringLiteral("CONTROL ENVIAT"), QStringLiteral("Control env.")},
                              C{QStringLiteral("RST REBUT"), QStringLiteral("RST rec.")},
                              C{QStringLiteral("CONTROL REBUT"), QStringLiteral("Control rec.")},
-                             C{QStringLiteral("MODE"), QStringLiteral("Mode")},
+                             C{QStringLiteral("MODE"), QStringLiteral("Modo")},
                              C{QStringLiteral("QTH LOCATOR"), QStringLiteral("QTH locator")},
                              C{QStringLiteral("QRB"), QStringLiteral("QRB"), {}, true},
                              C{QStringLiteral("PUNTS"), QStringLiteral("Puntos"), pointsCell, true}},

@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using namespace kx;
 using kx::test::ContestBuilder;
 using kx::test::Part;
@@ -112,6 +114,34 @@ TEST_F(ActivityChartTest, EachPartIsASeriesOfItsHours)
     EXPECT_EQ(w.chart()->title(), "Actividad por horas");
     auto* series = qobject_cast<QBarSeries*>(w.chart()->series().value(0));
     EXPECT_EQ(series->barSets()[1]->label(), "Parte 2");
+}
+
+TEST_F(ActivityChartTest, TheBarsOfAPartAddUpToTheQsosItHolds)
+{
+    // The part ends at 01:00, and a QSO of 01:00 is still one of its QSOs.
+    contest.qso(list, Qso().call("EA3GGG").part(1).at("2026-07-05", "01:00:00"));
+    ActivityChartWindow w;
+    const QList<QList<double>> shown = bars(w);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], (QList<double>{2, 0, 2}));
+    const double held = contest.db()
+                            .scalar("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? AND [PERIODE] = 1 AND [NUL] = 0",
+                                    {list})
+                            .toDouble();
+    EXPECT_EQ(std::accumulate(shown[0].begin(), shown[0].end(), 0.0), held);
+}
+
+TEST_F(ActivityChartTest, TheLegendNamesThePartsInCatalan)
+{
+    state().Idioma = 1;
+    ActivityChartWindow w;
+    state().Idioma = 0;
+    auto* series = qobject_cast<QBarSeries*>(w.chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    QStringList legend;
+    for (QBarSet* set : series->barSets())
+        legend << set->label();
+    EXPECT_EQ(legend, (QStringList{"Part 1", "Part 2"}));
 }
 
 TEST_F(ActivityChartTest, TheDossierPictureIsWrittenWithTheSpanishTitle)

@@ -5,6 +5,7 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "results/Driving.h"
+#include "support/WindowCheck.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -80,6 +81,21 @@ TEST_F(StatisticsWindowTest, ShowsTheFiguresOfTheSelectionOnceItAppears)
     EXPECT_EQ(column(w, "DBGrid2", 0), (QStringList{"100 - 200 Kms.", "200 - 300 Kms.", "400 - 500 Kms."}));
     EXPECT_EQ(column(w, "DBGrid2", 1), (QStringList{"2", "2", "1"}));
     EXPECT_TRUE(find<QLabel>(w, "Label4")->isHidden());
+}
+
+TEST_F(StatisticsWindowTest, TheQsoGridsShowDatesAndTimesWholeAtTheDesignedSize)
+{
+    StatisticsWindow w;
+    w.show();
+    w.compute();
+    QApplication::processEvents();
+    auto* tabs = find<QTabWidget>(w, "SSTab1");
+    for (int tab : {0, 2}) {
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        const QStringList clipped = test::clippedTexts(&w);
+        EXPECT_TRUE(clipped.isEmpty()) << "tab " << tab << ": " << clipped.join("\n").toStdString();
+    }
 }
 
 TEST_F(StatisticsWindowTest, ChoosingALineListsItsQsosAndSortButtonsFlip)

@@ -2,20 +2,30 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTextDocumentFragment>
+#include <QTableView>
 #include <QToolButton>
 
 namespace kx::test {
@@ -137,6 +147,120 @@ void checkHeader(QStringList& out, QHeaderView* h)
     }
 }
 
+// What the view's delegate needs to draw a cell whole.
+int cellWidth(QAbstractItemView* view, const QModelIndex& index)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(view->viewport());
+    opt.font = view->font();
+    opt.fontMetrics = view->fontMetrics();
+    opt.rect = view->visualRect(index);
+    return view->itemDelegateForIndex(index)->sizeHint(opt, index).width();
+}
+
+// The rows of a view in sight, first and last.
+std::pair<int, int> rowsInSight(QAbstractItemView* view, int (*rowAt)(QAbstractItemView*, int))
+{
+    const int rows = view->model()->rowCount(view->rootIndex());
+    const int first = rowAt(view, 0);
+    const int last = rowAt(view, view->viewport()->height() - 1);
+    return {first < 0 ? 0 : first, last < 0 ? rows - 1 : last};
+}
+
+// The cells of a grid in sight against their columns: the widest cut cell
+// of each column.
+void checkCells(QStringList& out, QTableView* view)
+{
+    QAbstractItemModel* m = view->model();
+    if (!m)
+        return;
+    const auto [first, last] = rowsInSight(view, [](QAbstractItemView* v, int y) {
+        return static_cast<QTableView*>(v)->rowAt(y);
+    });
+    for (int c = 0; c < m->columnCount(view->rootIndex()); ++c) {
+        const int has = view->columnWidth(c);
+        if (view->isColumnHidden(c) || has == 0)
+            continue;
+        int needed = 0;
+        QString widest;
+        for (int r = first; r <= last; ++r) {
+            if (view->isRowHidden(r))
+                continue;
+            const QModelIndex index = m->index(r, c, view->rootIndex());
+            if (view->indexWidget(index))
+                continue;
+            const int w = cellWidth(view, index);
+            if (w > needed) {
+                needed = w;
+                widest = index.data(Qt::DisplayRole).toString();
+            }
+        }
+        need(out, view, widest, needed, has);
+    }
+}
+
+// The lines of a list in sight against the list's width.
+void checkLines(QStringList& out, QListView* view)
+{
+    if (!view->model() || view->viewMode() != QListView::ListMode || view->isWrapping())
+        return;
+    const auto [first, last] = rowsInSight(view, [](QAbstractItemView* v, int y) {
+        return v->indexAt(QPoint(0, y)).row();
+    });
+    for (int r = first; r <= last; ++r) {
+        const QModelIndex index = view->model()->index(r, view->modelColumn(), view->rootIndex());
+        need(out, view, index.data(Qt::DisplayRole).toString(), cellWidth(view, index), view->viewport()->width());
+    }
+}
+
+// A text box's text, or its placeholder while empty, against the room
+// inside its frame and margins.
+void checkLineEdit(QStringList& out, QLineEdit* e)
+{
+    const QString text = e->text().isEmpty() ? e->placeholderText() : e->displayText();
+    if (text.isEmpty())
+        return;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+    // QLineEdit keeps two pixels clear on either side of its text.
+    need(out, e, text, e->fontMetrics().horizontalAdvance(text), room.width() - 4);
+}
+
+// A drop-down list's shown entry; an editable one shows it in its text box.
+void checkComboBox(QStringList& out, QComboBox* b)
+{
+    if (b->isEditable() || b->currentText().isEmpty())
+        return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(b);
+    opt.editable = false;
+    opt.frame = b->hasFrame();
+    opt.currentText = b->currentText();
+    opt.currentIcon = b->itemIcon(b->currentIndex());
+    opt.iconSize = b->iconSize();
+    const QRect room = b->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, b);
+    const int icon = opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4;
+    need(out, b, b->currentText(), b->fontMetrics().horizontalAdvance(b->currentText()) + icon, room.width());
+}
+
+// Texts a graphics view (a chart) shortened to fit: its titles, axis labels
+// and legend end in "..." where they did not fit.
+void checkScene(QStringList& out, QGraphicsView* view)
+{
+    if (!view->scene())
+        return;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible())
+            continue;
+        const QString shown = text->toPlainText();
+        if (shown.endsWith(QStringLiteral("...")) || shown.contains(QChar(0x2026)))
+            out << QStringLiteral("%1 shows '%2' cut short").arg(describe(view, QString()), shown);
+    }
+}
+
 // A control cut by the edge of the widget it sits in. Item views' contents
 // and scroll areas' contents scroll, so they are left out.
 void checkInside(QStringList& out, QWidget* w)
@@ -232,12 +356,57 @@ QStringList clippedTexts(QWidget* window)
             checkTabs(out, bar);
         else if (auto* h = qobject_cast<QHeaderView*>(w))
             checkHeader(out, h);
+        else if (auto* table = qobject_cast<QTableView*>(w))
+            checkCells(out, table);
+        else if (auto* list = qobject_cast<QListView*>(w))
+            checkLines(out, list);
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            checkLineEdit(out, edit);
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            checkComboBox(out, combo);
+        else if (auto* view = qobject_cast<QGraphicsView*>(w))
+            checkScene(out, view);
         if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBar()->isVisible())
             out << QStringLiteral("%1 needs a horizontal scroll bar").arg(describe(w, QString()));
         checkInside(out, w);
     }
     out.removeDuplicates();
     return out;
+}
+
+QStringList shownWords(QWidget* window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            texts << (Qt::mightBeRichText(l->text()) ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
+                                                     : l->text());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            texts << drawnLines(b->text(), true).join(QLatin1Char(' '));
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            texts << g->title();
+        else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < bar->count(); ++i)
+                texts << drawnLines(bar->tabText(i), true).join(QLatin1Char(' '));
+        } else if (auto* h = qobject_cast<QHeaderView*>(w); h && h->model()) {
+            for (int i = 0; i < h->count(); ++i)
+                if (!h->isSectionHidden(i))
+                    texts << h->model()->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+        } else if (auto* view = qobject_cast<QGraphicsView*>(w); view && view->scene()) {
+            for (QGraphicsItem* item : view->scene()->items())
+                if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+                    texts << t->toPlainText();
+        }
+    }
+    QStringList words;
+    static const QRegularExpression notWord(QStringLiteral("[^\\w]+"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString& t : texts)
+        words << t.split(notWord, Qt::SkipEmptyParts);
+    words.removeDuplicates();
+    return words;
 }
 
 void saveShot(QWidget* window, const QString& folder, const QString& name)

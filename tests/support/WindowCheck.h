@@ -9,11 +9,18 @@ namespace kx::test {
 
 // The texts of a window that do not fit the room they have, measured with
 // the widgets' own font metrics and style: labels, buttons, check and option
-// boxes, group titles, tabs and grid headings, each described as
-// "Class name: 'text' needs N px, has M px". Also reports visible controls
-// that stick out of the widget they sit in, and plain scroll areas showing
-// a horizontal scroll bar. Hidden widgets (other tabs) are not measured.
+// boxes, group titles, tabs, grid headings, the cells of grids and the lines
+// of lists in sight, text boxes and drop-down lists, each described as
+// "Class name: 'text' needs N px, has M px"; and chart texts shortened with
+// "...". Also reports visible controls that stick out of the widget they sit
+// in, and plain scroll areas showing a horizontal scroll bar. Hidden widgets
+// (other tabs) are not measured.
 QStringList clippedTexts(QWidget* window);
+
+// The words a window shows as its own, not as data: its title, labels,
+// buttons, group titles, tabs, grid headings and chart texts (titles, axes,
+// legend). Hidden widgets are left out.
+QStringList shownWords(QWidget* window);
 
 // Places where Tab moves against the eye: between two controls of the same
 // panel (group box, tab page or window), to one above and not to the right,

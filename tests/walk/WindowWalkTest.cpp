@@ -2,8 +2,9 @@
 // the program does (a program folder laid out on first start, main()'s own
 // registrations), and checks each one, every tab page and view, at its
 // designed size and maximised: every caption has a text in the other
-// language, no text is wider than the room it has, Tab follows the eye, and
-// nothing is said on opening. A picture of each window is left in the folder
+// language, no word of the other language shows, no text is wider than the
+// room it has (grid cells, text boxes, chart axes and the status bar's
+// panels included), Tab follows the eye, and nothing is said on opening. A picture of each window is left in the folder
 // named by KX_SHOTS, else in "shots" beside the test program.
 //
 // A window registered in main() joins the walk by itself. One that needs
@@ -35,6 +36,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -83,6 +85,18 @@ const QHash<QString, QSet<QString>> pending = {
     // With no removable drive the backup window says so as it opens and, by
     // design, stops there with its captions untranslated.
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
+};
+
+// Words a window of each language must not show as its own: the other
+// language's spelling of its captions, and misspellings of both.
+const QSet<QString> kForeignWords[] = {
+    // Not Spanish.
+    {QStringLiteral("Mode"), QStringLiteral("amb"), QStringLiteral("Numero"), QStringLiteral("Sortir"),
+     QStringLiteral("Mitjana"), QStringLiteral("Millor"), QStringLiteral("Activitat")},
+    // Not Catalan.
+    {QStringLiteral("con"), QStringLiteral("Parte"), QStringLiteral("MAYÚS"), QStringLiteral("Numero"),
+     QStringLiteral("Modo"), QStringLiteral("Salir"), QStringLiteral("Fecha"),
+     QStringLiteral("Indicativo"), QStringLiteral("Actividad"), QStringLiteral("Mejor")},
 };
 
 bool isPending(const QString& form, const char* check)
@@ -244,11 +258,26 @@ struct Walk {
         }
     }
 
+    // The window's own words against the other language's.
+    void checkWords(QWidget* w, const QString& form)
+    {
+        if (isPending(form, "captions"))
+            return;
+        for (const QString& word : test::shownWords(w))
+            if (kForeignWords[language].contains(word))
+                failures << QStringLiteral("%1 shows '%2'").arg(form, word);
+    }
+
     void checkFit(QWidget* w, const QString& form, const QString& size)
     {
         forEachPage(w, [&](const QString& page) {
-            for (const QString& c : test::clippedTexts(w))
+            QStringList clipped = test::clippedTexts(w);
+            // A window writes into the frame's status bar too.
+            if (w != main.get())
+                clipped << test::clippedTexts(main->statusBar());
+            for (const QString& c : clipped)
                 failures << QStringLiteral("%1 %2%3: %4").arg(form, size, page, c);
+            checkWords(w, form);
             const QStringList order = isPending(form, "tab order") ? QStringList() : test::tabOrderFaults(w);
             for (const QString& c : order)
                 failures << QStringLiteral("%1 %2%3: %4").arg(form, size, page, c);
@@ -301,7 +330,10 @@ struct Walk {
 const QHash<QString, std::function<void(Walk&)>> preparations = {
     {QStringLiteral("DGen"), [](Walk&) { state().ModeConcurs = QStringLiteral("MODIF"); }},
     // The grid printout lists the open log window's grid.
-    {QStringLiteral("QueImpre"), [](Walk& w) { w.main->showWindow(QStringLiteral("LogQSOs")); }},
+    {QStringLiteral("QueImpre"), [](Walk& w) {
+         w.main->showWindow(QStringLiteral("LogQSOs"));
+         settle();  // the log names its columns in the language once it has set itself up
+     }},
 };
 
 // Windows opened from inside other windows: how to open one, by its name.
@@ -387,6 +419,7 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
             settle();
         }
 
+        walk.failures.removeDuplicates();
         for (const QString& f : walk.failures)
             ADD_FAILURE() << f.toStdString();
     }
