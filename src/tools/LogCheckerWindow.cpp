@@ -439,6 +439,7 @@ CheckerChooserWindow::CheckerChooserWindow(QWidget* parent) : QWidget(parent)
     });
     connect(command3_, &QPushButton::clicked, this, &CheckerChooserWindow::take);
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command5] { command5->click(); });
 
     fill(ContestOrder::NewestFirst, false);
     applyWindowTexts(this);

@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kx;
 using namespace kx::test;
 
@@ -225,6 +227,42 @@ TEST_F(ContestSelectorTest, CancellingTheWizardOpenedFromTheMainWindowLeavesNoFr
     EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(main.mainToolBar()->isEnabled());
     EXPECT_EQ(dumpContest(db, chosen), before);
+}
+
+// "Salir" and Esc close either selector with its frame, from the main window's menu.
+TEST_F(ContestSelectorTest, SalirAndEscLeaveNoFrameBehind)
+{
+    registerContestWindows();
+    MainWindow main;
+    main.resize(1200, 900);
+    main.show();
+    const struct {
+        const char* item;
+        const char* window;
+    } selectors[] = {{"M_Abrir", "SelContest"}, {"M_Borrar", "BorraContest"}};
+    const std::function<void(QWidget*)> ways[] = {
+        [](QWidget* w) { w->findChild<QPushButton*>("Command5")->click(); },
+        [](QWidget* w) {
+            auto* list = w->findChild<QListWidget*>("List1");
+            list->setFocus();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(list, &esc);
+        },
+    };
+    for (const auto& s : selectors) {
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(std::string(s.window) + (way == 0 ? " Salir" : " Esc"));
+            main.menuItem(QString::fromLatin1(s.item))->trigger();
+            QWidget* w = main.openWindow(QString::fromLatin1(s.window));
+            ASSERT_NE(w, nullptr);
+            ways[way](w);
+            settle();
+            EXPECT_EQ(main.openWindow(QString::fromLatin1(s.window)), nullptr);
+            EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty());
+            EXPECT_TRUE(main.mainToolBar()->isEnabled());
+        }
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Dades generals]")).toInt(), 3);
 }
 
 TEST_F(ContestSelectorTest, DeletionAsksAndRemovesTheContest)

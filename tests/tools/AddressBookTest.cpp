@@ -15,10 +15,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -235,6 +237,11 @@ TEST_F(AddressBookTest, EscLeavesEachTool)
          [this] {
              main.menuItem(QStringLiteral("M_Acerca"))->trigger();
              return main.openWindow(AboutWindow::Name)->findChild<QPushButton*>("Command5");
+         }},
+        {"log checker's contest chooser", CheckerChooserWindow::Name,
+         [this] {
+             MainWindow::button(main.mainToolBar(), QStringLiteral("CORRECT"))->trigger();
+             return main.openWindow(CheckerChooserWindow::Name)->findChild<QListWidget*>("List1");
          }},
         {"log checker", LogCheckerWindow::Name,
          [this] {
