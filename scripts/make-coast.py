@@ -13,6 +13,7 @@ Usage: make-coast.py [OUTPUT]   (default: data/maps/coast.txt beside this script
 import os
 import subprocess
 import sys
+import tempfile
 
 WEST, EAST, SOUTH, NORTH = -30.0, 60.0, 20.0, 76.0
 TOLERANCE = 0.015  # degrees, under a pixel of the largest map
@@ -20,7 +21,10 @@ SMALLEST = 4  # hundredths of a degree: smaller islets are left out
 
 
 def gmt(*args, stdin=None):
-    return subprocess.run(["gmt", *args], input=stdin, capture_output=True, text=True, check=True).stdout
+    # GMT leaves its session file gmt.history in the folder it runs in.
+    with tempfile.TemporaryDirectory() as scratch:
+        return subprocess.run(["gmt", *args], input=stdin, capture_output=True, text=True, check=True,
+                              cwd=scratch).stdout
 
 
 def segments(text):

@@ -83,7 +83,8 @@ ContestSelectorWindow::ContestSelectorWindow(Kind kind, QWidget* parent)
         act();
     });
     connect(command3_, &QPushButton::clicked, this, &ContestSelectorWindow::act);
-    connect(command5, &QPushButton::clicked, this, &QWidget::close);
+    connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command5] { command5->click(); });
     load();
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,6 +26,11 @@ namespace {
 Database templatesDb()
 {
     return Database::open(QStringLiteral("Predefinidos.mdb"));
+}
+
+bool isEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
 // The busy pointer while the contest is written, put back on every way out.
@@ -48,6 +54,7 @@ NewContestWindow::NewContestWindow(QWidget* parent)
     label1_->setObjectName(QStringLiteral("Label1"));
     dbList1_ = new QListWidget(frame1_);
     dbList1_->setObjectName(QStringLiteral("DBList1"));
+    dbList1_->installEventFilter(this);
     label2_ = new QLabel(QStringLiteral("Tipo de concurso"), frame1_);
     label2_->setObjectName(QStringLiteral("Label2"));
     dbCombo1_ = new QComboBox(frame1_);
@@ -61,6 +68,9 @@ NewContestWindow::NewContestWindow(QWidget* parent)
     command3_->setEnabled(false);
     command5_ = new QPushButton(QStringLiteral("Salir"), this);
     command5_->setObjectName(QStringLiteral("Command5"));
+    // Enter on either button presses it, as Space does.
+    command3_->setAutoDefault(true);
+    command5_->setAutoDefault(true);
 
     auto* groupRow = new QHBoxLayout;
     groupRow->addWidget(label2_);
@@ -87,8 +97,35 @@ NewContestWindow::NewContestWindow(QWidget* parent)
         chooseTemplate(dbList1_->row(item));
         create();
     });
+    // Space picks the template under the cursor, as a click does.
+    connect(dbList1_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> picked = dbList1_->selectedItems();
+        if (!picked.isEmpty())
+            chooseTemplate(dbList1_->row(picked.first()));
+    });
     connect(command3_, &QPushButton::clicked, this, &NewContestWindow::create);
     connect(command5_, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [this] { command5_->click(); });
+}
+
+bool NewContestWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the template list picks the template under the cursor, then
+    // goes on to the window as "Ok".
+    if (watched == dbList1_ && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)))
+        chooseTemplate(dbList1_->currentRow());
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewContestWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Enter that no control took is "Ok".
+    if (isEnter(event)) {
+        if (command3_->isEnabled())
+            command3_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 int NewContestWindow::chosenTemplate() const
@@ -135,10 +172,17 @@ void NewContestWindow::showTemplates(int group, bool leaveOut99)
     dbList1_->clear();
     for (const TemplateEntry& t : templates_)
         dbList1_->addItem(t.denominacio);
-    // The first template is the chosen one until the user picks another.
+    // The first template is the chosen one until the user picks another. It
+    // shows as picked only once "Ok" is on; before, the list's cursor stands
+    // on it, for the keys to start from.
     chosen_ = templates_.isEmpty() ? -1 : 0;
-    dbList1_->setCurrentRow(chosen_);
     command3_->setEnabled(templateClicked_ && !templates_.isEmpty());
+    if (chosen_ < 0)
+        return;
+    if (command3_->isEnabled())
+        dbList1_->setCurrentRow(chosen_);
+    else
+        dbList1_->selectionModel()->setCurrentIndex(dbList1_->model()->index(chosen_, 0), QItemSelectionModel::NoUpdate);
 }
 
 void NewContestWindow::chooseGroup(int index)

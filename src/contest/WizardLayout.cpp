@@ -1,6 +1,7 @@
 // The wizard's controls as designed: names, captions and places of the six tabs.
 #include "contest/WizardGrid.h"
 #include "contest/WizardWindow.h"
+#include "shell/MainWindow.h"
 #include "shell/Translation.h"
 
 #include <QCheckBox>
@@ -188,7 +189,8 @@ QWidget* WizardWindow::navigationRow(int tab)
     back->setEnabled(tab != 0);
     forward->setEnabled(tab != 5);
     finishButton->setEnabled(tab == 5);
-    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    // The frame goes with the wizard; closing the wizard alone would leave it empty on screen.
+    connect(cancel, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
     if (tab > 0)
         connect(back, &QPushButton::clicked, this, [this, tab] { previous(tab); });
     if (tab < 5)

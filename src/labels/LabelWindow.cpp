@@ -10,6 +10,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,6 +225,7 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
     connect(command1, &QPushButton::clicked, this, [] { showNamedWindow(QStringLiteral("DesQSL")); });
     connect(command3, &QPushButton::clicked, this, &LabelWindow::print);
     connect(command5, &QPushButton::clicked, this, &LabelWindow::leave);
+    onEscape(this, [command5] { command5->click(); });
 
     resize(820, 520);
     const Database db = contestDb();

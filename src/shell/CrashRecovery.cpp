@@ -1,8 +1,7 @@
 #include "shell/CrashRecovery.h"
 
 #include "schema/ProgramFolder.h"
-#include "shell/MainCommands.h"
-#include "shell/MainWindow.h"
+#include "schema/Recordset.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 
@@ -27,14 +26,14 @@ const QString kGuardName = QStringLiteral("kxShutdownGuard");
 // the marker's removal, whatever asked for the close.
 class ShutdownGuard : public QObject {
 public:
-    explicit ShutdownGuard(MainWindow& w) : QObject(&w), w_(w) { setObjectName(kGuardName); }
+    explicit ShutdownGuard(RecoveryHost& w) : QObject(w.hostWidget()), w_(w) { setObjectName(kGuardName); }
 
     bool skipQuestion = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &w_ || event->type() != QEvent::Close)
+        if (watched != w_.hostWidget() || event->type() != QEvent::Close)
             return QObject::eventFilter(watched, event);
         if (!mayClose() || !closeChildren()) {
             skipQuestion = false;
@@ -51,7 +50,7 @@ private:
         if (skipQuestion || w_.mdiArea()->subWindowList().isEmpty())
             return true;
         beep();
-        return say(&w_, MsgIcon::Question,
+        return say(w_.hostWidget(), MsgIcon::Question,
                    QStringLiteral("Tiene pantallas por cerrar. Si no las cierra correctamente puede perder "
                                   "información.\n\n¿Desea salir de Kestrelog?"),
                    QStringLiteral("Té pantalles per tancar. Si no les tanca correctament pot perdre informació."
@@ -74,13 +73,14 @@ private:
         return true;
     }
 
-    MainWindow& w_;
+    RecoveryHost& w_;
 };
 
-ShutdownGuard* guardOf(MainWindow& w)
+ShutdownGuard* guardOf(RecoveryHost& w)
 {
     // Not a Q_OBJECT class: found by its name, not its type.
-    return static_cast<ShutdownGuard*>(w.findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly));
+    return static_cast<ShutdownGuard*>(
+        w.hostWidget()->findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ int crashMarkerList()
     return ok && id <= std::numeric_limits<int>::max() ? int(id) : 0;
 }
 
-void offerCrashRecovery(MainWindow& w)
+void offerCrashRecovery(RecoveryHost& w)
 {
     ProgramState& s = state();
     if (!ProgramFolder::exists(kMarker)) {
@@ -108,7 +108,7 @@ void offerCrashRecovery(MainWindow& w)
         return;
     }
     const QString title = QStringLiteral("Continuar...");
-    if (!ask(&w,
+    if (!ask(w.hostWidget(),
              QStringLiteral("Kestrelog se ha 'colgado' en su última ejecución.\n\n"
                             "¿Desea continuar en el mismo punto donde estaba antes?"),
              QStringLiteral("Kestrelog s'ha 'penjat' en la darrera execució.\n\n"
@@ -132,9 +132,9 @@ void offerCrashRecovery(MainWindow& w)
             s.ModeConcurs = QStringLiteral("MODIF");
         }
     } catch (const DbError& e) {
-        sayAsIs(&w, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        sayAsIs(w.hostWidget(), MsgIcon::Critical, e.message(), QStringLiteral("Error"));
     }
-    if (found && openContestHub(&w))
+    if (found && w.openContestHub())
         return;
     // Nothing to go back to: the main window is given back as it was, and no
     // later hub takes the id for a pending recovery.
@@ -143,32 +143,33 @@ void offerCrashRecovery(MainWindow& w)
     w.background()->setVisible(backgroundShown);
 }
 
-void scheduleCrashRecovery(MainWindow& w)
+void scheduleCrashRecovery(RecoveryHost& w)
 {
     // A named one-shot timer, so that whoever waits on start-up can tell
     // when the offer has been made.
-    auto* timer = w.findChild<QTimer*>(QStringLiteral("Timer1"), Qt::FindDirectChildrenOnly);
+    QWidget* host = w.hostWidget();
+    auto* timer = host->findChild<QTimer*>(QStringLiteral("Timer1"), Qt::FindDirectChildrenOnly);
     if (!timer) {
-        timer = new QTimer(&w);
+        timer = new QTimer(host);
         timer->setObjectName(QStringLiteral("Timer1"));
         timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, &w, [&w] { offerCrashRecovery(w); });
+        QObject::connect(timer, &QTimer::timeout, host, [&w] { offerCrashRecovery(w); });
     }
     timer->start(10);
 }
 
-void installShutdown(MainWindow& w)
+void installShutdown(RecoveryHost& w)
 {
     if (guardOf(w))
         return;
-    w.installEventFilter(new ShutdownGuard(w));
+    w.hostWidget()->installEventFilter(new ShutdownGuard(w));
 }
 
-bool endProgram(MainWindow& w)
+bool endProgram(RecoveryHost& w)
 {
     installShutdown(w);
     guardOf(w)->skipQuestion = true;
-    return w.close();
+    return w.hostWidget()->close();
 }
 
 }  // namespace kx

@@ -2,9 +2,29 @@
 
 #include <QString>
 
+class QMdiArea;
+class QToolBar;
+class QWidget;
+
 namespace kx {
 
-class MainWindow;
+class Recordset;
+
+// What the crash recovery and the program's closing need of the main
+// window; the main window provides it, so this file knows nothing of it.
+class RecoveryHost {
+public:
+    virtual QWidget* hostWidget() = 0;  // the main window itself
+    virtual QMdiArea* mdiArea() const = 0;
+    virtual QWidget* background() const = 0;
+    virtual QToolBar* mainToolBar() const = 0;
+    virtual Recordset& lists() = 0;  // indexed on its primary key
+    // Opens the contest hub on `ConcursActual`; false when it did not open.
+    virtual bool openContestHub() = 0;
+
+protected:
+    ~RecoveryHost() = default;
+};
 
 // The crash marker "Ultim.txt" of the program folder names the list whose
 // log window is open; a clean close removes it, so a marker found at the
@@ -19,18 +39,18 @@ int crashMarkerList();
 // current and the contest hub opens, which then opens the log window by
 // itself. A marker that names no list is removed too and the main window is
 // left as it was. On No the marker stays until the program ends.
-void offerCrashRecovery(MainWindow& w);
+void offerCrashRecovery(RecoveryHost& w);
 // Runs the offer about 10 ms after start-up.
-void scheduleCrashRecovery(MainWindow& w);
+void scheduleCrashRecovery(RecoveryHost& w);
 
 // The main window's closing: with other windows open it beeps and asks
 // first (No is the default); then every window closes with its own closing
 // steps, any of which may still stop the closing; at last the crash marker
 // is removed. Once per window.
-void installShutdown(MainWindow& w);
+void installShutdown(RecoveryHost& w);
 
 // Closes the program through the same steps, without the question. False
 // when a window refused to close.
-bool endProgram(MainWindow& w);
+bool endProgram(RecoveryHost& w);
 
 }  // namespace kx

@@ -1,7 +1,6 @@
 #include "shell/MainWindow.h"
 
 #include "schema/Database.h"
-#include "shell/CrashRecovery.h"
 #include "shell/MainCommands.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
@@ -550,6 +549,11 @@ void MainWindow::closeWindow(const QString& name)
 {
     if (QWidget* w = openWindow(name))
         closeChild(w);
+}
+
+bool MainWindow::openContestHub()
+{
+    return kx::openContestHub(this) != nullptr;
 }
 
 void MainWindow::closeChild(QWidget* child)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schema/Recordset.h"
+#include "shell/CrashRecovery.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -30,7 +31,7 @@ class PictureBox;
 // owns the menus, the main, log and map toolbars, the nine-panel status bar
 // with the program clock, and the background picture. Other windows reach
 // it through MainWindow::instance() and show, hide or enable its parts.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public RecoveryHost {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -43,10 +44,11 @@ public:
     // Throws DbError when a database cannot be read or written.
     void startUp();
 
-    QMdiArea* mdiArea() const { return mdi_; }
-    QWidget* background() const { return picture1_; }  // Picture1
+    QWidget* hostWidget() override { return this; }
+    QMdiArea* mdiArea() const override { return mdi_; }
+    QWidget* background() const override { return picture1_; }  // Picture1
     QWidget* backgroundImage() const;  // Image1
-    QToolBar* mainToolBar() const { return toolbar1_; }  // Toolbar1
+    QToolBar* mainToolBar() const override { return toolbar1_; }  // Toolbar1
     QToolBar* logToolBar() const { return toolbar2_; }  // Toolbar2
     QToolBar* mapToolBar() const { return toolbar3_; }  // Toolbar3
     QLineEdit* logCaption() const { return text1_; }  // Text1
@@ -62,7 +64,8 @@ public:
     QLabel* statusPanel(const QString& key) const;
 
     // The list table, indexed on its primary key at start-up.
-    Recordset& lists() { return llistes_; }
+    Recordset& lists() override { return llistes_; }
+    bool openContestHub() override;
 
     // Windows are made once each, on first use, by the factory registered
     // under their name, and shown as non-modal children.

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -90,6 +91,41 @@ void CentrarForm(QWidget* F)
     if (moved->isWindow())
         at += s.topLeft();
     moved->move(at);
+}
+
+namespace {
+
+// Takes the Esc that no control of the window used (an open list, a cell
+// being edited and the like keep theirs).
+class EscapeKey : public QObject {
+public:
+    EscapeKey(QWidget* window, std::function<void()> act) : QObject(window), act_(std::move(act))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                act_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+}  // namespace
+
+void onEscape(QWidget* window, std::function<void()> act)
+{
+    new EscapeKey(window, std::move(act));
 }
 
 QLabel* headingLabel(QWidget* parent, const QString& text)

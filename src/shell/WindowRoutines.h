@@ -20,6 +20,10 @@ void CentrarForm(QWidget* F);
 // title bar shows its whole title rather than an elided one.
 void roomForTitle(QWidget* window);
 
+// Esc anywhere in the window that no control takes runs `act`: the window's own
+// "Salir" or "Cancelar", or its closing where it has no such button.
+void onEscape(QWidget* window, std::function<void()> act);
+
 // A window's heading: label `Label1`, larger and bold, centred, its text
 // shown as it stands (never read as markup).
 QLabel* headingLabel(QWidget* parent, const QString& text = {});

@@ -55,6 +55,8 @@ ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed 
     connect(timer4_, &QTimer::timeout, this, &ChatPanel::poll);
     connect(timer6_, &QTimer::timeout, this, &ChatPanel::heartbeat);
     connect(command10_, &QPushButton::clicked, this, &ChatPanel::send);
+    // Enter in the message box is "Enviar", and like it does nothing while the button is off.
+    connect(text9_, &QLineEdit::returnPressed, command10_, &QPushButton::click);
     timer4_->start();
     timer6_->start();
 }

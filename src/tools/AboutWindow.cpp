@@ -4,6 +4,7 @@
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "shell/WindowRoutines.h"
 #include "tools/DesignedSize.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
     g->setRowStretch(1, 1);
     outer->addWidget(texts, 0, 0);
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command5] { command5->click(); });
 
     try {
         const QVariant versio =

@@ -4,6 +4,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 #include "tools/AddressBook.h"
 
 #include <QFormLayout>
@@ -96,6 +97,8 @@ AddressBookWindow::AddressBookWindow(QWidget* parent) : QWidget(parent)
     connect(command3, &QPushButton::clicked, this, &AddressBookWindow::save);
     connect(command1, &QPushButton::clicked, this, &AddressBookWindow::remove);
     callsign_->setFocus();
+    // It has no "Salir": Esc closes it as its frame does, a record not yet saved left unwritten.
+    onEscape(this, [this] { close(); });
 }
 
 QLineEdit* AddressBookWindow::box(int index) const

@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 #include "tools/DesignedSize.h"
 #include "tools/LogChecker.h"
 #include "tools/RecordTable.h"
@@ -194,6 +195,7 @@ void LogCheckerWindow::build()
     connect(dbGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &LogCheckerWindow::MostrarCriteris);
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command5] { command5->click(); });
 }
 
 void LogCheckerWindow::load()
@@ -218,7 +220,7 @@ void LogCheckerWindow::load()
         listShown_ = 0;
         applyWindowTexts(this);
         showFilter(-1, false);
-        steps_->setRows(extres_.select(QStringLiteral("SELECT * FROM [Corrector] ORDER BY rowid")));
+        showFirstQso();
     } catch (const DbError& e) {
         report(e);
     }
@@ -283,6 +285,18 @@ void LogCheckerWindow::MostrarCriteris()
     }
 }
 
+void LogCheckerWindow::showFirstQso(int column)
+{
+    // The criteria and the other locators are those of the QSO under the
+    // cursor, never the steps of a whole check.
+    if (qsos_->rowCount() == 0)
+        return;
+    const bool sameRow = dbGrid1_->currentIndex().row() == 0;
+    dbGrid1_->setCurrentIndex(qsos_->index(0, column));
+    if (sameRow)
+        MostrarCriteris();
+}
+
 void LogCheckerWindow::CorregirLLista()
 {
     if (corregint_)
@@ -331,15 +345,10 @@ void LogCheckerWindow::CorregirLLista()
     } catch (const DbError& e) {
         report(e);
     }
-    dbGrid1_->setCurrentIndex(qsos_->index(0, column));
     label3_->clear();
     label3_->repaint();
     corregint_ = false;
-    try {
-        steps_->setRows(extres_.select(QStringLiteral("SELECT * FROM [Corrector] ORDER BY rowid")));
-    } catch (const DbError& e) {
-        report(e);
-    }
+    showFirstQso(column);
     dbGrid2_->show();
     dbGrid1_->setFocus();
     if (closeAfterCheck_)
@@ -430,6 +439,7 @@ CheckerChooserWindow::CheckerChooserWindow(QWidget* parent) : QWidget(parent)
     });
     connect(command3_, &QPushButton::clicked, this, &CheckerChooserWindow::take);
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command5] { command5->click(); });
 
     fill(ContestOrder::NewestFirst, false);
     applyWindowTexts(this);

@@ -46,6 +46,7 @@ private:
     void pickList(int index);
     void showFilter(int marca, bool focusGrid);
     void MostrarCriteris();
+    void showFirstQso(int column = 3);
     void report(const DbError& e);
 
     Database contest_;

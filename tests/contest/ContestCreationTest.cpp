@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -484,11 +485,11 @@ protected:
         }
         QApplication::processEvents();
     }
-    static void key(QWidget* target, int k)
+    static void key(QWidget* target, int k, const QString& text = {})
     {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
         QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
         QApplication::sendEvent(target, &release);
     }
     QStringList visibleNames(int group, bool without99) const
@@ -602,6 +603,61 @@ TEST_F(NewContestWindowTest, SalirWritesNothing)
     for (const QString& t : kContestTables)
         EXPECT_EQ(rows(t), 0) << t.toStdString();
     EXPECT_EQ(state().ModeConcurs, "MODIF");
+}
+
+// The list opens with its cursor on the first template, not shown as picked
+// while "Ok" is off; from there the keys alone make the contest.
+TEST_F(NewContestWindowTest, TheKeysAloneMakeTheContest)
+{
+    const struct {
+        const char* keys;
+        std::function<void(QWidget*)> press;
+        int row;
+    } cases[] = {
+        {"Enter in the list", [](QWidget* w) { key(list(w), Qt::Key_Return); }, 0},
+        {"Down, then Enter in the list", [](QWidget* w) { key(list(w), Qt::Key_Down); key(list(w), Qt::Key_Enter); }, 1},
+        {"Space in the list, then Enter on Ok",
+         [](QWidget* w) {
+             key(list(w), Qt::Key_Space, " ");
+             ok(w)->setFocus();
+             key(ok(w), Qt::Key_Return);
+         },
+         0},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        NewContestWindow* w = open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(list(w)->hasFocus());
+        EXPECT_EQ(list(w)->currentRow(), 0);
+        EXPECT_TRUE(list(w)->selectedItems().isEmpty());
+        EXPECT_FALSE(ok(w)->isEnabled());
+        const int codi = templates()
+                             .scalar("SELECT [CODI] FROM [Predefinits] WHERE [DENOMINACIO] = ? AND [CODI GRUP] = 1",
+                                     {list(w)->item(c.row)->text()})
+                             .toInt();
+        c.press(w);
+        QApplication::processEvents();
+        EXPECT_EQ(main_.openWindow("SelPre"), nullptr);
+        ASSERT_EQ(rows("Dades generals"), ++made);
+        EXPECT_EQ(contest().scalar("SELECT [CODI PREDEFINIT] FROM [Dades generals] WHERE [NUM CONTEST] = ?",
+                                   {state().ConcursActual})
+                      .toInt(),
+                  codi);
+    }
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(NewContestWindowTest, EscIsSalir)
+{
+    NewContestWindow* w = open();
+    clickTemplate(w, 2);
+    key(list(w), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(main_.openWindow("SelPre"), nullptr);
+    EXPECT_TRUE(main_.mainToolBar()->isEnabled());
+    EXPECT_EQ(rows("Dades generals"), 0);
 }
 
 TEST_F(NewContestWindowTest, RefusedTemplateIsReportedAndTheSelectorStays)

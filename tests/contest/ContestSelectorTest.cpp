@@ -3,16 +3,25 @@
 
 #include "contest/WizardFixtures.h"
 #include "contest/WizardWindow.h"
+#include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/TempFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kx;
 using namespace kx::test;
@@ -176,6 +185,84 @@ TEST_F(ContestSelectorTest, SelectorSortsAndOpensTheChosenContestInTheWizard)
     state().ModeConcurs = QStringLiteral("FINAL");
     wizard->close();
     settle();
+}
+
+// "Abrir concurso", a contest, then the wizard's "Cancelar" answered Yes in the
+// real question box: the wizard goes with its frame, the definition unchanged.
+TEST_F(ContestSelectorTest, CancellingTheWizardOpenedFromTheMainWindowLeavesNoFrame)
+{
+    registerContestWindows();
+    MainWindow main;
+    main.resize(1200, 900);
+    main.show();
+    main.menuItem(QStringLiteral("M_Abrir"))->trigger();
+    QWidget* selector = main.openWindow(QStringLiteral("SelContest"));
+    ASSERT_NE(selector, nullptr);
+    auto* list = selector->findChild<QListWidget*>("List1");
+    const int chosen = list->item(0)->data(Qt::UserRole).toInt();
+    const QStringList before = dumpContest(db, chosen);
+    list->setCurrentRow(0);
+    emit list->itemClicked(list->item(0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    settle();
+    auto* wizard = qobject_cast<WizardWindow*>(main.openWindow(QStringLiteral("DGen")));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_EQ(main.mdiArea()->subWindowList().size(), 1);
+
+    setMessageSink(nullptr);  // the real box, answered as a user would
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    wizard->findChild<QPushButton*>("Command8")->click();
+    setMessageSink(&sink);
+    settle();
+    EXPECT_EQ(asked, "¿ Desea abandonar la configuración de este concurso ?");
+    EXPECT_EQ(main.openWindow(QStringLiteral("DGen")), nullptr);
+    EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(main.mainToolBar()->isEnabled());
+    EXPECT_EQ(dumpContest(db, chosen), before);
+}
+
+// "Salir" and Esc close either selector with its frame, from the main window's menu.
+TEST_F(ContestSelectorTest, SalirAndEscLeaveNoFrameBehind)
+{
+    registerContestWindows();
+    MainWindow main;
+    main.resize(1200, 900);
+    main.show();
+    const struct {
+        const char* item;
+        const char* window;
+    } selectors[] = {{"M_Abrir", "SelContest"}, {"M_Borrar", "BorraContest"}};
+    const std::function<void(QWidget*)> ways[] = {
+        [](QWidget* w) { w->findChild<QPushButton*>("Command5")->click(); },
+        [](QWidget* w) {
+            auto* list = w->findChild<QListWidget*>("List1");
+            list->setFocus();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(list, &esc);
+        },
+    };
+    for (const auto& s : selectors) {
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(std::string(s.window) + (way == 0 ? " Salir" : " Esc"));
+            main.menuItem(QString::fromLatin1(s.item))->trigger();
+            QWidget* w = main.openWindow(QString::fromLatin1(s.window));
+            ASSERT_NE(w, nullptr);
+            ways[way](w);
+            settle();
+            EXPECT_EQ(main.openWindow(QString::fromLatin1(s.window)), nullptr);
+            EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty());
+            EXPECT_TRUE(main.mainToolBar()->isEnabled());
+        }
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Dades generals]")).toInt(), 3);
 }
 
 TEST_F(ContestSelectorTest, DeletionAsksAndRemovesTheContest)

@@ -353,6 +353,17 @@ TEST_F(LabelWindowsTest, DesignerToolsOnTheSelection)
     EXPECT_EQ(m.fields.size(), fields - 1);
 }
 
+TEST_F(LabelWindowsTest, EscIsSalir)
+{
+    QWidget* etis = main.showWindow(LabelWindow::Name);
+    ASSERT_NE(etis, nullptr);
+    auto* list1 = child<QListWidget>(etis, QStringLiteral("List1"));
+    list1->setFocus();
+    pressKey(list1, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(main.openWindow(LabelWindow::Name), nullptr);
+}
+
 TEST_F(LabelWindowsTest, SearchModeAndAnEmptyDesign)
 {
     state().ModeVista = QStringLiteral("Consulta");

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace kx {
@@ -207,6 +208,31 @@ TEST_F(PrintChoiceWindowTest, WritesThePageWordInCatalan)
     state().Idioma = 1;
     PrintChoiceWindow w;
     EXPECT_EQ(w.listBox(3)->text(), QString("Log de QSO's de L41 (2 pàgines)"));
+}
+
+// Esc is "Salir" from any control: the window opened by name goes, nothing printed.
+TEST_F(PrintChoiceWindowTest, EscIsSalir)
+{
+    registerPrinting();
+    bool open = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<PrintChoiceWindow*>(QApplication::activeModalWidget());
+        open = w != nullptr;
+        if (!w)
+            return;
+        w->fromPage(2)->setFocus();
+        pressKey(w->fromPage(2), Qt::Key_Escape);
+        // Still there: closed the hard way, for the test to go on.
+        QTimer::singleShot(0, w, [w, &open] {
+            if (w->isVisible()) {
+                open = false;
+                w->done(QDialog::Rejected);
+            }
+        });
+    });
+    EXPECT_TRUE(runDialog(PrintChoiceWindow::Name));
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(printed().isEmpty());
 }
 
 TEST_F(PrintChoiceWindowTest, OpensFromTheHubsPrintButtonByName)

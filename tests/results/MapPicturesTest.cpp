@@ -1,4 +1,8 @@
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,6 +80,41 @@ TEST(MapPicturesTest, SpainAndTheCanaryInsetShowLandAndSeaWhereTheyAre)
                   {"Gran Canaria", canaries(-15.6, 27.95), true},
                   {"Sea between the islands", canaries(-16.05, 28.5), false}},
                  spain(-11, 37), spain(-4, 39));
+}
+
+// The land outlines are remade from GMT, which leaves its session file in
+// the folder it runs in: a stand-in for GMT that does the same shows the
+// script keeps it out of the folder it was started from (the source tree).
+TEST(MapSources, TheCoastScriptLeavesNoGmtFilesBehind)
+{
+    QTemporaryDir tools;
+    QTemporaryDir work;
+    ASSERT_TRUE(tools.isValid() && work.isValid());
+    QFile gmt(tools.filePath(QStringLiteral("gmt")));
+    ASSERT_TRUE(gmt.open(QIODevice::WriteOnly));
+    gmt.write("#!/bin/sh\n"
+              "echo '# GMT 6 Session common arguments shelf' > gmt.history\n"
+              "case \"$1\" in\n"
+              "coast) printf '> Andorra\\n1.4 42.4\\n1.8 42.4\\n1.8 42.7\\n1.4 42.7\\n' ;;\n"
+              "simplify) cat ;;\n"
+              "esac\n");
+    gmt.close();
+    gmt.setPermissions(gmt.permissions() | QFile::ExeOwner);
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), tools.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(work.path());
+    const QString coast = work.filePath(QStringLiteral("coast.txt"));
+    run.start(QStringLiteral(KX_PYTHON), {QStringLiteral(KX_SOURCE_DIR "/scripts/make-coast.py"), coast});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    QFile made(coast);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.readAll().endsWith("140,4240 180,4240 180,4270 140,4270\n"));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList({QStringLiteral("coast.txt")}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QImage>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -66,6 +67,36 @@ QWidget* fakeHub()
     w->setObjectName(ContestHubName);
     return w;
 }
+
+// A main window of its own that offers the recovery only what it asks for.
+class SmallHost : public QMainWindow, public RecoveryHost {
+public:
+    SmallHost()
+    {
+        setCentralWidget(area_);
+        addToolBar(bar_);
+        lists_ = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
+        lists_.setIndex(QStringLiteral("PrimaryKey"));
+    }
+    QWidget* hostWidget() override { return this; }
+    QMdiArea* mdiArea() const override { return area_; }
+    QWidget* background() const override { return picture_; }
+    QToolBar* mainToolBar() const override { return bar_; }
+    Recordset& lists() override { return lists_; }
+    bool openContestHub() override
+    {
+        ++hubs;
+        return true;
+    }
+
+    int hubs = 0;
+
+private:
+    QMdiArea* area_ = new QMdiArea(this);
+    QWidget* picture_ = new QWidget(area_);
+    QToolBar* bar_ = new QToolBar(this);
+    Recordset lists_;
+};
 
 class CrashRecoveryTest : public ::testing::Test {
 protected:
@@ -248,6 +279,33 @@ TEST_F(CrashRecoveryTest, ClosingAsksOnlyWithWindowsOpen)
         main_.mdiArea()->closeAllSubWindows();
         settle();
     }
+}
+
+TEST_F(CrashRecoveryTest, AnyHostWithWhatItNeedsRecoversAndCloses)
+{
+    ContestBuilder b;
+    b.list();
+    const int l = b.list();
+    writeMarker(QByteArray::number(l));
+    SmallHost host;
+    host.show();
+    messages.answers = {MsgAnswer::Yes};
+    offerCrashRecovery(host);
+    EXPECT_EQ(host.hubs, 1);
+    EXPECT_EQ(state().LlistaActual, l);
+    EXPECT_EQ(state().ConcursActual, b.contest());
+    EXPECT_FALSE(host.mainToolBar()->isEnabled());
+    EXPECT_FALSE(markerExists());
+
+    installShutdown(host);
+    host.mdiArea()->addSubWindow(new QWidget)->show();
+    const qsizetype asked = messages.shown.size();
+    messages.answers = {MsgAnswer::No};
+    EXPECT_FALSE(host.close());
+    EXPECT_EQ(messages.shown.size(), asked + 1);
+    EXPECT_TRUE(endProgram(host));
+    EXPECT_EQ(messages.shown.size(), asked + 1);
+    EXPECT_TRUE(host.mdiArea()->subWindowList().isEmpty());
 }
 
 }  // namespace

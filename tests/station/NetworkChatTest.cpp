@@ -67,21 +67,31 @@ TEST_F(NetworkChatTest, AQsoLoggedByAnotherStationShowsAfterThePollKeepingTheRow
     EXPECT_TRUE(ctl<QPushButton>("Command10")->isEnabled());
 }
 
+// "Enviar" and Enter in the message box send alike.
 TEST_F(NetworkChatTest, AMessageTypedAndSentComesBackToTheSenderAndWaitsForTheOther)
 {
     open();
     addOperator(QStringLiteral("Bob"), list);
-    w->tabs()->setCurrentIndex(3);
-    typeText(ctl("Text9"), QStringLiteral("hola bob"));
-    click(ctl("Command10"));
-    EXPECT_TRUE(ctl<QLineEdit>("Text9")->text().isEmpty());
-    w->tabs()->setCurrentIndex(0);
-    poll();
-    EXPECT_EQ(w->tabs()->currentIndex(), 3);
-    EXPECT_TRUE(ctl<QPlainTextEdit>("Text10")->toPlainText().contains(QStringLiteral(" LOCAL     : hola bob")))
-        << ctl<QPlainTextEdit>("Text10")->toPlainText().toStdString();
-    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT [UsuariDestinatari] FROM [Chat]")).toString(),
-              QStringLiteral("Bob"));
+    const std::function<void()> ways[] = {[this] { click(ctl("Command10")); },
+                                          [this] { press(ctl("Text9"), Qt::Key_Return, Qt::NoModifier, "\r"); }};
+    int n = 0;
+    for (const auto& send : ways) {
+        SCOPED_TRACE(n);
+        const QString text = QStringLiteral("hola bob %1").arg(++n);
+        w->tabs()->setCurrentIndex(3);
+        ctl("Text9")->setFocus();
+        typeText(ctl("Text9"), text);
+        send();
+        EXPECT_TRUE(ctl<QLineEdit>("Text9")->text().isEmpty());
+        w->tabs()->setCurrentIndex(0);
+        poll();
+        EXPECT_EQ(w->tabs()->currentIndex(), 3);
+        EXPECT_TRUE(ctl<QPlainTextEdit>("Text10")->toPlainText().contains(" LOCAL     : " + text))
+            << ctl<QPlainTextEdit>("Text10")->toPlainText().toStdString();
+        EXPECT_EQ(extres().scalar(QStringLiteral("SELECT [UsuariDestinatari] FROM [Chat] WHERE [Missatge] = ?"), {text})
+                      .toString(),
+                  QStringLiteral("Bob"));
+    }
 }
 
 TEST_F(NetworkChatTest, OnlyAMessageForThisStationTakesTheTabs)

@@ -7,17 +7,24 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "tools/LogCheckerWindow.h"
 #include "tools/UserInput.h"
 
 #include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QTableView>
+#include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kx;
 using namespace kx::test;
@@ -224,6 +231,57 @@ TEST_F(AddressBookTest, AnInstallationAsShippedShowsItsPictureInTheAboutBox)
     EXPECT_FALSE(image1->pixmap().isNull());
     EXPECT_EQ(image1->pixmap().size(), QSize(584, 349));
     MainWindow::closeChild(about);
+}
+
+// Esc from any control is the tool's "Salir", or its frame's close where it
+// has none: the address book leaves the record it was showing unwritten.
+TEST_F(AddressBookTest, EscLeavesEachTool)
+{
+    registerLogCheckerWindows();
+    ContestBuilder b;
+    b.qso(b.list(), Qso().call(QStringLiteral("EA3AAA")));
+    state().ConcursActual = b.contest();
+    const struct {
+        const char* how;
+        QString name;
+        std::function<QWidget*()> open;  // the control the focus is in when Esc comes
+    } cases[] = {
+        {"about box", AboutWindow::Name,
+         [this] {
+             main.menuItem(QStringLiteral("M_Acerca"))->trigger();
+             return main.openWindow(AboutWindow::Name)->findChild<QPushButton*>("Command5");
+         }},
+        {"log checker's contest chooser", CheckerChooserWindow::Name,
+         [this] {
+             MainWindow::button(main.mainToolBar(), QStringLiteral("CORRECT"))->trigger();
+             return main.openWindow(CheckerChooserWindow::Name)->findChild<QListWidget*>("List1");
+         }},
+        {"log checker", LogCheckerWindow::Name,
+         [this] {
+             main.showWindow(LogCheckerWindow::Name);
+             return static_cast<QWidget*>(
+                 qobject_cast<LogCheckerWindow*>(main.openWindow(LogCheckerWindow::Name))->qsoGrid());
+         }},
+        {"address book with a record open", AddressBookWindow::Name,
+         [this]() -> QWidget* {
+             AddressBookWindow* w = openBook();
+             typeText(w->box(0), QStringLiteral("EA3NEW"));
+             pressKey(w->box(0), Qt::Key_Return);
+             typeText(w->box(2), QStringLiteral("Maria"));
+             return w->box(2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget* focus = c.open();
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        pressKey(focus, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(main.openWindow(c.name), nullptr);
+    }
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 }  // namespace

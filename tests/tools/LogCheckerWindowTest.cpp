@@ -173,8 +173,6 @@ TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
     EXPECT_EQ(marca(newCall), 0);
     EXPECT_FALSE(checked(second));
     EXPECT_TRUE(checker->criteriaGrid()->isVisible());
-    // Every row of the check until the cursor moves.
-    EXPECT_EQ(checker->criteriaGrid()->model()->rowCount(), 4);
     EXPECT_TRUE(grid->hasFocus());
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_TRUE(child<QLabel>(w, "Label3")->text().isEmpty());
@@ -215,6 +213,41 @@ TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
     EXPECT_EQ(marca(other), 1);
     EXPECT_EQ(calls(grid), QStringList({"EA3AAA"}));
     EXPECT_TRUE(child<QRadioButton>(w, "Option1")->isChecked());
+}
+
+// The criteria, the heading and the other locators are the first QSO's from
+// the moment the window opens, and again once the check is over: never the
+// steps of several QSOs under the design's callsign.
+TEST_F(LogCheckerWindowTest, OpensOnTheFirstQsoAndComesBackToItAfterTheCheck)
+{
+    ContestBuilder now;
+    now.exchange(1);
+    const int list = now.list();
+    now.qso(list, Qso().call("ZZ9ZZ").locator("JN11AA").serial(2));
+    const qint64 first = now.qso(list, Qso().call("EA3AAA").locator("JN11CK").serial(1));
+    state().ConcursActual = now.contest();
+    // A check of another list left its steps behind.
+    ContestBuilder before;
+    const int old = before.list();
+    before.qso(old, Qso().call("F6KOB").locator("JN18DQ"));
+    before.qso(old, Qso().call("EA3AAA").locator("JN11CK"));
+    LogChecker(contest, extres, 0).checkList(old, checkerOrder(contest, before.contest()));
+    ASSERT_GE(LogChecker::steps(extres).size(), 2);
+
+    auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+    ASSERT_NE(checker, nullptr);
+    const auto onFirst = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(checker->qsoGrid()->currentIndex().row(), 0);
+        EXPECT_EQ(child<QLabel>(checker, "Label6")->text(), "Criterios seguidos para verificar el QSO con EA3AAA");
+        EXPECT_EQ(child<QLabel>(checker, "Label8")->text(), " Información complementaria de EA3AAA");
+        EXPECT_EQ(child<QLabel>(checker, "Label9")->text(), "QTHs de EA3AAA: JN11CK (4), JN01AA (1)");
+        EXPECT_EQ(checker->criteriaGrid()->model()->rowCount(), LogChecker::steps(extres, first).size());
+    };
+    onFirst("opened");
+    ASSERT_TRUE(waitFor([&] { return checked(list) && !checker->checking(); }));
+    onFirst("checked");
+    EXPECT_EQ(checker->criteriaGrid()->model()->rowCount(), 1);
 }
 
 TEST_F(LogCheckerWindowTest, TheWindowIsKeptFromCheckingTwiceAtOnce)
