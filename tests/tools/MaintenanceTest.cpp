@@ -325,6 +325,7 @@ TEST_F(MaintenanceTest, CompactionWhileStationsLogKeepsEveryQsoTheyStored)
         std::unique_ptr<QProcess> p;
         QByteArray out;
         int stored() const { return int(out.count("STORED ")); }
+        bool failing() const { return out.contains("FAILED ") || p->state() == QProcess::NotRunning; }
     };
     std::vector<Station> stations(kStations);
     for (int i = 0; i < kStations; ++i) {
@@ -346,7 +347,7 @@ TEST_F(MaintenanceTest, CompactionWhileStationsLogKeepsEveryQsoTheyStored)
             s.out += s.p->readAllStandardOutput();
         }
     };
-    // Until every station has stored `more` QSOs since now.
+    // Until every station has stored `more` QSOs since now, or one fails.
     const auto logging = [&](int more) {
         std::vector<int> from;
         for (const Station& s : stations)
@@ -357,7 +358,7 @@ TEST_F(MaintenanceTest, CompactionWhileStationsLogKeepsEveryQsoTheyStored)
             drain();
             all = true;
             for (int i = 0; i < kStations; ++i)
-                all = all && stations[i].stored() >= from[i] + more;
+                all = all && (stations[i].stored() >= from[i] + more || stations[i].failing());
         }
     };
 
@@ -375,9 +376,9 @@ TEST_F(MaintenanceTest, CompactionWhileStationsLogKeepsEveryQsoTheyStored)
     logging(20);
     writeFile(stop, "");
     for (Station& s : stations) {
-        ASSERT_TRUE(s.p->waitForFinished(60000));
+        EXPECT_TRUE(s.p->waitForFinished(60000));
         s.out += s.p->readAllStandardOutput();
-        EXPECT_EQ(s.p->exitCode(), 0);
+        EXPECT_EQ(s.p->exitCode(), 0) << s.out.right(2000).toStdString();
     }
 
     const Database db = Database::open("Contest.mdb");
