@@ -12,8 +12,9 @@ namespace kx {
 // and the keyer's repeat delay.
 namespace station {
 
-// The writes of opening and closing a log are each one transaction, tried
-// again while another station holds the file, as a QSO's write is.
+// Opening a log (registerOperator) and closing it (leave) each write in one
+// transaction, tried again while another station holds the file, as a QSO's
+// write is.
 
 // Registers the operator as working on a list: adds the operator's row of
 // Usuaris when missing (connected and last seen now, by the program clock),
