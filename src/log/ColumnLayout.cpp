@@ -103,8 +103,10 @@ QString designedCaption(const QString& field)
 
 void ColumnLayout::ensureDxccRow(const Database& db)
 {
-    if (db.scalar(kHasDxcc).toInt() == 0)
-        db.exec(kAddDxcc);
+    db.transaction([&] {
+        if (db.scalar(kHasDxcc).toInt() == 0)
+            db.exec(kAddDxcc);
+    });
 }
 
 QList<LayoutRow> ColumnLayout::rows(const Database& db, const QString& table)

@@ -6,6 +6,7 @@
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/NewQso.h"
+#include "log/Notices.h"
 #include "log/QsoGridModel.h"
 #include "log/QuickEntry.h"
 #include "log/RowChange.h"
@@ -50,30 +51,13 @@ QWidget* openEditor(const QTableView* grid)
     return nullptr;
 }
 
-// A database failure told in the operator's language, naming what was not
-// done: the engine's text, with its statement, means nothing to an operator.
-void tellFailure(QWidget* parent, const DbError& e, const QString& es, const QString& ca)
-{
-    const QString engine = e.message();
-    const bool busy = engine.contains(QLatin1String("locked"), Qt::CaseInsensitive)
-                      || engine.contains(QLatin1String("busy"), Qt::CaseInsensitive);
-    say(parent, MsgIcon::Critical,
-        busy ? es + QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.") : es,
-        busy ? ca + QStringLiteral(" Un altre lloc està fent servir la base de dades; torneu-ho a provar.") : ca,
-        QStringLiteral("Error"), QStringLiteral("Error"));
-}
-
 // Runs a hook of the grid or the window; a database failure is told, not thrown
 // through Qt's event handling.
 template <class F>
 void guarded(QWidget* parent, F&& body)
 {
-    try {
-        body();
-    } catch (const DbError& e) {
-        tellFailure(parent, e, QStringLiteral("No se ha podido completar la operación en el log."),
-                    QStringLiteral("No s'ha pogut completar l'operació al log."));
-    }
+    tryWrite(parent, QStringLiteral("No se ha podido completar la operación en el log."),
+             QStringLiteral("No s'ha pogut completar l'operació al log."), std::forward<F>(body));
 }
 
 }  // namespace
@@ -284,7 +268,7 @@ bool LogEntry::committed(const std::function<void()>& writes)
         --validating_;
         // The grid shows again what the database holds.
         log_.qsos()->requery();
-        tellFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
+        tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
         return false;
     }

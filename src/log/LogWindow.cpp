@@ -4,6 +4,7 @@
 #include "log/ListSwitch.h"
 #include "log/LogEntry.h"
 #include "log/LogToolbar.h"
+#include "log/Notices.h"
 #include "log/QsoGridModel.h"
 #include "log/RealTime.h"
 #include "log/SearchView.h"
@@ -43,6 +44,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -181,7 +183,7 @@ LogWindow::~LogWindow()
 {
     if (loaded_ && !closed_) {
         try {
-            closeLog();
+            closeLog(false);
         } catch (const DbError&) {
             // Going away anyway: nothing left to tell the operator.
         }
@@ -591,7 +593,9 @@ void LogWindow::finishOpening()
 
     const Database db = searchView_ ? Database::open(QStringLiteral("Contest.mdb")) : session_->db();
     if (!searchView_)
-        ColumnLayout::ensureDxccRow(db);
+        tryWrite(this, QStringLiteral("No se ha podido preparar la disposición de las columnas del log."),
+                 QStringLiteral("No s'ha pogut preparar la disposició de les columnes del log."),
+                 [&] { ColumnLayout::ensureDxccRow(db); });
     QList<GridColumn> columns = model_->columns();
     codes_ = ColumnLayout::apply(
         ColumnLayout::rows(db, searchView_ ? ColumnLayout::SearchTable : ColumnLayout::LogTable), columns);
@@ -634,7 +638,9 @@ void LogWindow::finishOpening()
         grid_->setCurrentIndex(model_->index(row >= 0 ? row : 0, call));
 
     if (s.GravarRetols)
-        RegistrarRetols(this);
+        tryWrite(this, QStringLiteral("No se han podido anotar los textos de la ventana del log para su traducción."),
+                 QStringLiteral("No s'han pogut anotar els textos de la finestra del log per a la seva traducció."),
+                 [&] { RegistrarRetols(this); });
     TraduirFormulari(this);
     fitHeadings();
 
@@ -642,7 +648,10 @@ void LogWindow::finishOpening()
         refreshFigures();
         offerRealTime();
         resumeAfterCrash();
-        station::registerOperator(s.UsuariXarxa, s.LlistaActual);
+        // The log works without its presence row; the next opening makes it.
+        tryWrite(this, QStringLiteral("No se ha podido registrar al operador en la red ni borrar sus mensajes del chat."),
+                 QStringLiteral("No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat."),
+                 [&] { station::registerOperator(s.UsuariXarxa, s.LlistaActual); });
     }
     ready_ = true;
     emit opened();
@@ -908,7 +917,7 @@ void LogWindow::Esborrar()
         return;
     const int last = model_->count() - 1;
     if (model_->text(last, QStringLiteral("INDICATIU")).isEmpty())
-        model_->removeRecord(last);
+        session_->db().transaction([&] { model_->removeRecord(last); });
 }
 
 void LogWindow::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -946,7 +955,7 @@ void LogWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void LogWindow::closeLog()
+void LogWindow::closeLog(bool tell)
 {
     closed_ = true;
     timer1_->stop();
@@ -963,26 +972,48 @@ void LogWindow::closeLog()
         }
     } giveBack{this};
 
+    // Each write goes on its own, so one that fails leaves the others done.
+    const auto write = [&](const QString& es, const QString& ca, const auto& body) {
+        try {
+            body();
+        } catch (const DbError& e) {
+            // A window destroyed without closing has nobody left to tell.
+            if (tell)
+                tellWriteFailure(this, e, es, ca);
+        }
+    };
+    std::optional<int> repeatDelay;
     if (!searchView_) {
         // A row being typed is written, as the bound grid does when its window goes.
-        model_->storeRow();
+        if (model_->editingRow() >= 0)
+            write(QStringLiteral("No se ha podido guardar el QSO."), QStringLiteral("No s'ha pogut desar el QSO."),
+                  [&] { session_->db().transaction([&] { model_->storeRow(); }); });
         grid_->hide();
-        Esborrar();
+        write(QStringLiteral("No se ha podido borrar la fila vacía del final del log."),
+              QStringLiteral("No s'ha pogut esborrar la fila buida del final del log."), [&] { Esborrar(); });
         bool number = false;
         const int delay = text2_->text().trimmed().toInt(&number);
         if (number)
-            station::storeRepeatDelay(delay);
+            repeatDelay = delay;
     }
     // A layout that never reached the grid is not written over the stored one.
     if (layoutApplied_ && (searchView_ || session_->contest().codiPredefinit != 10)) {
         readColumnWidths();
-        const Database db = searchView_ ? Database::open(QStringLiteral("Contest.mdb")) : session_->db();
-        ColumnLayout::store(db, searchView_ ? ColumnLayout::SearchTable : ColumnLayout::LogTable, model_->columns());
+        write(QStringLiteral("No se ha podido guardar la disposición de las columnas del log."),
+              QStringLiteral("No s'ha pogut desar la disposició de les columnes del log."), [&] {
+                  const Database db = searchView_ ? Database::open(QStringLiteral("Contest.mdb")) : session_->db();
+                  ColumnLayout::store(db, searchView_ ? ColumnLayout::SearchTable : ColumnLayout::LogTable,
+                                      model_->columns());
+              });
     }
     if (session_)
-        session_->totals().GravarPuntsLlista();
+        write(QStringLiteral("No se ha podido guardar la puntuación de la lista."),
+              QStringLiteral("No s'ha pogut desar la puntuació de la llista."),
+              [&] { session_->db().transaction([&] { session_->totals().GravarPuntsLlista(); }); });
     CrashMarker::remove();
-    station::forgetOperator(s.UsuariXarxa);
+    write(QStringLiteral("No se ha podido dar de baja al operador en la red ni guardar la demora del manipulador de voz."),
+          QStringLiteral("No s'ha pogut donar de baixa l'operador a la xarxa ni desar la demora del manipulador de veu."),
+          [&] { station::leave(s.UsuariXarxa, repeatDelay); });
 }
 
 void registerLogWindow()

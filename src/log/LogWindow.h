@@ -125,7 +125,8 @@ private:
     void loadMap();
     void offerRealTime();
     void resumeAfterCrash();
-    void closeLog();
+    // The writes of closing; `tell` says whether a failed one is told.
+    void closeLog(bool tell = true);
     void setColumnVisible(const QString& field, bool visible);
     void panMap();
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);

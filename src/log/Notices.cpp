@@ -1,5 +1,7 @@
 #include "log/Notices.h"
 
+#include "schema/Database.h"
+
 namespace kx {
 
 Notice Notice::error(const QString& es, const QString& ca)
@@ -15,6 +17,17 @@ void showNotices(QWidget* parent, const QList<Notice>& notices)
             beep();
         say(parent, n.icon, n.es, n.ca, n.titleEs, n.titleCa);
     }
+}
+
+void tellWriteFailure(QWidget* parent, const DbError& e, const QString& es, const QString& ca)
+{
+    const QString engine = e.message();
+    const bool busy = engine.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+                      || engine.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+    say(parent, MsgIcon::Critical,
+        busy ? es + QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.") : es,
+        busy ? ca + QStringLiteral(" Un altre lloc està fent servir la base de dades; torneu-ho a provar.") : ca,
+        QStringLiteral("Error"), QStringLiteral("Error"));
 }
 
 }  // namespace kx

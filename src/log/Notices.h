@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schema/Database.h"
 #include "shell/Messages.h"
 
 #include <QList>
@@ -25,5 +26,24 @@ struct Notice {
 
 // Shows each notice in turn as a modal box in the interface language.
 void showNotices(QWidget* parent, const QList<Notice>& notices);
+
+// A write of the log that failed, told in the operator's language and
+// naming what was not done: the engine's text, with its statement, means
+// nothing to an operator. A file held by another station says so.
+void tellWriteFailure(QWidget* parent, const DbError& e, const QString& es, const QString& ca);
+
+// Runs one write of the log: a database failure is told as above and stops
+// only this write. False when it failed.
+template <class F>
+bool tryWrite(QWidget* parent, const QString& es, const QString& ca, F&& write)
+{
+    try {
+        write();
+        return true;
+    } catch (const DbError& e) {
+        tellWriteFailure(parent, e, es, ca);
+        return false;
+    }
+}
 
 }  // namespace kx

@@ -1,8 +1,8 @@
 #include "log/StationTables.h"
 
 #include "schema/Database.h"
+#include "tools/ProgramClock.h"
 
-#include <QDateTime>
 #include <QSqlRecord>
 
 namespace kx::station {
@@ -21,12 +21,6 @@ const QString kKeyerRow =
     QStringLiteral("SELECT rowid, [FITXER SO 1], [DEMORA] FROM [Fitxers so] ORDER BY rowid LIMIT 1");
 const QString kStoreDelay = QStringLiteral("UPDATE [Fitxers so] SET [DEMORA] = ? WHERE rowid = ?");
 
-void deleteChat(const Database& db, const QString& usuari)
-{
-    db.exec(kChatSent, {usuari});
-    db.exec(kChatReceived, {usuari});
-}
-
 }  // namespace
 
 void registerOperator(const QString& usuari, int idLlista)
@@ -34,24 +28,33 @@ void registerOperator(const QString& usuari, int idLlista)
     const Database db = Database::open(kExtres);
     db.transaction([&] {
         if (db.scalar(kHasOperator, {usuari}).toInt() == 0) {
-            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime now = ProgramClock::now();
             db.exec(kAddOperator, {usuari, now, now});
         }
         db.exec(kOperatorList, {idLlista, usuari});
+        db.exec(kChatSent, {usuari});
+        db.exec(kChatReceived, {usuari});
     });
-    deleteChat(db, usuari);
 }
 
 void moveOperator(const QString& usuari, int idLlista)
 {
-    Database::open(QStringLiteral("Extres.mdb")).exec(kOperatorList, {idLlista, usuari});
+    Database::open(kExtres).exec(kOperatorList, {idLlista, usuari});
 }
 
-void forgetOperator(const QString& usuari)
+void leave(const QString& usuari, std::optional<int> repeatDelay)
 {
     const Database db = Database::open(kExtres);
-    deleteChat(db, usuari);
-    db.exec(kForget, {usuari});
+    db.transaction([&] {
+        if (repeatDelay) {
+            const QList<QSqlRecord> rows = db.select(kKeyerRow);
+            if (!rows.isEmpty())
+                db.exec(kStoreDelay, {*repeatDelay, rows.first().value(0)});
+        }
+        db.exec(kChatSent, {usuari});
+        db.exec(kChatReceived, {usuari});
+        db.exec(kForget, {usuari});
+    });
 }
 
 std::optional<VoiceKeyerRow> voiceKeyer()
@@ -60,16 +63,6 @@ std::optional<VoiceKeyerRow> voiceKeyer()
     if (rows.isEmpty())
         return std::nullopt;
     return VoiceKeyerRow{rows.first().value(1).toString(), rows.first().value(2)};
-}
-
-bool storeRepeatDelay(int seconds)
-{
-    const Database db = Database::open(kExtres);
-    const QList<QSqlRecord> rows = db.select(kKeyerRow);
-    if (rows.isEmpty())
-        return false;
-    db.exec(kStoreDelay, {seconds, rows.first().value(0)});
-    return true;
 }
 
 }  // namespace kx::station

@@ -390,6 +390,12 @@ void Database::rollback() const
     c_->tablesLoaded = false;
 }
 
+void Database::vacuum() const
+{
+    retryWhileBusy([&] { exec(QStringLiteral("VACUUM")); });
+    c_->tablesLoaded = false;
+}
+
 bool Database::hasTable(const QString& name) const
 {
     return info(*c_, name) != nullptr;

@@ -86,6 +86,12 @@ public:
     // from a view that writes through to one table (LLIBRE).
     Recordset query(const QString& sql, const QVariantList& params = {}) const;
 
+    // Rewrites the file in place with VACUUM under the engine's own locking:
+    // every other connection, in this program or another station's, keeps
+    // its file and waits for the end instead of writing into a copy. Tried
+    // again while another connection holds the file, as a transaction is.
+    void vacuum() const;
+
     // Tables and views, compared without regard to case.
     bool hasTable(const QString& name) const;
     bool isView(const QString& name) const;

@@ -6,49 +6,68 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlRecord>
 
 namespace kx {
 
+namespace {
+
+const QString kStamp = QStringLiteral("UPDATE [Dates] SET [DATA OPTIMITZACIO] = ?");
+const QString kOperators =
+    QStringLiteral("SELECT [Usuari], [Control] FROM [Usuaris] WHERE [Usuari] <> ? ORDER BY rowid");
+// A station's heartbeat renews `Control` every minute; a row older than
+// 0.0035 day is a station gone.
+constexpr qint64 kGoneAfterSecs = 302;
+
+bool busy(const DbError& e)
+{
+    return e.message().contains(QLatin1String("locked"), Qt::CaseInsensitive)
+           || e.message().contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
+// A stored moment read as the wall clock it was written from.
+QDateTime wallClock(const QVariant& stored)
+{
+    const QDateTime t = QDateTime::fromString(stored.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? QDateTime(t.date(), t.time(), Qt::UTC) : QDateTime();
+}
+
+}  // namespace
+
 void compactDatabase(const QString& database, bool stamp, const QDate& today)
 {
-    const QString compact = ProgramFolder::fileIn(QFileInfo(database).absolutePath(), QStringLiteral("Compact.mdb"));
-    Database::closeFile(compact);
-    QFile::remove(compact);
-
-    QVariant before;
-    {
-        const Database db = Database::openFile(database);
-        before = db.scalar(QStringLiteral("PRAGMA data_version"));
-    }
-    snapshotDatabase(database, compact);
-    {
-        // Another window or station that wrote meanwhile would lose its write.
-        const Database db = Database::openFile(database);
-        if (db.scalar(QStringLiteral("PRAGMA data_version")) != before) {
-            QFile::remove(compact);
-            throw ToolFailure(
-                QStringLiteral("La base de datos ha cambiado mientras se optimizaba; vuelva a intentarlo."),
-                QStringLiteral("La base de dades ha canviat mentre s'optimitzava; torni-ho a provar."));
-        }
-    }
-    // Handles still open keep reading the old file until the program ends;
-    // new ones open the compacted one.
-    Database::closeFile(database);
+    QFile::remove(ProgramFolder::fileIn(QFileInfo(database).absolutePath(), QStringLiteral("Compact.mdb")));
     try {
-        replaceAtomically(compact, database);
-    } catch (...) {
-        QFile::remove(compact);
-        throw;
+        const Database db = Database::openFile(database);
+        db.vacuum();
+    } catch (const DbError& e) {
+        if (busy(e))
+            throw ToolFailure(QStringLiteral("Otro puesto está usando la base de datos; inténtelo más tarde."),
+                              QStringLiteral("Un altre lloc està fent servir la base de dades; torneu-ho a provar més tard."));
+        throw ToolFailure(e.message(), e.message());
     }
     if (!stamp)
         return;
     try {
-        Database::openFile(database).exec(QStringLiteral("UPDATE [Dates] SET [DATA OPTIMITZACIO] = ?"), {today});
-    } catch (const DbError& e) {
-        throw ToolFailure(
-            QStringLiteral("La base de datos se ha optimizado, pero no se ha podido anotar la fecha:\n%1").arg(e.message()),
-            QStringLiteral("La base de dades s'ha optimitzat, però no s'ha pogut anotar la data:\n%1").arg(e.message()));
+        const Database db = Database::openFile(database);
+        db.transaction([&] { db.exec(kStamp, {today}); });
+    } catch (const DbError&) {
+        throw ToolFailure(QStringLiteral("La base de datos se ha optimizado, pero no se ha podido anotar la fecha."),
+                          QStringLiteral("La base de dades s'ha optimitzat, però no s'ha pogut anotar la data."));
     }
+}
+
+QStringList operatorsAtWork(const Database& extres, const QString& usuari, const QDateTime& now)
+{
+    const QDateTime clock = wallClock(toDb(now));
+    QStringList names;
+    for (const QSqlRecord& r : extres.select(kOperators, {usuari})) {
+        const QDateTime control = wallClock(r.value(1));
+        // A sign of life that cannot be read is not taken for a station gone.
+        if (!control.isValid() || control.secsTo(clock) <= kGoneAfterSecs)
+            names << r.value(0).toString();
+    }
+    return names;
 }
 
 QString lastCompactionText(const Database& contest, int idioma)

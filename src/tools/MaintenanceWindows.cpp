@@ -9,6 +9,7 @@
 #include "tools/Backup.h"
 #include "tools/Compaction.h"
 #include "tools/DatabaseCopies.h"
+#include "tools/ProgramClock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -139,6 +140,30 @@ bool CompactionWindow::compact()
     if (state().UsuariXarxa != QLatin1String("Local")) {
         refuse(this, QStringLiteral("Sólo se puede optimizar la base de datos de este ordenador."),
                QStringLiteral("Només es pot optimitzar la base de dades d'aquest ordinador."));
+        return false;
+    }
+    // Other stations may log into this folder; their log windows keep
+    // writing while the file is compacted, so wait until they are closed.
+    try {
+        const QStringList others = operatorsAtWork(Database::open(QStringLiteral("Extres.mdb")), state().UsuariXarxa,
+                                                   ProgramClock::now());
+        if (!others.isEmpty()) {
+            const QString names = others.join(QStringLiteral(", "));
+            refuse(this,
+                   QStringLiteral("Otros operadores están trabajando en esta base de datos (%1). Optimícela cuando "
+                                  "hayan cerrado su log.")
+                       .arg(names),
+                   QStringLiteral("Altres operadors estan treballant en aquesta base de dades (%1). Optimitzi-la quan "
+                                  "hagin tancat el seu log.")
+                       .arg(names));
+            return false;
+        }
+    } catch (const DbError&) {
+        refuse(this,
+               QStringLiteral("No se puede saber si otros operadores están trabajando en esta base de datos; "
+                              "inténtelo más tarde."),
+               QStringLiteral("No es pot saber si altres operadors estan treballant en aquesta base de dades; "
+                              "torneu-ho a provar més tard."));
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -12,8 +12,9 @@ class ToolFailure;
 
 // `Optimi`: compacts the logging database and shows when it was last done.
 // After a compaction the program ends, so the user starts it again on the
-// compacted file. Refused while a log window is open or while the program
-// works on another station's folder.
+// compacted file. Refused while a log window is open, while the program
+// works on another station's folder, or while other operators work on this
+// one.
 class CompactionWindow : public QWidget {
     Q_OBJECT
 public:

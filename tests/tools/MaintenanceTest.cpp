@@ -1,4 +1,7 @@
+#include "log/LogSession.h"
 #include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
@@ -11,23 +14,29 @@
 #include "tools/Compaction.h"
 #include "tools/DatabaseCopies.h"
 #include "tools/MaintenanceWindows.h"
+#include "tools/ProgramClock.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -180,16 +189,25 @@ TEST_F(MaintenanceTest, AFailedCompactionLeavesTheDatabaseAndItsDate)
 {
     const QString file = ProgramFolder::file("Contest.mdb");
     const QByteArray before = [&] {
-        Database::closeAll();
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    // A folder of that name cannot be removed nor written as a database.
-    QDir(folder.path()).mkdir("Compact.mdb");
-    writeFile(folder.file("Compact.mdb/keep"), "x");
-    EXPECT_THROW(compactDatabase(file, true, QDate(2007, 3, 5)), ToolFailure);
-    Database::closeAll();
+    // Another connection in the middle of reading keeps the file from being
+    // rewritten; the compaction waits for it a while, then gives up.
+    const Database shared = Database::openFile(file);
+    shared.scalar("PRAGMA busy_timeout = 100");
+    const Database reader = Database::openReadOnly(file);
+    reader.exec("BEGIN");
+    reader.scalar("SELECT count(*) FROM [QSO]");
+    try {
+        compactDatabase(file, true, QDate(2007, 3, 5));
+        ADD_FAILURE() << "compacted under a reader";
+    } catch (const ToolFailure& f) {
+        EXPECT_EQ(f.es, "Otro puesto está usando la base de datos; inténtelo más tarde.");
+        EXPECT_EQ(f.ca, "Un altre lloc està fent servir la base de dades; torneu-ho a provar més tard.");
+    }
+    reader.exec("ROLLBACK");
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -209,6 +227,176 @@ TEST_F(MaintenanceTest, CompactionWindowCompactsAndEnds)
     EXPECT_EQ(messages.shown.at(0).box.text, "Fin del proceso de optimización\n\nAhora deberá reiniciar Kestrelog.");
     EXPECT_EQ(dateFromDb(datesField("DATA OPTIMITZACIO")), QDate::currentDate());
     EXPECT_FALSE(QFileInfo::exists(folder.file("Compact.mdb")));
+}
+
+TEST_F(MaintenanceTest, CompactionWaitsForTheOtherOperatorsAtWork)
+{
+    const int list = contest.db().scalar("SELECT min([ID LLISTA]) FROM [Llistes]").toInt();
+    // Free pages, which a compaction would drop.
+    contest.db().exec("CREATE TABLE [scratch] AS SELECT randomblob(200000) AS [b]");
+    contest.db().exec("DROP TABLE [scratch]");
+    const QString es = "Otros operadores están trabajando en esta base de datos (EA3XYZ). Optimícela cuando hayan "
+                       "cerrado su log.";
+    const QString ca = "Altres operadors estan treballant en aquesta base de dades (EA3XYZ). Optimitzi-la quan hagin "
+                       "tancat el seu log.";
+    const QString done = "Fin del proceso de optimización\n\nAhora deberá reiniciar Kestrelog.";
+    struct Case {
+        const char* who;
+        qint64 clockMs;  // how far the registering station's clock is from this one's
+        int idioma;
+        QString shown;
+    };
+    // Refusals first: they must leave the database as it was.
+    const Case cases[] = {
+        {"EA3XYZ", 0, 0, es},                // heartbeat just now
+        {"EA3XYZ", -4 * 60000, 1, ca},       // four minutes ago: still within the purge age
+        {"EA3XYZ", 3600000, 0, es},          // a clock ahead of this one
+        {"EA3XYZ", -6 * 60000, 0, done},     // six minutes ago: a station gone
+        {"Local", 0, 0, done},               // this station's own row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + std::to_string(c.clockMs));
+        ProgramClock::setServerCorrection(c.clockMs);
+        station::registerOperator(QString::fromLatin1(c.who), list);
+        ProgramClock::setServerCorrection(0);
+        state().Idioma = c.idioma;
+        messages.shown.clear();
+        {
+            CompactionWindow w;
+            w.show();
+            test::clickAt(w.findChild<QPushButton*>("Command2"));
+            EXPECT_EQ(w.ended(), c.shown == done);
+        }
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.at(0).box.text, c.shown);
+        if (c.shown != done) {
+            EXPECT_TRUE(datesField("DATA OPTIMITZACIO").isNull());
+            EXPECT_GT(Database::open("Contest.mdb").scalar("PRAGMA freelist_count").toInt(), 0);
+        }
+        station::leave(QString::fromLatin1(c.who), std::nullopt);
+    }
+}
+
+const char* const kCompactFolder = "KX_COMPACT_FOLDER";
+
+// One station logging into the folder through the data layer as fast as it
+// can, until the stop file appears; it prints every QSO it was told was stored.
+TEST(CompactionWhileLogging, StationChild)
+{
+    const QString where = qEnvironmentVariable(kCompactFolder);
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only inside the compaction test";
+    Database::closeAll();
+    ProgramFolder::setPath(where);
+    const QString name = qEnvironmentVariable("KX_COMPACT_NAME");
+    const QString stop = qEnvironmentVariable("KX_COMPACT_STOP");
+    LogSession session(qEnvironmentVariableIntValue("KX_COMPACT_CONTEST"),
+                       qEnvironmentVariableIntValue("KX_COMPACT_LIST"));
+    QsoGridModel qsos;
+    qsos.setSource(session.db(), session.logSql(), session.logParams(), false);
+    QElapsedTimer running;
+    running.start();
+    for (int i = 0; !QFileInfo::exists(stop) && running.elapsed() < 120000; ++i) {
+        QVariantMap values = session.firstQsoValues();
+        const QString call = QStringLiteral("%1-%2").arg(name).arg(i);
+        values.insert(QStringLiteral("INDICATIU"), call);
+        try {
+            session.db().transaction([&] { qsos.addRecord(values); });
+            std::printf("STORED %s\n", qPrintable(call));
+        } catch (const DbError& e) {
+            std::printf("FAILED %s %s\n", qPrintable(call), qPrintable(e.message().simplified()));
+        }
+        std::fflush(stdout);
+        QThread::msleep(2);
+    }
+}
+
+TEST_F(MaintenanceTest, CompactionWhileStationsLogKeepsEveryQsoTheyStored)
+{
+    constexpr int kStations = 2;
+    constexpr int kRounds = 5;
+    QList<int> lists;
+    for (int i = 0; i < kStations; ++i)
+        lists << contest.list(List().band(432));
+    const QString stop = folder.file("stop");
+    Database::closeAll();
+
+    struct Station {
+        std::unique_ptr<QProcess> p;
+        QByteArray out;
+        int stored() const { return int(out.count("STORED ")); }
+        bool failing() const { return out.contains("FAILED ") || p->state() == QProcess::NotRunning; }
+    };
+    std::vector<Station> stations(kStations);
+    for (int i = 0; i < kStations; ++i) {
+        Station& s = stations[i];
+        s.p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kCompactFolder), folder.path());
+        env.insert("KX_COMPACT_NAME", QStringLiteral("OP%1").arg(i));
+        env.insert("KX_COMPACT_STOP", stop);
+        env.insert("KX_COMPACT_CONTEST", QString::number(contest.contest()));
+        env.insert("KX_COMPACT_LIST", QString::number(lists[i]));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        s.p->setProcessEnvironment(env);
+        s.p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CompactionWhileLogging.StationChild"});
+    }
+    const auto drain = [&] {
+        for (Station& s : stations) {
+            s.p->waitForReadyRead(10);
+            s.out += s.p->readAllStandardOutput();
+        }
+    };
+    // Until every station has stored `more` QSOs since now, or one fails.
+    const auto logging = [&](int more) {
+        std::vector<int> from;
+        for (const Station& s : stations)
+            from.push_back(s.stored());
+        QElapsedTimer t;
+        t.start();
+        for (bool all = false; !all && t.elapsed() < 60000;) {
+            drain();
+            all = true;
+            for (int i = 0; i < kStations; ++i)
+                all = all && (stations[i].stored() >= from[i] + more || stations[i].failing());
+        }
+    };
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        logging(20);
+        messages.shown.clear();
+        CompactionWindow w;
+        w.show();
+        test::clickAt(w.findChild<QPushButton*>("Command2"));
+        EXPECT_TRUE(w.ended());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.at(0).box.text, "Fin del proceso de optimización\n\nAhora deberá reiniciar Kestrelog.");
+    }
+    logging(20);
+    writeFile(stop, "");
+    for (Station& s : stations) {
+        EXPECT_TRUE(s.p->waitForFinished(60000));
+        s.out += s.p->readAllStandardOutput();
+        EXPECT_EQ(s.p->exitCode(), 0) << s.out.right(2000).toStdString();
+    }
+
+    const Database db = Database::open("Contest.mdb");
+    EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
+    for (int i = 0; i < kStations; ++i) {
+        SCOPED_TRACE(i);
+        QSet<QString> told;
+        for (const QByteArray& line : stations[i].out.split('\n')) {
+            if (line.startsWith("STORED "))
+                told.insert(QString::fromUtf8(line.mid(7)));
+            EXPECT_FALSE(line.startsWith("FAILED ")) << line.toStdString();
+        }
+        EXPECT_GE(told.size(), (kRounds + 1) * 20);
+        QSet<QString> found;
+        for (const QSqlRecord& r : db.select("SELECT [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ?", {lists[i]}))
+            found.insert(r.value(0).toString());
+        EXPECT_EQ(found, told);
+    }
 }
 
 TEST_F(MaintenanceTest, AnEmptyDatesTableGetsItsRowWhenAWindowOpens)

@@ -1,0 +1,185 @@
+// Opening and closing the log while another station holds one of the shared
+// files: the writes wait for it as a QSO's write does, and what cannot be
+// written is told in the operator's language, never as the engine's text.
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "log/StationTables.h"
+#include "LogWindowFixture.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "shell/Messages.h"
+#include "station/Operators.h"
+
+#include <QHeaderView>
+#include <QProcess>
+#include <QTableView>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace kx::test {
+namespace {
+
+const char* const kHoldFile = "KX_HOLD_FILE";
+
+// Another station in the middle of a write transaction on one file.
+TEST(FileHolder, HolderChild)
+{
+    const QString file = qEnvironmentVariable(kHoldFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only inside the lock tests";
+    const Database db = Database::openFile(file);
+    db.begin();
+    std::printf("LOCKED\n");
+    std::fflush(stdout);
+    QThread::msleep(qEnvironmentVariableIntValue("KX_HOLD_MS"));
+    db.rollback();
+}
+
+class LogLockTest : public LogWindowFixture {
+protected:
+    Database extres = Database::open(QStringLiteral("Extres.mdb"));
+
+    LogLockTest()
+    {
+        list = contest.list();
+        // A second of patience per try keeps the waits short; the tries are
+        // the program's own.
+        for (const Database& db : {extres, contest.db()})
+            db.scalar(QStringLiteral("PRAGMA busy_timeout = 1000"));
+    }
+
+    // Starts another process holding `file` for `ms` and returns once it holds it.
+    std::unique_ptr<QProcess> hold(const char* file, int ms)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kHoldFile), folder.file(QString::fromLatin1(file)));
+        env.insert(QStringLiteral("KX_HOLD_MS"), QString::number(ms));
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FileHolder.HolderChild")});
+        QByteArray out;
+        while (!out.contains("LOCKED") && p->waitForReadyRead(20000))
+            out += p->readAllStandardOutput();
+        EXPECT_TRUE(out.contains("LOCKED")) << out.toStdString();
+        return p;
+    }
+
+    // Another operator and messages to and from this one.
+    void chatWithBob()
+    {
+        station::registerOperator(QStringLiteral("Bob"), list);
+        station::Operators::send(QStringLiteral("Local"), QStringLiteral("hola"));
+        station::Operators::send(QStringLiteral("Bob"), QStringLiteral("hi"));
+    }
+    int count(const char* sql)
+    {
+        return extres.scalar(QString::fromLatin1(sql)).toInt();
+    }
+    int storedWidth(const char* field)
+    {
+        return contest.db()
+            .scalar(QStringLiteral("SELECT [WIDTH] FROM [ConfigColumns] WHERE [DATAFIELD] = ?"), {QString::fromLatin1(field)})
+            .toInt();
+    }
+    // The operator drags the callsign column wider; the width goes to the
+    // layout when the log closes.
+    int widenCallsign()
+    {
+        QHeaderView* header = w->grid()->horizontalHeader();
+        const int c = w->qsos()->columnOf(QStringLiteral("INDICATIU"));
+        header->resizeSection(c, header->sectionSize(c) + 37);
+        return storedWidth("INDICATIU");
+    }
+    // The boxes shown since the last call, one a line.
+    std::string shown()
+    {
+        QStringList out;
+        for (const RecordingMessageSink::Shown& s : messages.shown)
+            out << s.box.text;
+        messages.shown.clear();
+        return out.join(u'\n').toStdString();
+    }
+};
+
+TEST_F(LogLockTest, AHoldLongerThanOneWaitIsWaitedOutQuietly)
+{
+    for (const char* file : {"Extres.mdb", "Contest.mdb"}) {
+        SCOPED_TRACE(file);
+        open();
+        chatWithBob();
+        const int before = widenCallsign();
+        shown();
+        const auto holder = hold(file, 2500);
+        w->close();
+        w.reset();
+        EXPECT_EQ(shown(), "");
+        EXPECT_EQ(count("SELECT count(*) FROM [Usuaris] WHERE [Usuari] = 'Local'"), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM [Chat] WHERE [UsuariRemitent] = 'LOCAL' OR [UsuariDestinatari] = 'Local'"),
+                  0);
+        EXPECT_EQ(count("SELECT count(*) FROM [Chat] WHERE [UsuariRemitent] = 'BOB' AND [UsuariDestinatari] = 'Bob'"), 1);
+        EXPECT_GT(storedWidth("INDICATIU"), before);
+        EXPECT_TRUE(holder->waitForFinished(20000));
+        station::leave(QStringLiteral("Bob"), std::nullopt);
+    }
+}
+
+TEST_F(LogLockTest, AFileHeldThroughoutIsToldInTheInterfaceLanguage)
+{
+    const QString busyCa = QStringLiteral(" Un altre lloc està fent servir la base de dades; torneu-ho a provar.");
+    const QString busyEs = QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.");
+    struct Case {
+        const char* file;
+        int idioma;
+        QStringList opening;
+        QStringList closing;
+    };
+    const Case cases[] = {
+        {"Extres.mdb", 1,
+         {"No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat." + busyCa},
+         {"No s'ha pogut donar de baixa l'operador a la xarxa ni desar la demora del manipulador de veu." + busyCa}},
+        {"Contest.mdb", 0, {},
+         // The log's first QSO, started empty when the log opened, stays.
+         {"No se ha podido borrar la fila vacía del final del log." + busyEs,
+          "No se ha podido guardar la disposición de las columnas del log." + busyEs,
+          "No se ha podido guardar la puntuación de la lista." + busyEs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        state().Idioma = c.idioma;
+        // A first opening records the window's captions, as on any station.
+        open();
+        w->close();
+        w.reset();
+        shown();
+        const bool extresHeld = c.file == std::string("Extres.mdb");
+
+        chatWithBob();
+        std::unique_ptr<QProcess> holder;
+        if (extresHeld)
+            holder = hold(c.file, 60000);
+        open();
+        EXPECT_EQ(shown(), c.opening.join(u'\n').toStdString());
+        EXPECT_TRUE(w->grid()->isVisibleTo(w.get()));
+        const int before = widenCallsign();
+        if (!extresHeld)
+            holder = hold(c.file, 60000);
+        w->close();
+        w.reset();
+        EXPECT_EQ(shown(), c.closing.join(u'\n').toStdString());
+        holder->kill();
+        holder->waitForFinished();
+
+        // What the held file kept from going is still there; the other file got its writes.
+        EXPECT_EQ(storedWidth("INDICATIU") > before, extresHeld);
+        EXPECT_EQ(count("SELECT count(*) FROM [Chat] WHERE [UsuariRemitent] = 'LOCAL'") > 0, extresHeld);
+        station::leave(QStringLiteral("Bob"), std::nullopt);
+        station::leave(QStringLiteral("Local"), std::nullopt);
+    }
+    state().Idioma = 0;
+}
+
+}  // namespace
+}  // namespace kx::test
