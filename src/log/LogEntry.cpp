@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,11 +227,11 @@ void LogEntry::onAddNew()
         flagOthers();
     if (!row.notices.isEmpty()) {
         showNotices(&log_, row.notices);
-        focusAfterMessage();
+        focusForTyping();
     }
 }
 
-void LogEntry::focusAfterMessage()
+void LogEntry::focusForTyping()
 {
     // In quick entry the operator goes on typing lines: keys given to the
     // grid would be lost.
@@ -338,7 +339,7 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
     }
     if (!outcome.notices.isEmpty()) {
         showNotices(&log_, outcome.notices);
-        focusAfterMessage();
+        focusForTyping();
     }
     if (move && outcome.advance)
         nextVisibleColumn(outcome.row);
@@ -725,6 +726,14 @@ bool LogEntry::gridKey(QKeyEvent* key)
 bool LogEntry::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Hide) {
+        // Whatever reached the line around a box of this window was typed
+        // ahead, unseen: the operator starts the next line afresh.
+        const auto* box = qobject_cast<const QDialog*>(watched);
+        if (box && box->isModal() && box->parentWidget() && inside(&log_, box->parentWidget()) && text3_)
+            text3_->clear();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
         && type != QEvent::FocusIn)
         return false;
@@ -740,8 +749,24 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
     }
     if (type == QEvent::MouseButtonPress) {
         // A click may change the part under the cursor: the next row change shows its title.
-        if (inGrid)
+        if (inGrid) {
             titolPendent_ = true;
+            // In quick entry the click chooses the row; the keys still go to the line.
+            if (state().ModeTACLog)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        // The view's own selection of the clicked cell came after the row change's.
+                        const int row = currentRow();
+                        if (row >= 0 && !log_.qsos()->isNewRowLine(row))
+                            selectOnly(row);
+                        else
+                            log_.grid()->clearSelection();
+                        showNewQsoIndicator();
+                        focusForTyping();
+                    },
+                    Qt::QueuedConnection);
+        }
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);

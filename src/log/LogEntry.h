@@ -68,6 +68,9 @@ public:
     // The row a quick-entry line fills: the new-row line or the current QSO.
     int quickLineRow() const;
     void showNewQsoIndicator();
+    // Where the operator types next, after a box or a command: the
+    // quick-entry line in one-line entry mode, else the grid.
+    void focusForTyping();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,7 +92,6 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
-    void focusAfterMessage();
     void moveTo(int row, int column);
     void nextVisibleColumn(int row);
     void selectOnly(int row);
