@@ -7,6 +7,7 @@
 #include "LogWindowFixture.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "shell/Translation.h"
 #include "support/ContestBuilder.h"
 
 #include <QAction>
@@ -120,7 +121,12 @@ private:
 
 class TypingAheadTest : public test::LogWindowFixture {
 protected:
-    TypingAheadTest() { setMessageSink(nullptr); }  // the real boxes
+    // The real boxes, with the buttons an operator in Spain sees ("&Sí", "&No", "&Aceptar").
+    TypingAheadTest()
+    {
+        setMessageSink(nullptr);
+        loadQtTranslations(0);
+    }
 
     QsoGridModel* m() const { return w->qsos(); }
     QTableView* grid() const { return w->grid(); }
