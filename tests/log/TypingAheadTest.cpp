@@ -37,16 +37,15 @@ struct Key {
 };
 
 // A script as the operator types it: characters, and ↓ ↑ for the arrows,
-// ⏎ (or a line break) for Enter, ⎋ for Esc, ⌦ for Shift+F1 (delete the QSO),
+// ⏎ (or a line break) for Enter, ⌦ for Shift+F1 (delete the QSO),
 // ① ② for Alt+1 and Alt+2 (the first and second list).
 QList<Key> keysOf(const QString& script)
 {
     static const QHash<QChar, Key> named = {
         {u'↓', {Qt::Key_Down, Qt::NoModifier, {}}},      {u'↑', {Qt::Key_Up, Qt::NoModifier, {}}},
         {u'⏎', {Qt::Key_Return, Qt::NoModifier, "\r"}},  {u'\n', {Qt::Key_Return, Qt::NoModifier, "\r"}},
-        {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},    {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},
-        {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},      {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},
-        {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
+        {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},      {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
+        {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},        {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
     };
     QList<Key> keys;
     for (const QChar c : script) {
@@ -168,12 +167,19 @@ protected:
     {
         QMap<qint64, QString> out;
         for (const QSqlRecord& r : contest.db().select(
-                 "SELECT [ID], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] WHERE [ID LLISTA] = ?",
+                 "SELECT [ID], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
+                 "WHERE [ID LLISTA] = ?",
                  {w->session()->idLlista()}))
             out.insert(r.value(0).toLongLong(), QStringList{r.value(1).toString(), r.value(2).toString(),
                                                             r.value(3).toString(), r.value(4).toString()}
                                                     .join(u' '));
         return out;
+    }
+
+    void expectHeading(const char* ending, const char* band) const
+    {
+        EXPECT_TRUE(w->label(1)->text().endsWith(QString::fromUtf8(ending))) << w->label(1)->text().toStdString();
+        EXPECT_EQ(w->label(64)->text(), QString::fromUtf8(band));
     }
 
     void twoQsos()
@@ -226,7 +232,8 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
         {"out of hours", "↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
          "QSO fuera de horario",
          before + QStringList{"EA5OOO 59 095 JN11CJ 13:45", "EA5YYY 59 013 IN80AA 15:55"}},
-        {"the delete question, its Yes letter typed bare", "↓⌦sSyYaA ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
+        {"the delete question, its Yes letter typed bare",
+         "↓⌦sSyYaA ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
          "¿ Desea borrar el QSO con EA3BBB ?", before + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
     };
     for (const Case& c : cases) {
@@ -347,15 +354,13 @@ TEST_F(TypingAheadTest, TheHeadingNamesTheListShown)
             open(true);
             if (quick)
                 quickEntryOn();
-            EXPECT_TRUE(w->label(1)->text().endsWith("Log de EA4TST 144 - JN11CK")) << w->label(1)->text().toStdString();
+            expectHeading("Log de EA4TST 144 - JN11CK", "144 MHz.");
             way.toUhf();
             ASSERT_EQ(w->session()->idLlista(), uhf);
-            EXPECT_TRUE(w->label(1)->text().endsWith("Log de EA4TST 432 - JN11DD")) << w->label(1)->text().toStdString();
-            EXPECT_EQ(w->label(64)->text(), "432 MHz.");
+            expectHeading("Log de EA4TST 432 - JN11DD", "432 MHz.");
             EXPECT_EQ(state().GridPropi, "JN11");
             way.back();
-            EXPECT_TRUE(w->label(1)->text().endsWith("Log de EA4TST 144 - JN11CK")) << w->label(1)->text().toStdString();
-            EXPECT_EQ(w->label(64)->text(), "144 MHz.");
+            expectHeading("Log de EA4TST 144 - JN11CK", "144 MHz.");
             w->close();
             w.reset();
         }
