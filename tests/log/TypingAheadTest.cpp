@@ -37,14 +37,15 @@ struct Key {
 };
 
 // A script as the operator types it: characters, and ↓ ↑ for the arrows,
-// ⏎ (or a line break) for Enter, ⌦ for Shift+F1 (delete the QSO),
+// ⏎ (or a line break) for Enter, ⎋ for Esc, ⌦ for Shift+F1 (delete the QSO),
 // ① ② for Alt+1 and Alt+2 (the first and second list).
 QList<Key> keysOf(const QString& script)
 {
     static const QHash<QChar, Key> named = {
         {u'↓', {Qt::Key_Down, Qt::NoModifier, {}}},      {u'↑', {Qt::Key_Up, Qt::NoModifier, {}}},
         {u'⏎', {Qt::Key_Return, Qt::NoModifier, "\r"}},  {u'\n', {Qt::Key_Return, Qt::NoModifier, "\r"}},
-        {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},      {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
+        {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},    {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},
+        {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
         {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},        {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
     };
     QList<Key> keys;
@@ -229,6 +230,8 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
         {"a duplicate, answered by the Enter of the next line",
          "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO",
          before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
+        {"a duplicate, answered by Esc", "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz⎋↓ea5yyy 59013 in80aa 15.55\n",
+         "QSO REPETIDO", before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
         {"out of hours", "↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
          "QSO fuera de horario",
          before + QStringList{"EA5OOO 59 095 JN11CJ 13:45", "EA5YYY 59 013 IN80AA 15:55"}},
