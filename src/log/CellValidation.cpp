@@ -133,10 +133,11 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
             done.row = outcome.row;
             if (starts) {
                 // The QSO the line started is the one the rest of it corrects,
-                // even when its first value stored nothing by itself.
+                // even when its first value stored nothing by itself, and not
+                // another QSO its duplicates check wrote afterwards.
                 if (model.editingNewRow())
                     model.storeRow();
-                done.row = model.rowOfId(model.lastModified());
+                done.row = model.rowOfId(model.lastInserted());
                 done.started = true;
             }
             done.outcomes << outcome;

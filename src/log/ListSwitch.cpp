@@ -1,6 +1,7 @@
 #include "log/ListSwitch.h"
 
 
+#include "log/LogEntry.h"
 #include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
@@ -76,8 +77,6 @@ bool switchList(LogWindow& log, int idLlista)
 
     log.shownMap() = log.cleanMap();
     QTableView* grid = log.grid();
-    // The band is the chosen list's even when no part gives it a title.
-    log.label(64)->setText(LogSession::bandCaption(session.banda()));
     if (qsos->count() == 0) {
         log.label(20)->setText(QStringLiteral("001"));
         log.PosarTitol();
@@ -94,6 +93,10 @@ bool switchList(LogWindow& log, int idLlista)
     // The statistics panel would otherwise go on showing the list just left.
     log.refreshFigures();
     log.updateMap();
+    if (LogEntry* entry = LogEntry::of(log)) {
+        entry->showNewQsoIndicator();
+        entry->focusForTyping();
+    }
 
     station::moveOperator(s.UsuariXarxa, idLlista);
     return true;

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,11 +211,11 @@ void LogEntry::onAddNew()
         flagOthers();
     if (!row.notices.isEmpty()) {
         showNotices(&log_, row.notices);
-        focusAfterMessage();
+        focusForTyping();
     }
 }
 
-void LogEntry::focusAfterMessage()
+void LogEntry::focusForTyping()
 {
     // In quick entry the operator goes on typing lines: keys given to the
     // grid would be lost.
@@ -322,7 +323,7 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
     }
     if (!outcome.notices.isEmpty()) {
         showNotices(&log_, outcome.notices);
-        focusAfterMessage();
+        focusForTyping();
     }
     if (move && outcome.advance)
         nextVisibleColumn(outcome.row);
@@ -709,6 +710,14 @@ bool LogEntry::gridKey(QKeyEvent* key)
 bool LogEntry::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Hide) {
+        // Whatever reached the line around a box of this window was typed
+        // ahead, unseen: the operator starts the next line afresh.
+        const auto* box = qobject_cast<const QDialog*>(watched);
+        if (box && box->isModal() && box->parentWidget() && inside(&log_, box->parentWidget()) && text3_)
+            text3_->clear();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
         && type != QEvent::FocusIn)
         return false;
@@ -724,8 +733,24 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
     }
     if (type == QEvent::MouseButtonPress) {
         // A click may change the part under the cursor: the next row change shows its title.
-        if (inGrid)
+        if (inGrid) {
             titolPendent_ = true;
+            // In quick entry the click chooses the row; the keys still go to the line.
+            if (state().ModeTACLog)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        // The view's own selection of the clicked cell came after the row change's.
+                        const int row = currentRow();
+                        if (row >= 0 && !log_.qsos()->isNewRowLine(row))
+                            selectOnly(row);
+                        else
+                            log_.grid()->clearSelection();
+                        showNewQsoIndicator();
+                        focusForTyping();
+                    },
+                    Qt::QueuedConnection);
+        }
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);

@@ -70,6 +70,9 @@ public:
     void showNewQsoIndicator();
     // F10's toggle: starts the voice keyer's call, or stops the running one.
     void voiceKeyer();
+    // Where the operator types next, after a box or a command: the
+    // quick-entry line in one-line entry mode, else the grid.
+    void focusForTyping();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,7 +93,6 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
-    void focusAfterMessage();
     void moveTo(int row, int column);
     void nextVisibleColumn(int row);
     void selectOnly(int row);

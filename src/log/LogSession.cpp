@@ -132,6 +132,16 @@ std::optional<LogSession::Title> LogSession::title(const QVariant& periode) cons
     return t;
 }
 
+LogSession::Title LogSession::listTitle() const
+{
+    if (const std::optional<Title> t = title(firstQsoValues().value(QStringLiteral("PERIODE"))))
+        return *t;
+    Title t;
+    t.text = denominacio_ + QStringLiteral(" - Log de ") + titol_;
+    t.band = bandCaption(banda_);
+    return t;
+}
+
 QString LogSession::bandCaption(qint64 banda)
 {
     if (banda > 1500 && banda < 9000)

@@ -68,6 +68,9 @@ public:
     };
     // Nothing when the contest has no such part.
     std::optional<Title> title(const QVariant& periode) const;
+    // The list's own title where no QSO gives a part (a list without QSOs):
+    // that of its earliest part, without a locator when it has no part.
+    Title listTitle() const;
     static QString bandCaption(qint64 banda);
 
     // Parts of the list.

@@ -27,6 +27,15 @@ namespace kx {
 
 namespace {
 
+// After a command and its question the operator types where he typed before.
+void focusForTyping(LogWindow& log)
+{
+    if (LogEntry* entry = LogEntry::of(log))
+        entry->focusForTyping();
+    else
+        log.grid()->setFocus();
+}
+
 const QString kValidInSquare =
     QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] = ? AND [NUL] = 0");
 
@@ -151,7 +160,7 @@ void LogToolbar::deleteQso()
     QTableView* grid = log_.grid();
     const int row = currentStoredRow();
     if (!session || row < 0) {
-        grid->setFocus();
+        focusForTyping(log_);
         return;
     }
     const QString square = qsos->text(row, QStringLiteral("GRID"));
@@ -176,7 +185,7 @@ void LogToolbar::deleteQso()
     }
     log_.refreshTotals();
     flagOtherOperators();
-    grid->setFocus();
+    focusForTyping(log_);
 }
 
 void LogToolbar::annulOrRestore(bool annul)
@@ -186,7 +195,7 @@ void LogToolbar::annulOrRestore(bool annul)
     const int row = currentStoredRow();
     if (!session || row < 0) {
         setButtonChecked(QStringLiteral("ANULAR"), !annul);
-        log_.grid()->setFocus();
+        focusForTyping(log_);
         return;
     }
     const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
@@ -231,7 +240,7 @@ void LogToolbar::annulOrRestore(bool annul)
         rejudgeDuplicates(qsos->text(row, QStringLiteral("ID REPETICIO")));
         log_.refreshTotals();
     }
-    log_.grid()->setFocus();
+    focusForTyping(log_);
 }
 
 void LogToolbar::findCallsign()
@@ -255,7 +264,7 @@ void LogToolbar::findCallsign()
                 QStringLiteral("No s'ha trobat"));
         }
     }
-    grid->setFocus();
+    focusForTyping(log_);
 }
 
 void LogToolbar::quickEntry(bool on)

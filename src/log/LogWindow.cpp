@@ -868,16 +868,20 @@ void LogWindow::PosarTitol()
     if (searchView_ || !session_)
         return;
     const int row = currentRow();
-    if (row < 0)
-        return;
-    const std::optional<LogSession::Title> t = session_->title(model_->value(row, QStringLiteral("PERIODE")));
+    std::optional<LogSession::Title> t;
+    if (row >= 0)
+        t = session_->title(model_->value(row, QStringLiteral("PERIODE")));
+    const bool anotherList = titledList_ != session_->idLlista();
+    if (!t && anotherList)
+        t = session_->listTitle();
     if (!t)
         return;
     titol_ = t->text;
-    if (label(1)->text() != titol_) {
+    if (label(1)->text() != titol_ || anotherList) {
         label(1)->setText(titol_);
         label(64)->setText(t->band);
     }
+    titledList_ = session_->idLlista();
     state().GridPropi = t->gridPropi;
 }
 

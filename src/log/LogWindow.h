@@ -74,8 +74,9 @@ public:
     // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.
     void refreshFigures();
 
-    // `PosarTitol`: the title and band for the part of the current row, and
-    // `GridPropi`. Does nothing in the search view.
+    // `PosarTitol`: the heading, band and title for the part of the current
+    // row, and `GridPropi`; a heading left from another list gives way to the
+    // list's own even where no row gives a part. Does nothing in the search view.
     void PosarTitol();
     // `PosarPart`: the part column is shown exactly for lists of two or more parts.
     void PosarPart();
@@ -144,6 +145,7 @@ private:
     bool closed_ = false;
     bool placed_ = false;
     QString titol_;  // the last title computed
+    int titledList_ = 0;  // the list the heading names
     int resetColumn_ = -1;  // the cursor while the rows are read again
     qint64 resetId_ = 0;
 

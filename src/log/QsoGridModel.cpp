@@ -224,7 +224,7 @@ int QsoGridModel::storeRow()
             const QStringList marks(names.size(), QStringLiteral("?"));
             db_.exec("INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')', values);
         }
-        lastModified_ = db_.lastInsertId();
+        lastModified_ = lastInserted_ = db_.lastInsertId();
         const QSqlRecord written = readBack(lastModified_);
         editRow_ = -1;
         editNew_ = false;
@@ -282,7 +282,7 @@ int QsoGridModel::addRecord(const QVariantMap& values)
     db_.exec(names.isEmpty() ? QStringLiteral("INSERT INTO [QSO] DEFAULT VALUES")
                              : "INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')',
              params);
-    lastModified_ = db_.lastInsertId();
+    lastModified_ = lastInserted_ = db_.lastInsertId();
     const QSqlRecord written = readBack(lastModified_);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);

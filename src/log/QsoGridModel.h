@@ -89,6 +89,8 @@ public:
     void removeRecord(int row);
     // The key (`ID`) of the row added or changed last.
     qint64 lastModified() const { return lastModified_; }
+    // The key of the QSO added last (on the new-row line or by addRecord).
+    qint64 lastInserted() const { return lastInserted_; }
     int rowOfId(qint64 id) const;
 
     // The value a field stores for what was typed, or nothing when the
@@ -126,6 +128,7 @@ private:
     bool editNew_ = false;
     QVariantMap pending_;   // by the table's spelling of the field
     qint64 lastModified_ = 0;
+    qint64 lastInserted_ = 0;
     Hooks hooks_;
     // Row of each key, built on the first look-up after the rows moved:
     // every QSO entered looks rows up by key, in lists of 50,000.

@@ -14,9 +14,12 @@ namespace kx {
 // state().Idioma is shown. say() does both steps; a place that builds its
 // text in steps writes the arrays itself and calls showMessage().
 //
-// Boxes go through a MessageSink. The real sink is a modal QMessageBox; a
-// test installs a RecordingMessageSink, which answers at once and keeps what
-// was shown, so a window can be driven without anyone at the screen.
+// Boxes go through a MessageSink. The real sink is a modal QMessageBox that
+// only Enter, Esc, Space, Alt+letter and the mouse answer: keys typed at it
+// meanwhile are dropped (after a Space among them, the rest of that line up
+// to its Enter too), and the focus goes back where it was. A test installs a
+// RecordingMessageSink, which answers at once and keeps what was shown, so a
+// window can be driven without anyone at the screen.
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };

@@ -1,0 +1,371 @@
+// An operator typing QSO after QSO into the quick-entry line without looking
+// up: real message boxes come up between the lines and take the keys typed
+// meanwhile. The keys go, at full speed, wherever the keyboard focus is, as
+// the window system sends them; then the database is read QSO by QSO.
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "LogWindowFixture.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/Translation.h"
+#include "support/ContestBuilder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kx::test::List;
+using kx::test::Qso;
+
+namespace {
+
+struct Key {
+    int code;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+
+// A script as the operator types it: characters, and ↓ ↑ for the arrows,
+// ⏎ (or a line break) for Enter, ⎋ for Esc, ⌦ for Shift+F1 (delete the QSO),
+// ① ② for Alt+1 and Alt+2 (the first and second list).
+QList<Key> keysOf(const QString& script)
+{
+    static const QHash<QChar, Key> named = {
+        {u'↓', {Qt::Key_Down, Qt::NoModifier, {}}},      {u'↑', {Qt::Key_Up, Qt::NoModifier, {}}},
+        {u'⏎', {Qt::Key_Return, Qt::NoModifier, "\r"}},  {u'\n', {Qt::Key_Return, Qt::NoModifier, "\r"}},
+        {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},    {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},
+        {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
+        {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},        {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
+    };
+    QList<Key> keys;
+    for (const QChar c : script) {
+        if (named.contains(c))
+            keys << named.value(c);
+        else
+            keys << Key{c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c)};
+    }
+    return keys;
+}
+
+// Sends each key to the widget with the keyboard focus (a box's button while
+// a box is up) as soon as the event loop runs again, also inside the loop of
+// a box the previous key brought up: nobody waits for anything.
+class Typist : public QObject {
+public:
+    void type(const QString& script)
+    {
+        keys_ = keysOf(script);
+        QTimer::singleShot(0, this, [this] { next(); });
+        // A box the script left unanswered would hold the test for ever.
+        QTimer watchdog;
+        watchdog.setInterval(10000);
+        connect(&watchdog, &QTimer::timeout, this, [this] {
+            unanswered = true;
+            keys_.clear();
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+            loop_.quit();
+        });
+        watchdog.start();
+        loop_.exec();
+    }
+    bool unanswered = false;
+    // The boxes that came up, in order.
+    QStringList boxes;
+
+private:
+    void next()
+    {
+        if (keys_.isEmpty()) {
+            loop_.quit();
+            return;
+        }
+        const Key k = keys_.first();
+        // While a box is up the keys go to it (Qt drops those aimed at the
+        // windows it blocks, before or after the box gets the focus).
+        QWidget* to = QApplication::activeModalWidget();
+        if (to && to->focusWidget())
+            to = to->focusWidget();
+        if (!to)
+            to = QApplication::focusWidget();
+        // Between two windows, the key waits for the one that takes the focus.
+        QTimer::singleShot(0, this, [this] { next(); });
+        if (!to)
+            return;
+        keys_.removeFirst();
+        if (auto* box = qobject_cast<QMessageBox*>(to->window()); box && (boxes.isEmpty() || lastBox_ != box)) {
+            lastBox_ = box;
+            boxes << box->text();
+        }
+        QKeyEvent down(QEvent::KeyPress, k.code, k.modifiers, k.text);
+        QApplication::sendEvent(to, &down);
+        QKeyEvent up(QEvent::KeyRelease, k.code, k.modifiers, k.text);
+        QApplication::sendEvent(to, &up);
+    }
+
+    QList<Key> keys_;
+    QEventLoop loop_;
+    QMessageBox* lastBox_ = nullptr;
+};
+
+class TypingAheadTest : public test::LogWindowFixture {
+protected:
+    // The real boxes, with the buttons an operator in Spain sees ("&Sí", "&No", "&Aceptar").
+    TypingAheadTest()
+    {
+        setMessageSink(nullptr);
+        loadQtTranslations(0);
+    }
+
+    QsoGridModel* m() const { return w->qsos(); }
+    QTableView* grid() const { return w->grid(); }
+    QLineEdit* text3() const { return w->findChild<QLineEdit*>("Text3"); }
+    bool newQsoShown() const { return !w->label(25)->isHidden(); }
+    void quickEntryOn()
+    {
+        MainWindow::button(main.logToolBar(), "TACLOG")->trigger();
+        ASSERT_TRUE(state().ModeTACLog);
+    }
+
+    // Every QSO of a list in the order they were stored: callsign, received
+    // report and exchange, locator and time.
+    QStringList qsos(int of = 0) const
+    {
+        QStringList out;
+        for (const QSqlRecord& r : contest.db().select(
+                 "SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA] FROM [QSO] "
+                 "WHERE [ID LLISTA] = ? ORDER BY [ID]",
+                 {of ? of : list}))
+            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                               r.value(3).toString(), r.value(4).toString().left(5)}
+                       .join(u' ');
+        return out;
+    }
+
+    // The rows the grid highlights.
+    QList<int> highlighted() const
+    {
+        QList<int> rows;
+        for (const QModelIndex& i : grid()->selectionModel()->selectedIndexes())
+            if (!rows.contains(i.row()))
+                rows << i.row();
+        return rows;
+    }
+
+    // The QSOs of the list being logged by key: callsign, report, exchange, locator.
+    QMap<qint64, QString> byKey() const
+    {
+        QMap<qint64, QString> out;
+        for (const QSqlRecord& r : contest.db().select(
+                 "SELECT [ID], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
+                 "WHERE [ID LLISTA] = ?",
+                 {w->session()->idLlista()}))
+            out.insert(r.value(0).toLongLong(), QStringList{r.value(1).toString(), r.value(2).toString(),
+                                                            r.value(3).toString(), r.value(4).toString()}
+                                                    .join(u' '));
+        return out;
+    }
+
+    void expectHeading(const char* ending, const char* band) const
+    {
+        EXPECT_TRUE(w->label(1)->text().endsWith(QString::fromUtf8(ending))) << w->label(1)->text().toStdString();
+        EXPECT_EQ(w->label(64)->text(), QString::fromUtf8(band));
+    }
+
+    void twoQsos()
+    {
+        list = contest.list(List().band(144).title("EA4TST 144"));
+        contest.qso(list, Qso().call("EA3AAA").received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
+        contest.qso(list, Qso().call("EA3BBB").received("002").locator("JN12AA").at("2026-07-04", "15:10:00"));
+    }
+    void typeAll(const QString& script)
+    {
+        typist.type(script);
+        ASSERT_FALSE(typist.unanswered) << "a box was left up";
+    }
+    void click(int row)
+    {
+        const QPoint at = grid()->visualRect(m()->index(row, m()->columnOf("INDICATIU"))).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid()->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid()->viewport(), &release);
+        QApplication::processEvents();
+    }
+
+    Typist typist;
+};
+
+}  // namespace
+
+// A box only answers Enter, Esc, Space, Alt+letter and the mouse; what the
+// operator typed at it never reaches the log, and no line he did not see
+// whole is run: the QSO the box spoke of and every other stays as it was.
+TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* box;  // how the box's text begins
+        QStringList expected;
+    };
+    const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
+    const std::vector<Case> cases = {
+        {"a duplicate, answered by the Space of the next line",
+         "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO",
+         before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
+        {"a duplicate, answered by the Enter of the next line",
+         "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO",
+         before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
+        {"a duplicate, answered by Esc", "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz⎋↓ea5yyy 59013 in80aa 15.55\n",
+         "QSO REPETIDO", before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
+        {"out of hours", "↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
+         "QSO fuera de horario",
+         before + QStringList{"EA5OOO 59 095 JN11CJ 13:45", "EA5YYY 59 013 IN80AA 15:55"}},
+        {"the delete question, its Yes letter typed bare",
+         "↓⌦sSyYaA ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
+         "¿ Desea borrar el QSO con EA3BBB ?", before + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest = test::ContestBuilder();
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        typeAll(QString::fromUtf8(c.script));
+        ASSERT_EQ(typist.boxes.size(), 1) << typist.boxes.join(" | ").toStdString();
+        EXPECT_TRUE(typist.boxes.first().startsWith(QString::fromUtf8(c.box))) << typist.boxes.first().toStdString();
+        EXPECT_EQ(qsos().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+        // The operator goes on in the line, empty, on the new-QSO line.
+        EXPECT_EQ(QApplication::focusWidget(), text3());
+        EXPECT_TRUE(text3()->text().isEmpty());
+        w->close();
+        w.reset();
+        typist.boxes.clear();
+    }
+}
+
+// Whatever brought the grid where it is, the highlighted row is the QSO the
+// next line changes, and "QSO nuevo" shows exactly when the line makes one.
+TEST_F(TypingAheadTest, ALineChangesTheRowShown)
+{
+    twoQsos();
+    contest.qso(list, Qso().call("EA2XYZ").received("003").locator("IN83AA").at("2026-07-04", "15:20:00"));
+    const int uhf = contest.list(List().band(432).title("EA4TST 432"));
+    contest.qso(uhf, Qso().call("DL1ABC").at("2026-07-04", "15:00:00"));
+    main.logChooser()->addItem("EA4TST 144", list);
+    main.logChooser()->addItem("EA4TST 432", uhf);
+    open(true);
+    quickEntryOn();
+    struct Step {
+        const char* what;
+        const char* keys;  // typed before the line
+        int click;         // a row clicked before the line, or -1
+        const char* line;
+        bool box;          // the line brings up a box, answered with Enter
+    };
+    const std::vector<Step> steps = {
+        {"the log just opened", "", -1, "ea7net 59 020", false},
+        {"Down", "↓", -1, "ea7nnn 57", false},
+        {"Down to the new line", "↓↓", -1, "ea5aaa 59 021 jn11ab", false},
+        {"Down, a duplicate", "↓", -1, "ea5aaa 59 022 jn11ab", true},
+        {"after the warning", "", -1, "ea5bbb", false},
+        {"Up twice", "↑↑", -1, "ea5ccc 55", false},
+        {"a click on the first QSO", "", 0, "ea6ccc", false},
+        {"a click on the QSO already current", "", 0, "ea6cca", false},
+        {"a click on the new-QSO line", "", 5, "ea6ddd 59 023 jn11ab", false},
+        {"Alt+2 to the other band", "②", -1, "dl2abc 59 001 jn11ab", false},
+        {"the chooser back to the first band", "", -1, "ea6eee 59 024 jn11ab", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        typeAll(QString::fromUtf8(step.keys));
+        if (step.click >= 0)
+            click(step.click);
+        if (QString::fromUtf8(step.what).startsWith("the chooser")) {
+            QComboBox* chooser = main.logChooser();
+            chooser->setCurrentIndex(0);
+            emit chooser->activated(0);
+        }
+        const int row = w->currentRow();
+        const bool fresh = newQsoShown();
+        ASSERT_EQ(fresh, row < 0 || m()->isNewRowLine(row)) << "the indicator and the cursor disagree";
+        const QList<int> lit = highlighted();
+        if (fresh)
+            EXPECT_TRUE(lit.isEmpty() || lit == QList<int>{row});
+        else
+            EXPECT_EQ(lit, QList<int>{row}) << "the row highlighted is not the row the line changes";
+        const qint64 target = fresh ? 0 : m()->record(row).value("ID").toLongLong();
+        const QMap<qint64, QString> before = byKey();
+        typeAll(QString::fromUtf8(step.line) + (step.box ? "\n⏎" : "\n"));
+        EXPECT_EQ(typist.boxes.size(), step.box ? 1 : 0);
+        typist.boxes.clear();
+        const QMap<qint64, QString> after = byKey();
+        const QString call = QString::fromUtf8(step.line).section(u' ', 0, 0).toUpper();
+        ASSERT_EQ(after.size(), before.size() + (fresh ? 1 : 0));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() != target) {
+                EXPECT_EQ(after.value(it.key()), it.value()) << "QSO " << it.key() << " was overwritten";
+            }
+        }
+        EXPECT_EQ(after.value(fresh ? after.lastKey() : target).section(u' ', 0, 0), call);
+        EXPECT_EQ(QApplication::focusWidget(), text3());
+    }
+}
+
+// The heading, the band and the title name the list shown after every way of
+// switching, whether the list has QSOs or not.
+TEST_F(TypingAheadTest, TheHeadingNamesTheListShown)
+{
+    twoQsos();
+    const int uhf = contest.list(List().band(432).title("EA4TST 432"));
+    contest.db().exec("UPDATE [Periodes] SET [QTH LOCATOR] = 'JN11DD' WHERE [NUM LLISTA] = ?", {uhf});
+    main.logChooser()->addItem("EA4TST 144", list);
+    main.logChooser()->addItem("EA4TST 432", uhf);
+    struct Way {
+        const char* what;
+        std::function<void()> toUhf, back;
+    };
+    const auto chooser = [this](int entry) {
+        // The toolbar's chooser, moved with the keyboard as an operator may.
+        QComboBox* c = main.logChooser();
+        QKeyEvent key(QEvent::KeyPress, entry ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(c, &key);
+    };
+    const std::vector<Way> ways = {
+        {"Alt+2 and Alt+1", [this] { typeAll("②"); }, [this] { typeAll("①"); }},
+        {"the chooser", [&] { chooser(1); }, [&] { chooser(0); }},
+    };
+    for (const bool quick : {false, true}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.what);
+            SCOPED_TRACE(quick ? "quick entry" : "grid");
+            contest.db().exec("DELETE FROM [QSO] WHERE [ID LLISTA] = ?", {uhf});
+            open(true);
+            if (quick)
+                quickEntryOn();
+            expectHeading("Log de EA4TST 144 - JN11CK", "144 MHz.");
+            way.toUhf();
+            ASSERT_EQ(w->session()->idLlista(), uhf);
+            expectHeading("Log de EA4TST 432 - JN11DD", "432 MHz.");
+            EXPECT_EQ(state().GridPropi, "JN11");
+            way.back();
+            expectHeading("Log de EA4TST 144 - JN11CK", "144 MHz.");
+            w->close();
+            w.reset();
+        }
+    }
+}
