@@ -373,6 +373,8 @@ void LogCheckerWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A check falling due now would start in a window about to be deleted.
+    timer1_->stop();
     event->accept();
 }
 

@@ -10,6 +10,7 @@
 #include "tools/UserInput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -308,6 +310,31 @@ TEST_F(LogCheckerWindowTest, TheWindowIsKeptFromCheckingTwiceAtOnce)
     for (qint64 id : ids)
         marked += int(marca(id));
     EXPECT_LT(marked, 40);
+}
+
+// Closed with its delayed check already due: the check must not start in a
+// window that is going away (it crashed when the timer won the race).
+TEST_F(LogCheckerWindowTest, ClosedAsItsCheckFallsDueItClosesWithoutChecking)
+{
+    ContestBuilder now;
+    const int list = now.list();
+    for (int i = 0; i < 20; ++i)
+        now.qso(list, Qso().call("EA3AAA").locator("JN11CK"));
+    state().ConcursActual = now.contest();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+        ASSERT_NE(checker, nullptr);
+        QPointer<LogCheckerWindow> guard(checker);
+        QThread::msleep(600);  // the timer is due, its event not yet run
+        MainWindow::closeChild(checker);
+        for (int i = 0; i < 20 && guard; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(guard.isNull());
+        EXPECT_EQ(main.openWindow(LogCheckerWindow::Name), nullptr);
+    }
 }
 
 TEST_F(LogCheckerWindowTest, InCatalanTheWindowAndTheStepsAre)
