@@ -525,7 +525,12 @@ TEST(CrashRoad, TheNextStartReopensTheListBeingLogged)
     main.resize(1280, 1000);
     main.startUp();
     main.show();
-    settle(600);
+    // The log opens on the hub's timer: a loaded machine runs it late.
+    QElapsedTimer waited;
+    waited.start();
+    while (!main.openWindow(LogWindow::Name) && waited.elapsed() < 10000)
+        settle(10);
+    settle();
 
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_EQ(messages.shown.at(0).box.title, "Continuar...");
