@@ -21,9 +21,7 @@ void showNotices(QWidget* parent, const QList<Notice>& notices)
 
 void tellWriteFailure(QWidget* parent, const DbError& e, const QString& es, const QString& ca)
 {
-    const QString engine = e.message();
-    const bool busy = engine.contains(QLatin1String("locked"), Qt::CaseInsensitive)
-                      || engine.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+    const bool busy = e.heldByAnother();
     say(parent, MsgIcon::Critical,
         busy ? es + QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.") : es,
         busy ? ca + QStringLiteral(" Un altre lloc està fent servir la base de dades; torneu-ho a provar.") : ca,

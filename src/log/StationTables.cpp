@@ -21,6 +21,12 @@ const QString kKeyerRow =
     QStringLiteral("SELECT rowid, [FITXER SO 1], [DEMORA] FROM [Fitxers so] ORDER BY rowid LIMIT 1");
 const QString kStoreDelay = QStringLiteral("UPDATE [Fitxers so] SET [DEMORA] = ? WHERE rowid = ?");
 
+void deleteChat(const Database& db, const QString& usuari)
+{
+    db.exec(kChatSent, {usuari});
+    db.exec(kChatReceived, {usuari});
+}
+
 }  // namespace
 
 void registerOperator(const QString& usuari, int idLlista)
@@ -32,8 +38,7 @@ void registerOperator(const QString& usuari, int idLlista)
             db.exec(kAddOperator, {usuari, now, now});
         }
         db.exec(kOperatorList, {idLlista, usuari});
-        db.exec(kChatSent, {usuari});
-        db.exec(kChatReceived, {usuari});
+        deleteChat(db, usuari);
     });
 }
 
@@ -51,8 +56,7 @@ void leave(const QString& usuari, std::optional<int> repeatDelay)
             if (!rows.isEmpty())
                 db.exec(kStoreDelay, {*repeatDelay, rows.first().value(0)});
         }
-        db.exec(kChatSent, {usuari});
-        db.exec(kChatReceived, {usuari});
+        deleteChat(db, usuari);
         db.exec(kForget, {usuari});
     });
 }

@@ -23,6 +23,13 @@ class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message);
     QString message() const { return QString::fromUtf8(what()); }
+    // The engine refused because the file or a table was held, by another
+    // station as a rule: trying later may succeed.
+    bool heldByAnother() const
+    {
+        return message().contains(QLatin1String("locked"), Qt::CaseInsensitive)
+               || message().contains(QLatin1String("busy"), Qt::CaseInsensitive);
+    }
 };
 
 // One database file. Handles on the same file share one SQLite connection,

@@ -19,12 +19,6 @@ const QString kOperators =
 // 0.0035 day is a station gone.
 constexpr qint64 kGoneAfterSecs = 302;
 
-bool busy(const DbError& e)
-{
-    return e.message().contains(QLatin1String("locked"), Qt::CaseInsensitive)
-           || e.message().contains(QLatin1String("busy"), Qt::CaseInsensitive);
-}
-
 // A stored moment read as the wall clock it was written from.
 QDateTime wallClock(const QVariant& stored)
 {
@@ -41,7 +35,7 @@ void compactDatabase(const QString& database, bool stamp, const QDate& today)
         const Database db = Database::openFile(database);
         db.vacuum();
     } catch (const DbError& e) {
-        if (busy(e))
+        if (e.heldByAnother())
             throw ToolFailure(QStringLiteral("Otro puesto está usando la base de datos; inténtelo más tarde."),
                               QStringLiteral("Un altre lloc està fent servir la base de dades; torneu-ho a provar més tard."));
         throw ToolFailure(e.message(), e.message());
