@@ -123,8 +123,7 @@ int CalcularRumb(QString* locator1, QString* locator2)
     *locator2 = locator2->toUpper();
     if (locator1->isEmpty() || locator2->isEmpty() || *locator1 == *locator2)
         return 0;
-    if (locator2->size() == 4)
-        *locator2 += QStringLiteral("LL");
+    *locator2 = squareCentre(*locator2);
     if (*locator1 == *locator2)
         return 0;
     // Callers pass valid locators; anything else has no direction.

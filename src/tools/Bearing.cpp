@@ -14,8 +14,7 @@ BearingStart& prepared()
 
 QString completed(const QString& text)
 {
-    const QString upper = text.toUpper();
-    return upper.size() == 4 ? upper + QStringLiteral("LL") : upper;
+    return squareCentre(text.toUpper());
 }
 
 }  // namespace
