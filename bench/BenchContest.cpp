@@ -83,7 +83,8 @@ void build(SizedContest& c, const QTemporaryDir& dir)
             b.db().exec(QStringLiteral("INSERT INTO [Altres operadors] ([NUM CONTEST], [INDICATIU]) VALUES (?, ?)"),
                         {b.contest(), QString::fromLatin1(op)});
         c.contest = b.contest();
-        for (const int band : kBands) {
+        for (int l = 0; l < c.lists; ++l) {
+            const int band = c.lists == 1 ? 144 : kBands[l];
             const int list = b.list(List()
                                         .band(band)
                                         .title(QStringLiteral("EA3XYZ/P %1").arg(band))
@@ -91,7 +92,7 @@ void build(SizedContest& c, const QTemporaryDir& dir)
                                         .set("INDICATIU NET", "EA3XYZ")
                                         .set("TX/RX", "IC-9700")
                                         .set("ANTENA", "4 x 17 el."));
-            c.lists << list;
+            c.listIds << list;
             if (band == 144)
                 c.openedList = list;
         }
@@ -110,7 +111,8 @@ void build(SizedContest& c, const QTemporaryDir& dir)
     const int stations = c.qsos / 4 + 1;
     QHash<QString, QString> netOf;
     db.exec("BEGIN IMMEDIATE");
-    for (int l = 0; l < kLists; ++l) {
+    for (int l = 0; l < c.lists; ++l) {
+        const int band = c.lists == 1 ? 144 : kBands[l];
         for (int i = 0; i < perList; ++i) {
             const bool duplicate = i % 97 == 50;
             const bool annulled = i % 211 == 100;
@@ -140,7 +142,7 @@ void build(SizedContest& c, const QTemporaryDir& dir)
             const int qrb = CalculaQRB(kOwnLocator, QString::fromStdString(locator));
             const std::string grid = locator.substr(0, 4);
             const std::string netText = net.toStdString();
-            insert.bind(1, c.lists.at(l))
+            insert.bind(1, c.listIds.at(l))
                 .bind(2, i + 1)
                 .bind(3, date)
                 .bind(4, time)
@@ -154,7 +156,7 @@ void build(SizedContest& c, const QTemporaryDir& dir)
                 .bind(12, locator)
                 .bind(13, grid)
                 .bind(14, mode)
-                .bind(15, kBands[l])
+                .bind(15, band)
                 .bind(16, qrb)
                 .bind(17, duplicate || annulled ? 0 : qrb * (cw ? 2 : 1))
                 .bind(18, annulled ? 1 : 0)
@@ -187,25 +189,26 @@ void atSizes(benchmark::internal::Benchmark* b)
     b->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-const SizedContest& SizedContest::of(int qsos)
+const SizedContest& SizedContest::of(int qsos, int lists)
 {
-    static std::map<int, std::pair<std::unique_ptr<QTemporaryDir>, SizedContest>> built;
-    auto it = built.find(qsos);
+    static std::map<std::pair<int, int>, std::pair<std::unique_ptr<QTemporaryDir>, SizedContest>> built;
+    auto it = built.find({qsos, lists});
     if (it == built.end()) {
         auto dir = std::make_unique<QTemporaryDir>();
         SizedContest c;
         c.qsos = qsos;
+        c.lists = lists;
         c.folder = dir->path();
         startup::buildBandTables(state());
         build(c, *dir);
         Database::closeAll();
         ProgramFolder::setPath({});
-        it = built.emplace(qsos, std::make_pair(std::move(dir), c)).first;
+        it = built.emplace(std::make_pair(qsos, lists), std::make_pair(std::move(dir), c)).first;
     }
     return it->second.second;
 }
 
-Workspace::Workspace(int qsos, bool copy) : contest(SizedContest::of(qsos))
+Workspace::Workspace(int qsos, bool copy, int lists) : contest(SizedContest::of(qsos, lists))
 {
     if (copy) {
         copy_ = std::make_unique<QTemporaryDir>();
@@ -368,7 +371,9 @@ void addDistanceFunction(const Sqlite& db)
 
 std::int64_t heapInUse()
 {
-    return std::int64_t(mallinfo2().uordblks);
+    // Large blocks are mapped on their own and counted apart.
+    const struct mallinfo2 m = mallinfo2();
+    return std::int64_t(m.uordblks + m.hblkhd);
 }
 
 std::string stationCall(int n)

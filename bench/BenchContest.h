@@ -24,7 +24,8 @@ inline constexpr int kLists = 10;
 void atSizes(benchmark::internal::Benchmark* b);
 
 // A contest of a serial-number exchange scored by distance, with squares as
-// multipliers, two parts, three modes and ten lists of one band each. Its
+// multipliers, two parts, three modes and ten lists of one band each (or one
+// list of 144 MHz holding every QSO, for the log's opening). Its
 // QSOs are spread over some thousands of stations, each worked on two or
 // three bands; one in 25 has a locator one square off and one in 25 a
 // wrong digit in the callsign (so the log check runs its candidate
@@ -32,20 +33,21 @@ void atSizes(benchmark::internal::Benchmark* b);
 // once per process and size into a program folder that no benchmark changes.
 struct SizedContest {
     int qsos = 0;
+    int lists = kLists;
     QString folder;
     int contest = 0;
-    QList<int> lists;     // by band
+    QList<int> listIds;   // by band
     int openedList = 0;   // the 144 MHz list: opened in the log and checked
-    int qsosPerList() const { return qsos / kLists; }
+    int qsosPerList() const { return qsos / lists; }
 
-    static const SizedContest& of(int qsos);
+    static const SizedContest& of(int qsos, int lists = kLists);
 };
 
 // The program folder a benchmark works in, current while it lives: the
 // contest's own folder for one that only reads, a copy for one that writes.
 class Workspace {
 public:
-    Workspace(int qsos, bool copy);
+    Workspace(int qsos, bool copy, int lists = kLists);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;

@@ -2,8 +2,9 @@
 // list's session, the grid's record source, its row count, and the cells of
 // the first and the last screen of rows (the log opens at its end). Beside
 // it, the log's own query stepped through SQLite, every column of every row
-// read. The list opened is one of the ten, a tenth of the contest's QSOs;
-// the heap the open grid holds is reported per QSO of the list.
+// read. The list opened holds every QSO of its contest, 5,000, 50,000 or
+// 200,000 of them, so that its cost per QSO can be compared across sizes;
+// the heap the open grid holds is reported per QSO.
 #include "BenchContest.h"
 #include "log/LogSession.h"
 #include "log/QsoGridModel.h"
@@ -37,7 +38,7 @@ struct OpenLog {
 
 void BM_OpenLog(benchmark::State& state)
 {
-    const Workspace w(int(state.range(0)), false);
+    const Workspace w(int(state.range(0)), false, 1);
     const int contest = w.contest.contest;
     const int list = w.contest.openedList;
     // Once before: the engine's page cache and the program's own caches are
@@ -60,7 +61,7 @@ BENCHMARK(BM_OpenLog)->Apply(atSizes);
 
 void BM_OpenLog_Baseline(benchmark::State& state)
 {
-    const Workspace w(int(state.range(0)), false);
+    const Workspace w(int(state.range(0)), false, 1);
     const std::string sql = LogSession(w.contest.contest, w.contest.openedList).logSql().toStdString();
     const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
     for (auto _ : state) {
