@@ -97,20 +97,25 @@ ChangeOutcome ChangeList::apply(const RecountProgress& progress) const
     const RecountLock lock;
     if (!lock.owns())
         return {};
-    const ContestRules rules = ContestRules::load(db_, numContest_);
-    const QList<int> lists = contestLists(db_, numContest_);
     ChangeOutcome outcome;
+    // One transaction for the whole of it: keys rebuilt but not recounted,
+    // or some lists done and others not, would be a contest in no state the
+    // operator asked for.
+    db_.transaction([&] {
+        const ContestRules rules = ContestRules::load(db_, numContest_);
+        const QList<int> lists = contestLists(db_, numContest_);
+        if (has(17))
+            outcome.outsideHours = reassignParts(lists, progress);
+        if (has(10))
+            renumberSent(rules, lists, progress);
+        // A station's key names its part when it counts again in each part.
+        if (has(19) || (has(17) && rules.repetirQsos))
+            PosarIDsRepeticio(db_, rules, lists, progress);
+        if (has(14))
+            PosarMs(db_, rules, lists, progress);
+        RecalcularConcurs(db_, numContest_, progress, lock);
+    });
     outcome.applied = true;
-    if (has(17))
-        outcome.outsideHours = reassignParts(lists, progress);
-    if (has(10))
-        renumberSent(rules, lists, progress);
-    // A station's key names its part when it counts again in each part.
-    if (has(19) || (has(17) && rules.repetirQsos))
-        PosarIDsRepeticio(db_, rules, lists, progress);
-    if (has(14))
-        PosarMs(db_, rules, lists, progress);
-    RecalcularConcurs(db_, numContest_, progress, lock);
     return outcome;
 }
 

@@ -82,8 +82,9 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                        const RecountProgress& progress)
 {
     const bool bySerial = contest.tipusDeControls == 1;
-    for (int idLlista : lists) {
-        db.transaction([&] {
+    db.transaction([&] {
+        BatchStatement write(db, kWriteDuplicate);
+        for (int idLlista : lists) {
             QList<DuplicateRow> rows;
             for (const QSqlRecord& r : db.select(kDuplicateRows, {idLlista})) {
                 DuplicateRow d;
@@ -109,7 +110,6 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                 return std::tie(a.group, a.data, a.hora, a.serial, a.id) <
                        std::tie(b.group, b.data, b.hora, b.serial, b.id);
             });
-            BatchStatement write(db, kWriteDuplicate);
             const int total = static_cast<int>(rows.size());
             int done = 0;
             QString previous;
@@ -121,26 +121,28 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                 write.run({d.key, repetit ? 1 : 0, d.id});
                 previous = d.group;
             }
-        });
-    }
+        }
+    });
 }
 
 void PosarMs(const Database& db, const ContestRules& contest, const QList<int>& lists, const RecountProgress& progress)
 {
-    rewriteQsos(db, lists, kMultiplierRows, kWriteMultiplier, progress, [&](const QSqlRecord& r, int) {
-        const bool valid = r.value(1).toInt() == 0 && r.value(2).toInt() == 0;
-        QVariant key = QString("");
-        if (valid) {
-            const std::optional<QString> k =
-                multiplierKey(contest, r.value(3).toString(), r.value(4).toString(), r.value(5).toInt());
-            key = k ? QVariant(*k) : r.value(6);
+    db.transaction([&] {
+        rewriteQsos(db, lists, kMultiplierRows, kWriteMultiplier, progress, [&](const QSqlRecord& r, int) {
+            const bool valid = r.value(1).toInt() == 0 && r.value(2).toInt() == 0;
+            QVariant key = QString("");
+            if (valid) {
+                const std::optional<QString> k =
+                    multiplierKey(contest, r.value(3).toString(), r.value(4).toString(), r.value(5).toInt());
+                key = k ? QVariant(*k) : r.value(6);
+            }
+            return QVariantList{key, r.value(0)};
+        });
+        if (contest.tipusMultiplicadors == 3) {
+            for (int idLlista : lists)
+                db.exec(kClearListMultipliers, {idLlista});
         }
-        return QVariantList{key, r.value(0)};
     });
-    if (contest.tipusMultiplicadors == 3) {
-        for (int idLlista : lists)
-            db.exec(kClearListMultipliers, {idLlista});
-    }
 }
 
 }  // namespace kx

@@ -176,40 +176,38 @@ void recountList(const Database& db, const ContestRules& contest, const RuleTabl
     const bool sixHours = !regional && contest.categoria == QLatin1String("6HORAS");
     BatchStatement write(db, regional ? kWriteQsoBoth : kWriteQso);
 
-    db.transaction([&] {
-        const QList<QSqlRecord> rows = db.select(kQsosOfList, {idLlista});
-        const int total = static_cast<int>(rows.size());
-        int done = 0;
-        for (const QSqlRecord& row : rows) {
-            if (progress)
-                progress(++done, total);
-            QsoValues qso = QsoValues::fromRecord(row);
-            const std::optional<PartRow> part = tables.part(idLlista, qso.periode);
-            QVariant qrb;
-            if (part) {
-                qrb = workedDistance(part->qthLocator, qso.qthLocator);
-                if (sixHours)
-                    qso.nul = HoraPrimerQSO(db, idLlista, dateOf(row.value(11)), timeOf(row.value(12)));
-            }
-            std::optional<ModeRow> mode;
-            std::optional<SpecialStation> special;
-            RegionalFlags flags{estacioCatalana, false};
-            if (part && !qso.repetit && !qso.nul) {
-                mode = tables.modeOf(qso.mode);
-                special = tables.special(qso.indicatiuNet);
-                if (regional && !estacioCatalana && qso.controlRebut)
-                    flags.receivedIsCata = EsMultiCata(*qso.controlRebut);
-            }
-            const PointFields fields = pointFields(
-                contest, PuntsQSO(contest, qso, part, mode, special, flags, list.factorMultiplicador));
-            QVariantList params{qrb, qso.nul ? 1 : 0, fields.punts};
-            if (regional)
-                params << fields.punts2.value_or(QVariant());
-            params << qso.id;
-            write.run(params);
+    const QList<QSqlRecord> rows = db.select(kQsosOfList, {idLlista});
+    const int total = static_cast<int>(rows.size());
+    int done = 0;
+    for (const QSqlRecord& row : rows) {
+        if (progress)
+            progress(++done, total);
+        QsoValues qso = QsoValues::fromRecord(row);
+        const std::optional<PartRow> part = tables.part(idLlista, qso.periode);
+        QVariant qrb;
+        if (part) {
+            qrb = workedDistance(part->qthLocator, qso.qthLocator);
+            if (sixHours)
+                qso.nul = HoraPrimerQSO(db, idLlista, dateOf(row.value(11)), timeOf(row.value(12)));
         }
-        RecalcularMultiplicadors(db, contest, list, estacioCatalana);
-    });
+        std::optional<ModeRow> mode;
+        std::optional<SpecialStation> special;
+        RegionalFlags flags{estacioCatalana, false};
+        if (part && !qso.repetit && !qso.nul) {
+            mode = tables.modeOf(qso.mode);
+            special = tables.special(qso.indicatiuNet);
+            if (regional && !estacioCatalana && qso.controlRebut)
+                flags.receivedIsCata = EsMultiCata(*qso.controlRebut);
+        }
+        const PointFields fields = pointFields(
+            contest, PuntsQSO(contest, qso, part, mode, special, flags, list.factorMultiplicador));
+        QVariantList params{qrb, qso.nul ? 1 : 0, fields.punts};
+        if (regional)
+            params << fields.punts2.value_or(QVariant());
+        params << qso.id;
+        write.run(params);
+    }
+    RecalcularMultiplicadors(db, contest, list, estacioCatalana);
 }
 
 }  // namespace
@@ -242,10 +240,10 @@ void BatchStatement::run(const QVariantList& params)
 void rewriteQsos(const Database& db, const QList<int>& lists, const QString& select, const QString& update,
                  const RecountProgress& progress, const std::function<QVariantList(const QSqlRecord&, int n)>& row)
 {
-    for (int idLlista : lists) {
-        db.transaction([&] {
+    db.transaction([&] {
+        BatchStatement write(db, update);
+        for (int idLlista : lists) {
             const QList<QSqlRecord> rows = db.select(select, {idLlista});
-            BatchStatement write(db, update);
             const int total = static_cast<int>(rows.size());
             int n = 0;
             for (const QSqlRecord& r : rows) {
@@ -254,8 +252,8 @@ void rewriteQsos(const Database& db, const QList<int>& lists, const QString& sel
                     progress(n, total);
                 write.run(row(r, n));
             }
-        });
-    }
+        }
+    });
 }
 
 QList<int> contestLists(const Database& db, int numContest)
@@ -310,11 +308,15 @@ void RecalcularConcurs(const Database& db, int numContest, const RecountProgress
 {
     if (!held.owns())
         throw std::logic_error("RecalcularConcurs needs the recount lock");
-    const ContestRules contest = ContestRules::load(db, numContest);
-    const bool estacioCatalana = contest.hasRegionalScore() && EstacioCatalana(contest.matricula);
-    const RuleTables tables(db, numContest);
-    for (int idLlista : contestLists(db, numContest))
-        recountList(db, contest, tables, estacioCatalana, idLlista, progress);
+    // One transaction for the whole contest: a recount cut short (a failure,
+    // the program killed) leaves no list recounted beside lists that are not.
+    db.transaction([&] {
+        const ContestRules contest = ContestRules::load(db, numContest);
+        const bool estacioCatalana = contest.hasRegionalScore() && EstacioCatalana(contest.matricula);
+        const RuleTables tables(db, numContest);
+        for (int idLlista : contestLists(db, numContest))
+            recountList(db, contest, tables, estacioCatalana, idLlista, progress);
+    });
 }
 
 }  // namespace kx
