@@ -123,7 +123,7 @@ bool ChangeList::reassignParts(const QList<int>& lists, const RecountProgress& p
 {
     bool outside = false;
     std::optional<ListSchedule> schedule;
-    rewriteQsos(db_, lists, kInTimeOrder, kWritePart, progress, [&](const QSqlRecord& r, int n) {
+    rewriteQsos(db_, lists, kInTimeOrder, kWritePart, progress, [&](const QVariantList& r, int n) {
         if (n == 1)
             schedule.emplace(db_, r.value(7).toInt());
         const int before = r.value(3).toInt();
@@ -147,7 +147,7 @@ void ChangeList::renumberSent(const ContestRules& rules, const QList<int>& lists
 {
     if (rules.tipusDeControls < 1 || rules.tipusDeControls > 3)
         return;
-    rewriteQsos(db_, lists, kInTimeOrder, kWriteSent, progress, [&](const QSqlRecord& r, int n) {
+    rewriteQsos(db_, lists, kInTimeOrder, kWriteSent, progress, [&](const QVariantList& r, int n) {
         QVariant sent;  // no exchange: none sent
         if (rules.tipusDeControls == 1)
             sent = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));

@@ -3,8 +3,6 @@
 #include "scoring/ContestRules.h"
 
 #include <QList>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 
@@ -34,24 +32,23 @@ private:
     static inline bool held_ = false;
 };
 
-// One statement prepared once and run for many rows: a recount writes tens
-// of thousands of QSOs, and preparing each write again costs more than the
-// scoring itself. Values are bound as the data layer binds them.
+// One statement run for many rows (the data layer keeps it prepared).
 class BatchStatement {
 public:
     BatchStatement(const Database& db, const QString& sql);
     void run(const QVariantList& params);
 
 private:
-    QSqlQuery query_;
+    Database db_;
     QString sql_;
 };
 
 // Rewrites every QSO that `select` gives for each list (its one parameter is
 // the list's id), all the lists in one transaction: `update` runs with the
-// values `row` makes of the n-th QSO (from 1) of its list.
+// values `row` makes of the n-th QSO (from 1) of its list, whose selected
+// columns it gets by position.
 void rewriteQsos(const Database& db, const QList<int>& lists, const QString& select, const QString& update,
-                 const RecountProgress& progress, const std::function<QVariantList(const QSqlRecord&, int n)>& row);
+                 const RecountProgress& progress, const std::function<QVariantList(const QVariantList&, int n)>& row);
 
 // The lists of a contest, active or not, by band and then id: the order in
 // which every batch over a contest visits them.

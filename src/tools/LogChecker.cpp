@@ -36,6 +36,8 @@ const QString kStepsOfQso = QStringLiteral(
     "SELECT [IDQSO], [Proces], [Resultat], [Conclusio] FROM [Corrector] WHERE [IDQSO] = ? ORDER BY rowid");
 const QString kExchangeKind = QStringLiteral("SELECT [TIPUS DE CONTROLS] FROM [DADES GENERALS] WHERE [NUM CONTEST] = ?");
 const QString kListQsos = QStringLiteral("SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = ?");
+const QString kQsosToCheck =
+    QStringLiteral("SELECT [ID], [INDICATIU NET], [QTH LOCATOR] FROM [LLIBRE] WHERE [ID LLISTA] = ? ORDER BY ");
 
 // A missing value is looked for as empty text, which never matches a Null.
 QVariant bound(const QString& text)
@@ -146,10 +148,9 @@ QStringList locatorCandidates(const QString& locator)
 QList<LocatorCount> otherLocators(const Database& contest, const QString& call, qint64 exceptId)
 {
     QList<LocatorCount> out;
-    for (const QSqlRecord& r : contest.select(kLocatorsOfCall, {bound(call), exceptId})) {
-        const QVariant l = r.value(0);
-        out.append({l.toString(), l.isNull(), r.value(1).toInt()});
-    }
+    Cursor r = contest.cursor(kLocatorsOfCall, {bound(call), exceptId});
+    while (r.next())
+        out.append({r.text(0), r.isNull(0), int(r.integer(1))});
     return out;
 }
 
@@ -239,9 +240,9 @@ LogChecker::LogChecker(Database contest, Database extres, int idioma)
 int LogChecker::checkList(int idLlista, const QString& order, const BeforeQso& beforeQso)
 {
     QList<CheckedQso> qsos;
-    for (const QSqlRecord& r : checkerQsos(contest_, idLlista, order))
-        qsos.append({r.value(QStringLiteral("ID")).toLongLong(), r.value(QStringLiteral("INDICATIU NET")).toString(),
-                     r.value(QStringLiteral("QTH LOCATOR")).toString()});
+    Cursor r = contest_.cursor(kQsosToCheck + order, {idLlista});
+    while (r.next())
+        qsos.append({r.integer(0), r.text(1), r.text(2)});
     return checkList(idLlista, qsos, beforeQso);
 }
 
@@ -280,9 +281,9 @@ int LogChecker::checkList(int idLlista, const QList<CheckedQso>& qsos, const Bef
 QList<CheckerStep> LogChecker::steps(const Database& extres, qint64 idQso)
 {
     QList<CheckerStep> out;
-    const QList<QSqlRecord> rows = idQso < 0 ? extres.select(kAllSteps) : extres.select(kStepsOfQso, {idQso});
-    for (const QSqlRecord& r : rows)
-        out.append({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+    Cursor r = idQso < 0 ? extres.cursor(kAllSteps) : extres.cursor(kStepsOfQso, {idQso});
+    while (r.next())
+        out.append({r.integer(0), r.text(1), r.text(2), r.text(3)});
     return out;
 }
 
