@@ -97,20 +97,25 @@ ChangeOutcome ChangeList::apply(const RecountProgress& progress) const
     const RecountLock lock;
     if (!lock.owns())
         return {};
-    const ContestRules rules = ContestRules::load(db_, numContest_);
-    const QList<int> lists = contestLists(db_, numContest_);
     ChangeOutcome outcome;
+    // One transaction for the whole of it: keys rebuilt but not recounted,
+    // or some lists done and others not, would be a contest in no state the
+    // operator asked for.
+    db_.transaction([&] {
+        const ContestRules rules = ContestRules::load(db_, numContest_);
+        const QList<int> lists = contestLists(db_, numContest_);
+        if (has(17))
+            outcome.outsideHours = reassignParts(lists, progress);
+        if (has(10))
+            renumberSent(rules, lists, progress);
+        // A station's key names its part when it counts again in each part.
+        if (has(19) || (has(17) && rules.repetirQsos))
+            PosarIDsRepeticio(db_, rules, lists, progress);
+        if (has(14))
+            PosarMs(db_, rules, lists, progress);
+        RecalcularConcurs(db_, numContest_, progress, lock);
+    });
     outcome.applied = true;
-    if (has(17))
-        outcome.outsideHours = reassignParts(lists, progress);
-    if (has(10))
-        renumberSent(rules, lists, progress);
-    // A station's key names its part when it counts again in each part.
-    if (has(19) || (has(17) && rules.repetirQsos))
-        PosarIDsRepeticio(db_, rules, lists, progress);
-    if (has(14))
-        PosarMs(db_, rules, lists, progress);
-    RecalcularConcurs(db_, numContest_, progress, lock);
     return outcome;
 }
 
@@ -118,7 +123,7 @@ bool ChangeList::reassignParts(const QList<int>& lists, const RecountProgress& p
 {
     bool outside = false;
     std::optional<ListSchedule> schedule;
-    rewriteQsos(db_, lists, kInTimeOrder, kWritePart, progress, [&](const QSqlRecord& r, int n) {
+    rewriteQsos(db_, lists, kInTimeOrder, kWritePart, progress, [&](const QVariantList& r, int n) {
         if (n == 1)
             schedule.emplace(db_, r.value(7).toInt());
         const int before = r.value(3).toInt();
@@ -142,7 +147,7 @@ void ChangeList::renumberSent(const ContestRules& rules, const QList<int>& lists
 {
     if (rules.tipusDeControls < 1 || rules.tipusDeControls > 3)
         return;
-    rewriteQsos(db_, lists, kInTimeOrder, kWriteSent, progress, [&](const QSqlRecord& r, int n) {
+    rewriteQsos(db_, lists, kInTimeOrder, kWriteSent, progress, [&](const QVariantList& r, int n) {
         QVariant sent;  // no exchange: none sent
         if (rules.tipusDeControls == 1)
             sent = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));

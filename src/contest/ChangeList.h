@@ -61,9 +61,8 @@ struct ChangeOutcome {
 //   14 multiplier keys rebuilt (PosarMs);
 //   11, 12, 13, 15, 16 nothing beyond the recount.
 // The parts come first whatever the order of the codes, so that every key
-// that holds a part holds the new one. Each list is written in one
-// transaction per step; a failure throws DbError and leaves the lists not
-// yet reached as they were (running the same changes again is harmless).
+// that holds a part holds the new one. Everything is written in one
+// transaction: a failure throws DbError and leaves the contest as it was.
 class ChangeList {
 public:
     ChangeList(Database db, int numContest, QList<int> codes);

@@ -108,8 +108,7 @@ void ChangeListWindow::Command3_Click()
         outcome = ChangeList(Database::open(QStringLiteral("Contest.mdb")), numContest_, codes)
                       .apply([this](int done, int total) { progress(done, total); });
     } catch (const DbError& e) {
-        // What is done stays done, and doing it again is harmless: the
-        // button stays for another try.
+        // Nothing was changed: the button stays for another try.
         running_ = false;
         command3_->setEnabled(true);
         sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));

@@ -419,8 +419,9 @@ int importTacContest(const Database& db, const Database& extres, const TacContes
         for (const QString& op : operators.split(u';', Qt::SkipEmptyParts))
             db.exec(QStringLiteral("INSERT INTO [Altres operadors] ([NUM CONTEST], [INDICATIU]) VALUES (?, ?)"),
                     {numContest, op});
+        // In the import's transaction: an imported contest is never left unscored.
+        RecalcularConcurs(db, numContest, progress);
     });
-    RecalcularConcurs(db, numContest, progress);
     return numContest;
 }
 

@@ -181,8 +181,9 @@ int importUreContest(const Database& db, const QString& folder, int entry)
                     {num, idLlista, from.isValid() ? toDb(from) : QVariant(), to.isValid() ? toDb(to) : QVariant(),
                      locator, locator.left(4), pv("ALTITUD")});
         }
+        // In the import's transaction: an imported contest is never left unscored.
+        RecalcularConcurs(db, num);
     });
-    RecalcularConcurs(db, num);
     return num;
 }
 

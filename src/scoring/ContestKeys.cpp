@@ -1,7 +1,5 @@
 #include "scoring/ContestKeys.h"
 
-#include <QSqlRecord>
-
 #include <algorithm>
 #include <tuple>
 
@@ -82,25 +80,26 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                        const RecountProgress& progress)
 {
     const bool bySerial = contest.tipusDeControls == 1;
-    for (int idLlista : lists) {
-        db.transaction([&] {
+    db.transaction([&] {
+        for (int idLlista : lists) {
             QList<DuplicateRow> rows;
-            for (const QSqlRecord& r : db.select(kDuplicateRows, {idLlista})) {
+            Cursor r = db.cursor(kDuplicateRows, {idLlista});
+            while (r.next()) {
                 DuplicateRow d;
                 d.id = r.value(0).toLongLong();
                 // An annulled QSO (a null mark counts as one) keeps its key
                 // and its mark, and still takes its place in its group.
-                const bool annulled = r.value(6).isNull() || r.value(6).toInt() != 0;
+                const bool annulled = r.isNull(6) || r.value(6).toInt() != 0;
                 if (annulled) {
-                    d.key = r.value(7).isNull() ? QString() : r.value(7).toString();
+                    d.key = r.text(7);
                     d.repetit = r.value(8).toInt() != 0;
                 } else {
-                    d.key = duplicateKey(r.value(1).toString(), r.value(2).toInt(), contest.repetirQsos);
+                    d.key = duplicateKey(r.text(1), r.value(2).toInt(), contest.repetirQsos);
                 }
                 d.group = d.key.toUpper();
-                d.serial = {!r.value(3).isNull(), r.value(3).toLongLong()};
-                d.data = r.value(4).toString();
-                d.hora = r.value(5).toString();
+                d.serial = {!r.isNull(3), r.value(3).toLongLong()};
+                d.data = r.text(4);
+                d.hora = r.text(5);
                 rows << d;
             }
             std::sort(rows.begin(), rows.end(), [bySerial](const DuplicateRow& a, const DuplicateRow& b) {
@@ -109,7 +108,6 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                 return std::tie(a.group, a.data, a.hora, a.serial, a.id) <
                        std::tie(b.group, b.data, b.hora, b.serial, b.id);
             });
-            BatchStatement write(db, kWriteDuplicate);
             const int total = static_cast<int>(rows.size());
             int done = 0;
             QString previous;
@@ -118,29 +116,31 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                     progress(++done, total);
                 // A QSO without a key is nobody's duplicate.
                 const bool repetit = d.repetit || (!d.group.isEmpty() && d.group == previous);
-                write.run({d.key, repetit ? 1 : 0, d.id});
+                db.exec(kWriteDuplicate, {d.key, repetit ? 1 : 0, d.id});
                 previous = d.group;
             }
-        });
-    }
+        }
+    });
 }
 
 void PosarMs(const Database& db, const ContestRules& contest, const QList<int>& lists, const RecountProgress& progress)
 {
-    rewriteQsos(db, lists, kMultiplierRows, kWriteMultiplier, progress, [&](const QSqlRecord& r, int) {
-        const bool valid = r.value(1).toInt() == 0 && r.value(2).toInt() == 0;
-        QVariant key = QString("");
-        if (valid) {
-            const std::optional<QString> k =
-                multiplierKey(contest, r.value(3).toString(), r.value(4).toString(), r.value(5).toInt());
-            key = k ? QVariant(*k) : r.value(6);
+    db.transaction([&] {
+        rewriteQsos(db, lists, kMultiplierRows, kWriteMultiplier, progress, [&](const QVariantList& r, int) {
+            const bool valid = r.value(1).toInt() == 0 && r.value(2).toInt() == 0;
+            QVariant key = QString("");
+            if (valid) {
+                const std::optional<QString> k =
+                    multiplierKey(contest, r.value(3).toString(), r.value(4).toString(), r.value(5).toInt());
+                key = k ? QVariant(*k) : r.value(6);
+            }
+            return QVariantList{key, r.value(0)};
+        });
+        if (contest.tipusMultiplicadors == 3) {
+            for (int idLlista : lists)
+                db.exec(kClearListMultipliers, {idLlista});
         }
-        return QVariantList{key, r.value(0)};
     });
-    if (contest.tipusMultiplicadors == 3) {
-        for (int idLlista : lists)
-            db.exec(kClearListMultipliers, {idLlista});
-    }
 }
 
 }  // namespace kx

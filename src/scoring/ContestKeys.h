@@ -29,15 +29,16 @@ QString movedToPart(const QString& key, int from, int to);
 // the contest's rule; of each group of equal non-empty keys the first counts
 // and the later ones are marked as duplicates. "First" is the order the log
 // window uses: by serial number in serial-number contests, else by date,
-// time and serial. One transaction per list.
+// time and serial. All the lists in one transaction: a failure leaves none
+// of them changed.
 void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QList<int>& lists,
                        const RecountProgress& progress = {});
 
 // `PosarMs`: every valid QSO of the lists gets its first multiplier key
 // under the contest's rules; duplicate and annulled QSOs get none, and the
 // second and third keys are emptied. With hand-entered multipliers (type 3)
-// every list's multiplier total and final score start again from 0. One
-// transaction per list.
+// every list's multiplier total and final score start again from 0. All in
+// one transaction.
 void PosarMs(const Database& db, const ContestRules& contest, const QList<int>& lists,
              const RecountProgress& progress = {});
 

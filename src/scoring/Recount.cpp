@@ -8,7 +8,6 @@
 #include "shell/Locators.h"
 
 #include <QHash>
-#include <QSqlError>
 #include <QSqlRecord>
 
 #include <stdexcept>
@@ -27,13 +26,16 @@ const QString kSpecials = QStringLiteral(
     "WHERE [NUM CONTEST] = ?");
 
 const QString kQsosOfList = QStringLiteral(
-    "SELECT [ID], [ID LLISTA], [PERIODE], [REPETIT], [NUL], [QTH LOCATOR], [CONTROL ENVIAT], [CONTROL REBUT], "
-    "[PUNTS], [MODE], [INDICATIU NET], [DATA], [HORA] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]");
-// A QSO outside every part keeps its distance.
+    "SELECT [ID], [PERIODE], [REPETIT], [NUL], [QTH LOCATOR], [CONTROL ENVIAT], [CONTROL REBUT], [PUNTS], [MODE], "
+    "[INDICATIU NET], [DATA], [HORA], [QRB], [PUNTS2] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]");
+// A QSO outside every part keeps its distance. Most recounts change the
+// points alone: writing only them spares the distance's index.
 const QString kWriteQso = QStringLiteral(
     "UPDATE [QSO] SET [QRB] = coalesce(?, [QRB]), [NUL] = ?, [PUNTS] = ? WHERE [ID] = ?");
 const QString kWriteQsoBoth = QStringLiteral(
     "UPDATE [QSO] SET [QRB] = coalesce(?, [QRB]), [NUL] = ?, [PUNTS] = ?, [PUNTS2] = ? WHERE [ID] = ?");
+const QString kWritePoints = QStringLiteral("UPDATE [QSO] SET [PUNTS] = ? WHERE [ID] = ?");
+const QString kWritePointsBoth = QStringLiteral("UPDATE [QSO] SET [PUNTS] = ?, [PUNTS2] = ? WHERE [ID] = ?");
 
 const QString kResetCredits = QStringLiteral("UPDATE [QSO] SET [Multiplicadors] = 0 WHERE [ID LLISTA] = ?");
 // Keys group without regard to case, as the column compares.
@@ -157,14 +159,58 @@ void creditSpecialStations(const Database& db, const ContestRules& contest, cons
         db.exec(kCreditStation, {list.idLlista, IndicatiuNet(s.value(0).toString(), true)});
 }
 
-QDate dateOf(const QVariant& v)
+// A QSO as the recount reads it: what scores it, and the figures it holds.
+struct StoredQso {
+    QsoValues values;
+    QDate data;
+    QTime hora;
+    QVariant qrb, nul, punts2;
+    QVariant punts;  // as stored; `values.punts` is the same as a number
+};
+
+std::optional<QString> textOrNull(const Cursor& c, int i)
 {
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+    if (c.isNull(i))
+        return std::nullopt;
+    return c.text(i);
 }
 
-QTime timeOf(const QVariant& v)
+QList<StoredQso> storedQsos(const Database& db, int idLlista)
 {
-    return QTime::fromString(v.toString().right(8), Qt::ISODate);
+    QList<StoredQso> rows;
+    Cursor c = db.cursor(kQsosOfList, {idLlista});
+    while (c.next()) {
+        StoredQso q;
+        QsoValues& v = q.values;
+        v.id = c.value(0).toLongLong();
+        v.idLlista = idLlista;
+        v.periode = c.value(1).toInt();
+        v.repetit = c.value(2).toInt() != 0;
+        q.nul = c.value(3);
+        v.nul = q.nul.toInt() != 0;
+        v.qthLocator = c.text(4);
+        v.controlEnviat = textOrNull(c, 5);
+        v.controlRebut = textOrNull(c, 6);
+        q.punts = c.value(7);
+        if (!q.punts.isNull())
+            v.punts = q.punts.toDouble();
+        v.mode = c.text(8);
+        v.indicatiuNet = c.text(9);
+        q.data = QDate::fromString(c.text(10).left(10), Qt::ISODate);
+        q.hora = QTime::fromString(c.text(11).right(8), Qt::ISODate);
+        q.qrb = c.value(12);
+        q.punts2 = c.value(13);
+        rows.append(q);
+    }
+    return rows;
+}
+
+// Whether a field already holds the whole number (or the Null) to be written.
+bool holds(const QVariant& stored, const QVariant& value)
+{
+    if (value.isNull())
+        return stored.isNull();
+    return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == value.toLongLong();
 }
 
 void recountList(const Database& db, const ContestRules& contest, const RuleTables& tables, bool estacioCatalana,
@@ -174,42 +220,50 @@ void recountList(const Database& db, const ContestRules& contest, const RuleTabl
     const bool regional = contest.hasRegionalScore();
     // The six-hour rule is the main score's; contest 10 has none.
     const bool sixHours = !regional && contest.categoria == QLatin1String("6HORAS");
-    BatchStatement write(db, regional ? kWriteQsoBoth : kWriteQso);
 
-    db.transaction([&] {
-        const QList<QSqlRecord> rows = db.select(kQsosOfList, {idLlista});
-        const int total = static_cast<int>(rows.size());
-        int done = 0;
-        for (const QSqlRecord& row : rows) {
-            if (progress)
-                progress(++done, total);
-            QsoValues qso = QsoValues::fromRecord(row);
-            const std::optional<PartRow> part = tables.part(idLlista, qso.periode);
-            QVariant qrb;
-            if (part) {
-                qrb = workedDistance(part->qthLocator, qso.qthLocator);
-                if (sixHours)
-                    qso.nul = HoraPrimerQSO(db, idLlista, dateOf(row.value(11)), timeOf(row.value(12)));
-            }
-            std::optional<ModeRow> mode;
-            std::optional<SpecialStation> special;
-            RegionalFlags flags{estacioCatalana, false};
-            if (part && !qso.repetit && !qso.nul) {
-                mode = tables.modeOf(qso.mode);
-                special = tables.special(qso.indicatiuNet);
-                if (regional && !estacioCatalana && qso.controlRebut)
-                    flags.receivedIsCata = EsMultiCata(*qso.controlRebut);
-            }
-            const PointFields fields = pointFields(
-                contest, PuntsQSO(contest, qso, part, mode, special, flags, list.factorMultiplicador));
-            QVariantList params{qrb, qso.nul ? 1 : 0, fields.punts};
-            if (regional)
-                params << fields.punts2.value_or(QVariant());
-            params << qso.id;
-            write.run(params);
+    const QList<StoredQso> rows = storedQsos(db, idLlista);
+    const int total = static_cast<int>(rows.size());
+    int done = 0;
+    for (const StoredQso& row : rows) {
+        if (progress)
+            progress(++done, total);
+        QsoValues qso = row.values;
+        const std::optional<PartRow> part = tables.part(idLlista, qso.periode);
+        QVariant qrb;
+        if (part) {
+            qrb = workedDistance(part->qthLocator, qso.qthLocator);
+            if (sixHours)
+                qso.nul = HoraPrimerQSO(db, idLlista, row.data, row.hora);
         }
-        RecalcularMultiplicadors(db, contest, list, estacioCatalana);
-    });
+        std::optional<ModeRow> mode;
+        std::optional<SpecialStation> special;
+        RegionalFlags flags{estacioCatalana, false};
+        if (part && !qso.repetit && !qso.nul) {
+            mode = tables.modeOf(qso.mode);
+            special = tables.special(qso.indicatiuNet);
+            if (regional && !estacioCatalana && qso.controlRebut)
+                flags.receivedIsCata = EsMultiCata(*qso.controlRebut);
+        }
+        const PointFields fields = pointFields(
+            contest, PuntsQSO(contest, qso, part, mode, special, flags, list.factorMultiplicador));
+        const QVariant nul = qso.nul ? 1 : 0;
+        const QVariant punts2 = regional ? fields.punts2.value_or(QVariant()) : QVariant();
+        // What a QSO already holds is not written again.
+        const bool samePoints = holds(row.punts, fields.punts) && (!regional || holds(row.punts2, punts2));
+        if ((qrb.isNull() || holds(row.qrb, qrb)) && holds(row.nul, nul)) {
+            if (samePoints)
+                continue;
+            if (regional)
+                db.exec(kWritePointsBoth, {fields.punts, punts2, qso.id});
+            else
+                db.exec(kWritePoints, {fields.punts, qso.id});
+        } else if (regional) {
+            db.exec(kWriteQsoBoth, {qrb, nul, fields.punts, punts2, qso.id});
+        } else {
+            db.exec(kWriteQso, {qrb, nul, fields.punts, qso.id});
+        }
+    }
+    RecalcularMultiplicadors(db, contest, list, estacioCatalana);
 }
 
 }  // namespace
@@ -225,37 +279,38 @@ RecountLock::~RecountLock()
         held_ = false;
 }
 
-BatchStatement::BatchStatement(const Database& db, const QString& sql) : query_(db.qt()), sql_(sql)
-{
-    if (!query_.prepare(sql))
-        throw DbError(QStringLiteral("Cannot prepare statement: %1\n%2").arg(query_.lastError().text(), sql));
-}
+BatchStatement::BatchStatement(const Database& db, const QString& sql) : db_(db), sql_(sql) {}
 
 void BatchStatement::run(const QVariantList& params)
 {
-    for (int i = 0; i < params.size(); ++i)
-        query_.bindValue(i, toDb(params.at(i)));
-    if (!query_.exec())
-        throw DbError(QStringLiteral("Statement failed: %1\n%2").arg(query_.lastError().text(), sql_));
+    db_.exec(sql_, params);
 }
 
 void rewriteQsos(const Database& db, const QList<int>& lists, const QString& select, const QString& update,
-                 const RecountProgress& progress, const std::function<QVariantList(const QSqlRecord&, int n)>& row)
+                 const RecountProgress& progress, const std::function<QVariantList(const QVariantList&, int n)>& row)
 {
-    for (int idLlista : lists) {
-        db.transaction([&] {
-            const QList<QSqlRecord> rows = db.select(select, {idLlista});
-            BatchStatement write(db, update);
+    db.transaction([&] {
+        for (int idLlista : lists) {
+            // Read whole before the list's rows are written.
+            QList<QVariantList> rows;
+            Cursor c = db.cursor(select, {idLlista});
+            while (c.next()) {
+                QVariantList values;
+                values.reserve(c.columnCount());
+                for (int i = 0; i < c.columnCount(); ++i)
+                    values.append(c.value(i));
+                rows.append(values);
+            }
             const int total = static_cast<int>(rows.size());
             int n = 0;
-            for (const QSqlRecord& r : rows) {
+            for (const QVariantList& r : rows) {
                 ++n;
                 if (progress)
                     progress(n, total);
-                write.run(row(r, n));
+                db.exec(update, row(r, n));
             }
-        });
-    }
+        }
+    });
 }
 
 QList<int> contestLists(const Database& db, int numContest)
@@ -310,11 +365,15 @@ void RecalcularConcurs(const Database& db, int numContest, const RecountProgress
 {
     if (!held.owns())
         throw std::logic_error("RecalcularConcurs needs the recount lock");
-    const ContestRules contest = ContestRules::load(db, numContest);
-    const bool estacioCatalana = contest.hasRegionalScore() && EstacioCatalana(contest.matricula);
-    const RuleTables tables(db, numContest);
-    for (int idLlista : contestLists(db, numContest))
-        recountList(db, contest, tables, estacioCatalana, idLlista, progress);
+    // One transaction for the whole contest: a recount cut short (a failure,
+    // the program killed) leaves no list recounted beside lists that are not.
+    db.transaction([&] {
+        const ContestRules contest = ContestRules::load(db, numContest);
+        const bool estacioCatalana = contest.hasRegionalScore() && EstacioCatalana(contest.matricula);
+        const RuleTables tables(db, numContest);
+        for (int idLlista : contestLists(db, numContest))
+            recountList(db, contest, tables, estacioCatalana, idLlista, progress);
+    });
 }
 
 }  // namespace kx

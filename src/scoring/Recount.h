@@ -3,8 +3,6 @@
 #include "scoring/ContestRules.h"
 
 #include <QList>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 
@@ -34,24 +32,23 @@ private:
     static inline bool held_ = false;
 };
 
-// One statement prepared once and run for many rows: a recount writes tens
-// of thousands of QSOs, and preparing each write again costs more than the
-// scoring itself. Values are bound as the data layer binds them.
+// One statement run for many rows (the data layer keeps it prepared).
 class BatchStatement {
 public:
     BatchStatement(const Database& db, const QString& sql);
     void run(const QVariantList& params);
 
 private:
-    QSqlQuery query_;
+    Database db_;
     QString sql_;
 };
 
 // Rewrites every QSO that `select` gives for each list (its one parameter is
-// the list's id), one transaction per list: `update` runs with the values
-// `row` makes of the n-th QSO (from 1) of its list.
+// the list's id), all the lists in one transaction: `update` runs with the
+// values `row` makes of the n-th QSO (from 1) of its list, whose selected
+// columns it gets by position.
 void rewriteQsos(const Database& db, const QList<int>& lists, const QString& select, const QString& update,
-                 const RecountProgress& progress, const std::function<QVariantList(const QSqlRecord&, int n)>& row);
+                 const RecountProgress& progress, const std::function<QVariantList(const QVariantList&, int n)>& row);
 
 // The lists of a contest, active or not, by band and then id: the order in
 // which every batch over a contest visits them.
@@ -73,10 +70,11 @@ void RecalcularMultiplicadors(const Database& db, const ContestRules& contest, c
 void RecalcularMultiplicadors(const Database& db, int idLlista);
 
 // `RecalcularConcurs`: brings every stored figure of a contest in line with
-// its rules. For each list, in one transaction: each QSO's distance from its
-// part's own locator, its annulment in the six-hour category, its points
-// (a QSO outside every part scores 0), then the multiplier credits and the
-// list's totals. False, with nothing done, when another recount runs.
+// its rules, the whole contest in one transaction. For each list: each
+// QSO's distance from its part's own locator, its annulment in the six-hour
+// category, its points (a QSO outside every part scores 0), then the
+// multiplier credits and the list's totals. False, with nothing done, when
+// another recount runs.
 bool RecalcularConcurs(const Database& db, int numContest, const RecountProgress& progress = {});
 // The same for a caller that already holds the lock (the list of changes).
 void RecalcularConcurs(const Database& db, int numContest, const RecountProgress& progress, const RecountLock& held);

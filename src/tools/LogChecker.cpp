@@ -8,13 +8,16 @@ namespace {
 
 constexpr int kCallsignSlots = 30;
 constexpr int kLocatorSlots = 20;
-// Verdicts are committed in batches: one sync per QSO would cost more than
-// the whole check, and a long transaction would keep other stations waiting.
-constexpr int kBatch = 64;
 
 // Letters often taken for one another, each with its replacement.
 constexpr char16_t kPairs[][2] = {{u'U', u'V'}, {u'V', u'U'}, {u'K', u'Q'}, {u'Q', u'K'},
                                   {u'H', u'O'}, {u'O', u'H'}, {u'B', u'R'}, {u'R', u'B'}};
+
+// Files made before the look-ups had their indexes get them when a check
+// starts: without them every look-up reads the whole QSO table.
+const QString kCallLocatorIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS [QSO.ix_call_locator] ON [QSO] ([INDICATIU NET], [QTH LOCATOR])");
+const QString kStepsIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS [Corrector.ix_qso] ON [Corrector] ([IDQSO])");
 
 const QString kLocatorsOfCall = QStringLiteral(
     "SELECT [QTH LOCATOR], count([QTH LOCATOR]) AS [Quants] FROM [QSO] "
@@ -33,6 +36,8 @@ const QString kStepsOfQso = QStringLiteral(
     "SELECT [IDQSO], [Proces], [Resultat], [Conclusio] FROM [Corrector] WHERE [IDQSO] = ? ORDER BY rowid");
 const QString kExchangeKind = QStringLiteral("SELECT [TIPUS DE CONTROLS] FROM [DADES GENERALS] WHERE [NUM CONTEST] = ?");
 const QString kListQsos = QStringLiteral("SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = ?");
+const QString kQsosToCheck =
+    QStringLiteral("SELECT [ID], [INDICATIU NET], [QTH LOCATOR] FROM [LLIBRE] WHERE [ID LLISTA] = ? ORDER BY ");
 
 // A missing value is looked for as empty text, which never matches a Null.
 QVariant bound(const QString& text)
@@ -143,10 +148,9 @@ QStringList locatorCandidates(const QString& locator)
 QList<LocatorCount> otherLocators(const Database& contest, const QString& call, qint64 exceptId)
 {
     QList<LocatorCount> out;
-    for (const QSqlRecord& r : contest.select(kLocatorsOfCall, {bound(call), exceptId})) {
-        const QVariant l = r.value(0);
-        out.append({l.toString(), l.isNull(), r.value(1).toInt()});
-    }
+    Cursor r = contest.cursor(kLocatorsOfCall, {bound(call), exceptId});
+    while (r.next())
+        out.append({r.text(0), r.isNull(0), int(r.integer(1))});
     return out;
 }
 
@@ -236,9 +240,9 @@ LogChecker::LogChecker(Database contest, Database extres, int idioma)
 int LogChecker::checkList(int idLlista, const QString& order, const BeforeQso& beforeQso)
 {
     QList<CheckedQso> qsos;
-    for (const QSqlRecord& r : checkerQsos(contest_, idLlista, order))
-        qsos.append({r.value(QStringLiteral("ID")).toLongLong(), r.value(QStringLiteral("INDICATIU NET")).toString(),
-                     r.value(QStringLiteral("QTH LOCATOR")).toString()});
+    Cursor r = contest_.cursor(kQsosToCheck + order, {idLlista});
+    while (r.next())
+        qsos.append({r.integer(0), r.text(1), r.text(2)});
     return checkList(idLlista, qsos, beforeQso);
 }
 
@@ -246,55 +250,40 @@ int LogChecker::checkList(int idLlista, const QList<CheckedQso>& qsos, const Bef
 {
     if (qsos.isEmpty())
         return 0;
-    contest_.exec(kClearMarks, {idLlista});
-    extres_.exec(kClearSteps);
-    int judged = 0;
-    bool open = false;
-    const auto commit = [&] {
-        if (!open)
-            return;
-        open = false;
-        extres_.commit();
-        contest_.commit();
-    };
-    try {
-        for (const CheckedQso& q : qsos) {
-            if (beforeQso && !beforeQso(judged, q))
-                break;
-            if (!open) {
-                contest_.begin();
-                try {
-                    extres_.begin();
-                } catch (...) {
-                    contest_.rollback();
-                    throw;
-                }
-                open = true;
-            }
-            const QsoVerdict v = judgeQso(contest_, q.id, q.call, q.locator, idioma_);
-            for (const CheckerStep& s : v.steps)
-                extres_.exec(kAddStep, {s.idQso, s.proces, s.resultat, s.conclusio});
-            contest_.exec(kSetMark, {v.correct ? 1 : 0, q.id});
-            if (++judged % kBatch == 0)
-                commit();
-        }
-        commit();
-    } catch (...) {
-        if (open) {
-            extres_.rollback();
-            contest_.rollback();
-        }
-        throw;
+    contest_.exec(kCallLocatorIndex);
+    extres_.exec(kStepsIndex);
+    QList<QsoVerdict> verdicts;
+    verdicts.reserve(qsos.size());
+    for (const CheckedQso& q : qsos) {
+        if (beforeQso && !beforeQso(int(verdicts.size()), q))
+            break;
+        verdicts.append(judgeQso(contest_, q.id, q.call, q.locator, idioma_));
     }
-    return judged;
+    // The verdicts are written together once the look-ups are done, with no
+    // events running meanwhile: a failure leaves the last check's marks and
+    // rows whole, and nothing another window writes during the check can
+    // end up in this transaction.
+    contest_.transaction([&] {
+        extres_.transaction([&] {
+            contest_.exec(kClearMarks, {idLlista});
+            extres_.exec(kClearSteps);
+            for (qsizetype i = 0; i < verdicts.size(); ++i) {
+                const QsoVerdict& v = verdicts.at(i);
+                for (const CheckerStep& s : v.steps)
+                    extres_.exec(kAddStep, {s.idQso, s.proces, s.resultat, s.conclusio});
+                contest_.exec(kSetMark, {v.correct ? 1 : 0, qsos.at(i).id});
+            }
+        });
+    });
+    return int(verdicts.size());
 }
 
 QList<CheckerStep> LogChecker::steps(const Database& extres, qint64 idQso)
 {
     QList<CheckerStep> out;
-    const QList<QSqlRecord> rows = idQso < 0 ? extres.select(kAllSteps) : extres.select(kStepsOfQso, {idQso});
-    for (const QSqlRecord& r : rows)
-        out.append({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
+    Cursor r = idQso < 0 ? extres.cursor(kAllSteps) : extres.cursor(kStepsOfQso, {idQso});
+    while (r.next())
+        out.append({r.integer(0), r.text(1), r.text(2), r.text(3)});
     return out;
 }
 

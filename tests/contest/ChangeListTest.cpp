@@ -218,6 +218,42 @@ TEST_F(ChangeListTest, RenumbersTheSentExchangeOfEachList)
     }
 }
 
+// Parts, serials and keys are rebuilt and the contest recounted as one
+// whole: refused at the very end, nothing of it is kept.
+TEST_F(ChangeListTest, ARefusedChangeLeavesTheWholeContestAsItWas)
+{
+    ContestBuilder b;
+    b.exchange(1).repeatQsos(true);
+    const int first = b.list();
+    const int second = b.list(List().band(432));
+    for (int list : {first, second}) {
+        b.qso(list, Qso().at(QStringLiteral("2026-07-04"), QStringLiteral("16:00:00")).sent("999").key(QStringLiteral("old")));
+        b.qso(list, Qso().at(QStringLiteral("2026-07-05"), QStringLiteral("15:00:00")).sent("999").part(2));
+    }
+    const auto contents = [&] {
+        QStringList out;
+        for (const char* sql : {"SELECT * FROM [QSO] ORDER BY [ID]", "SELECT * FROM [Llistes] ORDER BY [ID LLISTA]"}) {
+            for (const QSqlRecord& r : db.select(QString::fromLatin1(sql))) {
+                QStringList fields;
+                for (int i = 0; i < r.count(); ++i)
+                    fields << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
+                out << fields.join(u'|');
+            }
+        }
+        return out;
+    };
+    const QStringList before = contents();
+    const QList<int> codes = {17, 10, 19, 14, 12};
+    // The last list's totals are the last thing written.
+    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON [Llistes] WHEN OLD.[ID LLISTA] = " + QString::number(second)
+            + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(ChangeList(db, b.contest(), codes).apply(), DbError);
+    EXPECT_EQ(contents(), before);
+    db.exec(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_TRUE(ChangeList(db, b.contest(), codes).apply().applied);
+    EXPECT_NE(contents(), before);
+}
+
 TEST_F(ChangeListTest, RefusesWhileARecountRuns)
 {
     ContestBuilder b;

@@ -385,6 +385,21 @@ TEST_F(TacImport, RefusesDamagedBandLogsNamingTheFileAndWritesNothing)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
 }
 
+// The recount belongs to the import: refused, nothing of the contest stays.
+TEST_F(TacImport, ARefusedRecountLeavesNothingImported)
+{
+    TacContest tac{"040501", "x", {"144"}, {}, {"EA3XX"}};
+    tac.paths = {bandLog(root.path(), "TL_C_144", "TL040501",
+                         datFile("QSOUSED=0\r\nQSOCALCMETHOD=1\r\n", {qso("20040501", "1400", "F5AB", "1", "1", "1", "JN03AA")}),
+                         "")};
+    const qint64 contests = db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong();
+    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON [QSO] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    int last = 0;
+    EXPECT_THROW(importTacContest(db, extres, tac, &last), DbError);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong(), contests);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
+}
+
 TEST_F(TacImport, SurvivesRandomDamage)
 {
     const QByteArray good = datFile("OWNWWL=JN11CK\r\nQSOUSED=1\r\nQSOCALCMETHOD=1\r\n",

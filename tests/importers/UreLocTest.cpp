@@ -154,3 +154,20 @@ TEST(UreLoc, RefusesDamagedFilesNamingThem)
     EXPECT_THROW(importUreContest(db, dir.path(), 2), ImportError);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals] WHERE [CODI PREDEFINIT] = 3").toInt(), 0);
 }
+
+// The recount belongs to the import: refused, nothing of the contest stays.
+TEST(UreLoc, ARefusedRecountLeavesNothingImported)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    save(dir.filePath("TACPART.DBF"), participant("EA7XX").bytes());
+    DbaseBuilder vhf = qsoFile();
+    vhf.record({"20050507", "1500", "EA5AA", "59", "9", "59", "3", "SSB", "IM99AA", ""});
+    save(dir.filePath("TACVHFFO.DBF"), vhf.bytes());
+    const Database db = Database::open("Contest.mdb");
+    const qint64 contests = db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong();
+    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON [QSO] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(importUreContest(db, dir.path(), 2), DbError);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong(), contests);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
+}

@@ -165,6 +165,39 @@ TEST_F(ContestKeysTest, GivesValidQsosTheirMultiplierKeyAndOthersNone)
     }
 }
 
+// A batch over a contest's lists is all or nothing: one refused write in the
+// last list leaves the first as it was.
+TEST_F(ContestKeysTest, ABatchRefusedInOneListChangesNone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ContestRules&, const QList<int>&)> batch;
+    };
+    const std::vector<Case> cases = {
+        {"duplicate keys", [&](const ContestRules& r, const QList<int>& lists) { PosarIDsRepeticio(db, r, lists); }},
+        {"multiplier keys", [&](const ContestRules& r, const QList<int>& lists) { PosarMs(db, r, lists); }},
+    };
+    const QStringList fields = {"ID REPETICIO", "REPETIT", "ID MULTIPLICADOR", "ID MULTIPLICADOR 2"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContestBuilder b;
+        const int first = b.list();
+        const int second = b.list(List().band(432));
+        for (int list : {first, second}) {
+            for (int i = 0; i < 2; ++i)
+                b.qso(list, Qso().key(QStringLiteral("old")).key2(QStringLiteral("old")).set("ID REPETICIO", "old"));
+        }
+        const QList<QVariantList> before = rows(first, fields);
+        db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON [QSO] WHEN OLD.[ID LLISTA] = " + QString::number(second)
+                + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        EXPECT_THROW(c.batch(ContestRules::load(db, b.contest()), {first, second}), DbError);
+        db.exec(QStringLiteral("DROP TRIGGER refuse"));
+        EXPECT_EQ(rows(first, fields), before);
+        c.batch(ContestRules::load(db, b.contest()), {first, second});
+        EXPECT_NE(rows(first, fields), before);
+    }
+}
+
 // Rebuilding the keys and recounting gives the log typed afresh under the
 // new duplicate and multiplier rules.
 TEST_F(ContestKeysTest, RebuiltKeysEqualThoseOfALogTypedUnderTheNewRules)

@@ -1,10 +1,18 @@
 #include "scoring/Recount.h"
 
+#include "schema/ProgramFolder.h"
 #include "scoring/FreshEntry.h"
 #include "support/TempFolder.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 using namespace kx;
@@ -242,6 +250,145 @@ TEST_F(RecountTest, AFailingListIsLeftAsItWas)
     EXPECT_THROW(RecalcularConcurs(db, b.contest()), DbError);
     EXPECT_EQ(qso(id).value("PUNTS").toInt(), 7);
     EXPECT_FALSE(RecountLock::busy());
+}
+
+// ---------------------------------------------------------------------------
+// A recount killed at any moment: the contest is found either wholly as it
+// was or wholly recounted, never with some lists done and others not.
+
+const char* const kKillFolder = "KX_RECOUNT_FOLDER";
+constexpr int kKillLists = 12;
+constexpr int kKillQsosPerList = 40;
+constexpr int kPausedKills = 20;
+constexpr int kTimedKills = 4;
+
+// The child: recounts the contest; with KX_RECOUNT_PAUSE = n it says so at
+// the n-th QSO and waits there to be killed.
+TEST(RecountKilled, RecountChild)
+{
+    const QString where = qEnvironmentVariable(kKillFolder);
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only inside the kill test";
+    Database::closeAll();
+    ProgramFolder::setPath(where);
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    const int pauseAt = qEnvironmentVariableIntValue("KX_RECOUNT_PAUSE");
+    int seen = 0;
+    std::puts("recount begins");
+    std::fflush(stdout);
+    ASSERT_TRUE(RecalcularConcurs(db, qEnvironmentVariableIntValue("KX_RECOUNT_CONTEST"), [&](int, int) {
+        if (++seen != pauseAt)
+            return;
+        std::puts("recount paused");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }));
+}
+
+QStringList rowsOf(const Database& db, const QString& sql)
+{
+    QStringList rows;
+    for (const QSqlRecord& r : db.select(sql)) {
+        QStringList fields;
+        for (int i = 0; i < r.count(); ++i)
+            fields << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
+        rows << fields.join(u'|');
+    }
+    return rows;
+}
+
+QStringList listFigures(const Database& db)
+{
+    return rowsOf(db, QStringLiteral("SELECT * FROM [Llistes] ORDER BY [ID LLISTA]"));
+}
+
+// Every stored figure the recount may change, row by row.
+QStringList contestFigures(const Database& db)
+{
+    return rowsOf(db, QStringLiteral("SELECT * FROM [QSO] ORDER BY [ID]")) + listFigures(db);
+}
+
+TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
+{
+    test::ProgramFolderFixture folder;
+    ContestBuilder b;
+    b.mode(QStringLiteral("CW"), QStringLiteral("C"), 2.0, 3);
+    b.db().transaction([&] {
+        for (int l = 0; l < kKillLists; ++l) {
+            const int list = b.list(List().band(144 + l));
+            for (int i = 0; i < kKillQsosPerList; ++i) {
+                const QString locator = QStringLiteral("JN%1%2AA").arg(i % 10).arg((i + l) % 10);
+                b.qso(list, Qso()
+                                .call(QStringLiteral("EA3K%1").arg(i))
+                                .locator(locator)
+                                .mode(i % 2 ? QStringLiteral("CW") : QStringLiteral("SSB"))
+                                .key(locator.left(4))
+                                .qrb(1)
+                                .points(1));
+            }
+        }
+    });
+    // New rules since the QSOs were scored: every list changes.
+    b.pointsPerKm(3.0);
+    const Database db = b.db();
+    const QStringList before = contestFigures(db);
+    const QStringList listsBefore = listFigures(db);
+    const QString file = folder.file(QStringLiteral("Contest.mdb"));
+    const QString pristine = file + QStringLiteral(".pristine");
+    Database::closeAll();
+    ASSERT_TRUE(QFile::copy(file, pristine));
+    const auto restore = [&] {
+        Database::closeAll();
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(pristine, file));
+    };
+
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(RecalcularConcurs(Database::open(QStringLiteral("Contest.mdb")), b.contest()));
+    const qint64 recountMs = took.elapsed();
+    const QStringList after = contestFigures(Database::open(QStringLiteral("Contest.mdb")));
+    const QStringList listsAfter = listFigures(Database::open(QStringLiteral("Contest.mdb")));
+    ASSERT_EQ(listsAfter.size(), kKillLists);
+    for (int l = 0; l < kKillLists; ++l)
+        EXPECT_NE(listsBefore.at(l), listsAfter.at(l)) << l;
+
+    const int total = kKillLists * kKillQsosPerList;
+    int partly = 0;
+    for (int k = 0; k < kPausedKills + kTimedKills; ++k) {
+        SCOPED_TRACE(k);
+        restore();
+        const bool paused = k < kPausedKills;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKillFolder), folder.path());
+        env.insert(QStringLiteral("KX_RECOUNT_CONTEST"), QString::number(b.contest()));
+        env.insert(QStringLiteral("KX_RECOUNT_PAUSE"), QString::number(paused ? 1 + k * total / kPausedKills : 0));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RecountKilled.RecountChild")});
+        // Paused kills land between two QSOs of any list; timed ones anywhere,
+        // the totals and the commit included.
+        const QByteArray awaited = paused ? "recount paused" : "recount begins";
+        QByteArray out;
+        const QDeadlineTimer deadline(60000);
+        while (!out.contains(awaited) && !deadline.hasExpired() && child.waitForReadyRead(1000))
+            out += child.readAll();
+        ASSERT_TRUE(out.contains(awaited)) << out.toStdString();
+        if (!paused)
+            QThread::usleep(quint64(recountMs * 1000 * (k - kPausedKills) / kTimedKills));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        const Database found = Database::open(QStringLiteral("Contest.mdb"));
+        EXPECT_EQ(found.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QStringList figures = contestFigures(found);
+        if (figures != before && figures != after)
+            ++partly;
+    }
+    EXPECT_EQ(partly, 0) << "of " << kPausedKills + kTimedKills << " kills left the contest partly recounted";
 }
 
 }  // namespace

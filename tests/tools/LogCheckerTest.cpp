@@ -4,7 +4,9 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
+#include <QSqlDriver>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -295,6 +297,36 @@ TEST_F(LogCheckerTest, StoppingEarlyLeavesTheRestUnconfirmed)
     EXPECT_EQ(LogChecker::steps(extres, second).size(), 0);
 }
 
+// The verdicts of a long list are written as one: refused at its last QSO,
+// the check leaves the marks and rows of the check before it.
+TEST_F(LogCheckerTest, ARefusedVerdictLeavesTheLastCheckWhole)
+{
+    history();
+    ContestBuilder now;
+    const int earlier = now.list(List().band(432));
+    now.qso(earlier, Qso().call("ZZ1ZZ").locator("JN11AA"));
+    const int l = now.list();
+    QList<qint64> ids;
+    for (int i = 0; i < 100; ++i)
+        ids << now.qso(l, Qso().call("EA3AAA").locator("JN11CK"));
+    const QString order = checkerOrder(contest, now.contest());
+    LogChecker checker(contest, extres, 0);
+    checker.checkList(earlier, order);
+    const QList<CheckerStep> rows = LogChecker::steps(extres);
+
+    contest.exec("CREATE TRIGGER refuse BEFORE UPDATE OF [Marca] ON [QSO] WHEN NEW.[Marca] = 1 AND NEW.[ID] = "
+                 + QString::number(ids.last()) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(checker.checkList(l, order), DbError);
+    for (qint64 id : ids)
+        EXPECT_EQ(marca(id), 0) << id;
+    EXPECT_EQ(LogChecker::steps(extres), rows);
+
+    contest.exec(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_EQ(checker.checkList(l, order), 100);
+    for (qint64 id : ids)
+        EXPECT_EQ(marca(id), 1) << id;
+}
+
 TEST_F(LogCheckerTest, QuotesAndMissingValuesAreLookedUpAsTheyStand)
 {
     ContestBuilder past;
@@ -334,6 +366,96 @@ TEST_F(LogCheckerTest, TheOrderFollowsTheExchange)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).value(QStringLiteral("ID")).toLongLong(), early);
     EXPECT_EQ(rows.at(1).value(QStringLiteral("ID")).toLongLong(), late);
+}
+
+// Every statement a connection runs while it is watched, each text once.
+class StatementLog {
+public:
+    explicit StatementLog(const Database& db) : handle_(handleOf(db))
+    {
+        sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementLog::seen, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    // The plan lines of each statement that reads rows, by statement.
+    QList<std::pair<QString, QStringList>> plans() const
+    {
+        QList<std::pair<QString, QStringList>> out;
+        for (const QString& sql : statements_) {
+            const QString verb = sql.trimmed().section(u' ', 0, 0).toUpper();
+            if (verb != QLatin1String("SELECT") && verb != QLatin1String("UPDATE") && verb != QLatin1String("DELETE"))
+                continue;
+            sqlite3_stmt* st = nullptr;
+            const QByteArray text = ("EXPLAIN QUERY PLAN " + sql).toUtf8();
+            if (sqlite3_prepare_v2(handle_, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
+                ADD_FAILURE() << sqlite3_errmsg(handle_) << ": " << sql.toStdString();
+                continue;
+            }
+            QStringList lines;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            sqlite3_finalize(st);
+            out.append({sql, lines});
+        }
+        return out;
+    }
+
+private:
+    static sqlite3* handleOf(const Database& db)
+    {
+        const QVariant handle = db.qt().driver()->handle();
+        return *static_cast<sqlite3* const*>(handle.constData());
+    }
+    static int seen(unsigned, void* self, void* statement, void*)
+    {
+        auto* log = static_cast<StatementLog*>(self);
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        if (!log->statements_.contains(sql))
+            log->statements_.append(sql);
+        return 0;
+    }
+    sqlite3* handle_;
+    QStringList statements_;
+};
+
+// A file made before the look-ups had their indexes: the check finds every
+// row it looks up through an index, never by reading a whole table.
+TEST_F(LogCheckerTest, EveryLookUpSearchesAnIndexInAnOlderFile)
+{
+    history();
+    ContestBuilder now;
+    const Planted p = plant(now);
+    contest.exec(QStringLiteral("DROP INDEX [QSO.ix_call_locator]"));
+    extres.exec(QStringLiteral("DROP INDEX [Corrector.ix_qso]"));
+    Database::closeAll();
+    contest = Database::open(QStringLiteral("Contest.mdb"));
+    extres = Database::open(QStringLiteral("Extres.mdb"));
+
+    QList<std::pair<QString, QStringList>> plans;
+    {
+        const StatementLog contestLog(contest);
+        const StatementLog extresLog(extres);
+        LogChecker(contest, extres, 0).checkList(p.list, checkerOrder(contest, now.contest()));
+        LogChecker::steps(extres, p.good);
+        otherLocators(contest, QStringLiteral("EA3AAA"), p.good);
+        plans = contestLog.plans() + extresLog.plans();
+    }
+    int lookUps = 0;
+    for (const auto& [sql, lines] : plans) {
+        SCOPED_TRACE(sql.toStdString());
+        if (!sql.contains(QLatin1String("WHERE")))
+            continue;
+        ++lookUps;
+        EXPECT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("USE TEMP B-TREE")))
+                continue;
+            EXPECT_TRUE(line.startsWith(QLatin1String("SEARCH ")) && line.contains(QLatin1String(" USING "))) << line.toStdString();
+        }
+    }
+    EXPECT_GE(lookUps, 4);
 }
 
 }  // namespace
