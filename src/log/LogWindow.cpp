@@ -249,7 +249,7 @@ void LogWindow::build()
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex at = grid_->currentIndex();
         resetColumn_ = at.isValid() ? at.column() : -1;
-        resetId_ = at.isValid() && at.row() < model_->count() ? model_->record(at.row()).value(QStringLiteral("ID")).toLongLong() : 0;
+        resetId_ = at.isValid() && at.row() < model_->count() ? model_->id(at.row()) : 0;
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         // An empty list gets its first QSO at the grid's next move, not here.
