@@ -532,8 +532,9 @@ void LogWindow::load()
                 model_->addRecord(session_->firstQsoValues());  // `NouQSO`
             showTotals(session_->openingTotals());
             session_->clearAutomaticMultipliers();
+            // Credits cleared change values, not which QSOs are listed nor their order.
             if (session_->contest().tipusMultiplicadors != 3)
-                model_->requery();
+                model_->reread();
             picture2_->move(0, 0);
             frame2_->setVisible(session_->contest().tipusDeControls == 1);
             if (mainWindow() && narrowScreen(this))

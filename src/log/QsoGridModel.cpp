@@ -146,6 +146,13 @@ void QsoGridModel::requery()
     endResetModel();
 }
 
+void QsoGridModel::reread()
+{
+    forgetRows();
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 int QsoGridModel::position(const QString& field) const
 {
     const auto exact = byName_.constFind(field);

@@ -63,6 +63,9 @@ public:
     void setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     // Reads the rows again; a row being edited is dropped.
     void requery();
+    // Reads the stored rows again in their places: after writes that change
+    // their values, not which QSOs the list holds nor their order.
+    void reread();
     bool readOnly() const { return readOnly_; }
     QString sql() const { return sql_; }
 
@@ -127,7 +130,7 @@ signals:
 private:
     using Row = QVariantList;  // by the query's column positions
     // Rows read at a time, and blocks kept: a grid page is some 40 rows.
-    static constexpr int kBlockRows = 128;
+    static constexpr int kBlockRows = 64;
     static constexpr int kBlocks = 8;
     struct Block {
         int first = -1;  // row of its first QSO, -1 when free
