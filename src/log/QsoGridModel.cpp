@@ -4,6 +4,7 @@
 #include "shell/Translation.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QTime>
 
@@ -102,11 +103,18 @@ void QsoGridModel::setSource(const Database& db, const QString& sql, const QVari
     sql_ = sql;
     params_ = params;
     readOnly_ = readOnly;
-    // A block of rows is the query's own rows picked by key, so it has the
-    // query's columns whatever the query; the key list is padded to one
-    // length so that the statement is prepared once.
-    const QStringList marks(kBlockRows, QStringLiteral("?"));
-    blockSql_ = "SELECT * FROM (" + sql_ + ") WHERE [ID] IN (" + marks.join(',') + ')';
+    // A block of rows is read by key from the query's source: its filter
+    // chose the keys already, and its order is the keys' own. Left inside the
+    // query, the engine would go through the whole list to find each block.
+    // Any other query is read whole and its rows picked by key. The key list
+    // is padded to one length so that the statement is prepared once.
+    static const QRegularExpression oneSource(
+        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\](?:\s+AS\s+\[[^\]]+\])?)\s+(?:WHERE|ORDER\s+BY)\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString keys = " WHERE [ID] IN (" + QStringList(kBlockRows, QStringLiteral("?")).join(',') + ')';
+    const QRegularExpressionMatch source = oneSource.match(sql_);
+    blockTakesParams_ = !source.hasMatch();
+    blockSql_ = source.hasMatch() ? "SELECT * FROM " + source.captured(1) + keys : "SELECT * FROM (" + sql_ + ')' + keys;
     writable_.clear();
     if (!readOnly_)
         for (const QString& f : db_.fields(kTable))
@@ -185,7 +193,7 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
     b.first = -1;
     b.rows.clear();
     const int n = std::min(kBlockRows, count() - first);
-    QVariantList params = params_;
+    QVariantList params = blockTakesParams_ ? params_ : QVariantList();
     for (int i = 0; i < kBlockRows; ++i)
         params << keys_[first + std::min(i, n - 1)];
     QHash<qint64, Row> found;

@@ -151,6 +151,7 @@ private:
     Database db_;
     QString sql_;
     QString blockSql_;
+    bool blockTakesParams_ = false;
     QVariantList params_;
     bool readOnly_ = true;
     std::vector<qint64> keys_;

@@ -94,6 +94,10 @@ TEST_F(QsoGridPagingTest, EveryRowOfAListLargerThanTheCacheIsTheStoredOne)
     const std::vector<Case> cases = {
         {"log", logSql(), logParams(), false},
         {"search", LogSession::searchSql(everything), {}, true},
+        {"any other query",
+         QStringLiteral("SELECT [INDICATIU], [HORA], [ID] FROM [LLIBRE] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU] DESC"),
+         {list},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
