@@ -66,7 +66,7 @@ void reloadStoredRow(QsoGridModel& model, int row)
     if (row < 0 || row >= model.count())
         return;
     // Writing a field back unchanged makes the model read the whole row again.
-    model.setValue(row, QStringLiteral("ID LLISTA"), model.record(row).value(QStringLiteral("ID LLISTA")));
+    model.setValue(row, QStringLiteral("ID LLISTA"), model.storedValue(row, QStringLiteral("ID LLISTA")));
     model.storeRow();
 }
 
@@ -346,11 +346,11 @@ void CellValidation::partFromMoment(Run& r)
     // Within the part, the new moment may still reorder the QSO's group.
     if (!model_.text(r.row, kIdRepeticio).isEmpty()) {
         store(r);
-        const DuplicateGroups::Result g = groups_.rejudgeGroupOf(model_.record(r.row).value(QStringLiteral("ID")).toLongLong());
+        const DuplicateGroups::Result g = groups_.rejudgeGroupOf(model_.id(r.row));
         if (!g.changed.isEmpty()) {
             reloadStoredRow(model_, r.row);
             for (qint64 id : g.changed)
-                if (id != model_.record(r.row).value(QStringLiteral("ID")).toLongLong())
+                if (id != model_.id(r.row))
                     r.out.otherQsos << id;
             r.out.totals = true;
         }
@@ -402,7 +402,7 @@ bool CellValidation::processDuplicates(Run& r, const QString& previousCallsign, 
 {
     model_.setValue(r.row, kIdRepeticio, groups_.keyOf(model_.text(r.row, kIndicatiuNet), newPart));
     store(r);
-    const qint64 id = model_.record(r.row).value(QStringLiteral("ID")).toLongLong();
+    const qint64 id = model_.id(r.row);
     const DuplicateGroups::Result g =
         groups_.ProcesRepetits(id, previousCallsign, groups_.keyOf(previousCallsign, previousPart));
     r.out.notices << g.notices;

@@ -9,9 +9,18 @@ namespace kx::logmap {
 
 namespace {
 
+// Each square worked, found by stepping from one to the next on the list's
+// squares index: a few look-ups per square instead of a pass over the list,
+// which opening the log pays for.
 const QString kWorked = QStringLiteral(
-    "SELECT DISTINCT [GRID] FROM [QSO] WHERE [ID LLISTA] = ? AND [REPETIT] = 0 AND [NUL] = 0 "
-    "AND [GRID] IS NOT NULL AND [GRID] <> ''");
+    "WITH RECURSIVE [worked]([GRID]) AS ("
+    " SELECT (SELECT [GRID] FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] > '' AND [REPETIT] = 0 AND [NUL] = 0"
+    "         ORDER BY [GRID] LIMIT 1)"
+    " UNION ALL"
+    " SELECT (SELECT [QSO].[GRID] FROM [QSO] WHERE [QSO].[ID LLISTA] = ? AND [QSO].[GRID] > [worked].[GRID]"
+    "         AND [QSO].[REPETIT] = 0 AND [QSO].[NUL] = 0 ORDER BY [QSO].[GRID] LIMIT 1)"
+    " FROM [worked] WHERE [worked].[GRID] IS NOT NULL)"
+    " SELECT [GRID] FROM [worked] WHERE [GRID] IS NOT NULL");
 const QString kSquareWorked = QStringLiteral(
     "SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] = ? AND [REPETIT] = 0 AND [NUL] = 0 LIMIT 1");
 
@@ -50,8 +59,8 @@ void Marcar(QImage& shown, const QImage& clean, const QString& grid, const QStri
 QStringList workedSquares(const Database& db, int idLlista)
 {
     QStringList out;
-    for (const QSqlRecord& r : db.select(kWorked, {idLlista}))
-        out << r.value(0).toString();
+    for (Cursor squares = db.cursor(kWorked, {idLlista, idLlista}); squares.next();)
+        out << squares.text(0);
     return out;
 }
 

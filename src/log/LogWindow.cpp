@@ -249,7 +249,7 @@ void LogWindow::build()
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex at = grid_->currentIndex();
         resetColumn_ = at.isValid() ? at.column() : -1;
-        resetId_ = at.isValid() && at.row() < model_->count() ? model_->record(at.row()).value(QStringLiteral("ID")).toLongLong() : 0;
+        resetId_ = at.isValid() && at.row() < model_->count() ? model_->id(at.row()) : 0;
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         // An empty list gets its first QSO at the grid's next move, not here.
@@ -532,8 +532,9 @@ void LogWindow::load()
                 model_->addRecord(session_->firstQsoValues());  // `NouQSO`
             showTotals(session_->openingTotals());
             session_->clearAutomaticMultipliers();
+            // Credits cleared change values, not which QSOs are listed nor their order.
             if (session_->contest().tipusMultiplicadors != 3)
-                model_->requery();
+                model_->reread();
             picture2_->move(0, 0);
             frame2_->setVisible(session_->contest().tipusDeControls == 1);
             if (mainWindow() && narrowScreen(this))

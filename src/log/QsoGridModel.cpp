@@ -4,8 +4,11 @@
 #include "shell/Translation.h"
 
 #include <QDate>
+#include <QRegularExpression>
+#include <QSqlField>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kx {
@@ -100,6 +103,18 @@ void QsoGridModel::setSource(const Database& db, const QString& sql, const QVari
     sql_ = sql;
     params_ = params;
     readOnly_ = readOnly;
+    // A block of rows is read by key from the query's source: its filter
+    // chose the keys already, and its order is the keys' own. Left inside the
+    // query, the engine would go through the whole list to find each block.
+    // Any other query is read whole and its rows picked by key. The key list
+    // is padded to one length so that the statement is prepared once.
+    static const QRegularExpression oneSource(
+        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\](?:\s+AS\s+\[[^\]]+\])?)\s+(?:WHERE|ORDER\s+BY)\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString keys = " WHERE [ID] IN (" + QStringList(kBlockRows, QStringLiteral("?")).join(',') + ')';
+    const QRegularExpressionMatch source = oneSource.match(sql_);
+    blockTakesParams_ = !source.hasMatch();
+    blockSql_ = source.hasMatch() ? "SELECT * FROM " + source.captured(1) + keys : "SELECT * FROM (" + sql_ + ')' + keys;
     writable_.clear();
     if (!readOnly_)
         for (const QString& f : db_.fields(kTable))
@@ -110,13 +125,149 @@ void QsoGridModel::setSource(const Database& db, const QString& sql, const QVari
 
 void QsoGridModel::requery()
 {
+    std::vector<qint64> keys;
+    QStringList names;
+    QHash<QString, int> byName;
+    if (db_.isValid()) {
+        Cursor rows = db_.cursor(sql_, params_);
+        for (int i = 0; i < rows.columnCount(); ++i)
+            names << rows.columnName(i);
+        // The first column of a name wins, as in a record.
+        for (int i = int(names.size()) - 1; i >= 0; --i)
+            byName.insert(names.at(i).toLower(), i);
+        const int key = byName.value(kKey.toLower(), -1);
+        if (key < 0)
+            throw DbError(QStringLiteral("The log's query gives no %1").arg(kKey));
+        while (rows.next())
+            keys.push_back(rows.integer(key));
+        keys.shrink_to_fit();
+    }
     beginResetModel();
     editRow_ = -1;
     editNew_ = false;
     pending_.clear();
-    rows_ = db_.isValid() ? db_.select(sql_, params_) : QList<QSqlRecord>();
-    rowByIdStale_ = true;
+    keys_ = std::move(keys);
+    names_ = names;
+    byName_ = byName;
+    keyColumn_ = byName_.value(kKey.toLower(), -1);
+    forgetRows();
     endResetModel();
+}
+
+void QsoGridModel::reread()
+{
+    forgetRows();
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int QsoGridModel::position(const QString& field) const
+{
+    const auto exact = byName_.constFind(field);
+    if (exact != byName_.constEnd())
+        return *exact;
+    return byName_.value(field.toLower(), -1);
+}
+
+void QsoGridModel::forgetRows() const
+{
+    for (Block& b : blocks_) {
+        b.first = -1;
+        b.rows.clear();
+    }
+}
+
+const QsoGridModel::Block& QsoGridModel::block(int row) const
+{
+    const int first = row - row % kBlockRows;
+    Block* oldest = &blocks_.front();
+    for (Block& b : blocks_) {
+        if (b.first == first && row - first < b.rows.size()) {
+            b.used = ++clock_;
+            return b;
+        }
+        if (b.first == first || b.used < oldest->used)
+            oldest = &b;
+    }
+    Block& b = *oldest;
+    b.first = -1;
+    b.rows.clear();
+    const int n = std::min(kBlockRows, count() - first);
+    QVariantList params = blockTakesParams_ ? params_ : QVariantList();
+    for (int i = 0; i < kBlockRows; ++i)
+        params << keys_[first + std::min(i, n - 1)];
+    QHash<qint64, Row> found;
+    found.reserve(n);
+    Cursor rows = db_.cursor(blockSql_, params);
+    const int width = std::min(int(names_.size()), rows.columnCount());
+    while (rows.next()) {
+        const qint64 key = rows.integer(keyColumn_);
+        if (found.contains(key))
+            continue;
+        Row r(names_.size());
+        for (int i = 0; i < width; ++i)
+            r[i] = rows.value(i);
+        found.insert(key, r);
+    }
+    b.rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const qint64 key = keys_[first + i];
+        auto it = found.find(key);
+        if (it != found.end()) {
+            b.rows << *it;
+        } else {
+            // Deleted (or moved out of the list) since the keys were read.
+            Row gone(names_.size());
+            gone[keyColumn_] = QVariant(key);
+            b.rows << gone;
+        }
+    }
+    b.first = first;
+    b.used = ++clock_;
+    return b;
+}
+
+const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
+{
+    const Block& b = block(row);
+    return b.rows.at(row - b.first);
+}
+
+void QsoGridModel::keepWritten(int row, const Row& written)
+{
+    const int first = row - row % kBlockRows;
+    for (Block& b : blocks_) {
+        if (b.first != first)
+            continue;
+        if (row - first < b.rows.size())
+            b.rows[row - first] = written;
+        else if (row - first == b.rows.size())
+            b.rows << written;
+    }
+}
+
+QVariant QsoGridModel::storedValue(int row, const QString& field) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    const int at = position(field);
+    if (at < 0)
+        return {};
+    if (at == keyColumn_)
+        return QVariant(keys_[row]);
+    return storedRow(row).at(at);
+}
+
+QSqlRecord QsoGridModel::record(int row) const
+{
+    const Row& r = storedRow(row);
+    QSqlRecord rec;
+    for (int i = 0; i < names_.size(); ++i) {
+        QSqlField f(names_.at(i), r.at(i).metaType());
+        f.setValue(r.at(i));
+        rec.append(f);
+    }
+    return rec;
 }
 
 QString QsoGridModel::writableName(const QString& field) const
@@ -137,9 +288,18 @@ QVariant QsoGridModel::value(int row, const QString& field) const
         if (editNew_)
             return {};
     }
-    if (row < 0 || row >= count())
+    return storedValue(row, field);
+}
+
+QVariant QsoGridModel::shown(int row, const QString& field) const
+{
+    // The grid paints rows it reads as it goes: a file held by another
+    // station past the wait leaves the cells blank until the next paint.
+    try {
+        return value(row, field);
+    } catch (const DbError&) {
         return {};
-    return rows_.at(row).value(field);
+    }
 }
 
 QString QsoGridModel::text(int row, const QString& field) const
@@ -194,12 +354,18 @@ bool QsoGridModel::startNewRow()
     return true;
 }
 
-QSqlRecord QsoGridModel::readBack(qint64 id) const
+QsoGridModel::Row QsoGridModel::readBack(qint64 id) const
 {
-    const QList<QSqlRecord> rows = db_.select(kReadBack, {id});
-    if (rows.isEmpty())
+    Cursor c = db_.cursor(kReadBack, {id});
+    if (!c.next())
         throw DbError(QStringLiteral("The QSO %1 is gone").arg(id));
-    return rows.first();
+    Row r(names_.size());
+    for (int i = 0; i < c.columnCount(); ++i) {
+        const int at = position(c.columnName(i));
+        if (at >= 0)
+            r[at] = c.value(i);
+    }
+    return r;
 }
 
 int QsoGridModel::storeRow()
@@ -225,18 +391,18 @@ int QsoGridModel::storeRow()
             db_.exec("INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')', values);
         }
         lastModified_ = lastInserted_ = db_.lastInsertId();
-        const QSqlRecord written = readBack(lastModified_);
+        const Row written = readBack(lastModified_);
         editRow_ = -1;
         editNew_ = false;
         pending_.clear();
         // The written row takes the new-row line's place; a new line follows it.
         row = count();
         beginInsertRows(QModelIndex(), row + 1, row + 1);
-        rows_.append(written);
-        rowAppended();
+        keys_.push_back(lastModified_);
+        keepWritten(row, written);
         endInsertRows();
     } else {
-        const qint64 id = rows_.at(row).value(kKey).toLongLong();
+        const qint64 id = keys_.at(row);
         if (!names.isEmpty()) {
             QStringList sets;
             for (const QString& n : names)
@@ -244,7 +410,7 @@ int QsoGridModel::storeRow()
             values << id;
             db_.exec("UPDATE [QSO] SET " + sets.join(',') + " WHERE [ID] = ?", values);
         }
-        rows_[row] = readBack(id);
+        keepWritten(row, readBack(id));
         lastModified_ = id;
         editRow_ = -1;
         pending_.clear();
@@ -283,11 +449,11 @@ int QsoGridModel::addRecord(const QVariantMap& values)
                              : "INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')',
              params);
     lastModified_ = lastInserted_ = db_.lastInsertId();
-    const QSqlRecord written = readBack(lastModified_);
+    const Row written = readBack(lastModified_);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    rows_.append(written);
-    rowAppended();
+    keys_.push_back(lastModified_);
+    keepWritten(row, written);
     if (editRow_ >= row)
         ++editRow_;
     endInsertRows();
@@ -298,31 +464,21 @@ void QsoGridModel::removeRecord(int row)
 {
     if (row == editRow_)
         cancelRow();
-    db_.exec(kDelete, {rows_.at(row).value(kKey)});
+    db_.exec(kDelete, {keys_.at(row)});
     beginRemoveRows(QModelIndex(), row, row);
-    rows_.removeAt(row);
-    rowByIdStale_ = true;
+    keys_.erase(keys_.begin() + row);
+    forgetRows();  // every later row moved up
     if (editRow_ > row)
         --editRow_;
     endRemoveRows();
 }
 
-void QsoGridModel::rowAppended()
-{
-    if (!rowByIdStale_)
-        rowById_.insert(rows_.last().value(kKey).toLongLong(), int(rows_.size()) - 1);
-}
-
 int QsoGridModel::rowOfId(qint64 id) const
 {
-    if (rowByIdStale_) {
-        rowById_.clear();
-        rowById_.reserve(rows_.size());
-        for (int r = 0; r < rows_.size(); ++r)
-            rowById_.insert(rows_.at(r).value(kKey).toLongLong(), r);
-        rowByIdStale_ = false;
-    }
-    return rowById_.value(id, -1);
+    // From the end: the rows looked up are those just entered, and a scan of
+    // the keys costs less than a table of them in memory and time to build.
+    const auto it = std::find(keys_.rbegin(), keys_.rend(), id);
+    return it == keys_.rend() ? -1 : int(keys_.rend() - it) - 1;
 }
 
 std::optional<QVariant> QsoGridModel::toStored(const QString& field, const QVariant& typed)
@@ -439,11 +595,11 @@ QVariant QsoGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (c.dataField.isEmpty())
             return {};
-        return display(value(index.row(), c.dataField), c.dataField, c.numberFormat);
+        return display(shown(index.row(), c.dataField), c.dataField, c.numberFormat);
     case Qt::EditRole: {
         if (c.dataField.isEmpty())
             return {};
-        const QVariant v = value(index.row(), c.dataField);
+        const QVariant v = shown(index.row(), c.dataField);
         const Kind k = kindOf(c.dataField);
         if (k == Kind::Date || k == Kind::Time)
             return display(v, c.dataField, k == Kind::Date ? QStringLiteral("DD/MM/YY") : QStringLiteral("HH:MM"));

@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace kx {
 
@@ -21,6 +23,11 @@ namespace kx {
 // QSO when the operator leaves the row (or at once through storeRow()). The
 // last line of an editable log is the new-row line: typing into it starts a
 // new QSO. Rows keep their places after a write; requery() orders them anew.
+//
+// Only the rows' keys are held, in the query's order; the rows themselves are
+// read by key in blocks as the grid shows them, into a small cache, so a list
+// costs the same per QSO at any size. A block read later shows the QSO as
+// stored then; one deleted meanwhile shows as a line with its key alone.
 class QsoGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -56,13 +63,21 @@ public:
     void setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     // Reads the rows again; a row being edited is dropped.
     void requery();
+    // Reads the stored rows again in their places: after writes that change
+    // their values, not which QSOs the list holds nor their order.
+    void reread();
     bool readOnly() const { return readOnly_; }
     QString sql() const { return sql_; }
 
     // Stored rows, without the new-row line.
-    int count() const { return int(rows_.size()); }
+    int count() const { return int(keys_.size()); }
     bool isNewRowLine(int row) const { return !readOnly_ && row == count(); }
-    QSqlRecord record(int row) const { return rows_.at(row); }
+    // The stored row as one record, built on demand.
+    QSqlRecord record(int row) const;
+    // The key (`ID`) of a stored row.
+    qint64 id(int row) const { return keys_.at(row); }
+    // A field of a stored row as stored, whatever is pending.
+    QVariant storedValue(int row, const QString& field) const;
     // A field of a row as the grid shows it now: the pending value while the
     // row is edited, else the stored one. The new-row line reads Null until
     // a row is started there.
@@ -113,15 +128,38 @@ signals:
     void valueRefused(int row, int column);
 
 private:
-    QSqlRecord readBack(qint64 id) const;
+    using Row = QVariantList;  // by the query's column positions
+    // Rows read at a time, and blocks kept: a grid page is some 40 rows.
+    static constexpr int kBlockRows = 64;
+    static constexpr int kBlocks = 8;
+    struct Block {
+        int first = -1;  // row of its first QSO, -1 when free
+        QList<Row> rows;
+        quint64 used = 0;
+    };
+
+    Row readBack(qint64 id) const;
+    const Row& storedRow(int row) const;
+    QVariant shown(int row, const QString& field) const;
+    const Block& block(int first) const;
+    void forgetRows() const;
+    void keepWritten(int row, const Row& written);
+    int position(const QString& field) const;
     QString writableName(const QString& field) const;
     void beginEdit(int row);
 
     Database db_;
     QString sql_;
+    QString blockSql_;
+    bool blockTakesParams_ = false;
     QVariantList params_;
     bool readOnly_ = true;
-    QList<QSqlRecord> rows_;
+    std::vector<qint64> keys_;
+    QStringList names_;            // the query's columns
+    QHash<QString, int> byName_;   // by lower-case name
+    int keyColumn_ = -1;
+    mutable std::array<Block, kBlocks> blocks_;
+    mutable quint64 clock_ = 0;
     QList<GridColumn> columns_;
     QStringList writable_;  // fields of table QSO
     int editRow_ = -1;
@@ -130,11 +168,6 @@ private:
     qint64 lastModified_ = 0;
     qint64 lastInserted_ = 0;
     Hooks hooks_;
-    // Row of each key, built on the first look-up after the rows moved:
-    // every QSO entered looks rows up by key, in lists of 50,000.
-    mutable QHash<qint64, int> rowById_;
-    mutable bool rowByIdStale_ = true;
-    void rowAppended();
 };
 
 }  // namespace kx

@@ -130,7 +130,7 @@ void GridPrintoutWindow::printListing()
         MmPrinter printer(output);
         printGridListing(printer, upright_->isChecked() ? QPageLayout::Portrait : QPageLayout::Landscape, title, chosen,
                          model->count(),
-                         [model](int row, const QString& field) { return model->record(row).value(field); });
+                         [model](int row, const QString& field) { return model->storedValue(row, field); });
     } catch (const std::runtime_error& e) {
         sayAsIs(this, MsgIcon::Critical, QString::fromUtf8(e.what()), QStringLiteral("Error"));
         return;

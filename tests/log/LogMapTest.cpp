@@ -80,8 +80,13 @@ TEST(LogMapTest, OnlyValidQsosKeepASquareWorked)
     contest.qso(list, Qso().call("EA3DDD").locator("JN01BB"));
     contest.qso(list, Qso().call("EA3EEE").locator(""));
     contest.qso(other, Qso().call("EA3FFF").locator("IN80AA"));
+    // A square whose first QSO is a duplicate is worked by its next one, and
+    // one square in two spellings is one square.
+    contest.qso(list, Qso().call("EA3GGG").locator("JN20AA").duplicate());
+    contest.qso(list, Qso().call("EA3HHH").locator("JN20BB"));
+    contest.qso(list, Qso().call("EA3III").set("GRID", "jn01"));
 
-    EXPECT_EQ(logmap::workedSquares(contest.db(), list), QStringList{"JN01"});
+    EXPECT_EQ(logmap::workedSquares(contest.db(), list), (QStringList{"JN01", "JN20"}));
     const QImage clean = cleanMap();
     QImage shown = clean;
     logmap::MarcarGrids(shown, clean, contest.db(), list);

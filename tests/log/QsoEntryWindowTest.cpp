@@ -49,13 +49,6 @@ protected:
         w->grid()->setCurrentIndex(cell);
         ASSERT_TRUE(m()->setData(cell, text));
     }
-    void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
-    {
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(to, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(to, &up);
-    }
     void quickLine(const QString& line)
     {
         auto* text3 = w->findChild<QLineEdit*>("Text3");

@@ -1,0 +1,292 @@
+// The log's grid reads its rows by key in blocks as they are shown, into a
+// small cache: lists larger than the cache, rows read long after the keys,
+// writes far from the rows held and other stations writing meanwhile.
+
+#include "log/LogSession.h"
+#include "log/QsoGridModel.h"
+#include "LogWindowFixture.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTime>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+// More rows than the grid keeps read at once.
+constexpr int kQsos = 1500;
+
+const char* const kStationFile = "KX_GRID_STATION_FILE";
+
+QString callOf(int i)
+{
+    return QStringLiteral("EA%1X%2").arg(i % 10).arg(QChar(u'A' + i % 26)) + QString::number(i);
+}
+
+// QSOs whose log order (date and time) is not their keys' order.
+void fill(ContestBuilder& contest, int list, int n)
+{
+    contest.db().transaction([&] {
+        for (int i = 0; i < n; ++i) {
+            const int place = (i * 7919) % n;
+            const QTime at = QTime(12, 0).addSecs(2 * place);
+            contest.qso(list, Qso()
+                                  .call(callOf(i))
+                                  .serial(place + 1)
+                                  .at(QStringLiteral("2026-07-04"), at.toString(QStringLiteral("HH:mm:ss")))
+                                  .sent(QString::number(i + 1))
+                                  .locator(i % 2 ? QStringLiteral("JN11CK") : QStringLiteral("IN80DO"))
+                                  .qrb(i)
+                                  .points(i % 7));
+        }
+    });
+}
+
+// Every stored row of the model, read from its last to its first, against
+// the same query read whole.
+void expectRowsAsStored(const QsoGridModel& model, const Database& db, const QString& sql, const QVariantList& params)
+{
+    const QList<QSqlRecord> expected = db.select(sql, params);
+    ASSERT_EQ(model.count(), expected.size());
+    for (int r = model.count() - 1; r >= 0; --r) {
+        const QSqlRecord& e = expected.at(r);
+        for (int f = 0; f < e.count(); ++f) {
+            SCOPED_TRACE("row " + std::to_string(r) + " " + e.fieldName(f).toStdString());
+            ASSERT_EQ(model.value(r, e.fieldName(f)).toString(), e.value(f).toString());
+        }
+    }
+}
+
+class QsoGridPagingTest : public ::testing::Test {
+protected:
+    ProgramFolderFixture folder;
+    ContestBuilder contest;
+    int list = contest.list();
+    QsoGridModel model;
+
+    const LogSession session{contest.contest(), list};
+    QString logSql() const { return session.logSql(); }
+    QVariantList logParams() const { return session.logParams(); }
+    void open() { model.setSource(contest.db(), logSql(), logParams(), false); }
+    QVariant stored(qint64 id, const char* field) const
+    {
+        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [QSO] WHERE [ID] = ?",
+                                   {id});
+    }
+};
+
+TEST_F(QsoGridPagingTest, EveryRowOfAListLargerThanTheCacheIsTheStoredOne)
+{
+    fill(contest, list, kQsos);
+    struct Case {
+        const char* name;
+        QString sql;
+        QVariantList params;
+        bool readOnly;
+    };
+    QsoFilter everything;
+    const std::vector<Case> cases = {
+        {"log", logSql(), logParams(), false},
+        {"search", LogSession::searchSql(everything), {}, true},
+        {"any other query",
+         QStringLiteral("SELECT [INDICATIU], [HORA], [ID] FROM [LLIBRE] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU] DESC"),
+         {list},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setSource(contest.db(), c.sql, c.params, c.readOnly);
+        expectRowsAsStored(model, contest.db(), c.sql, c.params);
+        // A record of one row is built on demand with the query's columns.
+        const QSqlRecord first = contest.db().select(c.sql, c.params).first();
+        const QSqlRecord built = model.record(0);
+        ASSERT_EQ(built.count(), first.count());
+        for (int f = 0; f < first.count(); ++f)
+            EXPECT_EQ(built.value(first.fieldName(f)).toString(), first.value(f).toString()) << first.fieldName(f).toStdString();
+    }
+}
+
+TEST_F(QsoGridPagingTest, AWriteFarFromTheRowsReadKeepsEveryRowInItsPlace)
+{
+    fill(contest, list, kQsos);
+    open();
+    const int last = model.count() - 1;
+    ASSERT_FALSE(model.text(last, "INDICATIU").isEmpty());  // the end is read, the start is not
+
+    // A call typed on an early row, and a serial and time that would order
+    // the first row last: both rows stay where they were until the list is
+    // read again.
+    const qint64 early = model.id(7);
+    model.setValue(7, QStringLiteral("INDICATIU"), QStringLiteral("EA9ZZZ"));
+    EXPECT_EQ(model.storeRow(), 7);
+    const qint64 moved = model.id(0);
+    model.setValue(0, QStringLiteral("HORA"), QStringLiteral("23:59"));
+    model.setValue(0, QStringLiteral("NUM QSO"), kQsos + 100);
+    EXPECT_EQ(model.storeRow(), 0);
+    EXPECT_EQ(stored(early, "INDICATIU"), "EA9ZZZ");
+    EXPECT_EQ(model.text(7, "INDICATIU"), "EA9ZZZ");
+    EXPECT_EQ(model.rowOfId(moved), 0);
+    EXPECT_EQ(model.text(0, "HORA"), "23:59:00");
+
+    // A row added directly goes last, after the row read last.
+    const int added = model.addRecord({{"ID LLISTA", list}, {"DATA", "2026-07-04"}, {"HORA", "11:00:00"},
+                                       {"NUM QSO", 0}, {"INDICATIU", "EA8AAA"}});
+    EXPECT_EQ(added, last + 1);
+    EXPECT_EQ(model.text(added, "INDICATIU"), "EA8AAA");
+    EXPECT_EQ(model.text(last, "INDICATIU"), stored(model.id(last), "INDICATIU").toString());
+    EXPECT_EQ(model.text(7, "INDICATIU"), "EA9ZZZ");
+
+    // Deleting a row moves every later one up by one.
+    const qint64 next = model.id(501);
+    model.removeRecord(500);
+    EXPECT_EQ(model.id(500), next);
+    EXPECT_EQ(model.text(500, "INDICATIU"), stored(next, "INDICATIU").toString());
+
+    model.requery();
+    expectRowsAsStored(model, contest.db(), logSql(), logParams());
+    EXPECT_EQ(model.rowOfId(moved), model.count() - 1);
+    EXPECT_EQ(model.text(0, "INDICATIU"), "EA8AAA");
+}
+
+// Another station's log: adds QSOs in between this station's and deletes one.
+TEST(GridStation, WriterChild)
+{
+    const QString file = qEnvironmentVariable(kStationFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only inside the grid's tests";
+    const Database db = Database::openFile(file);
+    const int list = qEnvironmentVariableIntValue("KX_GRID_LIST");
+    QsoGridModel log;
+    log.setSource(db, qEnvironmentVariable("KX_GRID_SQL"), {list}, false);
+    for (int i = 0; i < 40; ++i) {
+        const QTime at = QTime(12, 0).addSecs(75 * i + 1);
+        log.addRecord({{"ID LLISTA", list},
+                       {"DATA", "2026-07-04"},
+                       {"HORA", at.toString(QStringLiteral("HH:mm:ss"))},
+                       {"NUM QSO", 37 * i + 1},
+                       {"INDICATIU", QStringLiteral("EA7S%1").arg(i)},
+                       {"INDICATIU NET", QStringLiteral("EA7S%1").arg(i)},
+                       {"PERIODE", 1}});
+        std::printf("STORED %lld\n", static_cast<long long>(log.lastInserted()));
+    }
+    log.removeRecord(log.rowOfId(qEnvironmentVariableIntValue("KX_GRID_DELETE")));
+    std::printf("DONE\n");
+    std::fflush(stdout);
+}
+
+TEST_F(QsoGridPagingTest, AnotherStationsQsosShowAfterTheListIsReadAgainInItsOrder)
+{
+    fill(contest, list, kQsos);
+    open();
+    const int count = model.count();
+    ASSERT_FALSE(model.text(count - 1, "INDICATIU").isEmpty());
+    const qint64 gone = model.id(900);  // a row not read yet
+
+    QProcess station;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kStationFile), contest.db().path());
+    env.insert(QStringLiteral("KX_GRID_LIST"), QString::number(list));
+    env.insert(QStringLiteral("KX_GRID_SQL"), logSql());
+    env.insert(QStringLiteral("KX_GRID_DELETE"), QString::number(gone));
+    station.setProcessEnvironment(env);
+    station.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GridStation.WriterChild")});
+    ASSERT_TRUE(station.waitForFinished(60000));
+    const QString out = QString::fromUtf8(station.readAllStandardOutput());
+    ASSERT_TRUE(out.contains(QStringLiteral("DONE"))) << out.toStdString();
+    QList<qint64> told;
+    for (const QString& line : out.split(u'\n'))
+        if (line.startsWith(QStringLiteral("STORED ")))
+            told << line.mid(7).toLongLong();
+    ASSERT_EQ(told.size(), 40);
+
+    // Until read again the list keeps its rows and their places; the QSO
+    // deleted meanwhile keeps its line, with its key alone.
+    EXPECT_EQ(model.count(), count);
+    EXPECT_EQ(model.rowOfId(gone), 900);
+    EXPECT_TRUE(model.value(900, "INDICATIU").isNull());
+    EXPECT_EQ(model.value(900, "ID").toLongLong(), gone);
+    EXPECT_EQ(model.text(899, "INDICATIU"), stored(model.id(899), "INDICATIU").toString());
+
+    model.requery();
+    expectRowsAsStored(model, contest.db(), logSql(), logParams());
+    EXPECT_EQ(model.count(), count + 40 - 1);
+    EXPECT_EQ(model.rowOfId(gone), -1);
+    for (qint64 id : told)
+        EXPECT_GE(model.rowOfId(id), 0) << id;
+    EXPECT_EQ(contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+}
+
+class GridPagingWindowTest : public LogWindowFixture {
+protected:
+    GridPagingWindowTest()
+    {
+        list = contest.list();
+        fill(contest, list, kQsos);
+    }
+
+    // Every cell on screen against the stored row of its place in the list.
+    void expectShownAsStored(const QList<QSqlRecord>& expected)
+    {
+        QTableView* grid = w->grid();
+        const QsoGridModel* qsos = w->qsos();
+        const int top = grid->rowAt(0);
+        int bottom = grid->rowAt(grid->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = qsos->rowCount() - 1;
+        ASSERT_GE(top, 0);
+        int cells = 0;
+        for (int r = top; r <= bottom && r < qsos->count(); ++r)
+            for (int c = 0; c < qsos->columnCount(); ++c) {
+                const GridColumn& column = qsos->column(c);
+                if (grid->isColumnHidden(c) || column.dataField.isEmpty())
+                    continue;
+                SCOPED_TRACE("row " + std::to_string(r) + " " + column.dataField.toStdString());
+                const QString want =
+                    QsoGridModel::display(expected.at(r).value(column.dataField), column.dataField, column.numberFormat);
+                ASSERT_EQ(qsos->index(r, c).data().toString(), want);
+                ++cells;
+            }
+        EXPECT_GT(cells, 0);
+    }
+};
+
+TEST_F(GridPagingWindowTest, EveryCellShownFromTheEndToTheStartIsTheStoredOne)
+{
+    open(true);
+    const LogSession session(contest.contest(), list);
+    const QList<QSqlRecord> expected = contest.db().select(session.logSql(), session.logParams());
+    QTableView* grid = w->grid();
+    ASSERT_EQ(w->qsos()->count(), expected.size());
+
+    grid->setFocus();
+    press(grid, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->currentIndex().row(), kQsos - 1);
+    expectShownAsStored(expected);
+    int pages = 0;
+    while (grid->currentIndex().row() > 0 && pages < kQsos) {
+        press(grid, Qt::Key_PageUp);
+        QApplication::processEvents();
+        expectShownAsStored(expected);
+        if (HasFatalFailure())
+            return;
+        ++pages;
+    }
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_GT(pages, 10);
+
+    press(grid, Qt::Key_End, Qt::ControlModifier);
+    press(grid, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    expectShownAsStored(expected);
+}
+
+}  // namespace
+}  // namespace kx::test
