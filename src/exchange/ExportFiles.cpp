@@ -41,7 +41,11 @@ bool plainStoredDate(QStringView s)
     const int year = twoDigits(s, 0) * 100 + twoDigits(s, 2);
     const int month = twoDigits(s, 5);
     const int day = twoDigits(s, 8);
-    return year > 0 && month >= 1 && month <= 12 && day >= 1 && day <= QDate(year, month, 1).daysInMonth();
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year == 0 || month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 // "HH:MM:SS" at the end, a time of the day.
@@ -293,7 +297,7 @@ QList<QSqlRecord> ExportSource::qsos(qint64 idLlista) const
 
 Cursor ExportSource::qsoRows(qint64 idLlista) const
 {
-    return Cursor(db.select(exchangeKind() == 1 ? kQsoRowsSerial : kQsoRowsTime, {idLlista}));
+    return db.cursor(exchangeKind() == 1 ? kQsoRowsSerial : kQsoRowsTime, {idLlista});
 }
 
 bool ExportSource::hasQsos(qint64 idLlista) const

@@ -2,7 +2,6 @@
 
 #include "exchange/ExportText.h"
 #include "schema/Database.h"
-#include "exchange/CursorShim.h"
 
 #include <QByteArray>
 #include <QList>
