@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include <cmath>
+#include <algorithm>
 
 namespace kx {
 
@@ -128,19 +128,22 @@ ExportText& ExportText::number(qint64 n)
     return *this << QLatin1StringView(p, end - p);
 }
 
+ExportText& ExportText::blanks(qsizetype count)
+{
+    static constexpr char kBlanks[] = "                                ";
+    for (; count > 0; count -= qsizetype(sizeof kBlanks) - 1)
+        *this << QLatin1StringView(kBlanks, std::min(count, qsizetype(sizeof kBlanks) - 1));
+    return *this;
+}
+
 ExportText& ExportText::padded(QStringView text, int width)
 {
-    *this << text;
-    for (qsizetype i = text.size(); i < width; ++i)
-        *this << ' ';
-    return *this;
+    return (*this << text).blanks(width - text.size());
 }
 
 ExportText& ExportText::rightAligned(QStringView text, int width)
 {
-    for (qsizetype i = text.size(); i < width; ++i)
-        *this << ' ';
-    return *this << text;
+    return blanks(width - text.size()) << text;
 }
 
 ExportText& ExportText::plainNumber(const QVariant& v)

@@ -31,6 +31,8 @@ public:
     ExportText& operator<<(char c);
     // A whole number in plain decimal.
     ExportText& number(qint64 n);
+    // `count` blanks (none when it is not above 0).
+    ExportText& blanks(qsizetype count);
     // The text, then blanks up to `width` characters; a longer text is kept whole.
     ExportText& padded(QStringView text, int width);
     // Blanks up to `width` characters, then the text; a longer text is kept whole.
