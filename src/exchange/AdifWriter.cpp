@@ -2,6 +2,8 @@
 
 namespace kx {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kRule = QString(80, QLatin1Char('-'));
@@ -53,59 +55,67 @@ QString adifBand(double mhz)
     return {};
 }
 
-QStringList adifHeader(const ExportSource& src, const QList<QSqlRecord>& lists, bool perList, const QString& version)
+namespace {
+
+void field(ExportText& out, QLatin1StringView tag, QStringView value)
+{
+    // One byte per character in the file, so the length in characters is the length in bytes.
+    (out << '<' << tag << ':').number(value.size()) << '>' << value << ' ';
+}
+
+void writeHeader(ExportText& out, const ExportSource& src, const QList<QSqlRecord>& lists, bool perList,
+                 const QString& version)
 {
     const auto G = [&src](const char* f) { return src.generalText(QString::fromLatin1(f)); };
-    QStringList out;
+    const auto line = [&out](const QString& text) { (out << text).endLine(); };
     // Text first: an ADIF reader takes a file that starts with "<" for one without a header.
-    out << QStringLiteral("ADIF Export from Kestrelog by XQ9KZV");
-    out << QStringLiteral("<ADIF_VER:3>") + version;
-    out << QString();
-    out << kWebAddress;
-    out << kRule;
-    out << labelled(QStringLiteral("Contest : "), G("DENOMINACIO"));
+    line(QStringLiteral("ADIF Export from Kestrelog by XQ9KZV"));
+    line(QStringLiteral("<ADIF_VER:3>") + version);
+    line(QString());
+    line(kWebAddress);
+    line(kRule);
+    line(labelled(QStringLiteral("Contest : "), G("DENOMINACIO")));
     bool same = true;
     for (const QSqlRecord& l : lists)
         same = same && fieldText(l, QStringLiteral("INDICATIU")) == fieldText(lists.first(), QStringLiteral("INDICATIU"));
     if (perList || same) {
-        out << labelled(QStringLiteral("Callsign : "),
-                        lists.isEmpty() ? QString() : fieldText(lists.first(), QStringLiteral("INDICATIU")));
+        line(labelled(QStringLiteral("Callsign : "),
+                      lists.isEmpty() ? QString() : fieldText(lists.first(), QStringLiteral("INDICATIU"))));
     } else {
         int n = 0;
         for (const QSqlRecord& l : lists)
-            out << QStringLiteral("Callsign %1 : ").arg(++n) + fieldText(l, QStringLiteral("INDICATIU"));
+            line(QStringLiteral("Callsign %1 : ").arg(++n) + fieldText(l, QStringLiteral("INDICATIU")));
     }
-    out << QString();
-    out << labelled(QStringLiteral("Section : "), G("CATEGORIA"));
-    out << QString();
-    out << labelled(QStringLiteral("Name : "), G("NOM"));
-    out << labelled(QStringLiteral("Address : "), G("DIRECCIO"));
-    out << labelled(QStringLiteral("City : "), G("POBLACIO"));
+    line(QString());
+    line(labelled(QStringLiteral("Section : "), G("CATEGORIA")));
+    line(QString());
+    line(labelled(QStringLiteral("Name : "), G("NOM")));
+    line(labelled(QStringLiteral("Address : "), G("DIRECCIO")));
+    line(labelled(QStringLiteral("City : "), G("POBLACIO")));
     if (!G("PAIS").isEmpty())
-        out << labelled(QStringLiteral("Country : "), G("PAIS"));
+        line(labelled(QStringLiteral("Country : "), G("PAIS")));
     if (!G("E-MAIL").isEmpty())
-        out << labelled(QStringLiteral("E-mail : "), G("E-MAIL"));
+        line(labelled(QStringLiteral("E-mail : "), G("E-MAIL")));
     const QStringList operators = src.otherOperators();
     if (!operators.isEmpty())
-        out << labelled(QStringLiteral("Operators : "), operators.join(QStringLiteral(", ")));
-    out << QString();
+        line(labelled(QStringLiteral("Operators : "), operators.join(QStringLiteral(", "))));
+    line(QString());
     for (const QSqlRecord& l : lists) {
         const QString rig = fieldText(l, QStringLiteral("TX/RX"));
         if (rig.isEmpty())
             continue;
-        QString line = QStringLiteral("Rig of ") + fieldText(l, QStringLiteral("TITOL DE LA LLISTA")) +
+        QString text = QStringLiteral("Rig of ") + fieldText(l, QStringLiteral("TITOL DE LA LLISTA")) +
                        QStringLiteral(" : ") + rig;
         const QString antenna = fieldText(l, QStringLiteral("ANTENA"));
         if (!antenna.isEmpty())
-            line += QStringLiteral(" - Antenna : ") + antenna;
-        out << line;
+            text += QStringLiteral(" - Antenna : ") + antenna;
+        line(text);
     }
-    out << kRule;
-    out << QStringLiteral("<EOH>");
-    return out;
+    line(kRule);
+    line(QStringLiteral("<EOH>"));
 }
 
-QStringList adifRecords(const ExportSource& src, const QSqlRecord& list, const QString& version)
+void writeRecords(ExportText& out, const ExportSource& src, const QSqlRecord& list, const QString& version)
 {
     const qint64 id = list.value(QStringLiteral("ID LLISTA")).toLongLong();
     const bool ext = extended(version);
@@ -113,49 +123,74 @@ QStringList adifRecords(const ExportSource& src, const QSqlRecord& list, const Q
     const QList<QSqlRecord> parts = src.parts(id);
     const QString ownLocator = parts.isEmpty() ? QString() : fieldText(parts.first(), QStringLiteral("QTH LOCATOR"));
     const QString operatorCall = fieldText(list, QStringLiteral("INDICATIU NET"));
-    QStringList out;
-    for (const QSqlRecord& q : src.qsos(id)) {
-        const auto Q = [&q](const char* f) { return fieldText(q, QString::fromLatin1(f)); };
-        const QDate date = dateFromDb(q.value(QStringLiteral("DATA")));
-        const QTime time = timeFromDb(q.value(QStringLiteral("HORA")));
-        const QString hhmm = time.isValid() ? time.toString(QStringLiteral("HHmm")) : QString();
-        out << adifField(QStringLiteral("CALL"), Q("INDICATIU")) +
-                   adifField(QStringLiteral("QSO_DATE"), date.isValid() ? date.toString(QStringLiteral("yyyyMMdd"))
-                                                                        : QString()) +
-                   adifField(QStringLiteral("TIME_ON"), hhmm) + adifField(QStringLiteral("TIME_OFF"), hhmm) +
-                   adifField(QStringLiteral("MODE"), Q("MODE"));
-        QString line;
-        const QVariant band = q.value(QStringLiteral("BANDA"));
+    // The date and time go in through small buffers: ADIF writes their length first.
+    QString date, time;
+    for (Cursor q = src.qsoRows(id); q.next();) {
+        date.resize(0);
+        time.resize(0);
+        appendStoredDate(date, q.text(QsoDate), u"yyyyMMdd");
+        appendStoredTime(time, q.text(QsoTime), u"HHmm");
+        field(out, "CALL"_L1, q.text(QsoCall));
+        field(out, "QSO_DATE"_L1, date);
+        field(out, "TIME_ON"_L1, time);
+        field(out, "TIME_OFF"_L1, time);
+        field(out, "MODE"_L1, q.text(QsoMode));
+        out.endLine();
+        const QVariant band = q.value(QsoBand);
         if (band.isNull()) {
-            line += adifField(QStringLiteral("BAND"), {}) + adifField(QStringLiteral("FREQ"), {});
+            field(out, "BAND"_L1, {});
+            field(out, "FREQ"_L1, {});
             if (ext)
-                line += adifField(QStringLiteral("FREQ_RX"), {});
+                field(out, "FREQ_RX"_L1, {});
         } else {
             const QString name = adifBand(band.toDouble());
             if (!name.isEmpty())
-                line += adifField(QStringLiteral("BAND"), name);
+                field(out, "BAND"_L1, name);
             const QString freq = plainNumber(band) + QStringLiteral(".000");
-            line += adifField(QStringLiteral("FREQ"), freq);
+            field(out, "FREQ"_L1, freq);
             if (ext)
-                line += adifField(QStringLiteral("FREQ_RX"), freq);
+                field(out, "FREQ_RX"_L1, freq);
         }
-        line += adifField(QStringLiteral("RST_SENT"), Q("RST ENVIAT")) +
-                adifField(QStringLiteral("RST_RCVD"), Q("RST REBUT"));
+        field(out, "RST_SENT"_L1, q.text(QsoRstSent));
+        field(out, "RST_RCVD"_L1, q.text(QsoRstReceived));
         if (serials) {
-            line += adifField(QStringLiteral("STX"), Q("CONTROL ENVIAT")) +
-                    adifField(QStringLiteral("SRX"), Q("CONTROL REBUT"));
-            out << line;
-            line.clear();
+            field(out, "STX"_L1, q.text(QsoSent));
+            field(out, "SRX"_L1, q.text(QsoReceived));
+            out.endLine();
         }
-        out << line + adifField(QStringLiteral("GRIDSQUARE"), Q("QTH LOCATOR"));
-        if (ext)
-            out << QStringLiteral("<QSO_COMPL:3>YES ") << QStringLiteral("<RANDOM:1>Y ");
-        out << adifField(QStringLiteral("OPERATOR"), operatorCall);
-        if (ext)
-            out << adifField(QStringLiteral("OWN_GRIDSQ"), ownLocator);
-        out << QStringLiteral("<EOR>");
+        field(out, "GRIDSQUARE"_L1, q.text(QsoLocator));
+        out.endLine();
+        if (ext) {
+            (out << "<QSO_COMPL:3>YES "_L1).endLine();
+            (out << "<RANDOM:1>Y "_L1).endLine();
+        }
+        field(out, "OPERATOR"_L1, operatorCall);
+        out.endLine();
+        if (ext) {
+            field(out, "OWN_GRIDSQ"_L1, ownLocator);
+            out.endLine();
+        }
+        (out << "<EOR>"_L1).endLine();
     }
-    return out;
+}
+
+QStringList keptLines(const std::function<void(ExportText&)>& write)
+{
+    ExportText out;
+    write(out);
+    return out.takeLines();
+}
+
+}  // namespace
+
+QStringList adifHeader(const ExportSource& src, const QList<QSqlRecord>& lists, bool perList, const QString& version)
+{
+    return keptLines([&](ExportText& out) { writeHeader(out, src, lists, perList, version); });
+}
+
+QStringList adifRecords(const ExportSource& src, const QSqlRecord& list, const QString& version)
+{
+    return keptLines([&](ExportText& out) { writeRecords(out, src, list, version); });
 }
 
 QString adifFileName(const QString& basePath, const QSqlRecord* list)
@@ -174,16 +209,16 @@ ExportOutcome exportAdif(const ExportSource& src, const QString& basePath, const
     QList<PlannedFile> files;
     if (perList) {
         for (const QSqlRecord& list : lists) {
-            files.append({adifFileName(basePath, &list), [&src, list, version] {
-                              return adifHeader(src, {list}, true, version) + adifRecords(src, list, version);
+            files.append({adifFileName(basePath, &list), [&src, list, version](ExportText& out) {
+                              writeHeader(out, src, {list}, true, version);
+                              writeRecords(out, src, list, version);
                           }});
         }
     } else {
-        files.append({adifFileName(basePath, nullptr), [&src, lists, version] {
-                          QStringList out = adifHeader(src, lists, false, version);
+        files.append({adifFileName(basePath, nullptr), [&src, lists, version](ExportText& out) {
+                          writeHeader(out, src, lists, false, version);
                           for (const QSqlRecord& list : lists)
-                              out += adifRecords(src, list, version);
-                          return out;
+                              writeRecords(out, src, list, version);
                       }});
     }
     return writeFiles(files, ask);

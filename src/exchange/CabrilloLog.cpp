@@ -36,9 +36,12 @@ QString withoutLeadingBlanks(const QString& s)
 
 // An exchange and its following blank; five blanks when there is none, so
 // the columns after it stay in place.
-QString exchangeColumn(const QString& exchange)
+void writeExchangeColumn(ExportText& out, QStringView exchange)
 {
-    return exchange.isEmpty() ? QString(5, QLatin1Char(' ')) : left(exchange, 4) + QLatin1Char(' ');
+    if (exchange.isEmpty())
+        out << QLatin1StringView("     ");
+    else
+        out.padded(exchange, 4) << ' ';
 }
 
 // A log's file name in pieces: the mode goes in only where two lists would
@@ -179,19 +182,35 @@ QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
         const QList<QSqlRecord> parts = src.parts(id);
         const QString ownLocator =
             parts.isEmpty() ? QString() : fieldText(parts.first(), QStringLiteral("QTH LOCATOR"));
-        const QString freq = (band == QLatin1String("1296") ? QStringLiteral("1.2") : band).rightJustified(5, QLatin1Char(' '));
-        for (const QSqlRecord& q : src.qsos(id)) {
-            const auto Q = [&q](const char* f) { return fieldText(q, QString::fromLatin1(f)); };
-            const QDate d = dateFromDb(q.value(QStringLiteral("DATA")));
-            const QTime t = timeFromDb(q.value(QStringLiteral("HORA")));
-            out << QStringLiteral("QSO: ") + freq + QLatin1Char(' ') + cabrilloMode(Q("MODE")) +
-                       (d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString()) + QLatin1Char(' ') +
-                       (t.isValid() ? t.toString(QStringLiteral("HHmm")) : QString()) + QLatin1Char(' ') +
-                       left(call, 13) + QLatin1Char(' ') + left(Q("RST ENVIAT"), 3) + QLatin1Char(' ') +
-                       exchangeColumn(Q("CONTROL ENVIAT")) + left(ownLocator, 6) + QLatin1Char(' ') +
-                       left(Q("INDICATIU"), 13) + QLatin1Char(' ') + left(Q("RST REBUT"), 3) + QLatin1Char(' ') +
-                       exchangeColumn(Q("CONTROL REBUT")) + left(Q("QTH LOCATOR"), 6);
+        // What every QSO line of the log repeats, put together once.
+        QString head = QStringLiteral("QSO: ");
+        head += (band == QLatin1String("1296") ? QStringLiteral("1.2") : band).rightJustified(5, QLatin1Char(' '));
+        head += QLatin1Char(' ');
+        const QString own = left(call, 13) + QLatin1Char(' ');
+        const QString ownPlace = left(ownLocator, 6) + QLatin1Char(' ');
+        ExportText qsoLines;
+        QString lastMode, lastModeCode;
+        for (Cursor q = src.qsoRows(id); q.next();) {
+            const QString mode = q.text(QsoMode);
+            if (mode != lastMode || lastModeCode.isEmpty()) {
+                lastModeCode = cabrilloMode(mode);
+                lastMode = mode;
+            }
+            qsoLines << head << lastModeCode;
+            writeStoredDate(qsoLines, q.text(QsoDate), u"yyyy-MM-dd");
+            qsoLines << ' ';
+            writeStoredTime(qsoLines, q.text(QsoTime), u"HHmm");
+            qsoLines << ' ' << own;
+            qsoLines.padded(q.text(QsoRstSent), 3) << ' ';
+            writeExchangeColumn(qsoLines, q.text(QsoSent));
+            qsoLines << ownPlace;
+            qsoLines.padded(q.text(QsoCall), 13) << ' ';
+            qsoLines.padded(q.text(QsoRstReceived), 3) << ' ';
+            writeExchangeColumn(qsoLines, q.text(QsoReceived));
+            qsoLines.padded(q.text(QsoLocator), 6);
+            qsoLines.endLine();
         }
+        out += qsoLines.takeLines();
         out << QStringLiteral("END-OF-LOG:");
         logs << log;
     }

@@ -16,12 +16,6 @@ const QString kBestDistance = QStringLiteral(
     "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] WHERE [ID LLISTA] = ? AND [REPETIT] = 0 AND [NUL] = 0 "
     "ORDER BY [QRB] DESC, [ID] LIMIT 1");
 
-QString ymd(const QVariant& v, const QString& pattern)
-{
-    const QDate d = dateFromDb(v);
-    return d.isValid() ? d.toString(pattern) : QString();
-}
-
 QString count3(qint64 n)
 {
     return QString::number(n) + QStringLiteral(";0;1");
@@ -31,11 +25,23 @@ QString count3(qint64 n)
 
 QString ediSerial(const QString& stored)
 {
+    ExportText out;
+    writeEdiSerial(out, stored);
+    out.endLine();
+    return out.takeLines().first();
+}
+
+void writeEdiSerial(ExportText& out, QStringView stored)
+{
     bool ok = false;
     const qint64 n = stored.trimmed().toLongLong(&ok);
-    if (!ok || n < 0)
-        return stored;
-    return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+    if (!ok || n < 0) {
+        out << stored;
+        return;
+    }
+    for (qint64 limit = 1000; limit > 1 && n < limit; limit /= 10)
+        out << '0';
+    out.number(n);
 }
 
 int ediModeCode(const QString& mode)
@@ -58,16 +64,18 @@ QString ediFileName(const QString& basePath, const QSqlRecord& list)
            QStringLiteral(".edi");
 }
 
-QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
+namespace {
+
+void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
 {
     const qint64 id = list.value(QStringLiteral("ID LLISTA")).toLongLong();
     const int kind = src.exchangeKind();
     const auto L = [&list](const char* f) { return fieldText(list, QString::fromLatin1(f)); };
     const auto G = [&src](const char* f) { return src.generalText(QString::fromLatin1(f)); };
-    QStringList out;
-    const auto key = [&out](const char* k, const QString& v) { out << QString::fromLatin1(k) + QLatin1Char('=') + v; };
+    const auto key = [&out](const char* k, const QString& v) { (out << QLatin1StringView(k) << '=' << v).endLine(); };
 
-    out << QStringLiteral("[REG1TEST;1]");
+    out << QLatin1StringView("[REG1TEST;1]");
+    out.endLine();
     key("TName", G("DENOMINACIO"));
 
     const QList<QSqlRecord> parts = src.parts(id);
@@ -117,7 +125,7 @@ QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
     key("SPowe", QString());
     key("SRXEq", L("TX/RX"));
     key("SAnte", L("ANTENA"));
-    out << QStringLiteral("SAntH= 10;") + altitude;
+    key("SAntH", QStringLiteral(" 10;") + altitude);
     key("CQSOs", plainNumber(list.value(QStringLiteral("QSOS"))) + QStringLiteral(";1"));
     key("CQSOP", plainNumber(list.value(QStringLiteral("SUMAPUNTS"))));
 
@@ -140,14 +148,14 @@ QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
                                       fieldText(best.first(), QStringLiteral("QTH LOCATOR")) + QLatin1Char(';') +
                                       plainNumber(best.first().value(QStringLiteral("QRB"))));
 
-    out << QStringLiteral("[Remarks]");
+    out << QLatin1StringView("[Remarks]");
+    out.endLine();
     const QVariant comments = src.general.value(QStringLiteral("COMENTARIS FULL RESUM"));
-    if (!comments.isNull())
-        out << PartirLinies(comments.toString(), 70, QStringLiteral("C")).mid(1);
+    if (!comments.isNull()) {
+        for (const QString& line : PartirLinies(comments.toString(), 70, QStringLiteral("C")).mid(1))
+            (out << line).endLine();
+    }
 
-    // An empty list keeps its (empty) section: readers expect it.
-    const QList<QSqlRecord> qsos = src.qsos(id);
-    out << QStringLiteral("[QSORecords;%1]").arg(qsos.size());
     // First occurrences in this file; only QSOs that count (neither annulled
     // nor duplicate) with a value earn the mark.
     QSet<QString> exchSeen, squareSeen, countrySeen;
@@ -159,37 +167,70 @@ QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
     const bool bothCount = src.general.value(QStringLiteral("CODI PREDEFINIT")).toInt() == 16 && multiplierType == 2;
     const bool squaresCount = multiplierType == 1 || bothCount;
     const bool exchangesCount = kind == 2 && multiplierType == 2;
+    const bool serials = kind == 1;
     const auto firstTime = [](QSet<QString>& seen, const QString& value, bool counts) {
-        if (!counts || value.isEmpty() || seen.contains(value.toUpper()))
-            return QString();
-        seen.insert(value.toUpper());
-        return QStringLiteral("N");
+        if (!counts || value.isEmpty())
+            return false;
+        const QString upper = value.toUpper();
+        if (seen.contains(upper))
+            return false;
+        seen.insert(upper);
+        return true;
     };
-    for (const QSqlRecord& q : qsos) {
-        const auto Q = [&q](const char* f) { return fieldText(q, QString::fromLatin1(f)); };
-        const bool duplicate = q.value(QStringLiteral("REPETIT")).toBool();
-        const bool counts = !duplicate && !q.value(QStringLiteral("NUL")).toBool();
-        const QTime t = timeFromDb(q.value(QStringLiteral("HORA")));
-        QStringList f;
-        f << ymd(q.value(QStringLiteral("DATA")), QStringLiteral("yyMMdd"))
-          << (t.isValid() ? t.toString(QStringLiteral("HHmm")) : QString()) << Q("INDICATIU").left(14)
-          << QString::number(ediModeCode(Q("MODE"))) << Q("RST ENVIAT").left(3)
-          << (kind == 1 ? ediSerial(Q("CONTROL ENVIAT")) : QString()) << Q("RST REBUT").left(3)
-          << (kind == 1 ? ediSerial(Q("CONTROL REBUT")) : QString()) << (kind != 1 ? Q("CONTROL REBUT") : QString())
-          << Q("QTH LOCATOR").left(6) << plainNumber(q.value(QStringLiteral("PUNTS")))
-          << (exchangesCount ? firstTime(exchSeen, Q("CONTROL REBUT"), counts) : QString())
-          << (squaresCount ? firstTime(squareSeen, Q("GRID"), counts) : QString()) << firstTime(countrySeen, Q("DXCC"), counts)
-          << (duplicate ? QStringLiteral("D") : QString());
-        out << f.join(QLatin1Char(';'));
+    // The records go after their count: they are put together first.
+    ExportText records = out.part();
+    const auto mark = [&records](bool on) {
+        if (on)
+            records << 'N';
+        records << ';';
+    };
+    for (Cursor q = src.qsoRows(id); q.next();) {
+        const bool duplicate = q.value(QsoDuplicate).toBool();
+        const bool counts = !duplicate && !q.value(QsoAnnulled).toBool();
+        const QString received = q.text(QsoReceived);
+        writeStoredDate(records, q.text(QsoDate), u"yyMMdd");
+        records << ';';
+        writeStoredTime(records, q.text(QsoTime), u"HHmm");
+        records << ';' << QStringView(q.text(QsoCall)).left(14) << ';';
+        records.number(ediModeCode(q.text(QsoMode))) << ';';
+        records << QStringView(q.text(QsoRstSent)).left(3) << ';';
+        if (serials)
+            writeEdiSerial(records, q.text(QsoSent));
+        records << ';' << QStringView(q.text(QsoRstReceived)).left(3) << ';';
+        if (serials)
+            writeEdiSerial(records, received);
+        records << ';';
+        if (!serials)
+            records << received;
+        records << ';' << QStringView(q.text(QsoLocator)).left(6) << ';';
+        records.plainNumber(q.value(QsoPoints)) << ';';
+        mark(exchangesCount && firstTime(exchSeen, received, counts));
+        mark(squaresCount && firstTime(squareSeen, q.text(QsoGrid), counts));
+        mark(firstTime(countrySeen, q.text(QsoDxcc), counts));
+        if (duplicate)
+            records << 'D';
+        records.endLine();
     }
-    return out;
+    // An empty list keeps its (empty) section: readers expect it.
+    (out << QLatin1StringView("[QSORecords;")).number(records.lineCount()) << ']';
+    out.endLine();
+    out.append(std::move(records));
+}
+
+}  // namespace
+
+QStringList ediLines(const ExportSource& src, const QSqlRecord& list)
+{
+    ExportText out;
+    writeEdi(out, src, list);
+    return out.takeLines();
 }
 
 ExportOutcome exportEdi(const ExportSource& source, const QString& basePath, const OverwriteQuestion& ask)
 {
     QList<PlannedFile> files;
     for (const QSqlRecord& list : source.activeLists())
-        files.append({ediFileName(basePath, list), [&source, list] { return ediLines(source, list); }});
+        files.append({ediFileName(basePath, list), [&source, list](ExportText& out) { writeEdi(out, source, list); }});
     return writeFiles(files, ask);
 }
 

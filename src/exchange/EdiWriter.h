@@ -17,6 +17,7 @@ ExportOutcome exportEdi(const ExportSource& source, const QString& basePath, con
 // The number as "0000" (at least four digits); a text that is not a whole
 // number stays as it is.
 QString ediSerial(const QString& stored);
+void writeEdiSerial(ExportText& out, QStringView stored);
 // Mode code of a record: 1 SSB, 2 CW, 6 FM, 7 RTTY, else 0.
 int ediModeCode(const QString& mode);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/ExportText.h"
 #include "schema/Database.h"
 
 #include <QByteArray>
@@ -45,6 +46,15 @@ QString basePath(const QString& folder, const QString& name);
 // A stored number as plain decimal text: "12", "3.5"; Null gives "".
 QString plainNumber(const QVariant& v);
 
+// A stored date ("YYYY-MM-DD...") or time ("...HH:MM:SS") written in a Qt
+// pattern of its parts ("yyMMdd", "dd/MM/yyyy", "HHmm"): the digits are
+// copied as they stand; a value of another shape is read as dateFromDb and
+// timeFromDb read it. An invalid one writes nothing.
+void writeStoredDate(ExportText& out, QStringView stored, QStringView pattern);
+void writeStoredTime(ExportText& out, QStringView stored, QStringView pattern);
+void appendStoredDate(QString& out, QStringView stored, QStringView pattern);
+void appendStoredTime(QString& out, QStringView stored, QStringView pattern);
+
 // Asked before an existing file is replaced; false ends the whole export.
 using OverwriteQuestion = std::function<bool(const QString& path)>;
 
@@ -76,17 +86,26 @@ struct ExportSource {
     // number in a serial-number contest (so 1000 follows 999), else by date
     // and time; the key settles ties.
     QList<QSqlRecord> qsos(qint64 idLlista) const;
+    // The same QSOs read forward, the fields of QsoField by position.
+    Cursor qsoRows(qint64 idLlista) const;
+    bool hasQsos(qint64 idLlista) const;
+};
+
+// The QSO fields the writers read, in the order qsoRows gives them.
+enum QsoField {
+    QsoDate, QsoTime, QsoCall, QsoMode, QsoRstSent, QsoSent, QsoRstReceived, QsoReceived, QsoLocator,
+    QsoGrid, QsoDxcc, QsoBand, QsoPoints, QsoDuplicate, QsoAnnulled
 };
 
 // A field of a row as text; Null gives "".
 QString fieldText(const QSqlRecord& r, const QString& field);
 
 // Runs the files of one export in order: a file that exists is replaced only
-// when `ask` agrees; a refusal stops the run at that file. `lines` builds a
-// file's text just before it is written.
+// when `ask` agrees; a refusal stops the run at that file. `write` puts the
+// file's text out as it is read.
 struct PlannedFile {
     QString path;
-    std::function<QStringList()> lines;
+    std::function<void(ExportText&)> write;
 };
 ExportOutcome writeFiles(const QList<PlannedFile>& files, const OverwriteQuestion& ask);
 

@@ -4,6 +4,23 @@
 
 namespace kx {
 
+namespace {
+
+QString qtDatePattern(const QString& pattern)
+{
+    QString qt = pattern;
+    qt.replace(QLatin1String("DD"), QLatin1String("dd")).replace(QLatin1String("YYYY"), QLatin1String("yyyy"));
+    qt.replace(QLatin1String("YY"), QLatin1String("yy"));
+    return qt;
+}
+
+QString qtTimePattern(const QString& pattern)
+{
+    return pattern == QLatin1String("HHMM") ? QStringLiteral("HHmm") : QStringLiteral("HH:mm");
+}
+
+}  // namespace
+
 const QList<TextField>& textFieldCatalogue()
 {
     static const QList<TextField> fields = {
@@ -59,43 +76,82 @@ bool TextLayout::moveDown(int row)
 
 QString textDate(const QDate& d, const QString& pattern)
 {
-    if (!d.isValid())
-        return {};
-    QString qt = pattern;
-    qt.replace(QLatin1String("DD"), QLatin1String("dd")).replace(QLatin1String("YYYY"), QLatin1String("yyyy"));
-    qt.replace(QLatin1String("YY"), QLatin1String("yy"));
-    return d.toString(qt);
+    return d.isValid() ? d.toString(qtDatePattern(pattern)) : QString();
 }
 
 QString textTime(const QTime& t, const QString& pattern)
 {
-    if (!t.isValid())
-        return {};
-    return t.toString(pattern == QLatin1String("HHMM") ? QStringLiteral("HHmm") : QStringLiteral("HH:mm"));
+    return t.isValid() ? t.toString(qtTimePattern(pattern)) : QString();
 }
+
+namespace {
+
+// The catalogue's fields, by position in the rows of ExportSource::qsoRows.
+constexpr QsoField kCatalogueFields[] = {QsoDate, QsoTime,        QsoCall,     QsoRstSent, QsoSent,
+                                         QsoRstReceived, QsoReceived, QsoLocator, QsoMode,    QsoBand};
+
+// A row of QSO fields read by catalogue position: a cursor's row, or a record.
+struct RecordRow {
+    const QSqlRecord& r;
+    QVariant value(int i) const { return r.value(QString::fromLatin1(textFieldCatalogue().at(i).field)); }
+    QString text(int i) const
+    {
+        const QVariant v = value(i);
+        return v.isNull() ? QString() : v.toString();
+    }
+};
+
+struct CursorRow {
+    const Cursor& q;
+    QVariant value(int i) const { return q.value(kCatalogueFields[i]); }
+    QString text(int i) const { return q.text(kCatalogueFields[i]); }
+};
+
+// The layout's line for one QSO, with its patterns made ready once per file.
+struct QsoLineLayout {
+    explicit QsoLineLayout(const TextLayout& layout)
+        : date(qtDatePattern(layout.datePattern)), time(qtTimePattern(layout.timePattern)),
+          separator(layout.separated ? layout.separator : QString())
+    {
+        for (int row = 0; row < layout.fields.size(); ++row) {
+            if (layout.ticked.value(row))
+                fields << layout.fields.at(row);
+        }
+    }
+
+    template <class Row>
+    void write(ExportText& out, const Row& q) const
+    {
+        bool first = true;
+        for (const int i : fields) {
+            if (!first)
+                out << separator;
+            first = false;
+            const TextField& f = textFieldCatalogue().at(i);
+            if (i == 0) {
+                writeStoredDate(out, q.text(i), date);
+            } else if (i == 1) {
+                writeStoredTime(out, q.text(i), time);
+            } else {
+                QString text = i == 9 ? plainNumber(q.value(i)) : q.text(i);
+                // A longer value is written whole: nothing of the log is lost.
+                out.padded(text.isEmpty() ? QStringView(u" ") : QStringView(text), f.width);
+            }
+        }
+        out.endLine();
+    }
+
+    QString date, time, separator;
+    QList<int> fields;  // catalogue entries, in the order written
+};
+
+}  // namespace
 
 QString textQsoLine(const QSqlRecord& q, const TextLayout& layout)
 {
-    QStringList pieces;
-    for (int row = 0; row < layout.fields.size(); ++row) {
-        if (!layout.ticked.value(row))
-            continue;
-        const TextField& f = textFieldCatalogue().at(layout.fields.at(row));
-        const QString name = QString::fromLatin1(f.field);
-        const QVariant v = q.value(name);
-        if (name == QLatin1String("DATA")) {
-            pieces << textDate(dateFromDb(v), layout.datePattern);
-        } else if (name == QLatin1String("HORA")) {
-            pieces << textTime(timeFromDb(v), layout.timePattern);
-        } else {
-            QString text = name == QLatin1String("BANDA") ? plainNumber(v) : (v.isNull() ? QString() : v.toString());
-            if (text.isEmpty())
-                text = QStringLiteral(" ");
-            // A longer value is written whole: nothing of the log is lost.
-            pieces << text.leftJustified(f.width, QLatin1Char(' '));
-        }
-    }
-    return pieces.join(layout.separated ? layout.separator : QString());
+    ExportText out;
+    QsoLineLayout(layout).write(out, RecordRow{q});
+    return out.takeLines().first();
 }
 
 QStringList textHeader(const ExportSource& src, const QSqlRecord& list, const TextLayout& layout)
@@ -134,12 +190,31 @@ QStringList textHeader(const ExportSource& src, const QSqlRecord& list, const Te
     return out;
 }
 
+namespace {
+
+void writeText(ExportText& out, const ExportSource& src, const QSqlRecord& list, const TextLayout& layout)
+{
+    for (const QString& line : textHeader(src, list, layout))
+        (out << line).endLine();
+    const QsoLineLayout line(layout);
+    for (Cursor q = src.qsoRows(list.value(QStringLiteral("ID LLISTA")).toLongLong()); q.next();)
+        line.write(out, CursorRow{q});
+}
+
+}  // namespace
+
 QStringList textFile(const ExportSource& src, const QSqlRecord& list, const TextLayout& layout)
 {
-    QStringList out = textHeader(src, list, layout);
-    for (const QSqlRecord& q : src.qsos(list.value(QStringLiteral("ID LLISTA")).toLongLong()))
-        out << textQsoLine(q, layout);
-    return out;
+    ExportText out;
+    writeText(out, src, list, layout);
+    return out.takeLines();
+}
+
+void writeTextFile(const QString& path, const ExportSource& src, const QSqlRecord& list, const TextLayout& layout)
+{
+    ExportText out(path);
+    writeText(out, src, list, layout);
+    out.finish();
 }
 
 }  // namespace kx

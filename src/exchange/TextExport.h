@@ -52,5 +52,7 @@ QString textQsoLine(const QSqlRecord& qso, const TextLayout& layout);
 QStringList textHeader(const ExportSource& source, const QSqlRecord& list, const TextLayout& layout);
 // Header and one line per QSO.
 QStringList textFile(const ExportSource& source, const QSqlRecord& list, const TextLayout& layout);
+// The same written straight to a file, read and encoded as it goes.
+void writeTextFile(const QString& path, const ExportSource& source, const QSqlRecord& list, const TextLayout& layout);
 
 }  // namespace kx

@@ -331,9 +331,9 @@ void TextExportWindow::exportFiles()
                     QStringLiteral("!!!!!!!"));
                 continue;
             }
-            if (src.qsos(list.value(QStringLiteral("ID LLISTA")).toLongLong()).isEmpty())
+            if (!src.hasQsos(list.value(QStringLiteral("ID LLISTA")).toLongLong()))
                 continue;
-            writeLines(file, textFile(src, list, layout_));
+            writeTextFile(file, src, list, layout_);
             s.FitxersGenerats += file + QLatin1Char(';');
         }
         say(this, MsgIcon::Information, QString::fromUtf8("Fin proceso exportación"),
