@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace kx {
 
 DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -28,15 +30,28 @@ struct TableInfo {
     QString keyField() const { return integerKey ? primaryKey.first() : QStringLiteral("rowid"); }
 };
 
+// A statement kept prepared for its SQL text. `busy` while a caller steps
+// through it: the same text asked for again meanwhile (a look-up inside a
+// loop over its own rows) gets a statement of its own.
+struct CachedStatement {
+    sqlite3_stmt* statement = nullptr;
+    bool busy = false;
+};
+
 struct Connection {
     QString name;
     QString path;
+    sqlite3* handle = nullptr;
     int depth = 0;
     QHash<QString, TableInfo> tables;  // by lower-case name
     bool tablesLoaded = false;
+    QHash<QString, CachedStatement> statements;
 
     ~Connection()
     {
+        for (const CachedStatement& s : std::as_const(statements))
+            sqlite3_finalize(s.statement);
+        statements.clear();
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
@@ -69,24 +84,219 @@ QString keyOfPath(const QString& path)
     throw DbError(text);
 }
 
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+    if (!h)
+        throw DbError(QStringLiteral("No database handle for %1").arg(db.databaseName()));
+    return h;
+}
+
 bool changesSchema(const QString& sql)
 {
     const QString s = sql.trimmed().left(8).toUpper();
     return s.startsWith("CREATE") || s.startsWith("ALTER") || s.startsWith("DROP");
 }
 
-QSqlQuery run(const Connection& c, const QString& sql, const QVariantList& params)
+// Statements differ by their SQL text only; a program has a few hundred.
+// Past this many, the idle ones are let go rather than growing without end
+// on texts built at run time (seeks on any index).
+constexpr int kMaxCachedStatements = 400;
+
+[[noreturn]] void failOn(const Connection& c, const QString& what, const QString& sql)
 {
-    QSqlQuery q(c.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(QStringLiteral("Cannot prepare statement"), q.lastError(), sql);
-    for (const QVariant& p : params)
-        q.addBindValue(toDb(p));
-    if (!q.exec())
-        fail(QStringLiteral("Statement failed"), q.lastError(), sql);
-    return q;
+    throw DbError(what + ": " + QString::fromUtf8(sqlite3_errmsg(c.handle)) + "\n" + sql);
 }
+
+// A statement for `sql`, prepared once and reused; `cached` says whether it
+// goes back to the cache or is finalized when let go.
+sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
+{
+    auto it = c.statements.find(sql);
+    if (it != c.statements.end() && !it->busy) {
+        it->busy = true;
+        cached = true;
+        return it->statement;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare16_v3(c.handle, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
+                             &st, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(st);
+        failOn(c, QStringLiteral("Cannot prepare statement"), sql);
+    }
+    cached = false;
+    if (it == c.statements.end() && st) {
+        if (c.statements.size() >= kMaxCachedStatements) {
+            for (auto i = c.statements.begin(); i != c.statements.end();) {
+                if (i->busy) {
+                    ++i;
+                } else {
+                    sqlite3_finalize(i->statement);
+                    i = c.statements.erase(i);
+                }
+            }
+        }
+        c.statements.insert(sql, CachedStatement{st, true});
+        cached = true;
+    }
+    return st;
+}
+
+void letGo(Connection& c, sqlite3_stmt* st, bool cached)
+{
+    if (!st)
+        return;
+    if (!cached) {
+        sqlite3_finalize(st);
+        return;
+    }
+    // Reset ends the read: a statement left stepping would hold the file.
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (CachedStatement& s : c.statements)
+        if (s.statement == st) {
+            s.busy = false;
+            return;
+        }
+    sqlite3_finalize(st);  // evicted meanwhile
+}
+
+// Null the way the engine's Qt driver has always bound it: a null string,
+// byte array or moment is Null, not empty text.
+bool isNullValue(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+void bind(const Connection& c, sqlite3_stmt* st, const QString& sql, const QVariantList& params)
+{
+    if (!st)
+        return;
+    if (sqlite3_bind_parameter_count(st) != params.size())
+        throw DbError(QStringLiteral("Statement failed: %1 values given for %2 parameters\n%3")
+                          .arg(params.size())
+                          .arg(sqlite3_bind_parameter_count(st))
+                          .arg(sql));
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant v = toDb(params.at(i));
+        int rc;
+        if (isNullValue(v)) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            failOn(c, QStringLiteral("Statement failed"), sql);
+    }
+}
+
+// One step; true on a row, false when done.
+bool step(const Connection& c, sqlite3_stmt* st, const QString& sql)
+{
+    if (!st)
+        return false;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    failOn(c, QStringLiteral("Statement failed"), sql);
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    default:
+        return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)),
+                       sqlite3_column_bytes16(st, i) / int(sizeof(QChar)));
+    }
+}
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        return {};
+    const void* t = sqlite3_column_text16(st, i);
+    return QString(reinterpret_cast<const QChar*>(t), sqlite3_column_bytes16(st, i) / int(sizeof(QChar)));
+}
+
+QString columnNameOf(sqlite3_stmt* st, int i)
+{
+    QString name = QString(reinterpret_cast<const QChar*>(sqlite3_column_name16(st, i))).remove(u'"');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+// A statement held for one call: let go however the call ends.
+class Held {
+public:
+    Held(Connection& c, const QString& sql, const QVariantList& params) : c_(c)
+    {
+        st_ = acquire(c, sql, cached_);
+        try {
+            bind(c, st_, sql, params);
+        } catch (...) {
+            letGo(c_, st_, cached_);
+            throw;
+        }
+    }
+    ~Held() { letGo(c_, st_, cached_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    Connection& c_;
+    sqlite3_stmt* st_ = nullptr;
+    bool cached_ = false;
+};
 
 void loadTables(Connection& c)
 {
@@ -195,6 +405,7 @@ Database Database::connect(const QString& path, bool mustExist)
         if (!db.open())
             fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
+    c->handle = handleOf(c->db());
     // Reading the schema is what tells a database from any other file.
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -235,6 +446,7 @@ Database Database::openReadOnly(const QString& path)
         if (!db.open())
             fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
+    c->handle = handleOf(c->db());
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
@@ -270,8 +482,10 @@ QSqlDatabase Database::qt() const
 
 int Database::exec(const QString& sql, const QVariantList& params) const
 {
-    QSqlQuery q = run(*c_, sql, params);
-    const int n = q.numRowsAffected();
+    const Held st(*c_, sql, params);
+    while (step(*c_, st.get(), sql)) {
+    }
+    const int n = st.get() ? int(sqlite3_changes64(c_->handle)) : 0;
     if (changesSchema(sql))
         c_->tablesLoaded = false;
     return n;
@@ -279,33 +493,191 @@ int Database::exec(const QString& sql, const QVariantList& params) const
 
 QList<QSqlRecord> Database::select(const QString& sql, const QVariantList& params) const
 {
-    QSqlQuery q = run(*c_, sql, params);
+    const Held st(*c_, sql, params);
     QList<QSqlRecord> rows;
-    while (q.next())
-        rows << q.record();
-    q.finish();
+    if (!st.get())
+        return rows;
+    // The names are made once; each row is a copy of them with its values.
+    QSqlRecord shape;
+    const int n = sqlite3_column_count(st.get());
+    for (int i = 0; i < n; ++i)
+        shape.append(QSqlField(columnNameOf(st.get(), i)));
+    while (step(*c_, st.get(), sql)) {
+        QSqlRecord r = shape;
+        for (int i = 0; i < n; ++i)
+            r.setValue(i, columnValue(st.get(), i));
+        rows << r;
+    }
     return rows;
+}
+
+Cursor Database::cursor(const QString& sql, const QVariantList& params) const
+{
+    bool cached = false;
+    sqlite3_stmt* st = acquire(*c_, sql, cached);
+    Cursor cur(c_, st, cached);
+    bind(*c_, st, sql, params);
+    return cur;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) const
 {
-    QSqlQuery q = run(*c_, sql, params);
-    QVariant v = q.next() ? q.value(0) : QVariant();
-    q.finish();
-    return v;
+    const Held st(*c_, sql, params);
+    return step(*c_, st.get(), sql) ? columnValue(st.get(), 0) : QVariant();
 }
 
 qint64 Database::lastInsertId() const
 {
-    return scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    return sqlite3_last_insert_rowid(c_->handle);
+}
+
+Cursor::Cursor(std::shared_ptr<Connection> c, void* statement, bool cached)
+    : c_(std::move(c)), st_(statement), cached_(cached)
+{
+}
+
+Cursor::Cursor(Cursor&& other) noexcept
+    : c_(std::move(other.c_)), st_(std::exchange(other.st_, nullptr)), cached_(other.cached_), onRow_(other.onRow_)
+{
+}
+
+Cursor& Cursor::operator=(Cursor&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        c_ = std::move(other.c_);
+        st_ = std::exchange(other.st_, nullptr);
+        cached_ = other.cached_;
+        onRow_ = other.onRow_;
+    }
+    return *this;
+}
+
+Cursor::~Cursor()
+{
+    release();
+}
+
+void Cursor::release()
+{
+    if (c_ && st_)
+        letGo(*c_, static_cast<sqlite3_stmt*>(st_), cached_);
+    st_ = nullptr;
+    onRow_ = false;
+}
+
+bool Cursor::next()
+{
+    if (!st_)
+        return false;
+    auto* st = static_cast<sqlite3_stmt*>(st_);
+    try {
+        onRow_ = step(*c_, st, QString::fromUtf8(sqlite3_sql(st)));
+    } catch (...) {
+        release();
+        throw;
+    }
+    if (!onRow_)
+        release();
+    return onRow_;
+}
+
+int Cursor::columnCount() const
+{
+    return st_ ? sqlite3_column_count(static_cast<sqlite3_stmt*>(st_)) : 0;
+}
+
+QString Cursor::columnName(int i) const
+{
+    return st_ ? columnNameOf(static_cast<sqlite3_stmt*>(st_), i) : QString();
+}
+
+int Cursor::column(const QString& name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+namespace {
+sqlite3_stmt* onRow(void* st, bool onRow, int i)
+{
+    if (!st || !onRow)
+        throw DbError(QStringLiteral("No current row to read column %1 from").arg(i));
+    return static_cast<sqlite3_stmt*>(st);
+}
+}  // namespace
+
+bool Cursor::isNull(int i) const
+{
+    return sqlite3_column_type(onRow(st_, onRow_, i), i) == SQLITE_NULL;
+}
+
+QVariant Cursor::value(int i) const
+{
+    return columnValue(onRow(st_, onRow_, i), i);
+}
+
+QString Cursor::text(int i) const
+{
+    sqlite3_stmt* st = onRow(st_, onRow_, i);
+    // Numbers read as text the way QVariant writes them.
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return columnValue(st, i).toString();
+    default:
+        return columnText(st, i);
+    }
+}
+
+qint64 Cursor::integer(int i) const
+{
+    sqlite3_stmt* st = onRow(st_, onRow_, i);
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st, i);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return columnValue(st, i).toLongLong();
+    }
+}
+
+double Cursor::real(int i) const
+{
+    sqlite3_stmt* st = onRow(st_, onRow_, i);
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return columnValue(st, i).toDouble();
+    }
+}
+
+bool Cursor::flag(int i) const
+{
+    return integer(i) != 0;
+}
+
+QDate Cursor::date(int i) const
+{
+    return dateFromDb(value(i));
+}
+
+QTime Cursor::time(int i) const
+{
+    return timeFromDb(value(i));
 }
 
 void Database::execScript(const QString& script) const
 {
-    const QVariant handle = c_->db().driver()->handle();
-    sqlite3* h = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
-    if (!h)
-        throw DbError(QStringLiteral("No database handle for %1").arg(c_->path));
+    sqlite3* h = c_->handle;
     char* err = nullptr;
     const QByteArray utf8 = script.toUtf8();
     if (sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {

@@ -32,6 +32,47 @@ public:
     }
 };
 
+// The rows of one query read forward, straight from the engine, by column
+// position: no record is built per row, so bulk readers (exports, checks,
+// the log's grid) pay for the values they take and nothing else. Movable,
+// not copyable. An open cursor holds a read lock on the file: read it to the
+// end or let it go before the event loop runs again, or other stations wait.
+class Cursor {
+public:
+    Cursor(Cursor&& other) noexcept;
+    Cursor& operator=(Cursor&& other) noexcept;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    ~Cursor();
+
+    // To the next row; false after the last (the statement is let go then).
+    bool next();
+    int columnCount() const;
+    // Position of a column by name, in any case; -1 when there is none.
+    int column(const QString& name) const;
+    QString columnName(int i) const;
+
+    bool isNull(int i) const;
+    // As select() gives it.
+    QVariant value(int i) const;
+    // Typed reads; a Null column gives "", 0, false or an invalid date/time.
+    QString text(int i) const;
+    qint64 integer(int i) const;
+    double real(int i) const;
+    bool flag(int i) const;
+    QDate date(int i) const;
+    QTime time(int i) const;
+
+private:
+    friend class Database;
+    Cursor(std::shared_ptr<Connection> c, void* statement, bool cached);
+    void release();
+    std::shared_ptr<Connection> c_;
+    void* st_ = nullptr;  // sqlite3_stmt, kept out of this header
+    bool cached_ = false;
+    bool onRow_ = false;
+};
+
 // One database file. Handles on the same file share one SQLite connection,
 // so a window that opens its own data sources costs nothing and never waits
 // on a lock held by another window of this program.
@@ -59,10 +100,15 @@ public:
     bool isValid() const { return c_ != nullptr; }
     QString path() const;
 
+    // Statements are prepared once per connection and kept by their SQL text,
+    // so a statement run in a loop costs its binding and its steps only.
+
     // Runs one statement with bound parameters; returns the rows it changed.
     int exec(const QString& sql, const QVariantList& params = {}) const;
     // Runs one query and returns all its rows; no statement stays open.
     QList<QSqlRecord> select(const QString& sql, const QVariantList& params = {}) const;
+    // The rows of one query, read by position as they come.
+    Cursor cursor(const QString& sql, const QVariantList& params = {}) const;
     // First column of the first row, or a null QVariant when there is none.
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
     qint64 lastInsertId() const;

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QSqlDriver>
+#include <QSqlRecord>
+
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace kx;
@@ -220,6 +224,166 @@ TEST_F(DatabaseTest, AWriteWaitsOutAnotherStationsLongLock)
         EXPECT_NO_THROW(db.transaction([&] { addContest("next"); }));
         ++expected;
     }
+}
+
+namespace {
+// Statements alive on a connection's handle.
+int liveStatements(const Database& db)
+{
+    sqlite3* h = *static_cast<sqlite3* const*>(db.qt().driver()->handle().constData());
+    int n = 0;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+        ++n;
+    return n;
+}
+
+// How many times the statement of this text on the handle has run, or -1
+// when the handle holds none.
+int runsOf(const Database& db, const QString& sql)
+{
+    sqlite3* h = *static_cast<sqlite3* const*>(db.qt().driver()->handle().constData());
+    for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+        if (QString::fromUtf8(sqlite3_sql(st)) == sql)
+            return sqlite3_stmt_status(st, SQLITE_STMTSTATUS_RUN, 0);
+    return -1;
+}
+
+// Whether another station could take the file for writing right now.
+bool anotherStationCanWrite(const QString& path)
+{
+    sqlite3* other = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &other);
+    const bool ok = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return ok;
+}
+}  // namespace
+
+// A statement run in a loop is prepared once, and none of the ways a read
+// can end (to its end, cut short, a failure) leaves the file held.
+TEST_F(DatabaseTest, AStatementIsPreparedOnceAndNoReadKeepsTheFile)
+{
+    const qint64 contest = addContest("EA3XYZ");
+    db.exec("INSERT INTO [Llistes] ([NUM CONTEST]) VALUES (?)", {contest});
+    db.transaction([&] {
+        for (int i = 0; i < 50; ++i)
+            db.exec("INSERT INTO [QSO] ([ID LLISTA], [INDICATIU NET]) VALUES (1, ?)", {QStringLiteral("EA%1").arg(i)});
+    });
+    const QString lookUp = QStringLiteral("SELECT count(*) FROM [QSO] WHERE [INDICATIU NET] = ?");
+    db.scalar(lookUp, {"EA1"});
+    const int before = liveStatements(db);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(db.scalar(lookUp, {QStringLiteral("ea%1").arg(i)}).toInt(), i < 50 ? 1 : 0);
+    EXPECT_EQ(liveStatements(db), before);
+    EXPECT_EQ(runsOf(db, lookUp), 201);
+
+    const QString path = dir.filePath("Contest.mdb");
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+    };
+    const QString all = QStringLiteral("SELECT [ID], [INDICATIU NET] FROM [QSO] ORDER BY [ID]");
+    const Case cases[] = {
+        {"read to the end", [&] {
+             Cursor c = db.cursor(all);
+             int n = 0;
+             while (c.next())
+                 ++n;
+             EXPECT_EQ(n, 50);
+         }},
+        {"cut short", [&] {
+             Cursor c = db.cursor(all);
+             ASSERT_TRUE(c.next());
+             ASSERT_TRUE(c.next());
+             EXPECT_FALSE(anotherStationCanWrite(path));
+         }},
+        {"a failing write", [&] {
+             EXPECT_THROW(db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (1, 1)"), DbError);
+         }},
+        {"wrong number of values", [&] { EXPECT_THROW(db.scalar(lookUp, {"EA1", "EA2"}), DbError); }},
+        {"a select", [&] { EXPECT_EQ(db.select(all).size(), 50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.read();
+        EXPECT_TRUE(anotherStationCanWrite(path));
+        EXPECT_NO_THROW(db.vacuum());
+        EXPECT_EQ(db.scalar(lookUp, {"EA7"}).toInt(), 1);
+    }
+}
+
+// A look-up inside a loop over the rows of the same statement gets its own.
+TEST_F(DatabaseTest, TheSameStatementNestedInItsOwnLoop)
+{
+    const qint64 contest = addContest("A");
+    addContest("B");
+    const QString byId = QStringLiteral("SELECT [NUM CONTEST], [DENOMINACIO] FROM [Dades generals] WHERE [NUM CONTEST] >= ? ORDER BY 1");
+    QStringList seen;
+    Cursor outer = db.cursor(byId, {contest});
+    while (outer.next()) {
+        Cursor inner = db.cursor(byId, {outer.integer(0)});
+        while (inner.next())
+            seen << outer.text(1) + inner.text(1);
+    }
+    EXPECT_EQ(seen, QStringList({"AA", "AB", "BB"}));
+}
+
+// Values go in and come out as they always have: a null text is Null, an
+// empty one is empty, numbers keep their kind; a cursor reads by position
+// what select reads by name.
+TEST_F(DatabaseTest, ValuesBindAndReadTheSameThroughEveryReader)
+{
+    db.execScript("CREATE TABLE [V] ([k] INTEGER PRIMARY KEY, [t] TEXT, [n] INTEGER, [r] REAL, [d] TEXT, [b] BLOB);");
+    struct Case {
+        const char* what;
+        QVariant in;
+        bool null;
+        QString text;
+    };
+    const Case cases[] = {
+        {"null text", QVariant(QString()), true, ""},
+        {"empty text", QVariant(QString("")), false, ""},
+        {"accented text", QVariant(QString::fromUtf8("Lleida – Ràdio")), false, QString::fromUtf8("Lleida – Ràdio")},
+        {"invalid variant", QVariant(), true, ""},
+        {"integer", QVariant(qint64(1) << 40), false, "1099511627776"},
+        {"flag", QVariant(true), false, "1"},
+        {"real", QVariant(12.5), false, "12.5"},
+        {"date", QVariant(QDate(2026, 7, 4)), false, "2026-07-04"},
+        {"time", QVariant(QTime(0, 5, 9)), false, "00:05:09"},
+        {"invalid date", QVariant(QDate()), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec("DELETE FROM [V]");
+        db.exec("INSERT INTO [V] ([k], [t]) VALUES (1, ?)", {c.in});
+        EXPECT_EQ(db.scalar("SELECT [t] IS NULL FROM [V]").toInt(), c.null ? 1 : 0);
+        const QList<QSqlRecord> rows = db.select("SELECT [t] AS [Texto], [k] FROM [V]");
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().fieldName(0), "Texto");
+        EXPECT_EQ(rows.first().value("texto").isNull(), c.null);
+        EXPECT_EQ(rows.first().value("Texto").toString(), c.text);
+        Cursor cur = db.cursor("SELECT [k], [t] AS [Texto] FROM [V]");
+        ASSERT_TRUE(cur.next());
+        EXPECT_EQ(cur.column("TEXTO"), 1);
+        EXPECT_EQ(cur.column("missing"), -1);
+        EXPECT_EQ(cur.isNull(1), c.null);
+        EXPECT_EQ(cur.text(1), c.text);
+        EXPECT_EQ(cur.value(1), rows.first().value(0));
+        EXPECT_FALSE(cur.next());
+    }
+    db.exec("INSERT INTO [V] VALUES (2, 'x', 7, 2.25, '2026-07-04 23:59:58', ?)", {QByteArray("\0\1", 2)});
+    Cursor cur = db.cursor("SELECT [n], [r], [d], [b], [t] FROM [V] WHERE [k] = ?", {2});
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(cur.value(0).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(cur.integer(0), 7);
+    EXPECT_EQ(cur.value(1).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(cur.real(1), 2.25);
+    EXPECT_EQ(cur.date(2), QDate(2026, 7, 4));
+    EXPECT_EQ(cur.time(2), QTime(23, 59, 58));
+    EXPECT_EQ(cur.value(3).toByteArray(), QByteArray("\0\1", 2));
+    EXPECT_EQ(cur.integer(4), 0);
+    EXPECT_TRUE(cur.flag(0));
 }
 
 TEST(ProgramFolderTest, FindsFilesWhateverTheirCase)
