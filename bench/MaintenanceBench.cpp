@@ -1,65 +1,86 @@
-// What the database upkeep costs on a large logging database: the country
-// fill of an upgrade over 50,000 QSOs (one lookup and one write per QSO, in
-// one transaction), and a compaction and a backup of the same database.
+// What the database upkeep costs on the logging database of a contest of
+// 5,000, 50,000 and 200,000 QSOs: a compaction beside a plain VACUUM, and a
+// backup beside a copy through SQLite's backup API. And the country fill of
+// an upgrade over the contest of 50,000 QSOs (one lookup and one write per
+// QSO, in one transaction).
+#include "BenchContest.h"
 #include "schema/ProgramFolder.h"
-#include "support/ContestBuilder.h"
-#include "support/TempFolder.h"
 #include "tools/Backup.h"
 #include "tools/Compaction.h"
 #include "upgrader/SchemaSteps.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 using namespace kx;
-using kx::test::ContestBuilder;
-using kx::test::List;
-using kx::test::Qso;
+using namespace kx::bench;
 
 namespace {
 
-constexpr int kQsos = 50'000;
+void BM_Compaction(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true);
+    const QString file = w.file(QStringLiteral("Contest.mdb"));
+    for (auto _ : state)
+        compactDatabase(file, true, QDate(2026, 12, 12));
+    state.counters["QSOs"] = w.contest.qsos;
+    state.counters["bytes"] = double(QFileInfo(file).size());
+}
+BENCHMARK(BM_Compaction)->Apply(atSizes);
 
-struct BigLog {
-    test::ProgramFolderFixture folder;
-    BigLog()
+void BM_Compaction_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true);
+    const QString file = w.file(QStringLiteral("Contest.mdb"));
     {
-        static const char* calls[] = {"EA3ABC", "F6XYZ/P", "DL1AA", "G4ABC/P1", "EA6AB", "OE3XYZ", "I2ABC/5", "HB9ZZ"};
-        ContestBuilder b;
-        b.db().transaction([&] {
-            const int list = b.list(List());
-            for (int i = 0; i < kQsos; ++i)
-                b.qso(list, Qso().call(QString::fromLatin1(calls[i % 8])));
-        });
+        const Sqlite db(file);
+        for (auto _ : state)
+            db.exec("VACUUM");
     }
-};
+    state.counters["QSOs"] = w.contest.qsos;
+    state.counters["bytes"] = double(QFileInfo(file).size());
+}
+BENCHMARK(BM_Compaction_Baseline)->Apply(atSizes);
+
+void BM_Backup(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), false);
+    const QString file = w.file(QStringLiteral("Contest.mdb"));
+    for (auto _ : state)
+        backUpDatabase(file, w.out());
+    state.counters["QSOs"] = w.contest.qsos;
+    state.counters["bytes"] = double(folderBytes(w.out()));
+}
+BENCHMARK(BM_Backup)->Apply(atSizes);
+
+void BM_Backup_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), false);
+    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+    const QByteArray target = QDir(w.out()).filePath(QStringLiteral("Contest.mdb")).toUtf8();
+    for (auto _ : state) {
+        sqlite3* copy = nullptr;
+        sqlite3_open(target.constData(), &copy);
+        sqlite3_backup* b = sqlite3_backup_init(copy, "main", db.handle(), "main");
+        sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        sqlite3_close(copy);
+    }
+    state.counters["QSOs"] = w.contest.qsos;
+    state.counters["bytes"] = double(folderBytes(w.out()));
+}
+BENCHMARK(BM_Backup_Baseline)->Apply(atSizes);
 
 void BM_UpgradeCountryFill(benchmark::State& state)
 {
-    BigLog log;
+    const Workspace w(int(state.range(0)), true);
     const Database contest = Database::open("Contest.mdb");
     const Database extres = Database::open("Extres.mdb");
     for (auto _ : state)
         contest.transaction([&] { upgrade::addCountries(contest, extres, {}, {}); });
-    state.counters["qsos"] = kQsos;
+    state.counters["QSOs"] = w.contest.qsos;
 }
-BENCHMARK(BM_UpgradeCountryFill)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_Compaction(benchmark::State& state)
-{
-    BigLog log;
-    for (auto _ : state)
-        compactDatabase(ProgramFolder::file("Contest.mdb"), true, QDate(2026, 12, 12));
-}
-BENCHMARK(BM_Compaction)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_Backup(benchmark::State& state)
-{
-    BigLog log;
-    QTemporaryDir stick;
-    for (auto _ : state)
-        backUpDatabase(ProgramFolder::file("Contest.mdb"), stick.path());
-}
-BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UpgradeCountryFill)->Arg(50'000)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
