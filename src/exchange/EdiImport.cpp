@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <functional>
+#include <optional>
+
 namespace kx {
 
 ImportError::ImportError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -31,7 +34,6 @@ namespace {
 }
 
 struct Record {
-    int line = 0;
     QDate date;
     QTime time;
     QString call, modeCode, sentRst, sent, rcvdRst, rcvd, rcvdExchange, locator;
@@ -41,14 +43,19 @@ struct Record {
     bool newExchange = false;
 };
 
-struct ParsedFile {
+// What a file says before its records.
+struct FileHead {
     QString path;
     EdiHeader h;
     QString exchange;  // PExch: the station's fixed exchange, when it has one
     int band = 0;
     QDate start, end;
-    QList<Record> records;
 };
+
+// Records reach the import one at a time as the file is read, so the
+// import holds one record whatever the size of the file.
+using HeadSink = std::function<void(const FileHead&)>;
+using RecordSink = std::function<void(const Record&)>;
 
 QStringList textLines(const QString& path, const QByteArray& bytes)
 {
@@ -181,9 +188,14 @@ QByteArray readBytes(const QString& path)
     return f.readAll();
 }
 
-ParsedFile parseFile(const QString& path, const QByteArray& bytes)
+// Reads one file, giving its head and then each record to the sinks (when
+// given). The faults of a file are reported in the same order of precedence
+// whether or not records were given out before the fault was found: any
+// unreadable line, then the first record at fault, then a short file.
+void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onHead = {},
+               const RecordSink& onRecord = {})
 {
-    ParsedFile p;
+    FileHead p;
     p.path = path;
     const QStringList lines = textLines(path, bytes);
     int recordsLine = 0;
@@ -204,23 +216,32 @@ ParsedFile parseFile(const QString& path, const QByteArray& bytes)
                  QStringLiteral("sense TDate ni data de primer QSO"));
         p.end = p.start.addDays(1);
     }
+    if (onHead)
+        onHead(p);
 
-    const EdiLog log = readEdi(bytes);
-    if (!log.problems.isEmpty()) {
-        const QString first = log.problems.first();
-        fail(path, first.section(QLatin1Char(':'), 0, 0).toInt(), QStringLiteral("línea incorrecta"),
-             QStringLiteral("línia incorrecta"));
-    }
-    for (const EdiQso& q : log.qsos) {
-        const auto f = [&q](int i) { return i < q.fields.size() ? q.fields.at(i).trimmed() : QString(); };
+    // The first record at fault, kept until the whole file is known to have
+    // no unreadable line.
+    struct Fault {
+        int line = 0;
+        QString es, ca;
+    };
+    std::optional<Fault> badRecord;
+    qsizetype records = 0;
+    const EdiLog log = readEdiLines(lines, [&](int line, const QString& text) {
+        ++records;
+        if (badRecord)
+            return;
+        const QStringList fields = text.split(QLatin1Char(';'));
+        const auto f = [&fields](int i) { return i < fields.size() ? fields.at(i).trimmed() : QString(); };
         Record r;
-        r.line = q.line;
         r.date = allDigits(f(0)) ? recordDate(f(0)) : QDate();
         r.time = allDigits(f(1)) && f(1).size() == 4 ? QTime::fromString(f(1), QStringLiteral("HHmm")) : QTime();
         r.call = f(2);
-        if (!r.date.isValid() || !r.time.isValid() || r.call.isEmpty())
-            fail(path, q.line, QStringLiteral("fecha, hora o indicativo incorrectos"),
-                 QStringLiteral("data, hora o indicatiu incorrectes"));
+        if (!r.date.isValid() || !r.time.isValid() || r.call.isEmpty()) {
+            badRecord = Fault{line, QStringLiteral("fecha, hora o indicativo incorrectos"),
+                              QStringLiteral("data, hora o indicatiu incorrectes")};
+            return;
+        }
         r.modeCode = f(3);
         r.sentRst = f(4);
         r.sent = f(5);
@@ -234,30 +255,39 @@ ParsedFile parseFile(const QString& path, const QByteArray& bytes)
         } else if (!points.isEmpty()) {
             bool ok = false;
             const int v = points.toInt(&ok);
-            if (!ok)
-                fail(path, q.line, QStringLiteral("puntos incorrectos \"%1\"").arg(points),
-                     QStringLiteral("punts incorrectes \"%1\"").arg(points));
+            if (!ok) {
+                badRecord = Fault{line, QStringLiteral("puntos incorrectos \"%1\"").arg(points),
+                                  QStringLiteral("punts incorrectes \"%1\"").arg(points)};
+                return;
+            }
             r.points = std::max(v, 0);
         }
         r.newExchange = f(11) == QLatin1String("N");
         r.newSquare = f(12) == QLatin1String("N");
         r.duplicate = r.duplicate || f(14) == QLatin1String("D");
-        p.records << r;
+        if (onRecord)
+            onRecord(r);
+    });
+    if (!log.problems.isEmpty()) {
+        const QString first = log.problems.first();
+        fail(path, first.section(QLatin1Char(':'), 0, 0).toInt(), QStringLiteral("línea incorrecta"),
+             QStringLiteral("línia incorrecta"));
     }
+    if (badRecord)
+        fail(path, badRecord->line, badRecord->es, badRecord->ca);
     // A file cut at a line end reads without a fault of its own: only the
     // count its records section promised shows what is missing.
-    if (log.declaredQsos > log.qsos.size()) {
+    if (log.declaredQsos > records) {
         int last = int(lines.size());
         while (last > 0 && lines.at(last - 1).trimmed().isEmpty())
             --last;
-        const auto missing = log.declaredQsos - log.qsos.size();
+        const auto missing = log.declaredQsos - records;
         fail(path, last + 1,
              QStringLiteral("el fichero se acaba antes de tiempo: faltan %1 de los %2 QSO anunciados")
                  .arg(missing).arg(log.declaredQsos),
              QStringLiteral("el fitxer s'acaba abans d'hora: hi falten %1 dels %2 QSO anunciats")
                  .arg(missing).arg(log.declaredQsos));
     }
-    return p;
 }
 
 QVariant bandOrNull(int mhz)
@@ -265,95 +295,142 @@ QVariant bandOrNull(int mhz)
     return mhz > 0 ? QVariant(mhz) : QVariant();
 }
 
-// Fills in the rows of one contest; the caller holds the transaction.
-int writeContest(const Database& db, const Database& extres, const QList<ParsedFile>& files, QString* modeMemory)
-{
-    const ParsedFile& first = files.first();
-    const EdiHeader& h = first.h;
-    const bool totalTwo = h.contestName.contains(QLatin1String("COMBINADO")) || h.section.startsWith(QLatin1Char('6')) ||
-                          (h.section.contains(QLatin1String("MULTI")) && first.start.year() >= 2015);
-    const bool fixedExchange = !first.exchange.isEmpty();
-    bool anyNewSquare = false, anyNewExchange = false;
-    for (const ParsedFile& f : files) {
-        for (const Record& r : f.records) {
-            anyNewSquare = anyNewSquare || r.newSquare;
-            anyNewExchange = anyNewExchange || r.newExchange;
-        }
-    }
-    // Squares count by their keys. Where exchanges count too, the file's
-    // marks are the only record of them: each QSO keeps the count of its
-    // marks, as multipliers entered by hand, which a recount leaves alone.
-    const int multiplierType = anyNewExchange ? 3 : anyNewSquare ? 1 : 4;
-    db.exec(QStringLiteral(
-                "INSERT INTO [Dades generals] ([CODI PREDEFINIT], [NOM], [DIRECCIO], [POBLACIO], [PAIS], [DENOMINACIO], "
-                "[CATEGORIA], [MATRICULA], [TIPUS DE CONTROLS], [TIPUS PUNTUACIO TOTAL], [PERIODES], [REPETIR QSOS], "
-                "[METODE PUNTUACIO], [PUNTS/KM], [PUNTS/QSO], [TIPUS MULTIPLICADORS], [REPETIR MULTIPLICADORS], "
-                "[REPETIR MULTIPLICADORS PER MODE]) VALUES (999, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 1, 1, 0, ?, 2, 2)"),
-            {h.name, h.address, h.town, h.country, h.contestName + QStringLiteral(" (REG1TEST)"), h.section,
-             fixedExchange ? QVariant(first.exchange) : QVariant(), fixedExchange ? 2 : 1, totalTwo ? 2 : 1,
-             multiplierType});
-    const int contest = int(db.lastInsertId());
+const QString kInsertQso = QStringLiteral(
+    "INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], [INDICATIU NET], [RST ENVIAT], "
+    "[CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [MODE], [QTH LOCATOR], [GRID], [Multiplicadors], [QRB], [PUNTS], "
+    "[REPETIT], [BANDA], [ID REPETICIO], [ID MULTIPLICADOR], [DXCC]) "
+    "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
-    if (!h.operators.isEmpty()) {
-        const QChar sep = h.operators.contains(QLatin1Char(';'))   ? QLatin1Char(';')
-                          : h.operators.contains(QLatin1Char(',')) ? QLatin1Char(',')
-                                                                   : QLatin1Char(' ');
-        for (const QString& op : h.operators.split(sep))
-            db.exec(QStringLiteral("INSERT INTO [Altres operadors] ([NUM CONTEST], [INDICATIU]) VALUES (?, ?)"),
-                    {contest, op.left(12)});
+// Fills in the rows of one contest as its files are read, the first file's
+// head making the contest; the caller holds the transaction.
+class ContestWriter {
+public:
+    ContestWriter(const Database& db, const Database& extres, QString* modeMemory)
+        : db_(db), extres_(extres), modeMemory_(modeMemory), insertQso_(db, kInsertQso)
+    {
     }
-    for (const auto& [mode, letter] : {std::pair{"SSB", "S"}, std::pair{"CW", "C"}})
-        db.exec(QStringLiteral("INSERT INTO [Modes per concurs] ([NUM CONTEST], [MODE], [LLETRA], [FACTOR MULTIPLICADOR], "
-                               "[QSOS PER MULTIPLICADOR]) VALUES (?, ?, ?, 1, 0)"),
-                {contest, QString::fromLatin1(mode), QString::fromLatin1(letter)});
 
-    const QString fullCall = IndicatiuNet(h.call, false);
-    const QString cleanCall = IndicatiuNet(h.call, true);
-    BatchStatement insertQso(
-        db, QStringLiteral("INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], "
-                           "[INDICATIU NET], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [MODE], "
-                           "[QTH LOCATOR], [GRID], [Multiplicadors], [QRB], [PUNTS], [REPETIT], [BANDA], "
-                           "[ID REPETICIO], [ID MULTIPLICADOR], [DXCC]) "
-                           "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    QList<int> lists;
-    for (const ParsedFile& f : files) {
-        db.exec(QStringLiteral("INSERT INTO [Llistes] ([NUM CONTEST], [INDICATIU], [INDICATIU NET], [BANDA], "
-                               "[TITOL DE LA LLISTA], [ACTIVA]) VALUES (?, ?, ?, ?, ?, 1)"),
-                {contest, fullCall, cleanCall, bandOrNull(f.band), fullCall + QStringLiteral(" - ") + f.h.bandText});
-        const int list = int(db.lastInsertId());
-        lists << list;
-        db.exec(QStringLiteral("INSERT INTO [Periodes] ([NUM CONTEST], [NUM LLISTA], [NUM PERIODE], [DATA INICI], "
-                               "[DATA FINAL], [HORA INICI], [HORA FINAL], [FACTOR MULTIPLICADOR], [QTH LOCATOR], [GRID]) "
-                               "VALUES (?, ?, 1, ?, ?, ?, ?, 1, ?, ?)"),
-                {contest, list, f.start, f.end, QTime(14, 0), QTime(14, 0), f.h.locator, f.h.locator.left(4)});
-        int n = 0;
-        std::optional<int> factor;
-        for (const Record& r : f.records) {
-            const QString mode = ediModeName(r.modeCode);
-            if (!mode.isEmpty())
-                *modeMemory = mode;
-            const QString call = IndicatiuNet(r.call, false);
-            const QString net = IndicatiuNet(r.call, true);
-            const int qrb = workedDistance(f.h.locator, r.locator);
-            insertQso.run({list, r.date, r.time, ++n, call, net, r.sentRst, fixedExchange ? first.exchange : r.sent,
-                           r.rcvdRst, fixedExchange && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
-                           modeMemory->isEmpty() ? QVariant() : QVariant(*modeMemory), r.locator, r.locator.left(4),
-                           int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, bandOrNull(f.band),
-                           duplicateKey(net, 1, false), r.newSquare ? QVariant(r.locator.left(4)) : QVariant(),
-                           QuinPais(call, extres)});
-            // The points per km of the list, from its last QSO that scored a
-            // distance: an annulled QSO is written with 0 points.
-            if (!r.duplicate && qrb > 0 && r.points > 0)
-                factor = r.points / qrb;
-        }
-        if (factor)
-            db.exec(QStringLiteral("UPDATE [Llistes] SET [FactorMultiplicador] = ? WHERE [ID LLISTA] = ?"), {*factor, list});
+    void head(const FileHead& f)
+    {
+        endList();
+        if (contest_ == 0)
+            beginContest(f);
+        db_.exec(QStringLiteral("INSERT INTO [Llistes] ([NUM CONTEST], [INDICATIU], [INDICATIU NET], [BANDA], "
+                                "[TITOL DE LA LLISTA], [ACTIVA]) VALUES (?, ?, ?, ?, ?, 1)"),
+                 {contest_, fullCall_, cleanCall_, bandOrNull(f.band), fullCall_ + QStringLiteral(" - ") + f.h.bandText});
+        list_ = int(db_.lastInsertId());
+        lists_ << list_;
+        db_.exec(QStringLiteral("INSERT INTO [Periodes] ([NUM CONTEST], [NUM LLISTA], [NUM PERIODE], [DATA INICI], "
+                                "[DATA FINAL], [HORA INICI], [HORA FINAL], [FACTOR MULTIPLICADOR], [QTH LOCATOR], [GRID]) "
+                                "VALUES (?, ?, 1, ?, ?, ?, ?, 1, ?, ?)"),
+                 {contest_, list_, f.start, f.end, QTime(14, 0), QTime(14, 0), f.h.locator, f.h.locator.left(4)});
+        locator_ = f.h.locator;
+        band_ = bandOrNull(f.band);
+        n_ = 0;
+        factor_.reset();
     }
-    const ContestRules rules = ContestRules::load(db, contest);
-    for (const int list : lists)
-        ListTotals(db, rules, ListRecord::load(db, list), false).store();
-    return contest;
-}
+
+    void record(const Record& r)
+    {
+        anyNewSquare_ = anyNewSquare_ || r.newSquare;
+        anyNewExchange_ = anyNewExchange_ || r.newExchange;
+        const QString mode = ediModeName(r.modeCode);
+        if (!mode.isEmpty())
+            *modeMemory_ = mode;
+        const QString call = IndicatiuNet(r.call, false);
+        const QString net = IndicatiuNet(r.call, true);
+        const int qrb = workedDistance(locator_, r.locator);
+        insertQso_.run({list_, r.date, r.time, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
+                        fixedExchange_ && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
+                        modeMemory_->isEmpty() ? QVariant() : QVariant(*modeMemory_), r.locator, r.locator.left(4),
+                        int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, band_,
+                        duplicateKey(net, 1, false), r.newSquare ? QVariant(r.locator.left(4)) : QVariant(),
+                        QuinPais(call, extres_)});
+        // The points per km of the list, from its last QSO that scored a
+        // distance: an annulled QSO is written with 0 points.
+        if (!r.duplicate && qrb > 0 && r.points > 0)
+            factor_ = r.points / qrb;
+    }
+
+    // The multiplier type once every record is known, and the totals.
+    int finish()
+    {
+        endList();
+        // Squares count by their keys. Where exchanges count too, the file's
+        // marks are the only record of them: each QSO keeps the count of its
+        // marks, as multipliers entered by hand, which a recount leaves alone.
+        const int multiplierType = anyNewExchange_ ? 3 : anyNewSquare_ ? 1 : 4;
+        if (multiplierType != kNoMultipliers)
+            db_.exec(QStringLiteral("UPDATE [Dades generals] SET [TIPUS MULTIPLICADORS] = ? WHERE [NUM CONTEST] = ?"),
+                     {multiplierType, contest_});
+        const ContestRules rules = ContestRules::load(db_, contest_);
+        for (const int list : lists_)
+            ListTotals(db_, rules, ListRecord::load(db_, list), false).store();
+        return contest_;
+    }
+
+private:
+    static constexpr int kNoMultipliers = 4;
+
+    void beginContest(const FileHead& first)
+    {
+        const EdiHeader& h = first.h;
+        const bool totalTwo = h.contestName.contains(QLatin1String("COMBINADO")) || h.section.startsWith(QLatin1Char('6')) ||
+                              (h.section.contains(QLatin1String("MULTI")) && first.start.year() >= 2015);
+        exchange_ = first.exchange;
+        fixedExchange_ = !exchange_.isEmpty();
+        // The multiplier type follows the records' marks: set once all are read.
+        db_.exec(QStringLiteral(
+                     "INSERT INTO [Dades generals] ([CODI PREDEFINIT], [NOM], [DIRECCIO], [POBLACIO], [PAIS], [DENOMINACIO], "
+                     "[CATEGORIA], [MATRICULA], [TIPUS DE CONTROLS], [TIPUS PUNTUACIO TOTAL], [PERIODES], [REPETIR QSOS], "
+                     "[METODE PUNTUACIO], [PUNTS/KM], [PUNTS/QSO], [TIPUS MULTIPLICADORS], [REPETIR MULTIPLICADORS], "
+                     "[REPETIR MULTIPLICADORS PER MODE]) VALUES (999, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 0, 1, 1, 0, ?, 2, 2)"),
+                 {h.name, h.address, h.town, h.country, h.contestName + QStringLiteral(" (REG1TEST)"), h.section,
+                  fixedExchange_ ? QVariant(exchange_) : QVariant(), fixedExchange_ ? 2 : 1, totalTwo ? 2 : 1,
+                  kNoMultipliers});
+        contest_ = int(db_.lastInsertId());
+
+        if (!h.operators.isEmpty()) {
+            const QChar sep = h.operators.contains(QLatin1Char(';'))   ? QLatin1Char(';')
+                              : h.operators.contains(QLatin1Char(',')) ? QLatin1Char(',')
+                                                                       : QLatin1Char(' ');
+            for (const QString& op : h.operators.split(sep))
+                db_.exec(QStringLiteral("INSERT INTO [Altres operadors] ([NUM CONTEST], [INDICATIU]) VALUES (?, ?)"),
+                         {contest_, op.left(12)});
+        }
+        for (const auto& [mode, letter] : {std::pair{"SSB", "S"}, std::pair{"CW", "C"}})
+            db_.exec(QStringLiteral("INSERT INTO [Modes per concurs] ([NUM CONTEST], [MODE], [LLETRA], "
+                                    "[FACTOR MULTIPLICADOR], [QSOS PER MULTIPLICADOR]) VALUES (?, ?, ?, 1, 0)"),
+                     {contest_, QString::fromLatin1(mode), QString::fromLatin1(letter)});
+        fullCall_ = IndicatiuNet(h.call, false);
+        cleanCall_ = IndicatiuNet(h.call, true);
+    }
+
+    void endList()
+    {
+        if (list_ != 0 && factor_)
+            db_.exec(QStringLiteral("UPDATE [Llistes] SET [FactorMultiplicador] = ? WHERE [ID LLISTA] = ?"),
+                     {*factor_, list_});
+        factor_.reset();
+    }
+
+    const Database& db_;
+    const Database& extres_;
+    QString* modeMemory_;
+    BatchStatement insertQso_;
+    int contest_ = 0;
+    QString exchange_;
+    bool fixedExchange_ = false;
+    QString fullCall_, cleanCall_;
+    bool anyNewSquare_ = false, anyNewExchange_ = false;
+    QList<int> lists_;
+    // The list being written.
+    int list_ = 0;
+    QString locator_;
+    QVariant band_;
+    int n_ = 0;
+    std::optional<int> factor_;
+};
 
 }  // namespace
 
@@ -440,20 +517,30 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
     EdiImportOutcome out;
     QString modeMemory;
     for (const QString& entry : entries) {
-        QList<ParsedFile> files;
+        QStringList paths;
+        for (const EdiScanned& s : scan.files) {
+            if (s.entry == entry && !s.entry.isEmpty())
+                paths << s.path;
+        }
+        if (paths.isEmpty())
+            continue;
+        // A contest left out leaves the mode carried from one QSO to the next as it found it.
+        const QString modeBefore = modeMemory;
         try {
-            for (const EdiScanned& s : scan.files) {
-                if (s.entry == entry && !s.entry.isEmpty())
-                    files << parseFile(s.path, readBytes(s.path));
-            }
-            if (files.isEmpty())
-                continue;
             int contest = 0;
-            db.transaction([&] { contest = writeContest(db, extres, files, &modeMemory); });
+            db.transaction([&] {
+                ContestWriter writer(db, extres, &modeMemory);
+                for (const QString& path : paths)
+                    parseFile(path, readBytes(path), [&](const FileHead& f) { writer.head(f); },
+                              [&](const Record& r) { writer.record(r); });
+                contest = writer.finish();
+            });
             out.contests << contest;
         } catch (const ImportError& e) {
+            modeMemory = modeBefore;
             out.errors << e.message();
         } catch (const DbError& e) {
+            modeMemory = modeBefore;
             out.errors << entry + QStringLiteral(": ") + e.message();
         }
     }

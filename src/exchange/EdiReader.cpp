@@ -78,9 +78,13 @@ bool EdiLog::has(const QString& key) const
 
 EdiLog readEdi(const QByteArray& bytes)
 {
+    return readEdiLines(ediTextLines(bytes));
+}
+
+EdiLog readEdiLines(const QStringList& lines, const EdiRecordSink& record)
+{
     EdiLog log;
     Section section = Section::Header;
-    const QStringList lines = ediTextLines(bytes);
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString& line = lines.at(n);
         if (line.trimmed().isEmpty())
@@ -119,6 +123,8 @@ EdiLog readEdi(const QByteArray& bytes)
         case Section::Qsos:
             if (line.count(QLatin1Char(';')) < 13)
                 log.problems << QStringLiteral("%1: %2").arg(n + 1).arg(line);
+            else if (record)
+                record(int(n + 1), line);
             else {
                 log.qsos << readRecord(line);
                 log.qsos.last().line = int(n + 1);

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
+
 namespace kx {
 
 // One QSO record of an EDI file: the fifteen fields as written, by name.
@@ -53,6 +55,11 @@ struct EdiLog {
 QStringList ediTextLines(const QByteArray& bytes);
 
 EdiLog readEdi(const QByteArray& bytes);
+// The same reading of lines already split by ediTextLines. Given `record`,
+// each QSO record goes to it (its line number from 1 and its text) instead
+// of into `qsos`, so a long file is never held twice.
+using EdiRecordSink = std::function<void(int line, const QString& text)>;
+EdiLog readEdiLines(const QStringList& lines, const EdiRecordSink& record = {});
 // Throws ExportError when the file cannot be read.
 EdiLog readEdiFile(const QString& path);
 

@@ -7,6 +7,9 @@
 #include "ExchangeFixture.h"
 
 #include <QDirIterator>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 namespace kx {
 namespace {
@@ -235,6 +238,11 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"time.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";1405;", ";2561;")}),
          "time.edi, línea 11"},
         {"text.edi", QByteArray("just some words\r\nand more\r\n"), "text.edi: "},
+        // An unreadable line is named before an earlier record at fault.
+        {"both.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz",
+             {QString(good).replace(";1405;", ";2561;"), good, good.left(good.indexOf(";57;"))}),
+         "both.edi, línea 13: línea incorrecta"},
     };
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
@@ -546,6 +554,65 @@ TEST(EdiImport, EveryKindOfExchangeComesBackWithTheSameQsosPointsAndTotals)
             EXPECT_EQ(rows(lists.at(n).value("ID LLISTA")), rows(originals.at(n)));
         }
     }
+}
+
+// What one import asked of the engine, counted as it ran: the statements
+// and the engine's own steps, which grow with every row a statement visits.
+struct ImportCost {
+    qint64 statements = 0;
+    qint64 steps = 0;
+};
+
+int countStatement(unsigned, void* cost, void* statement, void*)
+{
+    auto* c = static_cast<ImportCost*>(cost);
+    ++c->statements;
+    c->steps += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+    return 0;
+}
+
+// Imports one contest of two files of `qsos` QSOs each into a fresh folder.
+ImportCost importCost(int qsos)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* band : {"144 MHz", "432 MHz"}) {
+        QStringList records;
+        for (int i = 0; i < qsos; ++i)
+            records << QStringLiteral("260704;%1;EA%2B%3;1;59;%4;59;%5;;JN%6LL;%7;;%8;;%9")
+                           .arg(QTime(14, 0).addSecs(i * 60 % 86400).toString(QStringLiteral("HHmm")))
+                           .arg(i % 10)
+                           .arg(i, 5, 10, QChar(u'0'))
+                           .arg(i + 1, 4, 10, QChar(u'0'))
+                           .arg(i % 900 + 1, 4, 10, QChar(u'0'))
+                           .arg(i % 100, 2, 10, QChar(u'0'))
+                           .arg(i % 1200)
+                           .arg(i % 50 == 0 ? "N" : "")
+                           .arg(i % 97 == 0 ? "D" : "");
+        paths << writeFile(dir.path(), QString::fromLatin1(band) + QStringLiteral(".edi"),
+                           edi("COST", "20260704;20260705", QString::fromLatin1(band), records));
+    }
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    sqlite3* handle = *static_cast<sqlite3* const*>(db.qt().driver()->handle().constData());
+    ImportCost cost;
+    sqlite3_trace_v2(handle, SQLITE_TRACE_PROFILE, countStatement, &cost);
+    const Imported i = importAll(paths);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    EXPECT_EQ(i.out.errors, QStringList());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), 2 * qsos);
+    return cost;
+}
+
+TEST(EdiImport, CostsTheSamePerQsoAtAnySize)
+{
+    // Each QSO more costs what the ones before cost: no look-up or total
+    // that grows with the QSOs already written.
+    const ImportCost small = importCost(100), middle = importCost(200), large = importCost(400);
+    const auto perQso = [](qint64 from, qint64 to, int qsos) { return double(to - from) / qsos; };
+    EXPECT_NEAR(perQso(middle.statements, large.statements, 400), perQso(small.statements, middle.statements, 200), 0.05);
+    const double steps = perQso(small.steps, middle.steps, 200);
+    EXPECT_NEAR(perQso(middle.steps, large.steps, 400), steps, steps * 0.05);
 }
 
 }  // namespace
