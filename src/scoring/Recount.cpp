@@ -37,7 +37,9 @@ const QString kWriteQsoBoth = QStringLiteral(
 const QString kWritePoints = QStringLiteral("UPDATE [QSO] SET [PUNTS] = ? WHERE [ID] = ?");
 const QString kWritePointsBoth = QStringLiteral("UPDATE [QSO] SET [PUNTS] = ?, [PUNTS2] = ? WHERE [ID] = ?");
 
-const QString kResetCredits = QStringLiteral("UPDATE [QSO] SET [Multiplicadors] = 0 WHERE [ID LLISTA] = ?");
+// Only the rows that hold a credit are written.
+const QString kResetCredits =
+    QStringLiteral("UPDATE [QSO] SET [Multiplicadors] = 0 WHERE [ID LLISTA] = ? AND [Multiplicadors] IS NOT 0");
 // Keys group without regard to case, as the column compares.
 const QString kCreditKeys = QStringLiteral(
     "UPDATE [QSO] SET [Multiplicadors] = [Multiplicadors] + 1 WHERE [ID] IN "
@@ -162,8 +164,7 @@ void creditSpecialStations(const Database& db, const ContestRules& contest, cons
 // A QSO as the recount reads it: what scores it, and the figures it holds.
 struct StoredQso {
     QsoValues values;
-    QDate data;
-    QTime hora;
+    QString data, hora;  // as stored; the six-hour rule alone reads them
     QVariant qrb, nul, punts2;
     QVariant punts;  // as stored; `values.punts` is the same as a number
 };
@@ -196,8 +197,8 @@ QList<StoredQso> storedQsos(const Database& db, int idLlista)
             v.punts = q.punts.toDouble();
         v.mode = c.text(8);
         v.indicatiuNet = c.text(9);
-        q.data = QDate::fromString(c.text(10).left(10), Qt::ISODate);
-        q.hora = QTime::fromString(c.text(11).right(8), Qt::ISODate);
+        q.data = c.text(10);
+        q.hora = c.text(11);
         q.qrb = c.value(12);
         q.punts2 = c.value(13);
         rows.append(q);
@@ -233,7 +234,8 @@ void recountList(const Database& db, const ContestRules& contest, const RuleTabl
         if (part) {
             qrb = workedDistance(part->qthLocator, qso.qthLocator);
             if (sixHours)
-                qso.nul = HoraPrimerQSO(db, idLlista, row.data, row.hora);
+                qso.nul = HoraPrimerQSO(db, idLlista, QDate::fromString(row.data.left(10), Qt::ISODate),
+                                        QTime::fromString(row.hora.right(8), Qt::ISODate));
         }
         std::optional<ModeRow> mode;
         std::optional<SpecialStation> special;
