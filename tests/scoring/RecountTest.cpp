@@ -391,4 +391,49 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
     EXPECT_EQ(partly, 0) << "of " << kPausedKills + kTimedKills << " kills left the contest partly recounted";
 }
 
+// A recount writes only what differs from the rules: whichever figure of a
+// recounted QSO is spoiled, the next recount puts it back.
+TEST(RecountSpoiled, TheNextRecountRestoresEveryFigure)
+{
+    struct Case {
+        const char* name;
+        const char* field;
+        QVariant value;
+        std::function<void(ContestBuilder&)> rules;
+    };
+    const auto plain = [](ContestBuilder&) {};
+    const auto sixHours = [](ContestBuilder& b) { b.category(QStringLiteral("6HORAS")); };
+    const auto regional = [](ContestBuilder& b) {
+        b.code(10).matricula(QStringLiteral("V")).method(2).pointsPerQso(3.0).multipliers(4);
+    };
+    const std::vector<Case> cases = {
+        {"points", "PUNTS", 999, plain},
+        {"no points", "PUNTS", QVariant(), plain},
+        {"distance", "QRB", 1, plain},
+        {"no distance", "QRB", QVariant(), plain},
+        {"credits", "Multiplicadors", 5, plain},
+        {"no credits", "Multiplicadors", QVariant(), plain},
+        {"annulled within six hours", "NUL", 1, sixHours},
+        {"second score", "PUNTS2", 999, regional},
+        {"no second score", "PUNTS2", QVariant(), regional},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramFolderFixture folder;
+        ContestBuilder b;
+        b.pointsPerKm(2.0);
+        c.rules(b);
+        const int list = b.list();
+        const qint64 first = b.qso(list, Qso().key(QStringLiteral("JN01")).received(QStringLiteral("B")));
+        b.qso(list, Qso().call(QStringLiteral("EA3X")).locator(QStringLiteral("JN12AA")).key(QStringLiteral("JN12")));
+        const Database db = b.db();
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        const QStringList recounted = contestFigures(db);
+        db.exec("UPDATE [QSO] SET " + bracket(QString::fromLatin1(c.field)) + " = ? WHERE [ID] = ?", {c.value, first});
+        ASSERT_NE(contestFigures(db), recounted);
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        EXPECT_EQ(contestFigures(db), recounted);
+    }
+}
+
 }  // namespace
