@@ -379,8 +379,11 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
         ASSERT_TRUE(out.contains(awaited)) << out.toStdString();
         if (!paused)
             QThread::usleep(quint64(recountMs * 1000 * (k - kPausedKills) / kTimedKills));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        // A timed kill may come after the child is done: that is a whole recount too.
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            ASSERT_TRUE(child.waitForFinished(10000));
+        }
 
         const Database found = Database::open(QStringLiteral("Contest.mdb"));
         EXPECT_EQ(found.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
