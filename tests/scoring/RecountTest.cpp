@@ -217,6 +217,45 @@ TEST_F(RecountTest, ContestTenStoresTheRegionalScoreInPoints)
     EXPECT_EQ(listRow(list).value("SUMAPUNTS2").toInt(), 12);
 }
 
+// Lists longer than the recount writes at once: every QSO gets its points.
+TEST_F(RecountTest, EveryQsoOfALongListIsScored)
+{
+    constexpr int kQsos = 137;
+    {
+        SCOPED_TRACE("points per km");
+        ContestBuilder b;
+        const int list = b.list();
+        QList<std::pair<qint64, QString>> qsos;
+        for (int i = 0; i < kQsos; ++i) {
+            const QString locator = QStringLiteral("JN%1%2AA").arg(i % 10).arg(i / 10 % 10);
+            qsos << std::pair{b.qso(list, Qso().call(QStringLiteral("EA3K%1").arg(i)).locator(locator).points(1)), locator};
+        }
+        b.pointsPerKm(3.0);
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        for (const auto& [id, locator] : qsos) {
+            const int km = CalculaQRB(QStringLiteral("JN11CK"), locator);
+            EXPECT_EQ(qso(id).value("QRB").toInt(), km) << locator.toStdString();
+            EXPECT_EQ(qso(id).value("PUNTS").toLongLong(), 3 * km) << locator.toStdString();
+        }
+    }
+    {
+        SCOPED_TRACE("the regional score beside the main one");
+        ContestBuilder b;
+        b.code(10).matricula(QStringLiteral("V")).method(2).pointsPerQso(3.0).multipliers(4);
+        const int list = b.list(List().factor(2.0));
+        QList<qint64> ids;
+        for (int i = 0; i < kQsos; ++i)
+            ids << b.qso(list, Qso().call(QStringLiteral("EA3K%1").arg(i)).received(QStringLiteral("B")));
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        b.pointsPerQso(5.0);
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        for (qint64 id : ids) {
+            EXPECT_EQ(qso(id).value("PUNTS").toInt(), 5) << id;
+            EXPECT_EQ(qso(id).value("PUNTS2").toInt(), 10) << id;
+        }
+    }
+}
+
 TEST_F(RecountTest, RefusesToStartWhileOneRuns)
 {
     ContestBuilder b;
