@@ -221,9 +221,9 @@ public:
     PointsWriter(const Database& db, bool both) : db_(db), both_(both)
     {
         QStringList rows(kChunk, both ? QStringLiteral("(?, ?, ?)") : QStringLiteral("(?, ?)"));
-        chunk_ = QStringLiteral("UPDATE [QSO] SET [PUNTS] = v.column2") + (both ? QStringLiteral(", [PUNTS2] = v.column3") : QString())
-                 + QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", "))
-                 + QStringLiteral(") AS v WHERE [QSO].[ID] = v.column1");
+        chunk_ = QStringLiteral("UPDATE [QSO] SET [PUNTS] = v.column2")
+                 + (both ? QStringLiteral(", [PUNTS2] = v.column3") : QString()) + QStringLiteral(" FROM (VALUES ")
+                 + rows.join(QStringLiteral(", ")) + QStringLiteral(") AS v WHERE [QSO].[ID] = v.column1");
     }
 
     void add(qint64 id, const QVariant& punts, const QVariant& punts2)

@@ -228,7 +228,8 @@ TEST_F(RecountTest, EveryQsoOfALongListIsScored)
         QList<std::pair<qint64, QString>> qsos;
         for (int i = 0; i < kQsos; ++i) {
             const QString locator = QStringLiteral("JN%1%2AA").arg(i % 10).arg(i / 10 % 10);
-            qsos << std::pair{b.qso(list, Qso().call(QStringLiteral("EA3K%1").arg(i)).locator(locator).points(1)), locator};
+            const Qso q = Qso().call(QStringLiteral("EA3K%1").arg(i)).locator(locator).points(1);
+            qsos << std::pair{b.qso(list, q), locator};
         }
         b.pointsPerKm(3.0);
         ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
@@ -407,7 +408,8 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RecountKilled.RecountChild")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=RecountKilled.RecountChild")});
         // Paused kills land between two QSOs of any list; timed ones anywhere,
         // the totals and the commit included.
         const QByteArray awaited = paused ? "recount paused" : "recount begins";
