@@ -227,7 +227,8 @@ TEST_F(ChangeListTest, ARefusedChangeLeavesTheWholeContestAsItWas)
     const int first = b.list();
     const int second = b.list(List().band(432));
     for (int list : {first, second}) {
-        b.qso(list, Qso().at(QStringLiteral("2026-07-04"), QStringLiteral("16:00:00")).sent("999").key(QStringLiteral("old")));
+        b.qso(list,
+              Qso().at(QStringLiteral("2026-07-04"), QStringLiteral("16:00:00")).sent("999").key(QStringLiteral("old")));
         b.qso(list, Qso().at(QStringLiteral("2026-07-05"), QStringLiteral("15:00:00")).sent("999").part(2));
     }
     const auto contents = [&] {

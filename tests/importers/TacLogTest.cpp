@@ -390,7 +390,8 @@ TEST_F(TacImport, ARefusedRecountLeavesNothingImported)
 {
     TacContest tac{"040501", "x", {"144"}, {}, {"EA3XX"}};
     tac.paths = {bandLog(root.path(), "TL_C_144", "TL040501",
-                         datFile("QSOUSED=0\r\nQSOCALCMETHOD=1\r\n", {qso("20040501", "1400", "F5AB", "1", "1", "1", "JN03AA")}),
+                         datFile("QSOUSED=0\r\nQSOCALCMETHOD=1\r\n",
+                                 {qso("20040501", "1400", "F5AB", "1", "1", "1", "JN03AA")}),
                          "")};
     const qint64 contests = db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong();
     db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON [QSO] BEGIN SELECT RAISE(ABORT, 'refused'); END");

@@ -217,6 +217,46 @@ TEST_F(RecountTest, ContestTenStoresTheRegionalScoreInPoints)
     EXPECT_EQ(listRow(list).value("SUMAPUNTS2").toInt(), 12);
 }
 
+// Lists longer than the recount writes at once: every QSO gets its points.
+TEST_F(RecountTest, EveryQsoOfALongListIsScored)
+{
+    constexpr int kQsos = 137;
+    {
+        SCOPED_TRACE("points per km");
+        ContestBuilder b;
+        const int list = b.list();
+        QList<std::pair<qint64, QString>> qsos;
+        for (int i = 0; i < kQsos; ++i) {
+            const QString locator = QStringLiteral("JN%1%2AA").arg(i % 10).arg(i / 10 % 10);
+            const Qso q = Qso().call(QStringLiteral("EA3K%1").arg(i)).locator(locator).points(1);
+            qsos << std::pair{b.qso(list, q), locator};
+        }
+        b.pointsPerKm(3.0);
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        for (const auto& [id, locator] : qsos) {
+            const int km = CalculaQRB(QStringLiteral("JN11CK"), locator);
+            EXPECT_EQ(qso(id).value("QRB").toInt(), km) << locator.toStdString();
+            EXPECT_EQ(qso(id).value("PUNTS").toLongLong(), 3 * km) << locator.toStdString();
+        }
+    }
+    {
+        SCOPED_TRACE("the regional score beside the main one");
+        ContestBuilder b;
+        b.code(10).matricula(QStringLiteral("V")).method(2).pointsPerQso(3.0).multipliers(4);
+        const int list = b.list(List().factor(2.0));
+        QList<qint64> ids;
+        for (int i = 0; i < kQsos; ++i)
+            ids << b.qso(list, Qso().call(QStringLiteral("EA3K%1").arg(i)).received(QStringLiteral("B")));
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        b.pointsPerQso(5.0);
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        for (qint64 id : ids) {
+            EXPECT_EQ(qso(id).value("PUNTS").toInt(), 5) << id;
+            EXPECT_EQ(qso(id).value("PUNTS2").toInt(), 10) << id;
+        }
+    }
+}
+
 TEST_F(RecountTest, RefusesToStartWhileOneRuns)
 {
     ContestBuilder b;
@@ -368,7 +408,8 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RecountKilled.RecountChild")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=RecountKilled.RecountChild")});
         // Paused kills land between two QSOs of any list; timed ones anywhere,
         // the totals and the commit included.
         const QByteArray awaited = paused ? "recount paused" : "recount begins";
@@ -379,8 +420,11 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
         ASSERT_TRUE(out.contains(awaited)) << out.toStdString();
         if (!paused)
             QThread::usleep(quint64(recountMs * 1000 * (k - kPausedKills) / kTimedKills));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        // A timed kill may come after the child is done: that is a whole recount too.
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            ASSERT_TRUE(child.waitForFinished(10000));
+        }
 
         const Database found = Database::open(QStringLiteral("Contest.mdb"));
         EXPECT_EQ(found.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
@@ -389,6 +433,51 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
             ++partly;
     }
     EXPECT_EQ(partly, 0) << "of " << kPausedKills + kTimedKills << " kills left the contest partly recounted";
+}
+
+// A recount writes only what differs from the rules: whichever figure of a
+// recounted QSO is spoiled, the next recount puts it back.
+TEST(RecountSpoiled, TheNextRecountRestoresEveryFigure)
+{
+    struct Case {
+        const char* name;
+        const char* field;
+        QVariant value;
+        std::function<void(ContestBuilder&)> rules;
+    };
+    const auto plain = [](ContestBuilder&) {};
+    const auto sixHours = [](ContestBuilder& b) { b.category(QStringLiteral("6HORAS")); };
+    const auto regional = [](ContestBuilder& b) {
+        b.code(10).matricula(QStringLiteral("V")).method(2).pointsPerQso(3.0).multipliers(4);
+    };
+    const std::vector<Case> cases = {
+        {"points", "PUNTS", 999, plain},
+        {"no points", "PUNTS", QVariant(), plain},
+        {"distance", "QRB", 1, plain},
+        {"no distance", "QRB", QVariant(), plain},
+        {"credits", "Multiplicadors", 5, plain},
+        {"no credits", "Multiplicadors", QVariant(), plain},
+        {"annulled within six hours", "NUL", 1, sixHours},
+        {"second score", "PUNTS2", 999, regional},
+        {"no second score", "PUNTS2", QVariant(), regional},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramFolderFixture folder;
+        ContestBuilder b;
+        b.pointsPerKm(2.0);
+        c.rules(b);
+        const int list = b.list();
+        const qint64 first = b.qso(list, Qso().key(QStringLiteral("JN01")).received(QStringLiteral("B")));
+        b.qso(list, Qso().call(QStringLiteral("EA3X")).locator(QStringLiteral("JN12AA")).key(QStringLiteral("JN12")));
+        const Database db = b.db();
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        const QStringList recounted = contestFigures(db);
+        db.exec("UPDATE [QSO] SET " + bracket(QString::fromLatin1(c.field)) + " = ? WHERE [ID] = ?", {c.value, first});
+        ASSERT_NE(contestFigures(db), recounted);
+        ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+        EXPECT_EQ(contestFigures(db), recounted);
+    }
 }
 
 }  // namespace

@@ -452,7 +452,8 @@ TEST_F(LogCheckerTest, EveryLookUpSearchesAnIndexInAnOlderFile)
         for (const QString& line : lines) {
             if (line.startsWith(QLatin1String("USE TEMP B-TREE")))
                 continue;
-            EXPECT_TRUE(line.startsWith(QLatin1String("SEARCH ")) && line.contains(QLatin1String(" USING "))) << line.toStdString();
+            EXPECT_TRUE(line.startsWith(QLatin1String("SEARCH ")) && line.contains(QLatin1String(" USING ")))
+                << line.toStdString();
         }
     }
     EXPECT_GE(lookUps, 4);
