@@ -571,15 +571,19 @@ bool Cursor::next()
     if (!st_)
         return false;
     auto* st = static_cast<sqlite3_stmt*>(st_);
-    try {
-        onRow_ = step(*c_, st, QString::fromUtf8(sqlite3_sql(st)));
-    } catch (...) {
+    const int rc = sqlite3_step(st);
+    onRow_ = rc == SQLITE_ROW;
+    if (onRow_)
+        return true;
+    if (rc != SQLITE_DONE) {
+        // The text is made only for the message: a row costs its step alone.
+        const QString message = QStringLiteral("Statement failed: ") + QString::fromUtf8(sqlite3_errmsg(c_->handle))
+            + "\n" + QString::fromUtf8(sqlite3_sql(st));
         release();
-        throw;
+        throw DbError(message);
     }
-    if (!onRow_)
-        release();
-    return onRow_;
+    release();
+    return false;
 }
 
 int Cursor::columnCount() const
