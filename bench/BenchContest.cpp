@@ -106,7 +106,7 @@ void build(SizedContest& c, const QTemporaryDir& dir)
                      "[GRID], [MODE], [BANDA], [QRB], [PUNTS], [NUL], [REPETIT], [ID REPETICIO], "
                      "[ID MULTIPLICADOR], [Multiplicadors], [DXCC]) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
-    // Stations: each worked on two or three of the ten bands.
+    // Stations: a quarter as many as QSOs, so each is worked on about four bands.
     const int perList = c.qsosPerList();
     const int stations = c.qsos / 4 + 1;
     QHash<QString, QString> netOf;

@@ -26,8 +26,8 @@ void atSizes(benchmark::internal::Benchmark* b);
 // A contest of a serial-number exchange scored by distance, with squares as
 // multipliers, two parts, three modes and ten lists of one band each (or one
 // list of 144 MHz holding every QSO, for the log's opening). Its
-// QSOs are spread over some thousands of stations, each worked on two or
-// three bands; one in 25 has a locator one square off and one in 25 a
+// QSOs are spread over a quarter as many stations, each worked on about
+// four bands; one in 25 has a locator one square off and one in 25 a
 // wrong digit in the callsign (so the log check runs its candidate
 // look-ups), one in 97 is a duplicate and one in 211 is annulled. Built
 // once per process and size into a program folder that no benchmark changes.

@@ -53,16 +53,19 @@ struct Folder {
     }
 };
 
-// Each QSO in a transaction of its own, synced to disk, as the log writes it.
+// Each QSO in a transaction of its own, synced to disk, as the log writes it:
+// the last 5,000 of a list of 50,000 (the first 45,000 written at once, so
+// that the whole benchmark run stays short).
 void BM_WriteQsoOwnTransaction(benchmark::State& state)
 {
     Folder f;
-    int n = 0;
+    int n = 45'000;
+    f.fill(n);
     for (auto _ : state)
         f.db.transaction([&] { f.addQso(++n); });
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WriteQsoOwnTransaction)->Iterations(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteQsoOwnTransaction)->Iterations(5'000)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadListWhole(benchmark::State& state)
 {
