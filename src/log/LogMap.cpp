@@ -21,8 +21,11 @@ const QString kWorked = QStringLiteral(
     "         AND [QSO].[REPETIT] = 0 AND [QSO].[NUL] = 0 ORDER BY [QSO].[GRID] LIMIT 1)"
     " FROM [worked] WHERE [worked].[GRID] IS NOT NULL)"
     " SELECT [GRID] FROM [worked] WHERE [GRID] IS NOT NULL");
+// It asks for a column no index holds: asked for nothing, the engine goes
+// through a wider index of the list that covers the query instead of seeking
+// the square on the list's squares index, on every QSO entered.
 const QString kSquareWorked = QStringLiteral(
-    "SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] = ? AND [REPETIT] = 0 AND [NUL] = 0 LIMIT 1");
+    "SELECT [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] = ? AND [REPETIT] = 0 AND [NUL] = 0 LIMIT 1");
 
 }  // namespace
 
@@ -72,7 +75,7 @@ void MarcarGrids(QImage& shown, const QImage& clean, const Database& db, int idL
 
 bool squareWorked(const Database& db, int idLlista, const QString& grid)
 {
-    return !db.select(kSquareWorked, {idLlista, grid}).isEmpty();
+    return db.cursor(kSquareWorked, {idLlista, grid}).next();
 }
 
 }  // namespace kx::logmap

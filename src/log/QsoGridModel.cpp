@@ -40,6 +40,36 @@ Kind kindOf(const QString& field)
     return Kind::Text;
 }
 
+// How the rows of a query are read: its keys, then blocks of rows by key.
+struct Reads {
+    QString keys;
+    QString block;
+    bool blockTakesParams = false;
+};
+
+Reads readsOf(const QString& sql, int blockRows)
+{
+    // Over one source, a block of rows is read by key from the source: the
+    // filter chose the keys already, and left inside the query it would make
+    // the engine go through the whole list for each block. The keys are then
+    // read alone, from an index that holds them in the query's order where
+    // there is one, when the order ends on them (another plan could order
+    // equal rows otherwise). Any other query is read whole for its keys and
+    // its rows picked by key. The key list is padded to one length so that
+    // the statement is prepared once.
+    static const QRegularExpression oneSource(
+        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\](?:\s+AS\s+\[[^\]]+\])?)\s+(?:WHERE|ORDER\s+BY)\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression orderEndsOnKey(QStringLiteral(R"(\sORDER\s+BY\s[^()]*\[ID\]\s*$)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    const QString byKey = " WHERE [ID] IN (" + QStringList(blockRows, QStringLiteral("?")).join(',') + ')';
+    const QRegularExpressionMatch source = oneSource.match(sql);
+    if (!source.hasMatch())
+        return {sql, "SELECT * FROM (" + sql + ')' + byKey, true};
+    return {orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID] FROM " + sql.mid(source.capturedStart(1)) : sql,
+            "SELECT * FROM " + source.captured(1) + byKey, false};
+}
+
 bool isNumericPattern(const QString& format)
 {
     return format.contains(u'0') || format.contains(u'#');
@@ -103,18 +133,10 @@ void QsoGridModel::setSource(const Database& db, const QString& sql, const QVari
     sql_ = sql;
     params_ = params;
     readOnly_ = readOnly;
-    // A block of rows is read by key from the query's source: its filter
-    // chose the keys already, and its order is the keys' own. Left inside the
-    // query, the engine would go through the whole list to find each block.
-    // Any other query is read whole and its rows picked by key. The key list
-    // is padded to one length so that the statement is prepared once.
-    static const QRegularExpression oneSource(
-        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\](?:\s+AS\s+\[[^\]]+\])?)\s+(?:WHERE|ORDER\s+BY)\s)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString keys = " WHERE [ID] IN (" + QStringList(kBlockRows, QStringLiteral("?")).join(',') + ')';
-    const QRegularExpressionMatch source = oneSource.match(sql_);
-    blockTakesParams_ = !source.hasMatch();
-    blockSql_ = source.hasMatch() ? "SELECT * FROM " + source.captured(1) + keys : "SELECT * FROM (" + sql_ + ')' + keys;
+    const Reads reads = readsOf(sql_, kBlockRows);
+    keysSql_ = reads.keys;
+    blockSql_ = reads.block;
+    blockTakesParams_ = reads.blockTakesParams;
     writable_.clear();
     if (!readOnly_)
         for (const QString& f : db_.fields(kTable))
@@ -135,9 +157,13 @@ void QsoGridModel::requery()
         // The first column of a name wins, as in a record.
         for (int i = int(names.size()) - 1; i >= 0; --i)
             byName.insert(names.at(i).toLower(), i);
-        const int key = byName.value(kKey.toLower(), -1);
+        int key = byName.value(kKey.toLower(), -1);
         if (key < 0)
             throw DbError(QStringLiteral("The log's query gives no %1").arg(kKey));
+        if (keysSql_ != sql_) {
+            rows = db_.cursor(keysSql_, params_);
+            key = 0;
+        }
         while (rows.next())
             keys.push_back(rows.integer(key));
         keys.shrink_to_fit();

@@ -150,6 +150,7 @@ private:
 
     Database db_;
     QString sql_;
+    QString keysSql_;
     QString blockSql_;
     bool blockTakesParams_ = false;
     QVariantList params_;

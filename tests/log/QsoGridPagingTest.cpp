@@ -35,7 +35,9 @@ void fill(ContestBuilder& contest, int list, int n)
     contest.db().transaction([&] {
         for (int i = 0; i < n; ++i) {
             const int place = (i * 7919) % n;
-            const QTime at = QTime(12, 0).addSecs(2 * place);
+            // Three QSOs a moment: a search, ordered by moment alone, keeps
+            // the order the query gives equal rows.
+            const QTime at = QTime(12, 0).addSecs(2 * (place / 3));
             contest.qso(list, Qso()
                                   .call(callOf(i))
                                   .serial(place + 1)
