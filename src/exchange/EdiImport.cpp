@@ -5,7 +5,6 @@
 #include "scoring/ContestKeys.h"
 #include "scoring/ContestRules.h"
 #include "scoring/ListTotals.h"
-#include "scoring/Recount.h"
 #include "shell/Callsigns.h"
 #include "shell/Locators.h"
 #include "shell/ProgramState.h"
@@ -295,6 +294,36 @@ QVariant bandOrNull(int mhz)
     return mhz > 0 ? QVariant(mhz) : QVariant();
 }
 
+// Each QSO goes into every index of its table at the place its callsign,
+// locator or time sorts to, all over a file that holds every contest. With
+// the engine's small default page cache, once the file outgrows it nearly
+// every insert reads a page back and spills another, so each QSO cost more
+// the bigger the file. For the import only, the cache holds the pages it
+// is working on; the connection gets its own size back afterwards.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(const Database& db)
+        : db_(db), before_(db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong())
+    {
+        db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(kKibibytes));
+    }
+    ~LargerPageCache()
+    {
+        try {
+            db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(before_));
+        } catch (const DbError&) {
+            // The connection keeps the larger cache; nothing is lost.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    static constexpr qint64 kKibibytes = -64 * 1024;  // negative: a size in KiB, not pages
+    const Database& db_;
+    qint64 before_;
+};
+
 const QString kInsertQso = QStringLiteral(
     "INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], [INDICATIU NET], [RST ENVIAT], "
     "[CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [MODE], [QTH LOCATOR], [GRID], [Multiplicadors], [QRB], [PUNTS], "
@@ -306,7 +335,7 @@ const QString kInsertQso = QStringLiteral(
 class ContestWriter {
 public:
     ContestWriter(const Database& db, const Database& extres, QString* modeMemory)
-        : db_(db), extres_(extres), modeMemory_(modeMemory), insertQso_(db, kInsertQso)
+        : db_(db), extres_(extres), modeMemory_(modeMemory)
     {
     }
 
@@ -340,7 +369,7 @@ public:
         const QString call = IndicatiuNet(r.call, false);
         const QString net = IndicatiuNet(r.call, true);
         const int qrb = workedDistance(locator_, r.locator);
-        insertQso_.run({list_, r.date, r.time, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
+        db_.exec(kInsertQso, {list_, r.date, r.time, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
                         fixedExchange_ && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
                         modeMemory_->isEmpty() ? QVariant() : QVariant(*modeMemory_), r.locator, r.locator.left(4),
                         int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, band_,
@@ -417,7 +446,6 @@ private:
     const Database& db_;
     const Database& extres_;
     QString* modeMemory_;
-    BatchStatement insertQso_;
     int contest_ = 0;
     QString exchange_;
     bool fixedExchange_ = false;
@@ -516,6 +544,7 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
 {
     EdiImportOutcome out;
     QString modeMemory;
+    const LargerPageCache cache(db);
     for (const QString& entry : entries) {
         QStringList paths;
         for (const EdiScanned& s : scan.files) {
