@@ -234,7 +234,9 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         const auto f = [&fields](int i) { return i < fields.size() ? fields.at(i).trimmed() : QString(); };
         Record r;
         r.date = allDigits(f(0)) ? recordDate(f(0)) : QDate();
-        r.time = allDigits(f(1)) && f(1).size() == 4 ? QTime::fromString(f(1), QStringLiteral("HHmm")) : QTime();
+        const QString hhmm = f(1);
+        // Out-of-range hours or minutes make an invalid time.
+        r.time = allDigits(hhmm) && hhmm.size() == 4 ? QTime(hhmm.left(2).toInt(), hhmm.mid(2).toInt()) : QTime();
         r.call = f(2);
         if (!r.date.isValid() || !r.time.isValid() || r.call.isEmpty()) {
             badRecord = Fault{line, QStringLiteral("fecha, hora o indicativo incorrectos"),
@@ -292,6 +294,33 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
 QVariant bandOrNull(int mhz)
 {
     return mhz > 0 ? QVariant(mhz) : QVariant();
+}
+
+// A record's date and time as the data layer stores them ("YYYY-MM-DD",
+// "HH:MM:SS"), written digit by digit: the calendar's own formatter cost
+// more than anything else of a QSO but its insert. Both are valid here.
+void putDigits(QString& text, int at, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        text[at + i] = QChar(char16_t(u'0' + value % 10));
+}
+
+QString dbDate(QDate d)
+{
+    QString text(10, u'-');
+    putDigits(text, 0, d.year(), 4);
+    putDigits(text, 5, d.month(), 2);
+    putDigits(text, 8, d.day(), 2);
+    return text;
+}
+
+QString dbTime(QTime t)
+{
+    QString text(8, u':');
+    putDigits(text, 0, t.hour(), 2);
+    putDigits(text, 3, t.minute(), 2);
+    putDigits(text, 6, t.second(), 2);
+    return text;
 }
 
 // Each QSO goes into every index of its table at the place its callsign,
@@ -369,7 +398,7 @@ public:
         const QString call = IndicatiuNet(r.call, false);
         const QString net = IndicatiuNet(r.call, true);
         const int qrb = workedDistance(locator_, r.locator);
-        db_.exec(kInsertQso, {list_, r.date, r.time, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
+        db_.exec(kInsertQso, {list_, dbDate(r.date), dbTime(r.time), ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
                         fixedExchange_ && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
                         modeMemory_->isEmpty() ? QVariant() : QVariant(*modeMemory_), r.locator, r.locator.left(4),
                         int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, band_,
