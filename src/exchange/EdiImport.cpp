@@ -2,6 +2,7 @@
 
 #include "exchange/EdiReader.h"
 #include "exchange/ExportFiles.h"
+#include "exchange/PageCache.h"
 #include "scoring/ContestKeys.h"
 #include "scoring/ContestRules.h"
 #include "scoring/ListTotals.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kx {
 
@@ -299,59 +301,29 @@ QVariant bandOrNull(int mhz)
 // A record's date and time as the data layer stores them ("YYYY-MM-DD",
 // "HH:MM:SS"), written digit by digit: the calendar's own formatter cost
 // more than anything else of a QSO but its insert. Both are valid here.
-void putDigits(QString& text, int at, int value, int width)
+// Three numbers between two separators, the first `width` digits long and
+// the others two.
+QString threeNumbers(int first, int width, int second, int third, char16_t separator)
 {
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        text[at + i] = QChar(char16_t(u'0' + value % 10));
+    QString text(width + 6, QChar(separator));
+    int at = 0;
+    for (const auto& [value, digits] : {std::pair{first, width}, std::pair{second, 2}, std::pair{third, 2}}) {
+        for (int i = digits - 1, v = value; i >= 0; --i, v /= 10)
+            text[at + i] = QChar(char16_t(u'0' + v % 10));
+        at += digits + 1;
+    }
+    return text;
 }
 
 QString dbDate(QDate d)
 {
-    QString text(10, u'-');
-    putDigits(text, 0, d.year(), 4);
-    putDigits(text, 5, d.month(), 2);
-    putDigits(text, 8, d.day(), 2);
-    return text;
+    return threeNumbers(d.year(), 4, d.month(), d.day(), u'-');
 }
 
 QString dbTime(QTime t)
 {
-    QString text(8, u':');
-    putDigits(text, 0, t.hour(), 2);
-    putDigits(text, 3, t.minute(), 2);
-    putDigits(text, 6, t.second(), 2);
-    return text;
+    return threeNumbers(t.hour(), 2, t.minute(), t.second(), u':');
 }
-
-// Each QSO goes into every index of its table at the place its callsign,
-// locator or time sorts to, all over a file that holds every contest. With
-// the engine's small default page cache, once the file outgrows it nearly
-// every insert reads a page back and spills another, so each QSO cost more
-// the bigger the file. For the import only, the cache holds the pages it
-// is working on; the connection gets its own size back afterwards.
-class LargerPageCache {
-public:
-    explicit LargerPageCache(const Database& db)
-        : db_(db), before_(db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong())
-    {
-        db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(kKibibytes));
-    }
-    ~LargerPageCache()
-    {
-        try {
-            db_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(before_));
-        } catch (const DbError&) {
-            // The connection keeps the larger cache; nothing is lost.
-        }
-    }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
-
-private:
-    static constexpr qint64 kKibibytes = -64 * 1024;  // negative: a size in KiB, not pages
-    const Database& db_;
-    qint64 before_;
-};
 
 const QString kInsertQso = QStringLiteral(
     "INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], [INDICATIU NET], [RST ENVIAT], "
@@ -573,7 +545,7 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
 {
     EdiImportOutcome out;
     QString modeMemory;
-    const LargerPageCache cache(db);
+    const ImportPageCache cache(db);
     for (const QString& entry : entries) {
         QStringList paths;
         for (const EdiScanned& s : scan.files) {
