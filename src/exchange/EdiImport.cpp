@@ -2,10 +2,10 @@
 
 #include "exchange/EdiReader.h"
 #include "exchange/ExportFiles.h"
+#include "exchange/PageCache.h"
 #include "scoring/ContestKeys.h"
 #include "scoring/ContestRules.h"
 #include "scoring/ListTotals.h"
-#include "scoring/Recount.h"
 #include "shell/Callsigns.h"
 #include "shell/Locators.h"
 #include "shell/ProgramState.h"
@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kx {
 
@@ -235,7 +236,9 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         const auto f = [&fields](int i) { return i < fields.size() ? fields.at(i).trimmed() : QString(); };
         Record r;
         r.date = allDigits(f(0)) ? recordDate(f(0)) : QDate();
-        r.time = allDigits(f(1)) && f(1).size() == 4 ? QTime::fromString(f(1), QStringLiteral("HHmm")) : QTime();
+        const QString hhmm = f(1);
+        // Out-of-range hours or minutes make an invalid time.
+        r.time = allDigits(hhmm) && hhmm.size() == 4 ? QTime(hhmm.left(2).toInt(), hhmm.mid(2).toInt()) : QTime();
         r.call = f(2);
         if (!r.date.isValid() || !r.time.isValid() || r.call.isEmpty()) {
             badRecord = Fault{line, QStringLiteral("fecha, hora o indicativo incorrectos"),
@@ -295,6 +298,33 @@ QVariant bandOrNull(int mhz)
     return mhz > 0 ? QVariant(mhz) : QVariant();
 }
 
+// A record's date and time as the data layer stores them ("YYYY-MM-DD",
+// "HH:MM:SS"), written digit by digit: the calendar's own formatter cost
+// more than anything else of a QSO but its insert. Both are valid here.
+// Three numbers between two separators, the first `width` digits long and
+// the others two.
+QString threeNumbers(int first, int width, int second, int third, char16_t separator)
+{
+    QString text(width + 6, QChar(separator));
+    int at = 0;
+    for (const auto& [value, digits] : {std::pair{first, width}, std::pair{second, 2}, std::pair{third, 2}}) {
+        for (int i = digits - 1, v = value; i >= 0; --i, v /= 10)
+            text[at + i] = QChar(char16_t(u'0' + v % 10));
+        at += digits + 1;
+    }
+    return text;
+}
+
+QString dbDate(QDate d)
+{
+    return threeNumbers(d.year(), 4, d.month(), d.day(), u'-');
+}
+
+QString dbTime(QTime t)
+{
+    return threeNumbers(t.hour(), 2, t.minute(), t.second(), u':');
+}
+
 const QString kInsertQso = QStringLiteral(
     "INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], [INDICATIU NET], [RST ENVIAT], "
     "[CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [MODE], [QTH LOCATOR], [GRID], [Multiplicadors], [QRB], [PUNTS], "
@@ -306,7 +336,7 @@ const QString kInsertQso = QStringLiteral(
 class ContestWriter {
 public:
     ContestWriter(const Database& db, const Database& extres, QString* modeMemory)
-        : db_(db), extres_(extres), modeMemory_(modeMemory), insertQso_(db, kInsertQso)
+        : db_(db), extres_(extres), modeMemory_(modeMemory)
     {
     }
 
@@ -340,7 +370,7 @@ public:
         const QString call = IndicatiuNet(r.call, false);
         const QString net = IndicatiuNet(r.call, true);
         const int qrb = workedDistance(locator_, r.locator);
-        insertQso_.run({list_, r.date, r.time, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
+        db_.exec(kInsertQso, {list_, dbDate(r.date), dbTime(r.time), ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
                         fixedExchange_ && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
                         modeMemory_->isEmpty() ? QVariant() : QVariant(*modeMemory_), r.locator, r.locator.left(4),
                         int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, band_,
@@ -417,7 +447,6 @@ private:
     const Database& db_;
     const Database& extres_;
     QString* modeMemory_;
-    BatchStatement insertQso_;
     int contest_ = 0;
     QString exchange_;
     bool fixedExchange_ = false;
@@ -516,6 +545,7 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
 {
     EdiImportOutcome out;
     QString modeMemory;
+    const ImportPageCache cache(db);
     for (const QString& entry : entries) {
         QStringList paths;
         for (const EdiScanned& s : scan.files) {

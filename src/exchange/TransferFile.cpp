@@ -1,6 +1,6 @@
 #include "exchange/TransferFile.h"
 
-#include "scoring/Recount.h"
+#include "exchange/PageCache.h"
 #include "shell/ProgramState.h"
 
 #include <QFile>
@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSqlField>
 #include <QSqlRecord>
+
+#include <optional>
 
 namespace kx {
 
@@ -39,12 +41,12 @@ void appendRows(const Database& out, const QString& table, const QList<QSqlRecor
     QStringList marks;
     for (int i = 0; i < rows.first().count(); ++i)
         marks << QStringLiteral("?");
-    BatchStatement insert(out, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(bracket(table), marks.join(", ")));
+    const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(bracket(table), marks.join(", "));
     for (const QSqlRecord& r : rows) {
         QVariantList values;
         for (int i = 0; i < r.count(); ++i)
             values << r.value(i);
-        insert.run(values);
+        out.exec(insert, values);
     }
 }
 
@@ -56,7 +58,7 @@ class RowCopy {
 public:
     RowCopy(const Database& db, const QString& table, const QSqlRecord& sample, const QStringList& skip,
             const QHash<QString, QVariant>& set)
-        : set_(set)
+        : db_(db), set_(set)
     {
         QStringList names, marks;
         for (const QString& field : db.fields(table)) {
@@ -78,8 +80,8 @@ public:
                 }
             }
         }
-        insert_.emplace(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(bracket(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(bracket(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
 
     void copy(const QSqlRecord& r)
@@ -87,7 +89,7 @@ public:
         QVariantList values;
         for (const Source& s : order_)
             values << (s.index < 0 ? set_.value(s.field) : r.value(s.index));
-        insert_->run(values);
+        db_.exec(insert_, values);
     }
 
 private:
@@ -95,9 +97,10 @@ private:
         int index;
         QString field;
     };
+    Database db_;
     QHash<QString, QVariant> set_;
     QList<Source> order_;
-    std::optional<BatchStatement> insert_;
+    QString insert_;
 };
 
 void copyAll(const Database& db, const QString& table, const QList<QSqlRecord>& rows, const QStringList& skip,
@@ -236,6 +239,7 @@ int importTransferContest(const Database& db, const TransferContest& contest)
         const auto rowsOf = [&](const QString& table, const QString& key, int value) {
             return f->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key)), {value});
         };
+        const ImportPageCache cache(db);
         db.transaction([&] {
             const QList<QSqlRecord> general = rowsOf(QStringLiteral("Dades generals"), QStringLiteral("NUM CONTEST"),
                                                      contest.numContest);

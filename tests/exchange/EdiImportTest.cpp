@@ -561,6 +561,7 @@ TEST(EdiImport, EveryKindOfExchangeComesBackWithTheSameQsosPointsAndTotals)
 struct ImportCost {
     qint64 statements = 0;
     qint64 steps = 0;
+    int spills = 0;  // pages the engine had to write out of a full cache before the commit
 };
 
 int countStatement(unsigned, void* cost, void* statement, void*)
@@ -596,9 +597,12 @@ ImportCost importCost(int qsos)
     const Database db = Database::open(QStringLiteral("Contest.mdb"));
     sqlite3* handle = *static_cast<sqlite3* const*>(db.qt().driver()->handle().constData());
     ImportCost cost;
+    int current = 0, highest = 0;
+    sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_SPILL, &current, &highest, 1);
     sqlite3_trace_v2(handle, SQLITE_TRACE_PROFILE, countStatement, &cost);
     const Imported i = importAll(paths);
     sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_SPILL, &cost.spills, &highest, 1);
     EXPECT_EQ(i.out.errors, QStringList());
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), 2 * qsos);
     return cost;
@@ -613,6 +617,11 @@ TEST(EdiImport, CostsTheSamePerQsoAtAnySize)
     EXPECT_NEAR(perQso(middle.statements, large.statements, 400), perQso(small.statements, middle.statements, 200), 0.05);
     const double steps = perQso(small.steps, middle.steps, 200);
     EXPECT_NEAR(perQso(middle.steps, large.steps, 400), steps, steps * 0.05);
+
+    // Twelve thousand QSOs are written without the engine's page cache
+    // filling up midway: a full cache writes pages out and reads them back
+    // for every QSO more, at a cost that grows with the file.
+    EXPECT_EQ(importCost(6000).spills, 0);
 }
 
 }  // namespace
