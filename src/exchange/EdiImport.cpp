@@ -2,7 +2,6 @@
 
 #include "exchange/EdiReader.h"
 #include "exchange/ExportFiles.h"
-#include "exchange/PageCache.h"
 #include "scoring/ContestKeys.h"
 #include "scoring/ContestRules.h"
 #include "scoring/ListTotals.h"
@@ -545,7 +544,6 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
 {
     EdiImportOutcome out;
     QString modeMemory;
-    const ImportPageCache cache(db);
     for (const QString& entry : entries) {
         QStringList paths;
         for (const EdiScanned& s : scan.files) {

@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -122,6 +123,23 @@ FolderChooser::FolderChooser(QWidget* parent) : QWidget(parent)
         if (!userMoved_ && (folder_ == loaded || folder_.startsWith(above)))
             showFolder();
     });
+    // Folders read later (or made and removed by other programs meanwhile)
+    // come in above the chosen one, and the model sorts them after a delay:
+    // either would push it out of view.
+    const auto keepInView = [this] {
+        if (userMoved_ || scrollPending_)
+            return;
+        scrollPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollPending_ = false;
+            const QModelIndex i = model_->index(folder_);
+            if (!userMoved_ && i.isValid() && i == dir1_->currentIndex())
+                dir1_->scrollTo(i, QAbstractItemView::EnsureVisible);
+        });
+    };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, keepInView);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, keepInView);
 }
 
 QString FolderChooser::startFolder()

@@ -45,6 +45,7 @@ private:
     QFileSystemModel* model_ = nullptr;
     QString folder_;
     bool userMoved_ = false;  // the user has chosen a folder since setFolder
+    bool scrollPending_ = false;
 };
 
 // The mail choice of an export window, on one row of `layout`: the tick box

@@ -1,6 +1,5 @@
 #include "exchange/TransferFile.h"
 
-#include "exchange/PageCache.h"
 #include "shell/ProgramState.h"
 
 #include <QFile>
@@ -239,7 +238,6 @@ int importTransferContest(const Database& db, const TransferContest& contest)
         const auto rowsOf = [&](const QString& table, const QString& key, int value) {
             return f->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key)), {value});
         };
-        const ImportPageCache cache(db);
         db.transaction([&] {
             const QList<QSqlRecord> general = rowsOf(QStringLiteral("Dades generals"), QStringLiteral("NUM CONTEST"),
                                                      contest.numContest);

@@ -411,7 +411,13 @@ Database Database::connect(const QString& path, bool mustExist)
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
     probe.finish();
-    for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+    // The engine's default 2 MB page cache is outgrown by a contest of some
+    // ten thousand QSOs: past it each write of an import or a recount reads a
+    // page back and spills another to the file mid-transaction, which also
+    // locks other stations' readers out early. The cache only grows with the
+    // pages actually used.
+    for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON",
+                               "PRAGMA cache_size=-65536"}) {
         QSqlQuery q(c->db());
         if (!q.exec(QString::fromLatin1(pragma)))
             fail(QStringLiteral("Cannot set up database %1").arg(c->path), q.lastError());

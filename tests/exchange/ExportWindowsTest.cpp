@@ -164,6 +164,7 @@ TEST_F(ExportWindowsTest, EdiDialogWritesIntoTheExportFolderAndMailsTheFiles)
     const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
     const QString want = QFileInfo(folder).absoluteFilePath();
     QString seen;
+    QString missing;
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 5000) {
@@ -173,17 +174,32 @@ TEST_F(ExportWindowsTest, EdiDialogWritesIntoTheExportFolderAndMailsTheFiles)
         bool parentsOpen = true;
         for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
             parentsOpen = parentsOpen && tree->isExpanded(p);
-        if (seen == want && tree->selectionModel()->isSelected(i) && tree->isExpanded(i) && parentsOpen &&
-            tree->viewport()->rect().intersects(tree->visualRect(i)) && chooser->folder() == want)
+        missing.clear();
+        if (!tree->selectionModel()->isSelected(i))
+            missing += QStringLiteral(" selected");
+        if (!tree->isExpanded(i))
+            missing += QStringLiteral(" open");
+        if (!parentsOpen)
+            missing += QStringLiteral(" parents-open");
+        if (!tree->viewport()->rect().intersects(tree->visualRect(i)))
+            missing += QStringLiteral(" in-view");
+        if (chooser->folder() != want)
+            missing += QStringLiteral(" chosen");
+        if (seen == want && missing.isEmpty())
             return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "the tree shows " << seen.toStdString() << ", not " << want.toStdString();
+    return ::testing::AssertionFailure() << "the tree shows " << seen.toStdString() << ", not " << want.toStdString()
+                                         << " (not:" << missing.toStdString() << ")";
 }
 
 TEST_F(ExportWindowsTest, FolderTreesOpenOnTheExportFolderAndKeepTheLastChosen)
 {
     const QString chosen = QDir(exportFolder).filePath("concursos");
     QDir().mkpath(chosen);
+    // A crowded folder above: rows read and sorted after the tree first
+    // showed the folder must not push it out of view.
+    for (int i = 0; i < 300; ++i)
+        QDir().mkpath(QDir(exportFolder).filePath(QStringLiteral("../A%1").arg(i, 3, 10, QChar(u'0'))));
     {
         auto d = dialog("EDI");
         ASSERT_TRUE(treeShows(d->folders(), exportFolder));
