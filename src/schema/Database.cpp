@@ -120,11 +120,18 @@ sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
         return it->statement;
     }
     sqlite3_stmt* st = nullptr;
+    const void* tail = nullptr;
     if (sqlite3_prepare16_v3(c.handle, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
-                             &st, nullptr)
+                             &st, &tail)
         != SQLITE_OK) {
         sqlite3_finalize(st);
         failOn(c, QStringLiteral("Cannot prepare statement"), sql);
+    }
+    // One statement per call: a second one would be left unrun in silence.
+    const qsizetype used = tail ? static_cast<const char16_t*>(tail) - reinterpret_cast<const char16_t*>(sql.utf16()) : sql.size();
+    if (!QStringView(sql).mid(used).trimmed().isEmpty()) {
+        sqlite3_finalize(st);
+        throw DbError(QStringLiteral("Cannot prepare statement: one statement at a time\n") + sql);
     }
     cached = false;
     if (it == c.statements.end() && st) {

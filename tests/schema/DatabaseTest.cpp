@@ -302,6 +302,10 @@ TEST_F(DatabaseTest, AStatementIsPreparedOnceAndNoReadKeepsTheFile)
              EXPECT_THROW(db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (1, 1)"), DbError);
          }},
         {"wrong number of values", [&] { EXPECT_THROW(db.scalar(lookUp, {"EA1", "EA2"}), DbError); }},
+        {"two statements in one call", [&] {
+             EXPECT_THROW(db.exec("DELETE FROM [QSO] WHERE [ID] = 1; DELETE FROM [QSO]"), DbError);
+             EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO];  ").toInt(), 50);
+         }},
         {"a select", [&] { EXPECT_EQ(db.select(all).size(), 50); }},
     };
     for (const Case& c : cases) {
