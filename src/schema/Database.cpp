@@ -236,19 +236,6 @@ void bind(const Connection& c, sqlite3_stmt* st, const QString& sql, const QVari
     }
 }
 
-// One step; true on a row, false when done.
-bool step(const Connection& c, sqlite3_stmt* st, const QString& sql)
-{
-    if (!st)
-        return false;
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    failOn(c, QStringLiteral("Statement failed"), sql);
-}
-
 QVariant columnValue(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
@@ -280,30 +267,6 @@ QString columnNameOf(sqlite3_stmt* st, int i)
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name : name.mid(dot + 1);
 }
-
-// A statement held for one call: let go however the call ends.
-class Held {
-public:
-    Held(Connection& c, const QString& sql, const QVariantList& params) : c_(c)
-    {
-        st_ = acquire(c, sql, cached_);
-        try {
-            bind(c, st_, sql, params);
-        } catch (...) {
-            letGo(c_, st_, cached_);
-            throw;
-        }
-    }
-    ~Held() { letGo(c_, st_, cached_); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    sqlite3_stmt* get() const { return st_; }
-
-private:
-    Connection& c_;
-    sqlite3_stmt* st_ = nullptr;
-    bool cached_ = false;
-};
 
 void loadTables(Connection& c)
 {
@@ -495,10 +458,11 @@ QSqlDatabase Database::qt() const
 
 int Database::exec(const QString& sql, const QVariantList& params) const
 {
-    const Held st(*c_, sql, params);
-    while (step(*c_, st.get(), sql)) {
+    Cursor c = cursor(sql, params);
+    const bool any = c.st_ != nullptr;  // a text of blanks or comments runs nothing
+    while (c.next()) {
     }
-    const int n = st.get() ? int(sqlite3_changes64(c_->handle)) : 0;
+    const int n = any ? int(sqlite3_changes64(c_->handle)) : 0;
     if (changesSchema(sql))
         c_->tablesLoaded = false;
     return n;
@@ -506,19 +470,17 @@ int Database::exec(const QString& sql, const QVariantList& params) const
 
 QList<QSqlRecord> Database::select(const QString& sql, const QVariantList& params) const
 {
-    const Held st(*c_, sql, params);
-    QList<QSqlRecord> rows;
-    if (!st.get())
-        return rows;
+    Cursor c = cursor(sql, params);
     // The names are made once; each row is a copy of them with its values.
     QSqlRecord shape;
-    const int n = sqlite3_column_count(st.get());
+    const int n = c.columnCount();
     for (int i = 0; i < n; ++i)
-        shape.append(QSqlField(columnNameOf(st.get(), i)));
-    while (step(*c_, st.get(), sql)) {
+        shape.append(QSqlField(c.columnName(i)));
+    QList<QSqlRecord> rows;
+    while (c.next()) {
         QSqlRecord r = shape;
         for (int i = 0; i < n; ++i)
-            r.setValue(i, columnValue(st.get(), i));
+            r.setValue(i, c.value(i));
         rows << r;
     }
     return rows;
@@ -535,8 +497,8 @@ Cursor Database::cursor(const QString& sql, const QVariantList& params) const
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) const
 {
-    const Held st(*c_, sql, params);
-    return step(*c_, st.get(), sql) ? columnValue(st.get(), 0) : QVariant();
+    Cursor c = cursor(sql, params);
+    return c.next() ? c.value(0) : QVariant();
 }
 
 qint64 Database::lastInsertId() const

@@ -324,13 +324,6 @@ RecountLock::~RecountLock()
         held_ = false;
 }
 
-BatchStatement::BatchStatement(const Database& db, const QString& sql) : db_(db), sql_(sql) {}
-
-void BatchStatement::run(const QVariantList& params)
-{
-    db_.exec(sql_, params);
-}
-
 void rewriteQsos(const Database& db, const QList<int>& lists, const QString& select, const QString& update,
                  const RecountProgress& progress, const std::function<QVariantList(const QVariantList&, int n)>& row)
 {

@@ -32,17 +32,6 @@ private:
     static inline bool held_ = false;
 };
 
-// One statement run for many rows (the data layer keeps it prepared).
-class BatchStatement {
-public:
-    BatchStatement(const Database& db, const QString& sql);
-    void run(const QVariantList& params);
-
-private:
-    Database db_;
-    QString sql_;
-};
-
 // Rewrites every QSO that `select` gives for each list (its one parameter is
 // the list's id), all the lists in one transaction: `update` runs with the
 // values `row` makes of the n-th QSO (from 1) of its list, whose selected
