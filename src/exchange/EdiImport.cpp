@@ -297,33 +297,6 @@ QVariant bandOrNull(int mhz)
     return mhz > 0 ? QVariant(mhz) : QVariant();
 }
 
-// A record's date and time as the data layer stores them ("YYYY-MM-DD",
-// "HH:MM:SS"), written digit by digit: the calendar's own formatter cost
-// more than anything else of a QSO but its insert. Both are valid here.
-// Three numbers between two separators, the first `width` digits long and
-// the others two.
-QString threeNumbers(int first, int width, int second, int third, char16_t separator)
-{
-    QString text(width + 6, QChar(separator));
-    int at = 0;
-    for (const auto& [value, digits] : {std::pair{first, width}, std::pair{second, 2}, std::pair{third, 2}}) {
-        for (int i = digits - 1, v = value; i >= 0; --i, v /= 10)
-            text[at + i] = QChar(char16_t(u'0' + v % 10));
-        at += digits + 1;
-    }
-    return text;
-}
-
-QString dbDate(QDate d)
-{
-    return threeNumbers(d.year(), 4, d.month(), d.day(), u'-');
-}
-
-QString dbTime(QTime t)
-{
-    return threeNumbers(t.hour(), 2, t.minute(), t.second(), u':');
-}
-
 const QString kInsertQso = QStringLiteral(
     "INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], [INDICATIU NET], [RST ENVIAT], "
     "[CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [MODE], [QTH LOCATOR], [GRID], [Multiplicadors], [QRB], [PUNTS], "
@@ -369,7 +342,7 @@ public:
         const QString call = IndicatiuNet(r.call, false);
         const QString net = IndicatiuNet(r.call, true);
         const int qrb = workedDistance(locator_, r.locator);
-        db_.exec(kInsertQso, {list_, dbDate(r.date), dbTime(r.time), ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
+        db_.exec(kInsertQso, {list_, r.date, r.time, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
                         fixedExchange_ && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
                         modeMemory_->isEmpty() ? QVariant() : QVariant(*modeMemory_), r.locator, r.locator.left(4),
                         int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, band_,

@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <utility>
 
 namespace kx {
@@ -314,16 +315,49 @@ const TableInfo* info(Connection& c, const QString& name)
 
 }  // namespace
 
+namespace {
+
+// Numbers written digit by digit into `text` from `at`, each `width` digits
+// long: the calendar's own formatter costs more than the rest of a QSO's
+// write but its insert, and an import writes tens of thousands.
+void putDigits(QString& text, qsizetype at, std::initializer_list<std::pair<int, int>> numbers)
+{
+    for (const auto& [value, width] : numbers) {
+        for (int i = width - 1, v = value; i >= 0; --i, v /= 10)
+            text[at + i] = QChar(char16_t(u'0' + v % 10));
+        at += width + 1;
+    }
+}
+
+QString storedDate(QDate d)
+{
+    if (d.year() < 0 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text(10, u'-');
+    putDigits(text, 0, {{d.year(), 4}, {d.month(), 2}, {d.day(), 2}});
+    return text;
+}
+
+QString storedTime(QTime t)
+{
+    QString text(8, u':');
+    putDigits(text, 0, {{t.hour(), 2}, {t.minute(), 2}, {t.second(), 2}});
+    return text;
+}
+
+}  // namespace
+
 QVariant toDb(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return v.toDate().isValid() ? QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+        return v.toDate().isValid() ? QVariant(storedDate(v.toDate())) : QVariant();
     case QMetaType::QTime:
-        return v.toTime().isValid() ? QVariant(v.toTime().toString(QStringLiteral("HH:mm:ss"))) : QVariant();
+        return v.toTime().isValid() ? QVariant(storedTime(v.toTime())) : QVariant();
     case QMetaType::QDateTime:
-        return v.toDateTime().isValid() ? QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                                        : QVariant();
+        return v.toDateTime().isValid()
+                   ? QVariant(storedDate(v.toDateTime().date()) + u' ' + storedTime(v.toDateTime().time()))
+                   : QVariant();
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     default:

@@ -355,6 +355,8 @@ TEST_F(DatabaseTest, ValuesBindAndReadTheSameThroughEveryReader)
         {"real", QVariant(12.5), false, "12.5"},
         {"date", QVariant(QDate(2026, 7, 4)), false, "2026-07-04"},
         {"time", QVariant(QTime(0, 5, 9)), false, "00:05:09"},
+        {"moment", QVariant(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58))), false, "2026-12-31 23:59:58"},
+        {"a year of three digits", QVariant(QDate(987, 3, 1)), false, "0987-03-01"},
         {"invalid date", QVariant(QDate()), true, ""},
     };
     for (const Case& c : cases) {
