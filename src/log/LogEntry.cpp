@@ -1,6 +1,7 @@
 #include "log/LogEntry.h"
 
 #include "log/CrashMarker.h"
+#include "log/KeyPath.h"
 #include "log/LogKeys.h"
 #include "log/LogMap.h"
 #include "log/LogSession.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +74,9 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     flagRetry_->setInterval(1000);
     connect(flagRetry_, &QTimer::timeout, this, [this] { flagOthers(); });
     qApp->installEventFilter(this);
+    keys_ = new KeyPath(
+        log, [this](QKeyEvent* key, QWidget* to) { return takeKey(key, to); },
+        [this] { return readyForTypedAtBox(); });
     if (log.isSearchView())
         return;
 
@@ -611,6 +614,8 @@ bool LogEntry::windowKey(QKeyEvent* key)
     case A::LogMenu:
         runMenuItem(k.menuItem);
         return true;
+    case A::Swallow:
+        return true;
     case A::LeaveLog:
         if (ask(&log_, QStringLiteral("¿Desea abandonar este log?"), QStringLiteral("Desea abandonar aquest log?"),
                 QStringLiteral("¿Salir del log?"), QStringLiteral("Sortir del log?"), MsgAnswer::No))
@@ -625,19 +630,13 @@ bool LogEntry::windowKey(QKeyEvent* key)
 
 void LogEntry::runMenuItem(const QString& name)
 {
-    // A disabled entry does nothing, as in the menu itself; the entry runs
-    // once this key's handling is over, since it may close the window.
+    // A disabled entry does nothing, as in the menu itself. The entry runs
+    // now, on the QSO current when its key was typed; the keys typed after
+    // it wait for it and answer its question.
     MainWindow* m = MainWindow::instance();
-    QPointer<QAction> item = m ? m->menuItem(name) : nullptr;
-    if (!item || !item->isEnabled())
-        return;
-    QMetaObject::invokeMethod(
-        item.data(),
-        [item] {
-            if (item && item->isEnabled())
-                item->trigger();
-        },
-        Qt::QueuedConnection);
+    QAction* item = m ? m->menuItem(name) : nullptr;
+    if (item && item->isEnabled())
+        item->trigger();
 }
 
 void LogEntry::voiceKeyer()
@@ -707,19 +706,41 @@ bool LogEntry::gridKey(QKeyEvent* key)
     return false;
 }
 
+bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
+{
+    if (!grid_)
+        return false;
+    const bool inGrid = inside(grid_, to);
+    if (key->type() == QEvent::KeyRelease) {
+        if (inGrid && logkeys::refreshesTitle(key->key(), contestParts()))
+            log_.PosarTitol();
+        return false;
+    }
+    bool handled = false;
+    guarded(&log_, [&] {
+        if (windowKey(key))
+            handled = true;
+        else if (log_.isSearchView())
+            handled = false;
+        else if (to == text3_)
+            handled = quickEntryKey(key);
+        else if (inGrid)
+            handled = gridKey(key);
+    });
+    return handled;
+}
+
+bool LogEntry::readyForTypedAtBox() const
+{
+    if (state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_))
+        return text3_->text().isEmpty();
+    return !grid_ || !openEditor(grid_);
+}
+
 bool LogEntry::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Hide) {
-        // Whatever reached the line around a box of this window was typed
-        // ahead, unseen: the operator starts the next line afresh.
-        const auto* box = qobject_cast<const QDialog*>(watched);
-        if (box && box->isModal() && box->parentWidget() && inside(&log_, box->parentWidget()) && text3_)
-            text3_->clear();
-        return false;
-    }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
-        && type != QEvent::FocusIn)
+    if (type != QEvent::MouseButtonPress && type != QEvent::FocusIn)
         return false;
     if (!grid_ || !inside(&log_, watched))
         return false;
@@ -731,46 +752,26 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
             selectOnly(currentRow());
         return false;
     }
-    if (type == QEvent::MouseButtonPress) {
-        // A click may change the part under the cursor: the next row change shows its title.
-        if (inGrid) {
-            titolPendent_ = true;
-            // In quick entry the click chooses the row; the keys still go to the line.
-            if (state().ModeTACLog)
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        // The view's own selection of the clicked cell came after the row change's.
-                        const int row = currentRow();
-                        if (row >= 0 && !log_.qsos()->isNewRowLine(row))
-                            selectOnly(row);
-                        else
-                            log_.grid()->clearSelection();
-                        showNewQsoIndicator();
-                        focusForTyping();
-                    },
-                    Qt::QueuedConnection);
-        }
-        return false;
+    // A click may change the part under the cursor: the next row change shows its title.
+    if (inGrid) {
+        titolPendent_ = true;
+        // In quick entry the click chooses the row; the keys still go to the line.
+        if (state().ModeTACLog)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    // The view's own selection of the clicked cell came after the row change's.
+                    const int row = currentRow();
+                    if (row >= 0 && !log_.qsos()->isNewRowLine(row))
+                        selectOnly(row);
+                    else
+                        log_.grid()->clearSelection();
+                    showNewQsoIndicator();
+                    focusForTyping();
+                },
+                Qt::QueuedConnection);
     }
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (type == QEvent::KeyRelease) {
-        if (inGrid && logkeys::refreshesTitle(key->key(), contestParts()))
-            log_.PosarTitol();
-        return false;
-    }
-    bool handled = false;
-    guarded(&log_, [&] {
-        if (windowKey(key))
-            handled = true;
-        else if (log_.isSearchView())
-            handled = false;
-        else if (watched == text3_)
-            handled = quickEntryKey(key);
-        else if (inGrid)
-            handled = gridKey(key);
-    });
-    return handled;
+    return false;
 }
 
 }  // namespace kx

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace kx {
 
+class KeyPath;
 class LogWindow;
 
 // How the log window takes QSOs: the grid's hooks (the previous value of a
@@ -73,11 +74,18 @@ public:
     // Where the operator types next, after a box or a command: the
     // quick-entry line in one-line entry mode, else the grid.
     void focusForTyping();
+    // The road of every key of the window: a write that must wait holds it
+    // (KeyPath::hold) so that the keys typed meanwhile wait in order.
+    KeyPath* keys() const { return keys_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A key of the window in its turn, about to reach `to`: true when taken.
+    bool takeKey(QKeyEvent* key, QWidget* to);
+    // Whether keys typed at a box may stand where the operator types now.
+    bool readyForTypedAtBox() const;
     bool windowKey(QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
@@ -113,6 +121,7 @@ private:
     bool titolPendent_ = false;
     int moves_ = 0;            // the latest move of the current cell wins
     QTimer* flagRetry_ = nullptr;
+    KeyPath* keys_ = nullptr;
     int flagTries_ = 0;
 };
 

@@ -19,6 +19,8 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
         if (key >= Qt::Key_1 && key <= Qt::Key_9 && n < chooserEntries) {
             k.action = WindowKey::Action::SwitchList;
             k.listIndex = n;
+        } else if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+            k.action = WindowKey::Action::Swallow;
         }
         return k;
     }
@@ -37,6 +39,35 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
     if (only(modifiers, Qt::NoModifier) && key == Qt::Key_F10 && keyerEnabled)
         k.action = WindowKey::Action::VoiceKeyer;
     return k;
+}
+
+BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return BoxKey::Answer;
+    default:
+        break;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+        return BoxKey::Drop;
+    if (modifiers & Qt::AltModifier)
+        return key >= Qt::Key_A && key <= Qt::Key_Z ? BoxKey::Answer : BoxKey::Drop;
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return BoxKey::Keep;
+    default:
+        return !text.isEmpty() && text.at(0).isPrint() ? BoxKey::Keep : BoxKey::Drop;
+    }
 }
 
 GridKey gridKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& field, bool noDate)

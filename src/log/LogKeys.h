@@ -18,18 +18,25 @@ namespace logkeys {
 
 // Keys of the window as a whole, seen before the focused control.
 struct WindowKey {
-    enum class Action { None, SwitchList, LogMenu, LeaveLog, VoiceKeyer };
+    enum class Action { None, SwitchList, LogMenu, LeaveLog, VoiceKeyer, Swallow };
     Action action = Action::None;
     int listIndex = -1;  // SwitchList: the chooser's entry
     QString menuItem;    // LogMenu, LeaveLog: the entry of the main window's Log menu to run
     bool operator==(const WindowKey&) const = default;
 };
-// Alt+1 to Alt+9 choose one of the first nine lists of the chooser (`chooserEntries` of them);
+// Alt+1 to Alt+9 choose one of the first nine lists of the chooser (`chooserEntries` of them),
+// and Alt with any other digit does nothing (it must not type the digit);
 // Shift+F1 to Shift+F9 run the Log menu's first nine entries; Shift+F12
 // leaves the log (after asking). Each key names its entry: walking the menu
 // by position would land elsewhere while the row disables some entries; F10 calls or stops the voice keyer while
 // its button is enabled.
 WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries, bool keyerEnabled);
+
+// A key typed while one of the window's boxes is up. Only Enter, Esc and
+// Alt with a letter answer it; what edits a line is kept for after it; the
+// rest (Tab, commands typed without seeing the box) is dropped.
+enum class BoxKey { Answer, Keep, Drop };
+BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
 // Keys of the QSO grid.
 enum class GridKey {

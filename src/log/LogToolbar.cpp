@@ -269,6 +269,12 @@ void LogToolbar::findCallsign()
 
 void LogToolbar::quickEntry(bool on)
 {
+    // The Log menu's entry shows the switch as the button does.
+    if (MainWindow* m = MainWindow::instance())
+        if (QAction* item = m->menuItem(QStringLiteral("M_TACL"))) {
+            const QSignalBlocker quiet(item);
+            item->setChecked(on);
+        }
     QTableView* grid = log_.grid();
     auto* line = log_.findChild<QWidget*>(QStringLiteral("Picture7"));
     auto* text3 = log_.findChild<QLineEdit*>(QStringLiteral("Text3"));

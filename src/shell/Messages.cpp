@@ -75,10 +75,10 @@ bool insideWindow(const QObject* o, const QWidget* window)
     return w && w->window() == window;
 }
 
-// Enter, Esc and Space answer a box; a key with Alt (a button's mnemonic),
-// Ctrl or Meta goes to it too. Nothing else does: QMessageBox presses the
-// button whose mnemonic letter is typed bare, and an operator typing the
-// next line would answer it without seeing it.
+// Enter and Esc answer a box; a key with Alt (a button's mnemonic), Ctrl or
+// Meta goes to it too. Nothing else does: QMessageBox presses the button
+// whose mnemonic letter is typed bare, and the focused button on Space, and
+// an operator typing the next line would answer it without seeing it.
 bool answersBox(const QKeyEvent* key)
 {
     if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
@@ -87,7 +87,6 @@ bool answersBox(const QKeyEvent* key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
-    case Qt::Key_Space:
     case Qt::Key_Shift:
     case Qt::Key_CapsLock:
         return true;
@@ -96,87 +95,25 @@ bool answersBox(const QKeyEvent* key)
     }
 }
 
-bool endsLine(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
-}
-
 // While a box is up, keeps from it the keys that would not answer it (modality
-// keeps them from every other window), and notes whether the operator was typing.
+// keeps them from every other window). A window that keeps such keys for the
+// operator takes them before this guard.
 class TypedAheadGuard : public QObject {
 public:
     explicit TypedAheadGuard(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
     ~TypedAheadGuard() override { qApp->removeEventFilter(this); }
 
-    bool typedAhead = false;  // keys were typed into the box
-    bool spaceLast = false;   // the last key that reached the box was Space
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress && insideWindow(watched, box_)) {
-            spaceLast = false;
-            return false;
-        }
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !insideWindow(watched, box_))
             return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (answersBox(key)) {
-            if (type == QEvent::KeyPress && key->key() != Qt::Key_Shift && key->key() != Qt::Key_CapsLock)
-                spaceLast = key->key() == Qt::Key_Space;
-            return false;
-        }
-        if (type == QEvent::KeyPress)
-            typedAhead = true;
-        return true;
+        return !answersBox(static_cast<QKeyEvent*>(event));
     }
 
 private:
     QWidget* box_;
-};
-
-// A box answered with the Space of a line typed ahead leaves the rest of that
-// line to come: its keys, up to and with its Enter (or Esc), are dropped, so that no
-// window runs a line its operator never saw whole. A click ends it sooner.
-class RestOfLineDrop : public QObject {
-public:
-    RestOfLineDrop() { qApp->installEventFilter(this); }
-    ~RestOfLineDrop() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            finish();
-            return false;
-        case QEvent::KeyPress:
-            if (!watched->isWidgetType())
-                return false;
-            ended_ = ended_ || endsLine(static_cast<QKeyEvent*>(event));
-            return true;
-        case QEvent::KeyRelease:
-            if (!watched->isWidgetType())
-                return false;
-            // The release of a key pressed before, the line's own Enter, is no end.
-            if (ended_ && endsLine(static_cast<QKeyEvent*>(event)))
-                finish();
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    void finish()
-    {
-        // The keys that follow are the operator's again, not only once this object has gone.
-        qApp->removeEventFilter(this);
-        deleteLater();
-    }
-
-    bool ended_ = false;  // the Enter (or Esc) that ends the line went down
 };
 
 class QtMessageSink : public MessageSink {
@@ -200,14 +137,10 @@ public:
             m.setEscapeButton(qtButton(buttons.first()));
         roomForTitle(&m);
         QPointer<QWidget> focused = QApplication::focusWidget();
-        bool dropRestOfLine = false;
         {
             TypedAheadGuard guard(&m);
             m.exec();
-            dropRestOfLine = guard.typedAhead && guard.spaceLast;
         }
-        if (dropRestOfLine)
-            new RestOfLineDrop;
         // The operator goes on where the box found him, also where no window
         // manager gives the window back its activation.
         if (focused && focused->isVisible()) {

@@ -15,9 +15,9 @@ namespace kx {
 // text in steps writes the arrays itself and calls showMessage().
 //
 // Boxes go through a MessageSink. The real sink is a modal QMessageBox that
-// only Enter, Esc, Space, Alt+letter and the mouse answer: keys typed at it
-// meanwhile are dropped (after a Space among them, the rest of that line up
-// to its Enter too), and the focus goes back where it was. A test installs a
+// only Enter, Esc, Alt+letter and the mouse answer: other keys typed at it
+// are kept from it (dropped, unless the window that shows it keeps them for
+// the operator), and the focus goes back where it was. A test installs a
 // RecordingMessageSink, which answers at once and keeps what was shown, so a
 // window can be driven without anyone at the screen.
 

@@ -21,8 +21,9 @@ TEST(LogKeysTest, WindowKeysSwitchListsRunTheLogMenuAndCallTheKeyer)
     const std::vector<Case> cases = {
         {Qt::Key_1, alt, 3, true, {A::SwitchList, 0, {}}},
         {Qt::Key_3, alt, 3, true, {A::SwitchList, 2, {}}},
-        {Qt::Key_4, alt, 3, true, {}},
-        {Qt::Key_0, alt, 3, true, {}},
+        {Qt::Key_4, alt, 3, true, {A::Swallow, -1, {}}},  // no such list: nothing, not the digit
+        {Qt::Key_0, alt, 3, true, {A::Swallow, -1, {}}},
+        {Qt::Key_9, alt, 2, true, {A::Swallow, -1, {}}},
         {Qt::Key_A, alt, 30, true, {}},  // letters are the menus' mnemonics
         {Qt::Key_9, alt, 12, true, {A::SwitchList, 8, {}}},
         {Qt::Key_1, none, 3, true, {}},
@@ -123,3 +124,37 @@ TEST(LogKeysTest, F7StepsThroughTheContestsModes)
 }
 
 }  // namespace
+
+TEST(LogKeysTest, OnlyEnterEscAndAltWithALetterAnswerABox)
+{
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        BoxKey expected;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier;
+    const std::vector<Case> cases = {
+        {"enter", Qt::Key_Return, none, "\r", BoxKey::Answer},
+        {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", BoxKey::Answer},
+        {"esc", Qt::Key_Escape, none, "\x1b", BoxKey::Answer},
+        {"alt+s", Qt::Key_S, alt, "s", BoxKey::Answer},
+        {"alt+shift+n", Qt::Key_N, alt | shift, "N", BoxKey::Answer},
+        {"a bare letter", Qt::Key_S, none, "s", BoxKey::Keep},
+        {"a capital", Qt::Key_S, shift, "S", BoxKey::Keep},
+        {"space", Qt::Key_Space, none, " ", BoxKey::Keep},
+        {"a digit", Qt::Key_5, none, "5", BoxKey::Keep},
+        {"backspace", Qt::Key_Backspace, none, "\b", BoxKey::Keep},
+        {"down", Qt::Key_Down, none, "", BoxKey::Keep},
+        {"tab", Qt::Key_Tab, none, "\t", BoxKey::Drop},
+        {"alt+2", Qt::Key_2, alt, "2", BoxKey::Drop},
+        {"shift+F1", Qt::Key_F1, shift, "", BoxKey::Drop},
+        {"ctrl+v", Qt::Key_V, Qt::ControlModifier, "\x16", BoxKey::Drop},
+        {"shift alone", Qt::Key_Shift, shift, "", BoxKey::Drop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(boxKey(c.key, c.mods, QString::fromLatin1(c.text)), c.expected);
+    }
+}

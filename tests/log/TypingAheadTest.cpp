@@ -38,7 +38,9 @@ struct Key {
 
 // A script as the operator types it: characters, and ↓ ↑ for the arrows,
 // ⏎ (or a line break) for Enter, ⎋ for Esc, ⌦ for Shift+F1 (delete the QSO),
-// ① ② for Alt+1 and Alt+2 (the first and second list).
+// ⊘ for Shift+F2 (annul it), ① ② ③ ⑨ ⓪ for Alt+1, Alt+2, Alt+3, Alt+9,
+// Alt+0, ⓢ ⓝ for Alt+S and Alt+N (a box's Sí and No), ⏸ for a pause of
+// 150 ms (the operator looks up).
 QList<Key> keysOf(const QString& script)
 {
     static const QHash<QChar, Key> named = {
@@ -47,6 +49,10 @@ QList<Key> keysOf(const QString& script)
         {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},    {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},
         {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
         {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},        {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
+        {u'③', {Qt::Key_3, Qt::AltModifier, "3"}},        {u'⑨', {Qt::Key_9, Qt::AltModifier, "9"}},
+        {u'⓪', {Qt::Key_0, Qt::AltModifier, "0"}},        {u'⊘', {Qt::Key_F2, Qt::ShiftModifier, {}}},
+        {u'ⓢ', {Qt::Key_S, Qt::AltModifier, "s"}},        {u'ⓝ', {Qt::Key_N, Qt::AltModifier, "n"}},
+        {u'⏸', {0, Qt::NoModifier, {}}},
     };
     QList<Key> keys;
     for (const QChar c : script) {
@@ -92,6 +98,11 @@ private:
             return;
         }
         const Key k = keys_.first();
+        if (k.code == 0) {
+            keys_.removeFirst();
+            QTimer::singleShot(150, this, [this] { next(); });
+            return;
+        }
         // While a box is up the keys go to it (Qt drops those aimed at the
         // windows it blocks, before or after the box gets the focus).
         QWidget* to = QApplication::activeModalWidget();
@@ -153,6 +164,24 @@ protected:
         return out;
     }
 
+    // The callsigns of the annulled QSOs of the list.
+    QStringList annulled() const
+    {
+        QStringList out;
+        for (const QSqlRecord& r : contest.db().select(
+                 "SELECT [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] <> 0 ORDER BY [ID]", {list}))
+            out << r.value(0).toString();
+        return out;
+    }
+    // The operator looks up: every key typed has had its turn, and what was
+    // typed at a box has come back.
+    static void settle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
     // The rows the grid highlights.
     QList<int> highlighted() const
     {
@@ -211,33 +240,48 @@ protected:
 
 }  // namespace
 
-// A box only answers Enter, Esc, Space, Alt+letter and the mouse; what the
-// operator typed at it never reaches the log, and no line he did not see
-// whole is run: the QSO the box spoke of and every other stays as it was.
+// A box only answers Enter, Esc, Alt+letter and the mouse. What the operator
+// typed at it never reaches a QSO unseen: once the keys typed after it have
+// been handled it stands in the line, unrun, and the operator sends it (or
+// not) himself; no later line is merged into it and no key is lost.
 TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
 {
     struct Case {
         const char* what;
         const char* script;
-        const char* box;  // how the box's text begins
+        const char* box;       // how the box's text begins
+        const char* standing;  // what stands in the line afterwards
+        const char* then;      // typed once it stands there
         QStringList expected;
     };
     const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
+    const QStringList dupe = before + QStringList{"EA3AAA 59 095 JN11CJ 15:45"};
     const std::vector<Case> cases = {
-        {"a duplicate, answered by the Space of the next line",
-         "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO",
-         before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
-        {"a duplicate, answered by the Enter of the next line",
-         "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO",
-         before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
-        {"a duplicate, answered by Esc", "↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz⎋↓ea5yyy 59013 in80aa 15.55\n",
-         "QSO REPETIDO", before + QStringList{"EA3AAA 59 095 JN11CJ 15:45", "EA5YYY 59 013 IN80AA 15:55"}},
-        {"out of hours", "↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
-         "QSO fuera de horario",
+        {"a duplicate, the Space of the next line no answer",
+         "↓↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO",
+         "ea5zzz 59012 im98aa 15.50", "", dupe + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
+        {"a duplicate, answered by the Enter of the next line, which is sent once seen",
+         "↓↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO", "ea5zzz", "\n",
+         dupe + QStringList{"EA5YYY 59 013 IN80AA 15:55", "EA5ZZZ 59   15:55"}},
+        {"a duplicate, answered by Esc",
+         "↓↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz⎋↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO", "ea5zzz", "",
+         dupe + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
+        {"a duplicate, answered by Esc with nothing typed ahead", "↓↓↓ea3aaa 59095 jn11cj 15.45\n⎋↓ea5yyy 59013\n",
+         "QSO REPETIDO", "", "", dupe + QStringList{"EA5YYY 59 013  15:45"}},
+        {"a duplicate, Space alone, then a line",
+         "↓↓↓ea3aaa 59095 jn11cj 15.45\n ↓ea5yyy 59013 in80aa 15.55\n↓ea5xxx 59014\n", "QSO REPETIDO",
+         " ea5yyy 59013 in80aa 15.55", "\n",
+         dupe + QStringList{"EA5XXX 59 014  15:45", "EA5YYY 59 013 IN80AA 15:55"}},
+        {"out of hours",
+         "↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
+         "QSO fuera de horario", "ea5zzz 59012 im98aa 15.50", "",
          before + QStringList{"EA5OOO 59 095 JN11CJ 13:45", "EA5YYY 59 013 IN80AA 15:55"}},
         {"the delete question, its Yes letter typed bare",
-         "↓⌦sSyYaA ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
-         "¿ Desea borrar el QSO con EA3BBB ?", before + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
+         "↓↓↓↑⌦sSyYaA ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
+         "¿ Desea borrar el QSO con EA3BBB ?", "sSyYaA ea5zzz 59012 im98aa 15.50", "",
+         before + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
+        {"the delete question, its Yes letter typed bare and left a moment", "↓↓↓↑⌦s⏸⎋", "¿ Desea borrar el QSO con EA3BBB ?",
+         "s", "", before},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,13 +292,99 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
         typeAll(QString::fromUtf8(c.script));
         ASSERT_EQ(typist.boxes.size(), 1) << typist.boxes.join(" | ").toStdString();
         EXPECT_TRUE(typist.boxes.first().startsWith(QString::fromUtf8(c.box))) << typist.boxes.first().toStdString();
-        EXPECT_EQ(qsos().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
-        // The operator goes on in the line, empty, on the new-QSO line.
+        settle();
+        // The operator goes on in the line, where what he typed at the box stands.
         EXPECT_EQ(QApplication::focusWidget(), text3());
-        EXPECT_TRUE(text3()->text().isEmpty());
+        EXPECT_EQ(text3()->text().toStdString(), c.standing);
+        typeAll(QString::fromUtf8(c.then));
+        settle();
+        EXPECT_EQ(qsos().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
         w->close();
         w.reset();
         typist.boxes.clear();
+    }
+}
+
+// A command acts on the QSO current when its key was typed, the keys typed
+// after it answer its question, and every key typed after the question is
+// answered reaches the line; Alt with a digit no list has does nothing.
+TEST_F(TypingAheadTest, KeysTypedRightAfterACommandGoOnInOrder)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        int boxes;
+        QStringList expected;
+        QStringList annulled;
+    };
+    const std::vector<Case> cases = {
+        {"delete, Yes, the next line at once", "↓↓↓↑⌦ⓢ↓ea5yyy 59013 in80aa 15.55\n", 1,
+         {"EA3AAA 59 001 JN11AA 15:00", "EA5YYY 59 013 IN80AA 15:55"}, {}},
+        {"delete, Yes, a line with no time at once", "↓↓↓↑⌦ⓢ↓ea5yyy 59013\n", 1,
+         {"EA3AAA 59 001 JN11AA 15:00", "EA5YYY 59 013  15:00"}, {}},
+        {"delete, No, the next line at once", "↓↓↓↑⌦ⓝ↓ea5yyy 59013 in80aa 15.55\n", 1,
+         {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10", "EA5YYY 59 013 IN80AA 15:55"}, {}},
+        {"annul, Yes, Down and the next line at once", "↓↓↓↑⊘ⓢ↓ea5yyy 59013 in80aa 15.55\n", 1,
+         {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10", "EA5YYY 59 013 IN80AA 15:55"}, {"EA3BBB"}},
+        {"Alt with digits no list has", "↓↓↓ea5yyy ③⑨⓪57 in80aa 15.55\n", 0,
+         {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10", "EA5YYY 57  IN80AA 15:55"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest = test::ContestBuilder();
+        twoQsos();
+        const int other = contest.list(List().band(432).title("EA4TST 432"));
+        main.logChooser()->clear();
+        main.logChooser()->addItem("EA4TST 144", list);
+        main.logChooser()->addItem("EA4TST 432", other);
+        open(true);
+        quickEntryOn();
+        typeAll(QString::fromUtf8(c.script));
+        settle();
+        EXPECT_EQ(typist.boxes.size(), c.boxes) << typist.boxes.join(" | ").toStdString();
+        EXPECT_EQ(qsos().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+        EXPECT_EQ(annulled().join(" ").toStdString(), c.annulled.join(" ").toStdString());
+        EXPECT_EQ(text3()->text().toStdString(), "");
+        EXPECT_EQ(w->session()->idLlista(), list);
+        w->close();
+        w.reset();
+        typist.boxes.clear();
+    }
+}
+
+// The menu entry shows quick entry on exactly while the toolbar button does,
+// and switching it off leaves no row highlighted.
+TEST_F(TypingAheadTest, QuickEntrysMenuEntryAndHighlightFollowTheSwitch)
+{
+    twoQsos();
+    open(true);
+    QAction* item = main.menuItem("M_TACL");
+    QAction* button = MainWindow::button(main.logToolBar(), "TACLOG");
+    struct Step {
+        const char* what;
+        QAction* switched;
+        bool on;
+    };
+    const std::vector<Step> steps = {
+        {"the button on", button, true}, {"the button off", button, false},
+        {"the menu on", item, true},     {"the menu off", item, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.switched->trigger();
+        EXPECT_EQ(state().ModeTACLog, step.on);
+        EXPECT_EQ(button->isChecked(), step.on);
+        EXPECT_EQ(item->isChecked(), step.on);
+        if (step.on) {
+            typeAll(QString::fromUtf8("↓↓↓↑"));
+            click(0);
+            EXPECT_EQ(highlighted(), QList<int>{0});
+            typeAll(QString::fromUtf8("↓"));
+            EXPECT_EQ(highlighted(), QList<int>{1});
+        } else {
+            QApplication::processEvents();
+            EXPECT_LE(grid()->selectionModel()->selectedIndexes().size(), 1) << "a row is still highlighted";
+        }
     }
 }
 

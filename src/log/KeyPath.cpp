@@ -1,0 +1,273 @@
+#include "log/KeyPath.h"
+
+#include "log/LogKeys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace kx {
+
+namespace {
+
+// An operator typing on without looking leaves less than this between two
+// keys; after it he has looked up and sees what is given back.
+constexpr int kLookUpMs = 300;
+
+bool within(const QWidget& outer, const QWidget* w)
+{
+    return w && (w == &outer || outer.isAncestorOf(w));
+}
+
+}  // namespace
+
+KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
+    : QObject(&window), window_(window), handle_(std::move(handle)), ready_(std::move(ready))
+{
+    setObjectName(QStringLiteral("KeyPath"));
+    lookUp_ = new QTimer(this);
+    lookUp_->setSingleShot(true);
+    lookUp_->setInterval(kLookUpMs);
+    connect(lookUp_, &QTimer::timeout, this, [this] {
+        // The keys the window system handed over meanwhile go first: they
+        // were typed before the operator could see anything given back.
+        const int seen = received_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, seen] {
+                if (seen == received_)
+                    settle();
+            },
+            Qt::QueuedConnection);
+    });
+    qApp->installEventFilter(this);
+}
+
+KeyPath::~KeyPath()
+{
+    qApp->removeEventFilter(this);
+}
+
+KeyPath::Hold::Hold(KeyPath* path) : path_(path)
+{
+    if (path)
+        ++path->holds_;
+}
+
+KeyPath::Hold::Hold(Hold&& other) noexcept : path_(other.path_)
+{
+    other.path_ = nullptr;
+}
+
+KeyPath::Hold& KeyPath::Hold::operator=(Hold&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        path_ = other.path_;
+        other.path_ = nullptr;
+    }
+    return *this;
+}
+
+KeyPath::Hold::~Hold()
+{
+    release();
+}
+
+void KeyPath::Hold::release()
+{
+    if (KeyPath* p = path_) {
+        path_ = nullptr;
+        p->unhold();
+    }
+}
+
+void KeyPath::unhold()
+{
+    // The keys go on from the event loop, not from inside whatever let go.
+    if (--holds_ == 0)
+        QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+}
+
+bool KeyPath::ours(const QObject* o) const
+{
+    const auto* w = qobject_cast<const QWidget*>(o);
+    if (!w)
+        return false;
+    if (within(window_, w))
+        return true;
+    const auto* box = qobject_cast<const QMessageBox*>(w->window());
+    return box && within(window_, box->parentWidget());
+}
+
+QMessageBox* KeyPath::boxUp() const
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() && within(window_, box->parentWidget()) ? box : nullptr;
+}
+
+bool KeyPath::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Asked before a key press reaches its widget: a key waiting for its
+        // turn must not trigger a shortcut (a box's mnemonic) out of order.
+        if (overridePassing_) {
+            overridePassing_ = false;
+            return false;
+        }
+        if (!ours(watched))
+            return false;
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (event == passing_) {
+            overridePassing_ = false;
+            return false;
+        }
+        if (!ours(watched))
+            return false;
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        ++received_;
+        if (!typedAtBoxes_.isEmpty())
+            lookUp_->start();
+        queue_.append(
+            {event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), qobject_cast<QWidget*>(watched)});
+        pump();
+        return true;
+    }
+    case QEvent::Show:
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && within(window_, box->parentWidget())) {
+            // Ahead of the filters the box brings along, which would take
+            // the keys typed at it.
+            qApp->installEventFilter(this);
+            // Keys that waited for the command showing it answer it.
+            QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void KeyPath::pump()
+{
+    const QPointer<KeyPath> self(this);
+    while (!queue_.isEmpty()) {
+        if (QMessageBox* box = boxUp()) {
+            atBox(box, queue_.takeFirst());
+            if (!self)
+                return;
+            continue;
+        }
+        if (busy_ > 0 || holds_ > 0)
+            return;
+        const Stroke s = queue_.takeFirst();
+        ++busy_;
+        deliver(s);
+        if (!self)
+            return;
+        --busy_;
+    }
+    if (busy_ == 0 && holds_ == 0)
+        settleLater();
+}
+
+void KeyPath::deliver(const Stroke& s)
+{
+    // Where the focus is now: the key waited while earlier ones moved it.
+    // Just after a box the window may not be active again yet.
+    QPointer<QWidget> to = QApplication::focusWidget();
+    if (!to)
+        to = window_.focusWidget();
+    if (!to)
+        to = s.to;
+    if (!to)
+        return;
+    QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
+    const QPointer<KeyPath> self(this);
+    if (handle_ && ours(to) && handle_(&e, to))
+        return;
+    if (!self || !to)
+        return;
+    const QKeyEvent* outer = passing_;
+    passing_ = &e;
+    overridePassing_ = s.type == QEvent::KeyPress;
+    QApplication::sendEvent(to, &e);
+    if (!self)
+        return;
+    passing_ = outer;
+    overridePassing_ = false;
+}
+
+void KeyPath::atBox(QMessageBox* box, const Stroke& s)
+{
+    if (s.type != QEvent::KeyPress)
+        return;
+    switch (logkeys::boxKey(s.key, s.modifiers, s.text)) {
+    case logkeys::BoxKey::Drop:
+        return;
+    case logkeys::BoxKey::Keep:
+        if (typingAt_ != box || typedAtBoxes_.isEmpty()) {
+            typedAtBoxes_.append(QList<Stroke>());
+            typingAt_ = box;
+        }
+        typedAtBoxes_.last().append(s);
+        return;
+    case logkeys::BoxKey::Answer:
+        break;
+    }
+    if (s.modifiers & Qt::AltModifier) {
+        // The button of the letter, at once: the box's own mnemonic waits a
+        // moment, and keys typed after the answer would reach the box.
+        const QKeySequence wanted(Qt::ALT | Qt::Key(s.key));
+        for (QAbstractButton* b : box->buttons())
+            if (QKeySequence::mnemonic(b->text()) == wanted) {
+                b->click();
+                return;
+            }
+        return;
+    }
+    QWidget* to = box->focusWidget() ? box->focusWidget() : box;
+    QKeyEvent e(QEvent::KeyPress, s.key, s.modifiers, s.text, s.autoRepeat);
+    const QKeyEvent* outer = passing_;
+    passing_ = &e;
+    const QPointer<KeyPath> self(this);
+    QApplication::sendEvent(to, &e);
+    if (self)
+        passing_ = outer;
+}
+
+void KeyPath::settleLater()
+{
+    if (!typedAtBoxes_.isEmpty())
+        lookUp_->start();
+}
+
+void KeyPath::settle()
+{
+    if (typedAtBoxes_.isEmpty() || !queue_.isEmpty() || busy_ > 0 || holds_ > 0 || boxUp())
+        return;
+    if (ready_ && !ready_())
+        return;
+    const QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    const QPointer<KeyPath> self(this);
+    ++busy_;
+    for (Stroke s : typed) {
+        deliver(s);
+        if (!self)
+            return;
+        s.type = QEvent::KeyRelease;
+        deliver(s);
+        if (!self)
+            return;
+    }
+    --busy_;
+    pump();
+}
+
+}  // namespace kx

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QEvent>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+class QMessageBox;
+class QTimer;
+class QWidget;
+
+namespace kx {
+
+// The one road of every key typed at a window and at the message boxes it
+// shows. Keys are handled one at a time, in the order typed, each after
+// whatever the key before it started is over: a command with its question,
+// a line with its warnings, a write waiting on another station. While a box
+// is up only the keys that answer it reach it; the keys typed at it
+// meanwhile are given back to the window, as if typed again (never an
+// Enter), once the operator has stopped typing and the place he types in is
+// empty: so they stand there unrun, seen, and no line typed on after the
+// box is merged into them.
+class KeyPath : public QObject {
+public:
+    // The window's own handling of a key press or release about to reach
+    // `to` (the focus): true when the window took it.
+    using Handler = std::function<bool(QKeyEvent* key, QWidget* to)>;
+    // Whether the keys typed at a box may be given back now.
+    using Ready = std::function<bool()>;
+
+    KeyPath(QWidget& window, Handler handle, Ready ready);
+    ~KeyPath() override;
+
+    // While a hold lives the keys wait in order; they go on once the last
+    // hold has gone.
+    class Hold {
+    public:
+        Hold() = default;
+        explicit Hold(KeyPath* path);
+        Hold(Hold&& other) noexcept;
+        Hold& operator=(Hold&& other) noexcept;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold();
+        void release();
+
+    private:
+        QPointer<KeyPath> path_;
+    };
+    [[nodiscard]] Hold hold() { return Hold(this); }
+
+    // Keys waiting for their turn, and boxes whose typed keys are still to
+    // be given back.
+    int waiting() const { return int(queue_.size()); }
+    int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Stroke {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+        QPointer<QWidget> to;
+    };
+
+    bool ours(const QObject* o) const;
+    QMessageBox* boxUp() const;
+    void pump();
+    void deliver(const Stroke& s);
+    void atBox(QMessageBox* box, const Stroke& s);
+    void settleLater();
+    void settle();
+    void unhold();
+
+    QWidget& window_;
+    Handler handle_;
+    Ready ready_;
+    QList<Stroke> queue_;
+    QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
+    QPointer<QMessageBox> typingAt_;     // the box the last list was typed at
+    const QKeyEvent* passing_ = nullptr; // the key being handed to its widget
+    bool overridePassing_ = false;       // its shortcut check goes through
+    int busy_ = 0;                       // a key is being handled
+    int holds_ = 0;
+    QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
+    int received_ = 0;                   // keys received so far
+};
+
+}  // namespace kx
