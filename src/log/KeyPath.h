@@ -53,9 +53,9 @@ public:
     };
     [[nodiscard]] Hold hold() { return Hold(this); }
 
-    // Keys waiting for their turn, and boxes whose typed keys are still to
-    // be given back.
-    int waiting() const { return int(queue_.size()); }
+    // No key is waiting for its turn or being handled.
+    bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
+    // Boxes whose typed keys are still to be given back.
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
 
 protected:
