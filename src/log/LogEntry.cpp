@@ -77,6 +77,8 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_ = new KeyPath(
         log, [this](QKeyEvent* key, QWidget* to) { return takeKey(key, to); },
         [this] { return readyForTypedAtBox(); });
+    // Goes with this object, whose handling it calls.
+    keys_->setParent(this);
     if (log.isSearchView())
         return;
 

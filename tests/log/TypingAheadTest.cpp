@@ -2,6 +2,8 @@
 // up: real message boxes come up between the lines and take the keys typed
 // meanwhile. The keys go, at full speed, wherever the keyboard focus is, as
 // the window system sends them; then the database is read QSO by QSO.
+#include "log/KeyPath.h"
+#include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 #include "LogWindowFixture.h"
@@ -350,6 +352,28 @@ TEST_F(TypingAheadTest, KeysTypedRightAfterACommandGoOnInOrder)
         w.reset();
         typist.boxes.clear();
     }
+}
+
+// While the window waits (a write held up by another station) the keys
+// typed meanwhile wait too, and then go on in the order typed.
+TEST_F(TypingAheadTest, KeysTypedWhileTheWindowWaitsGoOnInOrder)
+{
+    twoQsos();
+    open(true);
+    quickEntryOn();
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    typeAll(QString::fromUtf8("↓↓↓ea5"));
+    {
+        const KeyPath::Hold wait = keys->hold();
+        typeAll(QString::fromUtf8("yyy 59013\n↓ea5"));
+        EXPECT_EQ(text3()->text().toStdString(), "ea5");
+        EXPECT_FALSE(keys->caughtUp());
+    }
+    typeAll(QString::fromUtf8("xxx\n"));
+    settle();
+    EXPECT_TRUE(keys->caughtUp());
+    EXPECT_EQ(qsos().join(" | ").toStdString(),
+              "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 002 JN12AA 15:10 | EA5YYY 59 013  15:10 | EA5XXX 59   15:10");
 }
 
 // The menu entry shows quick entry on exactly while the toolbar button does,
