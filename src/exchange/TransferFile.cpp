@@ -143,7 +143,7 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
 {
     ExportOutcome outcome;
     const QString path = basePath + QStringLiteral(".Mdb");
-    if (QFileInfo::exists(path) && ask && !ask(path)) {
+    if (pathTaken(path) && ask && !ask(path)) {
         outcome.refused = true;
         return outcome;
     }
