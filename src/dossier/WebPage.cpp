@@ -52,25 +52,6 @@ QString grouped(const QVariant& v) { return formatNumber(v.toDouble(), u"#,###")
 
 }  // namespace
 
-QString htmlText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        default:
-            if (c.unicode() > 0xFF)
-                out += QStringLiteral("&#%1;").arg(c.unicode());
-            else
-                out += c;
-        }
-    }
-    return out;
-}
 
 QStringList webPageLines(const ContestDossier& contest, const ListDossier& list, const Sections& sections,
                          int idioma, const QString& mapPicture, const QString& chartPicture)

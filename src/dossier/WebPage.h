@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dossier/DossierData.h"
+#include "shell/TextRoutines.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,9 +20,6 @@ struct Sections {
 // The maker's web address of the page footer.
 inline const QString MakerAddress = QStringLiteral("http://www.kestrelog.org");
 
-// A database text made safe inside HTML; characters ISO-8859-1 cannot hold
-// become numeric references.
-QString htmlText(const QString& text);
 
 // The lines of one list's web page. `mapPicture` and `chartPicture` are the
 // picture names the page shows (used when their section is ticked).

@@ -246,8 +246,7 @@ TEST_F(DossierWindowTest, FilesBesideThePageAreReplacedOnlyAfterAsking)
         dossier::setPageAsker(before);
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.first(), "Ya existe " + out.filePath("pagina1.jpg") + QString::fromUtf8(". ¿Desea reemplazarlo?"));
-        if (c.replaced)
-            EXPECT_EQ(asked.size(), 3);
+        EXPECT_EQ(asked.size(), c.replaced ? 3 : 1);
         EXPECT_EQ(told, QStringList{c.replaced ? QString::fromUtf8("Página Web creada") : QString("!!!!!!!")});
         for (const QString& name : mine) {
             SCOPED_TRACE(name.toStdString());

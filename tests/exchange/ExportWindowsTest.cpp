@@ -279,7 +279,7 @@ TEST_F(ExportWindowsTest, AdifDialogChoosesTheFileSetAndFieldSet)
     EXPECT_TRUE(child<QRadioButton>(d.get(), "Option4")->isChecked());
     type(child<QLineEdit>(d.get(), "Text1"), "all");
     click(child<QPushButton>(d.get(), "Command3"));
-    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero ALL.ADI"});
+    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero all.adi"});
     EXPECT_TRUE(test::readBytes(QDir(exportFolder).filePath("all.adi")).contains("<ADIF_VER:3>2.2\r\n"));
 
     messages.shown.clear();
@@ -289,7 +289,7 @@ TEST_F(ExportWindowsTest, AdifDialogChoosesTheFileSetAndFieldSet)
     click(child<QPushButton>(d.get(), "Command3"));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown.first().box.text,
-              "Se han generado los ficheros: \n\nBAND-EA3XYZ144.ADI\nBAND-EA3XYZ432CW.ADI\nBAND-EA3XYZ1296.ADI\n");
+              "Se han generado los ficheros: \n\nband-EA3XYZ144.adi\nband-EA3XYZ432CW.adi\nband-EA3XYZ1296.adi\n");
     const QByteArray plain = test::readBytes(QDir(exportFolder).filePath("band-EA3XYZ144.adi"));
     EXPECT_TRUE(plain.contains("<ADIF_VER:3>1.1\r\n"));
     EXPECT_FALSE(plain.contains("OWN_GRIDSQ"));
@@ -353,7 +353,7 @@ TEST_F(ExportWindowsTest, ContestWithoutActiveLists)
     auto adif = dialog("ADIF");
     type(child<QLineEdit>(adif.get(), "Text1"), "none");
     click(child<QPushButton>(adif.get(), "Command3"));
-    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero NONE.ADI"});
+    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero none.adi"});
     EXPECT_TRUE(test::readBytes(QDir(exportFolder).filePath("none.adi")).endsWith("<EOH>\r\n"));
 }
 
