@@ -432,7 +432,7 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
         EXPECT_EQ(db.scalar("SELECT [DENOMINACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {contest}).toString(),
                   "OTHERS (REG1TEST)");
         const QList<QSqlRecord> qsos = db.select(
-            "SELECT [INDICATIU] FROM [QSO] JOIN [Llistes] USING ([ID LLISTA]) WHERE [NUM CONTEST] = ? ORDER BY [HORA]",
+            "SELECT [QSO].[INDICATIU] FROM [QSO] JOIN [Llistes] USING ([ID LLISTA]) WHERE [NUM CONTEST] = ? ORDER BY [HORA]",
             {contest});
         ASSERT_EQ(qsos.size(), 2);
         EXPECT_EQ(qsos.at(0).value(0).toString(), "F6ABC");
