@@ -12,6 +12,7 @@
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "shell/OutputFiles.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "shell/WindowRoutines.h"
@@ -378,9 +379,11 @@ void DossierWindow::writeWebPages()
                        QStringLiteral("Ja existeix ") + file + QStringLiteral(". Voleu substituir-lo?"),
                        QStringLiteral("Guardar como..."), QStringLiteral("Guardar com..."), MsgAnswer::No);
         };
-        // The dialog asked about the name as typed; a page under its
-        // lower-case name is replaced only after asking too.
-        if (page.path() != QFileInfo(path).absoluteFilePath() && QFile::exists(page.path()) && !mayReplace(page.path()))
+        // The dialog asked about an existing file of the name as typed; a page
+        // under its lower-case name, or a link to nothing, is replaced only
+        // after asking too.
+        const bool dialogAsked = page.path() == QFileInfo(path).absoluteFilePath() && QFile::exists(page.path());
+        if (!dialogAsked && pathTaken(page.path()) && !mayReplace(page.path()))
             continue;
         // Pictures and a background of the user's beside the page go only with the same question.
         const QStringList taken = dossier::filesReplaced(page, sections());

@@ -299,6 +299,9 @@ QString writeWebPage(const ContestDossier& contest, const ListDossier& list, con
     if (sections.chart)
         make(chart, chartName);
 
+    // QSaveFile would write to a link's target: a link at the name goes first.
+    if (QFileInfo(page.path()).isSymLink())
+        clearPath(page.path());
     QSaveFile file(page.path());
     if (!file.open(QIODevice::WriteOnly)
         || file.write(pageBytes(webPageLines(contest, list, sections, idioma, mapName, chartName))) < 0

@@ -326,4 +326,31 @@ TEST_F(DossierFixture, TheFilesAPageWouldReplace)
     }
 }
 
+// A link standing at the page's name, to nothing or to a file elsewhere, is
+// replaced by the page itself: the page is never written through it.
+TEST_F(DossierFixture, APageIsNeverWrittenThroughALink)
+{
+    for (const bool targetExists : {false, true}) {
+        SCOPED_TRACE(targetExists);
+        QTemporaryDir out, elsewhere;
+        const QString target = elsewhere.filePath("victim.htm");
+        if (targetExists) {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("the user's own");
+        }
+        const PagePath page = pagePath(out.filePath("resumen.htm"));
+        ASSERT_TRUE(QFile::link(target, page.path()));
+        QString error;
+        Sections none;
+        none.map = none.chart = false;
+        ASSERT_FALSE(writeWebPage(contestData(), listData(list), none, 0, page, {}, {}, &error).isEmpty())
+            << error.toStdString();
+        EXPECT_FALSE(QFileInfo(page.path()).isSymLink());
+        EXPECT_TRUE(readBytes(page.path()).contains("<body background=fondo.jpg "));
+        EXPECT_EQ(readBytes(target), targetExists ? QByteArray("the user's own") : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(target), targetExists);
+    }
+}
+
 }  // namespace

@@ -165,6 +165,27 @@ TEST_F(MmPrinterTest, PrintsIntoTheRunsPdfFolderWithoutAsking)
     EXPECT_EQ(output->files()[1], file("out/doc-002.pdf"));
 }
 
+// A link among the numbered documents, to nothing or to a file elsewhere, is
+// a name taken: no document is printed through it.
+TEST_F(MmPrinterTest, PrintingIntoTheFolderPassesOverLinks)
+{
+    QDir().mkpath(file("out"));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("nothing.pdf"), file("out/doc-001.pdf")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("nothing-either.pdf"), file("out/doc-003.pdf")));
+    PrintOutput::setPdfFolder(file("out"));
+    auto output = PrintOutput::ask(nullptr);
+    PrintOutput::setPdfFolder(QString());
+    ASSERT_TRUE(output);
+    MmPrinter p(output);
+    p.printAt(10, "one");
+    p.endDocument();
+    p.printAt(10, "two");
+    p.endDocument();
+    EXPECT_EQ(output->files(), (QStringList{file("out/doc-002.pdf"), file("out/doc-004.pdf")}));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
 TEST_F(MmPrinterTest, DrawsLinesBoxesFillsAndPictures)
 {
     QImage image(20, 10, QImage::Format_RGB32);
