@@ -96,16 +96,14 @@ ExportText::~ExportText()
 ExportText& ExportText::operator<<(QStringView text)
 {
     const qsizetype at = size();
-    if (mode_ == Mode::Lines)
-        line_ += text;
-    else
-        appendWindows1252(bytes_, text);
     if (mode_ == Mode::Lines) {
+        line_ += text;
         for (qsizetype i = at; i < line_.size(); ++i) {
             if (control(line_.at(i).unicode()))
                 line_[i] = QLatin1Char(' ');
         }
     } else {
+        appendWindows1252(bytes_, text);
         char* p = bytes_.data();
         for (qsizetype i = at; i < bytes_.size(); ++i) {
             if (control(static_cast<unsigned char>(p[i])))

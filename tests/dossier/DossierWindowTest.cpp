@@ -256,6 +256,54 @@ TEST_F(DossierWindowTest, FilesBesideThePageAreReplacedOnlyAfterAsking)
     }
 }
 
+// A link to nothing at the page's name gets the question the dialog gives an
+// existing page, and the page never goes through it.
+TEST_F(DossierWindowTest, ALinkAtThePagesNameIsAskedAboutAndNeverWrittenThrough)
+{
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes);
+        QTemporaryDir out, elsewhere;
+        const QString page = out.filePath("pagina.htm");
+        ASSERT_TRUE(QFile::link(elsewhere.filePath("victim.htm"), page));
+        const dossier::PageAsker before =
+            dossier::setPageAsker([&](QWidget*, const QString&, const QString&) { return page; });
+        MessageSink* sink = setMessageSink(nullptr);
+        QStringList asked;
+        std::function<void()> respond = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(20, respond);
+                return;
+            }
+            const bool question = box->button(QMessageBox::Yes);
+            if (question)
+                asked << box->text();
+            box->button(question ? answer : QMessageBox::Ok)->click();
+            if (question && answer == QMessageBox::Yes)
+                QTimer::singleShot(0, respond);
+        };
+        {
+            DossierWindow w;
+            w.show();
+            tick(w, 1);
+            for (const char* picture : {"Check5", "Check7"}) {
+                auto* box = w.findChild<QCheckBox*>(picture);
+                if (box->isChecked())
+                    test::clickAt(box, QPoint(6, box->height() / 2));
+            }
+            QTimer::singleShot(0, respond);
+            test::clickAt(w.findChild<QPushButton*>("Command3"));
+            w.close();
+        }
+        setMessageSink(sink);
+        dossier::setPageAsker(before);
+        EXPECT_EQ(asked, QStringList{"Ya existe " + page + QString::fromUtf8(". ¿Desea reemplazarlo?")});
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        EXPECT_EQ(QFileInfo(page).isSymLink(), answer == QMessageBox::No);
+        EXPECT_EQ(QFileInfo(page).isFile(), answer == QMessageBox::Yes);
+    }
+}
+
 TEST_F(DossierWindowTest, TheHeadingShowsTheContestsNameAsItStands)
 {
     const QString name = "Prova & <b>VHF</b>";
