@@ -186,7 +186,8 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
         throw;
     }
     Database::closeFile(partial);
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    // A link goes itself (a rename onto it would copy into its target).
+    if (!clearPath(path)) {
         QFile::remove(partial);
         throw ExportError(QStringLiteral("%1: cannot be replaced").arg(path));
     }

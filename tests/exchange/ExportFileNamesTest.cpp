@@ -2,6 +2,7 @@
 #include "exchange/CabrilloLog.h"
 #include "exchange/EdiWriter.h"
 #include "exchange/TextExport.h"
+#include "exchange/TransferFile.h"
 
 #include "ExchangeFixture.h"
 
@@ -114,6 +115,10 @@ const QList<LinkedWriter>& linkedWriters()
         {"ADIF", true, [](const test::FixtureContest& f) { return f.base() + ".adi"; },
          [](const test::FixtureContest& f, const OverwriteQuestion& ask) {
              return exportAdif(f.source(), f.base(), AdifPlainVersion, false, ask);
+         }},
+        {"transfer", true, [](const test::FixtureContest& f) { return f.base("KXt") + ".Mdb"; },
+         [](const test::FixtureContest& f, const OverwriteQuestion& ask) {
+             return writeTransferFile(f.b.db(), f.base("KXt"), {f.b.contest()}, ask);
          }},
         {"Cabrillo", false, [](const test::FixtureContest& f) { return f.out.filePath("EA3XYZ_P-144.log"); },
          [](const test::FixtureContest& f, const OverwriteQuestion&) {
