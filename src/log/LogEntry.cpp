@@ -422,9 +422,9 @@ void LogEntry::CanviFila()
     }
 
     if (qsos->count() == 0) {
-        qsos->addRecord(s->firstQsoValues());  // `NouQSO`
+        NouQSO(*s, *qsos);
         grid->setFocus();
-        grid->setCurrentIndex(qsos->index(0, qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
+        grid->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
         // A list switched to while empty still shows the list left: its
         // first QSO's part gives the title.
         log_.PosarTitol();
@@ -488,12 +488,12 @@ void LogEntry::CanviFila()
 bool LogEntry::atNewQso() const
 {
     const int row = currentRow();
-    return row < 0 || log_.qsos()->isNewRowLine(row);
+    return row < 0 || log_.isNewQsoRow(row);
 }
 
 int LogEntry::quickLineRow() const
 {
-    return atNewQso() ? log_.qsos()->count() : currentRow();
+    return atNewQso() ? log_.newQsoRow() : currentRow();
 }
 
 void LogEntry::showNewQsoIndicator()
