@@ -156,23 +156,47 @@ void NouQSO(const LogSession& session, QsoGridModel& model)
         model.requery();
 }
 
+namespace {
+
+// Runs `step` waiting at most `ms` for a file another station holds, then
+// gives the connection its own patience back.
+template <class F>
+void withPatience(const Database& db, int ms, F&& step)
+{
+    const QVariant patience = db.scalar(QStringLiteral("PRAGMA busy_timeout"));
+    db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+    const auto restore = qScopeGuard([&] {
+        try {
+            db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(patience.toInt()));
+        } catch (const DbError&) {
+        }
+    });
+    step();
+}
+
+}  // namespace
+
 bool flagOtherOperators(const QString& usuari, int idLlista)
 {
     try {
         const Database db = Database::open(QStringLiteral("Extres.mdb"));
         // A refresh request is not worth the operator's wait on a busy file.
-        const QVariant patience = db.scalar(QStringLiteral("PRAGMA busy_timeout"));
-        db.scalar(QStringLiteral("PRAGMA busy_timeout = 150"));
-        const auto restore = qScopeGuard([&] {
-            try {
-                db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(patience.toInt()));
-            } catch (const DbError&) {
-            }
-        });
-        db.exec(kFlagOperators, {usuari, idLlista});
+        withPatience(db, 150, [&] { db.exec(kFlagOperators, {usuari, idLlista}); });
         return true;
     } catch (const DbError&) {
         return false;
+    }
+}
+
+bool beginIfFree(const Database& db, int ms)
+{
+    try {
+        withPatience(db, ms, [&] { db.begin(); });
+        return true;
+    } catch (const DbError& e) {
+        if (e.heldByAnother())
+            return false;
+        throw;
     }
 }
 

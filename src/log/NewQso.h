@@ -70,6 +70,10 @@ bool blankQsoStored(const Database& contest, qint64 id);
 // grid reads the list again when the other station's came first.
 void NouQSO(const LogSession& session, QsoGridModel& model);
 
+// Begins a write on `db` unless another station holds the file longer than
+// `ms`: false then, and nothing begun. The caller commits or rolls back.
+bool beginIfFree(const Database& db, int ms);
+
 // Tells the other operators of the list to refresh their view of it. The
 // request waits only a moment for Extres.mdb: false when another station
 // holds it or it cannot be written (the caller tries again later).

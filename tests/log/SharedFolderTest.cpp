@@ -11,10 +11,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlRecord>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,14 +101,109 @@ TEST(SharedFolderStation, StationChild)
     Database::closeAll();
 }
 
+// Another station's long write (a recount, a list of changes) holding
+// Contest.mdb: says "LOCKED", holds it KX_HOLD_MS, then, when asked, takes
+// the file or the whole folder away before letting go, and says "FREE".
+TEST(SharedFolderStation, HolderChild)
+{
+    const QString file = qEnvironmentVariable("KX_HOLD_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only inside the shared-folder tests";
+    const Database db = Database::openFile(file);
+    db.begin();
+    std::printf("LOCKED\n");
+    std::fflush(stdout);
+    QThread::msleep(qEnvironmentVariableIntValue("KX_HOLD_MS"));
+    const QString away = qEnvironmentVariable("KX_HOLD_TAKE_AWAY");
+    if (!away.isEmpty())
+        ASSERT_TRUE(QDir().rename(away, away + QStringLiteral(".away")));
+    db.rollback();
+    std::printf("FREE\n");
+    std::fflush(stdout);
+}
+
+// Hands each key posted to it to the widget that has the focus when the
+// key's turn comes, as the window system does.
+class Keyboard : public QObject {
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return QObject::event(e);
+        auto* key = static_cast<QKeyEvent*>(e);
+        QWidget* to = QApplication::focusWidget();
+        if (!to)
+            return true;
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+        QApplication::sendEvent(to, &copy);
+        return true;
+    }
+};
+
 class SharedFolderTest : public LogWindowFixture {
 protected:
     ~SharedFolderTest() override
     {
-        if (station && station->state() != QProcess::NotRunning) {
-            station->kill();
-            station->waitForFinished();
+        for (QProcess* p : {station.get(), holder.get()})
+            if (p && p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+    }
+
+    // Another station holds Contest.mdb for `ms`, then lets go, having
+    // taken `away` (a file or a folder) away if named; returns once it holds it.
+    void hold(int ms, const QString& away = {})
+    {
+        holder = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_HOLD_FILE"), folder.file(QStringLiteral("Contest.mdb")));
+        env.insert(QStringLiteral("KX_HOLD_MS"), QString::number(ms));
+        env.insert(QStringLiteral("KX_HOLD_TAKE_AWAY"), away);
+        holder->setProcessEnvironment(env);
+        holder->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=SharedFolderStation.HolderChild")});
+        QByteArray out;
+        while (!out.contains("LOCKED") && holder->waitForReadyRead(20000))
+            out += holder->readAllStandardOutput();
+        ASSERT_TRUE(out.contains("LOCKED")) << out.toStdString();
+    }
+    bool holding() const { return holder->state() != QProcess::NotRunning; }
+
+    // Keys posted to whatever has the focus, all at once, as the window
+    // system hands over what the operator typed ("↓" is Down, "\n" Enter);
+    // the event loop then runs a moment.
+    void typeAhead(const QString& script)
+    {
+        QObject* to = &keyboard_;
+        for (const QChar c : script) {
+            const int key = c == u'↓' ? int(Qt::Key_Down) : c == u'\n' ? int(Qt::Key_Return) : c.toUpper().unicode();
+            const QString text = c == u'↓' ? QString() : c == u'\n' ? QStringLiteral("\r") : QString(c);
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
         }
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+    // Runs the event loop until `done`, or a minute.
+    template <class F>
+    bool waitFor(F&& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return done();
+    }
+    // The notice that a QSO waits for the file.
+    bool saysItWaits() const
+    {
+        const auto* notice = w->findChild<QLabel*>(QStringLiteral("WritesWaiting"));
+        return notice && notice->isVisible();
     }
 
     // Starts the other station on the list; it opens its log meanwhile.
@@ -151,6 +255,8 @@ protected:
     }
 
     std::unique_ptr<QProcess> station;
+    std::unique_ptr<QProcess> holder;
+    Keyboard keyboard_;
     QByteArray said_;
     QByteArray log_;  // all it said, for a failure
 };
@@ -198,6 +304,112 @@ TEST_F(SharedFolderTest, TwoStationsFirstQsosOnANewListLandInRowsOfTheirOwn)
         stationQuits();
         EXPECT_EQ(rows().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+        w->close();
+        w.reset();
+        state().ModeTACLog = false;
+    }
+}
+
+// Another station's recount holds the file for seconds while the operator
+// goes on typing QSOs: the window takes every key at once and says that the
+// QSO waits; once the file is free every QSO is stored, each once, in order.
+TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone)
+{
+    list = contest.list();
+    contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+    contest.qso(list, Qso().call("F6BBB").sent("002").at("2026-07-04", "15:01:00"));
+    const QStringList before = rows();
+    open(true);
+    quickEntryOn(main);
+    hold(6000);
+    typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n↓ea5bbb 59014 jn11bb\n↓ea5ccc 59015 jn11cc\n"));
+    // The window did not stop for the file: the keys are taken, nothing is lost or stored yet.
+    EXPECT_TRUE(holding()) << "the window waited for the other station";
+    EXPECT_TRUE(saysItWaits());
+    EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
+    ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits(); }));
+    EXPECT_EQ(rows().join(" | ").toStdString(),
+              (before + QStringList{"EA5AAA 59 013 JN11AA 3 003", "EA5BBB 59 014 JN11BB 4 004",
+                                    "EA5CCC 59 015 JN11CC 5 005"})
+                  .join(" | ")
+                  .toStdString());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+    EXPECT_TRUE(w->findChild<QLineEdit*>("Text3")->text().isEmpty());
+}
+
+// The folder, or the log's file, is taken away while a QSO waits to be
+// written: the write fails and says so in a real box; what was typed stays
+// where it was typed, with the focus, and once the file is back the next
+// Enter stores it, once.
+TEST_F(SharedFolderTest, AFailedWriteKeepsWhatWasTypedForTheNextEnter)
+{
+    struct Case {
+        const char* away;  // "Contest.mdb" or the folder
+        bool grid;         // typed into the grid's callsign cell, not the line
+        const char* stored;
+    };
+    const std::vector<Case> cases = {
+        {"Contest.mdb", false, "EA5AAA 59 013 JN11AA 2 002"},
+        {"the folder", false, "EA5AAA 59 013 JN11AA 2 002"},
+        {"Contest.mdb", true, "EA5AAA 59   2 002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.away) + (c.grid ? ", in the grid" : ", in the line"));
+        list = contest.list();
+        contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+        const QStringList before = rows();
+        // The real boxes, answered by the operator's keys.
+        setMessageSink(nullptr);
+        open(true);
+        if (!c.grid)
+            quickEntryOn(main);
+        const QString away = c.away == std::string("Contest.mdb") ? folder.file(QStringLiteral("Contest.mdb"))
+                                                                 : folder.path();
+        hold(300, away);
+        // Whatever happens, the folder is whole again and closing answers its own boxes.
+        const auto restore = qScopeGuard([&] {
+            if (!QFileInfo::exists(away))
+                QDir().rename(away + QStringLiteral(".away"), away);
+            setMessageSink(&messages);
+        });
+        // The operator answers the box with Enter, as soon as it shows.
+        QStringList boxes;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->text();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+        });
+        answer.start();
+        typeAhead(c.grid ? QStringLiteral("ea5aaa\n") : QStringLiteral("ea5aaa 59013 jn11aa\n"));
+        ASSERT_TRUE(waitFor([&] { return !holding() && !boxes.isEmpty() && !saysItWaits(); }));
+        answer.stop();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes, QStringList{"No se ha podido guardar el QSO."});
+        ASSERT_TRUE(QDir().rename(away + QStringLiteral(".away"), away));
+
+        // Kept where it was typed, with the focus.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (c.grid) {
+            auto* editor = qobject_cast<QLineEdit*>(focus);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_TRUE(w->grid()->isAncestorOf(editor));
+            EXPECT_EQ(editor->text().toUpper(), "EA5AAA");
+            EXPECT_EQ(w->grid()->currentIndex(), w->qsos()->index(1, w->qsos()->columnOf("INDICATIU")));
+        } else {
+            EXPECT_EQ(focus, w->findChild<QLineEdit*>("Text3"));
+            EXPECT_EQ(w->findChild<QLineEdit*>("Text3")->text(), "ea5aaa 59 013 jn11aa");
+        }
+        EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
+
+        typeAhead(QStringLiteral("\n"));
+        setMessageSink(&messages);
+        EXPECT_EQ(rows().join(" | ").toStdString(), (before + QStringList{c.stored}).join(" | ").toStdString());
         w->close();
         w.reset();
         state().ModeTACLog = false;
