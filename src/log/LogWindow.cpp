@@ -8,6 +8,7 @@
 #include "log/Notices.h"
 #include "log/QsoGridModel.h"
 #include "log/RealTime.h"
+#include "log/WaitingWrites.h"
 #include "log/SearchView.h"
 #include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
@@ -991,6 +992,8 @@ void LogWindow::closeEvent(QCloseEvent* event)
 
 void LogWindow::closeLog(bool tell)
 {
+    if (LogEntry* entry = LogEntry::of(*this); entry && entry->writes())
+        entry->writes()->finishNow();
     closed_ = true;
     timer1_->stop();
     ProgramState& s = state();

@@ -104,6 +104,18 @@ void WaitingWrites::runQueued()
         emit done();
 }
 
+void WaitingWrites::finishNow()
+{
+    retry_->stop();
+    held_.clear();
+    while (!queue_.empty()) {
+        const std::function<void()> write = std::move(queue_.front());
+        queue_.pop_front();
+        write();
+    }
+    showWaiting(false);
+}
+
 bool WaitingWrites::hold(const QKeyEvent& key)
 {
     if (!waiting())

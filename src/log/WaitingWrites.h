@@ -35,6 +35,10 @@ public:
     void commitTurn();
     void rollbackTurn();
 
+    // The window goes: what waits is written now, waiting for the file as
+    // any write does; the keys held are dropped with the window.
+    void finishNow();
+
     // Writes wait for the file: the window is busy.
     bool waiting() const { return !queue_.empty(); }
     // Keeps a key typed while busy; false when nothing waits.

@@ -337,6 +337,22 @@ TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone
     EXPECT_TRUE(w->findChild<QLineEdit*>("Text3")->text().isEmpty());
 }
 
+// The log is closed while a QSO waits for the file: it is stored before the window goes.
+TEST_F(SharedFolderTest, ClosingTheLogStoresTheQsoThatWaits)
+{
+    list = contest.list();
+    contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+    open(true);
+    quickEntryOn(main);
+    hold(1500);
+    typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n"));
+    ASSERT_TRUE(saysItWaits());
+    w->close();
+    w.reset();
+    EXPECT_EQ(rows().join(" | ").toStdString(), "F6AAA 59  JN01AA 1 001 | EA5AAA 59 013 JN11AA 2 002");
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+}
+
 // The folder, or the log's file, is taken away while a QSO waits to be
 // written: the write fails and says so in a real box; what was typed stays
 // where it was typed, with the focus, and once the file is back the next
