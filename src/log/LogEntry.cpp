@@ -580,6 +580,19 @@ void LogEntry::runQuickLine()
     text3_->setFocus();
 }
 
+void LogEntry::standOn(bool newQso, qint64 id)
+{
+    QsoGridModel* qsos = log_.qsos();
+    if (newQso) {
+        if (!atNewQso())
+            log_.goToNewQso();
+        return;
+    }
+    const int row = qsos->rowOfId(id);
+    if (row >= 0 && row != currentRow())
+        log_.grid()->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
+}
+
 bool LogEntry::quickEntryKey(QKeyEvent* key)
 {
     QsoGridModel* qsos = log_.qsos();
@@ -588,9 +601,18 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     const bool pastLast = atNewQso();
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        writes_->run([this] { guarded(&log_, [this] { runQuickLine(); }); });
+    case Qt::Key_Enter: {
+        // The line goes where the cursor stood at Enter, whatever is clicked while it waits.
+        const bool toNew = pastLast;
+        const qint64 id = toNew ? 0 : qsos->id(row);
+        writes_->run([this, toNew, id] {
+            guarded(&log_, [&] {
+                standOn(toNew, id);
+                runQuickLine();
+            });
+        });
         return true;
+    }
     case Qt::Key_Up: {
         const int to = pastLast ? qsos->count() - 1 : qMax(0, row - 1);
         if (to >= 0) {

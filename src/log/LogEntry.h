@@ -85,6 +85,8 @@ private:
     bool windowKey(QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
+    // Puts the cursor back on the next QSO, or on QSO `id`.
+    void standOn(bool newQso, qint64 id);
     void runMenuItem(const QString& name);
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 #include <QKeyEvent>
@@ -323,6 +324,15 @@ TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone
     quickEntryOn(main);
     hold(6000);
     typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n↓ea5bbb 59014 jn11bb\n↓ea5ccc 59015 jn11cc\n"));
+    // A click on a stored QSO meanwhile changes nothing of where the lines go.
+    const QPoint at = w->grid()->visualRect(w->qsos()->index(0, w->qsos()->columnOf("INDICATIU"))).center();
+    QMouseEvent click(QEvent::MouseButtonPress, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->grid()->viewport(), &click);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->grid()->viewport(), &release);
+    ASSERT_EQ(w->currentRow(), 0);
     // The window did not stop for the file: the keys are taken, nothing is lost or stored yet.
     EXPECT_TRUE(holding()) << "the window waited for the other station";
     EXPECT_TRUE(saysItWaits());
