@@ -784,11 +784,16 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (!grid_ || !inside(&log_, watched))
         return false;
-    // While a QSO waits for another station's write, what is typed waits behind it.
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && writes_
-        && writes_->hold(*static_cast<QKeyEvent*>(event)))
-        return true;
     QTableView* grid = log_.grid();
+    // While a QSO waits for another station's write, what is typed waits
+    // behind it, and the grid stays on the row that waits: leaving it would
+    // write it at once.
+    if (writes_ && writes_->waiting()) {
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            return writes_->hold(*static_cast<QKeyEvent*>(event));
+        if (type == QEvent::MouseButtonPress && inside(grid, watched))
+            return true;
+    }
     const bool inGrid = inside(grid, watched);
 
     if (type == QEvent::FocusIn) {

@@ -316,35 +316,47 @@ TEST_F(SharedFolderTest, TwoStationsFirstQsosOnANewListLandInRowsOfTheirOwn)
 // QSO waits; once the file is free every QSO is stored, each once, in order.
 TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone)
 {
-    list = contest.list();
-    contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
-    contest.qso(list, Qso().call("F6BBB").sent("002").at("2026-07-04", "15:01:00"));
-    const QStringList before = rows();
-    open(true);
-    quickEntryOn(main);
-    hold(6000);
-    typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n↓ea5bbb 59014 jn11bb\n↓ea5ccc 59015 jn11cc\n"));
-    // A click on a stored QSO meanwhile changes nothing of where the lines go.
-    const QPoint at = w->grid()->visualRect(w->qsos()->index(0, w->qsos()->columnOf("INDICATIU"))).center();
-    QMouseEvent click(QEvent::MouseButtonPress, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->grid()->viewport(), &click);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w->grid()->viewport(), &release);
-    ASSERT_EQ(w->currentRow(), 0);
-    // The window did not stop for the file: the keys are taken, nothing is lost or stored yet.
-    EXPECT_TRUE(holding()) << "the window waited for the other station";
-    EXPECT_TRUE(saysItWaits());
-    EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
-    ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits(); }));
-    EXPECT_EQ(rows().join(" | ").toStdString(),
-              (before + QStringList{"EA5AAA 59 013 JN11AA 3 003", "EA5BBB 59 014 JN11BB 4 004",
-                                    "EA5CCC 59 015 JN11CC 5 005"})
-                  .join(" | ")
-                  .toStdString());
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
-    EXPECT_TRUE(w->findChild<QLineEdit*>("Text3")->text().isEmpty());
+    struct Case {
+        bool grid;  // typed into the grid's callsign cell, not the line
+        const char* script;
+        QStringList stored;
+    };
+    const std::vector<Case> cases = {
+        {false, "ea5aaa 59013 jn11aa\n↓ea5bbb 59014 jn11bb\n↓ea5ccc 59015 jn11cc\n",
+         {"EA5AAA 59 013 JN11AA 3 003", "EA5BBB 59 014 JN11BB 4 004", "EA5CCC 59 015 JN11CC 5 005"}},
+        {true, "ea5aaa\n", {"EA5AAA 59   3 003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid ? "in the grid" : "in the line");
+        list = contest.list();
+        contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+        contest.qso(list, Qso().call("F6BBB").sent("002").at("2026-07-04", "15:01:00"));
+        const QStringList before = rows();
+        open(true);
+        if (!c.grid)
+            quickEntryOn(main);
+        hold(6000);
+        typeAhead(QString::fromUtf8(c.script));
+        // A click on a stored QSO meanwhile changes nothing of where the QSOs go.
+        const QPoint at = w->grid()->visualRect(w->qsos()->index(0, w->qsos()->columnOf("INDICATIU"))).center();
+        QMouseEvent click(QEvent::MouseButtonPress, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->grid()->viewport(), &click);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w->grid()->viewport(), &release);
+        // The window did not stop for the file: the keys are taken, nothing is lost or stored yet.
+        EXPECT_TRUE(holding()) << "the window waited for the other station";
+        EXPECT_TRUE(saysItWaits());
+        EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
+        ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits(); }));
+        EXPECT_EQ(rows().join(" | ").toStdString(), (before + c.stored).join(" | ").toStdString());
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+        EXPECT_TRUE(w->findChild<QLineEdit*>("Text3")->text().isEmpty());
+        w->close();
+        w.reset();
+        state().ModeTACLog = false;
+    }
 }
 
 // The log is closed while a QSO waits for the file: it is stored before the window goes.
