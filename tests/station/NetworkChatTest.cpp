@@ -19,9 +19,10 @@ protected:
     Database extres() const { return Database::open(QStringLiteral("Extres.mdb")); }
     void addOperator(const QString& name, int idLlista)
     {
+        const QVariant now = toDb(station::Operators::signOfLifeClock());
         extres().exec(QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
-                                     "VALUES (?, '2026-01-01 00:00:00', '2026-01-01 00:00:00', ?)"),
-                      {name, idLlista});
+                                     "VALUES (?, ?, ?, ?)"),
+                      {name, now, now, idLlista});
     }
     void poll() { w->findChild<ChatPanel*>(QStringLiteral("ChatPanel"))->poll(); }
 };
