@@ -512,38 +512,59 @@ TEST_F(KeyerWindowTest, AMissingPortIsToldAndTheCallGoesBackToIdle)
     EXPECT_EQ(call()->text(), "Llamar (F10)");
 }
 
-// The real box, answered with Enter as the operator would.
-TEST_F(KeyerWindowTest, WithoutASoundOutputF10IsRefusedWithAMessageAndNothingIsKeyed)
+// The real box, answered with Enter as the operator would, in either language.
+TEST_F(KeyerWindowTest, WithoutASoundOutputACallIsRefusedWithAMessageAndNothingIsKeyed)
 {
     storeRow(message, 4.2, 0.6, true, 5);
-    open();
-    setMessageSink(nullptr);
-    player->noOutput = true;
-
-    QStringList boxes;
-    std::function<void(int)> answer = [&](int tries) {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (tries > 0)
-                QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
-            return;
-        }
-        boxes << box->windowTitle() + " | " + box->text();
-        test::press(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return, Qt::NoModifier, "\r");
+    const struct {
+        const char* way;
+        int idioma;
+        const char* box;
+        const char* idle;
+    } cases[] = {
+        {"F10", 0, "Voice Keyer | No hay salida de sonido: el mensaje no se puede emitir y el transmisor no se activa.",
+         "Llamar (F10)"},
+        {"Command3", 1, "Voice Keyer | No hi ha sortida de so: el missatge no es pot emetre i el transmissor no s'activa.",
+         "Cridar (F10)"},
     };
-    QTimer::singleShot(0, [&] { answer(250); });
-    f10();
-    ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty() && !state().CridaActiva; }));
-    EXPECT_EQ(boxes, QStringList{"Voice Keyer | No hay salida de sonido: el mensaje no se puede emitir y el "
-                                 "transmisor no se activa."});
-    EXPECT_EQ(call()->text(), "Llamar (F10)");
-    EXPECT_TRUE(ctl<QProgressBar>("ProgressBar1")->isHidden());
-    clock->advance(20000);
-    for (const KeyerEvent& e : events)
-        EXPECT_FALSE(e.what.startsWith("open") || e.what == "RTS on" || e.what == "play CQ.wav") << e.what.toStdString();
-    EXPECT_FALSE(port->isOpen());
-    EXPECT_FALSE(port->rts());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        state().Idioma = c.idioma;
+        setMessageSink(&messages);  // the log's own notices as it opens (no map picture here)
+        open();
+        setMessageSink(nullptr);
+        player->noOutput = true;
+        events.clear();
+
+        QStringList boxes;
+        std::function<void(int)> answer = [&](int tries) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                if (tries > 0)
+                    QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
+                return;
+            }
+            boxes << box->windowTitle() + " | " + box->text();
+            test::press(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return, Qt::NoModifier, "\r");
+        };
+        QTimer::singleShot(0, [&] { answer(250); });
+        if (c.idioma == 0)
+            f10();
+        else
+            test::click(call());
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty() && !state().CridaActiva; }));
+        EXPECT_EQ(boxes, QStringList{c.box});
+        EXPECT_EQ(call()->text(), c.idle);
+        EXPECT_TRUE(ctl<QProgressBar>("ProgressBar1")->isHidden());
+        clock->advance(20000);
+        for (const KeyerEvent& e : events)
+            EXPECT_FALSE(e.what.startsWith("open") || e.what == "RTS on" || e.what == "play CQ.wav")
+                << e.what.toStdString();
+        EXPECT_FALSE(port->isOpen());
+        EXPECT_FALSE(port->rts());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    state().Idioma = 0;
 }
 
 TEST_F(KeyerWindowTest, ClosingTheWindowDropsRtsAndStoresThePause)
