@@ -47,6 +47,7 @@ public:
         Hold& operator=(const Hold&) = delete;
         ~Hold();
         void release();
+        bool active() const { return !path_.isNull(); }
 
     private:
         QPointer<KeyPath> path_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/CellValidation.h"
+#include "log/KeyPath.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -16,8 +17,8 @@ class QTimer;
 
 namespace kx {
 
-class KeyPath;
 class LogWindow;
+class WaitingWrites;
 
 // How the log window takes QSOs: the grid's hooks (the previous value of a
 // cell, the defaults of a new row, the validation of each typed value, the
@@ -77,6 +78,9 @@ public:
     // The road of every key of the window: a write that must wait holds it
     // (KeyPath::hold) so that the keys typed meanwhile wait in order.
     KeyPath* keys() const { return keys_; }
+    // The QSO writes, which wait their turn while another station holds the
+    // file; null in the search view.
+    WaitingWrites* writes() const { return writes_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,9 +90,13 @@ private:
     bool takeKey(QKeyEvent* key, QWidget* to);
     // Whether keys typed at a box may stand where the operator types now.
     bool readyForTypedAtBox() const;
+    // Holds the keys while a write waits for the file, until it is done.
+    void holdKeysWhileWriting();
     bool windowKey(QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
+    // Puts the cursor back on the next QSO, or on QSO `id`.
+    void standOn(bool newQso, qint64 id);
     void runMenuItem(const QString& name);
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);
@@ -101,6 +109,8 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
+    // A value whose write failed goes back into its cell, the editor open.
+    void retype(int row, int column, const QVariant& typed);
     void moveTo(int row, int column);
     void nextVisibleColumn(int row);
     void selectOnly(int row);
@@ -122,6 +132,8 @@ private:
     int moves_ = 0;            // the latest move of the current cell wins
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;
+    WaitingWrites* writes_ = nullptr;
+    KeyPath::Hold writesHold_;  // the keys wait while a write does
     int flagTries_ = 0;
 };
 
