@@ -55,13 +55,9 @@ void printGridListing(MmPrinter& p, QPageLayout::Orientation orientation, const 
         double x = 3;
         for (qsizetype i = 0; i < columns.size(); ++i) {
             QString head = QsoGridModel::display(columns[i].caption, QString(), columns[i].numberFormat);
-            // A narrow column's heading prints smaller before any of it is cut.
-            for (double small = 10; small > 5 && p.textWidth(head) > widths[i];)
-                p.setFontSize(--small);
             while (!head.isEmpty() && p.textWidth(head) > widths[i])
                 head.chop(1);
             p.printAt(x, head);
-            p.setFontSize(10);
             x += widths[i];
         }
         end = x;

@@ -417,6 +417,7 @@ TEST_F(ExportWindowsTest, ChooserByKeyboard)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
+        test::showActive(&main);  // the format's dialog took it
         auto* chooser = qobject_cast<ExportChooser*>(main.showWindow(ExportChooser::Name));
         ASSERT_NE(chooser, nullptr);
         settle();

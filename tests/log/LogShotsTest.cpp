@@ -122,8 +122,9 @@ TEST(LogShots, AQuickEntrySession)
             out << r.value(0).toString();
         return out;
     };
-    EXPECT_EQ(calls(vhf), QStringList({"DL2XX", "EA1BBC", "EA3AAA", "EA3AAA", "EA3CCC", "EA4ZZ", "EA5XYZ", "F5ABC",
-                                       "F6XYZ", "HB9ZZ", "I1ABC"}));
+    // Four lines up from the new one is HB9ZZ's, which the correction renames.
+    EXPECT_EQ(calls(vhf), QStringList({"DL2XX", "EA1BBB", "EA1BBC", "EA3AAA", "EA3AAA", "EA3CCC", "EA4ZZ", "EA5XYZ",
+                                       "F5ABC", "F6XYZ", "I1ABC"}));
     EXPECT_EQ(calls(uhf), QStringList({"DL1ABC", "OK1ABC"}));
 }
 

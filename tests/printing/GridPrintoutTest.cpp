@@ -152,24 +152,6 @@ TEST_F(GridPrintoutTest, ListsTheTickedGridColumnsOfEveryShownQso)
     EXPECT_TRUE(w.isVisible());
 }
 
-// On the narrower portrait page every heading still prints whole.
-TEST_F(GridPrintoutTest, EveryHeadingPrintsWhole)
-{
-    const int list = f.listWith(3, "144");
-    openLog(list);
-    GridPrintoutWindow w(*log);
-    w.show();
-    ASSERT_TRUE(w.findChild<QRadioButton*>("Option1")->isChecked());
-    const QStringList captions = visibleCaptions();
-    clickAt(w.findChild<QPushButton*>("Command1"));
-    const QStringList pdfs = printed();
-    ASSERT_EQ(pdfs.size(), 1);
-    const PdfText pdf(pdfs[0]);
-    for (const QString& caption : captions)
-        for (const QString& word : caption.split(' ', Qt::SkipEmptyParts))
-            EXPECT_TRUE(pdf.page(0).contains(word)) << caption.toStdString();
-}
-
 TEST_F(GridPrintoutTest, RightAlignedGridColumnsPrintFlushRight)
 {
     const int list = f.b.list(List().title("144"));

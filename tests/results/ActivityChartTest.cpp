@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -195,8 +196,12 @@ TEST_F(ActivityChartTest, EscapeAndSalirClose)
 // picture, and Enter on "Salir" leaves.
 TEST_F(ActivityChartTest, TabReachesTheToolbarWhereEnterPressesAButton)
 {
-    // The theme the program falls back on, whose pictures every button must find.
+    // The theme the program falls back on, whose pictures every button must
+    // find, where the desktop keeps its themes.
     const QString theme = QIcon::themeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory));
     QIcon::setThemeName(QStringLiteral("Tango"));
     ActivityChartWindow w;
     test::showActive(&w);
@@ -211,6 +216,7 @@ TEST_F(ActivityChartTest, TabReachesTheToolbarWhereEnterPressesAButton)
     test::pressFocused(Qt::Key_Return);
     EXPECT_FALSE(w.isVisible());
     QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ inline void showActive(QWidget* w)
 // A key pressed where the focus is at that moment, as from the keyboard.
 inline void pressFocused(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
 {
-    pressKey(QApplication::focusWidget(), key, mods, text);
+    if (QWidget* at = QApplication::focusWidget())
+        pressKey(at, key, mods, text);
 }
 
 inline void typeFocused(const QString& text)
