@@ -2,6 +2,7 @@
 
 #include "contest/ChangeListWindow.h"
 #include "log/Parts.h"
+#include "results/Driving.h"
 #include "scoring/FreshEntry.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -357,6 +358,31 @@ TEST_F(ChangeListWindowTest, ListsTheChangesAndAppliesThemWithItsButton)
     auto* bar = w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
     EXPECT_EQ(bar->maximum(), 2);
     EXPECT_EQ(bar->value(), 2);
+}
+
+// Enter on the focused "Ok" applies the changes, as a click does.
+TEST_F(ChangeListWindowTest, EnterOnOkAppliesTheChanges)
+{
+    ContestBuilder b;
+    b.pointsPerKm(1.0);
+    const int list = b.list();
+    const qint64 inside = b.qso(list, Qso().call(QStringLiteral("EA3X")));
+    b.set(QStringLiteral("PUNTS/KM"), 2.0);
+
+    ChangeListWindow w(b.contest(), {changeItem(DefinitionChange::QsoScoring, 0)});
+    w.show();
+    w.activateWindow();
+    settle();
+    auto* ok = w.findChild<QPushButton*>(QStringLiteral("Command3"));
+    ok->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), ok);
+    test::pressKey(ok, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(w.applied());
+    EXPECT_FALSE(w.isVisible());
+    const int km = CalculaQRB(QStringLiteral("JN11CK"), QStringLiteral("JN01AA"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [PUNTS] FROM [QSO] WHERE [ID] = ?"), {inside}).toInt(), 2 * km);
 }
 
 TEST_F(ChangeListWindowTest, AFailureLeavesTheButtonForAnotherTry)

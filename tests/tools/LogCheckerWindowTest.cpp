@@ -220,6 +220,40 @@ TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
 // The criteria, the heading and the other locators are the first QSO's from
 // the moment the window opens, and again once the check is over: never the
 // steps of several QSOs under the design's callsign.
+// Its grids, which nothing is typed into, let Tab go on at once.
+TEST_F(LogCheckerWindowTest, TabLeavesTheGrids)
+{
+    ContestBuilder now;
+    const int first = now.list(List().title(QStringLiteral("144 MHz")));
+    now.qso(first, Qso().call("EA3AAA").locator("JN11CK"));
+    now.qso(first, Qso().call("F6KOB").locator("JN18DQ"));
+    state().ConcursActual = now.contest();
+    auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+    ASSERT_NE(checker, nullptr);
+    ASSERT_TRUE(waitFor([&] { return checked(first) && !checker->checking(); }));
+    const struct {
+        const char* grid;
+        int key;
+        Qt::KeyboardModifiers mods;
+    } cases[] = {{"DBGrid1", Qt::Key_Tab, Qt::NoModifier},
+                 {"DBGrid1", Qt::Key_Backtab, Qt::ShiftModifier},
+                 {"DBGrid2", Qt::Key_Tab, Qt::NoModifier},
+                 {"DBGrid2", Qt::Key_Tab, Qt::ControlModifier}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " " + std::to_string(c.key) + " " + std::to_string(int(c.mods)));
+        auto* grid = child<QTableView>(checker, c.grid);
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QApplication::processEvents();
+        pressFocused(c.key, c.mods);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(now != grid && !grid->isAncestorOf(now)) << now->objectName().toStdString();
+        EXPECT_TRUE(checker->isAncestorOf(now));
+    }
+}
+
 TEST_F(LogCheckerWindowTest, OpensOnTheFirstQsoAndComesBackToItAfterTheCheck)
 {
     ContestBuilder now;
