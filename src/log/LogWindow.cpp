@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QStyle>
@@ -380,18 +381,22 @@ void LogWindow::buildScorePanels()
     addLabel(22, scorePanel_, QStringLiteral("1ª part"), {6, 4, 64, 22})->setFont(boldFont());
     addLabel(23, scorePanel_, QStringLiteral("2ª part"), {6, 4 + kScoreLine, 64, 22})->setFont(boldFont());
     struct Row {
-        int heading, value, x, y;
+        int heading, value, column, y;
         const char* text;
     };
-    const Row rows[] = {{5, 2, 76, 2, " Puntos"},
-                        {6, 3, 290, 2, " Multiplicadores"},
-                        {7, 4, 504, 2, " PUNTUACION"},
-                        {39, 10, 76, 2 + kScoreLine, " Puntos"},
-                        {40, 9, 290, 2 + kScoreLine, " Multiplicadores"},
-                        {41, 8, 504, 2 + kScoreLine, " PUNTUACION"}};
+    const Row rows[] = {{5, 2, 0, 2, " Puntos"},
+                        {6, 3, 1, 2, " Multiplicadores"},
+                        {7, 4, 2, 2, " PUNTUACION"},
+                        {39, 10, 0, 2 + kScoreLine, " Puntos"},
+                        {40, 9, 1, 2 + kScoreLine, " Multiplicadores"},
+                        {41, 8, 2, 2 + kScoreLine, " PUNTUACION"}};
+    // A list record keeps its totals as 32-bit numbers: each value holds ten
+    // digits whole, with the locale's separators.
+    const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(formatNumber(9999999999.0, u"#,##0")) + 12;
     for (const Row& r : rows) {
-        addLabel(r.heading, scorePanel_, QString::fromUtf8(r.text), {r.x, r.y, 110, 22});
-        QLabel* v = addLabel(r.value, scorePanel_, QString(), {r.x + px(1700), r.y, 80, 22});
+        const int x = 76 + r.column * (px(1700) + valueWidth + 8);
+        addLabel(r.heading, scorePanel_, QString::fromUtf8(r.text), {x, r.y, 110, 22});
+        QLabel* v = addLabel(r.value, scorePanel_, QString(), {x + px(1700), r.y, valueWidth, 22});
         v->setFont(valueFont);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setFrameShape(QFrame::Panel);
