@@ -6,6 +6,7 @@
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "log/RowChange.h"
 #include "log/StationTables.h"
 #include "scoring/ListTotals.h"
 #include "shell/MainWindow.h"
@@ -80,6 +81,10 @@ bool switchList(LogWindow& log, int idLlista)
     if (qsos->count() == 0) {
         log.label(20)->setText(QStringLiteral("001"));
         log.PosarTitol();
+        // No row change follows until the operator moves, and the commands
+        // must not go on naming the last QSO of the list just left.
+        if (LogEntry* entry = LogEntry::of(log))
+            entry->showRowCommands(rowchange::rowCommands({}, false, false));
     } else {
         const int call = qMax(0, qsos->columnOf(QStringLiteral("INDICATIU")));
         grid->setFocus();
