@@ -8,6 +8,7 @@
 #include "log/QsoGridModel.h"
 #include "log/RowChange.h"
 #include "log/StationTables.h"
+#include "log/WaitingWrites.h"
 #include "scoring/ListTotals.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -32,6 +33,13 @@ void install(LogWindow& log)
         return;
     QComboBox* chooser = m->logChooser();
     QObject::connect(chooser, &QComboBox::activated, &log, [&log, chooser](int entry) {
+        // A QSO waiting for another station's write goes to the list it was
+        // typed for: until it is stored the chooser stays on that list.
+        if (const LogEntry* e = LogEntry::of(log); e && e->writes() && e->writes()->waiting()) {
+            if (const int shown = chooser->findData(state().LlistaActual); shown >= 0)
+                chooser->setCurrentIndex(shown);
+            return;
+        }
         try {
             switchList(log, chooser->itemData(entry).toInt());
         } catch (const DbError& e) {
