@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -428,6 +430,40 @@ TEST_F(QsoEntryWindowTest, TheLogCommandsFollowTheListShownAfterAnAltDigitSwitch
     }
     // The empty list got no QSO from the switch alone.
     EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT COUNT(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {empty}).toInt(), 0);
+}
+
+// The map tab shows as much map as it has room for, pixel for pixel, at
+// every pan of its scroll bars and whatever the window's width.
+TEST_F(QsoEntryWindowTest, TheMapFillsItsTabAtEveryPan)
+{
+    list = contest.list();
+    open(true);
+    auto* tabs = w->findChild<QTabWidget*>("SSTab1");
+    QWidget* page = tabs->widget(0);
+    auto* h = w->findChild<QScrollBar*>("HScroll1");
+    auto* v = w->findChild<QScrollBar*>("VScroll1");
+    struct Case {
+        int wider;  // px added to the window's width
+        int h, v;
+    };
+    for (const Case& c : std::vector<Case>{{0, 13, 15}, {0, 0, 0}, {0, 34, 23}, {300, 13, 15}, {300, 34, 23}}) {
+        SCOPED_TRACE(testing::Message() << "wider by " << c.wider << ", pan " << c.h << "/" << c.v);
+        w->resize(w->width() + c.wider, w->height());
+        h->setValue(c.h);
+        v->setValue(c.v);
+        QApplication::processEvents();
+        // The map (white) covers all the page but its scroll bars and margins.
+        const QImage shown = page->grab().toImage();
+        int white = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                white += shown.pixel(x, y) == qRgb(255, 255, 255);
+        const int room = qMin(page->width() - v->width() - 12, 774) * qMin(page->height() - h->height() - 12, 508);
+        EXPECT_GE(white, room * 98 / 100) << white << " map pixels on a page of " << page->width() << "x"
+                                          << page->height();
+        w->resize(w->width() - c.wider, w->height());
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(QsoEntryWindowTest, TheRowChangeKeepsTheMarkerTheLocksAndTheNextSerial)
