@@ -164,15 +164,16 @@ int cellWidth(QAbstractItemView* view, const QModelIndex& index)
 }
 
 // A cell of a grid that wraps its texts, whole on the lines its row's
-// height gives it.
+// height gives it: wrapped at its column's width, in the `has` px in sight.
 bool wrapsWhole(QTableView* view, const QModelIndex& index, int has)
 {
     if (!view->wordWrap())
         return false;
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     const QString text = index.data(Qt::DisplayRole).toString();
-    const QRect drawn = view->fontMetrics().boundingRect(QRect(0, 0, has - margin, 1 << 20), Qt::TextWordWrap, text);
-    return drawn.width() <= has - margin && drawn.height() <= view->rowHeight(index.row());
+    const int column = view->columnWidth(index.column()) - margin;
+    const QRect drawn = view->fontMetrics().boundingRect(QRect(0, 0, column, 1 << 20), Qt::TextWordWrap, text);
+    return drawn.width() <= qMin(column, has - margin) && drawn.height() <= view->rowHeight(index.row());
 }
 
 // The rows of a view in sight, first and last.
