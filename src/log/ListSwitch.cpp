@@ -6,7 +6,9 @@
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "log/RowChange.h"
 #include "log/StationTables.h"
+#include "log/WaitingWrites.h"
 #include "scoring/ListTotals.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -31,6 +33,13 @@ void install(LogWindow& log)
         return;
     QComboBox* chooser = m->logChooser();
     QObject::connect(chooser, &QComboBox::activated, &log, [&log, chooser](int entry) {
+        // A QSO waiting for another station's write goes to the list it was
+        // typed for: until it is stored the chooser stays on that list.
+        if (const LogEntry* e = LogEntry::of(log); e && e->writes() && e->writes()->waiting()) {
+            if (const int shown = chooser->findData(state().LlistaActual); shown >= 0)
+                chooser->setCurrentIndex(shown);
+            return;
+        }
         try {
             switchList(log, chooser->itemData(entry).toInt());
         } catch (const DbError& e) {
@@ -80,6 +89,10 @@ bool switchList(LogWindow& log, int idLlista)
     if (qsos->count() == 0) {
         log.label(20)->setText(QStringLiteral("001"));
         log.PosarTitol();
+        // No row change follows until the operator moves, and the commands
+        // must not go on naming the last QSO of the list just left.
+        if (LogEntry* entry = LogEntry::of(log))
+            entry->showRowCommands(rowchange::rowCommands({}, false, false));
     } else {
         const int call = qMax(0, qsos->columnOf(QStringLiteral("INDICATIU")));
         grid->setFocus();

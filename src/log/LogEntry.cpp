@@ -488,6 +488,31 @@ void LogEntry::CanviFila()
                            || !qsos->text(row, QStringLiteral("HORA")).isEmpty();
     const rowchange::RowCommands commands = rowchange::rowCommands(
         qsos->text(row, QStringLiteral("INDICATIU")), qsos->value(row, QStringLiteral("NUL")).toInt() != 0, hasMoment);
+    showRowCommands(commands);
+
+    if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
+        && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
+        && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
+        if (const std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista())) {
+            log_.label(20)->setText(*next);
+            log_.label(20)->repaint();
+        }
+    }
+
+    if (state().ModeTACLog) {
+        if (qsos->isNewRowLine(row)) {
+            grid->clearSelection();
+        } else {
+            selectOnly(row);
+            if (text3_)
+                text3_->setFocus();
+        }
+        showNewQsoIndicator();
+    }
+}
+
+void LogEntry::showRowCommands(const rowchange::RowCommands& commands)
+{
     if (MainWindow* m = MainWindow::instance()) {
         const struct {
             const char *button, *item;
@@ -508,26 +533,6 @@ void LogEntry::CanviFila()
                 item->setEnabled(commands.enabled);
             }
         }
-    }
-
-    if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
-        && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
-        && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
-        if (const std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista())) {
-            log_.label(20)->setText(*next);
-            log_.label(20)->repaint();
-        }
-    }
-
-    if (state().ModeTACLog) {
-        if (qsos->isNewRowLine(row)) {
-            grid->clearSelection();
-        } else {
-            selectOnly(row);
-            if (text3_)
-                text3_->setFocus();
-        }
-        showNewQsoIndicator();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "log/CellValidation.h"
 #include "log/KeyPath.h"
+#include "log/RowChange.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -57,6 +58,9 @@ public:
     void runQuickLine();
     // `CanviFila`: after every change of the grid's current cell.
     void CanviFila();
+    // The main window's log commands of one row (or of none, on an empty
+    // list): captions, tool tips, availability and the annul button's state.
+    void showRowCommands(const rowchange::RowCommands& commands);
     // `AvisarOperadors`: after the grid wrote a row.
     void AvisarOperadors();
     // Asks the other operators of the list to refresh, outside any write of

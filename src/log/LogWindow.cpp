@@ -36,6 +36,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
+
+#include <functional>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -175,6 +177,20 @@ protected:
     }
 };
 
+// The map's tab page: the map's frame follows the page's size.
+class MapPage : public QWidget {
+public:
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+};
+
 LogWindow::LogWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(Name);
@@ -288,7 +304,7 @@ void LogWindow::build()
     ssTab1_ = new QTabWidget(body);
     ssTab1_->setObjectName(QStringLiteral("SSTab1"));
     ssTab1_->setGeometry(8, 418, 560, 316);
-    auto* scorePage = new QWidget;
+    auto* scorePage = new MapPage;
     ssTab1_->addTab(scorePage, QStringLiteral("Mapa / Puntuación"));
     ssTab1_->addTab(new QWidget, QStringLiteral("Cluster"));
     ssTab1_->addTab(new QWidget, QStringLiteral("MP3"));
@@ -317,6 +333,7 @@ void LogWindow::build()
     hScroll1_->setPageStep(8);
     connect(hScroll1_, &QScrollBar::valueChanged, this, &LogWindow::panMap);
     connect(vScroll1_, &QScrollBar::valueChanged, this, &LogWindow::panMap);
+    scorePage->resized = [this] { placeMap(); };
     buildScorePanels();
 
 
@@ -748,6 +765,7 @@ void LogWindow::loadMap()
     const QImage map(ProgramFolder::file(QStringLiteral("qths.GIF")));
     picture1_->setImage(map.convertToFormat(QImage::Format_RGB32));
     picture2_->setImage(picture1_->image);
+    placeMap();
     if (const std::optional<int> group = session_->templateGroup()) {
         const bool spanish = *group == 1 || *group == 2;
         hScroll1_->setValue(spanish ? 11 : 13);
@@ -945,10 +963,30 @@ void LogWindow::updateMap()
     picture2_->update();
 }
 
+void LogWindow::placeMap()
+{
+    // The frame takes the page's room, up to the map's own size: the map is
+    // shown pixel for pixel, its squares where the marks are drawn.
+    constexpr int margin = 6;
+    const QWidget* page = mapPanel_->parentWidget();
+    QSize frame(page->width() - 2 * margin - vScroll1_->sizeHint().width(),
+                page->height() - 2 * margin - hScroll1_->sizeHint().height());
+    if (!picture1_->image.isNull())
+        frame = frame.boundedTo(picture1_->image.size());
+    frame = frame.expandedTo(QSize(1, 1));
+    mapPanel_->setGeometry(margin, margin, frame.width(), frame.height());
+    vScroll1_->setGeometry(margin + frame.width(), margin, vScroll1_->sizeHint().width(), frame.height());
+    hScroll1_->setGeometry(margin, margin + frame.height(), frame.width(), hScroll1_->sizeHint().height());
+    panMap();
+}
+
 void LogWindow::panMap()
 {
-    // Each step of a scroll bar moves the map 200 twips.
-    picture2_->move(-px(200 * hScroll1_->value()), -px(200 * vScroll1_->value()));
+    // Each step of a scroll bar moves the map 200 twips; the last steps stop
+    // at the map's edge, which a frame wider than the map's rest would pass.
+    const int right = qMax(0, picture2_->width() - mapPanel_->width());
+    const int bottom = qMax(0, picture2_->height() - mapPanel_->height());
+    picture2_->move(-qMin(px(200 * hScroll1_->value()), right), -qMin(px(200 * vScroll1_->value()), bottom));
 }
 
 void LogWindow::Esborrar()

@@ -136,6 +136,7 @@ private:
     // The writes of closing; `tell` says whether a failed one is told.
     void closeLog(bool tell = true);
     void setColumnVisible(const QString& field, bool visible);
+    void placeMap();
     void panMap();
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void takeMainWindow();

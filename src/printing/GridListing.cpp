@@ -52,16 +52,35 @@ void printGridListing(MmPrinter& p, QPageLayout::Orientation orientation, const 
         p.printLine(title);
         p.moveTo(3, 20);
         p.setFontSize(10);
-        double x = 3;
+        // A heading wider than its column goes on under itself, word by
+        // word; only a single word wider than the column is cut.
+        QList<QStringList> heads;
+        qsizetype lines = 1;
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            QString head = QsoGridModel::display(columns[i].caption, QString(), columns[i].numberFormat);
-            while (!head.isEmpty() && p.textWidth(head) > widths[i])
-                head.chop(1);
-            p.printAt(x, head);
-            x += widths[i];
+            QStringList wrapped;
+            const QString head = QsoGridModel::display(columns[i].caption, QString(), columns[i].numberFormat);
+            for (QString word : head.split(u' ', Qt::SkipEmptyParts)) {
+                while (!word.isEmpty() && p.textWidth(word) > widths[i])
+                    word.chop(1);
+                const QString joined = wrapped.isEmpty() ? QString() : wrapped.last() + u' ' + word;
+                if (!wrapped.isEmpty() && p.textWidth(joined) <= widths[i])
+                    wrapped.last() = joined;
+                else
+                    wrapped << word;
+            }
+            lines = qMax(lines, wrapped.size());
+            heads << wrapped;
+        }
+        double x = 3;
+        for (qsizetype line = 0; line < lines; ++line) {
+            x = 3;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                p.printAt(x, line < heads[i].size() ? heads[i][line] : QString());
+                x += widths[i];
+            }
+            p.printLine();
         }
         end = x;
-        p.printLine();
         p.setPenWidth(10);
         const double y = p.y();
         p.line(3, y, end, y);

@@ -155,6 +155,9 @@ void LogCheckerWindow::build()
                              this);
     dbGrid2_ = grid(this, "DBGrid2", steps_);
     dbGrid2_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // A step's texts are sentences: a long one goes on under itself.
+    dbGrid2_->setWordWrap(true);
+    dbGrid2_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     g->addWidget(dbGrid2_, 4, 0, 1, 2);
     g->setRowStretch(4, 2);
 

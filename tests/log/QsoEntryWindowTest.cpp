@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -372,6 +374,96 @@ TEST_F(QsoEntryWindowTest, TheWindowsAndTheGridsKeys)
     press(grid, Qt::Key_F12, Qt::ShiftModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, QStringList{"M_Sal_Log"});
+}
+
+TEST_F(QsoEntryWindowTest, TheLogCommandsFollowTheListShownAfterAnAltDigitSwitch)
+{
+    list = contest.list(List().title("EA3TST 144"));
+    const int empty = contest.list(List().band(432).title("EA3TST 432"));
+    const int other = contest.list(List().band(1296).title("EA3TST 1296"));
+    contest.qso(list, Qso().call("I1QQQ").at("2026-07-04", "15:00:00").annulled());
+    contest.qso(other, Qso().call("EA3CCC").at("2026-07-04", "16:00:00"));
+    for (int id : {list, empty, other})
+        main.logChooser()->addItem(QString::number(id), id);
+    open();
+    QTableView* grid = w->grid();
+    press(grid, Qt::Key_Up);
+    ASSERT_EQ(main.menuItem("M_AnularQSO")->text(), "Recuperar QSO con I1QQQ");
+    ASSERT_TRUE(button("ANULAR")->isChecked());
+
+    struct Step {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int list;
+        bool enabled, pressed;
+        QStringList captions;  // M_BorrarQSO, M_AnularQSO, M_Info
+    };
+    const QStringList none = {"Borrar QSO con ", "Anular QSO con ", "Info. sobre "};
+    const std::vector<Step> steps = {
+        {"Alt+2 to the empty list", Qt::Key_2, Qt::AltModifier, empty, false, false, none},
+        {"Alt+1 back", Qt::Key_1, Qt::AltModifier, list, false, false, none},
+        {"Up to the annulled QSO", Qt::Key_Up, Qt::NoModifier, list, true, true,
+         {"Borrar QSO con I1QQQ", "Recuperar QSO con I1QQQ", "Info. sobre I1QQQ"}},
+        {"Alt+3 to a list with a QSO", Qt::Key_3, Qt::AltModifier, other, false, false, none},
+        {"Up to its QSO", Qt::Key_Up, Qt::NoModifier, other, true, false,
+         {"Borrar QSO con EA3CCC", "Anular QSO con EA3CCC", "Info. sobre EA3CCC"}},
+        {"Alt+2 to the empty list again", Qt::Key_2, Qt::AltModifier, empty, false, false, none},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        press(QApplication::focusWidget() ? QApplication::focusWidget() : grid, s.key, s.mods,
+              s.mods == Qt::AltModifier ? QString(QChar(u'0' + (s.key - Qt::Key_0))) : QString());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->session()->idLlista(), s.list);
+        QStringList captions;
+        for (const char* item : {"M_BorrarQSO", "M_AnularQSO", "M_Info"}) {
+            captions << main.menuItem(QString::fromLatin1(item))->text();
+            EXPECT_EQ(main.menuItem(QString::fromLatin1(item))->isEnabled(), s.enabled) << item;
+        }
+        EXPECT_EQ(captions, s.captions);
+        for (const char* key : {"BORRAR", "ANULAR", "INFO"}) {
+            EXPECT_EQ(button(key)->isEnabled(), s.enabled) << key;
+            EXPECT_EQ(button(key)->toolTip(), captions.at(key[0] == 'B' ? 0 : key[0] == 'A' ? 1 : 2)) << key;
+        }
+        EXPECT_EQ(button("ANULAR")->isChecked(), s.pressed);
+    }
+    // The empty list got no QSO from the switch alone.
+    EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT COUNT(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {empty}).toInt(), 0);
+}
+
+// The map tab shows as much map as it has room for, pixel for pixel, at
+// every pan of its scroll bars and whatever the window's width.
+TEST_F(QsoEntryWindowTest, TheMapFillsItsTabAtEveryPan)
+{
+    list = contest.list();
+    open(true);
+    auto* tabs = w->findChild<QTabWidget*>("SSTab1");
+    QWidget* page = tabs->widget(0);
+    auto* h = w->findChild<QScrollBar*>("HScroll1");
+    auto* v = w->findChild<QScrollBar*>("VScroll1");
+    struct Case {
+        int wider;  // px added to the window's width
+        int h, v;
+    };
+    for (const Case& c : std::vector<Case>{{0, 13, 15}, {0, 0, 0}, {0, 34, 23}, {300, 13, 15}, {300, 34, 23}}) {
+        SCOPED_TRACE(testing::Message() << "wider by " << c.wider << ", pan " << c.h << "/" << c.v);
+        w->resize(w->width() + c.wider, w->height());
+        h->setValue(c.h);
+        v->setValue(c.v);
+        QApplication::processEvents();
+        // The map (white) covers all the page but its scroll bars and margins.
+        const QImage shown = page->grab().toImage();
+        int white = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                white += shown.pixel(x, y) == qRgb(255, 255, 255);
+        const int room = qMin(page->width() - v->width() - 12, 774) * qMin(page->height() - h->height() - 12, 508);
+        EXPECT_GE(white, room * 98 / 100) << white << " map pixels on a page of " << page->width() << "x"
+                                          << page->height();
+        w->resize(w->width() - c.wider, w->height());
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(QsoEntryWindowTest, TheRowChangeKeepsTheMarkerTheLocksAndTheNextSerial)

@@ -1,6 +1,7 @@
 // Stations logging into one shared folder, each a real process with its own
 // log window: whatever the timing, every QSO typed is stored once, in a row
 // of its own. The database is read row by row afterwards.
+#include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 #include "LogWindowFixture.h"
@@ -9,7 +10,9 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -242,17 +245,48 @@ protected:
 
     // Every QSO of the list in the order stored: callsign, report, exchange,
     // locator, number and serial sent.
-    QStringList rows() const
+    QStringList rows(int of = 0) const
     {
         QStringList out;
         for (const QSqlRecord& r : contest.db().select(
                  QStringLiteral("SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [NUM QSO], "
                                 "[CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"),
-                 {list}))
+                 {of ? of : list}))
             out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
                                r.value(3).toString(), r.value(4).toString(), r.value(5).toString()}
                        .join(u' ');
         return out;
+    }
+
+    // The operator opens the main window's list chooser with the mouse and
+    // clicks the entry titled `title` in its list.
+    void pickWithMouse(const QString& title)
+    {
+        QComboBox* chooser = main.logChooser();
+        const auto click = [](QWidget* on, QEvent::Type type, QPoint at) {
+            QMouseEvent e(type, at, on->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &e);
+        };
+        click(chooser, QEvent::MouseButtonPress, chooser->rect().center());
+        click(chooser, QEvent::MouseButtonRelease, chooser->rect().center());
+        QAbstractItemView* view = chooser->view();
+        ASSERT_TRUE(view->isVisible());
+        // A release too soon after the popup opened is taken as the opening click's.
+        for (int i = 0; i < 60; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        const int entry = chooser->findText(title);
+        ASSERT_GE(entry, 0);
+        const QPoint at = view->visualRect(chooser->model()->index(entry, 0)).center();
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        click(view->viewport(), QEvent::MouseButtonPress, at);
+        click(view->viewport(), QEvent::MouseButtonRelease, at);
+        QApplication::processEvents();
+        EXPECT_FALSE(view->isVisible());
     }
 
     std::unique_ptr<QProcess> station;
@@ -357,6 +391,41 @@ TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone
         w.reset();
         state().ModeTACLog = false;
     }
+}
+
+// The operator picks another list in the main window's chooser while a QSO
+// waits for the file: the QSO is stored in the list it was typed for, and
+// the chooser goes on naming the list shown until nothing waits.
+TEST_F(SharedFolderTest, AListChosenWhileAQsoWaitsLeavesTheQsoInItsOwnList)
+{
+    list = contest.list(List().title("EA3TST 144"));
+    const int other = contest.list(List().band(432).title("EA3TST 432"));
+    contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+    contest.qso(other, Qso().call("F6ZZZ").sent("001").at("2026-07-04", "15:00:00"));
+    main.logChooser()->addItem(QStringLiteral("EA3TST 144"), list);
+    main.logChooser()->addItem(QStringLiteral("EA3TST 432"), other);
+    main.show();
+    const QStringList before = rows(), otherBefore = rows(other);
+    open(true);
+    quickEntryOn(main);
+    hold(3000);
+    typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n"));
+    ASSERT_TRUE(saysItWaits());
+
+    pickWithMouse(QStringLiteral("EA3TST 432"));
+    EXPECT_TRUE(holding()) << "the window waited for the other station";
+    EXPECT_EQ(main.logChooser()->currentData().toInt(), list);
+    ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits(); }));
+    EXPECT_EQ(w->session()->idLlista(), list);
+    EXPECT_EQ(rows().join(" | ").toStdString(),
+              (before + QStringList{"EA5AAA 59 013 JN11AA 2 002"}).join(" | ").toStdString());
+    EXPECT_EQ(rows(other).join(" | ").toStdString(), otherBefore.join(" | ").toStdString());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+
+    // Once nothing waits, the chooser switches as ever.
+    pickWithMouse(QStringLiteral("EA3TST 432"));
+    EXPECT_EQ(w->session()->idLlista(), other);
+    EXPECT_EQ(state().LlistaActual, other);
 }
 
 // The log is closed while a QSO waits for the file: it is stored before the window goes.

@@ -152,6 +152,38 @@ TEST_F(GridPrintoutTest, ListsTheTickedGridColumnsOfEveryShownQso)
     EXPECT_TRUE(w.isVisible());
 }
 
+// On the narrower portrait page every heading still prints whole, in both
+// languages.
+TEST_F(GridPrintoutTest, EveryHeadingPrintsWhole)
+{
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "Catalan" : "Spanish");
+        state().Idioma = language;
+        const int list = f.listWith(3, language ? "432" : "144");
+        openLog(list);
+        GridPrintoutWindow w(*log);
+        w.show();
+        ASSERT_TRUE(w.findChild<QRadioButton*>("Option1")->isChecked());
+        const QStringList captions = visibleCaptions();
+        const QStringList before = printed();
+        clickAt(w.findChild<QPushButton*>("Command1"));
+        QStringList pdfs = printed();
+        for (const QString& earlier : before)
+            pdfs.removeAll(earlier);
+        ASSERT_EQ(pdfs.size(), 1);
+        const PdfText pdf(pdfs[0]);
+        for (const QString& caption : captions)
+            for (const QString& word : caption.split(' ', Qt::SkipEmptyParts))
+                // A heading takes its column's format: upper case for the callsign.
+                EXPECT_TRUE(pdf.page(0).contains(word) || pdf.page(0).contains(word.toUpper()))
+                    << caption.toStdString() << "\n" << pdf.layoutText().toStdString();
+        w.close();
+        log->close();
+        log.reset();
+    }
+    state().Idioma = 0;
+}
+
 TEST_F(GridPrintoutTest, RightAlignedGridColumnsPrintFlushRight)
 {
     const int list = f.b.list(List().title("144"));

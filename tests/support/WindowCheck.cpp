@@ -163,6 +163,19 @@ int cellWidth(QAbstractItemView* view, const QModelIndex& index)
     return view->itemDelegateForIndex(index)->sizeHint(opt, index).width();
 }
 
+// A cell of a grid that wraps its texts, whole on the lines its row's
+// height gives it: wrapped at its column's width, in the `has` px in sight.
+bool wrapsWhole(QTableView* view, const QModelIndex& index, int has)
+{
+    if (!view->wordWrap())
+        return false;
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int column = view->columnWidth(index.column()) - margin;
+    const QRect drawn = view->fontMetrics().boundingRect(QRect(0, 0, column, 1 << 20), Qt::TextWordWrap, text);
+    return drawn.width() <= qMin(column, has - margin) && drawn.height() <= view->rowHeight(index.row());
+}
+
 // The rows of a view in sight, first and last.
 std::pair<int, int> rowsInSight(QAbstractItemView* view, int (*rowAt)(QAbstractItemView*, int))
 {
@@ -201,6 +214,8 @@ void checkCells(QStringList& out, QTableView* view)
             if (view->indexWidget(index))
                 continue;
             const int w = cellWidth(view, index);
+            if (w > has && wrapsWhole(view, index, has))
+                continue;
             if (w > needed) {
                 needed = w;
                 widest = index.data(Qt::DisplayRole).toString();

@@ -6,6 +6,7 @@
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WindowCheck.h"
 #include "tools/LogChecker.h"
 #include "tools/UserInput.h"
 
@@ -430,6 +431,37 @@ TEST_F(LogCheckerWindowTest, InCatalanTheWindowAndTheStepsAre)
     EXPECT_EQ(checker->criteriaGrid()->model()->headerData(2, Qt::Horizontal).toString(), "Conclusió");
     ASSERT_TRUE(waitFor([&] { return checked(l) && !checker->checking(); }));
     EXPECT_EQ(checker->criteriaGrid()->model()->index(0, 2).data().toString(), "El QSO sembla correcte");
+    state().Idioma = 0;
+}
+
+// At the size it opens with, in both languages and with more QSOs than the
+// grid shows, the steps of a doubtful QSO show whole.
+TEST_F(LogCheckerWindowTest, TheStepsShowWholeAtTheStartingSize)
+{
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "Catalan" : "Spanish");
+        state().Idioma = language;
+        ContestBuilder now;
+        const int l = now.list();
+        now.qso(l, Qso().call("F6KOB").locator("JN18DQ"));
+        now.qso(l, Qso().call("ZZ9ZZ").locator("JN11AA"));
+        for (int i = 0; i < 40; ++i)
+            now.qso(l, Qso().call(QStringLiteral("EA3Q%1").arg(i)).locator("JN11CK"));
+        state().ConcursActual = now.contest();
+        auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+        ASSERT_NE(checker, nullptr);
+        ASSERT_TRUE(waitFor([&] { return checked(l) && !checker->checking(); }));
+        for (int row : {0, 1}) {
+            checker->qsoGrid()->setFocus();
+            checker->qsoGrid()->setCurrentIndex(checker->qsoGrid()->model()->index(row, 3));
+            QApplication::processEvents();
+            ASSERT_GT(checker->criteriaGrid()->model()->rowCount(), 0);
+            EXPECT_EQ(clippedTexts(checker).join(u'\n').toStdString(), "") << row;
+        }
+        main.closeChild(checker);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     state().Idioma = 0;
 }
 
