@@ -209,10 +209,7 @@ void LogEntry::onAddNew()
         rowsWritten_ = true;
     else
         flagOthers();
-    if (!row.notices.isEmpty()) {
-        showNotices(&log_, row.notices);
-        focusForTyping();
-    }
+    tell(row.notices);
 }
 
 void LogEntry::focusForTyping()
@@ -321,10 +318,7 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
             log_.label(31)->setText(h->locators);
         }
     }
-    if (!outcome.notices.isEmpty()) {
-        showNotices(&log_, outcome.notices);
-        focusForTyping();
-    }
+    tell(outcome.notices);
     if (move && outcome.advance)
         nextVisibleColumn(outcome.row);
     if (rowsWritten_ && validating_ == 0) {
@@ -346,22 +340,123 @@ void LogEntry::nextVisibleColumn(int row)
     moveTo(row, c);
 }
 
+void LogEntry::tell(const QList<Notice>& notices)
+{
+    if (notices.isEmpty())
+        return;
+    if (holding_ == 0 && !openEditor(log_.grid())) {
+        showNotices(&log_, notices);
+        focusForTyping();
+        return;
+    }
+    heldNotices_ += notices;
+    schedule();
+}
+
 void LogEntry::moveTo(int row, int column)
 {
-    const int move = ++moves_;
-    if (!openEditor(log_.grid())) {
-        log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
+    QTableView* grid = log_.grid();
+    const QModelIndex to = log_.qsos()->index(row, column);
+    if (!openEditor(grid)) {
+        grid->setCurrentIndex(to);
         return;
     }
     // The value came from the cell's editor: move once it has closed, unless
-    // another move came meanwhile.
+    // the operator's own key moved the cursor meanwhile.
+    heldMove_ = HeldMove{grid->currentIndex(), to};
+    schedule();
+}
+
+void LogEntry::schedule()
+{
+    // A grid key shows what it held once it is handled; a commit from
+    // elsewhere (the focus leaving the editor) right after it.
+    if (holding_ > 0 || heldScheduled_)
+        return;
+    heldScheduled_ = true;
     QMetaObject::invokeMethod(
         this,
-        [this, row, column, move] {
-            if (move == moves_ && row < log_.qsos()->rowCount())
-                log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
+        [this] {
+            heldScheduled_ = false;
+            if (holding_ == 0)
+                showHeld();
         },
         Qt::QueuedConnection);
+}
+
+void LogEntry::showHeld()
+{
+    QTableView* grid = log_.grid();
+    while (grid) {
+        if (const std::optional<HeldMove> move = std::exchange(heldMove_, std::nullopt);
+            move && move->to.isValid() && grid->currentIndex() == move->from && !openEditor(grid))
+            grid->setCurrentIndex(move->to);
+        const QList<Notice> notices = std::exchange(heldNotices_, {});
+        if (notices.isEmpty())
+            return;
+        QString typed;
+        for (const Notice& n : notices) {
+            showNotices(&log_, {n});
+            typed += takeTypedAtBox();
+        }
+        focusForTyping();
+        if (typed.isEmpty() || state().ModeTACLog)
+            return;
+        ++holding_;
+        standInCell(typed);
+        --holding_;
+    }
+}
+
+void LogEntry::standInCell(const QString& typed)
+{
+    QTableView* grid = log_.grid();
+    const QModelIndex at = grid->currentIndex();
+    if (!at.isValid() || !(at.flags() & Qt::ItemIsEditable))
+        return;
+    if (!openEditor(grid))
+        grid->edit(at);
+    if (auto* editor = qobject_cast<QLineEdit*>(openEditor(grid)))
+        editor->setText(typed);
+}
+
+bool LogEntry::commitOnEnter(QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    QTableView* grid = log_.grid();
+    QWidget* editor = openEditor(grid);
+    if (!editor)
+        return false;
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+    emit delegate->commitData(editor);
+    // The commit may have closed it already (a reset of the rows).
+    if (openEditor(grid) == editor)
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool LogEntry::gridKeyInOrder(QObject* watched, QKeyEvent* key)
+{
+    ++holding_;
+    bool handled = false;
+    {
+        const auto done = qScopeGuard([this] { --holding_; });
+        guarded(&log_, [&] {
+            handled = windowKey(key) || gridKey(key) || commitOnEnter(key);
+        });
+        if (!handled) {
+            // The grid's own handling, now, so that what it commits is shown
+            // before the next key is handled.
+            redelivered_ = key;
+            QCoreApplication::sendEvent(watched, key);
+            redelivered_ = nullptr;
+            handled = true;
+        }
+    }
+    if (holding_ == 0)
+        showHeld();
+    return handled;
 }
 
 void LogEntry::selectOnly(int row)
@@ -721,6 +816,8 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress
         && type != QEvent::FocusIn)
         return false;
+    if (event == redelivered_)
+        return false;
     if (!grid_ || !inside(&log_, watched))
         return false;
     QTableView* grid = log_.grid();
@@ -759,6 +856,8 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
             log_.PosarTitol();
         return false;
     }
+    if (inGrid && !log_.isSearchView())
+        return gridKeyInOrder(watched, key);
     bool handled = false;
     guarded(&log_, [&] {
         if (windowKey(key))
@@ -767,8 +866,6 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
             handled = false;
         else if (watched == text3_)
             handled = quickEntryKey(key);
-        else if (inGrid)
-            handled = gridKey(key);
     });
     return handled;
 }

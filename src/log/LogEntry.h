@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QLineEdit;
@@ -93,7 +95,21 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
+    // Boxes for the operator: shown now, or held while a cell's value is
+    // being committed (no event loop may turn inside a commit).
+    void tell(const QList<Notice>& notices);
     void moveTo(int row, int column);
+    // A key for the grid or its cell editor, handled whole before the next
+    // key is: a value's commit, its move and then its boxes, in that order.
+    bool gridKeyInOrder(QObject* watched, QKeyEvent* key);
+    // Enter in a cell editor: the value is committed and the editor closed
+    // now, not once the keys typed after it have reached the same editor.
+    bool commitOnEnter(QKeyEvent* key);
+    // Shows what the commits held: the move first, then the boxes; what was
+    // typed at a box stands in the cell the focus returns to, untaken.
+    void showHeld();
+    void schedule();
+    void standInCell(const QString& typed);
     void nextVisibleColumn(int row);
     void selectOnly(int row);
     int currentRow() const;
@@ -111,7 +127,14 @@ private:
     int validating_ = 0;       // rows written meanwhile are told to the others at the end
     bool rowsWritten_ = false;
     bool titolPendent_ = false;
-    int moves_ = 0;            // the latest move of the current cell wins
+    int holding_ = 0;          // a grid key or a cell's commit is being handled
+    QList<Notice> heldNotices_;
+    struct HeldMove {
+        QPersistentModelIndex from, to;  // taken only while the cursor is still on `from`
+    };
+    std::optional<HeldMove> heldMove_;
+    bool heldScheduled_ = false;
+    QEvent* redelivered_ = nullptr;
     QTimer* flagRetry_ = nullptr;
     int flagTries_ = 0;
 };

@@ -110,6 +110,7 @@ public:
 
     bool typedAhead = false;  // keys were typed into the box
     bool spaceLast = false;   // the last key that reached the box was Space
+    QString typed;            // the characters of the keys kept from it
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -127,8 +128,12 @@ protected:
                 spaceLast = key->key() == Qt::Key_Space;
             return false;
         }
-        if (type == QEvent::KeyPress)
+        if (type == QEvent::KeyPress) {
             typedAhead = true;
+            for (const QChar c : key->text())
+                if (c.isPrint())
+                    typed += c;
+        }
         return true;
     }
 
@@ -179,6 +184,12 @@ private:
     bool ended_ = false;  // the Enter (or Esc) that ends the line went down
 };
 
+QString& typedAtLastBox()
+{
+    static QString typed;
+    return typed;
+}
+
 class QtMessageSink : public MessageSink {
 public:
     void beep() override { QApplication::beep(); }
@@ -201,10 +212,12 @@ public:
         roomForTitle(&m);
         QPointer<QWidget> focused = QApplication::focusWidget();
         bool dropRestOfLine = false;
+        typedAtLastBox().clear();
         {
             TypedAheadGuard guard(&m);
             m.exec();
             dropRestOfLine = guard.typedAhead && guard.spaceLast;
+            typedAtLastBox() = guard.typed;
         }
         if (dropRestOfLine)
             new RestOfLineDrop;
@@ -236,6 +249,11 @@ MessageSink*& currentSink()
 }
 
 }  // namespace
+
+QString takeTypedAtBox()
+{
+    return std::exchange(typedAtLastBox(), QString());
+}
 
 MessageSink* setMessageSink(MessageSink* sink)
 {

@@ -72,6 +72,10 @@ private:
     bool pendingBeep_ = false;
 };
 
+// The characters typed at the last box of the real sink and kept from it,
+// once: the window the focus returns to puts them where the operator sees them.
+QString takeTypedAtBox();
+
 // The computer's beep, through the installed sink.
 void beep();
 
