@@ -399,6 +399,10 @@ void LogEntry::showHeld()
             showNotices(&log_, {n});
             typed += takeTypedAtBox();
         }
+        // A box over an open editor closes it: the window is given back its
+        // activation here, where no window manager does it.
+        if (!log_.isActiveWindow())
+            log_.activateWindow();
         focusForTyping();
         if (typed.isEmpty() || state().ModeTACLog)
             return;

@@ -6,26 +6,19 @@
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 #include "LogWindowFixture.h"
-#include "schema/Database.h"
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "TypingAtSpeed.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 using namespace kx;
@@ -33,172 +26,6 @@ using kx::test::List;
 using kx::test::Qso;
 
 namespace {
-
-const char* const kLockFile = "KX_LOCK_FILE";
-
-// Another station reading and writing the same file: for about 80 ms of every
-// 150 it holds a read lock, a write lock or the whole file, until stopped.
-TEST(StationHoldingLocks, LockerChild)
-{
-    const QString file = qEnvironmentVariable(kLockFile);
-    if (file.isEmpty())
-        GTEST_SKIP() << "runs only inside the grid typing tests";
-    const Database db = Database::openFile(file);
-    QRandomGenerator random(quint32(qEnvironmentVariableIntValue("KX_LOCK_SEED")));
-    QElapsedTimer alive;
-    alive.start();
-    std::printf("LOCKING\n");
-    std::fflush(stdout);
-    // Never left behind by a test that died.
-    while (alive.elapsed() < 120000) {
-        switch (random.bounded(3)) {
-        case 0:
-            db.exec(QStringLiteral("BEGIN"));
-            db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]"));
-            break;
-        case 1:
-            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            break;
-        default:
-            db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            break;
-        }
-        QThread::msleep(80);
-        db.exec(QStringLiteral("ROLLBACK"));
-        QThread::msleep(70);
-    }
-}
-
-// A script as the operator types it: characters, ⏎ (or a line break) for
-// Enter, ⇥ for Tab, ⎋ for Esc, ↓ ↑ for the arrows.
-struct Key {
-    int code;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-};
-
-QList<Key> keysOf(const QString& script)
-{
-    static const QHash<QChar, Key> named = {
-        {u'⏎', {Qt::Key_Return, Qt::NoModifier, "\r"}}, {u'\n', {Qt::Key_Return, Qt::NoModifier, "\r"}},
-        {u'⇥', {Qt::Key_Tab, Qt::NoModifier, "\t"}},    {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},
-        {u'↓', {Qt::Key_Down, Qt::NoModifier, {}}},     {u'↑', {Qt::Key_Up, Qt::NoModifier, {}}},
-        {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
-    };
-    QList<Key> keys;
-    for (const QChar c : script)
-        keys << named.value(c, Key{c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c)});
-    return keys;
-}
-
-// One key event on its way: handed to the focus widget of the moment it is handled.
-class KeyOnItsWay : public QEvent {
-public:
-    static QEvent::Type type()
-    {
-        static const int t = QEvent::registerEventType();
-        return QEvent::Type(t);
-    }
-    KeyOnItsWay(QEvent::Type press, const Key& key) : QEvent(type()), press(press), key(key) {}
-    QEvent::Type press;
-    Key key;
-};
-
-// Types a script at `msPerKey`: the keys due are posted at once, in bursts
-// of a random length as a busy program gets them, and each reaches the
-// widget that has the focus when it is handled, a box's button while a box
-// is up (also inside the box's own loop). Returns once every key is handled
-// and the window is idle.
-class Typist : public QObject {
-public:
-    explicit Typist(quint32 seed) : random_(seed) {}
-
-    void type(const QString& script, int msPerKey)
-    {
-        QList<Key> keys = keysOf(script);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 due = 0;
-        handled_ = 0;
-        int posted = 0;
-        const int total = int(keys.size()) * 2;
-        QTimer tick;
-        tick.setInterval(1);
-        connect(&tick, &QTimer::timeout, this, [&] {
-            // A burst goes out once its last key is due.
-            const int burst = int(random_.bounded(1, 12));
-            if (clock.elapsed() < due)
-                return;
-            for (int i = 0; i < burst && !keys.isEmpty(); ++i) {
-                const Key k = keys.takeFirst();
-                QCoreApplication::postEvent(this, new KeyOnItsWay(QEvent::KeyPress, k));
-                QCoreApplication::postEvent(this, new KeyOnItsWay(QEvent::KeyRelease, k));
-                posted += 2;
-            }
-            due += qint64(burst) * msPerKey;
-        });
-        tick.start();
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, this, [&] {
-            unanswered = true;
-            keys.clear();
-            while (QWidget* box = QApplication::activeModalWidget())
-                box->close();
-            loop_.quit();
-        });
-        watchdog.start(60000);
-        QTimer idle;
-        idle.setInterval(100);
-        connect(&idle, &QTimer::timeout, this, [&] {
-            if (keys.isEmpty() && handled_ == total && !QApplication::activeModalWidget())
-                loop_.quit();
-        });
-        idle.start();
-        loop_.exec();
-    }
-
-    bool unanswered = false;
-    QStringList boxes;  // the boxes that came up, in order
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != KeyOnItsWay::type())
-            return QObject::event(e);
-        const auto* on = static_cast<KeyOnItsWay*>(e);
-        ++handled_;
-        QWidget* to = QApplication::activeModalWidget();
-        if (to && to->focusWidget())
-            to = to->focusWidget();
-        if (!to)
-            to = QApplication::focusWidget();
-        if (!to)
-            to = QApplication::activeWindow();
-        if (!to)
-            return true;
-        if (auto* box = qobject_cast<QMessageBox*>(to->window()); box && box != lastBox_) {
-            lastBox_ = box;
-            boxes << box->text();
-        }
-        QKeyEvent key(on->press, on->key.code, on->key.modifiers, on->key.text);
-        QApplication::sendEvent(to, &key);
-        return true;
-    }
-
-private:
-    QRandomGenerator random_;
-    QEventLoop loop_;
-    int handled_ = 0;
-    QMessageBox* lastBox_ = nullptr;
-};
-
-quint32 seedOfRun()
-{
-    bool ok = false;
-    const quint32 seed = qEnvironmentVariable("KX_TYPING_SEED").toUInt(&ok);
-    return ok ? seed : 39;
-}
 
 class GridTypingTest : public test::LogWindowFixture {
 protected:
@@ -228,22 +55,6 @@ protected:
             if (e->isVisible())
                 return e;
         return nullptr;
-    }
-
-    // Another process starts holding the list's file now and then.
-    void anotherStationLocks(quint32 seed)
-    {
-        locker_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kLockFile), folder.file(QStringLiteral("Contest.mdb")));
-        env.insert(QStringLiteral("KX_LOCK_SEED"), QString::number(seed));
-        locker_->setProcessEnvironment(env);
-        locker_->start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=StationHoldingLocks.LockerChild")});
-        QByteArray out;
-        while (!out.contains("LOCKING") && locker_->waitForReadyRead(20000))
-            out += locker_->readAllStandardOutput();
-        ASSERT_TRUE(out.contains("LOCKING")) << out.toStdString();
     }
 
     // The list's QSOs in the order they were stored: date, time, callsign,
@@ -281,10 +92,10 @@ protected:
 // every QSO is stored whole and exactly as typed, in order, and nothing else.
 TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
 {
-    const quint32 seed = seedOfRun();
+    const quint32 seed = test::seedOfRun();
     SCOPED_TRACE(testing::Message() << "KX_TYPING_SEED=" << seed);
     openOnNewRow();
-    anotherStationLocks(seed);
+    locker_ = test::holdLocksNowAndThen(folder.file(QStringLiteral("Contest.mdb")), seed);
     QRandomGenerator random(seed);
     QString script;
     QStringList expected = stored();
@@ -296,7 +107,7 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
         script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
         expected << QStringList{"2026-07-04", at.toString("hh:mm"), call, "59", serial, locator}.join(u' ');
     }
-    Typist typist(seed);
+    test::BurstTypist typist(seed);
     typist.type(script, 5);
     ASSERT_FALSE(typist.unanswered) << "a box was left up";
     EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
@@ -327,6 +138,8 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
         {"a wrong time, the next time typed at the box", "2599⏎1510⇥⏎", "Fecha / Hora", "HORA", "1510", {first}},
         {"out of hours, the callsign typed at the box", "0930⏎ea5⇥ab⏎", "QSO fuera de horario", "INDICATIU",
          "ea5ab", {first, "2026-07-04 09:30  59  "}},
+        {"out of hours, the time taken by Tab", "0930⇥ea5⇥ab⏎", "QSO fuera de horario", "INDICATIU", "ea5ab",
+         {first, "2026-07-04 09:30  59  "}},
         {"a duplicate, the report typed at the box", "1510⏎ea3aaa⏎57⇥⏎", "QSO REPETIDO", "RST ENVIAT", "57",
          {first, "2026-07-04 15:10 EA3AAA 59  "}},
     };
@@ -334,7 +147,7 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
         SCOPED_TRACE(c.what);
         contest.db().exec("DELETE FROM [QSO] WHERE [ID] > ?", {firstQso});
         openOnNewRow();
-        Typist typist(seedOfRun());
+        test::BurstTypist typist(test::seedOfRun());
         typist.type(QString::fromUtf8(c.script), 5);
         ASSERT_FALSE(typist.unanswered) << "a box was left up";
         ASSERT_EQ(typist.boxes.size(), 1) << typist.boxes.join(" | ").toStdString();
