@@ -395,8 +395,12 @@ void LogEntry::showHeld()
         if (notices.isEmpty())
             return;
         QString typed;
+        const QPointer<LogEntry> alive(this);
         for (const Notice& n : notices) {
             showNotices(&log_, {n});
+            // The window may have been closed meanwhile.
+            if (!alive)
+                return;
             typed += takeTypedAtBox();
         }
         // A box over an open editor closes it: the window is given back its
@@ -452,9 +456,9 @@ bool LogEntry::gridKeyInOrder(QObject* watched, QKeyEvent* key)
         if (!handled) {
             // The grid's own handling, now, so that what it commits is shown
             // before the next key is handled.
-            redelivered_ = key;
+            QEvent* const outer = std::exchange(redelivered_, key);
             QCoreApplication::sendEvent(watched, key);
-            redelivered_ = nullptr;
+            redelivered_ = outer;
             handled = true;
         }
     }

@@ -212,7 +212,6 @@ public:
         roomForTitle(&m);
         QPointer<QWidget> focused = QApplication::focusWidget();
         bool dropRestOfLine = false;
-        typedAtLastBox().clear();
         {
             TypedAheadGuard guard(&m);
             m.exec();
@@ -296,6 +295,8 @@ MsgAnswer sayAsIs(QWidget* parent, MsgIcon icon, const QString& text, const QStr
     const QList<MsgAnswer> offered = buttonsOf(buttons);
     if (!offered.contains(defaultButton))
         defaultButton = offered.first();
+    // What was typed at an earlier box is no one's once another comes up.
+    typedAtLastBox().clear();
     return currentSink()->show(parent, {text, title, icon, buttons, defaultButton});
 }
 

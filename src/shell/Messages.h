@@ -16,8 +16,9 @@ namespace kx {
 //
 // Boxes go through a MessageSink. The real sink is a modal QMessageBox that
 // only Enter, Esc, Space, Alt+letter and the mouse answer: keys typed at it
-// meanwhile are dropped (after a Space among them, the rest of that line up
-// to its Enter too), and the focus goes back where it was. A test installs a
+// meanwhile are kept from it, their characters left for takeTypedAtBox()
+// (after a Space among them, the rest of that line up to its Enter is
+// dropped), and the focus goes back where it was. A test installs a
 // RecordingMessageSink, which answers at once and keeps what was shown, so a
 // window can be driven without anyone at the screen.
 

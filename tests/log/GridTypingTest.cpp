@@ -109,7 +109,7 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     }
     test::BurstTypist typist(seed);
     typist.type(script, 5);
-    ASSERT_FALSE(typist.unanswered) << "a box was left up";
+    ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere";
     EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
     const QStringList got = stored();
     ASSERT_EQ(got.size(), expected.size());
@@ -149,7 +149,7 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
         openOnNewRow();
         test::BurstTypist typist(test::seedOfRun());
         typist.type(QString::fromUtf8(c.script), 5);
-        ASSERT_FALSE(typist.unanswered) << "a box was left up";
+        ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere";
         ASSERT_EQ(typist.boxes.size(), 1) << typist.boxes.join(" | ").toStdString();
         EXPECT_TRUE(typist.boxes.first().startsWith(QString::fromUtf8(c.box))) << typist.boxes.first().toStdString();
         ASSERT_TRUE(editor()) << "no cell holds what was typed";

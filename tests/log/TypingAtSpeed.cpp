@@ -120,7 +120,8 @@ void BurstTypist::type(const QString& script, int msPerKey)
     QTimer idle;
     idle.setInterval(100);
     connect(&idle, &QTimer::timeout, this, [&] {
-        if (keys.isEmpty() && handled_ == total && !QApplication::activeModalWidget())
+        // The window system gives the focus back a moment after a box.
+        if (keys.isEmpty() && handled_ == total && !QApplication::activeModalWidget() && QApplication::focusWidget())
             loop_.quit();
     });
     idle.start();

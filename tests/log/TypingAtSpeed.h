@@ -27,13 +27,14 @@ QList<Key> keysOf(const QString& script);
 // busy now and then: the keys due at `msPerKey` are posted at once, in bursts
 // of a random length, and each reaches the widget that has the focus when it
 // is handled, a box's button while a box is up (also inside the box's own
-// loop). Returns once every key is handled and no box is up.
+// loop). Returns once every key is handled, no box is up and a widget has
+// the focus.
 class BurstTypist : public QObject {
 public:
     explicit BurstTypist(quint32 seed) : random_(seed) {}
     void type(const QString& script, int msPerKey);
 
-    bool unanswered = false;  // a box was still up after a minute
+    bool unanswered = false;  // a box was still up, or no widget took the focus, at the end
     QStringList boxes;        // the boxes that came up, in order
 
 protected:
