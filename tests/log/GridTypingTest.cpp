@@ -9,7 +9,7 @@
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
-#include "TypingAtSpeed.h"
+#include "BurstTyping.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -155,7 +155,9 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
         ASSERT_TRUE(editor()) << "no cell holds what was typed";
         EXPECT_EQ(m()->column(grid()->currentIndex().column()).dataField.toUpper(), c.field);
         EXPECT_EQ(editor()->text(), QString::fromUtf8(c.standing));
-        EXPECT_EQ(QApplication::focusWidget(), editor());
+        // Where the window's keys go once it is active (the offscreen platform
+        // gives activation back after a box at its own pace).
+        EXPECT_EQ(grid()->window()->focusWidget(), editor());
         EXPECT_EQ(stored().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
         w->close();
         w.reset();

@@ -1,6 +1,6 @@
 // Keys typed at speed, as the window system hands them over, and another
 // station holding the database meanwhile.
-#include "TypingAtSpeed.h"
+#include "BurstTyping.h"
 
 #include "schema/Database.h"
 
