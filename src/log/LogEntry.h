@@ -19,6 +19,7 @@ class QTimer;
 namespace kx {
 
 class LogWindow;
+class WaitingWrites;
 
 // How the log window takes QSOs: the grid's hooks (the previous value of a
 // cell, the defaults of a new row, the validation of each typed value, the
@@ -75,6 +76,9 @@ public:
     // Where the operator types next, after a box or a command: the
     // quick-entry line in one-line entry mode, else the grid.
     void focusForTyping();
+    // The QSO writes, which wait their turn while another station holds the
+    // file; null in the search view.
+    WaitingWrites* writes() const { return writes_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +87,8 @@ private:
     bool windowKey(QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
+    // Puts the cursor back on the next QSO, or on QSO `id`.
+    void standOn(bool newQso, qint64 id);
     void runMenuItem(const QString& name);
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);
@@ -98,6 +104,8 @@ private:
     // Boxes for the operator: shown now, or held while a cell's value is
     // being committed (no event loop may turn inside a commit).
     void tell(const QList<Notice>& notices);
+    // A value whose write failed goes back into its cell, the editor open.
+    void retype(int row, int column, const QVariant& typed);
     void moveTo(int row, int column);
     // A key for the grid or its cell editor, handled whole before the next
     // key is: a value's commit, its move and then its boxes, in that order.
@@ -136,6 +144,7 @@ private:
     bool heldScheduled_ = false;
     QEvent* redelivered_ = nullptr;
     QTimer* flagRetry_ = nullptr;
+    WaitingWrites* writes_ = nullptr;
     int flagTries_ = 0;
 };
 
