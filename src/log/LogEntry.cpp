@@ -218,10 +218,7 @@ void LogEntry::onAddNew()
         rowsWritten_ = true;
     else
         flagOthers();
-    if (!row.notices.isEmpty()) {
-        showNotices(&log_, row.notices);
-        focusForTyping();
-    }
+    tell(row.notices);
 }
 
 void LogEntry::focusForTyping()
@@ -346,10 +343,7 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
             log_.label(31)->setText(h->locators);
         }
     }
-    if (!outcome.notices.isEmpty()) {
-        showNotices(&log_, outcome.notices);
-        focusForTyping();
-    }
+    tell(outcome.notices);
     if (move && outcome.advance)
         nextVisibleColumn(outcome.row);
     if (rowsWritten_ && validating_ == 0) {
@@ -392,22 +386,93 @@ void LogEntry::nextVisibleColumn(int row)
     moveTo(row, c);
 }
 
+void LogEntry::tell(const QList<Notice>& notices)
+{
+    if (notices.isEmpty())
+        return;
+    if (holding_ == 0 && !openEditor(log_.grid())) {
+        showNotices(&log_, notices);
+        focusForTyping();
+        return;
+    }
+    heldNotices_ += notices;
+    schedule();
+}
+
 void LogEntry::moveTo(int row, int column)
 {
-    const int move = ++moves_;
-    if (!openEditor(log_.grid())) {
-        log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
+    QTableView* grid = log_.grid();
+    const QModelIndex to = log_.qsos()->index(row, column);
+    if (!openEditor(grid)) {
+        grid->setCurrentIndex(to);
         return;
     }
     // The value came from the cell's editor: move once it has closed, unless
-    // another move came meanwhile.
+    // the operator's own key moved the cursor meanwhile.
+    heldMove_ = HeldMove{grid->currentIndex(), to};
+    schedule();
+}
+
+void LogEntry::schedule()
+{
+    // A grid key shows what it held once it is handled; a commit from
+    // elsewhere (the focus leaving the editor) right after it, the keys
+    // typed meanwhile waiting their turn.
+    if (holding_ > 0 || heldScheduled_)
+        return;
+    heldScheduled_ = true;
+    heldKeys_ = keys_->hold();
     QMetaObject::invokeMethod(
         this,
-        [this, row, column, move] {
-            if (move == moves_ && row < log_.qsos()->rowCount())
-                log_.grid()->setCurrentIndex(log_.qsos()->index(row, column));
+        [this] {
+            heldScheduled_ = false;
+            KeyPath::Hold keys = std::move(heldKeys_);
+            if (holding_ == 0)
+                showHeld();
         },
         Qt::QueuedConnection);
+}
+
+void LogEntry::showHeld()
+{
+    QTableView* grid = log_.grid();
+    while (grid) {
+        if (const std::optional<HeldMove> move = std::exchange(heldMove_, std::nullopt);
+            move && move->to.isValid() && grid->currentIndex() == move->from && !openEditor(grid))
+            grid->setCurrentIndex(move->to);
+        const QList<Notice> notices = std::exchange(heldNotices_, {});
+        if (notices.isEmpty())
+            return;
+        const QPointer<LogEntry> alive(this);
+        for (const Notice& n : notices) {
+            showNotices(&log_, {n});
+            // The window may have been closed meanwhile.
+            if (!alive)
+                return;
+        }
+        // A box over an open editor closes it: the window is given back its
+        // activation here, where no window manager does it. What was typed at
+        // the boxes comes back through the key path once no editor is open.
+        if (!log_.isActiveWindow())
+            log_.activateWindow();
+        focusForTyping();
+    }
+}
+
+bool LogEntry::commitOnEnter(QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    QTableView* grid = log_.grid();
+    QWidget* editor = openEditor(grid);
+    if (!editor)
+        return false;
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+    emit delegate->commitData(editor);
+    // The commit may have closed it already (a reset of the rows).
+    if (openEditor(grid) == editor)
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 void LogEntry::selectOnly(int row)
@@ -794,9 +859,16 @@ bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
             handled = false;
         else if (to == text3_)
             handled = quickEntryKey(key);
-        else if (inGrid)
-            handled = gridKey(key);
+        else if (inGrid) {
+            // Handled whole before the next key: a value's commit, its move,
+            // then its boxes.
+            ++holding_;
+            const auto done = qScopeGuard([this] { --holding_; });
+            handled = gridKey(key) || commitOnEnter(key);
+        }
     });
+    if (holding_ == 0 && (heldMove_ || !heldNotices_.isEmpty()))
+        showHeld();
     holdKeysWhileWriting();
     return handled;
 }

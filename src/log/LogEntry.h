@@ -6,10 +6,12 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QLineEdit;
@@ -113,9 +115,16 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
+    // Boxes for the operator: shown now, or held while a cell's value is
+    // being committed (no event loop may turn inside a commit).
+    void tell(const QList<Notice>& notices);
     // A value whose write failed goes back into its cell, the editor open.
     void retype(int row, int column, const QVariant& typed);
     void moveTo(int row, int column);
+    bool commitOnEnter(QKeyEvent* key);
+    // Shows what the commits held: the move first, then the boxes.
+    void showHeld();
+    void schedule();
     void nextVisibleColumn(int row);
     void selectOnly(int row);
     int currentRow() const;
@@ -133,7 +142,14 @@ private:
     int validating_ = 0;       // rows written meanwhile are told to the others at the end
     bool rowsWritten_ = false;
     bool titolPendent_ = false;
-    int moves_ = 0;            // the latest move of the current cell wins
+    int holding_ = 0;          // a grid key or a cell's commit is being handled
+    QList<Notice> heldNotices_;
+    struct HeldMove {
+        QPersistentModelIndex from, to;  // taken only while the cursor is still on `from`
+    };
+    std::optional<HeldMove> heldMove_;
+    bool heldScheduled_ = false;
+    KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;
     WaitingWrites* writes_ = nullptr;

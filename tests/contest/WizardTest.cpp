@@ -838,10 +838,10 @@ TEST_F(WizardTest, EscAsksWhetherToAbandonAsCancelarDoes)
     setMessageSink(nullptr);
     const struct {
         const char* answer;
-        QMessageBox::StandardButton button;  // Space on it; else Esc at the box
+        QMessageBox::StandardButton button;  // Enter on it; else Esc at the box
         bool stays;
         int operators;
-    } answers[] = {{"Esc: No", QMessageBox::NoButton, true, 2}, {"Space on Yes", QMessageBox::Yes, false, 1}};
+    } answers[] = {{"Esc: No", QMessageBox::NoButton, true, 2}, {"Enter on Yes", QMessageBox::Yes, false, 1}};
     for (const auto& a : answers) {
         SCOPED_TRACE(a.answer);
         QString asked;

@@ -55,7 +55,7 @@ inline void typeFocused(const QString& text)
 }
 
 // Answers the next real message box as the operator would, and keeps its
-// text in `asked`: `key` pressed at it, or, with `button`, Space on that
+// text in `asked`: `key` pressed at it, or, with `button`, Enter on that
 // button.
 inline void answerNextBox(QString* asked, int key, QMessageBox::StandardButton button = QMessageBox::NoButton,
                           int tries = 200)
@@ -70,7 +70,8 @@ inline void answerNextBox(QString* asked, int key, QMessageBox::StandardButton b
         *asked = box->text();
         if (QAbstractButton* b = box->button(button)) {
             b->setFocus(Qt::TabFocusReason);
-            pressKey(b, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            // Enter on the focused button: a box takes no Space.
+            pressKey(b, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             return;
         }
         pressKey(box->focusWidget() ? box->focusWidget() : box, key);

@@ -1,0 +1,172 @@
+// An operator typing QSO after QSO into the grid's cells without looking up,
+// the keys handed over as the window system hands them over: in bursts, each
+// to whichever widget has the focus when it is handled, while another
+// station holds the database now and then. Then the database is read QSO by
+// QSO.
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "LogWindowFixture.h"
+#include "shell/Messages.h"
+#include "shell/Translation.h"
+#include "support/ContestBuilder.h"
+#include "BurstTyping.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlRecord>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kx;
+using kx::test::List;
+using kx::test::Qso;
+
+namespace {
+
+class GridTypingTest : public test::LogWindowFixture {
+protected:
+    // The real boxes, with the buttons an operator in Spain sees.
+    GridTypingTest()
+    {
+        setMessageSink(nullptr);
+        loadQtTranslations(0);
+        list = contest.list(List().band(144).title("EA4TST 144"));
+        firstQso = contest.qso(list, Qso().call("EA3AAA").received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
+    }
+    ~GridTypingTest() override
+    {
+        if (locker_) {
+            locker_->kill();
+            locker_->waitForFinished();
+        }
+    }
+
+    QsoGridModel* m() const { return w->qsos(); }
+    QTableView* grid() const { return w->grid(); }
+    QModelIndex cell(int row, const char* field) const { return m()->index(row, m()->columnOf(field)); }
+    // The editor open on a cell, if any.
+    QLineEdit* editor() const
+    {
+        for (auto* e : grid()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+
+    // The list's QSOs in the order they were stored: date, time, callsign,
+    // received report and exchange, locator.
+    QStringList stored() const
+    {
+        QStringList out;
+        for (const QSqlRecord& r : contest.db().select(
+                 "SELECT [DATA], [HORA], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
+                 "WHERE [ID LLISTA] = ? ORDER BY [ID]",
+                 {list}))
+            out << QStringList{r.value(0).toString(), r.value(1).toString().left(5), r.value(2).toString(),
+                               r.value(3).toString(), r.value(4).toString(), r.value(5).toString()}
+                       .join(u' ');
+        return out;
+    }
+
+    // Opens the log on the new-QSO line's time cell, as the operator starts.
+    void openOnNewRow()
+    {
+        open(true);
+        grid()->setFocus();
+        grid()->setCurrentIndex(cell(m()->count(), "HORA"));
+        ASSERT_EQ(QApplication::focusWidget(), grid());
+    }
+
+    qint64 firstQso = 0;
+    std::unique_ptr<QProcess> locker_;
+};
+
+}  // namespace
+
+// A hundred QSOs typed cell by cell at 5 ms a key, time ⏎ callsign ⏎ ⇥⇥⇥
+// serial ⏎ locator ⏎ ⇥⇥ and ⏎ in the points column to the next QSO's time:
+// every QSO is stored whole and exactly as typed, in order, and nothing else.
+TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
+{
+    const quint32 seed = test::seedOfRun();
+    SCOPED_TRACE(testing::Message() << "KX_TYPING_SEED=" << seed);
+    openOnNewRow();
+    locker_ = test::holdLocksNowAndThen(folder.file(QStringLiteral("Contest.mdb")), seed);
+    QRandomGenerator random(seed);
+    QString script;
+    QStringList expected = stored();
+    for (int i = 0; i < 100; ++i) {
+        const QTime at = QTime(15, 1).addSecs(i * 60);
+        const QString call = QStringLiteral("EA%1%2").arg(1 + i % 9).arg(QChar(u'A' + i / 9 % 26)) + "XZ";
+        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+        const QString locator = QStringLiteral("JN%1%2%3").arg(i % 10).arg(random.bounded(10)).arg("AB");
+        script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
+        expected << QStringList{"2026-07-04", at.toString("hh:mm"), call, "59", serial, locator}.join(u' ');
+    }
+    test::BurstTypist typist(seed);
+    typist.type(script, 5);
+    ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere";
+    EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
+    const QStringList got = stored();
+    ASSERT_EQ(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got.at(i).toStdString(), expected.at(i).toStdString()) << "QSO " << i;
+    // The operator stands on the next QSO's time, nothing pending.
+    EXPECT_EQ(grid()->currentIndex(), cell(m()->count(), "HORA"));
+    EXPECT_EQ(m()->editingRow(), -1);
+}
+
+// What the operator typed while a box of the grid was up stands in the cell
+// the focus returns to, not taken: no Enter or Tab typed at the box commits
+// it, and the QSOs stay as they were.
+TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
+{
+    struct Case {
+        const char* what;
+        const char* script;   // from the new-QSO line's time cell
+        const char* box;      // how the box's text begins
+        const char* field;    // the cell the typing stands in afterwards
+        const char* standing; // what it holds
+        QStringList expected; // the QSOs afterwards
+    };
+    const QString first = "2026-07-04 15:00 EA3AAA 59 001 JN11AA";
+    const std::vector<Case> cases = {
+        {"a wrong time, the next time typed at the box", "2599⏎1510⇥⏎", "Fecha / Hora", "HORA", "1510", {first}},
+        {"out of hours, the callsign typed at the box", "0930⏎ea5⇥ab⏎", "QSO fuera de horario", "INDICATIU",
+         "ea5ab", {first, "2026-07-04 09:30  59  "}},
+        {"out of hours, the time taken by Tab", "0930⇥ea5⇥ab⏎", "QSO fuera de horario", "INDICATIU", "ea5ab",
+         {first, "2026-07-04 09:30  59  "}},
+        {"a duplicate, the report typed at the box", "1510⏎ea3aaa⏎57⇥⏎", "QSO REPETIDO", "RST ENVIAT", "57",
+         {first, "2026-07-04 15:10 EA3AAA 59  "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest.db().exec("DELETE FROM [QSO] WHERE [ID] > ?", {firstQso});
+        openOnNewRow();
+        test::BurstTypist typist(test::seedOfRun());
+        typist.type(QString::fromUtf8(c.script), 5);
+        ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere: "
+                                        << typist.boxes.join(" | ").toStdString();
+        ASSERT_EQ(typist.boxes.size(), 1) << typist.boxes.join(" | ").toStdString();
+        EXPECT_TRUE(typist.boxes.first().startsWith(QString::fromUtf8(c.box))) << typist.boxes.first().toStdString();
+        // What was typed at the box comes back once the operator pauses.
+        QElapsedTimer waited;
+        waited.start();
+        while (!editor() && waited.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(editor()) << "no cell holds what was typed";
+        EXPECT_EQ(m()->column(grid()->currentIndex().column()).dataField.toUpper(), c.field);
+        EXPECT_EQ(editor()->text(), QString::fromUtf8(c.standing));
+        // Where the window's keys go once it is active (the offscreen platform
+        // gives activation back after a box at its own pace).
+        EXPECT_EQ(grid()->window()->focusWidget(), editor());
+        EXPECT_EQ(stored().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+        w->close();
+        w.reset();
+    }
+}
