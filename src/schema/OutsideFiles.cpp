@@ -38,8 +38,10 @@ ExpectedSchema fromScript(const QString& script, const QStringList& mayLack)
     }
     ExpectedSchema expected;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'view', 'trigger')", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                       "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                       -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         const auto text = [st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
         const QString type = text(0), name = text(1);

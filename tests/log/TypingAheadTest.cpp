@@ -270,7 +270,7 @@ TEST_F(TypingAheadTest, AWriteTheDatabaseDropsIsToldAndTakesNoOtherQsosPlace)
         const char* line;
     };
     const std::vector<Case> cases = {
-        {"a new QSO", "BEFORE INSERT", -1, "ea5zzz 59012 im98aa 15.50\n"},
+        {"a new QSO", "BEFORE INSERT", -1, "↓↓ea5zzz 59012 im98aa 15.50\n"},
         {"a changed QSO", "BEFORE UPDATE", 0, "ea6ccc\n"},
     };
     const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
@@ -285,8 +285,7 @@ TEST_F(TypingAheadTest, AWriteTheDatabaseDropsIsToldAndTakesNoOtherQsosPlace)
         if (c.click >= 0)
             click(c.click);
         typeAll(QString::fromUtf8(c.line) + "⏎");
-        ASSERT_EQ(typist.boxes.size(), 1) << typist.boxes.join(" | ").toStdString();
-        EXPECT_TRUE(typist.boxes.first().startsWith("No se ha podido guardar el QSO.")) << typist.boxes.first().toStdString();
+        EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "No se ha podido guardar el QSO.");
         EXPECT_EQ(qsos().join(" | ").toStdString(), before.join(" | ").toStdString());
         QStringList shown;
         for (int row = 0; row < m()->rowCount(); ++row)
@@ -296,6 +295,7 @@ TEST_F(TypingAheadTest, AWriteTheDatabaseDropsIsToldAndTakesNoOtherQsosPlace)
         w->close();
         w.reset();
         typist.boxes.clear();
+        contest.db().exec(QStringLiteral("DROP TRIGGER [keep.out]"));
     }
 }
 
