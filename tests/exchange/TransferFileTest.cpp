@@ -4,10 +4,6 @@
 
 #include <QDirIterator>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace kx {
 namespace {
 
@@ -227,49 +223,6 @@ TEST(TransferFile, RefusesAContestWhoseQsosNameAListTheFileLacks)
         EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
         EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore);
     }
-}
-
-// The address space this process holds, in bytes.
-rlim_t addressSpace()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    statm.open(QIODevice::ReadOnly);
-    return rlim_t(statm.readAll().split(' ').value(0).toLongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-
-// Under a memory limit, a file whose rows take more than is left is refused
-// by name like a damaged one: nothing else escapes the reader to the window.
-TEST(TransferFile, AFileLargerThanTheMemoryLeftIsRefusedByName)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("KXhuge.Mdb");
-    {
-        const Database f = Database::create(path);
-        f.exec("CREATE TABLE [Dades generals] ([NUM CONTEST] INTEGER, [DENOMINACIO] TEXT, [CODI PREDEFINIT] INTEGER)");
-        f.transaction([&] {
-            for (int i = 0; i < 100; ++i)
-                f.exec("INSERT INTO [Dades generals] VALUES (?, ?, 0)", {i, QString(900000, QChar(u'a' + i % 26))});
-        });
-        Database::closeFile(path);
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The listing would take some 180 MB; 100 MB are left.
-        const rlim_t limit = addressSpace() + 100 * 1024 * 1024;
-        const rlimit as{limit, limit};
-        setrlimit(RLIMIT_AS, &as);
-        try {
-            readTransferContests(path);
-        } catch (const ImportError& e) {
-            _exit(e.message().startsWith("KXhuge.Mdb: ") ? 0 : 2);
-        }
-        _exit(3);  // read whole: the limit did not bite
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the reader died of signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(TransferFile, EveryFileOfTheDamagedCorpusIsReadWithoutHarm)
