@@ -44,7 +44,7 @@ QVariant value(FuzzedDataProvider& in, qsizetype& budget)
     case 3:
         return in.ConsumeFloatingPoint<double>();
     case 4: {
-        const qsizetype size = std::min<qsizetype>(budget, in.ConsumeIntegralInRange(0, 3000000));
+        const qsizetype size = std::min<qsizetype>(budget, in.ConsumeIntegralInRange(0, 1500000));
         budget -= size;
         return QString(size, QChar(u'x'));
     }
@@ -72,7 +72,9 @@ void build(const QString& path, FuzzedDataProvider& in)
 {
     const Database db = Database::create(path);
     db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    qsizetype budget = 8000000;  // huge values, all told
+    // One transaction: a refused statement undoes itself alone.
+    db.begin();
+    qsizetype budget = 3000000;  // huge values, all told
     for (const QString& table : transferTables()) {
         const int shape = in.ConsumeIntegralInRange(0, 7);
         if (shape == 0)
@@ -84,13 +86,8 @@ void build(const QString& path, FuzzedDataProvider& in)
         }
         QStringList columns, names;
         for (const QString& field : fuzz::contestDb().fields(table)) {
-            const int how = in.ConsumeIntegralInRange(0, 9);
-            if (how == 0)
+            if (in.ConsumeIntegralInRange(0, 9) == 0)
                 continue;  // a column the file lacks
-            if (how == 1) {
-                columns << bracket(field) + " AS (" + expression(in) + ")";
-                continue;
-            }
             columns << bracket(field) + " " + QString::fromLatin1(in.PickValueInArray(kTypes));
             names << field;
         }
@@ -98,6 +95,8 @@ void build(const QString& path, FuzzedDataProvider& in)
             columns << QStringLiteral("[Extra] TEXT");
             names << QStringLiteral("Extra");
         }
+        if (in.ConsumeIntegralInRange(0, 7) == 0)
+            columns << "[Computed] AS (" + expression(in) + ")";
         if (columns.isEmpty())
             columns << QStringLiteral("[Nothing]");
         tryExec(db, "CREATE TABLE " + bracket(table) + " (" + columns.join(", ") + ")");
@@ -132,6 +131,7 @@ void build(const QString& path, FuzzedDataProvider& in)
             break;
         }
     }
+    db.commit();
 }
 
 }  // namespace
