@@ -12,11 +12,14 @@
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "shell/OutputFiles.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "shell/WindowRoutines.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -359,22 +362,35 @@ void DossierWindow::writeWebPages()
         const QString title = item->text();
         state().LlistaActual = id;
         ++chosen;
-        const QString path = dossier::askPage(this, QStringLiteral("Guardar página de ") + title + QStringLiteral(" como..."), folder);
-        if (path.isEmpty()) {
+        const auto noPage = [this, &title] {
             beep();
             say(this, MsgIcon::Information, QStringLiteral("No se generará página Web para ") + title,
                 QStringLiteral("No es generarà pàgina Web per ") + title, QStringLiteral("!!!!!!!"),
                 QStringLiteral("!!!!!!!"));
+        };
+        const QString path = dossier::askPage(this, QStringLiteral("Guardar página de ") + title + QStringLiteral(" como..."), folder);
+        if (path.isEmpty()) {
+            noPage();
             continue;
         }
         const dossier::PagePath page = dossier::pagePath(path);
-        // The dialog asked about the name as typed; a page under its
-        // lower-case name is replaced only after asking too.
-        if (page.path() != QFileInfo(path).absoluteFilePath() && QFile::exists(page.path())
-            && !ask(this, QStringLiteral("Ya existe ") + page.path() + QStringLiteral(". ¿Desea reemplazarlo?"),
-                    QStringLiteral("Ja existeix ") + page.path() + QStringLiteral(". Voleu substituir-lo?"),
-                    QStringLiteral("Guardar como..."), QStringLiteral("Guardar com..."), MsgAnswer::No))
+        const auto mayReplace = [this](const QString& file) {
+            return ask(this, QStringLiteral("Ya existe ") + file + QStringLiteral(". ¿Desea reemplazarlo?"),
+                       QStringLiteral("Ja existeix ") + file + QStringLiteral(". Voleu substituir-lo?"),
+                       QStringLiteral("Guardar como..."), QStringLiteral("Guardar com..."), MsgAnswer::No);
+        };
+        // The dialog asked about an existing file of the name as typed; a page
+        // under its lower-case name, or a link to nothing, is replaced only
+        // after asking too.
+        const bool dialogAsked = page.path() == QFileInfo(path).absoluteFilePath() && QFile::exists(page.path());
+        if (!dialogAsked && pathTaken(page.path()) && !mayReplace(page.path()))
             continue;
+        // Pictures and a background of the user's beside the page go only with the same question.
+        const QStringList taken = dossier::filesReplaced(page, sections());
+        if (!std::all_of(taken.begin(), taken.end(), mayReplace)) {
+            noPage();
+            continue;
+        }
         QString error;
         const QString report = dossier::writeWebPage(contest, dossier::listDossier(db, id, contest.tipusDeControls),
                                                      sections(), state().Idioma, page,

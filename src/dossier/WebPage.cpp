@@ -2,6 +2,7 @@
 
 #include "schema/ProgramFolder.h"
 #include "shell/Formats.h"
+#include "shell/OutputFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,25 +53,6 @@ QString grouped(const QVariant& v) { return formatNumber(v.toDouble(), u"#,###")
 
 }  // namespace
 
-QString htmlText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        default:
-            if (c.unicode() > 0xFF)
-                out += QStringLiteral("&#%1;").arg(c.unicode());
-            else
-                out += c;
-        }
-    }
-    return out;
-}
 
 QStringList webPageLines(const ContestDossier& contest, const ListDossier& list, const Sections& sections,
                          int idioma, const QString& mapPicture, const QString& chartPicture)
@@ -257,6 +239,45 @@ PagePath pagePath(const QString& chosen)
     return p;
 }
 
+namespace {
+
+// The program's background, and its copy beside the page when one is made
+// (not when the page lies beside the program's own).
+QString backgroundCopy(const PagePath& page, QString* fondo)
+{
+    *fondo = ProgramFolder::file(QStringLiteral("fondo.jpg"));
+    const QString copy = QDir(page.folder).filePath(QStringLiteral("fondo.jpg"));
+    if (!QFile::exists(*fondo) || QFileInfo(*fondo).canonicalFilePath() == QFileInfo(copy).canonicalFilePath())
+        return {};
+    return copy;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+QStringList filesReplaced(const PagePath& page, const Sections& sections)
+{
+    QStringList out;
+    int pictures = 0;
+    for (const bool made : {sections.map, sections.chart}) {
+        if (!made)
+            continue;
+        const QString picture = QDir(page.folder).filePath(page.picture(++pictures));
+        if (pathTaken(picture))
+            out << picture;
+    }
+    QString fondo;
+    const QString copy = backgroundCopy(page, &fondo);
+    if (!copy.isEmpty() && pathTaken(copy) && (QFileInfo(copy).isSymLink() || fileBytes(copy) != fileBytes(fondo)))
+        out << copy;
+    return out;
+}
+
 QString writeWebPage(const ContestDossier& contest, const ListDossier& list, const Sections& sections, int idioma,
                      const PagePath& page, const PictureMaker& map, const PictureMaker& chart, QString* error)
 {
@@ -268,7 +289,7 @@ QString writeWebPage(const ContestDossier& contest, const ListDossier& list, con
     const auto make = [&](const PictureMaker& maker, QString& name) {
         name = page.picture(++pictures);
         const QString target = QDir(page.folder).filePath(name);
-        QFile::remove(target);
+        clearPath(target);
         QString why;
         if (!maker || !maker(list.idLlista, target, &why))
             failures += QStringLiteral("\n") + name + QStringLiteral(": ") + why;
@@ -278,6 +299,9 @@ QString writeWebPage(const ContestDossier& contest, const ListDossier& list, con
     if (sections.chart)
         make(chart, chartName);
 
+    // QSaveFile would write to a link's target: a link at the name goes first.
+    if (QFileInfo(page.path()).isSymLink())
+        clearPath(page.path());
     QSaveFile file(page.path());
     if (!file.open(QIODevice::WriteOnly)
         || file.write(pageBytes(webPageLines(contest, list, sections, idioma, mapName, chartName))) < 0
@@ -287,11 +311,12 @@ QString writeWebPage(const ContestDossier& contest, const ListDossier& list, con
         return {};
     }
 
-    // The background beside the page, unless the page lies in the program folder itself.
-    const QString fondo = ProgramFolder::file(QStringLiteral("fondo.jpg"));
-    const QString copy = QDir(page.folder).filePath(QStringLiteral("fondo.jpg"));
-    if (QFile::exists(fondo) && QFileInfo(fondo).canonicalFilePath() != QFileInfo(copy).canonicalFilePath()) {
-        QFile::remove(copy);
+    // The background beside the page, unless the page lies in the program
+    // folder itself or the same picture is there already.
+    QString fondo;
+    const QString copy = backgroundCopy(page, &fondo);
+    if (!copy.isEmpty() && (QFileInfo(copy).isSymLink() || fileBytes(copy) != fileBytes(fondo))) {
+        clearPath(copy);
         QFile::copy(fondo, copy);
     }
 

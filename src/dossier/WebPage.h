@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dossier/DossierData.h"
+#include "shell/TextRoutines.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,9 +20,6 @@ struct Sections {
 // The maker's web address of the page footer.
 inline const QString MakerAddress = QStringLiteral("http://www.kestrelog.org");
 
-// A database text made safe inside HTML; characters ISO-8859-1 cannot hold
-// become numeric references.
-QString htmlText(const QString& text);
 
 // The lines of one list's web page. `mapPicture` and `chartPicture` are the
 // picture names the page shows (used when their section is ticked).
@@ -45,7 +43,13 @@ PagePath pagePath(const QString& chosen);
 // fresh picture was made, so that no stale one is ever used.
 using PictureMaker = std::function<bool(int idLlista, const QString& target, QString* error)>;
 
-// Writes one list's page, its pictures and the background copy. Returns the
+// What already stands beside the page under the names of its pictures and
+// of its background copy, in the order they are written: what writing the
+// page would replace. A background that holds the program's own is left out.
+QStringList filesReplaced(const PagePath& page, const Sections& sections);
+
+// Writes one list's page, its pictures and the background copy; the caller
+// has asked about every file of filesReplaced. Returns the
 // report text, or an empty text with `error` set when the page could not be
 // written. Picture failures are named in the report.
 QString writeWebPage(const ContestDossier& contest, const ListDossier& list, const Sections& sections, int idioma,

@@ -30,9 +30,15 @@ bool extended(const QString& version)
     return version != AdifPlainVersion;
 }
 
+// A header line's stored value: a "<" in it would open a field for a reader.
+QString headerValue(const QString& value)
+{
+    return withinField(value, u"<");
+}
+
 QString labelled(const QString& label, const QString& value)
 {
-    return label + value;
+    return label + headerValue(value);
 }
 
 }  // namespace
@@ -84,7 +90,7 @@ void writeHeader(ExportText& out, const ExportSource& src, const QList<QSqlRecor
     } else {
         int n = 0;
         for (const QSqlRecord& l : lists)
-            line(QStringLiteral("Callsign %1 : ").arg(++n) + fieldText(l, QStringLiteral("INDICATIU")));
+            line(QStringLiteral("Callsign %1 : ").arg(++n) + headerValue(fieldText(l, QStringLiteral("INDICATIU"))));
     }
     line(QString());
     line(labelled(QStringLiteral("Section : "), G("CATEGORIA")));
@@ -104,11 +110,11 @@ void writeHeader(ExportText& out, const ExportSource& src, const QList<QSqlRecor
         const QString rig = fieldText(l, QStringLiteral("TX/RX"));
         if (rig.isEmpty())
             continue;
-        QString text = QStringLiteral("Rig of ") + fieldText(l, QStringLiteral("TITOL DE LA LLISTA")) +
-                       QStringLiteral(" : ") + rig;
+        QString text = QStringLiteral("Rig of ") + headerValue(fieldText(l, QStringLiteral("TITOL DE LA LLISTA"))) +
+                       QStringLiteral(" : ") + headerValue(rig);
         const QString antenna = fieldText(l, QStringLiteral("ANTENA"));
         if (!antenna.isEmpty())
-            text += QStringLiteral(" - Antenna : ") + antenna;
+            text += QStringLiteral(" - Antenna : ") + headerValue(antenna);
         line(text);
     }
     line(kRule);
@@ -196,10 +202,10 @@ QStringList adifRecords(const ExportSource& src, const QSqlRecord& list, const Q
 QString adifFileName(const QString& basePath, const QSqlRecord* list)
 {
     if (!list)
-        return basePath + QStringLiteral(".adi");
-    return basePath + QLatin1Char('-') + fileNamePart(fieldText(*list, QStringLiteral("INDICATIU NET"))) +
-           fieldText(*list, QStringLiteral("BANDA")) + fileNamePart(fieldText(*list, QStringLiteral("MODE"))) +
-           QStringLiteral(".adi");
+        return besideBase(basePath, QStringLiteral(".adi"));
+    return besideBase(basePath, QLatin1Char('-') + fieldText(*list, QStringLiteral("INDICATIU NET")) +
+                                    fieldText(*list, QStringLiteral("BANDA")) + fieldText(*list, QStringLiteral("MODE")) +
+                                    QStringLiteral(".adi"));
 }
 
 ExportOutcome exportAdif(const ExportSource& src, const QString& basePath, const QString& version, bool perList,

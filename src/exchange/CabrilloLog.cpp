@@ -34,6 +34,9 @@ QString withoutLeadingBlanks(const QString& s)
     return s.mid(i);
 }
 
+// Blanks part the columns of a QSO line: none may stand inside a value.
+constexpr QStringView kColumnBreaks = u" \t";
+
 // An exchange and its following blank; five blanks when there is none, so
 // the columns after it stay in place.
 void writeExchangeColumn(ExportText& out, QStringView exchange)
@@ -41,7 +44,7 @@ void writeExchangeColumn(ExportText& out, QStringView exchange)
     if (exchange.isEmpty())
         out << QLatin1StringView("     ");
     else
-        out.padded(exchange, 4) << ' ';
+        out.paddedValue(exchange, 4, kColumnBreaks) << ' ';
 }
 
 // A log's file name in pieces: the mode goes in only where two lists would
@@ -184,10 +187,11 @@ QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
             parts.isEmpty() ? QString() : fieldText(parts.first(), QStringLiteral("QTH LOCATOR"));
         // What every QSO line of the log repeats, put together once.
         QString head = QStringLiteral("QSO: ");
-        head += (band == QLatin1String("1296") ? QStringLiteral("1.2") : band).rightJustified(5, QLatin1Char(' '));
+        head += withinField(band == QLatin1String("1296") ? QStringLiteral("1.2") : band, kColumnBreaks)
+                    .rightJustified(5, QLatin1Char(' '));
         head += QLatin1Char(' ');
-        const QString own = left(call, 13) + QLatin1Char(' ');
-        const QString ownPlace = left(ownLocator, 6) + QLatin1Char(' ');
+        const QString own = left(withinField(call, kColumnBreaks), 13) + QLatin1Char(' ');
+        const QString ownPlace = left(withinField(ownLocator, kColumnBreaks), 6) + QLatin1Char(' ');
         ExportText qsoLines;
         QString lastMode, lastModeCode;
         for (Cursor q = src.qsoRows(id); q.next();) {
@@ -201,13 +205,13 @@ QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
             qsoLines << ' ';
             writeStoredTime(qsoLines, q.text(QsoTime), u"HHmm");
             qsoLines << ' ' << own;
-            qsoLines.padded(q.text(QsoRstSent), 3) << ' ';
+            qsoLines.paddedValue(q.text(QsoRstSent), 3, kColumnBreaks) << ' ';
             writeExchangeColumn(qsoLines, q.text(QsoSent));
             qsoLines << ownPlace;
-            qsoLines.padded(q.text(QsoCall), 13) << ' ';
-            qsoLines.padded(q.text(QsoRstReceived), 3) << ' ';
+            qsoLines.paddedValue(q.text(QsoCall), 13, kColumnBreaks) << ' ';
+            qsoLines.paddedValue(q.text(QsoRstReceived), 3, kColumnBreaks) << ' ';
             writeExchangeColumn(qsoLines, q.text(QsoReceived));
-            qsoLines.padded(q.text(QsoLocator), 6);
+            qsoLines.paddedValue(q.text(QsoLocator), 6, kColumnBreaks);
             qsoLines.endLine();
         }
         out += qsoLines.takeLines();
@@ -224,7 +228,7 @@ QStringList writeCabrilloLogs(const QString& folder, const QList<CabrilloLog>& l
 {
     QStringList written;
     for (const CabrilloLog& log : logs) {
-        const QString path = QDir(folder).filePath(fileNamePart(log.fileName));
+        const QString path = fileInFolder(folder, log.fileName);
         writeLines(path, log.lines);
         written << path;
     }

@@ -61,9 +61,6 @@ QStringList textLines(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         fail(path, 0, QStringLiteral("el fichero está vacío"), QStringLiteral("el fitxer és buit"));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        fail(path, 1, QStringLiteral("el fichero no está escrito en la página de códigos de Windows (ANSI)"),
-             QStringLiteral("el fitxer no és escrit en la pàgina de codis de Windows (ANSI)"));
     const QStringList lines = ediTextLines(bytes);
     for (int i = 0; i < lines.size(); ++i) {
         for (const QChar c : lines.at(i)) {
@@ -82,7 +79,7 @@ EdiHeader readHeader(const QStringList& lines, int* recordsLine, QString* exchan
     EdiHeader h;
     *recordsLine = 0;
     bool remarks = false;
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = int(ediHeaderLine(lines)); i < lines.size(); ++i) {
         const QString t = lines.at(i).trimmed();
         if (t.startsWith(QLatin1Char('['))) {
             if (t.startsWith(QLatin1String("[QSORECORDS"), Qt::CaseInsensitive)) {
@@ -191,9 +188,11 @@ QByteArray readBytes(const QString& path)
 // Reads one file, giving its head and then each record to the sinks (when
 // given). The faults of a file are reported in the same order of precedence
 // whether or not records were given out before the fault was found: any
-// unreadable line, then the first record at fault, then a short file.
+// unreadable line, then the first record at fault, then a short file. A
+// file closed by its END line is whole: a count it announced that differs
+// from its records goes to `notices`.
 void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onHead = {},
-               const RecordSink& onRecord = {})
+               const RecordSink& onRecord = {}, QStringList* notices = nullptr)
 {
     FileHead p;
     p.path = path;
@@ -277,6 +276,19 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
     }
     if (badRecord)
         fail(path, badRecord->line, badRecord->es, badRecord->ca);
+    // Other loggers close a whole file with its END line and may announce a
+    // record more than they wrote: the records are all there is to take.
+    if (log.ended && log.declaredQsos >= 0 && log.declaredQsos != records) {
+        if (notices) {
+            const bool catalan = state().Idioma == 1;
+            *notices << QFileInfo(path).fileName() + QStringLiteral(": ") +
+                            (catalan ? QStringLiteral("el fitxer anuncia %1 QSO i en conté %2; s'han importat els %2")
+                                     : QStringLiteral("el fichero anuncia %1 QSO y contiene %2; se han importado los %2"))
+                                .arg(log.declaredQsos)
+                                .arg(records);
+        }
+        return;
+    }
     // A file cut at a line end reads without a fault of its own: only the
     // count its records section promised shows what is missing.
     if (log.declaredQsos > records) {
@@ -529,14 +541,16 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
         const QString modeBefore = modeMemory;
         try {
             int contest = 0;
+            QStringList notices;
             db.transaction([&] {
                 ContestWriter writer(db, extres, &modeMemory);
                 for (const QString& path : paths)
                     parseFile(path, readBytes(path), [&](const FileHead& f) { writer.head(f); },
-                              [&](const Record& r) { writer.record(r); });
+                              [&](const Record& r) { writer.record(r); }, &notices);
                 contest = writer.finish();
             });
             out.contests << contest;
+            out.notices += notices;
         } catch (const ImportError& e) {
             modeMemory = modeBefore;
             out.errors << e.message();

@@ -57,11 +57,13 @@ struct EdiScan {
 // its error and the others are still read.
 EdiScan scanEdiFiles(const QStringList& paths);
 
-// What an import did: the new contests, and a message for every contest
-// that was not imported.
+// What an import did: the new contests, a message for every contest that
+// was not imported, and one for every file imported that differs from what
+// it announced.
 struct EdiImportOutcome {
     QList<int> contests;
     QStringList errors;
+    QStringList notices;
 };
 
 // Imports the contests of the chosen entries from the files of the scan,

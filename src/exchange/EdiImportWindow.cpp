@@ -168,6 +168,9 @@ void EdiImportWindow::import()
             QStringLiteral("No s'han importat aquests concursos:\n\n") + out.errors.join(QLatin1Char('\n')),
             QStringLiteral("!!!!!!!"), QStringLiteral("!!!!!!!"));
     }
+    // Files taken whole although their count said otherwise: each notice is in the language of the run.
+    if (!out.notices.isEmpty())
+        sayAsIs(this, MsgIcon::Information, out.notices.join(QLatin1Char('\n')), QStringLiteral("Info"));
     say(this, MsgIcon::Information, QStringLiteral("Proceso de importación finalizado"),
         QStringLiteral("Procés d'importació finalitzat"), QStringLiteral("Fin proceso"), QStringLiteral("Fi procés"));
 }

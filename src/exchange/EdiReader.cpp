@@ -3,6 +3,10 @@
 #include "exchange/ExportFiles.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <optional>
 
 namespace kx {
 
@@ -39,10 +43,49 @@ EdiQso readRecord(const QString& line)
 
 }  // namespace
 
+namespace {
+
+// UTF-16 without a mark, as some loggers write it: a text of ASCII lines
+// whose every other byte is zero. Gives the byte order, or nothing.
+std::optional<QStringConverter::Encoding> unmarkedUtf16(const QByteArray& bytes)
+{
+    const qsizetype sample = std::min<qsizetype>(bytes.size(), 256) & ~qsizetype(1);
+    if (sample < 2)
+        return std::nullopt;
+    bool evenZero = true, oddZero = true;
+    for (qsizetype i = 0; i < sample; i += 2) {
+        evenZero = evenZero && bytes.at(i) == 0 && bytes.at(i + 1) != 0;
+        oddZero = oddZero && bytes.at(i + 1) == 0 && bytes.at(i) != 0;
+    }
+    if (oddZero)
+        return QStringConverter::Utf16LE;
+    if (evenZero)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+QString decoded(const QByteArray& bytes, QStringConverter::Encoding encoding, qsizetype skip)
+{
+    QStringDecoder decoder(encoding);
+    return decoder(bytes.mid(skip));
+}
+
+}  // namespace
+
 QStringList ediTextLines(const QByteArray& bytes)
 {
     static const QByteArray utf8Mark("\xEF\xBB\xBF");
-    const QString text = bytes.startsWith(utf8Mark) ? QString::fromUtf8(bytes.mid(utf8Mark.size())) : fromWindows1252(bytes);
+    QString text;
+    if (bytes.startsWith(utf8Mark))
+        text = QString::fromUtf8(bytes.mid(utf8Mark.size()));
+    else if (bytes.startsWith("\xFF\xFE"))
+        text = decoded(bytes, QStringConverter::Utf16LE, 2);
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = decoded(bytes, QStringConverter::Utf16BE, 2);
+    else if (const auto utf16 = unmarkedUtf16(bytes))
+        text = decoded(bytes, *utf16, 0);
+    else
+        text = fromWindows1252(bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -81,11 +124,20 @@ EdiLog readEdi(const QByteArray& bytes)
     return readEdiLines(ediTextLines(bytes));
 }
 
+qsizetype ediHeaderLine(const QStringList& lines)
+{
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (lines.at(n).trimmed().startsWith(QLatin1String("[REG1TEST"), Qt::CaseInsensitive))
+            return n;
+    }
+    return 0;
+}
+
 EdiLog readEdiLines(const QStringList& lines, const EdiRecordSink& record)
 {
     EdiLog log;
     Section section = Section::Header;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
+    for (qsizetype n = ediHeaderLine(lines); n < lines.size(); ++n) {
         const QString& line = lines.at(n);
         if (line.trimmed().isEmpty())
             continue;
@@ -103,6 +155,9 @@ EdiLog readEdiLines(const QStringList& lines, const EdiRecordSink& record)
                 log.declaredQsos = ok ? count : -1;
                 log.recordsLine = int(n + 1);
                 section = Section::Qsos;
+            } else if (head.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0) {
+                log.ended = true;
+                section = Section::Other;
             } else {
                 section = Section::Other;
             }

@@ -35,13 +35,16 @@ struct EdiQso {
 
 // A REG1TEST file as read: its key lines in order, the remarks and the QSO
 // records. Lines may end in CR LF, LF or CR alone, mixed in one file; the
-// text is Windows-1252, or UTF-8 when it starts with a byte-order mark.
+// text is Windows-1252, UTF-8 or UTF-16 when it starts with a byte-order
+// mark, or UTF-16 without one. Lines before "[REG1TEST" (mail headers)
+// are no part of it.
 struct EdiLog {
     QString format;                            // "REG1TEST;1" from the first section line
     QList<QPair<QString, QString>> keys;       // "PCall" -> "EA3XYZ", in file order
     QStringList remarks;                       // lines of [Remarks]
     int declaredQsos = -1;                     // n of "[QSORecords;n]", -1 when absent
     int recordsLine = 0;                       // line of "[QSORecords", 0 when absent
+    bool ended = false;                        // closed by its "[END" line
     QList<EdiQso> qsos;
     QStringList problems;                      // lines that could not be read, with their number
 
@@ -53,6 +56,9 @@ struct EdiLog {
 
 // The lines of an EDI file's text, decoded as above, without their ends.
 QStringList ediTextLines(const QByteArray& bytes);
+
+// The index of the "[REG1TEST" line, 0 when there is none.
+qsizetype ediHeaderLine(const QStringList& lines);
 
 EdiLog readEdi(const QByteArray& bytes);
 // The same reading of lines already split by ediTextLines. Given `record`,

@@ -36,7 +36,7 @@ void writeEdiSerial(ExportText& out, QStringView stored)
     bool ok = false;
     const qint64 n = stored.trimmed().toLongLong(&ok);
     if (!ok || n < 0) {
-        out << stored;
+        out.value(stored, u";");
         return;
     }
     for (qint64 limit = 1000; limit > 1 && n < limit; limit /= 10)
@@ -59,9 +59,9 @@ int ediModeCode(const QString& mode)
 
 QString ediFileName(const QString& basePath, const QSqlRecord& list)
 {
-    return basePath + QLatin1Char('-') + fileNamePart(fieldText(list, QStringLiteral("INDICATIU NET"))) +
-           fieldText(list, QStringLiteral("BANDA")) + fileNamePart(fieldText(list, QStringLiteral("MODE"))) +
-           QStringLiteral(".edi");
+    return besideBase(basePath, QLatin1Char('-') + fieldText(list, QStringLiteral("INDICATIU NET")) +
+                                    fieldText(list, QStringLiteral("BANDA")) + fieldText(list, QStringLiteral("MODE")) +
+                                    QStringLiteral(".edi"));
 }
 
 namespace {
@@ -119,7 +119,10 @@ void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
     key("RCoun", G("PAIS"));
     key("RPhon", QString());
     key("RHBBS", QString());
-    key("MOpe1", operators.join(QLatin1Char(';')));
+    QStringList operatorFields;
+    for (const QString& op : operators)
+        operatorFields << withinField(op, u";");
+    key("MOpe1", operatorFields.join(QLatin1Char(';')));
     key("MOpe2", QString());
     key("STXEq", L("TX/RX"));
     key("SPowe", QString());
@@ -144,16 +147,21 @@ void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
     key("CToSc", plainNumber(list.value(QStringLiteral("PUNTUACIO FINAL"))));
     const auto best = src.db.select(kBestDistance, {id});
     key("CODXC", best.isEmpty() ? QString()
-                                : fieldText(best.first(), QStringLiteral("INDICATIU")) + QLatin1Char(';') +
-                                      fieldText(best.first(), QStringLiteral("QTH LOCATOR")) + QLatin1Char(';') +
-                                      plainNumber(best.first().value(QStringLiteral("QRB"))));
+                                : withinField(fieldText(best.first(), QStringLiteral("INDICATIU")), u";") +
+                                      QLatin1Char(';') +
+                                      withinField(fieldText(best.first(), QStringLiteral("QTH LOCATOR")), u";") +
+                                      QLatin1Char(';') + plainNumber(best.first().value(QStringLiteral("QRB"))));
 
     out << QLatin1StringView("[Remarks]");
     out.endLine();
     const QVariant comments = src.general.value(QStringLiteral("COMENTARIS FULL RESUM"));
     if (!comments.isNull()) {
-        for (const QString& line : PartirLinies(comments.toString(), 70, QStringLiteral("C")).mid(1))
+        for (QString line : PartirLinies(comments.toString(), 70, QStringLiteral("C")).mid(1)) {
+            // A remark never opens a section of its own.
+            if (line.startsWith(QLatin1Char('[')))
+                line[0] = QLatin1Char('(');
             (out << line).endLine();
+        }
     }
 
     // First occurrences in this file; only QSOs that count (neither annulled
@@ -191,18 +199,21 @@ void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
         writeStoredDate(records, q.text(QsoDate), u"yyMMdd");
         records << ';';
         writeStoredTime(records, q.text(QsoTime), u"HHmm");
-        records << ';' << QStringView(q.text(QsoCall)).left(14) << ';';
+        records << ';';
+        records.value(QStringView(q.text(QsoCall)).left(14), u";") << ';';
         records.number(ediModeCode(q.text(QsoMode))) << ';';
-        records << QStringView(q.text(QsoRstSent)).left(3) << ';';
+        records.value(QStringView(q.text(QsoRstSent)).left(3), u";") << ';';
         if (serials)
             writeEdiSerial(records, q.text(QsoSent));
-        records << ';' << QStringView(q.text(QsoRstReceived)).left(3) << ';';
+        records << ';';
+        records.value(QStringView(q.text(QsoRstReceived)).left(3), u";") << ';';
         if (serials)
             writeEdiSerial(records, received);
         records << ';';
         if (!serials)
-            records << received;
-        records << ';' << QStringView(q.text(QsoLocator)).left(6) << ';';
+            records.value(received, u";");
+        records << ';';
+        records.value(QStringView(q.text(QsoLocator)).left(6), u";") << ';';
         records.plainNumber(q.value(QsoPoints)) << ';';
         mark(exchangesCount && firstTime(exchSeen, received, counts));
         mark(squaresCount && firstTime(squareSeen, q.text(QsoGrid), counts));

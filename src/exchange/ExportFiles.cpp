@@ -155,19 +155,27 @@ void writeLines(const QString& path, const QStringList& lines)
     out.finish();
 }
 
-QString fileNamePart(const QString& text)
-{
-    QString s = text;
-    for (QChar& c : s) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0)
-            c = QLatin1Char('_');
-    }
-    return s;
-}
-
 QString basePath(const QString& folder, const QString& name)
 {
-    return QDir(folder).filePath(fileNamePart(name));
+    return fileInFolder(folder, name);
+}
+
+QString besideBase(const QString& basePath, const QString& rest)
+{
+    const QFileInfo base(basePath);
+    return fileInFolder(base.path(), base.fileName() + rest);
+}
+
+QString withinField(QString text, QStringView separators)
+{
+    for (QChar& c : text) {
+        // As ExportText writes it: a control character is a blank first.
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+        if (separators.contains(c))
+            c = QLatin1Char('_');
+    }
+    return text;
 }
 
 QString plainNumber(const QVariant& v)
@@ -309,12 +317,12 @@ ExportOutcome writeFiles(const QList<PlannedFile>& files, const OverwriteQuestio
 {
     ExportOutcome outcome;
     for (const PlannedFile& file : files) {
-        if (QFileInfo::exists(file.path)) {
+        if (pathTaken(file.path)) {
             if (!ask || !ask(file.path)) {
                 outcome.refused = true;
                 return outcome;
             }
-            QFile::remove(file.path);
+            clearPath(file.path);
         }
         ExportText out(file.path);
         file.write(out);

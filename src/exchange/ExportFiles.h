@@ -2,6 +2,7 @@
 
 #include "exchange/ExportText.h"
 #include "schema/Database.h"
+#include "shell/OutputFiles.h"
 
 #include <QByteArray>
 #include <QList>
@@ -37,11 +38,16 @@ QByteArray joinLines(const QStringList& lines);
 // ExportError when the file cannot be written.
 void writeLines(const QString& path, const QStringList& lines);
 
-// A piece of a file name made from stored text (a callsign, a mode): path
-// separators become "_", so a name never leaves the chosen folder.
-QString fileNamePart(const QString& text);
 // The folder and the name typed (without extension) as one path.
 QString basePath(const QString& folder, const QString& name);
+// A file beside `basePath` whose name is the base name followed by `rest`
+// (pieces of stored text and an extension), kept in the base path's folder.
+QString besideBase(const QString& basePath, const QString& rest);
+
+// A stored value put together with others into one field of a line before
+// it is written: each of `separators` in it becomes "_" (ExportText::value
+// does the same as it writes).
+QString withinField(QString text, QStringView separators);
 
 // A stored number as plain decimal text: "12", "3.5"; Null gives "".
 QString plainNumber(const QVariant& v);
@@ -100,8 +106,9 @@ enum QsoField {
 // A field of a row as text; Null gives "".
 QString fieldText(const QSqlRecord& r, const QString& field);
 
-// Runs the files of one export in order: a file that exists is replaced only
-// when `ask` agrees; a refusal stops the run at that file. `write` puts the
+// Runs the files of one export in order: a file that exists (or a link, even
+// one to nothing) is replaced only when `ask` agrees, and a link is replaced
+// itself, never written through; a refusal stops the run at that file. `write` puts the
 // file's text out as it is read.
 struct PlannedFile {
     QString path;

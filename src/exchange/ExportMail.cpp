@@ -1,6 +1,7 @@
 #include "exchange/ExportMail.h"
 
 #include "shell/Messages.h"
+#include "shell/TextRoutines.h"
 
 namespace kx {
 
@@ -13,8 +14,10 @@ MailMessage exportMailMessage(const ExportSource& src, bool html, const QStringL
                               "<body bgcolor=#FFFFFF>");
     body += QStringLiteral("Distinguidos Sres,") + br + br;
     body += QStringLiteral("Se envian logs de : ") + br + br;
-    for (const QSqlRecord& list : src.activeLists())
-        body += QString(20, QLatin1Char(' ')) + fieldText(list, QStringLiteral("TITOL DE LA LLISTA")) + br;
+    for (const QSqlRecord& list : src.activeLists()) {
+        const QString title = fieldText(list, QStringLiteral("TITOL DE LA LLISTA"));
+        body += QString(20, QLatin1Char(' ')) + (html ? htmlText(title) : title) + br;
+    }
     body += br + br;
     body += QStringLiteral("Ruego confirmación de la correcta recepción de los ficheros.") + br + br;
     body += QStringLiteral("73s") + br;

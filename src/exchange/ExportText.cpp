@@ -13,6 +13,12 @@ namespace {
 // Written to the disk in pieces of this size.
 constexpr qsizetype kFlushAt = 1 << 16;
 
+// The control characters a stored text may not carry into a line: all but the tab.
+bool control(char16_t u)
+{
+    return (u < 0x20 && u != u'\t') || u == 0x7f;
+}
+
 // Bytes 0x80 to 0x9F by code point; every other character of the code page
 // is its own Latin-1 byte.
 char highByte(char16_t u)
@@ -69,7 +75,10 @@ void appendWindows1252(QByteArray& out, QStringView text)
 
 ExportText::ExportText(const QString& path) : mode_(Mode::File), file_(path)
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // What stands at the name, a link included, goes first, and the file is
+    // made new: nothing is ever written through a link to somewhere else.
+    clearPath(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw ExportError(where(file_));
     bytes_.reserve(kFlushAt + 1024);
 }
@@ -86,11 +95,66 @@ ExportText::~ExportText()
 
 ExportText& ExportText::operator<<(QStringView text)
 {
-    if (mode_ == Mode::Lines)
+    const qsizetype at = size();
+    if (mode_ == Mode::Lines) {
         line_ += text;
-    else
+        for (qsizetype i = at; i < line_.size(); ++i) {
+            if (control(line_.at(i).unicode()))
+                line_[i] = QLatin1Char(' ');
+        }
+    } else {
         appendWindows1252(bytes_, text);
+        char* p = bytes_.data();
+        for (qsizetype i = at; i < bytes_.size(); ++i) {
+            if (control(static_cast<unsigned char>(p[i])))
+                p[i] = ' ';
+        }
+    }
     return *this;
+}
+
+ExportText& ExportText::value(QStringView text, QStringView separators)
+{
+    const qsizetype at = size();
+    *this << text;
+    replaceSince(at, separators, '_');
+    return *this;
+}
+
+ExportText& ExportText::paddedValue(QStringView text, int width, QStringView separators)
+{
+    return value(text, separators).blanks(width - text.size());
+}
+
+qsizetype ExportText::size() const
+{
+    return mode_ == Mode::Lines ? line_.size() : bytes_.size();
+}
+
+void ExportText::replaceSince(qsizetype from, QStringView chars, char with)
+{
+    if (chars.isEmpty())
+        return;
+    const auto among = [chars](char16_t u) {
+        for (const QChar c : chars) {
+            if (c.unicode() == u)
+                return true;
+        }
+        return false;
+    };
+    if (mode_ == Mode::Lines) {
+        for (qsizetype i = from; i < line_.size(); ++i) {
+            if (among(line_.at(i).unicode()))
+                line_[i] = QLatin1Char(with);
+        }
+        return;
+    }
+    // The characters to replace are ASCII: the same bytes in the code page.
+    char* p = bytes_.data();
+    for (qsizetype i = from; i < bytes_.size(); ++i) {
+        if (among(static_cast<unsigned char>(p[i])))
+            p[i] = with;
+    }
 }
 
 ExportText& ExportText::operator<<(QLatin1StringView text)

@@ -18,15 +18,24 @@ class ExportText {
 public:
     // Lines kept for a window (no file).
     ExportText() = default;
-    // A new file at `path` (an existing one is replaced). Throws ExportError
-    // when it cannot be written; a file left unfinished is removed.
+    // A new file at `path` (an existing file or link there is replaced, a
+    // link never followed). Throws ExportError when it cannot be written; a
+    // file left unfinished is removed.
     explicit ExportText(const QString& path);
     ~ExportText();
     ExportText(const ExportText&) = delete;
     ExportText& operator=(const ExportText&) = delete;
 
+    // Text that may come from the database: a line end or other control
+    // character in it (a tab aside) is written as a blank, so that only
+    // endLine ends a line.
     ExportText& operator<<(QStringView text);
     ExportText& operator<<(const QString& text) { return *this << QStringView(text); }
+    // A stored value inside a line whose fields `separators` part: each of
+    // those characters in it is written as "_", so the value stays one field.
+    ExportText& value(QStringView text, QStringView separators);
+    // The value, then blanks up to `width` characters.
+    ExportText& paddedValue(QStringView text, int width, QStringView separators);
     ExportText& operator<<(QLatin1StringView text);
     ExportText& operator<<(char c);
     // A whole number in plain decimal.
@@ -58,6 +67,9 @@ private:
     explicit ExportText(Mode mode) : mode_(mode) {}
     void flushIfFull();
     void fail();
+    qsizetype size() const;
+    // Replaces, in what was put out since `from`, each of `chars` by `with`.
+    void replaceSince(qsizetype from, QStringView chars, char with);
 
     Mode mode_ = Mode::Lines;
     QByteArray bytes_;     // Bytes and File: encoded, not yet written

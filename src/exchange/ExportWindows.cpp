@@ -436,7 +436,7 @@ void ExportDialog::runExport()
             if (!outcome.refused) {
                 QString names;
                 for (const QString& f : outcome.written)
-                    names += QFileInfo(f).fileName().toUpper() + QLatin1Char('\n');
+                    names += QFileInfo(f).fileName() + QLatin1Char('\n');
                 if (perList)
                     say(this, MsgIcon::Information, QStringLiteral("Se han generado los ficheros: \n\n") + names,
                         QStringLiteral("S'han generat els fitxers: \n\n") + names, QStringLiteral("Ok"),

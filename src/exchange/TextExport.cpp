@@ -2,6 +2,8 @@
 
 #include "shell/TextRoutines.h"
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -113,6 +115,10 @@ struct QsoLineLayout {
         : date(qtDatePattern(layout.datePattern)), time(qtTimePattern(layout.timePattern)),
           separator(layout.separated ? layout.separator : QString())
     {
+        // What a reader splits at: the separator's marks, or its blanks when it has nothing else.
+        breaks = QString(separator).remove(QLatin1Char(' '));
+        if (breaks.isEmpty())
+            breaks = separator;
         for (int row = 0; row < layout.fields.size(); ++row) {
             if (layout.ticked.value(row))
                 fields << layout.fields.at(row);
@@ -135,13 +141,16 @@ struct QsoLineLayout {
             } else {
                 QString text = i == 9 ? plainNumber(q.value(i)) : q.text(i);
                 // A longer value is written whole: nothing of the log is lost.
-                out.padded(text.isEmpty() ? QStringView(u" ") : QStringView(text), f.width);
+                if (text.isEmpty())
+                    out.blanks(std::max(f.width, 1));
+                else
+                    out.paddedValue(text, f.width, breaks);
             }
         }
         out.endLine();
     }
 
-    QString date, time, separator;
+    QString date, time, separator, breaks;
     QList<int> fields;  // catalogue entries, in the order written
 };
 

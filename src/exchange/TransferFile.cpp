@@ -159,7 +159,7 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
 {
     ExportOutcome outcome;
     const QString path = basePath + QStringLiteral(".Mdb");
-    if (QFileInfo::exists(path) && ask && !ask(path)) {
+    if (pathTaken(path) && ask && !ask(path)) {
         outcome.refused = true;
         return outcome;
     }
@@ -202,7 +202,8 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
         throw;
     }
     Database::closeFile(partial);
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    // A link goes itself (a rename onto it would copy into its target).
+    if (!clearPath(path)) {
         QFile::remove(partial);
         throw ExportError(QStringLiteral("%1: cannot be replaced").arg(path));
     }

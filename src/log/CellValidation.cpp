@@ -90,6 +90,41 @@ void storeEdit(QsoGridModel& model, EditOutcome& outcome)
         outcome.row = row;
 }
 
+// Whether `row` is a QSO this station shows blank that another station
+// sharing the folder has logged into, or dropped, meanwhile: an edit meant
+// for a QSO not yet worked must not overwrite the other station's.
+bool takenMeanwhile(const LogSession& session, const QsoGridModel& model, int row)
+{
+    if (row < 0 || row >= model.count())
+        return false;
+    const auto stored = [&](const char* field) { return model.storedValue(row, QLatin1String(field)).toString(); };
+    return isBlankQso(stored("INDICATIU"), stored("CONTROL REBUT"), stored("QTH LOCATOR"))
+           && !blankQsoStored(session.db(), model.id(row));
+}
+
+// The grid shows the taken QSO as stored now, unless it is gone.
+void showTaken(const LogSession& session, QsoGridModel& model, int row)
+{
+    if (!session.db().select(QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID] = ?"), {model.id(row)}).isEmpty())
+        reloadStoredRow(model, row);
+}
+
+// Moves what was typed into a taken row onto a new QSO; its row.
+int moveToNewQso(const LogSession& session, QsoGridModel& model, int row)
+{
+    QVariantMap typed;
+    for (const GridColumn& c : model.columns())
+        if (!c.dataField.isEmpty() && model.value(row, c.dataField) != model.storedValue(row, c.dataField))
+            typed.insert(c.dataField, model.value(row, c.dataField));
+    model.cancelRow();
+    showTaken(session, model, row);
+    const int fresh = model.count();
+    model.startNewRow();
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+        model.setValue(fresh, it.key(), it.value());
+    return fresh;
+}
+
 }  // namespace
 
 CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int row, int column,
@@ -97,6 +132,8 @@ CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int ro
 {
     CommittedEdit edit;
     session.db().transaction([&] {
+        if (takenMeanwhile(session, model, row))
+            row = moveToNewQso(session, model, row);
         edit.outcome = CellValidation(session, model).ValidarCamp(row, column, context);
         storeEdit(model, edit.outcome);
         reloadStoredQsos(model, edit.outcome.otherQsos);
@@ -112,6 +149,10 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
     CommittedLine done;
     done.row = row;
     session.db().transaction([&] {
+        if (takenMeanwhile(session, model, row)) {
+            showTaken(session, model, row);
+            done.row = model.count();
+        }
         bool totals = false;
         for (const QuickValue& v : classifyQuickLine(line)) {
             const int column = model.columnOf(v.field);

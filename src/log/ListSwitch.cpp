@@ -88,7 +88,7 @@ bool switchList(LogWindow& log, int idLlista)
         log.PosarPart();
         logmap::MarcarGrids(log.shownMap(), log.cleanMap(), session.db(), idLlista);
         log.label(20)->setText(QString::number(qsos->count()));
-        grid->setCurrentIndex(qsos->index(qsos->rowCount() - 1, call));
+        log.goToNewQso();
     }
     // The statistics panel would otherwise go on showing the list just left.
     log.refreshFigures();

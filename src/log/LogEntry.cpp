@@ -10,6 +10,7 @@
 #include "log/QsoGridModel.h"
 #include "log/QuickEntry.h"
 #include "log/RowChange.h"
+#include "log/WaitingWrites.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -76,6 +77,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     qApp->installEventFilter(this);
     if (log.isSearchView())
         return;
+    writes_ = new WaitingWrites(log);
 
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
@@ -182,7 +184,7 @@ void LogEntry::afterColUpdate(int column)
 {
     const int row = log_.qsos()->editingRow();
     if (row >= 0)
-        validate(row, column);
+        writes_->run([this, row, column] { guarded(&log_, [&] { validate(row, column); }); });
 }
 
 void LogEntry::onAddNew()
@@ -265,12 +267,23 @@ bool LogEntry::committed(const std::function<void()>& writes)
     ++validating_;
     try {
         writes();
+        writes_->commitTurn();
     } catch (const DbError& e) {
         --validating_;
-        // The grid shows again what the database holds.
+        try {
+            writes_->rollbackTurn();
+        } catch (const DbError&) {
+            // The engine gave the transaction up already.
+        }
+        // The grid shows again what the database holds; what was typed stays
+        // in the line, to be sent again.
+        const QString line = text3_ ? text3_->text() : QString();
         log_.qsos()->requery();
         tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
+        if (text3_)
+            text3_->setText(line);
+        focusForTyping();
         return false;
     }
     --validating_;
@@ -297,9 +310,14 @@ int LogEntry::validate(int row, int column)
     EditContext context = editContext();
     context.tag = tag_;
 
+    const QVariant typed = qsos->value(row, qsos->column(column).dataField);
+    const bool newQso = log_.isNewQsoRow(row);
+    const qint64 id = row < qsos->count() ? qsos->id(row) : 0;
     CommittedEdit edit;
-    if (!committed([&] { edit = validateAndCommit(*s, *qsos, row, column, context); }))
+    if (!committed([&] { edit = validateAndCommit(*s, *qsos, row, column, context); })) {
+        retype(newQso ? log_.newQsoRow() : qsos->rowOfId(id), column, typed);
         return -1;
+    }
     if (edit.totals)
         log_.showTotals(*edit.totals);
     showOutcome(edit.outcome, true);
@@ -331,6 +349,27 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
         rowsWritten_ = false;
         AvisarOperadors();
     }
+}
+
+void LogEntry::retype(int row, int column, const QVariant& typed)
+{
+    if (row < 0)
+        return;
+    // Once the grid has closed the editor the value came from.
+    QMetaObject::invokeMethod(
+        this,
+        [this, row, column, typed] {
+            QTableView* grid = log_.grid();
+            if (row >= log_.qsos()->rowCount())
+                return;
+            const QModelIndex at = log_.qsos()->index(row, column);
+            grid->setFocus();
+            grid->setCurrentIndex(at);
+            grid->edit(at);
+            if (auto* editor = qobject_cast<QLineEdit*>(openEditor(grid)))
+                editor->setText(typed.toString());
+        },
+        Qt::QueuedConnection);
 }
 
 void LogEntry::nextVisibleColumn(int row)
@@ -422,9 +461,9 @@ void LogEntry::CanviFila()
     }
 
     if (qsos->count() == 0) {
-        qsos->addRecord(s->firstQsoValues());  // `NouQSO`
+        NouQSO(*s, *qsos);
         grid->setFocus();
-        grid->setCurrentIndex(qsos->index(0, qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
+        grid->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
         // A list switched to while empty still shows the list left: its
         // first QSO's part gives the title.
         log_.PosarTitol();
@@ -488,12 +527,12 @@ void LogEntry::CanviFila()
 bool LogEntry::atNewQso() const
 {
     const int row = currentRow();
-    return row < 0 || log_.qsos()->isNewRowLine(row);
+    return row < 0 || log_.isNewQsoRow(row);
 }
 
 int LogEntry::quickLineRow() const
 {
-    return atNewQso() ? log_.qsos()->count() : currentRow();
+    return atNewQso() ? log_.newQsoRow() : currentRow();
 }
 
 void LogEntry::showNewQsoIndicator()
@@ -541,6 +580,19 @@ void LogEntry::runQuickLine()
     text3_->setFocus();
 }
 
+void LogEntry::standOn(bool newQso, qint64 id)
+{
+    QsoGridModel* qsos = log_.qsos();
+    if (newQso) {
+        if (!atNewQso())
+            log_.goToNewQso();
+        return;
+    }
+    const int row = qsos->rowOfId(id);
+    if (row >= 0 && row != currentRow())
+        log_.grid()->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
+}
+
 bool LogEntry::quickEntryKey(QKeyEvent* key)
 {
     QsoGridModel* qsos = log_.qsos();
@@ -549,9 +601,18 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     const bool pastLast = atNewQso();
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        runQuickLine();
+    case Qt::Key_Enter: {
+        // The line goes where the cursor stood at Enter, whatever is clicked while it waits.
+        const bool toNew = pastLast;
+        const qint64 id = toNew ? 0 : qsos->id(row);
+        writes_->run([this, toNew, id] {
+            guarded(&log_, [&] {
+                standOn(toNew, id);
+                runQuickLine();
+            });
+        });
         return true;
+    }
     case Qt::Key_Up: {
         const int to = pastLast ? qsos->count() - 1 : qMax(0, row - 1);
         if (to >= 0) {
@@ -582,7 +643,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         grid->setFocus();
         grid->setCurrentIndex(qsos->index(row, mode));
         tag_ = qsos->text(row, QStringLiteral("MODE"));
-        modeLetter(*letter);
+        writes_->run([this, l = *letter] { guarded(&log_, [&] { modeLetter(l); }); });
         return true;
     }
     default:
@@ -701,7 +762,7 @@ bool LogEntry::gridKey(QKeyEvent* key)
         return true;
     }
     case logkeys::GridKey::ModeLetter:
-        modeLetter(key->text());
+        writes_->run([this, l = key->text()] { guarded(&log_, [&] { modeLetter(l); }); });
         return true;
     }
     return false;
@@ -724,6 +785,15 @@ bool LogEntry::eventFilter(QObject* watched, QEvent* event)
     if (!grid_ || !inside(&log_, watched))
         return false;
     QTableView* grid = log_.grid();
+    // While a QSO waits for another station's write, what is typed waits
+    // behind it, and the grid stays on the row that waits: leaving it would
+    // write it at once.
+    if (writes_ && writes_->waiting()) {
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            return writes_->hold(*static_cast<QKeyEvent*>(event));
+        if (type == QEvent::MouseButtonPress && inside(grid, watched))
+            return true;
+    }
     const bool inGrid = inside(grid, watched);
 
     if (type == QEvent::FocusIn) {

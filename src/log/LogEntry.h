@@ -17,6 +17,7 @@ class QTimer;
 namespace kx {
 
 class LogWindow;
+class WaitingWrites;
 
 // How the log window takes QSOs: the grid's hooks (the previous value of a
 // cell, the defaults of a new row, the validation of each typed value, the
@@ -73,6 +74,9 @@ public:
     // Where the operator types next, after a box or a command: the
     // quick-entry line in one-line entry mode, else the grid.
     void focusForTyping();
+    // The QSO writes, which wait their turn while another station holds the
+    // file; null in the search view.
+    WaitingWrites* writes() const { return writes_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +85,8 @@ private:
     bool windowKey(QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
+    // Puts the cursor back on the next QSO, or on QSO `id`.
+    void standOn(bool newQso, qint64 id);
     void runMenuItem(const QString& name);
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);
@@ -93,6 +99,8 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
+    // A value whose write failed goes back into its cell, the editor open.
+    void retype(int row, int column, const QVariant& typed);
     void moveTo(int row, int column);
     void nextVisibleColumn(int row);
     void selectOnly(int row);
@@ -113,6 +121,7 @@ private:
     bool titolPendent_ = false;
     int moves_ = 0;            // the latest move of the current cell wins
     QTimer* flagRetry_ = nullptr;
+    WaitingWrites* writes_ = nullptr;
     int flagTries_ = 0;
 };
 

@@ -4,9 +4,11 @@
 #include "log/ListSwitch.h"
 #include "log/LogEntry.h"
 #include "log/LogToolbar.h"
+#include "log/NewQso.h"
 #include "log/Notices.h"
 #include "log/QsoGridModel.h"
 #include "log/RealTime.h"
+#include "log/WaitingWrites.h"
 #include "log/SearchView.h"
 #include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QStyle>
@@ -250,12 +253,14 @@ void LogWindow::build()
         const QModelIndex at = grid_->currentIndex();
         resetColumn_ = at.isValid() ? at.column() : -1;
         resetId_ = at.isValid() && at.row() < model_->count() ? model_->id(at.row()) : 0;
+        // The next QSO may have moved: another station logged into the first one.
+        resetAtNewQso_ = at.isValid() && isNewQsoRow(at.row());
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         // An empty list gets its first QSO at the grid's next move, not here.
         if (resetColumn_ < 0 || model_->count() == 0 || model_->columnCount() == 0)
             return;
-        int row = resetId_ > 0 ? model_->rowOfId(resetId_) : -1;
+        int row = resetAtNewQso_ ? newQsoRow() : resetId_ > 0 ? model_->rowOfId(resetId_) : -1;
         if (row < 0)
             row = model_->rowCount() - 1;
         grid_->setCurrentIndex(model_->index(row, qMin(resetColumn_, model_->columnCount() - 1)));
@@ -380,18 +385,22 @@ void LogWindow::buildScorePanels()
     addLabel(22, scorePanel_, QStringLiteral("1ª part"), {6, 4, 64, 22})->setFont(boldFont());
     addLabel(23, scorePanel_, QStringLiteral("2ª part"), {6, 4 + kScoreLine, 64, 22})->setFont(boldFont());
     struct Row {
-        int heading, value, x, y;
+        int heading, value, column, y;
         const char* text;
     };
-    const Row rows[] = {{5, 2, 76, 2, " Puntos"},
-                        {6, 3, 290, 2, " Multiplicadores"},
-                        {7, 4, 504, 2, " PUNTUACION"},
-                        {39, 10, 76, 2 + kScoreLine, " Puntos"},
-                        {40, 9, 290, 2 + kScoreLine, " Multiplicadores"},
-                        {41, 8, 504, 2 + kScoreLine, " PUNTUACION"}};
+    const Row rows[] = {{5, 2, 0, 2, " Puntos"},
+                        {6, 3, 1, 2, " Multiplicadores"},
+                        {7, 4, 2, 2, " PUNTUACION"},
+                        {39, 10, 0, 2 + kScoreLine, " Puntos"},
+                        {40, 9, 1, 2 + kScoreLine, " Multiplicadores"},
+                        {41, 8, 2, 2 + kScoreLine, " PUNTUACION"}};
+    // A list record keeps its totals as 32-bit numbers: each value holds ten
+    // digits whole, with the locale's separators.
+    const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(formatNumber(9999999999.0, u"#,##0")) + 12;
     for (const Row& r : rows) {
-        addLabel(r.heading, scorePanel_, QString::fromUtf8(r.text), {r.x, r.y, 110, 22});
-        QLabel* v = addLabel(r.value, scorePanel_, QString(), {r.x + px(1700), r.y, 80, 22});
+        const int x = 76 + r.column * (px(1700) + valueWidth + 8);
+        addLabel(r.heading, scorePanel_, QString::fromUtf8(r.text), {x, r.y, 110, 22});
+        QLabel* v = addLabel(r.value, scorePanel_, QString(), {x + px(1700), r.y, valueWidth, 22});
         v->setFont(valueFont);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setFrameShape(QFrame::Panel);
@@ -527,9 +536,10 @@ void LogWindow::load()
                     chooser->setEditText(session_->titol());
             }
             model_->setSource(session_->db(), session_->logSql(), session_->logParams(), false);
-            showNextSerial();
             if (model_->count() == 0)
-                model_->addRecord(session_->firstQsoValues());  // `NouQSO`
+                NouQSO(*session_, *model_);
+            // After the first QSO, which is the next one sent while nothing is logged into it.
+            showNextSerial();
             showTotals(session_->openingTotals());
             session_->clearAutomaticMultipliers();
             // Credits cleared change values, not which QSOs are listed nor their order.
@@ -541,8 +551,8 @@ void LogWindow::load()
                 for (int panel = 2; panel <= 5; ++panel)
                     if (QLabel* p = mainWindow()->statusPanel(panel))
                         p->setEnabled(true);
-            if (model_->rowCount() > 0)
-                grid_->setCurrentIndex(model_->index(0, qMax(0, model_->columnOf(QStringLiteral("INDICATIU")))));
+            // The first line typed logs a new QSO, never over a stored one.
+            goToNewQso();
             PosarTitol();
         }
         // In both views the call button keys the transmitter: only with a
@@ -580,6 +590,10 @@ void LogWindow::showNextSerial()
     if (session_->contest().tipusDeControls != 1 || model_->count() == 0)
         return;
     const int last = model_->count() - 1;
+    if (newQsoRow() == last) {
+        label(20)->setText(model_->text(last, QStringLiteral("CONTROL ENVIAT")));
+        return;
+    }
     if (const std::optional<QString> next = LogSession::nextSerial(model_->value(last, QStringLiteral("CONTROL ENVIAT"))))
         label(20)->setText(*next);
 }
@@ -768,9 +782,7 @@ void LogWindow::resumeAfterCrash()
             model_->requery();
             chooser->setCurrentIndex(i);
             emit chooser->activated(i);  // the chooser's own handler switches the list
-            if (model_->count() > 0)
-                grid_->setCurrentIndex(
-                    model_->index(model_->count() - 1, qMax(0, grid_->currentIndex().column())));
+            goToNewQso();
             break;
         }
     }
@@ -829,6 +841,29 @@ int LogWindow::currentRow() const
 {
     const QModelIndex i = grid_->currentIndex();
     return i.isValid() ? i.row() : -1;
+}
+
+int LogWindow::newQsoRow() const
+{
+    if (model_->readOnly())
+        return -1;
+    if (model_->count() == 1
+        && isBlankQso(model_->text(0, QStringLiteral("INDICATIU")), model_->text(0, QStringLiteral("CONTROL REBUT")),
+                      model_->text(0, QStringLiteral("QTH LOCATOR"))))
+        return 0;
+    return model_->count();
+}
+
+bool LogWindow::isNewQsoRow(int row) const
+{
+    return model_->isNewRowLine(row) || (row >= 0 && row == newQsoRow());
+}
+
+void LogWindow::goToNewQso()
+{
+    const int row = newQsoRow();
+    if (row >= 0 && model_->columnCount() > 0)
+        grid_->setCurrentIndex(model_->index(row, qMax(0, model_->columnOf(QStringLiteral("INDICATIU")))));
 }
 
 void LogWindow::refreshTotals()
@@ -962,6 +997,8 @@ void LogWindow::closeEvent(QCloseEvent* event)
 
 void LogWindow::closeLog(bool tell)
 {
+    if (LogEntry* entry = LogEntry::of(*this); entry && entry->writes())
+        entry->writes()->finishNow();
     closed_ = true;
     timer1_->stop();
     ProgramState& s = state();

@@ -58,6 +58,13 @@ public:
     QTableView* grid() const { return grid_; }
     // The grid's current row, or -1.
     int currentRow() const;
+    // Where the next QSO is logged: the new-row line, or the list's first
+    // QSO while it is the only one and nothing has been logged into it.
+    int newQsoRow() const;
+    // `row` stands for the next QSO (the new-row line included).
+    bool isNewQsoRow(int row) const;
+    // Puts the cursor on the next QSO, in the callsign column.
+    void goToNewQso();
     // The list being logged; null in the search view.
     LogSession* session() const { return session_.get(); }
     // Another list of the contest takes the place of the one logged (the
@@ -148,6 +155,7 @@ private:
     int titledList_ = 0;  // the list the heading names
     int resetColumn_ = -1;  // the cursor while the rows are read again
     qint64 resetId_ = 0;
+    bool resetAtNewQso_ = false;
 
     QTimer* timer1_ = nullptr;
     QLineEdit* text1_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "log/LogSession.h"
 #include "log/Parts.h"
+#include "log/QsoGridModel.h"
 #include "shell/Calendar.h"
 #include "shell/Formats.h"
 #include "tools/ProgramClock.h"
@@ -18,6 +19,9 @@ const QString kLatest = QStringLiteral(
     "SELECT [DATA], [HORA], [PERIODE], [MODE] FROM [QSO] WHERE [ID LLISTA] = ? "
     "ORDER BY [DATA] DESC, [HORA] DESC LIMIT 1");
 const QString kHighestSerial = QStringLiteral("SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?");
+const QString kBlankQso = QStringLiteral(
+    "SELECT [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] WHERE [ID] = ?");
+const QString kAnyQso = QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? LIMIT 1");
 const QString kFlagOperators =
     QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?");
 
@@ -126,23 +130,73 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
     return row;
 }
 
+bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QString& locator)
+{
+    return indicatiu.trimmed().isEmpty() && controlRebut.trimmed().isEmpty() && locator.trimmed().isEmpty();
+}
+
+bool blankQsoStored(const Database& contest, qint64 id)
+{
+    const QList<QSqlRecord> rows = contest.select(kBlankQso, {id});
+    return !rows.isEmpty()
+           && isBlankQso(rows.first().value(0).toString(), rows.first().value(1).toString(),
+                         rows.first().value(2).toString());
+}
+
+void NouQSO(const LogSession& session, QsoGridModel& model)
+{
+    bool written = false;
+    session.db().transaction([&] {
+        if (session.db().scalar(kAnyQso, {session.idLlista()}).isNull()) {
+            model.addRecord(session.firstQsoValues());
+            written = true;
+        }
+    });
+    if (!written)
+        model.requery();
+}
+
+namespace {
+
+// Runs `step` waiting at most `ms` for a file another station holds, then
+// gives the connection its own patience back.
+template <class F>
+void withPatience(const Database& db, int ms, F&& step)
+{
+    const QVariant patience = db.scalar(QStringLiteral("PRAGMA busy_timeout"));
+    db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+    const auto restore = qScopeGuard([&] {
+        try {
+            db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(patience.toInt()));
+        } catch (const DbError&) {
+        }
+    });
+    step();
+}
+
+}  // namespace
+
 bool flagOtherOperators(const QString& usuari, int idLlista)
 {
     try {
         const Database db = Database::open(QStringLiteral("Extres.mdb"));
         // A refresh request is not worth the operator's wait on a busy file.
-        const QVariant patience = db.scalar(QStringLiteral("PRAGMA busy_timeout"));
-        db.scalar(QStringLiteral("PRAGMA busy_timeout = 150"));
-        const auto restore = qScopeGuard([&] {
-            try {
-                db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(patience.toInt()));
-            } catch (const DbError&) {
-            }
-        });
-        db.exec(kFlagOperators, {usuari, idLlista});
+        withPatience(db, 150, [&] { db.exec(kFlagOperators, {usuari, idLlista}); });
         return true;
     } catch (const DbError&) {
         return false;
+    }
+}
+
+bool beginIfFree(const Database& db, int ms)
+{
+    try {
+        withPatience(db, ms, [&] { db.begin(); });
+        return true;
+    } catch (const DbError& e) {
+        if (e.heldByAnother())
+            return false;
+        throw;
     }
 }
 

@@ -15,6 +15,7 @@ namespace kx {
 
 class Database;
 class LogSession;
+class QsoGridModel;
 
 // Dates and times as the operator types them or the database holds them:
 // "4/7/26", "04-07-26", "04/07/2026", "2026-07-04"; "9:5", "09:05",
@@ -56,6 +57,22 @@ struct NewRow {
     QList<Notice> notices;
 };
 NewRow NovaFila(const LogSession& session, const NewRowInput& input);
+
+// A QSO not yet worked: no callsign, received exchange or locator, as a
+// list's first QSO is written before anyone logs into it.
+bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QString& locator);
+// QSO `id` is still stored and still blank: another station sharing the
+// folder may have logged into it, or dropped it, meanwhile.
+bool blankQsoStored(const Database& contest, qint64 id);
+
+// `NouQSO`: the list's first QSO, written only while the database holds
+// none: two stations opening an empty list at once share one, and the
+// grid reads the list again when the other station's came first.
+void NouQSO(const LogSession& session, QsoGridModel& model);
+
+// Begins a write on `db` unless another station holds the file longer than
+// `ms`: false then, and nothing begun. The caller commits or rolls back.
+bool beginIfFree(const Database& db, int ms);
 
 // Tells the other operators of the list to refresh their view of it. The
 // request waits only a moment for Extres.mdb: false when another station

@@ -34,7 +34,8 @@ void registerOperator(const QString& usuari, int idLlista)
     const Database db = Database::open(kExtres);
     db.transaction([&] {
         if (db.scalar(kHasOperator, {usuari}).toInt() == 0) {
-            const QDateTime now = ProgramClock::now();
+            // The clock the other stations age `Control` on (station/Operators).
+            const QDateTime now = ProgramClock::computerNow();
             db.exec(kAddOperator, {usuari, now, now});
         }
         db.exec(kOperatorList, {idLlista, usuari});

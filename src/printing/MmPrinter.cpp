@@ -1,5 +1,7 @@
 #include "printing/MmPrinter.h"
 
+#include "shell/OutputFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -55,7 +57,8 @@ std::shared_ptr<PrintOutput> PrintOutput::ask(QWidget* parent)
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         int n = 1;
-        while (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("doc-%1.pdf").arg(n, 3, 10, QLatin1Char('0')))))
+        // A link counts as taken, even one to nothing: no document goes through it.
+        while (pathTaken(QDir(folder).filePath(QStringLiteral("doc-%1.pdf").arg(n, 3, 10, QLatin1Char('0')))))
             ++n;
         auto out = pdf(QDir(folder).filePath(QStringLiteral("doc-%1.pdf").arg(n, 3, 10, QLatin1Char('0'))));
         out->pdfInFolder_ = true;
@@ -99,7 +102,7 @@ void PrintOutput::beginJob()
             int n = 1;
             do {
                 file = info.dir().filePath(QStringLiteral("doc-%1.pdf").arg(n++, 3, 10, QLatin1Char('0')));
-            } while (QFileInfo::exists(file) || files_.contains(file));
+            } while (pathTaken(file) || files_.contains(file));
         } else {
             const QString suffix = info.suffix().isEmpty() ? QStringLiteral("pdf") : info.suffix();
             file = info.dir().filePath(QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(jobs_).arg(suffix));

@@ -56,4 +56,24 @@ QVariant SenseNul(const QVariant& Valor)
     return Valor.isNull() ? QVariant(QString()) : Valor;
 }
 
+QString htmlText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        default:
+            if (c.unicode() > 0xFF)
+                out += QStringLiteral("&#%1;").arg(c.unicode());
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace kx

@@ -17,6 +17,10 @@ namespace kx {
 // give no piece. A width below 2 counts as 2.
 QStringList PartirLinies(const QString& Text, double Amplada, const QString& Mode);
 
+// A database text made safe inside HTML; characters ISO-8859-1 cannot hold
+// become numeric references.
+QString htmlText(const QString& text);
+
 // A database value with no value (Null) as the empty text; any other value
 // as it is.
 QVariant SenseNul(const QVariant& Valor);

@@ -1,7 +1,9 @@
 #include "station/ChatPanel.h"
 
+#include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "log/WaitingWrites.h"
 #include "schema/Database.h"
 #include "shell/ProgramState.h"
 
@@ -105,15 +107,22 @@ void ChatPanel::send()
 
 void ChatPanel::readLogAgain()
 {
+    if (const LogEntry* entry = LogEntry::of(log_); entry && entry->writes() && entry->writes()->waiting()) {
+        // Reading the list again would drop the QSO that waits its turn: once it is stored.
+        connect(entry->writes(), &WaitingWrites::done, this, &ChatPanel::readLogAgain, Qt::SingleShotConnection);
+        return;
+    }
     QTableView* grid = log_.grid();
     QsoGridModel* qsos = log_.qsos();
     const int column = grid->hasFocus() ? grid->currentIndex().column() : -1;
     const int row = grid->currentIndex().row();
     const qint64 id = row >= 0 && row < qsos->count() ? qsos->record(row).value(QStringLiteral("ID")).toLongLong() : 0;
+    const bool newQso = log_.isNewQsoRow(row);
     qsos->requery();
     log_.refreshTotals();
     log_.refreshFigures();
-    const int back = id == 0 ? qsos->count() : qsos->rowOfId(id);
+    // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.
+    const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);
     const int at = back >= 0 ? back : qsos->count();
     grid->setCurrentIndex(qsos->index(at, qMax(0, column >= 0 ? column : grid->currentIndex().column())));
     if (column >= 0)

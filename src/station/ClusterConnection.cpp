@@ -69,7 +69,7 @@ void ClusterConnection::onReadyRead()
     if (data.isEmpty())
         return;
     received_ += double(data.size());
-    emit received(QString::fromLatin1(data), data.size());
+    emit received(data);
 }
 
 void ClusterConnection::onBytesWritten(qint64 bytes)

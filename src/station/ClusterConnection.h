@@ -36,8 +36,8 @@ public:
 
 signals:
     void opened();
-    // Text from the node (as Latin-1) and the number of bytes it came in.
-    void received(const QString& text, qint64 bytes);
+    // Bytes from the node, as they came.
+    void received(const QByteArray& data);
     void countersChanged();
     // The connection ended: closed by either side or lost.
     void closed();

@@ -108,11 +108,13 @@ ClusterPanel::ClusterPanel(LogWindow& log, QWidget* page)
         connect(box, &QLineEdit::textChanged, this, &ClusterPanel::enableConnect);
     connect(command6_, &QPushButton::clicked, this, &ClusterPanel::connectOrDisconnect);
     connect(command4_, &QPushButton::clicked, this, &ClusterPanel::sendCommand);
+    // Enter in the command box sends, as "Enviar" does, and like it only while connected.
+    connect(text5_, &QLineEdit::returnPressed, command4_, &QPushButton::click);
     connect(command7_, &QPushButton::clicked, this, &ClusterPanel::sendSpot);
     connect(list1_, &QListWidget::itemChanged, this, &ClusterPanel::sendFilter);
 
     connect(connection_, &ClusterConnection::opened, this, &ClusterPanel::onOpened);
-    connect(connection_, &ClusterConnection::received, this, [this](const QString& text) { onReceived(text); });
+    connect(connection_, &ClusterConnection::received, this, &ClusterPanel::onReceived);
     connect(connection_, &ClusterConnection::countersChanged, this, &ClusterPanel::showCounters);
     connect(connection_, &ClusterConnection::closed, this, &ClusterPanel::showDisconnected);
     connect(connection_, &ClusterConnection::failed, this,
@@ -180,11 +182,11 @@ void ClusterPanel::onOpened()
             QStringLiteral("No s'ha pogut escriure Telnet.dat"), QStringLiteral("Cluster"), QStringLiteral("Cluster"));
 }
 
-void ClusterPanel::onReceived(const QString& text)
+void ClusterPanel::onReceived(const QByteArray& data)
 {
     showCounters();
     QString added;
-    if (screen_.append(text, &added)) {
+    if (screen_.append(data, &added)) {
         text4_->setPlainText(screen_.text());
     } else {
         QTextCursor end(text4_->document());

@@ -38,7 +38,7 @@ private:
     void enableConnect();
     void connectOrDisconnect();
     void onOpened();
-    void onReceived(const QString& text);
+    void onReceived(const QByteArray& data);
     void onFailed(int error, const QString& reason);
     void showDisconnected();
     void showCounters();

@@ -89,27 +89,158 @@ bool rememberClusterEndpoint(const QString& host, const QString& port)
     return f.commit();
 }
 
-QString ClusterScreen::clean(const QString& received)
+namespace {
+
+// The length of the UTF-8 character that `lead` begins, and the range its
+// second byte must lie in (which rules out overlong forms, surrogates and
+// code points past U+10FFFF); 0 when `lead` begins none.
+struct Utf8Lead {
+    int length = 0;
+    uchar low = 0x80, high = 0xbf;
+};
+
+Utf8Lead utf8Lead(uchar lead)
 {
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return {2};
+    if (lead == 0xe0)
+        return {3, 0xa0, 0xbf};
+    if (lead == 0xed)
+        return {3, 0x80, 0x9f};
+    if (lead >= 0xe1 && lead <= 0xef)
+        return {3};
+    if (lead == 0xf0)
+        return {4, 0x90, 0xbf};
+    if (lead >= 0xf1 && lead <= 0xf3)
+        return {4};
+    if (lead == 0xf4)
+        return {4, 0x80, 0x8f};
+    return {};
+}
+
+bool isC1StringStart(char32_t c)
+{
+    return c == 0x90 || c == 0x98 || c == 0x9d || c == 0x9e || c == 0x9f;  // DCS SOS OSC PM APC
+}
+
+}  // namespace
+
+QString ClusterScreen::clean(const QByteArray& received)
+{
+    const QByteArray bytes = pending_ + received;
+    pending_.clear();
     QString out;
-    out.reserve(received.size());
-    for (const QChar c : received) {
-        const bool cr = c == u'\r';
-        if (c == u'\n') {
-            // The LF of a CR LF: the CR already ended the line.
-            if (!lastWasCr_)
-                out += u'\n';
-        } else if (cr) {
-            out += u'\n';
-        } else if (c == u'\t' || (c.unicode() >= 0x20 && c.unicode() != 0x7f)) {
-            out += c;
+    out.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = uchar(bytes.at(i));
+        const Utf8Lead lead = utf8Lead(b);
+        if (lead.length == 0) {
+            take(b, out);  // ASCII, or a byte read as Latin-1
+            ++i;
+            continue;
         }
-        lastWasCr_ = cr;
+        char32_t c = b & (0xff >> (lead.length + 1));
+        int k = 1;
+        for (; k < lead.length && i + k < n; ++k) {
+            const uchar next = uchar(bytes.at(i + k));
+            if (next < (k == 1 ? lead.low : 0x80) || next > (k == 1 ? lead.high : 0xbf))
+                break;
+            c = (c << 6) | (next & 0x3f);
+        }
+        if (k == lead.length) {
+            take(c, out);
+            i += k;
+        } else if (i + k == n) {
+            pending_ = bytes.mid(i);  // the rest of the character comes next
+            break;
+        } else {
+            take(b, out);
+            ++i;
+        }
     }
     return out;
 }
 
-bool ClusterScreen::append(const QString& received, QString* added)
+void ClusterScreen::take(char32_t c, QString& out)
+{
+    constexpr char32_t kEsc = 0x1b, kBel = 0x07, kCsi = 0x9b, kSt = 0x9c;
+    switch (escape_) {
+    case Escape::None:
+        break;
+    case Escape::Esc:
+        if (c == u'[') {
+            escape_ = Escape::Csi;
+        } else if (c == u']' || c == u'P' || c == u'X' || c == u'^' || c == u'_') {
+            escape_ = Escape::String;
+        } else if (c >= 0x20 && c <= 0x2f) {
+            escape_ = Escape::EscIntermediate;
+        } else if (c >= 0x30 && c <= 0x7e) {
+            escape_ = Escape::None;
+        } else if (c != kEsc) {
+            break;  // no sequence after all: the character stands
+        }
+        return;
+    case Escape::EscIntermediate:
+        if (c >= 0x20 && c <= 0x2f)
+            return;
+        if (c >= 0x30 && c <= 0x7e) {
+            escape_ = Escape::None;
+            return;
+        }
+        break;
+    case Escape::Csi:
+        if (c >= 0x20 && c <= 0x3f)
+            return;
+        if (c >= 0x40 && c <= 0x7e) {
+            escape_ = Escape::None;
+            return;
+        }
+        break;
+    case Escape::StringEsc:
+        if (c == u'\\') {
+            escape_ = Escape::None;
+            return;
+        }
+        escape_ = Escape::Esc;
+        take(c, out);
+        return;
+    case Escape::String:
+        // A line end closes an unended string too, so that it cannot swallow the spots after it.
+        if (c == kBel || c == kSt) {
+            escape_ = Escape::None;
+            return;
+        }
+        if (c == kEsc) {
+            escape_ = Escape::StringEsc;
+            return;
+        }
+        if (c != u'\r' && c != u'\n')
+            return;
+        break;
+    }
+    escape_ = Escape::None;
+
+    const bool cr = c == u'\r';
+    if (c == kEsc) {
+        escape_ = Escape::Esc;
+    } else if (c == kCsi) {
+        escape_ = Escape::Csi;
+    } else if (isC1StringStart(c)) {
+        escape_ = Escape::String;
+    } else if (c == u'\n') {
+        // The LF of a CR LF: the CR already ended the line.
+        if (!lastWasCr_)
+            out += u'\n';
+    } else if (cr) {
+        out += u'\n';
+    } else if (c == u'\t' || (c >= 0x20 && c != 0x7f && !(c >= 0x80 && c <= 0x9f))) {
+        out += QString::fromUcs4(&c, 1);
+    }
+    lastWasCr_ = cr;
+}
+
+bool ClusterScreen::append(const QByteArray& received, QString* added)
 {
     const QString more = clean(received);
     if (added)

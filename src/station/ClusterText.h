@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -42,25 +43,34 @@ std::optional<ClusterEndpoint> lastClusterEndpoint();
 // Replaces the file with host ":" port and CR LF; false when it cannot be written.
 bool rememberClusterEndpoint(const QString& host, const QString& port);
 
-// What the node sent, as it is shown: control characters other than tab and
-// line ends removed (a node's bell among them), CR LF or a lone CR read as
-// one line end, and only the latest text kept once it grows past a cap.
+// What the node sent, as it is shown. Bytes are read as UTF-8, and a byte
+// that does not begin a valid UTF-8 character as Latin-1, so both kinds of
+// node read right. Escape sequences (ESC or 8-bit CSI and what they carry)
+// go whole, and so do the other control characters, C1 included; tab stays,
+// and CR LF or a lone CR is one line end. A character or a sequence cut
+// between two arrivals is taken whole with the next. Only the latest text
+// is kept once it grows past a cap.
 class ClusterScreen {
 public:
     static constexpr int kDefaultCap = 200000;
     explicit ClusterScreen(int cap = kDefaultCap) : cap_(cap) {}
 
     // The text to add at the end of what is shown, line ends as "\n".
-    QString clean(const QString& received);
-    // Adds received text; true when older text was dropped from the start
-    // (the whole text is to be shown again), false when `clean` of it was
+    QString clean(const QByteArray& received);
+    // Adds received bytes; true when older text was dropped from the start
+    // (the whole text is to be shown again), false when `clean` of them was
     // simply added at the end.
-    bool append(const QString& received, QString* added = nullptr);
+    bool append(const QByteArray& received, QString* added = nullptr);
     const QString& text() const { return text_; }
 
 private:
+    enum class Escape { None, Esc, EscIntermediate, Csi, String, StringEsc };
+    void take(char32_t c, QString& out);
+
     int cap_;
     QString text_;
+    QByteArray pending_;  // the start of a UTF-8 character still to come
+    Escape escape_ = Escape::None;
     bool lastWasCr_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QTime>
 #include <QTimer>
@@ -88,6 +90,11 @@ void SpeakerPlayer::play(const QString& path)
 void SpeakerPlayer::stop()
 {
     sound_.reset();
+}
+
+bool SpeakerPlayer::hasOutput() const
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
 }
 
 QtScheduler::QtScheduler()

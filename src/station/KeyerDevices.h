@@ -38,6 +38,8 @@ public:
     virtual void play(const QString& path) = 0;
     // Silences whatever is playing.
     virtual void stop() = 0;
+    // Whether the computer has a sound output to play on at all.
+    virtual bool hasOutput() const = 0;
 };
 
 // The keyer's timers, by role; each repeats at its interval until stopped,
@@ -83,6 +85,7 @@ public:
     ~SpeakerPlayer() override;
     void play(const QString& path) override;
     void stop() override;
+    bool hasOutput() const override;
 
 private:
     std::unique_ptr<QSoundEffect> sound_;
@@ -154,6 +157,9 @@ public:
     RecordingPlayer(const KeyerScheduler& clock, QList<KeyerEvent>& events) : clock_(clock), events_(events) {}
     void play(const QString& path) override;
     void stop() override;
+    bool hasOutput() const override { return !noOutput; }
+    // The computer has no sound device, as a server without a sound card.
+    bool noOutput = false;
 
 private:
     const KeyerScheduler& clock_;

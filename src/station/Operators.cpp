@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace kx::station {
 
 namespace {
@@ -36,6 +38,17 @@ qint64 steadyNow()
     return timer.elapsed();
 }
 
+// How old a stored sign of life is at `now`; nothing when it cannot be read,
+// which is never taken for a station gone.
+std::optional<qint64> ageMs(const QVariant& control, const QDateTime& now)
+{
+    const QDate date = dateFromDb(control);
+    const QTime time = timeFromDb(control);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).msecsTo(now);
+}
+
 bool purge(const Database& db, const QString& name, const QVariant& control)
 {
     bool gone = false;
@@ -51,9 +64,14 @@ bool purge(const Database& db, const QString& name, const QVariant& control)
 
 Operators::Operators(Elapsed elapsed) : elapsed_(elapsed ? std::move(elapsed) : Elapsed(&steadyNow)) {}
 
+QDateTime Operators::signOfLifeClock()
+{
+    return ProgramClock::computerNow();
+}
+
 bool Operators::heartbeat(const QString& usuari, int idLlista)
 {
-    return Database::open(kExtres).exec(kHeartbeat, {ProgramClock::now(), idLlista, usuari}) > 0;
+    return Database::open(kExtres).exec(kHeartbeat, {signOfLifeClock(), idLlista, usuari}) > 0;
 }
 
 Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
@@ -61,6 +79,7 @@ Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
     const Database db = Database::open(kExtres);
     Poll p;
     const qint64 now = elapsed_();
+    const QDateTime clock = signOfLifeClock();
     QHash<QString, std::pair<QString, qint64>> seen;
     for (const QSqlRecord& row : db.select(kOperators)) {
         const QString name = row.value(0).toString();
@@ -73,7 +92,9 @@ Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
         auto last = seen_.value(name, {control.toString(), now});
         if (last.first != control.toString())
             last = {control.toString(), now};
-        if (now - last.second > kGoneAfterMs && purge(db, name, control)) {
+        const std::optional<qint64> age = ageMs(control, clock);
+        const bool old = (age && *age > kGoneAfterMs) || now - last.second > kGoneAfterMs;
+        if (old && purge(db, name, control)) {
             --p.count;
             continue;
         }

@@ -12,8 +12,12 @@ namespace kx::station {
 
 // The operators' side of the shared Extres.mdb, as one open log sees it:
 // the sign of life, the poll of Usuaris and Chat, and sending messages. A
-// station is judged gone when its `Control` has not changed for five
-// minutes of this station's clock, so two computers' clocks never meet.
+// station is judged gone when its `Control` is more than 0.0035 day old.
+// `Control` is written and aged on the computer's clock as corrected to the
+// server's, which every station of the folder shares; the program clock's
+// offset is left out, so setting it never makes the live stations look gone.
+// A `Control` ahead of that clock (a station whose clock could not be set)
+// still goes once it has stood still for as long on this station's clock.
 class Operators {
 public:
     // Milliseconds of a clock that only goes forward; tests pass their own.
@@ -21,6 +25,9 @@ public:
     static constexpr qint64 kGoneAfterMs = 302400;  // 0.0035 day
 
     explicit Operators(Elapsed elapsed = {});
+
+    // The clock `Control` is written and aged on.
+    static QDateTime signOfLifeClock();
 
     // The sign of life: renews `Control` and the list of the operator's row;
     // false when there is no row (the search view, or a row purged).

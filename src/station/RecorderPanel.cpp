@@ -3,6 +3,7 @@
 #include "log/LogWindow.h"
 #include "schema/ProgramFolder.h"
 #include "shell/Messages.h"
+#include "shell/OutputFiles.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "station/ContestRecorder.h"
@@ -233,11 +234,11 @@ bool RecorderPanel::startFile(const QDateTime& at)
 {
     // This station's own folder, never a connected share, where another
     // station's file of the same second has the same name; a name taken
-    // already gets the next copy number.
+    // already (a link too, even one to nothing) gets the next copy number.
     const QDir folder(ProgramFolder::ownPath());
     folder.mkpath(QStringLiteral("MP3"));
     QString name;
-    for (int copy = 1; name.isEmpty() || QFileInfo::exists(folder.filePath(QStringLiteral("MP3/") + name)); ++copy)
+    for (int copy = 1; name.isEmpty() || pathTaken(folder.filePath(QStringLiteral("MP3/") + name)); ++copy)
         name = recordingFileName(at, combo_[2]->currentText(), copy);
     recorder_->SetOutputFileName(folder.filePath(QStringLiteral("MP3/") + name));
     showFile(name);

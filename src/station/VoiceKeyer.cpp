@@ -26,6 +26,10 @@ void VoiceKeyer::CridarLloro(const QString& path)
     so_ = settings();
     if (!so_)
         return;
+    if (!player_.hasOutput()) {
+        emit noSoundOutput();
+        return;
+    }
     if (!port_.isOpen()) {
         bool number = false;
         const int com = so_->com.toInt(&number);

@@ -49,6 +49,9 @@ signals:
     void endedWithoutRepeat();
     // The serial port could not be opened; nothing was transmitted.
     void portFailed(const QString& reason);
+    // There is no sound output to play the message on; the transmitter was
+    // not keyed, since it would go on the air with a silent carrier.
+    void noSoundOutput();
 
 private:
     void tick(KeyerTimer timer);

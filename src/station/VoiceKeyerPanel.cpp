@@ -84,6 +84,13 @@ VoiceKeyerPanel::VoiceKeyerPanel(LogWindow& log)
             QStringLiteral("Voice Keyer"));
         later(Toggle::Stop);
     });
+    connect(keyer_, &VoiceKeyer::noSoundOutput, this, [this] {
+        say(&log_, MsgIcon::Exclamation,
+            QStringLiteral("No hay salida de sonido: el mensaje no se puede emitir y el transmisor no se activa."),
+            QStringLiteral("No hi ha sortida de so: el missatge no es pot emetre i el transmissor no s'activa."),
+            QStringLiteral("Voice Keyer"), QStringLiteral("Voice Keyer"));
+        later(Toggle::Stop);
+    });
 }
 
 VoiceKeyerPanel::~VoiceKeyerPanel()

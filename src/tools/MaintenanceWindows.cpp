@@ -145,8 +145,9 @@ bool CompactionWindow::compact()
     // Other stations may log into this folder; their log windows keep
     // writing while the file is compacted, so wait until they are closed.
     try {
+        // On the clock the stations write their sign of life with.
         const QStringList others = operatorsAtWork(Database::open(QStringLiteral("Extres.mdb")), state().UsuariXarxa,
-                                                   ProgramClock::now());
+                                                   ProgramClock::computerNow());
         if (!others.isEmpty()) {
             const QString names = others.join(QStringLiteral(", "));
             refuse(this,

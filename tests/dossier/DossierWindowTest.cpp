@@ -17,10 +17,13 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kx;
 using kx::test::ContestBuilder;
@@ -185,6 +188,120 @@ TEST_F(DossierWindowTest, WritesOnePagePerTickedListWithItsPictures)
     }
     EXPECT_FALSE(ProgramFolder::exists("KXMapa.JPG"));
     EXPECT_FALSE(ProgramFolder::exists("KXGraf.JPG"));
+}
+
+// The user's own files beside a page, named as the page's pictures and
+// background, are replaced only after the same question as the page: a No
+// leaves every one of them, and the page, as they were.
+TEST_F(DossierWindowTest, FilesBesideThePageAreReplacedOnlyAfterAsking)
+{
+    for (const char* name : {"EUROPA.gif", "SPAIN.GIF"})
+        QFile::copy(QStringLiteral(":/kx/shipped/") + name, folder.file(name));
+    QFile fondo(ProgramFolder::file("fondo.jpg"));
+    ASSERT_TRUE(fondo.open(QIODevice::WriteOnly));
+    fondo.write("jpeg");
+    fondo.close();
+    const QStringList mine = {"pagina1.jpg", "pagina2.jpg", "fondo.jpg"};
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool replaced;
+    };
+    for (const Case& c : {Case{QMessageBox::No, false}, Case{QMessageBox::Yes, true}}) {
+        SCOPED_TRACE(c.replaced);
+        QTemporaryDir out;
+        for (const QString& name : mine) {
+            QFile f(out.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the user's own");
+        }
+        const dossier::PageAsker before =
+            dossier::setPageAsker([&](QWidget*, const QString&, const QString&) { return out.filePath("pagina.htm"); });
+        MessageSink* sink = setMessageSink(nullptr);
+        QStringList asked, told;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(20, answer);
+                return;
+            }
+            if (box->button(QMessageBox::Yes)) {
+                asked << box->text();
+                box->button(c.answer)->click();
+            } else {
+                told << box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            QTimer::singleShot(0, answer);
+        };
+        {
+            DossierWindow w;
+            w.show();
+            tick(w, 1);
+            QTimer::singleShot(0, answer);
+            test::clickAt(w.findChild<QPushButton*>("Command3"));
+            w.close();
+        }
+        setMessageSink(sink);
+        dossier::setPageAsker(before);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first(), "Ya existe " + out.filePath("pagina1.jpg") + QString::fromUtf8(". ¿Desea reemplazarlo?"));
+        EXPECT_EQ(asked.size(), c.replaced ? 3 : 1);
+        EXPECT_EQ(told, QStringList{c.replaced ? QString::fromUtf8("Página Web creada") : QString("!!!!!!!")});
+        for (const QString& name : mine) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(QFileInfo(out.filePath(name)).size() != 14, c.replaced);
+        }
+        EXPECT_EQ(QFile::exists(out.filePath("pagina.htm")), c.replaced);
+    }
+}
+
+// A link to nothing at the page's name gets the question the dialog gives an
+// existing page, and the page never goes through it.
+TEST_F(DossierWindowTest, ALinkAtThePagesNameIsAskedAboutAndNeverWrittenThrough)
+{
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes);
+        QTemporaryDir out, elsewhere;
+        const QString page = out.filePath("pagina.htm");
+        ASSERT_TRUE(QFile::link(elsewhere.filePath("victim.htm"), page));
+        const dossier::PageAsker before =
+            dossier::setPageAsker([&](QWidget*, const QString&, const QString&) { return page; });
+        MessageSink* sink = setMessageSink(nullptr);
+        QStringList asked;
+        std::function<void()> respond = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(20, respond);
+                return;
+            }
+            const bool question = box->button(QMessageBox::Yes);
+            if (question)
+                asked << box->text();
+            box->button(question ? answer : QMessageBox::Ok)->click();
+            if (question && answer == QMessageBox::Yes)
+                QTimer::singleShot(0, respond);
+        };
+        {
+            DossierWindow w;
+            w.show();
+            tick(w, 1);
+            for (const char* picture : {"Check5", "Check7"}) {
+                auto* box = w.findChild<QCheckBox*>(picture);
+                if (box->isChecked())
+                    test::clickAt(box, QPoint(6, box->height() / 2));
+            }
+            QTimer::singleShot(0, respond);
+            test::clickAt(w.findChild<QPushButton*>("Command3"));
+            w.close();
+        }
+        setMessageSink(sink);
+        dossier::setPageAsker(before);
+        EXPECT_EQ(asked, QStringList{"Ya existe " + page + QString::fromUtf8(". ¿Desea reemplazarlo?")});
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        EXPECT_EQ(QFileInfo(page).isSymLink(), answer == QMessageBox::No);
+        EXPECT_EQ(QFileInfo(page).isFile(), answer == QMessageBox::Yes);
+    }
 }
 
 TEST_F(DossierWindowTest, TheHeadingShowsTheContestsNameAsItStands)

@@ -279,4 +279,78 @@ TEST_F(DossierFixture, APageOfAFreshInstallationHasItsBackgroundBesideIt)
     EXPECT_FALSE(QImage::fromData(copied, "JPG").isNull());
 }
 
+// What a page would replace beside it: its pictures, and a background that
+// is not the program's own, a link of either kind included.
+TEST_F(DossierFixture, TheFilesAPageWouldReplace)
+{
+    QFile fondo(ProgramFolder::file("fondo.jpg"));
+    ASSERT_TRUE(fondo.open(QIODevice::WriteOnly));
+    fondo.write("background");
+    fondo.close();
+    struct Case {
+        const char* name;
+        QStringList present;        // files beside the page, "the user's"
+        QByteArray background;      // fondo.jpg beside the page; "" for none, "link" for a dangling link
+        bool chart;
+        QStringList replaced;
+    };
+    const QList<Case> cases = {
+        {"nothing there", {}, "", true, {}},
+        {"both pictures", {"sum1.jpg", "sum2.jpg"}, "", true, {"sum1.jpg", "sum2.jpg"}},
+        {"the map alone is made", {"sum1.jpg", "sum2.jpg"}, "", false, {"sum1.jpg"}},
+        {"the same background", {}, "background", true, {}},
+        {"another background", {}, "mine", true, {"fondo.jpg"}},
+        {"a dangling link", {}, "link", true, {"fondo.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        for (const QString& name : c.present) {
+            QFile f(out.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the user's");
+        }
+        if (c.background == "link") {
+            ASSERT_TRUE(QFile::link(out.filePath("gone"), out.filePath("fondo.jpg")));
+        } else if (!c.background.isEmpty()) {
+            QFile f(out.filePath("fondo.jpg"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.background);
+        }
+        Sections sections;
+        sections.chart = c.chart;
+        QStringList expected;
+        for (const QString& name : c.replaced)
+            expected << out.filePath(name);
+        EXPECT_EQ(filesReplaced(pagePath(out.filePath("Sum.htm")), sections), expected);
+    }
+}
+
+// A link standing at the page's name, to nothing or to a file elsewhere, is
+// replaced by the page itself: the page is never written through it.
+TEST_F(DossierFixture, APageIsNeverWrittenThroughALink)
+{
+    for (const bool targetExists : {false, true}) {
+        SCOPED_TRACE(targetExists);
+        QTemporaryDir out, elsewhere;
+        const QString target = elsewhere.filePath("victim.htm");
+        if (targetExists) {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("the user's own");
+        }
+        const PagePath page = pagePath(out.filePath("resumen.htm"));
+        ASSERT_TRUE(QFile::link(target, page.path()));
+        QString error;
+        Sections none;
+        none.map = none.chart = false;
+        ASSERT_FALSE(writeWebPage(contestData(), listData(list), none, 0, page, {}, {}, &error).isEmpty())
+            << error.toStdString();
+        EXPECT_FALSE(QFileInfo(page.path()).isSymLink());
+        EXPECT_TRUE(readBytes(page.path()).contains("<body background=fondo.jpg "));
+        EXPECT_EQ(readBytes(target), targetExists ? QByteArray("the user's own") : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(target), targetExists);
+    }
+}
+
 }  // namespace

@@ -227,7 +227,7 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
     } cases[] = {
         {"empty.edi", QByteArray(), "empty.edi: "},
         {"binary.edi", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "binary.edi, línea 1"},
-        {"utf16.edi", QByteArray("\xFF\xFE[\0R\0", 6), "utf16.edi, línea 1"},
+        {"utf16.edi", QByteArray("\xFF\xFE[\0R\0", 6), "utf16.edi: "},
         {"truncated.edi", whole.left(whole.size() - 30), "truncated.edi, línea 12"},
         // Cut at a line end: the second of the two records promised is missing.
         {"cut.edi", whole.left(whole.lastIndexOf(good.toLatin1())), "cut.edi, línea 12: el fichero se acaba antes de tiempo"},
@@ -376,6 +376,67 @@ TEST(EdiImport, ReadsUtf8WithAByteOrderMarkAndEveryKindOfLineEnd)
         EXPECT_EQ(list.value("BANDA").toInt(), 144);
         EXPECT_EQ(list.value("QSOS").toInt(), 2);
         EXPECT_EQ(list.value("SUMAPUNTS").toInt(), 1112);
+    }
+}
+
+QByteArray utf16(const QByteArray& windows1252, bool bigEndian, bool mark)
+{
+    const QString text = fromWindows1252(windows1252);
+    QByteArray out;
+    if (mark)
+        out += bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+    }
+    return out;
+}
+
+// Logs as other contest programs write them: closed by their END line but
+// announcing a record more than they hold, mail lines before the header,
+// UTF-16 text. Each is taken with the records it holds.
+TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const QStringList recs{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;"),
+                           QStringLiteral("260704;1410;I1XYZ;2;599;002;579;101;;JN35TA;700;;N;;")};
+    const QByteArray plain = edi("OTHERS", "20260704;20260705", "144 MHz", recs);
+    QByteArray ended = plain;
+    ended.replace("[QSORecords;2]", "[QSORecords;3]");
+    ended += "[END; TACLog 5.2]\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* notice;  // what the import says of the file, "" for nothing
+    } cases[] = {
+        {"ended.edi", ended, "ended.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
+        {"mail.edi", "# EMAIL : ea3xyz@example.org\r\n# SUBJECT : log 144\r\n\r\n" + plain, ""},
+        {"utf16le.edi", utf16(plain, false, true), ""},
+        {"utf16be.edi", utf16(plain, true, true), ""},
+        {"utf16plain.edi", utf16(plain, false, false), ""},
+        {"utf16ended.edi", utf16(ended, false, true),
+         "utf16ended.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
+    };
+    const Database db = Database::open("Contest.mdb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir one;
+        const QString path = writeFile(one.path(), QString::fromLatin1(c.name), c.bytes);
+        const Imported i = importAll({path});
+        EXPECT_EQ(i.scan.files.first().error, QString());
+        ASSERT_EQ(i.out.errors, QStringList());
+        ASSERT_EQ(i.out.contests.size(), 1);
+        EXPECT_EQ(i.out.notices, c.notice[0] ? QStringList{QString::fromUtf8(c.notice)} : QStringList());
+        const int contest = i.out.contests.first();
+        EXPECT_EQ(db.scalar("SELECT [DENOMINACIO] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {contest}).toString(),
+                  "OTHERS (REG1TEST)");
+        const QList<QSqlRecord> qsos = db.select(
+            "SELECT [QSO].[INDICATIU] FROM [QSO] JOIN [Llistes] USING ([ID LLISTA]) WHERE [NUM CONTEST] = ? ORDER BY [HORA]",
+            {contest});
+        ASSERT_EQ(qsos.size(), 2);
+        EXPECT_EQ(qsos.at(0).value(0).toString(), "F6ABC");
+        EXPECT_EQ(qsos.at(1).value(0).toString(), "I1XYZ");
     }
 }
 

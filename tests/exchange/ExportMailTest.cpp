@@ -38,6 +38,30 @@ TEST(ExportMail, HtmlMessage)
     EXPECT_FALSE(m.body.contains('\r') || m.body.contains('\n'));
 }
 
+// List titles are stored text: inside the HTML body they are text, never markup.
+TEST(ExportMail, ListTitlesAreTextInTheHtmlBody)
+{
+    struct Case {
+        const char* title;
+        const char* html;
+    };
+    const Case cases[] = {
+        {"<b>EA3X</b> & <img src=x>", "&lt;b&gt;EA3X&lt;/b&gt; &amp; &lt;img src=x&gt;"},
+        {"\"144\" MHz", "&quot;144&quot; MHz"},
+        {"EA3XYZ 144", "EA3XYZ 144"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        test::ProgramFolderFixture folder;
+        test::ContestBuilder b;
+        b.list(test::List().title(QString::fromUtf8(c.title)));
+        const ExportSource src(b.db(), b.contest());
+        const QString pad(20, ' ');
+        EXPECT_TRUE(exportMailMessage(src, true, {}).body.contains(pad + QString::fromUtf8(c.html) + "<br>"));
+        EXPECT_TRUE(exportMailMessage(src, false, {}).body.contains(pad + QString::fromUtf8(c.title) + "\r\n"));
+    }
+}
+
 TEST(ExportMail, HandsTheMessageToTheMailClient)
 {
     FixtureContest f;

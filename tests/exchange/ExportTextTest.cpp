@@ -123,5 +123,46 @@ TEST(ExportText, RemovesAFileLeftUnfinished)
     EXPECT_THROW(ExportText(dir.filePath("missing/t.txt")), ExportError);
 }
 
+
+// Files several times the size of the write buffer, written straight and
+// through a part appended after its heading: every byte once, in order.
+TEST(ExportText, AFileLargerThanTheWriteBufferHoldsEveryLineOnce)
+{
+    struct Case {
+        const char* name;
+        int lines;
+        bool throughPart;
+    };
+    const Case cases[] = {{"straight", 20000, false}, {"appended part", 20000, true}, {"just past", 1600, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.txt");
+        QByteArray expected;
+        {
+            ExportText out(path);
+            (out << QLatin1StringView("heading")).endLine();
+            expected += "heading\r\n";
+            ExportText part = out.part();
+            ExportText& to = c.throughPart ? part : out;
+            for (int i = 0; i < c.lines; ++i) {
+                const QString line = QStringLiteral("line %1 of the log;").arg(i, 6, 10, QLatin1Char('0')) +
+                                     QString(i % 37, QLatin1Char('x'));
+                (to << line).endLine();
+                expected += line.toLatin1() + "\r\n";
+            }
+            if (c.throughPart)
+                out.append(std::move(part));
+            (out << QLatin1StringView("end")).endLine();
+            expected += "end\r\n";
+            out.finish();
+        }
+        ASSERT_GT(expected.size(), 1 << 16);
+        const QByteArray written = test::readBytes(path);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
+    }
+}
+
 }  // namespace
 }  // namespace kx

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolBar>
+
+#include <functional>
 
 namespace kx {
 namespace {
@@ -276,7 +279,7 @@ TEST_F(ExportWindowsTest, AdifDialogChoosesTheFileSetAndFieldSet)
     EXPECT_TRUE(child<QRadioButton>(d.get(), "Option4")->isChecked());
     type(child<QLineEdit>(d.get(), "Text1"), "all");
     click(child<QPushButton>(d.get(), "Command3"));
-    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero ALL.ADI"});
+    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero all.adi"});
     EXPECT_TRUE(test::readBytes(QDir(exportFolder).filePath("all.adi")).contains("<ADIF_VER:3>2.2\r\n"));
 
     messages.shown.clear();
@@ -286,10 +289,54 @@ TEST_F(ExportWindowsTest, AdifDialogChoosesTheFileSetAndFieldSet)
     click(child<QPushButton>(d.get(), "Command3"));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown.first().box.text,
-              "Se han generado los ficheros: \n\nBAND-EA3XYZ144.ADI\nBAND-EA3XYZ432CW.ADI\nBAND-EA3XYZ1296.ADI\n");
+              "Se han generado los ficheros: \n\nband-EA3XYZ144.adi\nband-EA3XYZ432CW.adi\nband-EA3XYZ1296.adi\n");
     const QByteArray plain = test::readBytes(QDir(exportFolder).filePath("band-EA3XYZ144.adi"));
     EXPECT_TRUE(plain.contains("<ADIF_VER:3>1.1\r\n"));
     EXPECT_FALSE(plain.contains("OWN_GRIDSQ"));
+}
+
+// The real message box that the next step shows: its text, answered with OK.
+QString nextBoxText(const std::function<void()>& step)
+{
+    MessageSink* before = setMessageSink(nullptr);
+    QString text;
+    QTimer::singleShot(0, [&text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    step();
+    setMessageSink(before);
+    settle();
+    return text;
+}
+
+TEST_F(ExportWindowsTest, AdifMessageNamesTheFilesAsWritten)
+{
+    state().Idioma = 1;
+    struct Case {
+        const char* name;
+        bool perList;
+        const char* message;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"capsetmana", false, "S'ha generat el fitxer capsetmana.adi", "capsetmana.adi"},
+        {"Band", true, "S'han generat els fitxers: \n\nBand-EA3XYZ144.adi\nBand-EA3XYZ432CW.adi\nBand-EA3XYZ1296.adi\n",
+         "Band-EA3XYZ144.adi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = dialog("ADIF");
+        if (c.perList)
+            click(child<QCheckBox>(d.get(), "Check1"));
+        type(child<QLineEdit>(d.get(), "Text1"), QString::fromLatin1(c.name));
+        const QString shown = nextBoxText([&d] { click(child<QPushButton>(d.get(), "Command3")); });
+        EXPECT_EQ(shown, QString::fromLatin1(c.message));
+        EXPECT_TRUE(QDir(exportFolder).entryList(QDir::Files).contains(QString::fromLatin1(c.file)));
+    }
 }
 
 TEST_F(ExportWindowsTest, ContestWithoutActiveLists)
@@ -306,7 +353,7 @@ TEST_F(ExportWindowsTest, ContestWithoutActiveLists)
     auto adif = dialog("ADIF");
     type(child<QLineEdit>(adif.get(), "Text1"), "none");
     click(child<QPushButton>(adif.get(), "Command3"));
-    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero NONE.ADI"});
+    EXPECT_EQ(texts(messages), QStringList{"Ok | Se ha generado el fichero none.adi"});
     EXPECT_TRUE(test::readBytes(QDir(exportFolder).filePath("none.adi")).endsWith("<EOH>\r\n"));
 }
 

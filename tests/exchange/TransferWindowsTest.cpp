@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <functional>
 #include <vector>
 
 namespace kx {
@@ -100,6 +103,57 @@ TEST(EdiImportWindow, ChosenFilesGiveOneEntryPerContestAndImportMakesItCurrent)
               "CONCURSO DE PRUEBA V-UHF (REG1TEST)");
     ASSERT_FALSE(sink.shown.isEmpty());
     EXPECT_EQ(sink.shown.last().box.text, QString::fromUtf8("Proceso de importación finalizado"));
+}
+
+// A log closed by its END line that announces a record more than it holds is
+// taken whole through the window, which says that the count differs.
+TEST(EdiImportWindow, ALogClosedByItsEndLineIsTakenAndItsCountNoted)
+{
+    FixtureContest f;
+    const QString path = exportEdi(f.source(), f.base(), {}).written.first();
+    QByteArray bytes = test::readBytes(path);
+    ASSERT_TRUE(bytes.contains("[QSORecords;5]"));
+    bytes.replace("[QSORecords;5]", "[QSORecords;6]");
+    bytes = "# EMAIL : ea3xyz@example.org\r\n" + bytes + "[END; other logger]\r\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    Chooser chooser({path});
+    EdiImportWindow w;
+    w.show();
+    click(child(&w, "Command1"));
+    ASSERT_EQ(w.list()->count(), 1);
+    click(child(&w, "Command6"));
+    MessageSink* before = setMessageSink(nullptr);
+    QStringList shown;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        shown << box->text();
+        box->button(QMessageBox::Ok)->click();
+        if (shown.size() < 2)
+            QTimer::singleShot(0, answer);
+    };
+    QTimer::singleShot(0, answer);
+    click(child(&w, "Command3"));
+    setMessageSink(before);
+    EXPECT_EQ(shown, (QStringList{QFileInfo(path).fileName() +
+                                      ": el fichero anuncia 6 QSO y contiene 5; se han importado los 5",
+                                  QString::fromUtf8("Proceso de importación finalizado")}));
+    const int contest = state().ConcursActual;
+    ASSERT_NE(contest, f.b.contest());
+    const QList<QSqlRecord> qsos = f.b.db().select(
+        "SELECT [QSO].[INDICATIU] FROM [QSO] JOIN [Llistes] USING ([ID LLISTA]) WHERE [NUM CONTEST] = ? "
+        "ORDER BY [QSO].[ID]",
+        {contest});
+    QStringList calls;
+    for (const QSqlRecord& r : qsos)
+        calls << r.value(0).toString();
+    EXPECT_EQ(calls, (QStringList{"F6ABC", "EA3BBB", "I1XYZ", "F6ABC", "EA3ZZZ"}));
 }
 
 TEST(TransferImportWindow, TickedContestsAreCopiedAndUnticked)

@@ -476,6 +476,8 @@ TEST_F(LogToolbarTest, ToolWindowsOpenByTheirRegisteredNames)
     list = contest.list();
     contest.qso(list, Qso());
     auto w = open();
+    // INFO speaks of the QSO under the cursor; the log opens on the new one.
+    w->grid()->setCurrentIndex(w->qsos()->index(0, w->qsos()->columnOf("INDICATIU")));
     struct Case {
         const char* key;
         const char* name;

@@ -6,6 +6,7 @@
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WindowCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -491,6 +492,80 @@ TEST_F(LogWindowTest, TheScoreStaysInSightWhateverTabIsChosen)
             }
         }
         EXPECT_FALSE(text(*w, 4).isEmpty());
+        w->close();
+    }
+}
+
+// Totals of a list are stored as 32-bit numbers: every figure label holds
+// ten digits whole, at the designed size, and the average distance the
+// longest one on Earth.
+TEST_F(LogWindowTest, EveryFigureShowsTheLargestTotalWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<int(ContestBuilder&)> make;
+        std::vector<std::pair<int, const char*>> shown;  // label, text
+    };
+    const std::vector<Case> cases = {
+        {"a score of fifty million",
+         [](ContestBuilder& c) {
+             c.method(1).multipliers(1).repeatMultipliers(2);
+             const int l = c.list();
+             c.qso(l, Qso().call("EA3AAA").points(1703768).key("JN01").locator("JN01AA").qrb(1703));
+             c.qso(l, Qso().call("EA3BBB").points(24765677).key("JN02").locator("JN02AA").qrb(20));
+             return l;
+         },
+         {{2, "26,469,445"}, {3, "2"}, {4, "52,938,890"}}},
+        {"the largest totals and distances",
+         [](ContestBuilder& c) {
+             c.method(1).multipliers(1).repeatMultipliers(2);
+             const int l = c.list();
+             c.qso(l, Qso().call("EA3AAA").points(qint64(4999999999)).key("RR99").locator("RR99XX").qrb(20038));
+             c.qso(l, Qso().call("EA3BBB").points(qint64(5000000000)).key("RR99").locator("RR99XX").qrb(20038));
+             return l;
+         },
+         {{2, "9,999,999,999"}, {4, "9,999,999,999"}, {16, "20,038"}, {19, "RR99XX, 20,038 Kms."}}},
+        {"both panels of a two-part list",
+         [](ContestBuilder& c) {
+             c.code(6).method(2).pointsPerQso(1).multipliers(4);
+             const int l = c.list(List().mode("FM"));
+             c.qso(l, Qso().call("EA3AAA").points(1).mode("FM"));
+             c.db().exec(QStringLiteral("UPDATE [Llistes] SET [SUMAPUNTS] = 2147483647, [MULTIPLICADORS] = 2147483647, "
+                                        "[PUNTUACIO FINAL] = 2147483647, [SUMAPUNTS2] = 9999999999, "
+                                        "[MULTIPLICADORS2] = 9999999999, [PUNTUACIO FINAL2] = 9999999999 "
+                                        "WHERE [ID LLISTA] = ?"),
+                         {l});
+             return l;
+         },
+         {{2, "2,147,483,647"}, {3, "2147483647"}, {4, "2,147,483,647"}, {10, "9,999,999,999"},
+          {9, "9999999999"}, {8, "9,999,999,999"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramFolderFixture caseFolder;
+        ContestBuilder builder;
+        contest = builder;
+        const int list = c.make(builder);
+        const auto w = open(list);
+        w->resize(1008, 740);
+        w->show();
+        QApplication::processEvents();
+        for (const auto& [n, shown] : c.shown) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(text(*w, n).toStdString(), shown);
+            EXPECT_TRUE(w->label(n)->isVisible());
+        }
+        // Nothing of either panel is cut, nor runs into its neighbour.
+        for (QWidget* panel : {w->label(2)->parentWidget(), w->label(16)->parentWidget()}) {
+            const QStringList clipped = test::clippedTexts(panel);
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'\n').toStdString();
+            const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+            for (const QLabel* a : labels)
+                for (const QLabel* b : labels)
+                    if (a != b && a->isVisible() && b->isVisible() && a->y() == b->y())
+                        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                            << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+        }
         w->close();
     }
 }

@@ -189,9 +189,10 @@ TEST_F(QuickEntrySession, ALineGoesWhereTheIndicatorSays)
     open();
     quickEntryOn();
     int fresh = 0, corrected = 0;
-    std::vector<Step> steps = {
-        {"ea3zzz 57 012 jn11ab", 0},  // the grid stands on the first QSO: it is corrected
-    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 9; ++i)
+        steps.push_back({nullptr, Qt::Key_Up});
+    steps.push_back({"ea3zzz 57 012 jn11ab", 0});  // the grid stands on the first QSO: it is corrected
     for (int i = 0; i < 9; ++i)
         steps.push_back({nullptr, Qt::Key_Down});
     steps.insert(steps.end(), {
@@ -234,6 +235,86 @@ TEST_F(QuickEntrySession, ALineGoesWhereTheIndicatorSaysAfterACrash)
          {nullptr, Qt::Key_Up}, {nullptr, Qt::Key_Up}, {"ea3xxx", 0}},
         fresh, corrected);
     EXPECT_EQ(fresh + corrected, 3);
+}
+
+// However the log comes to a list, the operator's first line logs a new
+// QSO and no stored one is rewritten; a list holding only its first QSO,
+// not yet worked, fills that one and sends its serial.
+TEST_F(QuickEntrySession, TheFirstLineAfterOpeningLogsANewQso)
+{
+    struct Case {
+        const char* how;
+        int qsos;               // in the list logged; -1: only a first QSO not yet worked
+        const char* serial;     // "Siguiente nº" before the line; the switch shows its own count
+        const char* sent;       // the serial the new QSO sends
+    };
+    const std::vector<Case> cases = {
+        {"opened", 2, "003", "003"},
+        {"switched to", 2, nullptr, "003"},
+        {"recovered after a crash", 2, nullptr, "003"},
+        {"opened", 0, "001", "001"},
+        {"switched to", 0, "001", "001"},
+        {"recovered after a crash", 0, "001", "001"},
+        {"opened", -1, "001", "001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + ", QSOs: " + std::to_string(c.qsos));
+        contest = ContestBuilder();
+        const int first = contest.list(List().band(144).title("144"));
+        const int second = contest.list(List().band(432).title("432"));
+        if (c.qsos < 0)
+            contest.qso(second, Qso()
+                                    .serial(1)
+                                    .sent("001")
+                                    .set("INDICATIU", {})
+                                    .set("INDICATIU NET", {})
+                                    .set("QTH LOCATOR", {})
+                                    .set("GRID", {}));
+        for (int l : {first, second})
+            for (int i = 0; i < c.qsos; ++i)
+                contest.qso(l, Qso()
+                                   .call(QStringLiteral("F6XY%1").arg(QChar(u'A' + i)))
+                                   .sent(QStringLiteral("00%1").arg(i + 1))
+                                   .serial(i + 1)
+                                   .at("2026-07-04", QStringLiteral("15:%1:00").arg(i, 2, 10, QChar(u'0'))));
+        main.logChooser()->clear();
+        main.logChooser()->addItem("144", first);
+        main.logChooser()->addItem("432", second);
+        const std::string how = c.how;
+        list = how == "opened" ? second : first;
+        state().LlistaRecuperada = how == "recovered after a crash" ? second : 0;
+        open();
+        quickEntryOn();
+        if (how == "switched to")
+            key(text3(), Qt::Key_2, Qt::AltModifier, "2");
+        list = second;
+        ASSERT_EQ(w->session()->idLlista(), second);
+        QApplication::processEvents();
+        const QMap<qint64, QString> before = stored();
+        EXPECT_TRUE(indicatorShown());
+        if (c.serial)
+            EXPECT_EQ(w->label(20)->text().toStdString(), c.serial);
+        line("ea5zzz 57 012 jn11ab");
+        const QMap<qint64, QString> after = stored();
+        ASSERT_EQ(after.size(), qMax(c.qsos + 1, 1));
+        int logged = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (it.value() != "EA5ZZZ 57 012 JN11AB")
+                EXPECT_EQ(it.value(), before.value(it.key())) << "QSO " << it.key() << " was overwritten";
+            else
+                ++logged;
+        }
+        EXPECT_EQ(logged, 1);
+        EXPECT_EQ(contest.db()
+                      .scalar("SELECT [CONTROL ENVIAT] FROM [QSO] WHERE [INDICATIU] = 'EA5ZZZ' AND [ID LLISTA] = ?",
+                              {second})
+                      .toString()
+                      .toStdString(),
+                  c.sent);
+        w->close();
+        w.reset();
+        messages.shown.clear();
+    }
 }
 
 TEST_F(OperatorSessionTest, SwitchingTheLineOnShowsTheIndicatorOnlyOnTheNewRowLine)

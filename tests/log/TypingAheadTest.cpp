@@ -236,7 +236,7 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
          "QSO fuera de horario",
          before + QStringList{"EA5OOO 59 095 JN11CJ 13:45", "EA5YYY 59 013 IN80AA 15:55"}},
         {"the delete question, its Yes letter typed bare",
-         "↓⌦sSyYaA ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
+         "↑⌦sSyYaA ea5zzz 59012 im98aa 15.50\n↓ea5yyy 59013 in80aa 15.55\n",
          "¿ Desea borrar el QSO con EA3BBB ?", before + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
     };
     for (const Case& c : cases) {

@@ -17,6 +17,22 @@ class MmPrinterTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString file(const QString& name) const { return dir.filePath(name); }
+
+    // Two documents printed into the run's PDF folder "out"; the files written.
+    QStringList printTwoIntoTheFolder() const
+    {
+        PrintOutput::setPdfFolder(file("out"));
+        auto output = PrintOutput::ask(nullptr);
+        PrintOutput::setPdfFolder(QString());
+        if (!output)
+            return {};
+        MmPrinter p(output);
+        p.printAt(10, "one");
+        p.endDocument();
+        p.printAt(10, "two");
+        p.endDocument();
+        return output->files();
+    }
 };
 
 TEST_F(MmPrinterTest, PlacesTextWithItsTopAtThePositionInMillimetres)
@@ -151,18 +167,22 @@ TEST_F(MmPrinterTest, WritesEachDocumentOfOneOutputToItsOwnFile)
 
 TEST_F(MmPrinterTest, PrintsIntoTheRunsPdfFolderWithoutAsking)
 {
-    PrintOutput::setPdfFolder(file("out"));
-    auto output = PrintOutput::ask(nullptr);
-    PrintOutput::setPdfFolder(QString());
-    ASSERT_TRUE(output);
-    MmPrinter p(output);
-    p.printAt(10, "one");
-    p.endDocument();
-    p.printAt(10, "two");
-    p.endDocument();
-    ASSERT_EQ(output->files().size(), 2);
-    EXPECT_EQ(output->files()[0], file("out/doc-001.pdf"));
-    EXPECT_EQ(output->files()[1], file("out/doc-002.pdf"));
+    const QStringList files = printTwoIntoTheFolder();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0], file("out/doc-001.pdf"));
+    EXPECT_EQ(files[1], file("out/doc-002.pdf"));
+}
+
+// A link among the numbered documents, to nothing or to a file elsewhere, is
+// a name taken: no document is printed through it.
+TEST_F(MmPrinterTest, PrintingIntoTheFolderPassesOverLinks)
+{
+    QDir().mkpath(file("out"));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("nothing.pdf"), file("out/doc-001.pdf")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("nothing-either.pdf"), file("out/doc-003.pdf")));
+    EXPECT_EQ(printTwoIntoTheFolder(), (QStringList{file("out/doc-002.pdf"), file("out/doc-004.pdf")}));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
 TEST_F(MmPrinterTest, DrawsLinesBoxesFillsAndPictures)

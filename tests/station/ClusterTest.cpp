@@ -75,24 +75,61 @@ TEST(ClusterText, PortsAreWholeNumbersFromOneTo65535)
     }
 }
 
+// What the screen shows of the bytes that arrived, arrival by arrival.
+QString shownOf(const QList<QByteArray>& chunks)
+{
+    ClusterScreen screen;
+    for (const QByteArray& chunk : chunks)
+        screen.append(chunk);
+    return screen.text();
+}
+
 TEST(ClusterText, TheScreenDropsControlCharactersAndReadsLineEnds)
 {
     const struct {
-        QStringList chunks;
-        const char* shown;
+        QList<QByteArray> chunks;
+        const char* shown;  // UTF-8
     } cases[] = {
         {{"DX de EA3XYZ\a: 144300\a"}, "DX de EA3XYZ: 144300"},
         {{"one\r\ntwo\r\n"}, "one\ntwo\n"},
         {{"one\r", "\ntwo\n"}, "one\ntwo\n"},  // CR LF split between two arrivals
         {{"one\rtwo\n\n"}, "one\ntwo\n\n"},
-        {{"a\tb\x1b[0m\x7f\x01"}, "a\tb[0m"},
+        {{"a\tb\x1b[0m\x7f\x01"}, "a\tb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        ClusterScreen screen;
-        for (const QString& chunk : c.chunks)
-            screen.append(chunk);
-        EXPECT_EQ(screen.text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(shownOf(c.chunks), QString::fromUtf8(c.shown));
+    }
+}
+
+// Nodes send UTF-8 or Latin-1, colour their spots and clear the screen.
+TEST(ClusterText, TheScreenReadsUtf8OrLatin1AndDropsWholeEscapeSequences)
+{
+    const struct {
+        QList<QByteArray> chunks;
+        const char* shown;  // UTF-8
+    } cases[] = {
+        {{"Se\xc3\xb1" "al fuerte"}, "Señal fuerte"},
+        {{"Se\xf1" "al fuerte"}, "Señal fuerte"},                       // Latin-1
+        {{"Se\xc3\xb1" "al y se\xf1" "al"}, "Señal y señal"},           // both in one line
+        {{"Se\xc3", "\xb1" "al"}, "Señal"},                             // a character split between arrivals
+        {{"caf\xe9", " ok\r\n"}, "café ok\n"},                          // Latin-1 at the end of an arrival
+        {{"\xe2\x82\xac 5 \xf0\x9f\x93\xbb"}, "€ 5 📻"},
+        {{"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80"}, "À¯ í\u00a0 ô"},  // overlong, surrogate, past U+10FFFF
+        {{"\x1b[2J\x1b[31mDX de EA3XYZ\x1b[0m\r\n"}, "DX de EA3XYZ\n"},
+        {{"a\x1b[3", "1mb\x1b", "[1;33", "mc"}, "abc"},                 // sequences split between arrivals
+        {{"a\x1b(Bb\x1b" "7c\x1b#8d"}, "abcd"},                         // charset, save cursor, test pattern
+        {{"a\x1b]0;node title\x07" "b\x1b]2;t\x1b\\c"}, "abc"},          // window titles, ended by BEL or ST
+        {{"\x1b]0;never ended\r\nDX de F5ABC"}, "\nDX de F5ABC"},        // a line end ends it anyway
+        {{"a\x1b\x1b[2Jb"}, "ab"},
+        {{"a\x85" "b\x9b" "2Jc\x9d" "0;t\x9c" "d"}, "abcd"},             // C1 bytes, 8-bit CSI and OSC
+        {{"a\xc2\x85" "b\xc2\x9b" "31mc"}, "abc"},                       // the same C1 in UTF-8
+        {{"a\x1b[\xc3\xb1"}, "añ"},                                      // no final byte: the letter stands
+        {{"one\x1b[K\r\ntwo"}, "one\ntwo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(shownOf(c.chunks), QString::fromUtf8(c.shown));
     }
 }
 
@@ -101,7 +138,8 @@ TEST(ClusterText, ALongSessionKeepsOnlyTheLatestText)
     ClusterScreen screen(1000);
     bool trimmed = false;
     for (int i = 0; i < 200; ++i)
-        trimmed = screen.append(QStringLiteral("line %1 of the node\r\n").arg(i, 3, 10, QChar(u'0'))) || trimmed;
+        trimmed = screen.append(QStringLiteral("line %1 of the node\r\n").arg(i, 3, 10, QChar(u'0')).toLatin1())
+                  || trimmed;
     EXPECT_TRUE(trimmed);
     EXPECT_LE(screen.text().size(), 1000);
     EXPECT_TRUE(screen.text().endsWith("line 199 of the node\n"));
@@ -363,6 +401,45 @@ TEST_F(ClusterWindowTest, FailuresAreToldAndLeaveItDisconnected)
     port->setText(node.port());
     test::click(connectButton());
     EXPECT_TRUE(waitFor([&] { return connectButton()->text() == "Desconectar"; }));
+}
+
+// What an operator sees of a node that sends UTF-8 with colours, and Enter
+// in the command box sending as "Enviar" does.
+TEST_F(ClusterWindowTest, ShowsTheNodesTextAsWrittenAndEnterSendsTheCommand)
+{
+    open(1);
+    auto* command = ctl<QLineEdit>("Text5");
+    // Disconnected, Enter sends nothing and the line stays.
+    command->setFocus();
+    test::typeText(command, "sh/dx");
+    test::press(command, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(command->text(), "sh/dx");
+
+    ctl<QLineEdit>("Text6", 0)->setText("127.0.0.1");
+    ctl<QLineEdit>("Text6", 1)->setText(node.port());
+    test::click(connectButton());
+    ASSERT_TRUE(waitFor([&] { return node.peer && connectButton()->text() == "Desconectar"; }));
+
+    node.say("\x1b[2J\x1b[H\x1b[31mSe\xc3\xb1" "al fuerte\x1b[0m en 144 \xc2\x85\x85\r\n"
+             "EA3XYZ de EA5AA: se\xf1" "al S9\a\r\n");
+    auto* text4 = ctl<QPlainTextEdit>("Text4");
+    ASSERT_TRUE(waitFor([&] { return text4->toPlainText().contains("S9"); }));
+    EXPECT_EQ(text4->toPlainText(), QString::fromUtf8("Señal fuerte en 144 \nEA3XYZ de EA5AA: señal S9\n"));
+
+    const struct {
+        int key;
+        const char* typed;
+    } enters[] = {{Qt::Key_Return, "sh/dx 5"}, {Qt::Key_Enter, "sh/wwv"}};
+    command->clear();
+    for (const auto& e : enters) {
+        SCOPED_TRACE(e.typed);
+        test::typeText(command, e.typed);
+        test::press(command, e.key, Qt::NoModifier, "\r");
+        EXPECT_TRUE(node.hears(QByteArray(e.typed) + "\r\n"));
+        EXPECT_TRUE(command->text().isEmpty());
+        EXPECT_TRUE(command->hasFocus());
+    }
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
 
@@ -17,11 +18,13 @@ class NetworkChatTest : public StationWindowTest {
 protected:
     NetworkChatTest() { registerNetwork(); }
     Database extres() const { return Database::open(QStringLiteral("Extres.mdb")); }
-    void addOperator(const QString& name, int idLlista)
+    // An operator whose last sign of life was `secondsAgo` on the stations' clock.
+    void addOperator(const QString& name, int idLlista, int secondsAgo = 0)
     {
+        const QVariant at = toDb(station::Operators::signOfLifeClock().addSecs(-secondsAgo));
         extres().exec(QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
-                                     "VALUES (?, '2026-01-01 00:00:00', '2026-01-01 00:00:00', ?)"),
-                      {name, idLlista});
+                                     "VALUES (?, ?, ?, ?)"),
+                      {name, at, at, idLlista});
     }
     void poll() { w->findChild<ChatPanel*>(QStringLiteral("ChatPanel"))->poll(); }
 };
@@ -92,6 +95,30 @@ TEST_F(NetworkChatTest, AMessageTypedAndSentComesBackToTheSenderAndWaitsForTheOt
                       .toString(),
                   QStringLiteral("Bob"));
     }
+}
+
+// Bob's program was killed 10.5 minutes ago, Cy's heartbeat came a minute
+// ago: the window's own poll drops Bob, and a message then goes to Cy only.
+TEST_F(NetworkChatTest, AStationThatDiedLeavesAtTheFirstPollAndGetsNoMoreMessages)
+{
+    open();
+    addOperator(QStringLiteral("Bob"), list, 10 * 60 + 33);
+    addOperator(QStringLiteral("Cy"), list, 60);
+    auto* operators = ctl<QListWidget>("DBList1");
+    ASSERT_TRUE(waitFor([&] { return operators->count() > 0; }, 10000));  // Timer4, within 3 s
+    QStringList listed;
+    for (int i = 0; i < operators->count(); ++i)
+        listed << operators->item(i)->text();
+    EXPECT_EQ(listed, (QStringList{"Local", "Cy"}));
+
+    w->tabs()->setCurrentIndex(3);
+    typeText(ctl("Text9"), "qrv 23 cm");
+    press(ctl("Text9"), Qt::Key_Return, Qt::NoModifier, "\r");
+    QStringList copies;
+    for (const QSqlRecord& r : extres().select(QStringLiteral("SELECT [UsuariDestinatari] FROM [Chat] ORDER BY rowid")))
+        copies << r.value(0).toString();
+    EXPECT_EQ(copies, (QStringList{"Local", "Cy"}));
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Usuaris] WHERE [Usuari] = 'Bob'")).toInt(), 0);
 }
 
 TEST_F(NetworkChatTest, OnlyAMessageForThisStationTakesTheTabs)

@@ -2,6 +2,9 @@
 #include "schema/Database.h"
 #include "station/Operators.h"
 #include "support/TempFolder.h"
+#include "tools/ProgramClock.h"
+
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,11 @@ QVariant control(const QString& usuari)
 void setControl(const QString& usuari, const QString& value)
 {
     extres().exec(QStringLiteral("UPDATE [Usuaris] SET [Control] = ? WHERE [Usuari] = ?"), {value, usuari});
+}
+
+QString stamp(const QDateTime& at)
+{
+    return toDb(at).toString();
 }
 
 void flagList(const QString& by, int idLlista)
@@ -75,31 +83,74 @@ TEST(Operators, AFlaggedListIsReadAgainOnlyWhenNoEditIsInProgress)
     }
 }
 
-TEST(Operators, AStationIsGoneWhenItsSignOfLifeStandsStillForFiveMinutesHere)
+// Another station's clock runs a year ahead of this one, whose clock could not
+// be set from the server: only a change of its Control counts.
+TEST(Operators, AStationAheadIsGoneWhenItsSignOfLifeStandsStillForFiveMinutesHere)
 {
     ProgramFolderFixture folder;
     qint64 clock = 0;
     Operators ann([&] { return clock; });
     station::registerOperator(QStringLiteral("Ann"), 1);
     station::registerOperator(QStringLiteral("Bob"), 1);
-    // Bob's computer runs a year behind: only a change of Control counts.
-    setControl(QStringLiteral("Bob"), QStringLiteral("2025-01-01 00:00:00"));
+    const QDateTime start = Operators::signOfLifeClock();
+    setControl(QStringLiteral("Bob"), stamp(start.addYears(1)));
     EXPECT_EQ(ann.poll(QStringLiteral("Ann"), true).count, 2);
 
     const struct {
         qint64 at;
-        bool annLives;
         QStringList left;
-    } cases[] = {{60000, true, {"Ann", "Bob"}},
-                 {Operators::kGoneAfterMs, true, {"Ann", "Bob"}},
-                 {Operators::kGoneAfterMs + 1, true, {"Ann"}}};
+    } cases[] = {{60000, {"Ann", "Bob"}},
+                 {Operators::kGoneAfterMs, {"Ann", "Bob"}},
+                 {Operators::kGoneAfterMs + 1, {"Ann"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
         clock = c.at;
-        setControl(QStringLiteral("Ann"), QStringLiteral("2026-01-01 00:%1:00").arg(c.at / 60000, 2, 10, QChar('0')));
+        setControl(QStringLiteral("Ann"), stamp(start.addMSecs(c.at)));
         const Operators::Poll p = ann.poll(QStringLiteral("Ann"), true);
         EXPECT_EQ(p.operators, c.left);
         EXPECT_EQ(p.count, c.left.size());
+    }
+}
+
+// A station that died: the first poll of a station after 0.0035 day
+// (302.4 s) since its last sign of life drops it, however recently the
+// polling station started watching, and no chat copy goes to it after.
+TEST(Operators, TheFirstPollAfterTheAgeLimitDropsAStationThatDied)
+{
+    const struct {
+        int secondsAgo;          // Bob's last sign of life, on the stations' clock
+        double programOffset;    // `DIF` of the program clock, in days
+        bool bobStays;
+    } cases[] = {{0, 0, true},
+                 {290, 0, true},
+                 {310, 0, false},
+                 {10 * 60 + 33, 0, false},    // 07:53:29 to 08:04:02
+                 {366 * 86400, 0, false},
+                 {0, -0.05, true},            // the program clock set 72 minutes on
+                 {290, 0.05, true},
+                 {310, -0.05, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.secondsAgo << " s, offset " << c.programOffset);
+        ProgramFolderFixture folder;
+        ProgramClock::setOffset(Database::open(QStringLiteral("Contest.mdb")), c.programOffset);
+        station::registerOperator(QStringLiteral("Ann"), 1);
+        station::registerOperator(QStringLiteral("Bob"), 1);
+        setControl(QStringLiteral("Bob"), stamp(Operators::signOfLifeClock().addSecs(-c.secondsAgo)));
+
+        // Ann's window has just opened: its poll never saw Bob before.
+        Operators ann;
+        const Operators::Poll p = ann.poll(QStringLiteral("Ann"), true);
+        const QStringList left = c.bobStays ? QStringList{"Ann", "Bob"} : QStringList{"Ann"};
+        EXPECT_EQ(p.operators, left);
+        EXPECT_EQ(p.count, left.size());
+        EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Usuaris]")).toInt(), left.size());
+
+        ASSERT_TRUE(Operators::send(QStringLiteral("Ann"), QStringLiteral("QRV?")));
+        QStringList copies;
+        for (const QSqlRecord& r :
+             extres().select(QStringLiteral("SELECT [UsuariDestinatari] FROM [Chat] ORDER BY rowid")))
+            copies << r.value(0).toString();
+        EXPECT_EQ(copies, left);
     }
 }
 
@@ -139,7 +190,7 @@ TEST(Operators, AGoneOperatorsUnreadMessagesGoWithTheOperator)
 
     // Bob's program ends without closing its log.
     clock = Operators::kGoneAfterMs + 1;
-    setControl(QStringLiteral("Ann"), QStringLiteral("2026-01-01 00:05:00"));
+    setControl(QStringLiteral("Ann"), stamp(Operators::signOfLifeClock().addSecs(300)));
     const Operators::Poll p = ann.poll(QStringLiteral("Ann"), true);
     EXPECT_EQ(p.operators, QStringList{"Ann"});
     EXPECT_TRUE(p.received.isEmpty());

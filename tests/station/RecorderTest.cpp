@@ -327,6 +327,40 @@ TEST_F(RecorderWindowTest, RecordingsStayInThisStationsFolderAndTakeNoOtherFile)
     EXPECT_EQ(other.readAll(), "the other station's sound");
 }
 
+// A link at the name a recording would take, pointing nowhere or at a file
+// elsewhere, is passed over like a file: the sound never goes through it.
+TEST_F(RecorderWindowTest, ARecordingPassesOverALinkAtItsName)
+{
+    open();
+    openTab();
+    QTemporaryDir elsewhere;
+    for (const bool targetExists : {false, true}) {
+        SCOPED_TRACE(targetExists);
+        QDir(folder.file("MP3")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.file("MP3")));
+        const QString target = elsewhere.filePath(targetExists ? "kept.mp3" : "nothing.mp3");
+        if (targetExists) {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("the user's own");
+        }
+        ASSERT_TRUE(QFile::link(target, mp3("20240513_142000.MP3")));
+        test::click(ctl("Command9"));
+        EXPECT_TRUE(shown().isEmpty());
+        card->produce(3);
+        test::click(ctl("Command8"));
+        EXPECT_EQ(ctl<QLabel>("Label57")->text(), "Fichero actual.: 20240513_142000_2.MP3");
+        EXPECT_NEAR(readMp3(mp3("20240513_142000_2.MP3")).seconds, 3, 0.1);
+        EXPECT_TRUE(QFileInfo(mp3("20240513_142000.MP3")).isSymLink());
+        EXPECT_EQ(QFileInfo::exists(target), targetExists);
+        if (targetExists) {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            EXPECT_EQ(t.readAll(), "the user's own");
+        }
+    }
+}
+
 TEST_F(RecorderWindowTest, ClosingTheWindowFinishesTheFile)
 {
     open();

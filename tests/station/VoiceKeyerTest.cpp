@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -207,6 +208,47 @@ TEST_F(KeyerRulesTest, AMissingPortIsToldAndNothingIsTransmitted)
     EXPECT_EQ(failures.size(), 2);
 }
 
+// Keying the transmitter with nothing to play would put a silent carrier on
+// the air: with no sound output a call, first or repeated, keys nothing.
+TEST_F(KeyerRulesTest, WithoutASoundOutputNothingIsKeyed)
+{
+    int refused = 0;
+    QObject::connect(&keyer, &VoiceKeyer::noSoundOutput, [&] { ++refused; });
+    const struct {
+        const char* name;
+        qint64 withSound;  // how long the call runs before the sound output goes
+        int refusals;
+        Events expected;
+    } cases[] = {
+        {"the first call", 0, 1, {}},
+        {"the repeat after the pause", 6000, 1,
+         {{0, "open COM2"}, {0, "RTS on"}, {0, "play CQ.wav"}, {4200, "play RogerBeep.wav"}, {4950, "RTS off"},
+          {4950, "close"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        refused = 0;
+        player.noOutput = false;
+        const qint64 t0 = clock.now();
+        if (c.withSound > 0) {
+            keyer.start();
+            clock.advance(c.withSound);
+        }
+        player.noOutput = true;
+        if (c.withSound == 0)
+            keyer.start();
+        clock.advance(20000);
+        EXPECT_EQ(since(t0), c.expected);
+        EXPECT_EQ(refused, c.refusals);
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_FALSE(port.rts());
+        for (KeyerTimer t : {KeyerTimer::EndOfMessage, KeyerTimer::EndOfTransmission, KeyerTimer::Progress})
+            EXPECT_FALSE(clock.running(t));
+        keyer.stop();
+    }
+}
+
 TEST(KeyerDevices, ComPortsAreTheSerialDevicesInOrder)
 {
     const QStringList devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"};
@@ -256,6 +298,7 @@ protected:
     Events events;
     VirtualScheduler* clock = nullptr;
     RecordingPtt* port = nullptr;
+    RecordingPlayer* player = nullptr;
     KeyerDeviceFactory before;
     QString message;
 
@@ -268,7 +311,9 @@ protected:
             auto ptt = std::make_unique<RecordingPtt>(*clock, events);
             port = ptt.get();
             d.port = std::move(ptt);
-            d.player = std::make_unique<RecordingPlayer>(*clock, events);
+            auto sound = std::make_unique<RecordingPlayer>(*clock, events);
+            player = sound.get();
+            d.player = std::move(sound);
             d.scheduler = std::move(scheduler);
             return d;
         });
@@ -465,6 +510,61 @@ TEST_F(KeyerWindowTest, AMissingPortIsToldAndTheCallGoesBackToIdle)
     ASSERT_TRUE(waitFor([&] { return !state().CridaActiva; }));
     EXPECT_EQ(shown(), QStringList{"No se puede abrir el puerto serie COM 1: -"});
     EXPECT_EQ(call()->text(), "Llamar (F10)");
+}
+
+// The real box, answered with Enter as the operator would, in either language.
+TEST_F(KeyerWindowTest, WithoutASoundOutputACallIsRefusedWithAMessageAndNothingIsKeyed)
+{
+    storeRow(message, 4.2, 0.6, true, 5);
+    const struct {
+        const char* way;
+        int idioma;
+        const char* box;
+        const char* idle;
+    } cases[] = {
+        {"F10", 0, "Voice Keyer | No hay salida de sonido: el mensaje no se puede emitir y el transmisor no se activa.",
+         "Llamar (F10)"},
+        {"Command3", 1, "Voice Keyer | No hi ha sortida de so: el missatge no es pot emetre i el transmissor no s'activa.",
+         "Cridar (F10)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        state().Idioma = c.idioma;
+        setMessageSink(&messages);  // the log's own notices as it opens (no map picture here)
+        open();
+        setMessageSink(nullptr);
+        player->noOutput = true;
+        events.clear();
+
+        QStringList boxes;
+        std::function<void(int)> answer = [&](int tries) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                if (tries > 0)
+                    QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
+                return;
+            }
+            boxes << box->windowTitle() + " | " + box->text();
+            test::press(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return, Qt::NoModifier, "\r");
+        };
+        QTimer::singleShot(0, [&] { answer(250); });
+        if (c.idioma == 0)
+            f10();
+        else
+            test::click(call());
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty() && !state().CridaActiva; }));
+        EXPECT_EQ(boxes, QStringList{c.box});
+        EXPECT_EQ(call()->text(), c.idle);
+        EXPECT_TRUE(ctl<QProgressBar>("ProgressBar1")->isHidden());
+        clock->advance(20000);
+        for (const KeyerEvent& e : events)
+            EXPECT_FALSE(e.what.startsWith("open") || e.what == "RTS on" || e.what == "play CQ.wav")
+                << e.what.toStdString();
+        EXPECT_FALSE(port->isOpen());
+        EXPECT_FALSE(port->rts());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    state().Idioma = 0;
 }
 
 TEST_F(KeyerWindowTest, ClosingTheWindowDropsRtsAndStoresThePause)

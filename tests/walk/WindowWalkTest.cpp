@@ -13,9 +13,12 @@
 // one opened only from inside another window a line in `innerWindows`.
 #include "contest/ContestCreation.h"
 #include "contest/WizardFixtures.h"
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
 #include "schema/Database.h"
 #include "schema/ShippedFiles.h"
 #include "shell/Application.h"
+#include "shell/Formats.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QHash>
 #include <QIcon>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSet>
@@ -123,8 +127,49 @@ void hubOnTemplate(int codi)
     openContestHub(MainWindow::instance());
 }
 
+// The log of the walk's list as a big station's would be: 300 QSOs more, each
+// at the longest distance, over 255 squares, which bring the final score to
+// ten digits, the most a list record holds. Once the window has gone the list
+// is as it was, for the windows walked after it.
+void largestFigures(QWidget* w)
+{
+    auto* log = qobject_cast<LogWindow*>(w);
+    ASSERT_NE(log, nullptr);
+    const int list = state().LlistaActual;
+    const Database contest = Database::open(QStringLiteral("Contest.mdb"));
+    const qint64 lastId = contest.scalar(QStringLiteral("SELECT coalesce(max([ID]), 0) FROM [QSO]")).toLongLong();
+    const QSqlRecord record =
+        contest.select(QStringLiteral("SELECT * FROM [Llistes] WHERE [ID LLISTA] = ?"), {list}).value(0);
+    contest.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [DATA], [HORA], [PERIODE], [INDICATIU], "
+                                "[INDICATIU NET], [QTH LOCATOR], [GRID], [QRB], [PUNTS], [NUL], [REPETIT], "
+                                "[ID MULTIPLICADOR]) "
+                                "SELECT ?, 100 + i, '2026-07-05', '09:00:00', 1, 'ZL' || i || 'AA', 'ZL' || i || 'AA', "
+                                "'RR99XX', 'RR99', 20038, 28053, 0, 0, printf('K%03d', i % 255) FROM n"),
+                 {list});
+    QObject::connect(w, &QObject::destroyed, [lastId, record, list] {
+        const Database db = Database::open(QStringLiteral("Contest.mdb"));
+        db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] > ?"), {lastId});
+        QStringList fields;
+        QVariantList values;
+        for (int i = 0; i < record.count(); ++i) {
+            fields << bracket(record.fieldName(i)) + QStringLiteral(" = ?");
+            values << record.value(i);
+        }
+        db.exec(QStringLiteral("UPDATE [Llistes] SET ") + fields.join(QStringLiteral(", "))
+                    + QStringLiteral(" WHERE [ID LLISTA] = ?"),
+                values << list);
+    });
+    log->qsos()->requery();
+    log->refreshTotals();
+    log->refreshFigures();
+    EXPECT_EQ(log->label(4)->text().size(), 13) << log->label(4)->text().toStdString();
+    EXPECT_EQ(log->label(16)->text(), formatNumber(20038, u"#,##0"));
+}
+
 // More views of a window than its tab pages: what to do for each, by window.
 const QHash<QString, QList<std::pair<QString, std::function<void(QWidget*)>>>> views = {
+    {QStringLiteral("LogQSOs"), {{QStringLiteral("figures"), largestFigures}}},
     {QStringLiteral("DGen"),
      {{QStringLiteral("list"), [](QWidget* w) { arrayMember<QAbstractButton>(w, QStringLiteral("Command29"), 1)->click(); }}}},
     // Each way the hub shows results: stages, contest total, band groups, two parts, counties.

@@ -1,0 +1,166 @@
+#include "log/WaitingWrites.h"
+
+#include "log/LogSession.h"
+#include "log/LogWindow.h"
+#include "log/NewQso.h"
+#include "shell/ProgramState.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QTimer>
+
+namespace kx {
+
+namespace {
+
+// One look at the file: the window must not stall while another station
+// holds it for seconds.
+constexpr int kPatienceMs = 20;
+constexpr int kRetryMs = 150;
+
+}  // namespace
+
+WaitingWrites::WaitingWrites(LogWindow& log) : QObject(&log), log_(log)
+{
+    setObjectName(QStringLiteral("WaitingWrites"));
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(kRetryMs);
+    connect(retry_, &QTimer::timeout, this, &WaitingWrites::runQueued);
+}
+
+const Database* WaitingWrites::contest() const
+{
+    const LogSession* s = log_.session();
+    return s ? &s->db() : nullptr;
+}
+
+void WaitingWrites::run(std::function<void()> write)
+{
+    queue_.push_back(std::move(write));
+    if (queue_.size() == 1 && !retry_->isActive())
+        runQueued();
+}
+
+void WaitingWrites::commitTurn()
+{
+    if (!turn_)
+        return;
+    turn_ = false;
+    if (const Database* db = contest())
+        db->commit();
+}
+
+void WaitingWrites::rollbackTurn()
+{
+    if (!turn_)
+        return;
+    turn_ = false;
+    if (const Database* db = contest())
+        db->rollback();
+}
+
+void WaitingWrites::runQueued()
+{
+    if (running_)
+        return;
+    while (!queue_.empty()) {
+        if (const Database* db = contest()) {
+            bool free = true;
+            try {
+                free = beginIfFree(*db, kPatienceMs);
+                turn_ = free;
+            } catch (const DbError&) {
+                // Not another station's hold: the write meets the failure and tells it.
+            }
+            if (!free) {
+                showWaiting(true);
+                retry_->start();
+                return;
+            }
+        }
+        const std::function<void()> write = std::move(queue_.front());
+        queue_.pop_front();
+        running_ = true;
+        try {
+            write();
+        } catch (...) {
+            running_ = false;
+            rollbackTurn();
+            throw;
+        }
+        running_ = false;
+        try {
+            commitTurn();
+        } catch (const DbError&) {
+            // The write finishes its own turn; one it left open had nothing to keep.
+        }
+    }
+    showWaiting(false);
+    giveBackKeys();
+    if (!waiting())
+        emit done();
+}
+
+void WaitingWrites::finishNow()
+{
+    retry_->stop();
+    held_.clear();
+    while (!queue_.empty()) {
+        const std::function<void()> write = std::move(queue_.front());
+        queue_.pop_front();
+        write();
+    }
+    showWaiting(false);
+}
+
+bool WaitingWrites::hold(const QKeyEvent& key)
+{
+    if (!waiting())
+        return false;
+    held_.append({int(key.type()), key.key(), int(key.modifiers()), key.text(), key.isAutoRepeat()});
+    return true;
+}
+
+void WaitingWrites::giveBackKeys()
+{
+    // A key given back may start a write that waits again: the rest stay held.
+    while (!held_.isEmpty() && !waiting()) {
+        const HeldKey k = held_.takeFirst();
+        QWidget* to = QApplication::focusWidget();
+        if (!to)
+            to = &log_;
+        QKeyEvent event(QEvent::Type(k.type), k.key, Qt::KeyboardModifiers(k.modifiers), k.text, k.autoRepeat);
+        QApplication::sendEvent(to, &event);
+    }
+}
+
+void WaitingWrites::showWaiting(bool on)
+{
+    if (!on) {
+        if (notice_)
+            notice_->hide();
+        return;
+    }
+    QTableView* grid = log_.grid();
+    if (!notice_) {
+        notice_ = new QLabel(grid->parentWidget());
+        notice_->setObjectName(QStringLiteral("WritesWaiting"));
+        notice_->setStyleSheet(QStringLiteral("background: #ffff80; color: black; padding: 0px 6px;"));
+        QFont bold = notice_->font();
+        bold.setBold(true);
+        notice_->setFont(bold);
+    }
+    notice_->setText(state().Idioma == 1
+                         ? QStringLiteral("Un altre lloc està escrivint al log: el QSO es desarà quan acabi. "
+                                          "Podeu continuar escrivint.")
+                         : QStringLiteral("Otro puesto está escribiendo en el log: el QSO se guardará en cuanto "
+                                          "termine. Puede seguir escribiendo."));
+    notice_->setGeometry(grid->x(), grid->y() + grid->height() - 24, grid->width(), 22);
+    notice_->raise();
+    notice_->show();
+}
+
+}  // namespace kx

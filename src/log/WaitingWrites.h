@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+class QKeyEvent;
+class QLabel;
+class QTimer;
+
+namespace kx {
+
+class Database;
+class LogWindow;
+
+// The log's QSO writes take their turn on Contest.mdb. While another
+// station holds the file (a recount, a list of changes) a write waits
+// without freezing the window, which says that it waits; it runs as soon as
+// the file is free, and the writes asked for meanwhile follow in order. The
+// window is busy until then: keys typed meanwhile are held here and given
+// back, in order, to whatever has the focus once nothing waits.
+class WaitingWrites : public QObject {
+    Q_OBJECT
+public:
+    explicit WaitingWrites(LogWindow& log);
+
+    // Runs `write` now when the file is free, else once it is. The write
+    // runs inside the transaction its turn began; it finishes it with
+    // commitTurn() (or rollbackTurn() on a failure), and whatever it leaves
+    // open is committed after it.
+    void run(std::function<void()> write);
+    void commitTurn();
+    void rollbackTurn();
+
+    // The window goes: what waits is written now, waiting for the file as
+    // any write does; the keys held are dropped with the window.
+    void finishNow();
+
+    // Writes wait for the file: the window is busy.
+    bool waiting() const { return !queue_.empty(); }
+    // Keeps a key typed while busy; false when nothing waits.
+    bool hold(const QKeyEvent& key);
+
+signals:
+    // Nothing waits any more; the held keys have been given back.
+    void done();
+
+private:
+    struct HeldKey {
+        int type;
+        int key;
+        int modifiers;
+        QString text;
+        bool autoRepeat;
+    };
+    const Database* contest() const;
+    void runQueued();
+    void showWaiting(bool on);
+    void giveBackKeys();
+
+    LogWindow& log_;
+    std::deque<std::function<void()>> queue_;
+    QList<HeldKey> held_;
+    QTimer* retry_ = nullptr;
+    QLabel* notice_ = nullptr;
+    bool turn_ = false;     // a transaction this object began is open
+    bool running_ = false;  // a write of the queue runs now
+};
+
+}  // namespace kx

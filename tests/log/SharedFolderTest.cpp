@@ -1,0 +1,458 @@
+// Stations logging into one shared folder, each a real process with its own
+// log window: whatever the timing, every QSO typed is stored once, in a row
+// of its own. The database is read row by row afterwards.
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "LogWindowFixture.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QThread>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlRecord>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace kx::test {
+namespace {
+
+const char* const kStationFolder = "KX_STATION_FOLDER";
+
+// A key pressed and let go where the keyboard focus is, as the window system sends it.
+void keyAtFocus(int key, const QString& text)
+{
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_NE(to, nullptr);
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &up);
+}
+
+// A quick-entry line typed key by key and entered.
+void typeLine(const QString& text)
+{
+    for (const QChar c : text)
+        keyAtFocus(c.toUpper().unicode(), QString(c));
+    keyAtFocus(Qt::Key_Return, QStringLiteral("\r"));
+}
+
+void quickEntryOn(MainWindow& main)
+{
+    QAction* taclog = MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"));
+    ASSERT_NE(taclog, nullptr);
+    if (!taclog->isChecked())
+        taclog->trigger();
+    ASSERT_TRUE(state().ModeTACLog);
+}
+
+// Another station: opens the log of the list named, says "OPEN", then types
+// each line it is sent ("LINE text") and says "DONE"; "QUIT" closes the log.
+TEST(SharedFolderStation, StationChild)
+{
+    const QString folder = qEnvironmentVariable(kStationFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only inside the shared-folder tests";
+    ProgramFolder::setPath(folder);
+    RecordingMessageSink messages;
+    MainWindow main;
+    ProgramState& s = state();
+    s.ModeVista.clear();
+    s.UsuariXarxa = QStringLiteral("Station2");
+    s.ConcursActual = qEnvironmentVariableIntValue("KX_STATION_CONTEST");
+    s.LlistaActual = qEnvironmentVariableIntValue("KX_STATION_LIST");
+    auto log = std::make_unique<LogWindow>();
+    log->load();
+    log->show();
+    log->activateWindow();
+    QApplication::processEvents();
+    log->finishOpening();
+    quickEntryOn(main);
+    std::printf("OPEN\n");
+    std::fflush(stdout);
+    for (std::string command; std::getline(std::cin, command) && command != "QUIT";) {
+        if (command.rfind("LINE ", 0) == 0)
+            typeLine(QString::fromStdString(command.substr(5)));
+        QApplication::processEvents();
+        std::printf("DONE\n");
+        std::fflush(stdout);
+    }
+    log->close();
+    log.reset();
+    state().ModeTACLog = false;
+    Database::closeAll();
+}
+
+// Another station's long write (a recount, a list of changes) holding
+// Contest.mdb: says "LOCKED", holds it KX_HOLD_MS, then, when asked, takes
+// the file or the whole folder away before letting go, and says "FREE".
+TEST(SharedFolderStation, HolderChild)
+{
+    const QString file = qEnvironmentVariable("KX_HOLD_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only inside the shared-folder tests";
+    const Database db = Database::openFile(file);
+    db.begin();
+    std::printf("LOCKED\n");
+    std::fflush(stdout);
+    QThread::msleep(qEnvironmentVariableIntValue("KX_HOLD_MS"));
+    const QString away = qEnvironmentVariable("KX_HOLD_TAKE_AWAY");
+    if (!away.isEmpty())
+        ASSERT_TRUE(QDir().rename(away, away + QStringLiteral(".away")));
+    db.rollback();
+    std::printf("FREE\n");
+    std::fflush(stdout);
+}
+
+// Hands each key posted to it to the widget that has the focus when the
+// key's turn comes, as the window system does.
+class Keyboard : public QObject {
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return QObject::event(e);
+        auto* key = static_cast<QKeyEvent*>(e);
+        QWidget* to = QApplication::focusWidget();
+        if (!to)
+            return true;
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+        QApplication::sendEvent(to, &copy);
+        return true;
+    }
+};
+
+class SharedFolderTest : public LogWindowFixture {
+protected:
+    ~SharedFolderTest() override
+    {
+        for (QProcess* p : {station.get(), holder.get()})
+            if (p && p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+    }
+
+    // Another station holds Contest.mdb for `ms`, then lets go, having
+    // taken `away` (a file or a folder) away if named; returns once it holds it.
+    void hold(int ms, const QString& away = {})
+    {
+        holder = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_HOLD_FILE"), folder.file(QStringLiteral("Contest.mdb")));
+        env.insert(QStringLiteral("KX_HOLD_MS"), QString::number(ms));
+        env.insert(QStringLiteral("KX_HOLD_TAKE_AWAY"), away);
+        holder->setProcessEnvironment(env);
+        holder->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=SharedFolderStation.HolderChild")});
+        QByteArray out;
+        while (!out.contains("LOCKED") && holder->waitForReadyRead(20000))
+            out += holder->readAllStandardOutput();
+        ASSERT_TRUE(out.contains("LOCKED")) << out.toStdString();
+    }
+    bool holding() const { return holder->state() != QProcess::NotRunning; }
+
+    // Keys posted to whatever has the focus, all at once, as the window
+    // system hands over what the operator typed ("↓" is Down, "\n" Enter);
+    // the event loop then runs a moment.
+    void typeAhead(const QString& script)
+    {
+        QObject* to = &keyboard_;
+        for (const QChar c : script) {
+            const int key = c == u'↓' ? int(Qt::Key_Down) : c == u'\n' ? int(Qt::Key_Return) : c.toUpper().unicode();
+            const QString text = c == u'↓' ? QString() : c == u'\n' ? QStringLiteral("\r") : QString(c);
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        }
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+    // Runs the event loop until `done`, or a minute.
+    template <class F>
+    bool waitFor(F&& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return done();
+    }
+    // The notice that a QSO waits for the file.
+    bool saysItWaits() const
+    {
+        const auto* notice = w->findChild<QLabel*>(QStringLiteral("WritesWaiting"));
+        return notice && notice->isVisible();
+    }
+
+    // Starts the other station on the list; it opens its log meanwhile.
+    void startStation()
+    {
+        station = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kStationFolder), folder.path());
+        env.insert(QStringLiteral("KX_STATION_CONTEST"), QString::number(contest.contest()));
+        env.insert(QStringLiteral("KX_STATION_LIST"), QString::number(list));
+        station->setProcessEnvironment(env);
+        station->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=SharedFolderStation.StationChild")});
+    }
+    // Waits for the other station to say `word`.
+    void heard(const char* word)
+    {
+        while (!said_.contains(word) && station->waitForReadyRead(30000))
+            said_ += station->readAllStandardOutput();
+        ASSERT_TRUE(said_.contains(word)) << said_.toStdString();
+        log_ += said_.left(said_.indexOf(word) + qsizetype(qstrlen(word)));
+        said_.remove(0, said_.indexOf(word) + qsizetype(qstrlen(word)));
+    }
+    void stationTypes(const char* line)
+    {
+        station->write(QByteArray("LINE ") + line + '\n');
+        heard("DONE");
+    }
+    void stationQuits()
+    {
+        station->write("QUIT\n");
+        ASSERT_TRUE(station->waitForFinished(30000));
+        EXPECT_EQ(station->exitCode(), 0) << (log_ + said_ + station->readAll()).toStdString();
+    }
+
+    // Every QSO of the list in the order stored: callsign, report, exchange,
+    // locator, number and serial sent.
+    QStringList rows() const
+    {
+        QStringList out;
+        for (const QSqlRecord& r : contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [NUM QSO], "
+                                "[CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"),
+                 {list}))
+            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                               r.value(3).toString(), r.value(4).toString(), r.value(5).toString()}
+                       .join(u' ');
+        return out;
+    }
+
+    std::unique_ptr<QProcess> station;
+    std::unique_ptr<QProcess> holder;
+    Keyboard keyboard_;
+    QByteArray said_;
+    QByteArray log_;  // all it said, for a failure
+};
+
+// Both stations open the log of an empty list at the same moment and stand
+// on its first QSO, not yet worked; whichever logs first takes it, and the
+// other's QSO gets a row, a number and a serial of its own.
+TEST_F(SharedFolderTest, TwoStationsFirstQsosOnANewListLandInRowsOfTheirOwn)
+{
+    struct Case {
+        const char* first;  // "here" or "there"
+        bool grid;          // here the callsign is typed into the grid's cell, not a line
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"here", false, {"EA2RACE 59 101 JN11DD 1 001", "EA4RACE 59 202 IN80EE 2 002"}},
+        {"there", false, {"EA4RACE 59 202 IN80EE 1 001", "EA2RACE 59 101 JN11DD 2 002"}},
+        {"here", true, {"EA2RACE 59   1 001", "EA4RACE 59 202 IN80EE 2 002"}},
+        {"there", true, {"EA4RACE 59 202 IN80EE 1 001", "EA2RACE 59   2 002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("first to log: ") + c.first + (c.grid ? ", in the grid" : ""));
+        list = contest.list();
+        startStation();
+        open(true);
+        if (!c.grid)
+            quickEntryOn(main);
+        heard("OPEN");
+        const auto logHere = [&] {
+            if (!c.grid)
+                return typeLine(QStringLiteral("ea2race 59101 jn11dd"));
+            ASSERT_EQ(w->currentRow(), 0);
+            for (const QChar ch : QStringLiteral("ea2race"))
+                keyAtFocus(ch.toUpper().unicode(), QString(ch));
+            keyAtFocus(Qt::Key_Return, QStringLiteral("\r"));
+            QApplication::processEvents();
+        };
+        if (c.first == std::string("here")) {
+            logHere();
+            stationTypes("ea4race 59202 in80ee");
+        } else {
+            stationTypes("ea4race 59202 in80ee");
+            logHere();
+        }
+        stationQuits();
+        EXPECT_EQ(rows().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+        w->close();
+        w.reset();
+        state().ModeTACLog = false;
+    }
+}
+
+// Another station's recount holds the file for seconds while the operator
+// goes on typing QSOs: the window takes every key at once and says that the
+// QSO waits; once the file is free every QSO is stored, each once, in order.
+TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone)
+{
+    struct Case {
+        bool grid;  // typed into the grid's callsign cell, not the line
+        const char* script;
+        QStringList stored;
+    };
+    const std::vector<Case> cases = {
+        {false, "ea5aaa 59013 jn11aa\n↓ea5bbb 59014 jn11bb\n↓ea5ccc 59015 jn11cc\n",
+         {"EA5AAA 59 013 JN11AA 3 003", "EA5BBB 59 014 JN11BB 4 004", "EA5CCC 59 015 JN11CC 5 005"}},
+        {true, "ea5aaa\n", {"EA5AAA 59   3 003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid ? "in the grid" : "in the line");
+        list = contest.list();
+        contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+        contest.qso(list, Qso().call("F6BBB").sent("002").at("2026-07-04", "15:01:00"));
+        const QStringList before = rows();
+        open(true);
+        if (!c.grid)
+            quickEntryOn(main);
+        hold(6000);
+        typeAhead(QString::fromUtf8(c.script));
+        // A click on a stored QSO meanwhile changes nothing of where the QSOs go.
+        const QPoint at = w->grid()->visualRect(w->qsos()->index(0, w->qsos()->columnOf("INDICATIU"))).center();
+        QMouseEvent click(QEvent::MouseButtonPress, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->grid()->viewport(), &click);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->grid()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w->grid()->viewport(), &release);
+        // The window did not stop for the file: the keys are taken, nothing is lost or stored yet.
+        EXPECT_TRUE(holding()) << "the window waited for the other station";
+        EXPECT_TRUE(saysItWaits());
+        EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
+        ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits(); }));
+        EXPECT_EQ(rows().join(" | ").toStdString(), (before + c.stored).join(" | ").toStdString());
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+        EXPECT_TRUE(w->findChild<QLineEdit*>("Text3")->text().isEmpty());
+        w->close();
+        w.reset();
+        state().ModeTACLog = false;
+    }
+}
+
+// The log is closed while a QSO waits for the file: it is stored before the window goes.
+TEST_F(SharedFolderTest, ClosingTheLogStoresTheQsoThatWaits)
+{
+    list = contest.list();
+    contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+    open(true);
+    quickEntryOn(main);
+    hold(1500);
+    typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n"));
+    ASSERT_TRUE(saysItWaits());
+    w->close();
+    w.reset();
+    EXPECT_EQ(rows().join(" | ").toStdString(), "F6AAA 59  JN01AA 1 001 | EA5AAA 59 013 JN11AA 2 002");
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
+}
+
+// The folder, or the log's file, is taken away while a QSO waits to be
+// written: the write fails and says so in a real box; what was typed stays
+// where it was typed, with the focus, and once the file is back the next
+// Enter stores it, once.
+TEST_F(SharedFolderTest, AFailedWriteKeepsWhatWasTypedForTheNextEnter)
+{
+    struct Case {
+        const char* away;  // "Contest.mdb" or the folder
+        bool grid;         // typed into the grid's callsign cell, not the line
+        const char* stored;
+    };
+    const std::vector<Case> cases = {
+        {"Contest.mdb", false, "EA5AAA 59 013 JN11AA 2 002"},
+        {"the folder", false, "EA5AAA 59 013 JN11AA 2 002"},
+        {"Contest.mdb", true, "EA5AAA 59   2 002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.away) + (c.grid ? ", in the grid" : ", in the line"));
+        list = contest.list();
+        contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+        const QStringList before = rows();
+        // The real boxes, answered by the operator's keys.
+        setMessageSink(nullptr);
+        open(true);
+        if (!c.grid)
+            quickEntryOn(main);
+        const QString away = c.away == std::string("Contest.mdb") ? folder.file(QStringLiteral("Contest.mdb"))
+                                                                 : folder.path();
+        hold(300, away);
+        // Whatever happens, the folder is whole again and closing answers its own boxes.
+        const auto restore = qScopeGuard([&] {
+            if (!QFileInfo::exists(away))
+                QDir().rename(away + QStringLiteral(".away"), away);
+            setMessageSink(&messages);
+        });
+        // The operator answers the box with Enter, as soon as it shows.
+        QStringList boxes;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->text();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+        });
+        answer.start();
+        typeAhead(c.grid ? QStringLiteral("ea5aaa\n") : QStringLiteral("ea5aaa 59013 jn11aa\n"));
+        ASSERT_TRUE(waitFor([&] { return !holding() && !boxes.isEmpty() && !saysItWaits(); }));
+        answer.stop();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes, QStringList{"No se ha podido guardar el QSO."});
+        ASSERT_TRUE(QDir().rename(away + QStringLiteral(".away"), away));
+
+        // Kept where it was typed, with the focus.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (c.grid) {
+            auto* editor = qobject_cast<QLineEdit*>(focus);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_TRUE(w->grid()->isAncestorOf(editor));
+            EXPECT_EQ(editor->text().toUpper(), "EA5AAA");
+            EXPECT_EQ(w->grid()->currentIndex(), w->qsos()->index(1, w->qsos()->columnOf("INDICATIU")));
+        } else {
+            EXPECT_EQ(focus, w->findChild<QLineEdit*>("Text3"));
+            EXPECT_EQ(w->findChild<QLineEdit*>("Text3")->text(), "ea5aaa 59 013 jn11aa");
+        }
+        EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
+
+        typeAhead(QStringLiteral("\n"));
+        setMessageSink(&messages);
+        EXPECT_EQ(rows().join(" | ").toStdString(), (before + QStringList{c.stored}).join(" | ").toStdString());
+        w->close();
+        w.reset();
+        state().ModeTACLog = false;
+    }
+}
+
+}  // namespace
+}  // namespace kx::test
