@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -76,6 +77,7 @@ ChangeListWindow::ChangeListWindow(int numContest, QList<ChangeItem> items, QWid
     buttons->addWidget(command3_);
     v->addLayout(buttons);
     connect(command3_, &QPushButton::clicked, this, &ChangeListWindow::Command3_Click);
+    enterPressesButtons(this);
 
     applyWindowTexts(this);
     // The lines are added after the captions are applied: as members of the

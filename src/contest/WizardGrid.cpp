@@ -119,6 +119,9 @@ bool WizardGridModel::setData(const QModelIndex& index, const QVariant& value, i
     const QString typed = value.toString();
     if (index.row() < rs_->count() && typed == display(index.row(), index.column()))
         return false;
+    // Tabbing on through the new row types nothing: that is no row.
+    if (index.row() >= rs_->count() && typed.trimmed().isEmpty())
+        return false;
     QVariant stored = typed;
     if (check) {
         const std::optional<QVariant> v = check(index.column(), typed);

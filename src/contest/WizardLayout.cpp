@@ -3,6 +3,7 @@
 #include "contest/WizardWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,7 @@ QTableView* grid(const QString& name, WizardGridModel* model)
     g->setSelectionBehavior(QAbstractItemView::SelectItems);
     g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                        | QAbstractItemView::AnyKeyPressed);
+    tabLeavesGrid(g);
     return g;
 }
 
@@ -639,9 +641,13 @@ QWidget* WizardWindow::buildCommentsTab()
     auto* v = new QVBoxLayout(page);
     auto* frame4 = frame(QStringLiteral("Frame4"), QStringLiteral("Comentarios, observaciones, anécdotas (personal)"));
     auto* f4 = new QVBoxLayout(frame4);
-    f4->addWidget(named(new QPlainTextEdit, QStringLiteral("Text10")), 2);
+    auto* text10 = named(new QPlainTextEdit, QStringLiteral("Text10"));
+    auto* text11 = named(new QPlainTextEdit, QStringLiteral("Text11"));
+    for (QPlainTextEdit* t : {text10, text11})
+        t->setTabChangesFocus(true);
+    f4->addWidget(text10, 2);
     f4->addWidget(label(QStringLiteral("Label29"), QStringLiteral("Comentarios a imprimir en la hoja resumen")));
-    f4->addWidget(named(new QPlainTextEdit, QStringLiteral("Text11")), 1);
+    f4->addWidget(text11, 1);
     v->addWidget(frame4, 1);
     v->addWidget(navigationRow(5));
     return page;

@@ -79,6 +79,8 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent)
     connect(qsosPerMultiModel_, &WizardGridModel::written, factorsModel_,
             [this] { factorsModel_->setSource(&data_->modes()); });
     v->addWidget(tabs_);
+    // Esc is "Cancelar", with its abandon question.
+    onEscape(this, [this] { MainWindow::closeChild(this); });
     // The change list the finish hands to the list of changes; never shown.
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));

@@ -205,6 +205,7 @@ DossierWindow::DossierWindow(QWidget* parent) : QWidget(parent)
     connect(mail_, &QPushButton::clicked, this, &DossierWindow::mailDossier);
     connect(web_, &QPushButton::clicked, this, &DossierWindow::writeWebPages);
     connect(exit_, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [this] { exit_->click(); });
 
     // 11775 x 7740 twips where the screen is wide enough, else maximised.
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -500,6 +500,7 @@ void ExportChooser::build()
         connect(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
     f->addWidget(toolbar1_, 1);
+    onEscape(this, [this] { buttonClick(QStringLiteral("SALIR")); });
     image1_ = new QLabel(frame);
     image1_->setObjectName(QStringLiteral("Image1"));
     image1_->setPixmap(style()->standardIcon(QStyle::SP_ArrowLeft).pixmap(48, 48));

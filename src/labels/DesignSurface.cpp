@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kx {
@@ -244,10 +245,11 @@ void Ruler::paintEvent(QPaintEvent*)
     };
     for (int i = 0; i <= last_; ++i) {
         const QString n = QString::number(i);
+        // Centred on its tick, but never over the strip's start, where the "0" would be cut.
         if (horizontal_)
-            p.drawText(QPointF(S * i - m.horizontalAdvance(n) / 2, m.ascent()), n);
+            p.drawText(QPointF(std::max(TwipsPerPixel, S * i - m.horizontalAdvance(n) / 2), m.ascent()), n);
         else
-            p.drawText(QPointF(10, S * i - m.height() / 2 + m.ascent()), n);
+            p.drawText(QPointF(10, std::max(TwipsPerPixel, S * i - m.height() / 2) + m.ascent()), n);
         for (int j = 1; j <= 4; ++j) {
             tick(S * (i - 1) + j * S / 10, 0.75);
             tick(S * (i - 1) + S / 2 + j * S / 10, 0.75);

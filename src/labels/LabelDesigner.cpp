@@ -8,6 +8,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -265,6 +266,8 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     connect(command4_, &QPushButton::clicked, this, &LabelDesigner::restore);
 
     resize(800, 503);
+    // Esc leaves as the frame's close does.
+    onEscape(this, [this] { MainWindow::closeChild(this); });
     applyWindowTexts(this);
     model_.numQsoActual = 1;
     text4_->setText(QString::number(labeldesign::readSheet(contestDb()).numQsos));

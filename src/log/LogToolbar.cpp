@@ -199,19 +199,20 @@ void LogToolbar::annulOrRestore(bool annul)
         return;
     }
     const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
+    // The QSO's own mark decides what is done, whatever the button showed:
+    // the question says that, and the button ends showing the QSO.
+    const bool annulling = !qsos->value(row, QStringLiteral("NUL")).toBool();
     const bool yes =
-        annul ? ask(&log_, QStringLiteral("¿ Desea anular el QSO con ") + callsign + QStringLiteral(" ?"),
-                    QStringLiteral("Vol anular el QSO con ") + callsign + QStringLiteral(" ?"),
-                    QStringLiteral("¿Anular QSO?"), QStringLiteral("Anular QSO?"), MsgAnswer::No)
-              : ask(&log_, QStringLiteral("¿ Desea recuperar el QSO con ") + callsign + QStringLiteral(" ?"),
-                    QStringLiteral("Vol recuperar el QSO amb ") + callsign + QStringLiteral(" ?"),
-                    QStringLiteral("Recuperar QSO"), QStringLiteral("Recuperar QSO"), MsgAnswer::No);
-    if (!yes) {
-        setButtonChecked(QStringLiteral("ANULAR"), !annul);
-    } else {
+        annulling ? ask(&log_, QStringLiteral("¿ Desea anular el QSO con ") + callsign + QStringLiteral(" ?"),
+                        QStringLiteral("Vol anular el QSO con ") + callsign + QStringLiteral(" ?"),
+                        QStringLiteral("¿Anular QSO?"), QStringLiteral("Anular QSO?"), MsgAnswer::No)
+                  : ask(&log_, QStringLiteral("¿ Desea recuperar el QSO con ") + callsign + QStringLiteral(" ?"),
+                        QStringLiteral("Vol recuperar el QSO amb ") + callsign + QStringLiteral(" ?"),
+                        QStringLiteral("Recuperar QSO"), QStringLiteral("Recuperar QSO"), MsgAnswer::No);
+    setButtonChecked(QStringLiteral("ANULAR"), yes == annulling);
+    if (yes) {
         const ContestRules& contest = session->contest();
-        // The QSO's own mark decides, whatever the button shows.
-        if (!qsos->value(row, QStringLiteral("NUL")).toBool()) {
+        if (annulling) {
             qsos->setValue(row, QStringLiteral("NUL"), true);
             const PointFields none = pointFields(contest, QsoPoints{0.0, 0});
             qsos->setValue(row, QStringLiteral("PUNTS"), none.punts);

@@ -62,9 +62,15 @@ Reads readsOf(const QString& sql, int blockRows)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression orderEndsOnKey(QStringLiteral(R"(\sORDER\s+BY\s[^()]*\[ID\]\s*$)"),
                                                    QRegularExpression::CaseInsensitiveOption);
+    // Only a source with one row per key (the QSOs, or the log's view of
+    // them) can be read by key alone: a view that joins a QSO to several
+    // rows (two parts of one number) would give any of them, whatever the
+    // filter chose.
+    static const QRegularExpression onePerKey(QStringLiteral(R"(^\[(QSO|LLIBRE)\])"),
+                                              QRegularExpression::CaseInsensitiveOption);
     const QString byKey = " WHERE [ID] IN (" + QStringList(blockRows, QStringLiteral("?")).join(',') + ')';
     const QRegularExpressionMatch source = oneSource.match(sql);
-    if (!source.hasMatch())
+    if (!source.hasMatch() || !onePerKey.match(source.captured(1)).hasMatch())
         return {sql, "SELECT * FROM (" + sql + ')' + byKey, true};
     return {orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID] FROM " + sql.mid(source.capturedStart(1)) : sql,
             "SELECT * FROM " + source.captured(1) + byKey, false};
@@ -222,25 +228,27 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
     QVariantList params = blockTakesParams_ ? params_ : QVariantList();
     for (int i = 0; i < kBlockRows; ++i)
         params << keys_[first + std::min(i, n - 1)];
-    QHash<qint64, Row> found;
+    // A query may give one key in several rows (a QSO joined to two parts):
+    // each of its places in the log takes its own row, in turn.
+    QHash<qint64, QList<Row>> found;
     found.reserve(n);
     Cursor rows = db_.cursor(blockSql_, params);
     const int width = std::min(int(names_.size()), rows.columnCount());
     while (rows.next()) {
-        const qint64 key = rows.integer(keyColumn_);
-        if (found.contains(key))
-            continue;
         Row r(names_.size());
         for (int i = 0; i < width; ++i)
             r[i] = rows.value(i);
-        found.insert(key, r);
+        found[rows.integer(keyColumn_)] << r;
     }
     b.rows.reserve(n);
     for (int i = 0; i < n; ++i) {
         const qint64 key = keys_[first + i];
         auto it = found.find(key);
+        const qsizetype turn = it != found.end() && it->size() > 1
+            ? std::count(keys_.begin(), keys_.begin() + first + i, key) % it->size()
+            : 0;
         if (it != found.end()) {
-            b.rows << *it;
+            b.rows << it->at(turn);
         } else {
             // Deleted (or moved out of the list) since the keys were read.
             Row gone(names_.size());

@@ -122,7 +122,9 @@ void PrintChoiceWindow::addListRow(int k, int idLlista, const QString& title, in
     QWidget* sheet = summary_->parentWidget();
     ListRow row;
     row.idLlista = idLlista;
-    const QString pagesWord = state().Idioma == 1 ? QStringLiteral(" pàgines)") : QStringLiteral(" páginas)");
+    const bool one = pages == 1;
+    const QString pagesWord = state().Idioma == 1 ? (one ? QStringLiteral(" pàgina)") : QStringLiteral(" pàgines)"))
+                                                  : (one ? QStringLiteral(" página)") : QStringLiteral(" páginas)"));
     row.box = new QCheckBox(QStringLiteral("Log de QSO's de %1 (%2").arg(title).arg(pages) + pagesWord, sheet);
     setArrayMember(row.box, QStringLiteral("Check1"), k);
     row.box->setChecked(true);

@@ -8,6 +8,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>
@@ -73,13 +74,14 @@ void ActivityChartWindow::build()
         const char* key;
         const char* caption;
         const char* icon;
-    } buttons[] = {{"IMPRIMIR", "Imprimir", "document-print"}, {"SALIR", "Salir", "application-exit"}};
+    } buttons[] = {{"IMPRIMIR", "Imprimir", "document-print"}, {"SALIR", "Salir", "system-log-out"}};
     for (const auto& b : buttons) {
         const QString key = QString::fromLatin1(b.key);
         QAction* a = addKeyedButton(toolbar1_, key, QString::fromUtf8(b.caption), QString::fromLatin1(b.icon));
         connect(a, &QAction::triggered, this, [this, key] { click(key); });
     }
     top->addWidget(toolbar1_);
+    enterPressesButtons(this);
     g_ = new QChartView(this);
     g_->setObjectName(QStringLiteral("G"));
     g_->setRenderHint(QPainter::Antialiasing);

@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -102,6 +103,7 @@ ComparisonSelector::ComparisonSelector(QWidget* parent) : QWidget(parent)
     });
     connect(command3_, &QPushButton::clicked, this, &ComparisonSelector::confirm);
     connect(command5, &QPushButton::clicked, this, &QWidget::close);
+    onEscape(this, [command5] { command5->click(); });
 
     if (MainWindow* m = MainWindow::instance()) {
         m->background()->hide();

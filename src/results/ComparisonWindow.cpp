@@ -135,6 +135,7 @@ ComparisonWindow::ComparisonWindow(QWidget* parent) : QWidget(parent)
     bottom->addWidget(command3);
     top->addLayout(bottom);
     connect(command3, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command3] { command3->click(); });
 
     ProgramState& s = state();
     QStringList numbers = s.ConcursosComparats.split(QLatin1Char('*'), Qt::SkipEmptyParts);

@@ -166,6 +166,9 @@ void ContestHub::build()
         connect(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
 
+    tabReachesToolBar(toolbar1_);
+    onEscape(this, [this] { button(QStringLiteral("SALIR"))->trigger(); });
+
     frame2_ = new QGroupBox(QStringLiteral("Resultados"), frame1_);
     frame2_->setObjectName(QStringLiteral("Frame2"));
     area_ = new QScrollArea(frame2_);

@@ -8,6 +8,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -156,6 +158,7 @@ MapWindow::MapWindow(QWidget* parent) : QWidget(parent)
             m->mainToolBar()->hide();
             m->logToolBar()->hide();
             m->mapToolBar()->show();
+            tabReachesToolBar(m->mapToolBar());
             for (QAction* a : m->mapToolBar()->actions()) {
                 const QString key = a->objectName();
                 if (!key.isEmpty())
@@ -472,6 +475,18 @@ void MapWindow::print()
     printer.endDocument();
     say(this, MsgIcon::Information, QStringLiteral("Mapa enviado a impresora"), QStringLiteral("Mapa enviat a impressora"),
         QStringLiteral("Imprimir mapa"), QStringLiteral("Imprimir mapa"));
+}
+
+bool MapWindow::focusNextPrevChild(bool next)
+{
+    // The map's buttons are on the frame's toolbar: Tab goes on to them.
+    if (QToolBar* bar = dossier_ ? nullptr : mapToolBar(); next && bar)
+        for (QAction* a : bar->actions())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)); b && b->isVisible() && b->isEnabled()) {
+                b->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MapWindow::keyPressEvent(QKeyEvent* event)

@@ -26,6 +26,73 @@ namespace kx {
 
 DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
+namespace {
+DbError::LanguageSource& languageSource()
+{
+    static DbError::LanguageSource source = nullptr;
+    return source;
+}
+}  // namespace
+
+void DbError::setLanguageSource(LanguageSource source)
+{
+    languageSource() = source;
+}
+
+namespace {
+// What the user is told of the engine's failures, by primary result code;
+// %1 is the file's name.
+struct EngineFailure {
+    int code;
+    const char* es;
+    const char* ca;
+};
+constexpr EngineFailure kEngineFailures[] = {
+    {SQLITE_FULL, "No queda espacio en el disco: no se ha podido guardar en %1.",
+     "No queda espai al disc: no s'ha pogut desar a %1."},
+    {SQLITE_IOERR, "Error de lectura o escritura del disco en %1.", "Error de lectura o escriptura del disc a %1."},
+    {SQLITE_BUSY, "Otro puesto está usando la base de datos %1.", "Un altre lloc està fent servir la base de dades %1."},
+    {SQLITE_LOCKED, "Otro puesto está usando la base de datos %1.", "Un altre lloc està fent servir la base de dades %1."},
+    {SQLITE_READONLY, "No se puede escribir en la base de datos %1.", "No es pot escriure a la base de dades %1."},
+    {SQLITE_PERM, "No se puede escribir en la base de datos %1.", "No es pot escriure a la base de dades %1."},
+    {SQLITE_CORRUPT, "La base de datos %1 está dañada.", "La base de dades %1 està malmesa."},
+    {SQLITE_NOTADB, "La base de datos %1 está dañada.", "La base de dades %1 està malmesa."},
+    {SQLITE_CANTOPEN, "No se puede abrir la base de datos %1.", "No es pot obrir la base de dades %1."},
+};
+}  // namespace
+
+DbError::DbError(int code, const QString& path, const QString& engineText, const QString& detail)
+    : std::runtime_error(detail.toStdString()), code_(code)
+{
+    const QString file = QFileInfo(path).fileName();
+    for (const EngineFailure& f : kEngineFailures) {
+        if (f.code == (code & 0xff)) {
+            es_ = QString::fromUtf8(f.es).arg(file);
+            ca_ = QString::fromUtf8(f.ca).arg(file);
+            return;
+        }
+    }
+    // Any other refusal (a broken rule of the file) in the engine's words.
+    es_ = QStringLiteral("Error en la base de datos %1: %2").arg(file, engineText);
+    ca_ = QStringLiteral("Error a la base de dades %1: %2").arg(file, engineText);
+}
+
+QString DbError::message() const
+{
+    if (es_.isEmpty())
+        return QString::fromUtf8(what());
+    return languageSource() && languageSource()() == 1 ? ca_ : es_;
+}
+
+bool DbError::heldByAnother() const
+{
+    if (code_ != 0)
+        return (code_ & 0xff) == SQLITE_BUSY || (code_ & 0xff) == SQLITE_LOCKED;
+    const QString text = message();
+    return text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
 struct TableInfo {
     QString name;
     bool view = false;
@@ -121,9 +188,19 @@ bool inserts(const QString& sql)
 // on texts built at run time (seeks on any index).
 constexpr int kMaxCachedStatements = 400;
 
+// The engine's own failure on `c`, as it stands now.
+DbError engineError(const Connection& c, const QString& what, const QString& sql)
+{
+    // A file from outside whose statement ran past its bound says so.
+    const QString text = sqlite3_errcode(c.handle) == SQLITE_INTERRUPT && c.statementMilliseconds > 0
+        ? QStringLiteral("stopped after %1 s on %2").arg(c.statementMilliseconds / 1000.0).arg(c.path)
+        : QString::fromUtf8(sqlite3_errmsg(c.handle));
+    return DbError(sqlite3_extended_errcode(c.handle), c.path, text, what + ": " + text + "\n" + sql);
+}
+
 [[noreturn]] void failOn(const Connection& c, const QString& what, const QString& sql)
 {
-    throw DbError(what + ": " + QString::fromUtf8(sqlite3_errmsg(c.handle)) + "\n" + sql);
+    throw engineError(c, what, sql);
 }
 
 // A statement for `sql`, prepared once and reused; `cached` says whether it
@@ -658,7 +735,12 @@ Cursor::Cursor(std::shared_ptr<Connection> c, void* statement, bool cached)
 }
 
 Cursor::Cursor(Cursor&& other) noexcept
-    : c_(std::move(other.c_)), st_(std::exchange(other.st_, nullptr)), cached_(other.cached_), onRow_(other.onRow_)
+    : c_(std::move(other.c_)),
+      st_(std::exchange(other.st_, nullptr)),
+      cached_(other.cached_),
+      onRow_(other.onRow_),
+      stepped_(other.stepped_),
+      ahead_(std::exchange(other.ahead_, 0))
 {
 }
 
@@ -670,6 +752,8 @@ Cursor& Cursor::operator=(Cursor&& other) noexcept
         st_ = std::exchange(other.st_, nullptr);
         cached_ = other.cached_;
         onRow_ = other.onRow_;
+        stepped_ = other.stepped_;
+        ahead_ = std::exchange(other.ahead_, 0);
     }
     return *this;
 }
@@ -685,39 +769,53 @@ void Cursor::release()
         letGo(*c_, static_cast<sqlite3_stmt*>(st_), cached_);
     st_ = nullptr;
     onRow_ = false;
+    ahead_ = 0;
+}
+
+// One step; a failure lets the statement go and throws.
+int Cursor::step()
+{
+    auto* st = static_cast<sqlite3_stmt*>(st_);
+    if (!stepped_)
+        c_->statementTicks = 0;  // the statement's first step: its time starts
+    stepped_ = true;
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        // The text is made only for the message: a row costs its step alone.
+        const DbError e = engineError(*c_, QStringLiteral("Statement failed"), QString::fromUtf8(sqlite3_sql(st)));
+        release();
+        throw e;
+    }
+    return rc;
+}
+
+void Cursor::stepAhead() const
+{
+    if (st_ && !stepped_)
+        ahead_ = const_cast<Cursor*>(this)->step();
 }
 
 bool Cursor::next()
 {
     if (!st_)
         return false;
-    auto* st = static_cast<sqlite3_stmt*>(st_);
-    if (!onRow_)
-        c_->statementTicks = 0;  // the statement's first step: its time starts
-    const int rc = sqlite3_step(st);
+    const int rc = ahead_ ? std::exchange(ahead_, 0) : step();
     onRow_ = rc == SQLITE_ROW;
     if (onRow_)
         return true;
-    if (rc != SQLITE_DONE) {
-        // The text is made only for the message: a row costs its step alone.
-        const QString why = rc == SQLITE_INTERRUPT && c_->statementMilliseconds > 0
-            ? QStringLiteral("stopped after %1 s on %2").arg(c_->statementMilliseconds / 1000.0).arg(c_->path)
-            : QString::fromUtf8(sqlite3_errmsg(c_->handle));
-        const QString message = QStringLiteral("Statement failed: ") + why + "\n" + QString::fromUtf8(sqlite3_sql(st));
-        release();
-        throw DbError(message);
-    }
     release();
     return false;
 }
 
 int Cursor::columnCount() const
 {
+    stepAhead();
     return st_ ? sqlite3_column_count(static_cast<sqlite3_stmt*>(st_)) : 0;
 }
 
 QString Cursor::columnName(int i) const
 {
+    stepAhead();
     return st_ ? columnNameOf(static_cast<sqlite3_stmt*>(st_), i) : QString();
 }
 
@@ -827,7 +925,8 @@ constexpr int kBusyAttempts = 4;
 
 bool isBusy(const DbError& e)
 {
-    return e.message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+    return e.code() != 0 ? (e.code() & 0xff) == SQLITE_BUSY
+                         : e.message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
 }
 
 template <class F>
@@ -883,6 +982,13 @@ void Database::rollback() const
     if (c_->depth <= 0)
         return;
     --c_->depth;
+    // After a full disk or an I/O error the engine has rolled the whole
+    // transaction back itself: there is nothing left to undo at any level,
+    // and trying would only bury the failure under one of its own.
+    if (sqlite3_get_autocommit(c_->handle)) {
+        c_->tablesLoaded = false;
+        return;
+    }
     if (c_->depth == 0) {
         exec(QStringLiteral("ROLLBACK"));
     } else {
@@ -890,6 +996,27 @@ void Database::rollback() const
         exec(QStringLiteral("RELEASE kx%1").arg(c_->depth));
     }
     c_->tablesLoaded = false;
+}
+
+void Database::attach(const Database& other, const QString& alias) const
+{
+    // A detach refused earlier (a statement still reading) left it attached.
+    for (const QSqlRecord& r : select(QStringLiteral("PRAGMA database_list")))
+        if (r.value(1).toString().compare(alias, Qt::CaseInsensitive) == 0)
+            return;
+    exec("ATTACH DATABASE ? AS " + bracket(alias), {other.path()});
+    // As every file is opened: the engine's commit of several files needs
+    // each one's journal on disk.
+    exec("PRAGMA " + bracket(alias) + ".synchronous=FULL");
+}
+
+void Database::detach(const QString& alias) const
+{
+    try {
+        exec("DETACH DATABASE " + bracket(alias));
+    } catch (const DbError&) {
+        // Still in use by a statement: it goes with the connection.
+    }
 }
 
 void Database::vacuum() const

@@ -23,14 +23,25 @@ struct OutsideLimits;
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
+    // A failure of the engine on file `path`: `code` is its result code,
+    // `detail` its own words and the statement, for what().
+    DbError(int code, const QString& path, const QString& engineText, const QString& detail);
+    // For the user: an engine failure in the interface language, without
+    // the statement; any other failure as it was raised.
+    QString message() const;
+    // The engine's result code; 0 when the failure is not the engine's.
+    int code() const { return code_; }
     // The engine refused because the file or a table was held, by another
     // station as a rule: trying later may succeed.
-    bool heldByAnother() const
-    {
-        return message().contains(QLatin1String("locked"), Qt::CaseInsensitive)
-               || message().contains(QLatin1String("busy"), Qt::CaseInsensitive);
-    }
+    bool heldByAnother() const;
+
+    // Where the interface language is read (0 Spanish, 1 Catalan).
+    using LanguageSource = int (*)();
+    static void setLanguageSource(LanguageSource source);
+
+private:
+    int code_ = 0;
+    QString es_, ca_;
 };
 
 // The rows of one query read forward, straight from the engine, by column
@@ -48,6 +59,9 @@ public:
 
     // To the next row; false after the last (the statement is let go then).
     bool next();
+    // The columns as the statement runs: asked before the first row, they
+    // take its first step, since the engine prepares a statement again when
+    // another connection changed the schema, and a `*` may then give more.
     int columnCount() const;
     // Position of a column by name, in any case; -1 when there is none.
     int column(const QString& name) const;
@@ -68,10 +82,14 @@ private:
     friend class Database;
     Cursor(std::shared_ptr<Connection> c, void* statement, bool cached);
     void release();
+    int step();
+    void stepAhead() const;
     std::shared_ptr<Connection> c_;
     void* st_ = nullptr;  // sqlite3_stmt, kept out of this header
     bool cached_ = false;
     bool onRow_ = false;
+    mutable bool stepped_ = false;
+    mutable int ahead_ = 0;  // the result of a first step taken for the names, not yet given by next()
 };
 
 // One database file. Handles on the same file share one SQLite connection,
@@ -138,10 +156,31 @@ public:
         try {
             body();
         } catch (...) {
-            rollback();
+            // The body's failure is the one to report, not the undoing's.
+            try {
+                rollback();
+            } catch (const DbError&) {
+            }
             throw;
         }
         commit();
+    }
+
+    // One transaction over this file and `other`, attached to this
+    // connection as `alias` while it runs (its tables are then
+    // [alias].[table]): the engine commits both files as one, so a failure
+    // at any point, the commit included, leaves both as they were.
+    template <class F>
+    void transactionWith(const Database& other, const QString& alias, F&& body) const
+    {
+        attach(other, alias);
+        try {
+            transaction(std::forward<F>(body));
+        } catch (...) {
+            detach(alias);
+            throw;
+        }
+        detach(alias);
     }
 
     // A table recordset: seek on its named indexes, add, edit, delete.
@@ -169,6 +208,8 @@ public:
 
 private:
     explicit Database(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
+    void attach(const Database& other, const QString& alias) const;
+    void detach(const QString& alias) const;
     static Database connect(const QString& path, bool mustExist);
     static Database openReadOnly(const QString& path, const OutsideLimits* limits);
     std::shared_ptr<Connection> c_;

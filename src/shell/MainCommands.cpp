@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/Translation.h"
 #include "shell/WindowRoutines.h"
 
 #include <QAction>
@@ -278,7 +279,8 @@ void switchLanguage(MainWindow& w, int idioma)
     w.menuItem(QStringLiteral("M_Catala"))->setChecked(idioma == 1 || (!changes && stored.toInt() == 1));
     if (!changes)
         return;
-    // In the language just chosen, whatever the one on screen.
+    // In the language just chosen, whatever the one on screen, its button too.
+    loadQtTranslations(idioma);
     if (idioma == 0)
         sayAsIs(&w, MsgIcon::Information, QStringLiteral("Debe reiniciar Kestrelog para que aparezca en castellano"),
                 QStringLiteral("¡Atención!"));

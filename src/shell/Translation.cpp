@@ -2,6 +2,7 @@
 
 #include "schema/Database.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -222,6 +223,7 @@ QAction* addKeyedButton(QToolBar* toolbar, const QString& key, const QString& ca
     QAction* a = iconName.isEmpty() ? toolbar->addAction(caption) : toolbar->addAction(QIcon::fromTheme(iconName), caption);
     a->setObjectName(key);
     a->setProperty(ToolbarKeyProperty, key);
+    tabReachesToolBar(toolbar);
     return a;
 }
 

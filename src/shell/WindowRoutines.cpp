@@ -1,5 +1,6 @@
 #include "shell/WindowRoutines.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -8,9 +9,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cmath>
@@ -96,10 +103,11 @@ void CentrarForm(QWidget* F)
 namespace {
 
 // Takes the Esc that no control of the window used (an open list, a cell
-// being edited and the like keep theirs).
-class EscapeKey : public QObject {
+// being edited and the like keep theirs), and the Enter that a focused
+// button left unused.
+class WindowKeys : public QObject {
 public:
-    EscapeKey(QWidget* window, std::function<void()> act) : QObject(window), act_(std::move(act))
+    WindowKeys(QWidget* window, std::function<void()> escape) : QObject(window), escape_(std::move(escape))
     {
         window->installEventFilter(this);
     }
@@ -107,10 +115,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-                act_();
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (escape_ && key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+            escape_();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            const bool pressable = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button);
+            if (pressable && button->isEnabled() && static_cast<QWidget*>(parent())->isAncestorOf(button)) {
+                button->click();
                 return true;
             }
         }
@@ -118,14 +135,134 @@ protected:
     }
 
 private:
-    std::function<void()> act_;
+    std::function<void()> escape_;
+};
+
+// Sees Tab before the grid or its cell editor does (the editor's delegate
+// would store the cell and open the next one, wrapping to the first).
+class GridTabs : public QObject {
+public:
+    static GridTabs& instance()
+    {
+        static auto* tabs = new GridTabs;
+        return *tabs;
+    }
+    void add(QAbstractItemView* grid)
+    {
+        grids_.removeAll(nullptr);
+        grids_.append(grid);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The MDI area takes Ctrl+Tab for itself through a filter of its own,
+        // set up as its windows come: ours goes before it again whenever a
+        // grid takes the focus.
+        if (event->type() == QEvent::FocusIn && qobject_cast<QWidget*>(watched)
+            && gridOf(static_cast<QWidget*>(watched)))
+            QTimer::singleShot(0, this, [this] {
+                QCoreApplication::instance()->removeEventFilter(this);
+                QCoreApplication::instance()->installEventFilter(this);
+            });
+        if (event->type() != QEvent::KeyPress || leaving_)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        QAbstractItemView* grid = w ? gridOf(w) : nullptr;
+        if (!grid || (key->modifiers() & Qt::AltModifier))
+            return false;
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        // A grid nothing is typed into has no cell for Tab to go to.
+        const bool readOnly = grid->editTriggers() == QAbstractItemView::NoEditTriggers;
+        if (!(key->modifiers() & Qt::ControlModifier) && !readOnly && !atEnd(grid, forward))
+            return false;
+        leave(grid, forward);
+        return true;
+    }
+
+private:
+    GridTabs() : QObject(QCoreApplication::instance()) { QCoreApplication::instance()->installEventFilter(this); }
+
+    QAbstractItemView* gridOf(QWidget* w) const
+    {
+        for (; w; w = w->parentWidget())
+            for (const QPointer<QAbstractItemView>& g : grids_)
+                if (g == w)
+                    return g;
+        return nullptr;
+    }
+
+    static bool columnShown(QAbstractItemView* grid, int column)
+    {
+        auto* table = qobject_cast<QTableView*>(grid);
+        return !table || !table->isColumnHidden(column);
+    }
+
+    static bool atEnd(QAbstractItemView* grid, bool forward)
+    {
+        const QAbstractItemModel* model = grid->model();
+        const QModelIndex root = grid->rootIndex();
+        const int rows = model ? model->rowCount(root) : 0;
+        const int columns = model ? model->columnCount(root) : 0;
+        int edge = forward ? columns - 1 : 0;
+        while (edge >= 0 && edge < columns && !columnShown(grid, edge))
+            edge += forward ? -1 : 1;
+        const QModelIndex at = grid->currentIndex();
+        if (rows == 0 || edge < 0 || edge >= columns || !at.isValid())
+            return rows == 0;
+        return at.row() == (forward ? rows - 1 : 0) && at.column() == edge;
+    }
+
+    void leave(QAbstractItemView* grid, bool forward)
+    {
+        // Taking the focus from the editor stores its cell and closes it.
+        if (QApplication::focusWidget() != grid)
+            grid->setFocus(Qt::OtherFocusReason);
+        leaving_ = true;
+        const bool navigation = grid->tabKeyNavigation();
+        grid->setTabKeyNavigation(false);
+        QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCoreApplication::sendEvent(grid, &tab);
+        grid->setTabKeyNavigation(navigation);
+        leaving_ = false;
+    }
+
+    QList<QPointer<QAbstractItemView>> grids_;
+    bool leaving_ = false;
 };
 
 }  // namespace
 
 void onEscape(QWidget* window, std::function<void()> act)
 {
-    new EscapeKey(window, std::move(act));
+    new WindowKeys(window, std::move(act));
+}
+
+void enterPressesButtons(QWidget* window)
+{
+    new WindowKeys(window, {});
+}
+
+void tabLeavesGrid(QAbstractItemView* grid)
+{
+    GridTabs::instance().add(grid);
+}
+
+void tabReachesToolBar(QToolBar* bar)
+{
+    // A toolbar of the frame has no window of ours around it to take Enter.
+    static const char* const kKeys = "kxToolBarKeys";
+    if (!bar->property(kKeys).toBool()) {
+        bar->setProperty(kKeys, true);
+        enterPressesButtons(bar);
+    }
+    for (QAction* a : bar->actions())
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            b->setFocusPolicy(Qt::TabFocus);
 }
 
 QLabel* headingLabel(QWidget* parent, const QString& text)

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QLabel;
+class QToolBar;
 class QWidget;
 
 namespace kx {
@@ -21,8 +23,23 @@ void CentrarForm(QWidget* F);
 void roomForTitle(QWidget* window);
 
 // Esc anywhere in the window that no control takes runs `act`: the window's own
-// "Salir" or "Cancelar", or its closing where it has no such button.
+// "Salir" or "Cancelar", or its closing where it has no such button. Enter on
+// a focused button presses it, as with enterPressesButtons.
 void onEscape(QWidget* window, std::function<void()> act);
+
+// Enter on a focused push or tool button of the window presses it: Enter
+// moves from field to field, so it is what leads the operator to a button.
+void enterPressesButtons(QWidget* window);
+
+// The grid lets the focus go: Tab at its last cell goes on to the next
+// control, Shift+Tab at its first cell to the one before, and Ctrl+Tab
+// (Ctrl+Shift+Tab) from any cell; a cell being edited is stored first. A grid
+// nothing can be typed into lets Tab go from any cell.
+void tabLeavesGrid(QAbstractItemView* grid);
+
+// The toolbar's buttons take the focus by Tab, in the toolbar's order, and
+// Enter presses the focused one.
+void tabReachesToolBar(QToolBar* bar);
 
 // A window's heading: label `Label1`, larger and bold, centred, its text
 // shown as it stands (never read as markup).

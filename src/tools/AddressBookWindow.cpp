@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -164,11 +165,24 @@ void AddressBookWindow::remove()
     backToCallsign();
 }
 
+void AddressBookWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    // Placed once its frame has its size.
+    QTimer::singleShot(0, this, [this] { CentrarForm(this); });
+}
+
 void AddressBookWindow::backToCallsign()
 {
     current_.clear();
     isNew_ = false;
     picture2_->hide();
+    // Back to the size it opened at, without the address panel's room.
+    layout()->activate();
+    adjustSize();
     callsign_->clear();
     callsign_->setFocus();
 }

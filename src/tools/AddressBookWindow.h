@@ -30,6 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void backToCallsign();
@@ -39,6 +40,7 @@ private:
     QWidget* picture2_ = nullptr;
     QString current_;            // the callsign whose record is open
     bool isNew_ = false;
+    bool centred_ = false;
 };
 
 void registerAddressBookWindow();

@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -72,6 +73,7 @@ BearingWindow::BearingWindow(const BearingStart& start, QWidget* parent) : QDial
     setTabOrder(text1_[0], text1_[1]);
     setTabOrder(text1_[1], command1_);
     setTabOrder(command1_, command5);
+    enterPressesButtons(this);
 
     connect(command1_, &QPushButton::clicked, this, &BearingWindow::compute);
     connect(command5, &QPushButton::clicked, this, &QDialog::reject);

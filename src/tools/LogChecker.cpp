@@ -27,9 +27,12 @@ const QString kCountAtLocator = QStringLiteral(
     "SELECT count(*) FROM [QSO] WHERE [INDICATIU NET] = ? AND [ID] <> ? AND [QTH LOCATOR] = ?");
 const QString kClearMarks = QStringLiteral("UPDATE [QSO] SET [Marca] = 0 WHERE [ID LLISTA] = ?");
 const QString kSetMark = QStringLiteral("UPDATE [QSO] SET [Marca] = ? WHERE [ID] = ?");
-const QString kClearSteps = QStringLiteral("DELETE FROM [Corrector]");
-const QString kAddStep =
-    QStringLiteral("INSERT INTO [Corrector] ([IDQSO], [Proces], [Resultat], [Conclusio]) VALUES (?, ?, ?, ?)");
+// Extres.mdb as the logging database's connection sees it while a check's
+// verdicts are written.
+const QString kExtres = QStringLiteral("Extres");
+const QString kClearSteps = QStringLiteral("DELETE FROM [Extres].[Corrector]");
+const QString kAddStep = QStringLiteral(
+    "INSERT INTO [Extres].[Corrector] ([IDQSO], [Proces], [Resultat], [Conclusio]) VALUES (?, ?, ?, ?)");
 const QString kAllSteps =
     QStringLiteral("SELECT [IDQSO], [Proces], [Resultat], [Conclusio] FROM [Corrector] ORDER BY rowid");
 const QString kStepsOfQso = QStringLiteral(
@@ -260,20 +263,19 @@ int LogChecker::checkList(int idLlista, const QList<CheckedQso>& qsos, const Bef
         verdicts.append(judgeQso(contest_, q.id, q.call, q.locator, idioma_));
     }
     // The verdicts are written together once the look-ups are done, with no
-    // events running meanwhile: a failure leaves the last check's marks and
-    // rows whole, and nothing another window writes during the check can
-    // end up in this transaction.
-    contest_.transaction([&] {
-        extres_.transaction([&] {
-            contest_.exec(kClearMarks, {idLlista});
-            extres_.exec(kClearSteps);
-            for (qsizetype i = 0; i < verdicts.size(); ++i) {
-                const QsoVerdict& v = verdicts.at(i);
-                for (const CheckerStep& s : v.steps)
-                    extres_.exec(kAddStep, {s.idQso, s.proces, s.resultat, s.conclusio});
-                contest_.exec(kSetMark, {v.correct ? 1 : 0, qsos.at(i).id});
-            }
-        });
+    // events running meanwhile, the marks and the steps in one transaction
+    // over both files: a failure, even of the last commit, leaves the last
+    // check's marks and rows whole, and nothing another window writes during
+    // the check can end up in it.
+    contest_.transactionWith(extres_, kExtres, [&] {
+        contest_.exec(kClearMarks, {idLlista});
+        contest_.exec(kClearSteps);
+        for (qsizetype i = 0; i < verdicts.size(); ++i) {
+            const QsoVerdict& v = verdicts.at(i);
+            for (const CheckerStep& s : v.steps)
+                contest_.exec(kAddStep, {s.idQso, s.proces, s.resultat, s.conclusio});
+            contest_.exec(kSetMark, {v.correct ? 1 : 0, qsos.at(i).id});
+        }
     });
     return int(verdicts.size());
 }

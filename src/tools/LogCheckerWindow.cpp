@@ -79,6 +79,7 @@ QTableView* grid(QWidget* parent, const char* name, RecordTable* model)
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
+    tabLeavesGrid(g);
     return g;
 }
 

@@ -2,10 +2,12 @@
 
 #include "contest/ChangeListWindow.h"
 #include "log/Parts.h"
+#include "results/Driving.h"
 #include "scoring/FreshEntry.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -359,6 +362,31 @@ TEST_F(ChangeListWindowTest, ListsTheChangesAndAppliesThemWithItsButton)
     EXPECT_EQ(bar->value(), 2);
 }
 
+// Enter on the focused "Ok" applies the changes, as a click does.
+TEST_F(ChangeListWindowTest, EnterOnOkAppliesTheChanges)
+{
+    ContestBuilder b;
+    b.pointsPerKm(1.0);
+    const int list = b.list();
+    const qint64 inside = b.qso(list, Qso().call(QStringLiteral("EA3X")));
+    b.set(QStringLiteral("PUNTS/KM"), 2.0);
+
+    ChangeListWindow w(b.contest(), {changeItem(DefinitionChange::QsoScoring, 0)});
+    w.show();
+    w.activateWindow();
+    settle();
+    auto* ok = w.findChild<QPushButton*>(QStringLiteral("Command3"));
+    ok->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), ok);
+    test::pressKey(ok, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(w.applied());
+    EXPECT_FALSE(w.isVisible());
+    const int km = CalculaQRB(QStringLiteral("JN11CK"), QStringLiteral("JN01AA"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [PUNTS] FROM [QSO] WHERE [ID] = ?"), {inside}).toInt(), 2 * km);
+}
+
 TEST_F(ChangeListWindowTest, AFailureLeavesTheButtonForAnotherTry)
 {
     ContestBuilder b;
@@ -380,6 +408,58 @@ TEST_F(ChangeListWindowTest, AFailureLeavesTheButtonForAnotherTry)
     settle();
     EXPECT_TRUE(w.applied());
     EXPECT_EQ(sink.shown.last().box.text, kDone);
+}
+
+// The disk fills up or fails while the changes are applied: the window
+// says so in the interface language, the contest keeps its figures, and
+// the button stays for another try once the disk is sound.
+TEST_F(ChangeListWindowTest, AFailingDiskIsShownAsItselfAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        int code;
+        int idioma;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"disk full", SQLITE_FULL, 0, "No queda espacio en el disco: no se ha podido guardar en Contest.mdb."},
+        {"write error", SQLITE_IOERR_WRITE, 1, "Error de lectura o escriptura del disc a Contest.mdb."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FailingDisk disk;
+        // The logging file opened again, on the disk that can fail.
+        db = Database();
+        Database::closeAll();
+        db = Database::open(QStringLiteral("Contest.mdb"));
+        state().Idioma = c.idioma;
+        sink.shown.clear();
+        ContestBuilder b;
+        b.pointsPerKm(1.0);
+        const int list = b.list();
+        const qint64 qso = b.qso(list, Qso().points(9));
+        b.set(QStringLiteral("PUNTS/KM"), 2.0);
+
+        ChangeListWindow w(b.contest(), {changeItem(DefinitionChange::QsoScoring, 0)});
+        w.show();
+        settle();
+        auto* ok = w.findChild<QPushButton*>(QStringLiteral("Command3"));
+        disk.fail(c.code);
+        ok->click();
+        settle();
+        disk.heal();
+        ASSERT_EQ(sink.shown.size(), 1);
+        EXPECT_EQ(sink.shown.first().box.icon, MsgIcon::Critical);
+        EXPECT_EQ(sink.shown.first().box.text, QString::fromUtf8(c.message));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT [PUNTS] FROM [QSO] WHERE [ID] = ?"), {qso}).toInt(), 9);
+
+        ok->click();
+        settle();
+        EXPECT_TRUE(w.applied());
+        EXPECT_NE(db.scalar(QStringLiteral("SELECT [PUNTS] FROM [QSO] WHERE [ID] = ?"), {qso}).toInt(), 9);
+    }
 }
 
 TEST_F(ChangeListWindowTest, CatalanCaptionsLeaveTheChangeLinesAlone)

@@ -20,10 +20,13 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QSqlRecord>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -666,3 +669,189 @@ TEST_F(WizardTest, ScoringMultiplierAndSpecialStationControlsKeepConsistent)
 }
 
 }  // namespace
+
+// The wizard's grids and comment boxes let the focus go, from a cell or from
+// a cell being edited: Tab at a grid's last cell (Shift+Tab at its first)
+// and Ctrl+Tab from any cell go on to the next control; inside, Tab moves
+// from cell to cell. Row or column -1: the last.
+TEST_F(WizardTest, TabLeavesEveryGridAndTheCommentBoxes)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    type("Text2(5)", "JN01AA", "Text2(6)");
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    struct Case {
+        int tab;
+        const char* from;
+        int row, column;
+        bool editing;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* to;  // a control, or the grid itself with its cell
+        int toRow, toColumn;
+    };
+    const std::vector<Case> cases = {
+        {0, "DBGrid2", 0, 1, false, Qt::Key_Tab, none, "DBGrid2", 0, 2},
+        {0, "DBGrid2", 0, 2, false, Qt::Key_Tab, none, "DBGrid2", 1, 1},
+        {0, "DBGrid2", 0, 2, true, Qt::Key_Tab, none, "DBGrid2", 1, 1},  // and edits it
+        {0, "DBGrid2", 1, 2, false, Qt::Key_Tab, none, "Command8", 0, 0},
+        {0, "DBGrid2", 1, 2, true, Qt::Key_Tab, none, "Command8", 0, 0},
+        {0, "DBGrid2", 0, 2, false, Qt::Key_Backtab, shift, "DBGrid2", 0, 1},
+        {0, "DBGrid2", 0, 1, false, Qt::Key_Backtab, shift, "Option17", 0, 0},
+        {0, "DBGrid2", 0, 2, false, Qt::Key_Tab, ctrl, "Command8", 0, 0},
+        {0, "DBGrid2", 0, 1, true, Qt::Key_Tab, ctrl, "Command8", 0, 0},
+        {0, "DBGrid2", 1, 1, false, Qt::Key_Backtab, ctrl | shift, "Option17", 0, 0},
+        {1, "DBGrid1", -1, -1, false, Qt::Key_Tab, none, "Command9", 0, 0},
+        {1, "DBGrid1", -1, -1, true, Qt::Key_Tab, none, "Command9", 0, 0},
+        {1, "DBGrid1", 0, 0, false, Qt::Key_Tab, ctrl, "Command9", 0, 0},
+        {1, "DBGrid1", 0, 0, false, Qt::Key_Tab, none, "DBGrid1", 0, 1},
+        {3, "DBGrid3", -1, -1, false, Qt::Key_Tab, none, "Option5", 0, 0},
+        {3, "DBGrid3", 0, 1, false, Qt::Key_Tab, ctrl, "Option5", 0, 0},
+        {3, "DBGrid4", -1, -1, false, Qt::Key_Tab, none, "Command17", 0, 0},
+        {5, "Text10", 0, 0, false, Qt::Key_Tab, none, "Text11", 0, 0},
+        {5, "Text11", 0, 0, false, Qt::Key_Backtab, shift, "Text10", 0, 0},
+    };
+    static const char* forward[] = {"Command6", "Command11", "Command15", "Command19", "Command23"};
+    int tab = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 (%2,%3)%4 key %5 mods %6")
+                         .arg(c.from)
+                         .arg(c.row)
+                         .arg(c.column)
+                         .arg(c.editing ? " editing" : "")
+                         .arg(c.key, 0, 16)
+                         .arg(int(c.mods), 0, 16)
+                         .toStdString());
+        for (; tab < c.tab; ++tab) {
+            click(forward[tab]);
+            if (tab == 0)
+                click("Command29(1)");
+        }
+        settle();
+        ASSERT_EQ(w->pasActual(), c.tab);
+        QWidget* from = ctl(c.from);
+        auto* grid = qobject_cast<QTableView*>(from);
+        from->setFocus(Qt::TabFocusReason);
+        if (grid) {
+            const int row = c.row < 0 ? grid->model()->rowCount() - 1 : c.row;
+            int column = c.column < 0 ? grid->model()->columnCount() - 1 : c.column;
+            while (grid->isColumnHidden(column))
+                --column;
+            grid->setCurrentIndex(grid->model()->index(row, column));
+            if (c.editing)
+                pressKey(grid, Qt::Key_F2);
+        }
+        settle();
+        if (c.editing) {
+            ASSERT_NE(QApplication::focusWidget(), grid);
+        }
+        if (auto* text = qobject_cast<QPlainTextEdit*>(from))
+            text->setPlainText("Nit de tempesta");
+        pressFocused(c.key, c.mods);
+        settle();
+        QWidget* to = ctl(c.to);
+        QWidget* at = QApplication::focusWidget();
+        // Tab from a cell being edited edits the next one.
+        const bool inside = qobject_cast<QTableView*>(to) && to->isAncestorOf(at);
+        EXPECT_TRUE(at == to || inside) << "at " << (at ? at->objectName().toStdString() : "-");
+        if (auto* into = qobject_cast<QTableView*>(to)) {
+            EXPECT_EQ(into->currentIndex(), into->model()->index(c.toRow, c.toColumn));
+        }
+        if (auto* text = qobject_cast<QPlainTextEdit*>(from)) {
+            EXPECT_EQ(text->toPlainText(), "Nit de tempesta");
+        }
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM [Altres operadors] WHERE [NUM CONTEST] = ?", {rc.contest}).toInt(), 1);
+}
+
+// Tabbing on through the operators' new row stores only what was typed.
+TEST_F(WizardTest, TabbingThroughTheOperatorGridStoresNoEmptyOperator)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    auto* grid = ctl<QTableView>("DBGrid2");
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    settle();
+    typeFocused("ea3yya");
+    pressFocused(Qt::Key_Tab);
+    typeFocused("Pere");
+    for (int i = 0; i < 4; ++i) {
+        pressFocused(Qt::Key_Tab);
+        settle();
+    }
+    QStringList stored;
+    for (const QSqlRecord& r : db.select(QStringLiteral("SELECT [INDICATIU], [NOM] FROM [Altres operadors] "
+                                                        "WHERE [NUM CONTEST] = ? ORDER BY [INDICATIU]"),
+                                         {rc.contest}))
+        stored << r.value(0).toString() + '|' + r.value(1).toString();
+    EXPECT_EQ(stored, (QStringList{"EA3YYA|Pere", "EA3ZZ|Pere"}));
+
+    // Nothing typed in a new row's cell: no row.
+    const std::vector<const char*> typed = {"", " "};
+    for (const char* t : typed) {
+        SCOPED_TRACE(std::string("'") + t + "'");
+        QAbstractItemModel* operators = grid->model();
+        EXPECT_FALSE(operators->setData(operators->index(operators->rowCount() - 1, 1), t, Qt::EditRole));
+        EXPECT_EQ(scalar("SELECT count(*) FROM [Altres operadors] WHERE [NUM CONTEST] = ?", {rc.contest}).toInt(), 2);
+    }
+}
+
+// In an existing contest Enter presses the focused button, so repeated Enter
+// walks the definition tab by tab and stores it from the last.
+TEST_F(WizardTest, EnterOnTheFocusedButtonWalksAnExistingContestToItsEnd)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    type("Text2(5)", "JN01AA", "Text2(6)");
+    box("Text2(1)")->setFocus();
+    box("Text2(1)")->selectAll();
+    typeFocused("Jordi");
+    ctl("Command6")->setFocus(Qt::TabFocusReason);
+    settle();
+    const struct {
+        const char* focus;
+        int tab;
+    } steps[] = {{"Command6", 0}, {"Command11", 1}, {"Command15", 2}, {"Command19", 3}, {"Command23", 4}, {"Command25", 5}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.focus);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->pasActual(), s.tab);
+        ASSERT_EQ(QApplication::focusWidget(), ctl(s.focus));
+        pressFocused(Qt::Key_Return);
+        settle();
+    }
+    EXPECT_FALSE(w);
+    EXPECT_EQ(scalar("SELECT [NOM] FROM [Dades generals] WHERE [NUM CONTEST] = ?", {rc.contest}), "Jordi");
+}
+
+// Esc asks the abandon question of "Cancelar", in a real box: No stays, Yes
+// leaves with the operator just added undone.
+TEST_F(WizardTest, EscAsksWhetherToAbandonAsCancelarDoes)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    QAbstractItemModel* operators = ctl<QTableView>("DBGrid2")->model();
+    ASSERT_TRUE(operators->setData(operators->index(1, 1), "EA3YYA", Qt::EditRole));
+    box("Text2(1)")->setFocus();
+    settle();
+    setMessageSink(nullptr);
+    const struct {
+        const char* answer;
+        QMessageBox::StandardButton button;  // Space on it; else Esc at the box
+        bool stays;
+        int operators;
+    } answers[] = {{"Esc: No", QMessageBox::NoButton, true, 2}, {"Space on Yes", QMessageBox::Yes, false, 1}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        QString asked;
+        answerNextBox(&asked, Qt::Key_Escape, a.button);
+        pressFocused(Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(asked, "¿ Desea abandonar la configuración de este concurso ?");
+        EXPECT_EQ(bool(w), a.stays);
+        EXPECT_EQ(scalar("SELECT count(*) FROM [Altres operadors] WHERE [NUM CONTEST] = ?", {rc.contest}).toInt(),
+                  a.operators);
+    }
+    setMessageSink(&sink);
+}

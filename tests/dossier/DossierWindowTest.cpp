@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -90,6 +91,25 @@ TEST_F(DossierWindowTest, ListsTheActiveListsWithTheDesignedTicks)
         EXPECT_EQ(w.findChild<QCheckBox*>(QStringLiteral("Check%1").arg(n))->isChecked(), n != 3);
     }
     EXPECT_TRUE(w.findChild<QRadioButton*>("Option1")->isChecked());
+}
+
+// By keyboard alone: Tab reaches every button, and Esc leaves as "Salir"
+// does, from the list and from a button.
+TEST_F(DossierWindowTest, TabReachesEveryButtonAndEscLeaves)
+{
+    for (const char* from : {"List1", "Command5"}) {
+        SCOPED_TRACE(from);
+        QPointer<DossierWindow> w = new DossierWindow;  // it goes when closed
+        test::showActive(w);
+        auto* list = w->findChild<QListWidget*>("List1");
+        EXPECT_EQ(test::buttonsTabMisses(w, list), QStringList());
+        w->findChild<QWidget*>(from)->setFocus(Qt::TabFocusReason);
+        test::pressFocused(Qt::Key_Escape);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        delete w;
+    }
 }
 
 TEST_F(DossierWindowTest, MailWithoutAListIsRefused)

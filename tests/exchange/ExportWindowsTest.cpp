@@ -3,6 +3,7 @@
 #include "exchange/ExportWindows.h"
 #include "exchange/TextExportWindow.h"
 #include "results/ContestHub.h"
+#include "results/Driving.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MailHandoff.h"
 #include "shell/MainCommands.h"
@@ -443,6 +444,51 @@ TEST_F(ExportWindowsTest, HubOpensTheChooserWhichOpensEachFormat)
     settle();
 }
 
+// By keyboard alone: Tab reaches every format's button, Enter on the focused
+// one opens its window, Esc leaves as "Salir" does.
+TEST_F(ExportWindowsTest, ChooserByKeyboard)
+{
+    registerExportWindows();
+    MainWindow main;
+    main.resize(1200, 900);
+    test::showActive(&main);
+    struct Case {
+        const char* key;  // the focused button
+        int pressed;
+        const char* opened;  // the format's window, or none when the chooser leaves
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", Qt::Key_Return, "ExportASCII"},
+        {"SALIR", Qt::Key_Return, nullptr},
+        {"ADIF", Qt::Key_Escape, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        test::showActive(&main);  // the format's dialog took it
+        auto* chooser = qobject_cast<ExportChooser*>(main.showWindow(ExportChooser::Name));
+        ASSERT_NE(chooser, nullptr);
+        settle();
+        auto* bar = chooser->findChild<QToolBar*>("Toolbar1");
+        QWidget* first = bar->widgetForAction(chooser->button("KESTRELOG"));
+        EXPECT_EQ(test::buttonsTabMisses(chooser, first), QStringList());
+        QWidget* at = bar->widgetForAction(chooser->button(c.key));
+        at->setFocus(Qt::TabFocusReason);
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen = modal->objectName();
+                click(modal->findChild<QPushButton*>("Command5"));
+            }
+        });
+        test::pressFocused(c.pressed);
+        settle();
+        EXPECT_EQ(seen, c.opened ? c.opened : "");
+        EXPECT_EQ(main.openWindow(ExportChooser::Name) != nullptr, c.opened != nullptr);
+        main.closeWindow(ExportChooser::Name);
+        settle();
+    }
+}
+
 TEST_F(ExportWindowsTest, ChooserMarksTheContestsOfTheirOwnFormats)
 {
     const struct {
@@ -644,6 +690,22 @@ TEST_F(TextExportWindowTest, WritesOneFilePerChosenListAndMailsThem)
     ASSERT_EQ(mail.sent.size(), 1);
     EXPECT_EQ(mail.sent.first().attachments, QStringList{out.filePath("a.txt")});
     EXPECT_EQ(state().FitxersGenerats, out.filePath("a.txt"));
+}
+
+// Enter on the focused "Exportar" exports, as a click does.
+TEST_F(TextExportWindowTest, EnterOnExportarExports)
+{
+    TextExportWindow w;
+    w.show();
+    w.activateWindow();
+    settle();
+    answers = {out.filePath("a.txt"), QString(), QString()};
+    auto* exportar = child<QPushButton>(&w, "Command3");
+    exportar->setFocus(Qt::TabFocusReason);
+    test::pressKey(exportar, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(titles.size(), 3);
+    EXPECT_EQ(test::crlfLines(test::readBytes(out.filePath("a.txt"))).size(), 5);
 }
 
 TEST_F(TextExportWindowTest, CatalanCaptions)

@@ -364,6 +364,22 @@ TEST_F(LabelWindowsTest, EscIsSalir)
     EXPECT_EQ(main.openWindow(LabelWindow::Name), nullptr);
 }
 
+// Esc leaves the designer as its frame's close does, from a box or a button.
+TEST_F(LabelWindowsTest, EscLeavesTheDesigner)
+{
+    for (const char* from : {"Text4", "Command3"}) {
+        SCOPED_TRACE(from);
+        main.showWindow(LabelWindow::Name);
+        QWidget* des = main.showWindow(LabelDesigner::Name);
+        ASSERT_NE(des, nullptr);
+        QWidget* at = child<QWidget>(des, QString::fromLatin1(from));
+        at->setFocus(Qt::TabFocusReason);
+        pressKey(at, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(main.openWindow(LabelDesigner::Name), nullptr);
+    }
+}
+
 TEST_F(LabelWindowsTest, SearchModeAndAnEmptyDesign)
 {
     state().ModeVista = QStringLiteral("Consulta");
@@ -571,4 +587,33 @@ TEST_F(LabelWindowsTest, DesignerShowsTheWholeDesign)
     EXPECT_EQ(image.pixelColor(int(3679.7 / TwipsPerPixel) - 2, 2), QColor(Qt::white));
     // The ruler over the surface is as wide as it.
     EXPECT_EQ(des->findChild<QWidget*>(QStringLiteral("Picture6"))->width(), surface->width());
+}
+
+// The "0" at each ruler's start shows whole, inside the strip: its ink keeps
+// clear of the strip's near edge.
+TEST(Ruler, TheFirstNumberShowsWhole)
+{
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        Ruler ruler(horizontal, 525, 10);
+        const int depth = 40;
+        const int length = int(525 * 10 / TwipsPerPixel) + 10;
+        ruler.resize(horizontal ? QSize(length, depth) : QSize(depth, length));
+        const QImage image = ruler.grab().toImage();
+        // The numbers lie in the first part of the strip's depth, clear of the ticks.
+        const int across = int(depth * 0.45);
+        const int along = int(525 / TwipsPerPixel / 2);
+        int first = along;
+        int ink = 0;
+        for (int a = 0; a < along; ++a)
+            for (int d = 0; d < across; ++d) {
+                const QPoint at = horizontal ? QPoint(a, d) : QPoint(d, a);
+                if (image.pixelColor(at).lightness() < 128) {
+                    first = std::min(first, a);
+                    ++ink;
+                }
+            }
+        EXPECT_GT(ink, 10);
+        EXPECT_GT(first, 0);
+    }
 }

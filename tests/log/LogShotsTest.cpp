@@ -1,6 +1,8 @@
-// Pictures of a quick-entry session in the log window, for a person to look
-// at: the line switched on, ten QSOs typed, browsing back, another list and
-// back again. Runs only when KX_SHOTS names a folder, under a real X server:
+// A quick-entry session in the log window: the line switched on, ten QSOs
+// typed, browsing back and correcting one, another list and back again; each
+// QSO lands in its list. With KX_SHOTS naming a folder, the pictures of each
+// step are left there for a person to look at (under a real X server they
+// show as on a screen):
 //   KX_SHOTS=/tmp/shots QT_QPA_PLATFORM=xcb
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tests/test_log --gtest_filter='LogShots*'
 #include "log/LogWindow.h"
@@ -8,6 +10,7 @@
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WindowCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -31,7 +35,7 @@ void settle()
 void shoot(QWidget* w, const QString& name)
 {
     settle();
-    w->grab().save(QDir(qEnvironmentVariable("KX_SHOTS")).filePath(name));
+    test::pictureForAPerson(w, name);
 }
 
 void key(QWidget* to, int code, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
@@ -52,9 +56,6 @@ void typeLine(QWidget* to, const QString& line)
 
 TEST(LogShots, AQuickEntrySession)
 {
-    if (qEnvironmentVariableIsEmpty("KX_SHOTS"))
-        GTEST_SKIP() << "KX_SHOTS not set";
-    QDir().mkpath(qEnvironmentVariable("KX_SHOTS"));
     test::ProgramFolderFixture folder;
     RecordingMessageSink sink;
     QImage map(774, 508, QImage::Format_RGB32);
@@ -80,11 +81,11 @@ TEST(LogShots, AQuickEntrySession)
     auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
     ASSERT_NE(log, nullptr);
     log->finishOpening();
-    shoot(&main, "01-opened.png");
+    shoot(&main, "01-opened");
 
     MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
     auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
-    shoot(&main, "02-quick-entry-on.png");
+    shoot(&main, "02-quick-entry-on");
     key(text3, Qt::Key_Down);
     const char* lines[] = {"ea3aaa 59001 jn11ab", "f5abc 57 002 jn03tj", "ea5xyz 59 003 im98wl",
                            "i1abc 55 004 jn45ok",  "ea1bbb 59 005 in73dm", "dl2xx 59 006 jo31aa",
@@ -94,24 +95,37 @@ TEST(LogShots, AQuickEntrySession)
         typeLine(text3, QString::fromLatin1(line));
         key(text3, Qt::Key_Down);
     }
-    shoot(&main, "03-ten-lines.png");
+    shoot(&main, "03-ten-lines");
     for (int i = 0; i < 4; ++i)
         key(text3, Qt::Key_Up);
-    shoot(&main, "04-browsing.png");
+    shoot(&main, "04-browsing");
     typeLine(text3, QStringLiteral("ea1bbc"));
-    shoot(&main, "05-corrected.png");
+    shoot(&main, "05-corrected");
     key(log->grid(), Qt::Key_2, Qt::AltModifier);
     settle();
-    shoot(&main, "06-other-list.png");
+    shoot(&main, "06-other-list");
     key(text3, Qt::Key_Down);
     typeLine(text3, QStringLiteral("ok1abc 59 002 jo70aa"));
-    shoot(&main, "07-other-list-line.png");
+    shoot(&main, "07-other-list-line");
     key(log->grid(), Qt::Key_1, Qt::AltModifier);
     settle();
-    shoot(&main, "08-back.png");
+    shoot(&main, "08-back");
     main.closeWindow(LogWindow::Name);
     settle();
     state().ModeTACLog = false;
+
+    // Each list holds what was typed into it, the corrected call in place.
+    const auto calls = [&contest](int list) {
+        QStringList out;
+        for (const QSqlRecord& r : contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU]"), {list}))
+            out << r.value(0).toString();
+        return out;
+    };
+    // Four lines up from the new one is HB9ZZ's, which the correction renames.
+    EXPECT_EQ(calls(vhf), QStringList({"DL2XX", "EA1BBB", "EA1BBC", "EA3AAA", "EA3AAA", "EA3CCC", "EA4ZZ", "EA5XYZ",
+                                       "F5ABC", "F6XYZ", "I1ABC"}));
+    EXPECT_EQ(calls(uhf), QStringList({"DL1ABC", "OK1ABC"}));
 }
 
 }  // namespace

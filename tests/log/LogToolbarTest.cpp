@@ -216,17 +216,32 @@ TEST_F(LogToolbarTest, AnnullingAndRestoringRewriteTheQsoAndTheTotals)
 
 TEST_F(LogToolbarTest, TheQsosOwnMarkDecidesWhetherItIsAnnulledOrRestored)
 {
-    // Pressed from the menu on an annulled QSO, the button asks to annul but restores.
+    // Pressed from the menu on an annulled QSO while the button showed it
+    // valid: the QSO's mark decides, the question says so, and the button
+    // ends showing the QSO.
     list = contest.list();
     const qint64 id = contest.qso(list, Qso().call("EA3BBB").points(0).annulled());
     auto w = open();
-    goTo(*w, 0);
-    button("ANULAR")->setChecked(false);
-    messages.answers = {MsgAnswer::Yes};
-    press("ANULAR");
-    EXPECT_FALSE(qsoField(id, "NUL").toBool());
-    EXPECT_EQ(qsoField(id, "PUNTS").toInt(), 10);
-    EXPECT_EQ(qsoField(id, "ID MULTIPLICADOR").toString(), "JN01*1");
+    const struct {
+        MsgAnswer answer;
+        bool nul;
+        int points;
+        const char* key;
+    } cases[] = {{MsgAnswer::No, true, 0, ""}, {MsgAnswer::Yes, false, 10, "JN01*1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == MsgAnswer::Yes ? "yes" : "no");
+        goTo(*w, 0);
+        button("ANULAR")->setChecked(false);
+        messages.shown.clear();
+        messages.answers = {c.answer};
+        press("ANULAR");
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.first().box.text, "¿ Desea recuperar el QSO con EA3BBB ?");
+        EXPECT_EQ(qsoField(id, "NUL").toBool(), c.nul);
+        EXPECT_EQ(qsoField(id, "PUNTS").toInt(), c.points);
+        EXPECT_EQ(qsoField(id, "ID MULTIPLICADOR").toString(), c.key);
+        EXPECT_EQ(button("ANULAR")->isChecked(), c.nul);
+    }
 }
 
 TEST_F(LogToolbarTest, AnnullingInTheRegionalContestClearsBothScores)

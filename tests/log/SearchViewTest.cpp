@@ -20,9 +20,11 @@
 #include <QKeyEvent>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kx;
 using kx::test::ContestBuilder;
+using kx::test::Part;
 using kx::test::Qso;
 
 namespace {
@@ -192,6 +194,68 @@ TEST_F(SearchViewTest, ASearchWithoutMatchesLeavesNoTrace)
     EXPECT_FALSE(CrashMarker::exists());
     w->close();
     EXPECT_EQ(first.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toInt(), 1);
+}
+
+// A list with two parts of one number: each of its QSOs is in the search
+// once per part, and every row shows its own part's locator, whatever the
+// selection took.
+TEST_F(SearchViewTest, APartNumberTwiceShowsEachRowItsOwnPartsLocator)
+{
+    const int a = first.list();  // part 1 at JN11CK
+    first.addPart(a, Part(1).locator(QStringLiteral("JN12AA")));
+    first.qso(a, Qso().call("EA3AAA").at("2026-07-04", "15:00:00"));
+    first.qso(a, Qso().call("EA5BBB").at("2026-07-04", "16:00:00"));
+    struct Case {
+        const char* name;
+        QsoFilter filter;
+        QStringList calls;
+        QStringList locators;  // MeuQTH of each row
+    };
+    const std::vector<Case> cases = {
+        {"the second part", {QStringLiteral("[MeuQTH] = ?"), {"JN12AA"}}, {"EA3AAA", "EA5BBB"}, {"JN12AA", "JN12AA"}},
+        {"the first part", {QStringLiteral("[MeuQTH] = ?"), {"JN11CK"}}, {"EA3AAA", "EA5BBB"}, {"JN11CK", "JN11CK"}},
+        {"both parts of one QSO", {QStringLiteral("[INDICATIU] = ?"), {"EA5BBB"}}, {"EA5BBB", "EA5BBB"},
+         {"JN11CK", "JN12AA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = search(c.filter, QStringLiteral("x"));
+        EXPECT_EQ(column(*w, "INDICATIU"), c.calls);
+        QStringList locators = column(*w, "MeuQTH");
+        locators.sort();
+        EXPECT_EQ(locators, c.locators);
+        w->close();
+    }
+}
+
+// The upgrade (or another station's) adds a column to the QSOs while this
+// program runs: every search opened afterwards shows each value under its
+// own column.
+TEST_F(SearchViewTest, AColumnAddedByAnotherConnectionShiftsNoValue)
+{
+    const int a = first.list();
+    first.qso(a, Qso().call("EA3AAA"));
+    first.qso(a, Qso().call("EA5BBB").annulled());
+    const QsoFilter all{QStringLiteral("[ID LLISTA] = ?"), {a}};
+    auto before = search(all, QStringLiteral("x"));
+    EXPECT_EQ(column(*before, "Status"), QStringList({"Ok", "Nulo"}));
+    before->close();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.file(QStringLiteral("Contest.mdb")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "ALTER TABLE [QSO] ADD COLUMN [NOU] TEXT DEFAULT 'nou'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        auto w = search(all, QStringLiteral("x"));
+        EXPECT_EQ(column(*w, "INDICATIU"), QStringList({"EA3AAA", "EA5BBB"}));
+        EXPECT_EQ(column(*w, "Status"), QStringList({"Ok", "Nulo"}));
+        EXPECT_EQ(column(*w, "MeuQTH"), QStringList({"JN11CK", "JN11CK"}));
+        EXPECT_EQ(column(*w, "NOU"), QStringList({"nou", "nou"}));
+        w->close();
+    }
 }
 
 TEST_F(SearchViewTest, AnIllFormedSelectionOpensNothing)

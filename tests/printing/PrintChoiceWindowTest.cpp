@@ -73,7 +73,7 @@ TEST_F(PrintChoiceWindowTest, BuildsARowPerActiveListWithItsPageCount)
         QString caption, last;
     };
     const Row rows[] = {
-        {2, "Log de QSO's de L40 (1 páginas)", "1"},
+        {2, "Log de QSO's de L40 (1 página)", "1"},
         {3, "Log de QSO's de L41 (2 páginas)", "2"},
         {4, "Log de QSO's de Buida (0 páginas)", "0"},
     };
@@ -207,6 +207,7 @@ TEST_F(PrintChoiceWindowTest, WritesThePageWordInCatalan)
 {
     state().Idioma = 1;
     PrintChoiceWindow w;
+    EXPECT_EQ(w.listBox(2)->text(), QString("Log de QSO's de L40 (1 pàgina)"));
     EXPECT_EQ(w.listBox(3)->text(), QString("Log de QSO's de L41 (2 pàgines)"));
 }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -191,4 +192,32 @@ TEST_F(ActivityChartTest, EscapeAndSalirClose)
     EXPECT_FALSE(w.isVisible());
 }
 
+// By keyboard alone: Tab reaches the toolbar's buttons, each with its
+// picture, and Enter on "Salir" leaves.
+TEST_F(ActivityChartTest, TabReachesTheToolbarWhereEnterPressesAButton)
+{
+    // The theme the program falls back on, whose pictures every button must
+    // find, where the desktop keeps its themes.
+    const QString theme = QIcon::themeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory));
+    QIcon::setThemeName(QStringLiteral("Tango"));
+    ActivityChartWindow w;
+    test::showActive(&w);
+    auto* bar = w.findChild<QToolBar*>("Toolbar1");
+    QWidget* chart = w.findChild<QWidget*>("G");
+    EXPECT_EQ(test::buttonsTabMisses(&w, chart), QStringList());
+    for (QAction* a : bar->actions())
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    QWidget* salir = bar->widgetForAction(MainWindow::button(bar, "SALIR"));
+    ASSERT_TRUE(test::tabStops(&w, chart).contains(salir));
+    salir->setFocus(Qt::TabFocusReason);
+    test::pressFocused(Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
+}
+
 }  // namespace
+

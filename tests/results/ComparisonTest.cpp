@@ -195,6 +195,11 @@ TEST_F(ComparisonSelectorTest, EveryWayOfConfirmingPassesTheChosenContestsTopToB
     };
     const std::vector<Case> cases = {
         {"Ok", [](ComparisonSelector* s) { test::clickAt(button(s, "Command3")); }},
+        {"Enter on Ok",
+         [](ComparisonSelector* s) {
+             button(s, "Command3")->setFocus(Qt::TabFocusReason);
+             test::pressFocused(Qt::Key_Return);
+         }},
         {"Enter", [](ComparisonSelector* s) { test::pressKey(list(s), Qt::Key_Return); }},
         {"double click", [](ComparisonSelector* s) { doubleClickRow(s, 1); }},
     };
@@ -592,10 +597,31 @@ TEST_F(ComparisonWindowTest, SpeaksCatalanInCatalan)
 }
 
 // Pictures for a person to look at: KX_SHOTS names a folder.
+// By keyboard alone: Tab reaches the exit, where Enter leaves; Esc leaves
+// from anywhere.
+TEST_F(ComparisonWindowTest, TabReachesTheExitAndEnterOrEscLeaves)
+{
+    const std::vector<std::pair<const char*, int>> ways = {{"Command3", Qt::Key_Return}, {"SSTab1", Qt::Key_Escape}};
+    for (const auto& [at, key] : ways) {
+        SCOPED_TRACE(at);
+        ComparisonWindow* w = open(allThree());
+        ASSERT_NE(w, nullptr);
+        settle();
+        QWidget* tabBar = w->findChild<QTabWidget*>("SSTab1")->tabBar();
+        EXPECT_EQ(test::buttonsTabMisses(w, tabBar), QStringList());
+        QWidget* from = QString(at) == "SSTab1" ? tabBar : w->findChild<QWidget*>(at);
+        ASSERT_TRUE(test::tabStops(w, tabBar).contains(from) || from == tabBar);
+        from->setFocus(Qt::TabFocusReason);
+        test::pressFocused(key);
+        settle();
+        EXPECT_EQ(main.openWindow(ComparisonWindow::Name), nullptr);
+    }
+}
+
+// Four contests fit their columns on every page; with KX_SHOTS naming a
+// folder, the pictures are left there for a person to look at.
 TEST_F(ComparisonWindowTest, PictureOfFourContests)
 {
-    if (qEnvironmentVariableIsEmpty("KX_SHOTS"))
-        GTEST_SKIP() << "KX_SHOTS not set";
     Contest d("Trofeo D con un nombre bastante largo", "2026-10-10");
     const int list = d.b.list(List().title("EA3TST 1296"));
     for (int i = 0; i < 12; ++i)
@@ -607,13 +633,13 @@ TEST_F(ComparisonWindowTest, PictureOfFourContests)
     for (int t = 0; t < tabs->count(); ++t) {
         tabs->setCurrentIndex(t);
         settle();
-        test::saveShot(w, qEnvironmentVariable("KX_SHOTS"), QStringLiteral("compare-%1").arg(t));
+        test::pictureForAPerson(w, QStringLiteral("compare-%1").arg(t));
         EXPECT_EQ(test::clippedTexts(w), QStringList());
     }
     main.closeWindow(ComparisonWindow::Name);
     ComparisonSelector* s = static_cast<ComparisonSelector*>(main.showWindow(ComparisonSelector::Name));
     settle();
-    test::saveShot(s, qEnvironmentVariable("KX_SHOTS"), "compare-selector");
+    test::pictureForAPerson(s, "compare-selector");
     EXPECT_EQ(test::clippedTexts(s), QStringList());
 }
 

@@ -2,6 +2,7 @@
 
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "results/Driving.h"
 #include "results/Selection.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
@@ -424,6 +425,47 @@ TEST_F(ContestHubTest, ButtonsOpenTheirWindowsOrSaySoon)
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(ran, ContestHubName);
     EXPECT_NE(main_.openWindow("Etis"), nullptr);
+}
+
+// By keyboard alone: Tab reaches every button, Enter presses the focused one,
+// Esc leaves as "Salir" does.
+TEST_F(ContestHubTest, TabReachesEveryButtonEnterPressesItEscLeaves)
+{
+    MainWindow::registerWindow("Etis", [] { return new QWidget; });
+    struct Case {
+        const char* button;  // where the focus is
+        int key;
+        const char* opened;  // the window then open, or none
+    };
+    const std::vector<Case> cases = {
+        {"ETIS", Qt::Key_Return, "Etis"},
+        {"SALIR", Qt::Key_Return, nullptr},
+        {"LOGS", Qt::Key_Escape, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.key));
+        ContestBuilder b;
+        b.list(stored("EA3KX 144", 144, 1, 1, 1, 1));
+        ContestHub* h = open(b.contest());
+        ASSERT_NE(h, nullptr);
+        auto* bar = h->findChild<QToolBar*>("Toolbar1");
+        QWidget* first = bar->widgetForAction(h->button("LOGS"));
+        EXPECT_EQ(test::buttonsTabMisses(h, first), QStringList());
+        QWidget* at = bar->widgetForAction(h->button(c.button));
+        EXPECT_TRUE(test::tabStops(h, first).contains(at) || at == first);
+        at->setFocus(Qt::TabFocusReason);
+        test::pressFocused(c.key);
+        settle();
+        EXPECT_EQ(main_.openWindow(ContestHubName) != nullptr, c.opened != nullptr);
+        if (c.opened) {
+            EXPECT_NE(main_.openWindow(c.opened), nullptr);
+            main_.closeWindow(c.opened);
+        } else {
+            EXPECT_TRUE(main_.mainToolBar()->isEnabled());
+        }
+        main_.closeWindow(ContestHubName);
+        settle();
+    }
 }
 
 TEST_F(ContestHubTest, OpenedOnAnotherContestItFollowsTheCurrentOne)

@@ -2,8 +2,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimer>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -22,6 +30,92 @@ inline void typeText(QWidget* to, const QString& text)
 {
     for (const QChar c : text)
         pressKey(to, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// Shows a window of its own as the active one, where keys go.
+inline void showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+}
+
+// A key pressed where the focus is at that moment, as from the keyboard.
+inline void pressFocused(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+{
+    if (QWidget* at = QApplication::focusWidget())
+        pressKey(at, key, mods, text);
+}
+
+inline void typeFocused(const QString& text)
+{
+    for (const QChar c : text)
+        pressFocused(c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// Answers the next real message box as the operator would, and keeps its
+// text in `asked`: `key` pressed at it, or, with `button`, Space on that
+// button.
+inline void answerNextBox(QString* asked, int key, QMessageBox::StandardButton button = QMessageBox::NoButton,
+                          int tries = 200)
+{
+    QTimer::singleShot(10, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (tries > 0)
+                answerNextBox(asked, key, button, tries - 1);
+            return;
+        }
+        *asked = box->text();
+        if (QAbstractButton* b = box->button(button)) {
+            b->setFocus(Qt::TabFocusReason);
+            pressKey(b, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            return;
+        }
+        pressKey(box->focusWidget() ? box->focusWidget() : box, key);
+    });
+}
+
+// The controls that Tab stops at, pressed again and again from `from`
+// until the focus comes back to it (or leaves the window).
+inline QList<QWidget*> tabStops(QWidget* window, QWidget* from)
+{
+    QList<QWidget*> stops;
+    from->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (int i = 0; i < 400 && QApplication::focusWidget(); ++i) {
+        pressFocused(Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* at = QApplication::focusWidget();
+        if (!at || at == from || !window->isAncestorOf(at) || stops.contains(at))
+            break;
+        stops << at;
+    }
+    return stops;
+}
+
+// The buttons of the window, in sight and enabled, that Tab never reaches
+// from `from`: their object names. A group's unchosen options and the
+// buttons inside a grid's cells are reached otherwise.
+inline QStringList buttonsTabMisses(QWidget* window, QWidget* from)
+{
+    const QList<QWidget*> stops = tabStops(window, from);
+    QStringList missed;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(window) || !b->isEnabled() || b == from || stops.contains(b))
+            continue;
+        if (auto* r = qobject_cast<QRadioButton*>(b); r && r->autoExclusive() && !r->isChecked())
+            continue;
+        // Parts of other controls: a tab bar's arrows, a text box's clear button.
+        bool part = false;
+        for (QWidget* p = b->parentWidget(); p && p != window; p = p->parentWidget())
+            part = part || qobject_cast<QAbstractItemView*>(p) || qobject_cast<QTabBar*>(p)
+                || qobject_cast<QLineEdit*>(p) || qobject_cast<QAbstractSpinBox*>(p);
+        if (!part)
+            missed << (b->objectName().isEmpty() ? b->text() : b->objectName());
+    }
+    return missed;
 }
 
 inline void clickAt(QWidget* on, QPoint at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton)

@@ -180,6 +180,29 @@ TEST_F(MapWindowTest, GridKeysRedrawTheLayersThatAreOn)
     EXPECT_TRUE(main.menuItem("M_LletresGrid")->isChecked());
 }
 
+// By keyboard alone: Tab from the map goes on to every button of its
+// toolbar, where Enter presses the focused one.
+TEST_F(MapWindowTest, TabReachesTheToolbarWhereEnterPressesAButton)
+{
+    MapWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    main.activateWindow();
+    QApplication::setActiveWindow(&main);
+    QApplication::processEvents();
+    const QList<QWidget*> stops = test::tabStops(&main, w);
+    for (QAction* a : main.mapToolBar()->actions()) {
+        QWidget* b = main.mapToolBar()->widgetForAction(a);
+        if (b && b->isVisible() && b->isEnabled() && !a->isSeparator())
+            EXPECT_TRUE(stops.contains(b)) << a->objectName().toStdString();
+    }
+    QWidget* spain = main.mapToolBar()->widgetForAction(button("SPAIN"));
+    spain->setFocus(Qt::TabFocusReason);
+    test::pressFocused(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(button("SPAIN")->isChecked());
+    EXPECT_FALSE(button("EUROPA")->isChecked());
+}
+
 TEST_F(MapWindowTest, ADraggedRectangleIsEnlargedAndTheOriginalComesBack)
 {
     MapWindow* w = open();

@@ -1,6 +1,7 @@
-// Pictures of the search, statistics, chart, earlier-QSOs and map windows in
-// both languages, for a person to look at. Runs only when KX_SHOTS names a
-// folder, under a real X server:
+// The search, statistics, chart, earlier-QSOs and map windows in both
+// languages show their whole texts on every page, over a list of eight QSOs.
+// With KX_SHOTS naming a folder, their pictures are left there for a person
+// to look at (under a real X server they show as on a screen):
 //   KX_SHOTS=/tmp/shots QT_QPA_PLATFORM=xcb
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tests/test_results --gtest_filter='ResultsShots*'
 #include "results/ActivityChartWindow.h"
@@ -14,6 +15,7 @@
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WindowCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,17 +33,16 @@ void settle()
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void shoot(QWidget* w, const QString& name)
+// What the picture shows fits, and is left for a person when asked for.
+void shoot(QWidget* w, const QString& name, QWidget* checked = nullptr)
 {
     settle();
-    w->grab().save(QDir(qEnvironmentVariable("KX_SHOTS")).filePath(name));
+    EXPECT_EQ(test::clippedOnEveryPage(checked ? checked : w), QStringList()) << name.toStdString();
+    test::pictureForAPerson(w, name);
 }
 
 TEST(ResultsShots, EveryWindowInBothLanguages)
 {
-    if (qEnvironmentVariableIsEmpty("KX_SHOTS"))
-        GTEST_SKIP() << "KX_SHOTS not set";
-    QDir().mkpath(qEnvironmentVariable("KX_SHOTS"));
     QIcon::setFallbackThemeName(QStringLiteral("Tango"));
     registerResultsWindows();
     for (int language : {0, 1}) {
@@ -62,6 +63,14 @@ TEST(ResultsShots, EveryWindowInBothLanguages)
                                   .qrb(100 + 97 * i)
                                   .dxcc(dxcc[i])
                                   .at("2026-07-04", QStringLiteral("%1:10:00").arg(14 + i % 5, 2, 10, QChar('0'))));
+        // Enough QSOs of one entity for its grid to scroll, some of them far.
+        for (int i = 0; i < 30; ++i)
+            contest.qso(list, test::Qso()
+                                  .call(QStringLiteral("EA%1Z%2").arg(i % 9 + 1).arg(QChar('A' + i % 26)))
+                                  .locator(QStringLiteral("IN%1%2AA").arg(70 + i % 10).arg(i % 10))
+                                  .qrb(930)
+                                  .dxcc("EA")
+                                  .at("2026-07-04", QStringLiteral("19:%1:00").arg(i, 2, 10, QChar('0'))));
         MainWindow main;
         main.startUp();
         main.setGeometry(0, 0, 1280, 1000);
@@ -69,7 +78,7 @@ TEST(ResultsShots, EveryWindowInBothLanguages)
         const QString lang = language == 0 ? QStringLiteral("es") : QStringLiteral("ca");
 
         QWidget* search = main.showWindow(SearchWindow::Name);
-        shoot(main.window(), "search-" + lang + ".png");
+        shoot(main.window(), "search-" + lang, search);
         MainWindow::closeChild(search);
         settle();
 
@@ -80,24 +89,25 @@ TEST(ResultsShots, EveryWindowInBothLanguages)
             StatisticsWindow w(&main);
             w.show();
             w.compute();
-            shoot(&w, "statistics-" + lang + ".png");
+            shoot(&w, "statistics-" + lang);
         }
         {
             ActivityChartWindow w(&main);
             w.show();
-            shoot(&w, "chart-" + lang + ".png");
+            shoot(&w, "chart-" + lang);
         }
         {
             EarlierQsosWindow w("EA3AAA", QVariant(), &main);
             w.show();
-            shoot(&w, "earlier-" + lang + ".png");
+            shoot(&w, "earlier-" + lang);
         }
         for (const char* name : {"EUROPA.gif", "SPAIN.GIF"})
             QFile::copy(QStringLiteral(":/kx/shipped/") + name, folder.file(name));
-        main.showWindow(MapWindow::Name);
-        shoot(main.window(), "map-europe-" + lang + ".png");
+        auto* map = qobject_cast<MapWindow*>(main.showWindow(MapWindow::Name));
+        ASSERT_NE(map, nullptr);
+        shoot(main.window(), "map-europe-" + lang, map);
         MainWindow::button(main.mapToolBar(), "SPAIN")->trigger();
-        shoot(main.window(), "map-spain-" + lang + ".png");
+        shoot(main.window(), "map-spain-" + lang, map);
         main.mdiArea()->closeAllSubWindows();
         settle();
         selection::clear(state());

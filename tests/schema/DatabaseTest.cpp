@@ -1,6 +1,8 @@
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Recordset.h"
+#include "shell/ProgramState.h"
+#include "support/FailingDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -390,6 +392,116 @@ TEST_F(DatabaseTest, ValuesBindAndReadTheSameThroughEveryReader)
     EXPECT_EQ(cur.value(3).toByteArray(), QByteArray("\0\1", 2));
     EXPECT_EQ(cur.integer(4), 0);
     EXPECT_TRUE(cur.flag(0));
+}
+
+// Another connection (the upgrade, another station) adds a column to a
+// table: a statement this connection keeps prepared gives the new column
+// and every old one under its own name, whatever reads it.
+TEST_F(DatabaseTest, ColumnsAreNamedAsTheStatementRunsAfterAnotherConnectionAddsOne)
+{
+    db.execScript("CREATE VIEW [Consulta] AS SELECT [Dades generals].*, 'Ok' AS [Status] FROM [Dades generals];");
+    addContest("Marconi");
+    const QString sql = QStringLiteral("SELECT * FROM [Consulta] WHERE [NUM CONTEST] > ?");
+    struct Reader {
+        const char* what;
+        std::function<QVariant(const QString& field)> read;  // the field of the first row
+    };
+    const std::vector<Reader> readers = {
+        {"select", [&](const QString& f) { return db.select(sql, {0}).value(0).value(f); }},
+        {"cursor, names asked first",
+         [&](const QString& f) {
+             Cursor c = db.cursor(sql, {0});
+             const int at = c.column(f);
+             return at >= 0 && c.next() ? c.value(at) : QVariant();
+         }},
+        {"query", [&](const QString& f) { return db.query(sql, {0}).value(f); }},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.read("Status").toString(), "Ok");  // prepared and kept before the change
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath("Contest.mdb").toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "ALTER TABLE [Dades generals] ADD COLUMN [NOU] TEXT DEFAULT 'nou'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.read("Status").toString(), "Ok");
+        EXPECT_EQ(r.read("NOU").toString(), "nou");
+        EXPECT_EQ(r.read("DENOMINACIO").toString(), "Marconi");
+    }
+    // A query without rows still names its columns.
+    Cursor none = db.cursor(sql, {1000});
+    EXPECT_EQ(none.column("NOU"), 2);
+    EXPECT_EQ(none.column("Status"), 3);
+    EXPECT_FALSE(none.next());
+}
+
+// A full or failing disk mid-transaction: the engine has rolled everything
+// back already. The failure reported is the disk's, in the interface
+// language and without the statement, and nothing of the transaction stays.
+TEST(DatabaseDiskTest, AFailingDiskIsReportedAsItselfAndLeavesNothingWritten)
+{
+    struct Case {
+        const char* what;
+        int code;
+        int idioma;
+        bool nested;  // the failing write inside a savepoint
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"disk full", SQLITE_FULL, 0, false, "No queda espacio en el disco: no se ha podido guardar en Contest.mdb."},
+        {"disk full inside a savepoint", SQLITE_FULL, 0, true,
+         "No queda espacio en el disco: no se ha podido guardar en Contest.mdb."},
+        {"disk full, in Catalan", SQLITE_FULL, 1, true, "No queda espai al disc: no s'ha pogut desar a Contest.mdb."},
+        {"write error", SQLITE_IOERR_WRITE, 0, true, "Error de lectura o escritura del disco en Contest.mdb."},
+        {"write error, in Catalan", SQLITE_IOERR_WRITE, 1, false,
+         "Error de lectura o escriptura del disc a Contest.mdb."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        test::FailingDisk disk;
+        state().Idioma = c.idioma;
+        {
+            const Database db = Database::create(dir.filePath("Contest.mdb"));
+            db.execScript(kScript);
+            db.execScript("CREATE TABLE [Spare] ([x] INTEGER)");
+            db.exec("INSERT INTO [Dades generals] ([DENOMINACIO]) VALUES ('before')");
+            // A page not yet in the transaction's journal: writing it writes the journal.
+            const auto write = [&] {
+                disk.fail(c.code);
+                db.exec("INSERT INTO [Spare] VALUES (1)");
+            };
+            try {
+                db.transaction([&] {
+                    db.exec("INSERT INTO [Dades generals] ([DENOMINACIO]) VALUES ('new')");
+                    if (c.nested)
+                        db.transaction(write);
+                    else
+                        write();
+                });
+                ADD_FAILURE() << "no failure reported";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+                EXPECT_FALSE(e.message().contains("INSERT"));
+                EXPECT_FALSE(e.heldByAnother());
+            }
+            disk.heal();
+            QStringList names;
+            for (const QSqlRecord& r : db.select("SELECT [DENOMINACIO] FROM [Dades generals]"))
+                names << r.value(0).toString();
+            EXPECT_EQ(names, QStringList({"before"}));
+            EXPECT_EQ(db.scalar("SELECT count(*) FROM [Spare]").toInt(), 0);
+            // The connection is whole again: the next transaction commits.
+            EXPECT_NO_THROW(db.transaction([&] { db.exec("UPDATE [Dades generals] SET [DENOMINACIO] = 'later'"); }));
+            EXPECT_EQ(db.scalar("SELECT [DENOMINACIO] FROM [Dades generals]").toString(), "later");
+        }
+        Database::closeAll();
+    }
+    state().Idioma = 0;
 }
 
 TEST(ProgramFolderTest, FindsFilesWhateverTheirCase)

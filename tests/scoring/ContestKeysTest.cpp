@@ -118,6 +118,18 @@ TEST_F(ContestKeysTest, MarksAllButTheFirstOfEachGroup)
         {"callsigns compare without regard to case", false, 2,
          [&] { return QList<Qso>{at("15:00:00"), at("16:00:00").set("INDICATIU NET", "ea3aaa")}; },
          {{"EA3AAA", "0"}, {"ea3aaa", "1"}}},
+        {"a valid QSO without a key gets one", false, 2,
+         [&] { return QList<Qso>{at("15:00:00").set("ID REPETICIO", QVariant()), at("16:00:00").set("ID REPETICIO", "")}; },
+         {{"EA3AAA", "0"}, {"EA3AAA", "1"}}},
+        {"a valid QSO with no serial, date, time or part is still valid", false, 2,
+         [&] {
+             return QList<Qso>{Qso().set("NUM QSO", QVariant()).set("DATA", QVariant()).set("HORA", QVariant())
+                                   .set("PERIODE", QVariant()).set("ID REPETICIO", "X").duplicate()};
+         },
+         {{"EA3AAA", "0"}}},
+        {"an empty annul mark is no annulment: the key is made again, the mark taken off", false, 2,
+         [&] { return QList<Qso>{at("07:00:00").set("NUL", "").set("ID REPETICIO", "X").duplicate()}; },
+         {{"EA3AAA", "0"}}},
         {"no callsign is nobody's duplicate", false, 2,
          [&] { return QList<Qso>{at("15:00:00").call(""), at("16:00:00").call("")}; },
          {{"", "0"}, {"", "0"}}},

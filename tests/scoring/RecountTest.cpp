@@ -2,6 +2,8 @@
 
 #include "schema/ProgramFolder.h"
 #include "scoring/FreshEntry.h"
+#include "shell/ProgramState.h"
+#include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -332,7 +335,9 @@ QStringList rowsOf(const Database& db, const QString& sql)
     for (const QSqlRecord& r : db.select(sql)) {
         QStringList fields;
         for (int i = 0; i < r.count(); ++i)
-            fields << (r.isNull(i) ? QStringLiteral("<null>") : r.value(i).toString());
+            // With its kind: text "12" or a real 12.25 is not the whole number 12.
+            fields << (r.isNull(i) ? QStringLiteral("<null>")
+                                   : QString::fromLatin1(r.value(i).typeName()) + u':' + r.value(i).toString());
         rows << fields.join(u'|');
     }
     return rows;
@@ -435,6 +440,51 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
     EXPECT_EQ(partly, 0) << "of " << kPausedKills + kTimedKills << " kills left the contest partly recounted";
 }
 
+// The disk fills up or fails in the middle of a recount: the failure
+// reported is the disk's, in the interface language, and the contest keeps
+// every figure it had; once the disk is sound the recount goes through.
+TEST(RecountOnAFailingDisk, ReportsTheDiskAndLeavesTheFiguresAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        int code;
+        int idioma;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"disk full", SQLITE_FULL, 0, "No queda espacio en el disco: no se ha podido guardar en Contest.mdb."},
+        {"write error", SQLITE_IOERR_WRITE, 1, "Error de lectura o escriptura del disc a Contest.mdb."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FailingDisk disk;
+        state().Idioma = c.idioma;
+        {
+            test::ProgramFolderFixture folder;
+            ContestBuilder b;
+            b.pointsPerKm(2.0);
+            const int list = b.list();
+            for (int i = 0; i < 3; ++i)
+                b.qso(list, Qso().call(QStringLiteral("EA3K%1").arg(i)).key(QStringLiteral("JN01")).points(1).qrb(1));
+            const Database db = b.db();
+            const QStringList before = contestFigures(db);
+            disk.fail(c.code);
+            try {
+                RecalcularConcurs(db, b.contest());
+                ADD_FAILURE() << "no failure reported";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            }
+            disk.heal();
+            EXPECT_EQ(contestFigures(db), before);
+            ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
+            EXPECT_NE(contestFigures(db), before);
+            Database::closeAll();
+        }
+    }
+    state().Idioma = 0;
+}
+
 // A recount writes only what differs from the rules: whichever figure of a
 // recounted QSO is spoiled, the next recount puts it back.
 TEST(RecountSpoiled, TheNextRecountRestoresEveryFigure)
@@ -442,24 +492,31 @@ TEST(RecountSpoiled, TheNextRecountRestoresEveryFigure)
     struct Case {
         const char* name;
         const char* field;
-        QVariant value;
+        // The spoiled value, made from the figure the recount stored.
+        std::function<QVariant(const QVariant& recounted)> spoil;
         std::function<void(ContestBuilder&)> rules;
     };
+    const auto to = [](QVariant v) { return [v](const QVariant&) { return v; }; };
+    const auto withFraction = [](const QVariant& right) { return QVariant(right.toDouble() + 0.25); };
     const auto plain = [](ContestBuilder&) {};
     const auto sixHours = [](ContestBuilder& b) { b.category(QStringLiteral("6HORAS")); };
     const auto regional = [](ContestBuilder& b) {
         b.code(10).matricula(QStringLiteral("V")).method(2).pointsPerQso(3.0).multipliers(4);
     };
     const std::vector<Case> cases = {
-        {"points", "PUNTS", 999, plain},
-        {"no points", "PUNTS", QVariant(), plain},
-        {"distance", "QRB", 1, plain},
-        {"no distance", "QRB", QVariant(), plain},
-        {"credits", "Multiplicadors", 5, plain},
-        {"no credits", "Multiplicadors", QVariant(), plain},
-        {"annulled within six hours", "NUL", 1, sixHours},
-        {"second score", "PUNTS2", 999, regional},
-        {"no second score", "PUNTS2", QVariant(), regional},
+        {"points", "PUNTS", to(999), plain},
+        {"no points", "PUNTS", to(QVariant()), plain},
+        {"points with a fraction", "PUNTS", withFraction, plain},
+        {"distance", "QRB", to(1), plain},
+        {"distance with a fraction", "QRB", withFraction, plain},
+        {"no distance", "QRB", to(QVariant()), plain},
+        {"credits", "Multiplicadors", to(5), plain},
+        {"no credits", "Multiplicadors", to(QVariant()), plain},
+        {"annulled within six hours", "NUL", to(1), sixHours},
+        {"an empty annul mark where 0 is due", "NUL", to(QString("")), plain},
+        {"second score", "PUNTS2", to(999), regional},
+        {"no second score", "PUNTS2", to(QVariant()), regional},
+        {"second score with a fraction", "PUNTS2", withFraction, regional},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,7 +530,9 @@ TEST(RecountSpoiled, TheNextRecountRestoresEveryFigure)
         const Database db = b.db();
         ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
         const QStringList recounted = contestFigures(db);
-        db.exec("UPDATE [QSO] SET " + bracket(QString::fromLatin1(c.field)) + " = ? WHERE [ID] = ?", {c.value, first});
+        const QString field = bracket(QString::fromLatin1(c.field));
+        const QVariant right = db.scalar("SELECT " + field + " FROM [QSO] WHERE [ID] = ?", {first});
+        db.exec("UPDATE [QSO] SET " + field + " = ? WHERE [ID] = ?", {c.spoil(right), first});
         ASSERT_NE(contestFigures(db), recounted);
         ASSERT_TRUE(RecalcularConcurs(db, b.contest()));
         EXPECT_EQ(contestFigures(db), recounted);

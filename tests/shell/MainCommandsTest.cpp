@@ -1,10 +1,12 @@
 #include "shell/MainCommands.h"
 
+#include "results/Driving.h"
 #include "schema/Database.h"
 #include "shell/CrashRecovery.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/Translation.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -17,7 +19,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -336,6 +340,35 @@ TEST_F(MainCommandsTest, LanguageSwitchStoresTheChoiceAndEndsTheProgram)
     EXPECT_EQ(messages.shown.at(0).box.text, "Debe reiniciar Kestrelog para que aparezca en castellano");
     EXPECT_EQ(messages.shown.at(0).box.title, "¡Atención!");
     EXPECT_FALSE(main_.isVisible());
+}
+
+// The switch's message, in the language just chosen, has that language's
+// button too, whatever language the program started in.
+TEST_F(MainCommandsTest, TheSwitchMessagesButtonSpeaksTheNewLanguage)
+{
+    const struct {
+        const char* item;
+        int before;
+        const char* button;
+    } cases[] = {{"M_Catala", 0, "D'acord"}, {"M_Castellano", 1, "Aceptar"}};
+    setMessageSink(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(loadQtTranslations(c.before));
+        main_.show();
+        QString button;
+        QTimer::singleShot(10, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                button = box->buttons().value(0)->text().remove('&');
+                test::pressKey(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            }
+        });
+        item(c.item)->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(button, QString::fromUtf8(c.button));
+    }
+    setMessageSink(&messages);
+    loadQtTranslations(0);
 }
 
 TEST_F(MainCommandsTest, ResetAsksTheWordThenConfirmation)

@@ -1,6 +1,7 @@
 #include "support/WindowCheck.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -19,14 +20,18 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTableView>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace kx::test {
 
@@ -177,10 +182,16 @@ void checkCells(QStringList& out, QTableView* view)
     const auto [first, last] = rowsInSight(view, [](QAbstractItemView* v, int y) {
         return static_cast<QTableView*>(v)->rowAt(y);
     });
+    // Where the horizontal scroll bar cannot bring more into view, a column
+    // has only the part of it that the viewport shows.
+    const QScrollBar* across = view->horizontalScrollBar();
+    const bool scrolls = across->isVisible() && across->value() < across->maximum();
     for (int c = 0; c < m->columnCount(view->rootIndex()); ++c) {
-        const int has = view->columnWidth(c);
+        int has = view->columnWidth(c);
         if (view->isColumnHidden(c) || has == 0)
             continue;
+        if (!scrolls)
+            has = std::min(has, view->viewport()->width() - view->columnViewportPosition(c));
         int needed = 0;
         QString widest;
         for (int r = first; r <= last; ++r) {
@@ -416,6 +427,39 @@ void saveShot(QWidget* window, const QString& folder, const QString& name)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
         framed = sub;
     framed->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+void pictureForAPerson(QWidget* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KX_SHOTS");
+    if (!folder.isEmpty())
+        saveShot(window, folder, name);
+}
+
+QStringList clippedOnEveryPage(QWidget* window)
+{
+    QStringList out = clippedTexts(window);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(window))
+            continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == was || !tabs->isTabEnabled(i))
+                continue;
+            {
+                // Some windows turn their pages only with their own buttons.
+                const QSignalBlocker quiet(tabs);
+                tabs->setCurrentIndex(i);
+            }
+            for (int n = 0; n < 10; ++n)
+                QApplication::processEvents();
+            for (const QString& c : clippedTexts(window))
+                out << tabs->tabText(i) + QStringLiteral(": ") + c;
+        }
+        const QSignalBlocker quiet(tabs);
+        tabs->setCurrentIndex(was);
+    }
+    return out;
 }
 
 }  // namespace kx::test

@@ -32,4 +32,12 @@ QStringList tabOrderFaults(QWidget* window);
 // `folder`/`name`.png; the folder is made when missing.
 void saveShot(QWidget* window, const QString& folder, const QString& name);
 
+// Leaves a picture of the window for a person to look at, in the folder that
+// KX_SHOTS names; with none named, nothing.
+void pictureForAPerson(QWidget* window, const QString& name);
+
+// clippedTexts of the window on each of its tab pages in turn, the page
+// named before each text; the pages are left as they were.
+QStringList clippedOnEveryPage(QWidget* window);
+
 }  // namespace kx::test

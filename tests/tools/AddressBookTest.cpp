@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTableView>
@@ -92,6 +93,45 @@ TEST_F(AddressBookTest, TheRecordOfACallsignIsReadWrittenAndDeleted)
     // A quote in a callsign is a character like any other.
     addressbook::save(contest, "EA3'X", {"O'Brien"});
     EXPECT_EQ(addressbook::find(contest, "EA3'X")->first(), "O'Brien");
+}
+
+// It opens in the middle of the screen, clear of the main menu, and after a
+// save it is as small as it opened.
+TEST_F(AddressBookTest, OpensCentredAndShrinksBackAfterSave)
+{
+    AddressBookWindow* w = openBook();
+    ASSERT_NE(w, nullptr);
+    settle();
+    const QRect opened = w->geometry();
+    const int menuBottom = main.menuBar()->mapToGlobal(QPoint(0, main.menuBar()->height())).y();
+    EXPECT_GT(opened.top(), menuBottom);
+    EXPECT_GT(opened.left(), 0);
+    typeText(w->box(0), QStringLiteral("ea3new"));
+    pressKey(w->box(0), Qt::Key_Return);
+    settle();
+    EXPECT_GT(w->height(), opened.height());
+    clickAt(w->findChild<QPushButton*>("Command3"));
+    settle();
+    EXPECT_EQ(w->size(), opened.size());
+}
+
+// By keyboard alone: Enter from box to box leads to "Save", where Enter saves.
+TEST_F(AddressBookTest, EnterLeadsToSaveAndSaves)
+{
+    AddressBookWindow* w = openBook();
+    ASSERT_NE(w, nullptr);
+    typeText(w->box(0), QStringLiteral("ea3new"));
+    pressKey(w->box(0), Qt::Key_Return);
+    typeFocused(QStringLiteral("Maria"));
+    for (int box = 2; box <= 8; ++box) {
+        pressFocused(Qt::Key_Return);
+        settle();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), w->findChild<QPushButton*>("Command3"));
+    pressFocused(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(stored(), QList<QStringList>({{"EA3NEW", "Maria", "", "", "", "", "", ""}}));
+    EXPECT_TRUE(w->box(0)->hasFocus());
 }
 
 TEST_F(AddressBookTest, LookUpEditSaveAndDeleteFromTheWindow)

@@ -188,6 +188,36 @@ TEST_F(BearingWindowTest, SalirAndEscapeCloseWithoutChecking)
     }
 }
 
+// By keyboard alone: Tab goes on from the destination to each button and
+// Enter presses the one with the focus.
+TEST_F(BearingWindowTest, EnterPressesTheButtonTabLeadsTo)
+{
+    struct Case {
+        int tabs;  // from the destination box
+        const char* button;
+        QString shown;
+        bool open;
+    };
+    const QString bearing = *bearingText(QStringLiteral("JN11CK"), QStringLiteral("JN11AB"));
+    const std::vector<Case> cases = {{1, "Command1", bearing, true}, {2, "Command5", QString(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        BearingWindow w({QStringLiteral("JN11CK"), QString()});
+        showActive(w);
+        w.box(1)->setFocus(Qt::MouseFocusReason);
+        typeText(w.box(1), QStringLiteral("jn11ab"));
+        for (int i = 0; i < c.tabs; ++i)
+            pressFocused(Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), w.findChild<QPushButton*>(c.button));
+        pressFocused(Qt::Key_Return);
+        settle();
+        EXPECT_EQ(w.result()->text(), c.shown);
+        EXPECT_EQ(w.isVisible(), c.open);
+        EXPECT_TRUE(messages.shown.isEmpty());
+    }
+}
+
 TEST_F(BearingWindowTest, CatalanMessages)
 {
     state().Idioma = 1;

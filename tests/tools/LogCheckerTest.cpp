@@ -440,7 +440,11 @@ TEST_F(LogCheckerTest, EveryLookUpSearchesAnIndexInAnOlderFile)
         LogChecker(contest, extres, 0).checkList(p.list, checkerOrder(contest, now.contest()));
         LogChecker::steps(extres, p.good);
         otherLocators(contest, QStringLiteral("EA3AAA"), p.good);
+        // The verdicts reach Extres.mdb through the logging file's connection,
+        // which has it attached while it writes them.
+        contest.exec(QStringLiteral("ATTACH DATABASE ? AS [Extres]"), {extres.path()});
         plans = contestLog.plans() + extresLog.plans();
+        contest.exec(QStringLiteral("DETACH DATABASE [Extres]"));
     }
     int lookUps = 0;
     for (const auto& [sql, lines] : plans) {

@@ -22,7 +22,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QSqlDriver>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kx;
 using namespace kx::test;
@@ -220,6 +222,40 @@ TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)
 // The criteria, the heading and the other locators are the first QSO's from
 // the moment the window opens, and again once the check is over: never the
 // steps of several QSOs under the design's callsign.
+// Its grids, which nothing is typed into, let Tab go on at once.
+TEST_F(LogCheckerWindowTest, TabLeavesTheGrids)
+{
+    ContestBuilder now;
+    const int first = now.list(List().title(QStringLiteral("144 MHz")));
+    now.qso(first, Qso().call("EA3AAA").locator("JN11CK"));
+    now.qso(first, Qso().call("F6KOB").locator("JN18DQ"));
+    state().ConcursActual = now.contest();
+    auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+    ASSERT_NE(checker, nullptr);
+    ASSERT_TRUE(waitFor([&] { return checked(first) && !checker->checking(); }));
+    const struct {
+        const char* grid;
+        int key;
+        Qt::KeyboardModifiers mods;
+    } cases[] = {{"DBGrid1", Qt::Key_Tab, Qt::NoModifier},
+                 {"DBGrid1", Qt::Key_Backtab, Qt::ShiftModifier},
+                 {"DBGrid2", Qt::Key_Tab, Qt::NoModifier},
+                 {"DBGrid2", Qt::Key_Tab, Qt::ControlModifier}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " " + std::to_string(c.key) + " " + std::to_string(int(c.mods)));
+        auto* grid = child<QTableView>(checker, c.grid);
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QApplication::processEvents();
+        pressFocused(c.key, c.mods);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(now != grid && !grid->isAncestorOf(now)) << now->objectName().toStdString();
+        EXPECT_TRUE(checker->isAncestorOf(now));
+    }
+}
+
 TEST_F(LogCheckerWindowTest, OpensOnTheFirstQsoAndComesBackToItAfterTheCheck)
 {
     ContestBuilder now;
@@ -310,6 +346,48 @@ TEST_F(LogCheckerWindowTest, TheWindowIsKeptFromCheckingTwiceAtOnce)
     for (qint64 id : ids)
         marked += int(marca(id));
     EXPECT_LT(marked, 40);
+}
+
+// The marks go into Contest.mdb and the steps into Extres.mdb. When the
+// logging file cannot be committed (another station keeps reading it), the
+// check changes neither: the window goes on showing the last check's steps
+// beside that check's marks.
+TEST_F(LogCheckerWindowTest, ACheckThatCannotBeStoredLeavesBothFilesAsTheyWere)
+{
+    ContestBuilder now;
+    const int first = now.list(List().title(QStringLiteral("144 MHz")));
+    const int second = now.list(List().band(432).title(QStringLiteral("432 MHz")));
+    const qint64 good = now.qso(first, Qso().call("EA3AAA").locator("JN11CK"));
+    const qint64 bad = now.qso(first, Qso().call("F6KOB").locator("JN18DQ"));
+    const qint64 other = now.qso(second, Qso().call("EA3AAA").locator("JN01AA"));
+    state().ConcursActual = now.contest();
+    auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+    ASSERT_NE(checker, nullptr);
+    ASSERT_TRUE(waitFor([&] { return checked(first) && !checker->checking(); }));
+    const QList<CheckerStep> steps = LogChecker::steps(extres);
+    ASSERT_EQ(steps.size(), 2);
+    const QList<qint64> marks = {marca(good), marca(bad), marca(other)};
+    EXPECT_EQ(marks, QList<qint64>({1, 0, 0}));
+
+    sqlite3* station = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.file(QStringLiteral("Contest.mdb")).toUtf8().constData(), &station), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(station, "BEGIN; SELECT count(*) FROM [QSO]", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Waiting the other station out is not what is tried here: give up soon.
+    sqlite3_busy_timeout(*static_cast<sqlite3* const*>(contest.qt().driver()->handle().constData()), 50);
+    const qsizetype shownBefore = messages.shown.size();
+    auto* combo = child<QComboBox>(checker, "DBCombo1");
+    combo->setFocus();
+    pressKey(combo, Qt::Key_Down);
+    sqlite3_exec(station, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(station);
+
+    EXPECT_EQ(state().LlistaActual, second);
+    ASSERT_EQ(messages.shown.size(), shownBefore + 1);
+    EXPECT_EQ(messages.shown.last().box.icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.shown.last().box.text, "Otro puesto está usando la base de datos Contest.mdb.");
+    EXPECT_EQ(LogChecker::steps(extres), steps);
+    EXPECT_EQ(QList<qint64>({marca(good), marca(bad), marca(other)}), marks);
+    EXPECT_FALSE(checked(second));
 }
 
 // Closed with its delayed check already due: the check must not start in a

@@ -2,9 +2,12 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/TempFolder.h"
+#include "support/WindowCheck.h"
 #include "tools/MaintenanceWindows.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,14 +15,11 @@
 namespace kx {
 namespace {
 
-// Pictures of the compaction and backup windows in both languages, for a
-// person to look at: KX_SHOTS=<folder> ./test_tools --gtest_filter='MaintenanceShots*'
+// The compaction and backup windows in both languages show their whole
+// texts and the drive found; with KX_SHOTS naming a folder, their pictures
+// are left there for a person to look at.
 TEST(MaintenanceShots, BothWindowsInBothLanguages)
 {
-    if (qEnvironmentVariableIsEmpty("KX_SHOTS"))
-        GTEST_SKIP() << "KX_SHOTS not set";
-    const QDir out(qEnvironmentVariable("KX_SHOTS"));
-    QDir().mkpath(out.path());
     test::ProgramFolderFixture folder;
     RecordingMessageSink messages;
     QTemporaryDir system;
@@ -35,12 +35,17 @@ TEST(MaintenanceShots, BothWindowsInBothLanguages)
     Database::open("Contest.mdb").exec("UPDATE [Dates] SET [DATA BACKUP] = '2007-03-05'");
     for (int idioma : {0, 1}) {
         state().Idioma = idioma;
+        SCOPED_TRACE(idioma);
         CompactionWindow c;
         c.show();
-        EXPECT_TRUE(c.grab().save(out.filePath(QStringLiteral("Optimi-%1.png").arg(idioma))));
+        EXPECT_EQ(test::clippedTexts(&c), QStringList());
+        test::pictureForAPerson(&c, QStringLiteral("Optimi-%1").arg(idioma));
         BackupWindow b(nullptr, system.path(), system.filePath("mountinfo"));
         b.show();
-        EXPECT_TRUE(b.grab().save(out.filePath(QStringLiteral("CopiaSeg-%1.png").arg(idioma))));
+        EXPECT_EQ(test::clippedTexts(&b), QStringList());
+        EXPECT_EQ(b.findChild<QComboBox*>()->currentText(), "/media/ea3/KXSTICK");
+        EXPECT_TRUE(b.findChild<QLabel*>("Label3")->text().endsWith("05/03/2007"));
+        test::pictureForAPerson(&b, QStringLiteral("CopiaSeg-%1").arg(idioma));
     }
     state().Idioma = 0;
 }

@@ -1,9 +1,10 @@
-// Pictures of the log checker, its chooser, the bearing calculator, the
-// address book and the about box, in both languages, for a person to look
-// at. Runs only when KX_SHOTS names a folder:
+// The log checker, its chooser, the bearing calculator, the address book and
+// the about box, in both languages, show their whole texts. With KX_SHOTS
+// naming a folder, their pictures are left there for a person to look at:
 //   KX_SHOTS=/tmp/shots tests/test_tools --gtest_filter='ToolShots*'
 #include "tools/AboutWindow.h"
 #include "tools/AddressBookWindow.h"
+#include "tools/Bearing.h"
 #include "tools/BearingWindow.h"
 #include "tools/LogChecker.h"
 #include "tools/LogCheckerWindow.h"
@@ -14,6 +15,7 @@
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/WindowCheck.h"
 #include "tools/UserInput.h"
 
 #include <QAction>
@@ -30,16 +32,16 @@ using kx::test::Qso;
 
 namespace {
 
+// What the picture shows fits, and is left for a person when asked for.
 void shoot(QWidget* w, const QString& name)
 {
     settle();
-    w->grab().save(QDir(qEnvironmentVariable("KX_SHOTS")).filePath(name + QStringLiteral(".png")));
+    EXPECT_EQ(clippedTexts(w), QStringList()) << name.toStdString();
+    pictureForAPerson(w, name);
 }
 
 TEST(ToolShots, EveryToolInBothLanguages)
 {
-    if (qEnvironmentVariableIsEmpty("KX_SHOTS"))
-        GTEST_SKIP() << "KX_SHOTS names no folder";
     for (const int idioma : {0, 1}) {
         ProgramFolderFixture folder;
         ShippedFiles::layOut(folder.path());  // the installation as shipped, with its pictures
@@ -76,12 +78,14 @@ TEST(ToolShots, EveryToolInBothLanguages)
         const Database extres = Database::open(QStringLiteral("Extres.mdb"));
         ASSERT_TRUE(waitFor([&] { return !checker->checking() && !LogChecker::steps(extres).isEmpty(); }));
         pressKey(checker->qsoGrid(), Qt::Key_Down);
+        EXPECT_EQ(checker->qsoGrid()->currentIndex().row(), 1);
         shoot(&main, QStringLiteral("checker") + lang);
         main.mdiArea()->closeAllSubWindows();
 
         BearingWindow bearing({QStringLiteral("JN11CK"), QStringLiteral("IN80DK")});
         bearing.show();
         shoot(&bearing, QStringLiteral("bearing") + lang);
+        EXPECT_EQ(bearing.result()->text(), *bearingText(QStringLiteral("JN11CK"), QStringLiteral("IN80DK")));
 
         main.menuItem(QStringLiteral("M_Archi"))->trigger();
         auto* book = qobject_cast<AddressBookWindow*>(main.openWindow(AddressBookWindow::Name));

@@ -2,6 +2,7 @@
 
 #include "shell/Messages.h"
 #include "support/TempFolder.h"
+#include "support/WindowCheck.h"
 #include "upgrader/LiftForm.h"
 
 #include <QDir>
@@ -10,14 +11,11 @@
 namespace kx::test {
 namespace {
 
-// Pictures of the upgrader's window before and during an upgrade, for a
-// person to look at: KX_SHOTS=<folder> ./test_upgrader --gtest_filter='LiftFormShots*'
+// The upgrader's window shows its whole texts before and after an upgrade;
+// with KX_SHOTS naming a folder, its pictures are left there for a person:
+//   KX_SHOTS=<folder> ./test_upgrader --gtest_filter='LiftFormShots*'
 TEST(LiftFormShots, FoundAndRunning)
 {
-    if (qEnvironmentVariableIsEmpty("KX_SHOTS"))
-        GTEST_SKIP() << "KX_SHOTS not set";
-    const QDir out(qEnvironmentVariable("KX_SHOTS"));
-    QDir().mkpath(out.path());
     ProgramFolderFixture folder;
     ReleaseFolder release;
     OldInstallation inst("2.3");
@@ -25,9 +23,12 @@ TEST(LiftFormShots, FoundAndRunning)
     upgrade::LiftForm form({inst.path()}, release.path());
     form.show();
     form.discover();
-    EXPECT_TRUE(form.grab().save(out.filePath("LiftForm-found.png")));
+    EXPECT_EQ(form.installation(), inst.path());
+    EXPECT_EQ(clippedTexts(&form), QStringList());
+    pictureForAPerson(&form, "LiftForm-found");
     form.upgrade();
-    EXPECT_TRUE(form.grab().save(out.filePath("LiftForm-after.png")));
+    EXPECT_EQ(clippedTexts(&form), QStringList());
+    pictureForAPerson(&form, "LiftForm-after");
 }
 
 }  // namespace

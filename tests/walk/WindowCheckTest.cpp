@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,23 @@ QWidget* gridCell(QWidget* in, int width)
     grid->setModel(model);
     grid->setColumnWidth(0, width);
     grid->setFixedWidth(width + 60);
+    return grid;
+}
+
+// A cell whose last part the vertical scroll bar covers, with no
+// horizontal one to bring it out.
+QWidget* cellUnderScrollBar(QWidget* in, int room)
+{
+    auto* model = new QStandardItemModel(40, 1, in);
+    for (int r = 0; r < 40; ++r)
+        model->setItem(r, 0, new QStandardItem(kLong));
+    auto* grid = new QTableView(in);
+    grid->setModel(model);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->hide();
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->resizeColumnToContents(0);
+    grid->setFixedSize(grid->columnWidth(0) + 2 * grid->frameWidth() + room, 200);
     return grid;
 }
 
@@ -102,6 +120,7 @@ TEST(WindowCheck, SeesACutTextOfEveryKind)
         {"text box", lineEdit, 80, 400},      {"drop-down list", comboBox, 80, 400},
         {"grid cell", gridCell, 80, 400},     {"list line", listLine, 80, 400},
         {"status panel", statusPanel, 80, 400}, {"chart axis", chartAxis, 150, 600},
+        {"grid cell under the scroll bar", cellUnderScrollBar, 5, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
