@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "exchange/TransferFile.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Schema.h"
 
@@ -71,6 +72,27 @@ ContestsAdded::ContestsAdded()
 ContestsAdded::~ContestsAdded()
 {
     contestDb().exec(QStringLiteral("DELETE FROM [Dades generals] WHERE [NUM CONTEST] > ?"), {last_});
+}
+
+void readTransferFile(const QString& path)
+{
+    try {
+        (void)readTransferLogs(path);
+    } catch (const ImportError&) {
+    }
+    TransferListing listing;
+    try {
+        listing = readTransferContests(path);
+    } catch (const ImportError&) {
+        return;
+    }
+    const ContestsAdded added;
+    for (const TransferContest& c : listing.contests.mid(0, 4)) {
+        try {
+            (void)importTransferContest(contestDb(), c);
+        } catch (const ImportError&) {
+        }
+    }
 }
 
 }  // namespace kx::fuzz

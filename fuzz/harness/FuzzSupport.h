@@ -24,6 +24,11 @@ void writeFile(const QString& path, const QByteArray& bytes);
 Database contestDb();
 Database extresDb();
 
+// A transfer file read as the transfer windows read it: its lists for the
+// gathering, its contests, and the first four imported into the logging
+// database (and removed again).
+void readTransferFile(const QString& path);
+
 // Removes the contests an input imported, so the database stays small and
 // every input starts from the same rows.
 class ContestsAdded {

@@ -3,8 +3,6 @@
 // imported into the logging database.
 #include "FuzzSupport.h"
 
-#include "exchange/TransferFile.h"
-
 using namespace kx;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -17,22 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString path = fuzz::scratch(QStringLiteral("transfer/KXfuzz.Mdb"));
     fuzz::writeFile(path, fuzz::bytes(data, size));
-    try {
-        (void)readTransferLogs(path);
-    } catch (const ImportError&) {
-    }
-    TransferListing listing;
-    try {
-        listing = readTransferContests(path);
-    } catch (const ImportError&) {
-        return 0;
-    }
-    const fuzz::ContestsAdded added;
-    for (const TransferContest& c : listing.contests.mid(0, 4)) {
-        try {
-            (void)importTransferContest(fuzz::contestDb(), c);
-        } catch (const ImportError&) {
-        }
-    }
+    fuzz::readTransferFile(path);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "exchange/TransferFile.h"
 
+#include "schema/OutsideFiles.h"
 #include "shell/ProgramState.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <new>
 #include <optional>
 
 namespace kx {
@@ -25,6 +27,10 @@ const QString kContestTables[] = {QStringLiteral("Dades generals"), QStringLiter
                       (catalan ? QStringLiteral("el fitxer està malmès (%1)") : QStringLiteral("el fichero está dañado (%1)"))
                           .arg(detail));
 }
+
+// A file too large for the memory left is told apart from a damaged one
+// only by this detail; either way the program goes on.
+const QString kOutOfMemory = QStringLiteral("out of memory");
 
 // QSOs whose list the file does not hold belong to no contest the file
 // knows: their contest would come in without them.
@@ -113,20 +119,30 @@ void copyAll(const Database& db, const QString& table, const QList<QSqlRecord>& 
 }
 
 // The file opened read-only and checked for its contest table; nullopt when
-// it is no transfer file at all.
+// it is no transfer file at all. A file that holds what a transfer file never
+// does (views, triggers, computed columns) or has damaged pages is refused
+// before any of it is read.
 std::optional<Database> openTransfer(const QString& path)
 {
     Database f;
     try {
-        f = Database::openReadOnly(path);
+        f = Database::openOutside(path);
     } catch (const DbError&) {
         return std::nullopt;
+    }
+    try {
+        ExpectedSchema expected = ExpectedSchema::tablesOnly(transferTables());
+        expected.required.clear();  // a file without contests is told apart below
+        checkOutsideFile(f, expected, true);
+    } catch (const DbError& e) {
+        damaged(path, e.message());
     }
     for (const QString& t : f.tables()) {
         if (t.toUpper() == QLatin1String("DADES GENERALS"))
             return f;
     }
     return std::nullopt;
+    return f;
 }
 
 }  // namespace
@@ -216,6 +232,8 @@ TransferListing readTransferContests(const QString& path)
         }
     } catch (const DbError& e) {
         damaged(path, e.message());
+    } catch (const std::bad_alloc&) {
+        damaged(path, kOutOfMemory);
     }
     listing.status = listing.contests.isEmpty() ? TransferListing::NoContests : TransferListing::Contests;
     return listing;
@@ -266,6 +284,8 @@ int importTransferContest(const Database& db, const TransferContest& contest)
         });
     } catch (const DbError& e) {
         damaged(contest.path, e.message());
+    } catch (const std::bad_alloc&) {
+        damaged(contest.path, kOutOfMemory);
     }
     return newContest;
 }
@@ -291,6 +311,8 @@ TransferLogs readTransferLogs(const QString& path)
             logs.lists << r.value(QStringLiteral("TITOL DE LA LLISTA")).toString();
     } catch (const DbError& e) {
         damaged(path, e.message());
+    } catch (const std::bad_alloc&) {
+        damaged(path, kOutOfMemory);
     }
     return logs;
 }

@@ -442,7 +442,9 @@ int QsoGridModel::storeRow()
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
             values << id;
-            db_.exec("UPDATE [QSO] SET " + sets.join(',') + " WHERE [ID] = ?", values);
+            // Nothing changed means the QSO is gone or a trigger dropped the write.
+            if (db_.exec("UPDATE [QSO] SET " + sets.join(',') + " WHERE [ID] = ?", values) == 0)
+                throw DbError(QStringLiteral("The QSO %1 was not stored").arg(id));
         }
         keepWritten(row, readBack(id));
         lastModified_ = id;

@@ -1,19 +1,24 @@
 #include "schema/Database.h"
 
+#include "schema/OutsideFiles.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Recordset.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <utility>
 
@@ -114,6 +119,11 @@ struct Connection {
     QHash<QString, TableInfo> tables;  // by lower-case name
     bool tablesLoaded = false;
     QHash<QString, CachedStatement> statements;
+    // A file from outside: a statement is stopped past this time.
+    int statementMilliseconds = 0;
+    int statementTicks = 0;  // progress calls since the statement began
+    std::chrono::steady_clock::time_point statementStarted;
+    bool lastInsertStored = true;
 
     ~Connection()
     {
@@ -167,6 +177,12 @@ bool changesSchema(const QString& sql)
     return s.startsWith("CREATE") || s.startsWith("ALTER") || s.startsWith("DROP");
 }
 
+bool inserts(const QString& sql)
+{
+    const QString s = sql.trimmed().left(7).toUpper();
+    return s.startsWith("INSERT") || s.startsWith("REPLACE");
+}
+
 // Statements differ by their SQL text only; a program has a few hundred.
 // Past this many, the idle ones are let go rather than growing without end
 // on texts built at run time (seeks on any index).
@@ -175,7 +191,10 @@ constexpr int kMaxCachedStatements = 400;
 // The engine's own failure on `c`, as it stands now.
 DbError engineError(const Connection& c, const QString& what, const QString& sql)
 {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(c.handle));
+    // A file from outside whose statement ran past its bound says so.
+    const QString text = sqlite3_errcode(c.handle) == SQLITE_INTERRUPT && c.statementMilliseconds > 0
+        ? QStringLiteral("stopped after %1 s on %2").arg(c.statementMilliseconds / 1000.0).arg(c.path)
+        : QString::fromUtf8(sqlite3_errmsg(c.handle));
     return DbError(sqlite3_extended_errcode(c.handle), c.path, text, what + ": " + text + "\n" + sql);
 }
 
@@ -453,6 +472,67 @@ QTime timeFromDb(const QVariant& v)
     return QTime::fromString(v.toString().right(8), QStringLiteral("HH:mm:ss"));
 }
 
+namespace {
+
+int statementProgress(void* p)
+{
+    auto* c = static_cast<Connection*>(p);
+    const auto now = std::chrono::steady_clock::now();
+    if (c->statementTicks++ == 0)
+        c->statementStarted = now;
+    return now - c->statementStarted > std::chrono::milliseconds(c->statementMilliseconds) ? 1 : 0;
+}
+
+// SQLite's precautions for a file from outside, taken before anything of it
+// is read: functions with side effects and virtual tables never run from
+// its schema, the schema itself cannot be written, and no statement may take
+// more than the given time or values longer than the given size.
+void guard(Connection& c, const OutsideLimits& limits)
+{
+    int was = 0;
+    sqlite3_db_config(c.handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &was);
+    sqlite3_db_config(c.handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &was);
+    sqlite3_limit(c.handle, SQLITE_LIMIT_LENGTH, limits.valueBytes);
+    c.statementMilliseconds = limits.statementMilliseconds;
+    sqlite3_progress_handler(c.handle, 1000, &statementProgress, &c);
+}
+
+// Another station's database, seen while connected to its folder.
+bool inConnectedFolder(const QFileInfo& file)
+{
+    const QString connected = QFileInfo(ProgramFolder::path()).canonicalFilePath();
+    return !connected.isEmpty() && connected != QFileInfo(ProgramFolder::ownPath()).canonicalFilePath()
+        && QFileInfo(file.absolutePath()).canonicalFilePath() == connected;
+}
+
+const ExpectedSchema& expectedFor(const QFileInfo& file)
+{
+    for (DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos})
+        if (file.fileName().compare(Schema::fileName(kind), Qt::CaseInsensitive) == 0)
+            return ExpectedSchema::of(kind);
+    static const ExpectedSchema none;
+    return none;
+}
+
+// The pages of a peer's file are checked once a run: the file is shared and
+// may be large, and it is opened again at every use. A file put in its place
+// meanwhile is another file.
+QSet<QString>& checkedPages()
+{
+    static QSet<QString> checked;
+    return checked;
+}
+
+QString fileIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+}
+
+}  // namespace
+
 QString bracket(const QString& name)
 {
     return '[' + name + ']';
@@ -484,11 +564,25 @@ Database Database::connect(const QString& path, bool mustExist)
             fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
+    const bool peer = mustExist && inConnectedFolder(fi);
+    // A peer's statements may be long ones over a slow share (a contest
+    // deleted, a file compacted): its bound only ends what would never end.
+    if (peer)
+        guard(*c, {120000, OutsideLimits{}.valueBytes});
     // Reading the schema is what tells a database from any other file.
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
     probe.finish();
+    if (peer) {
+        const QString identity = fileIdentity(c->path);
+        try {
+            checkOutsideFile(Database(c), expectedFor(fi), !checkedPages().contains(identity));
+        } catch (const DbError& e) {
+            throw DbError(c->path + QStringLiteral(": ") + e.message());
+        }
+        checkedPages().insert(identity);
+    }
     // The engine's default 2 MB page cache is outgrown by a contest of some
     // ten thousand QSOs: past it each write of an import or a recount reads a
     // page back and spills another to the file mid-transaction, which also
@@ -516,6 +610,11 @@ Database Database::openFile(const QString& path)
 
 Database Database::openReadOnly(const QString& path)
 {
+    return openReadOnly(path, nullptr);
+}
+
+Database Database::openReadOnly(const QString& path, const OutsideLimits* limits)
+{
     const QFileInfo fi(path);
     if (!fi.isFile() || !fi.isReadable())
         throw DbError(QStringLiteral("Database file cannot be read: %1").arg(fi.absoluteFilePath()));
@@ -531,10 +630,22 @@ Database Database::openReadOnly(const QString& path)
             fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
+    if (limits)
+        guard(*c, *limits);
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
     return Database(c);
+}
+
+Database Database::openOutside(const QString& path)
+{
+    return openOutside(path, OutsideLimits{});
+}
+
+Database Database::openOutside(const QString& path, const OutsideLimits& limits)
+{
+    return openReadOnly(path, &limits);
 }
 
 Database Database::create(const QString& path)
@@ -573,6 +684,8 @@ int Database::exec(const QString& sql, const QVariantList& params) const
     const int n = any ? int(sqlite3_changes64(c_->handle)) : 0;
     if (changesSchema(sql))
         c_->tablesLoaded = false;
+    if (inserts(sql))
+        c_->lastInsertStored = n > 0;
     return n;
 }
 
@@ -611,6 +724,8 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) const
 
 qint64 Database::lastInsertId() const
 {
+    if (!c_->lastInsertStored)
+        throw DbError(QStringLiteral("The new row was not stored in %1").arg(c_->path));
     return sqlite3_last_insert_rowid(c_->handle);
 }
 
@@ -661,6 +776,8 @@ void Cursor::release()
 int Cursor::step()
 {
     auto* st = static_cast<sqlite3_stmt*>(st_);
+    if (!stepped_)
+        c_->statementTicks = 0;  // the statement's first step: its time starts
     stepped_ = true;
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -788,6 +905,7 @@ QTime Cursor::time(int i) const
 void Database::execScript(const QString& script) const
 {
     sqlite3* h = c_->handle;
+    c_->statementTicks = 0;
     char* err = nullptr;
     const QByteArray utf8 = script.toUtf8();
     if (sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {

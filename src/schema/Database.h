@@ -16,6 +16,7 @@ namespace kx {
 
 class Recordset;
 struct Connection;
+struct OutsideLimits;
 
 // Every failure of the data layer: a missing or unreadable file, a refused
 // statement, a broken relation. The text is meant for a message box.
@@ -109,6 +110,14 @@ public:
     // A file from elsewhere (another installation's transfer file), read
     // only and on a connection of its own, never shared with writers.
     static Database openReadOnly(const QString& path);
+    // A file from outside this station's folder (a transfer file), opened as
+    // openReadOnly does with SQLite's precautions for untrusted files and
+    // the bounds given. The caller compares its schema (checkOutsideFile)
+    // before reading it. Another station's databases are opened this way
+    // (but shared and writable) by open() and openFile() while its folder is
+    // the connected one, and their schema is checked there.
+    static Database openOutside(const QString& path);
+    static Database openOutside(const QString& path, const OutsideLimits& limits);
     // A new, empty database file; refused when the file exists.
     static Database create(const QString& path);
     // Drops the shared connection of a file (before it is replaced or compacted).
@@ -129,6 +138,8 @@ public:
     Cursor cursor(const QString& sql, const QVariantList& params = {}) const;
     // First column of the first row, or a null QVariant when there is none.
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    // The row the last INSERT of exec() stored; an error when it stored none
+    // (a trigger of the file may drop it), never another row's key.
     qint64 lastInsertId() const;
     // Runs a script of several statements (schema creation, upgrades).
     void execScript(const QString& script) const;
@@ -200,6 +211,7 @@ private:
     void attach(const Database& other, const QString& alias) const;
     void detach(const QString& alias) const;
     static Database connect(const QString& path, bool mustExist);
+    static Database openReadOnly(const QString& path, const OutsideLimits* limits);
     std::shared_ptr<Connection> c_;
     friend class Recordset;
 };

@@ -276,7 +276,9 @@ void Recordset::update()
             for (const QString& n : names)
                 sets << n + " = ?";
             values << key;
-            db_.exec("UPDATE " + bracket(base_) + " SET " + sets.join(',') + " WHERE " + keyCol + " = ?", values);
+            // Nothing changed means the row is gone or a trigger dropped the write.
+            if (db_.exec("UPDATE " + bracket(base_) + " SET " + sets.join(',') + " WHERE " + keyCol + " = ?", values) == 0)
+                throw DbError(QStringLiteral("The record of %1 was not changed").arg(base_));
         }
         // The row is read back by its old key: a changed integer key moves it.
         qint64 newKey = key;

@@ -1,7 +1,9 @@
 #include "station/NetworkFolder.h"
 
 #include "schema/Database.h"
+#include "schema/OutsideFiles.h"
 #include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,12 +80,20 @@ FolderCheck checkFolder(const QString& folder)
         if (!QFileInfo(ProgramFolder::fileIn(folder, name)).isFile())
             return check;
     }
-    const QString contest = ProgramFolder::fileIn(folder, kDatabases[0]);
-    const QList<QSqlRecord> rows =
-        Database::openFile(contest).select(QStringLiteral("SELECT [Versio] FROM [Versio] LIMIT 1"));
-    // The file stays closed between uses: an open handle would hold the
-    // remote file for nothing.
-    Database::closeFile(contest);
+    // Their schemas run on this station's connections: each file is read
+    // only once it holds nothing this version would not write.
+    QList<QSqlRecord> rows;
+    for (const DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Predefinidos, DatabaseKind::Extres}) {
+        const QString file = ProgramFolder::fileIn(folder, Schema::fileName(kind));
+        const Database db = Database::openOutside(file);
+        try {
+            checkOutsideFile(db, ExpectedSchema::of(kind), true);
+        } catch (const DbError& e) {
+            throw DbError(file + QStringLiteral(": ") + e.message());
+        }
+        if (kind == DatabaseKind::Contest)
+            rows = db.select(QStringLiteral("SELECT [Versio] FROM [Versio] LIMIT 1"));
+    }
     if (rows.isEmpty()) {
         check.verdict = FolderVerdict::NoVersion;
         return check;

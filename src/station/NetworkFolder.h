@@ -25,8 +25,9 @@ struct FolderCheck {
     FolderVerdict verdict = FolderVerdict::NotHere;
     QString remoteVersion;  // `Versio` of the folder's Contest.mdb
 };
-// Reads the folder without changing the program folder. Throws DbError when
-// Contest.mdb is there but cannot be read (damaged).
+// Reads the folder without changing the program folder or its files. Throws
+// DbError naming the file when a database there is damaged or holds what
+// this version would not write (a view in place of a table, a trigger).
 FolderCheck checkFolder(const QString& folder);
 
 // Whether a file system carries record locks to the server, so that SQLite's

@@ -195,24 +195,34 @@ TEST(TransferFile, RefusesAContestWhoseQsosNameAListTheFileLacks)
 {
     FixtureContest f;
     const Database db = f.b.db();
-    const QString path = writeTransferFile(db, f.base("KXorphans"), {f.b.contest()}, {}).written.first();
-    {
-        // Half of the 144 MHz list's QSOs name a list that is not in the file.
-        const Database file = Database::open(path);
-        file.exec("UPDATE [QSO] SET [ID LLISTA] = 99999 WHERE [ID LLISTA] = ? AND [NUM QSO] > 2", {f.l144});
-        Database::closeFile(path);
+    const struct {
+        const char* file;
+        const char* which;  // the 144 MHz list's QSOs that name a list not in the file
+        const char* count;
+    } cases[] = {{"KXorphans", "[NUM QSO] > 2", " 3 QSO "}, {"KXorphan", "[NUM QSO] = 3", " 1 QSO "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file);
+        const QString path = writeTransferFile(db, f.base(name), {f.b.contest()}, {}).written.first();
+        {
+            const Database file = Database::open(path);
+            file.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = 99999 WHERE [ID LLISTA] = ? AND %1")
+                          .arg(QString::fromLatin1(c.which)),
+                      {f.l144});
+            Database::closeFile(path);
+        }
+        const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
+        const int qsosBefore = db.scalar("SELECT count(*) FROM [QSO]").toInt();
+        try {
+            importTransferContest(db, readTransferContests(path).contests.first());
+            ADD_FAILURE() << "imported";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().startsWith(name + ".Mdb: ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.count))) << e.message().toStdString();
+        }
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore);
     }
-    const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
-    const int qsosBefore = db.scalar("SELECT count(*) FROM [QSO]").toInt();
-    try {
-        importTransferContest(db, readTransferContests(path).contests.first());
-        ADD_FAILURE() << "imported";
-    } catch (const ImportError& e) {
-        EXPECT_TRUE(e.message().startsWith("KXorphans.Mdb: ")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("3 QSO")) << e.message().toStdString();
-    }
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore);
 }
 
 TEST(TransferFile, EveryFileOfTheDamagedCorpusIsReadWithoutHarm)

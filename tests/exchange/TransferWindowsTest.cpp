@@ -5,6 +5,7 @@
 #include "shell/ProgramState.h"
 
 #include "ExchangeFixture.h"
+#include "support/RealBoxes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,11 +17,13 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <vector>
 
 namespace kx {
 namespace {
 
 using test::FixtureContest;
+using test::realBoxes;
 
 void pressAt(QWidget* w, const QPointF& at)
 {
@@ -188,6 +191,41 @@ TEST(TransferImportWindow, TickedContestsAreCopiedAndUnticked)
     click(child(&w, "Command5"));
     EXPECT_EQ(sink.shown.last().box.text, "Este fichero no es de Kestrelog");
     EXPECT_EQ(w.list()->count(), 2);
+}
+
+// A transfer file carries tables only: one whose schema would run its own
+// SQL on this program's connection is refused by name before it is read.
+TEST(TransferImportWindow, AFileThatWouldRunItsOwnSqlIsRefusedByName)
+{
+    FixtureContest f;
+    struct Case {
+        const char* file;
+        const char* script;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {"KXview", "DROP TABLE [Dades generals]; CREATE VIEW [Dades generals] AS SELECT 1 AS [NUM CONTEST], "
+                   "'Forged' AS [DENOMINACIO], 0 AS [CODI PREDEFINIT]",
+         "[Dades generals] is a view, not a table"},
+        {"KXtrigger", "CREATE TRIGGER [t] BEFORE INSERT ON [QSO] BEGIN SELECT RAISE(IGNORE); END",
+         "unknown trigger [t]"},
+        {"KXcomputed", "ALTER TABLE [Dades generals] ADD COLUMN [Big] BLOB AS (zeroblob(1000))",
+         "[Dades generals].[Big] is a computed column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = writeTransferFile(f.b.db(), f.base(c.file), {f.b.contest()}, {}).written.first();
+        Database::openFile(file).execScript(QString::fromUtf8(c.script));
+        Database::closeFile(file);
+        TransferImportWindow w;
+        w.show();
+        Chooser chooser({file});
+        const QStringList boxes = realBoxes([&] { click(child(&w, "Command5")); });
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(QString::fromLatin1(c.file) + ".Mdb: ")) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(QString::fromUtf8(c.what))) << boxes.first().toStdString();
+        EXPECT_EQ(w.list()->count(), 0);
+    }
 }
 
 TEST(TransferJoinWindow, GathersTheListsOfFilesOfOneTemplate)

@@ -523,3 +523,44 @@ TEST_F(TypingAheadTest, TheHeadingNamesTheListShown)
         }
     }
 }
+
+// A write the database drops (a trigger in the file ignoring it) is told to
+// the operator; the grid never shows another QSO in its place, and every
+// QSO stays as it was.
+TEST_F(TypingAheadTest, AWriteTheDatabaseDropsIsToldAndTakesNoOtherQsosPlace)
+{
+    struct Case {
+        const char* what;
+        const char* trigger;
+        int click;  // the row clicked before the line, or -1 for the new-QSO line
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"a new QSO", "BEFORE INSERT", -1, "↓↓ea5zzz 59012 im98aa 15.50\n"},
+        {"a changed QSO", "BEFORE UPDATE", 0, "ea6ccc\n"},
+    };
+    const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest = test::ContestBuilder();
+        twoQsos();
+        contest.db().exec(QStringLiteral("CREATE TRIGGER [keep.out] %1 ON [QSO] BEGIN SELECT RAISE(IGNORE); END")
+                              .arg(QString::fromLatin1(c.trigger)));
+        open(true);
+        quickEntryOn();
+        if (c.click >= 0)
+            click(c.click);
+        typeAll(QString::fromUtf8(c.line) + "⏎");
+        EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "No se ha podido guardar el QSO.");
+        EXPECT_EQ(qsos().join(" | ").toStdString(), before.join(" | ").toStdString());
+        QStringList shown;
+        for (int row = 0; row < m()->rowCount(); ++row)
+            if (!m()->isNewRowLine(row))
+                shown << m()->record(row).value("INDICATIU").toString();
+        EXPECT_EQ(shown, (QStringList{"EA3AAA", "EA3BBB"}));
+        w->close();
+        w.reset();
+        typist.boxes.clear();
+        contest.db().exec(QStringLiteral("DROP TRIGGER [keep.out]"));
+    }
+}

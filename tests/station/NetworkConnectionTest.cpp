@@ -7,6 +7,7 @@
 #include "shell/ProgramState.h"
 #include "shell/WindowRoutines.h"
 #include "station/NetworkConnection.h"
+#include "support/RealBoxes.h"
 #include "support/TempFolder.h"
 #include "tools/ProgramClock.h"
 
@@ -22,8 +23,17 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kx::test {
 namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
 
 // A started main window on a local program folder, and a second station's
 // folder beside it.
@@ -141,6 +151,55 @@ TEST_F(NetworkConnectionTest, AConnectionMovesTheDataAndShowsItInTheCaption)
     EXPECT_EQ(shown[2], QStringLiteral("Se ha conectado con el Kestrelog remoto"));
     EXPECT_EQ(Database::open(QStringLiteral("Contest.mdb")).path(),
               QDir(remote.path()).filePath(QStringLiteral("Contest.mdb")));
+}
+
+// Another station's databases run their schema on this station's
+// connections: a folder whose file holds what this version never writes is
+// refused, naming the file and what is wrong, and the file is left as it was.
+TEST_F(NetworkConnectionTest, AFolderWhoseDatabasesWouldRunTheirOwnSqlIsRefusedByName)
+{
+    struct Case {
+        const char* file;
+        const char* script;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {"Extres.mdb",
+         "DROP TABLE [Usuaris]; CREATE VIEW [Usuaris] AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+         "FROM n) SELECT i AS [Usuari], '' AS [HoraConnexio], '' AS [Control], 0 AS [IDLlista], "
+         "0 AS [ActualitzarLlista] FROM n;",
+         "[Usuaris] is a view, not a table"},
+        {"Contest.mdb", "CREATE TRIGGER [keep.out] BEFORE INSERT ON [QSO] BEGIN SELECT RAISE(IGNORE); END;",
+         "unknown trigger [keep.out]"},
+        {"Contest.mdb", "DROP TABLE [Periodes];", "no table [Periodes]"},
+        {"Predefinidos.mdb", "CREATE VIEW [Big] AS SELECT zeroblob(100000000);", "unknown view [Big]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = remote.filePath(QString::fromLatin1(c.file));
+        QFile::copy(file, file + ".kept");
+        Database::openFile(file).execScript("PRAGMA foreign_keys=OFF;" + QString::fromUtf8(c.script));
+        Database::closeFile(file);
+        const QByteArray bytes = readAll(file);
+        names = {QStringLiteral("Ann")};
+        const QStringList boxes = realBoxes([&] { pressXarxa(remote.path()); });
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(file + ": ")) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(QString::fromUtf8(c.what))) << boxes.first().toStdString();
+        EXPECT_EQ(ProgramFolder::path(), local.path());
+        EXPECT_EQ(state().UsuariXarxa, QStringLiteral("Local"));
+        EXPECT_TRUE(readAll(file) == bytes) << "the other station's file was written";
+        Database::closeAll();
+        QFile::remove(file);
+        QFile::rename(file + ".kept", file);
+    }
+    // The same folder, as this version wrote it, is taken.
+    names = {QStringLiteral("Ann")};
+    RecordingMessageSink messages;
+    pressXarxa(remote.path());
+    EXPECT_EQ(QDir(ProgramFolder::path()).canonicalPath(), QDir(remote.path()).canonicalPath());
+    EXPECT_EQ(Database::open(QStringLiteral("Extres.mdb")).scalar(QStringLiteral("SELECT count(*) FROM [Usuaris]")).toInt(),
+              0);
 }
 
 TEST_F(NetworkConnectionTest, TheNameBoxShowsItsWholeTitleInEitherLanguage)
