@@ -1,6 +1,8 @@
 // Stations logging into one shared folder, each a real process with its own
 // log window: whatever the timing, every QSO typed is stored once, in a row
 // of its own. The database is read row by row afterwards.
+#include "log/KeyPath.h"
+#include "log/LogEntry.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
@@ -383,7 +385,9 @@ TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone
         EXPECT_TRUE(holding()) << "the window waited for the other station";
         EXPECT_TRUE(saysItWaits());
         EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
-        ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits(); }));
+        // Then the keys that waited go on: every one of them is handled.
+        KeyPath* keys = LogEntry::of(*w)->keys();
+        ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits() && keys->caughtUp(); }));
         EXPECT_EQ(rows().join(" | ").toStdString(), (before + c.stored).join(" | ").toStdString());
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
         EXPECT_TRUE(w->findChild<QLineEdit*>("Text3")->text().isEmpty());
