@@ -6,7 +6,6 @@
 #include "shell/ProgramState.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
 #include <QTimer>
@@ -99,7 +98,6 @@ void WaitingWrites::runQueued()
         }
     }
     showWaiting(false);
-    giveBackKeys();
     if (!waiting())
         emit done();
 }
@@ -107,34 +105,12 @@ void WaitingWrites::runQueued()
 void WaitingWrites::finishNow()
 {
     retry_->stop();
-    held_.clear();
     while (!queue_.empty()) {
         const std::function<void()> write = std::move(queue_.front());
         queue_.pop_front();
         write();
     }
     showWaiting(false);
-}
-
-bool WaitingWrites::hold(const QKeyEvent& key)
-{
-    if (!waiting())
-        return false;
-    held_.append({int(key.type()), key.key(), int(key.modifiers()), key.text(), key.isAutoRepeat()});
-    return true;
-}
-
-void WaitingWrites::giveBackKeys()
-{
-    // A key given back may start a write that waits again: the rest stay held.
-    while (!held_.isEmpty() && !waiting()) {
-        const HeldKey k = held_.takeFirst();
-        QWidget* to = QApplication::focusWidget();
-        if (!to)
-            to = &log_;
-        QKeyEvent event(QEvent::Type(k.type), k.key, Qt::KeyboardModifiers(k.modifiers), k.text, k.autoRepeat);
-        QApplication::sendEvent(to, &event);
-    }
 }
 
 void WaitingWrites::showWaiting(bool on)

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <deque>
 #include <functional>
 
-class QKeyEvent;
 class QLabel;
 class QTimer;
 
@@ -20,8 +18,8 @@ class LogWindow;
 // station holds the file (a recount, a list of changes) a write waits
 // without freezing the window, which says that it waits; it runs as soon as
 // the file is free, and the writes asked for meanwhile follow in order. The
-// window is busy until then: keys typed meanwhile are held here and given
-// back, in order, to whatever has the focus once nothing waits.
+// window is busy until then: its key path holds what is typed meanwhile
+// until done().
 class WaitingWrites : public QObject {
     Q_OBJECT
 public:
@@ -36,34 +34,23 @@ public:
     void rollbackTurn();
 
     // The window goes: what waits is written now, waiting for the file as
-    // any write does; the keys held are dropped with the window.
+    // any write does.
     void finishNow();
 
     // Writes wait for the file: the window is busy.
     bool waiting() const { return !queue_.empty(); }
-    // Keeps a key typed while busy; false when nothing waits.
-    bool hold(const QKeyEvent& key);
 
 signals:
-    // Nothing waits any more; the held keys have been given back.
+    // Nothing waits any more.
     void done();
 
 private:
-    struct HeldKey {
-        int type;
-        int key;
-        int modifiers;
-        QString text;
-        bool autoRepeat;
-    };
     const Database* contest() const;
     void runQueued();
     void showWaiting(bool on);
-    void giveBackKeys();
 
     LogWindow& log_;
     std::deque<std::function<void()>> queue_;
-    QList<HeldKey> held_;
     QTimer* retry_ = nullptr;
     QLabel* notice_ = nullptr;
     bool turn_ = false;     // a transaction this object began is open
