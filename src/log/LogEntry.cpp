@@ -699,15 +699,20 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         showNewQsoIndicator();
         return true;
     }
-    case Qt::Key_Down:
+    case Qt::Key_Down: {
         if (pastLast)
             return true;
+        // From the QSO this window created last, Down leads to the next new
+        // QSO: what another station logged meanwhile may have been read in
+        // after it, and a line typed blind must not rewrite that.
+        const int to = qsos->id(row) == qsos->lastInserted() ? log_.newQsoRow() : row + 1;
         grid->clearSelection();
-        grid->setCurrentIndex(qsos->index(row + 1, qMax(0, currentColumn())));
-        if (!qsos->isNewRowLine(row + 1))
-            selectOnly(row + 1);
+        grid->setCurrentIndex(qsos->index(to, qMax(0, currentColumn())));
+        if (!qsos->isNewRowLine(to))
+            selectOnly(to);
         showNewQsoIndicator();
         return true;
+    }
     case Qt::Key_F7: {
         const LogSession* s = log_.session();
         const int mode = qsos->columnOf(QStringLiteral("MODE"));

@@ -1,0 +1,156 @@
+// Another station logs into the same list between a quick-entry line and the
+// Down that follows it. The list read again brings the other station's QSO
+// in after the one just typed: the operator's Down and next line must make a
+// QSO of their own, never rewrite the other station's.
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "station/ChatPanel.h"
+#include "station/NetworkConnection.h"
+#include "station/Operators.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QSqlRecord>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+const char* const kFolder = "KX_REFRESH_FOLDER";
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void key(QWidget* to, int code, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &up);
+}
+
+// Down, then the line typed key by key and entered, as an operator logs.
+void typeQso(QWidget* text3, const QString& line)
+{
+    key(text3, Qt::Key_Down);
+    for (const QChar c : line)
+        key(text3, c.toUpper().unicode(), QString(c));
+    key(text3, Qt::Key_Return);
+    settle();
+}
+
+// The other station: stores one QSO in the list and flags the others to
+// read the list again, as its log window does after each QSO.
+TEST(RefreshWhileTyping, OtherStationChild)
+{
+    const QString where = qEnvironmentVariable(kFolder);
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only inside the refresh test";
+    RecordingMessageSink messages;
+    Database::closeAll();
+    ProgramFolder::setPath(where);
+    registerNetwork();
+    ProgramState& s = state();
+    s.UsuariXarxa = QStringLiteral("OTHER");
+    s.ModeVista.clear();
+    s.ConcursActual = qEnvironmentVariableIntValue("KX_REFRESH_CONTEST");
+    s.LlistaActual = qEnvironmentVariableIntValue("KX_REFRESH_LIST");
+    LogWindow w;
+    w.load();
+    w.finishOpening();
+    QVariantMap values = w.session()->firstQsoValues();
+    values.insert(QStringLiteral("INDICATIU"), QStringLiteral("DL9OTH"));
+    // The list's next QSO, after the one just typed at the other station.
+    values.insert(QStringLiteral("NUM QSO"), 3);
+    values.insert(QStringLiteral("DATA"), QStringLiteral("2026-07-04"));
+    values.insert(QStringLiteral("HORA"), QStringLiteral("14:11:00"));
+    w.qsos()->addRecord(values);
+    Database::open(QStringLiteral("Extres.mdb"))
+        .exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?"),
+              {s.UsuariXarxa, s.LlistaActual});
+    w.close();
+}
+
+TEST(RefreshWhileTyping, TheNextLineAfterARefreshIsANewQsoOfItsOwn)
+{
+    ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    ContestBuilder contest;
+    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
+    contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
+    const int list = contest.list(List().band(144).title("EA3TST 144"));
+    contest.qso(list, Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
+
+    registerNetwork();
+    MainWindow main;
+    main.resize(1180, 960);
+    main.show();
+    main.logChooser()->addItem("EA3TST 144", list);
+    ProgramState& s = state();
+    s.UsuariXarxa = QStringLiteral("HERE");
+    s.ConcursActual = contest.contest();
+    s.LlistaActual = list;
+    s.ModeTACLog = false;
+    s.ModeVista.clear();
+    registerLogWindow();
+    auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
+    ASSERT_NE(log, nullptr);
+    log->finishOpening();
+    auto* chat = log->findChild<ChatPanel*>(QStringLiteral("ChatPanel"));
+    ASSERT_NE(chat, nullptr);
+    chat->heartbeat();  // this station is known to the others
+    MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
+    auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+    ASSERT_NE(text3, nullptr);
+    settle();
+
+    typeQso(text3, QStringLiteral("ea3aaa 59 002 jn11ab 14.10"));
+
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFolder), folder.path());
+    env.insert(QStringLiteral("KX_REFRESH_CONTEST"), QString::number(contest.contest()));
+    env.insert(QStringLiteral("KX_REFRESH_LIST"), QString::number(list));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RefreshWhileTyping.OtherStationChild")});
+    ASSERT_TRUE(other.waitForFinished(60000));
+    const QString out = QString::fromUtf8(other.readAll());
+    ASSERT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.right(3000).toStdString();
+
+    chat->poll();  // Timer4: the flag read, the list read again
+    settle();
+    ASSERT_EQ(log->qsos()->count(), 3) << "the list read again holds the other station's QSO";
+    typeQso(text3, QStringLiteral("f5bbb 57 003 jn03aa 14.12"));
+    main.closeWindow(LogWindow::Name);
+    settle();
+    s.ModeTACLog = false;
+
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    QStringList stored;
+    for (const QSqlRecord& r :
+         db.select(QStringLiteral("SELECT [INDICATIU], [CONTROL REBUT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"),
+                   {list}))
+        stored << r.value(0).toString() + u' ' + r.value(1).toString();
+    EXPECT_EQ(stored.join(QStringLiteral(" | ")).toStdString(), "F6XYZ 007 | EA3AAA 002 | DL9OTH  | F5BBB 003");
+}
+
+}  // namespace
+}  // namespace kx::test
