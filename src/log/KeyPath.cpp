@@ -121,6 +121,12 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         }
         if (!ours(watched))
             return false;
+        // With nothing waiting, Alt and a letter may run its shortcut now (a
+        // menu of the main window, a check box's underlined letter): no key
+        // is passed by it, and the key path never sees a shortcut's key.
+        if (static_cast<const QKeyEvent*>(event)->modifiers() == Qt::AltModifier && caughtUp() && !boxUp()
+            && typedAtBoxes_.isEmpty())
+            return false;
         event->accept();
         return true;
     case QEvent::KeyPress:
