@@ -102,7 +102,7 @@ ComparisonSelector::ComparisonSelector(QWidget* parent) : QWidget(parent)
             confirm();
     });
     connect(command3_, &QPushButton::clicked, this, &ComparisonSelector::confirm);
-    connect(command5, &QPushButton::clicked, this, &QWidget::close);
+    connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
     onEscape(this, [command5] { command5->click(); });
 
     if (MainWindow* m = MainWindow::instance()) {

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -339,6 +341,32 @@ TEST_F(ComparisonSelectorTest, ClosesTheOtherContestSelectorsAndSalirEnablesTheT
     EXPECT_FALSE(main.openWindow(ComparisonSelector::Name));
     EXPECT_TRUE(main.mainToolBar()->isEnabled());
     EXPECT_TRUE(main.background()->isHidden());
+}
+
+// Leaving the selector, by its button or by Esc, takes its frame along:
+// no empty window stays behind in the main window.
+TEST_F(ComparisonSelectorTest, LeavingItLeavesNoEmptyFrame)
+{
+    const struct {
+        const char* name;
+        std::function<void(ComparisonSelector*)> leave;
+    } cases[] = {
+        {"Sortir", [](ComparisonSelector* s) { test::clickAt(button(s, "Command5")); }},
+        {"Esc", [](ComparisonSelector* s) { test::pressKey(list(s), Qt::Key_Escape); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComparisonSelector* s = open();
+        settle();
+        list(s)->setFocus();
+        c.leave(s);
+        settle();
+        EXPECT_FALSE(main.openWindow(ComparisonSelector::Name));
+        QStringList frames;
+        for (const QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+            frames << sub->windowTitle();
+        EXPECT_TRUE(frames.isEmpty()) << frames.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ComparisonSelectorTest, ALongNamePushesItsDateRight)
