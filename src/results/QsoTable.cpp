@@ -2,6 +2,7 @@
 
 #include "shell/Formats.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QSqlRecord>
 #include <QHeaderView>
@@ -27,6 +28,7 @@ QTableView* makeQsoGrid(const QString& name, QAbstractItemModel* model, QWidget*
     grid->setObjectName(name);
     grid->setModel(model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabLeavesGrid(grid);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

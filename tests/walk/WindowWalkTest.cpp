@@ -4,8 +4,10 @@
 // designed size and maximised: every caption has a text in the other
 // language, no word of the other language shows, no text is wider than the
 // room it has (grid cells, text boxes, chart axes and the status bar's
-// panels included), Tab follows the eye, and nothing is said on opening. A picture of each window is left in the folder
-// named by KX_SHOTS, else in "shots" beside the test program.
+// panels included), Tab follows the eye, Tab reaches every control (the
+// frame's toolbar a window shows included), Esc leaves every window but the
+// main one, and nothing is said on opening. A picture of each window is left
+// in the folder named by KX_SHOTS, else in "shots" beside the test program.
 //
 // A window registered in main() joins the walk by itself. One that needs
 // more than the walk's contest and open list before it opens gets a line in
@@ -26,6 +28,7 @@
 #include "shell/Translation.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
+#include "tools/Bearing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,14 +40,17 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 int kestrelogMain(int argc, char** argv);
@@ -71,8 +77,9 @@ QString shotFolder()
 
 bool hasLetter(const QString& text)
 {
+    // The degree sign of a bearing ("259 º") is the ordinal sign, a letter to Unicode.
     for (QChar c : text)
-        if (c.isLetter())
+        if (c.isLetter() && c != QChar(0x00BA))
             return true;
     return false;
 }
@@ -102,6 +109,23 @@ const QSet<QString> kForeignWords[] = {
      QStringLiteral("Modo"), QStringLiteral("Salir"), QStringLiteral("Fecha"),
      QStringLiteral("Indicativo"), QStringLiteral("Actividad"), QStringLiteral("Mejor")},
 };
+
+// Windows a keyboard check ("tab reach", "escape") does not hold for, and why.
+struct Exemption {
+    QString form, check, why;
+};
+const QList<Exemption> exemptions = {
+    {QStringLiteral("ResuIndic"), QStringLiteral("tab reach"),
+     QStringLiteral("its buttons act as Tab brings the focus to them, and Salir closes the window")},
+    {QStringLiteral("LogQSOs"), QStringLiteral("escape"),
+     QStringLiteral("the logging window itself, left by F12: an Esc typed while logging must not close it")},
+};
+
+bool isExempt(const QString& form, const char* check)
+{
+    return std::any_of(exemptions.cbegin(), exemptions.cend(),
+                       [&](const Exemption& e) { return e.form == form && e.check == QLatin1String(check); });
+}
 
 bool isPending(const QString& form, const char* check)
 {
@@ -194,6 +218,9 @@ struct Walk {
     QStringList failures;
     const QString contestName = QStringLiteral("Prova 2026");  // the walk's contest
 
+    // The toolbars the frame shows with no window open.
+    QList<QToolBar*> frameBars;
+
     // The shipped Catalan rows by key: text, and whether it is applied.
     QHash<QString, std::pair<QString, bool>> catalan;
 
@@ -214,6 +241,9 @@ struct Walk {
         main->startUp();
         main->resize(kMainSize);
         main->show();
+        for (QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+            if (bar->isVisible())
+                frameBars << bar;
         contest = test::buildRichContest(999);
         resetState();
         settle();
@@ -330,12 +360,41 @@ struct Walk {
         });
     }
 
+    // The frame's toolbars a window inside the frame shows as its own, in
+    // place of or beside the frame's.
+    QList<QWidget*> frameToolBars(QWidget* w) const
+    {
+        QList<QWidget*> bars;
+        if (qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            for (QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+                if (bar->isVisible() && !frameBars.contains(bar))
+                    bars << bar;
+        return bars;
+    }
+
+    // Every control reached by Tab, on every page.
+    void checkTabReach(QWidget* w, const QString& form)
+    {
+        if (isExempt(form, "tab reach"))
+            return;
+        const QPointer<QWidget> alive(w);
+        forEachPage(w, [&](const QString& page) {
+            if (!alive)
+                return;
+            for (const QString& c : test::unreachableByTab(w, frameToolBars(w)))
+                failures << QStringLiteral("%1%2: %3").arg(form, page, c);
+            if (!alive)
+                failures << QStringLiteral("%1%2: Tab closes the window").arg(form, page);
+        });
+    }
+
     // A window at its designed size and maximised.
     void look(QWidget* w, const QString& form)
     {
         settle();
         checkCaptions(w, form);
         checkFit(w, form, QStringLiteral("designed"));
+        checkTabReach(w, form);
         for (const auto& [view, show] : views.value(form)) {
             show(w);
             settle();
@@ -361,6 +420,15 @@ struct Walk {
             sub->showNormal();
     }
 
+    // Esc leaves the window, or asks its exit question first.
+    void checkEscape(QWidget* w, const QString& form)
+    {
+        if (isExempt(form, "escape"))
+            return;
+        if (const QString fault = test::escapeFault(w); !fault.isEmpty())
+            failures << QStringLiteral("%1: %2").arg(form, fault);
+    }
+
     void noMessages(const QString& form)
     {
         if (isPending(form, "messages"))
@@ -379,6 +447,9 @@ const QHash<QString, std::function<void(Walk&)>> preparations = {
          w.main->showWindow(QStringLiteral("LogQSOs"));
          settle();  // the log names its columns in the language once it has set itself up
      }},
+    // Opened from the log on a QSO, the calculator holds both locators; an
+    // empty box keeps the focus until one is typed.
+    {QStringLiteral("Rumbo"), [](Walk&) { prepareBearing({QStringLiteral("JN11AB"), QStringLiteral("IN80AA")}); }},
 };
 
 // Windows opened from inside other windows: how to open one, by its name.
@@ -407,6 +478,7 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
         walk.noMessages(QStringLiteral("Menu"));
         walk.checkCaptions(walk.main.get(), QStringLiteral("Menu"));
         walk.checkFit(walk.main.get(), QStringLiteral("Menu"), QStringLiteral("designed"));
+        walk.checkTabReach(walk.main.get(), QStringLiteral("Menu"));  // Esc leaves no main window
 
         for (const QString& name : MainWindow::windowNames()) {
             walk.resetState();
@@ -418,8 +490,11 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
                 walk.failures << name + QStringLiteral(" did not open");
                 continue;
             }
-            walk.look(w, w->objectName());
-            MainWindow::closeChild(w);
+            const QString form = w->objectName();
+            const QPointer<QWidget> alive(w);
+            walk.look(w, form);
+            walk.checkEscape(w, form);
+            MainWindow::closeChild(alive);
             settle();
             walk.messages.shown.clear();  // closing may ask
             state().ModeConcurs = QStringLiteral("FINAL");
@@ -439,7 +514,11 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
                     return;
                 }
                 seen = true;
+                const QPointer<QWidget> alive(d);
                 walk.look(d, d->objectName());
+                walk.checkEscape(d, d->objectName());
+                if (!alive || !alive->isVisible())
+                    return;
                 if (auto* dialog = qobject_cast<QDialog*>(d))
                     dialog->reject();
                 else
@@ -459,8 +538,11 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
                 walk.failures << it.key() + QStringLiteral(" did not open");
                 continue;
             }
-            walk.look(w, w->objectName());
-            MainWindow::closeChild(w);
+            const QString form = w->objectName();
+            const QPointer<QWidget> alive(w);
+            walk.look(w, form);
+            walk.checkEscape(w, form);
+            MainWindow::closeChild(alive);
             settle();
         }
 
