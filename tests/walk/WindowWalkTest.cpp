@@ -12,7 +12,8 @@
 // A window registered in main() joins the walk by itself. One that needs
 // more than the walk's contest and open list before it opens gets a line in
 // `preparations`; one with panels shown by its buttons a line in `views`;
-// one opened only from inside another window a line in `innerWindows`.
+// one opened only from inside another window a line in `innerWindows`, or in
+// `innerDialogs` where it runs modally.
 #include "contest/ContestCreation.h"
 #include "contest/WizardFixtures.h"
 #include "log/LogWindow.h"
@@ -96,6 +97,11 @@ const QHash<QString, QSet<QString>> pending = {
     // With no removable drive the backup window says so as it opens and, by
     // design, stops there with its captions untranslated.
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
+    // The export dialogs name formats and files ("HTML", "ADIF 1.1",
+    // "DD/MM/YY", "EA3QQ-144.log") that have no rows in the caption table.
+    {QStringLiteral("Export2"), {QStringLiteral("captions")}},
+    {QStringLiteral("ExportASCII"), {QStringLiteral("captions")}},
+    {QStringLiteral("ExportCabrilloURE"), {QStringLiteral("captions")}},
 };
 
 // Words a window of each language must not show as its own: the other
@@ -373,7 +379,7 @@ struct Walk {
     }
 
     // Every control reached by Tab, on every page.
-    void checkTabReach(QWidget* w, const QString& form)
+    void checkTabReach(QWidget* w, const QString& form, const QString& view = {})
     {
         if (isExempt(form, "tab reach"))
             return;
@@ -382,9 +388,9 @@ struct Walk {
             if (!alive)
                 return;
             for (const QString& c : test::unreachableByTab(w, frameToolBars(w)))
-                failures << QStringLiteral("%1%2: %3").arg(form, page, c);
+                failures << QStringLiteral("%1%2%3: %4").arg(form, view, page, c);
             if (!alive)
-                failures << QStringLiteral("%1%2: Tab closes the window").arg(form, page);
+                failures << QStringLiteral("%1%2%3: Tab closes the window").arg(form, view, page);
         });
     }
 
@@ -400,6 +406,7 @@ struct Walk {
             settle();
             noMessages(form + QLatin1Char(' ') + view);
             checkFit(w, form, QStringLiteral("designed-") + view);
+            checkTabReach(w, form, QLatin1Char(' ') + view);
         }
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->showMaximized();
@@ -418,6 +425,36 @@ struct Walk {
         // A maximised child makes the next one open maximised too.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->showNormal();
+    }
+
+    // A dialog that runs modally once `open` opens it: looked at from inside its own loop.
+    void lookAtDialog(const QString& name, const std::function<void()>& open)
+    {
+        bool seen = false;
+        std::function<void(int)> whenShown = [&](int tries) {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d) {
+                if (tries > 0)
+                    QTimer::singleShot(10, [&, tries] { whenShown(tries - 1); });
+                return;
+            }
+            seen = true;
+            const QPointer<QWidget> alive(d);
+            look(d, d->objectName());
+            checkEscape(d, d->objectName());
+            if (!alive || !alive->isVisible())
+                return;
+            if (auto* dialog = qobject_cast<QDialog*>(d))
+                dialog->reject();
+            else
+                d->close();
+        };
+        QTimer::singleShot(0, [&] { whenShown(50); });
+        open();
+        settle();
+        noMessages(name);
+        if (!seen)
+            failures << name + QStringLiteral(" did not open");
     }
 
     // Esc leaves the window, or asks its exit question first.
@@ -454,6 +491,24 @@ const QHash<QString, std::function<void(Walk&)>> preparations = {
 
 // Windows opened from inside other windows: how to open one, by its name.
 const QHash<QString, std::function<QWidget*(Walk&)>> innerWindows = {};
+
+// The export chooser's button `key`, pressed: its dialog runs until closed.
+std::function<void(Walk&)> exportDialog(const char* key)
+{
+    return [key](Walk& walk) {
+        QWidget* chooser = walk.main->showWindow(QStringLiteral("Export"));
+        settle();
+        MainWindow::button(chooser->findChild<QToolBar*>(QStringLiteral("Toolbar1")), QString::fromLatin1(key))
+            ->trigger();
+    };
+}
+
+// Dialogs opened from inside other windows: how to open one, by its name.
+const QHash<QString, std::function<void(Walk&)>> innerDialogs = {
+    {QStringLiteral("Export2"), exportDialog("REG1TEST")},
+    {QStringLiteral("ExportASCII"), exportDialog("ASCII")},
+    {QStringLiteral("ExportCabrilloURE"), exportDialog("URELOC")},
+};
 
 class WindowWalk : public ::testing::Test {
 protected:
@@ -504,32 +559,15 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
             walk.resetState();
             if (const auto prepare = preparations.constFind(name); prepare != preparations.constEnd())
                 (*prepare)(walk);
-            bool seen = false;
-            // The dialog runs modally: look at it from inside its own loop.
-            std::function<void(int)> whenShown = [&](int tries) {
-                QWidget* d = QApplication::activeModalWidget();
-                if (!d) {
-                    if (tries > 0)
-                        QTimer::singleShot(10, [&, tries] { whenShown(tries - 1); });
-                    return;
-                }
-                seen = true;
-                const QPointer<QWidget> alive(d);
-                walk.look(d, d->objectName());
-                walk.checkEscape(d, d->objectName());
-                if (!alive || !alive->isVisible())
-                    return;
-                if (auto* dialog = qobject_cast<QDialog*>(d))
-                    dialog->reject();
-                else
-                    d->close();
-            };
-            QTimer::singleShot(0, [&] { whenShown(50); });
-            runDialog(name, walk.main.get());
+            walk.lookAtDialog(name, [&] { runDialog(name, walk.main.get()); });
+        }
+
+        for (auto it = innerDialogs.constBegin(); it != innerDialogs.constEnd(); ++it) {
+            walk.resetState();
+            walk.lookAtDialog(it.key(), [&] { it.value()(walk); });
+            walk.main->mdiArea()->closeAllSubWindows();
             settle();
-            walk.noMessages(name);
-            if (!seen)
-                walk.failures << name + QStringLiteral(" did not open");
+            walk.messages.shown.clear();  // closing may ask
         }
 
         for (auto it = innerWindows.constBegin(); it != innerWindows.constEnd(); ++it) {
