@@ -34,8 +34,10 @@ QStringList tabOrderFaults(QWidget* window);
 // control that takes the focus by Tab, each as "Class name: 'caption' cannot
 // be reached by Tab". Real Tab keys go to the focused widget, from the
 // window's own first focus, until the focus comes round again; a grid is
-// walked cell by cell until it lets Tab go. A control that keeps Tab for
-// itself is named too ("... keeps Tab"), as everything after it is lost. One
+// walked cell by cell until it lets Tab go, and a box that refuses its text
+// gets a second Tab. A control that keeps Tab for itself is named too
+// ("... keeps Tab"), as everything after it is lost, and so is a window a Tab
+// opens ("Tab opens 'title'"), which is closed. One
 // option of a group reached stands for the group; buttons inside a grid's
 // cells, a tab bar's arrows and a text box's own buttons go with their control.
 // The controls of `around` in sight (the frame's toolbars a window shows)
