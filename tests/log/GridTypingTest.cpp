@@ -10,6 +10,8 @@
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
 #include "BurstTyping.h"
+#include "RecountCheck.h"
+#include "scoring/Recount.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +97,8 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
 {
     const quint32 seed = test::seedOfRun();
     SCOPED_TRACE(testing::Message() << "KX_TYPING_SEED=" << seed);
+    // The log starts scored, so that afterwards the recount has nothing to change.
+    ASSERT_TRUE(RecalcularConcurs(contest.db(), contest.contest()));
     openOnNewRow();
     locker_ = test::holdLocksNowAndThen(folder.file(QStringLiteral("Contest.mdb")), seed);
     QRandomGenerator random(seed);
@@ -119,6 +123,9 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     // The operator stands on the next QSO's time, nothing pending.
     EXPECT_EQ(grid()->currentIndex(), cell(m()->count(), "HORA"));
     EXPECT_EQ(m()->editingRow(), -1);
+    locker_->kill();
+    locker_->waitForFinished();
+    test::expectRecountChangesNothing(contest.db(), contest.contest(), {list}, *w);
 }
 
 // What the operator typed while a box of the grid was up stands in the cell

@@ -9,7 +9,9 @@
 #include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "LogWindowFixture.h"
+#include "RecountCheck.h"
 #include "schema/Database.h"
+#include "scoring/Recount.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/Translation.h"
@@ -356,6 +358,8 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
         contest.qso(l, Qso().call(call).received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
         lists[l] << Typed{call, "59", "001", "JN11AA", "15:00"};
     }
+    // The log starts scored, so that afterwards the recount has nothing to change.
+    ASSERT_TRUE(RecalcularConcurs(contest.db(), contest.contest()));
     const QList<int> chooser = {list, uhf};
     main.logChooser()->addItem("EA4TST 144", list);
     main.logChooser()->addItem("EA4TST 432", uhf);
@@ -490,6 +494,7 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
         for (int i = 0; i < qMax(have.size(), want.size()); ++i)
             EXPECT_EQ(have.value(i).toStdString(), want.value(i).toStdString()) << "QSO " << i + 1;
     }
+    expectRecountChangesNothing(contest.db(), contest.contest(), chooser, *w);
 }
 
 }  // namespace
