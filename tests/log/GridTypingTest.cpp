@@ -100,7 +100,12 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     // The log starts scored, so that afterwards the recount has nothing to change.
     ASSERT_TRUE(RecalcularConcurs(contest.db(), contest.contest()));
     openOnNewRow();
-    locker_ = test::holdLocksNowAndThen(folder.file(QStringLiteral("Contest.mdb")), seed);
+    // Another station reading and writing: for 80 ms of every 150, a read
+    // lock, a write lock or the whole file.
+    locker_ = test::startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                                     .turns = {{test::Lock::Any, 80, 70}},
+                                     .again = true,
+                                     .seed = seed});
     QRandomGenerator random(seed);
     QString script;
     QStringList expected = stored();
