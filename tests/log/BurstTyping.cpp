@@ -143,6 +143,11 @@ QList<Key> keysOf(const QString& script)
         {u'⇥', {Qt::Key_Tab, Qt::NoModifier, "\t"}},    {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},
         {u'↓', {Qt::Key_Down, Qt::NoModifier, {}}},     {u'↑', {Qt::Key_Up, Qt::NoModifier, {}}},
         {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
+        {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},    {u'⊘', {Qt::Key_F2, Qt::ShiftModifier, {}}},
+        {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},      {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
+        {u'③', {Qt::Key_3, Qt::AltModifier, "3"}},      {u'⑨', {Qt::Key_9, Qt::AltModifier, "9"}},
+        {u'⓪', {Qt::Key_0, Qt::AltModifier, "0"}},      {u'ⓢ', {Qt::Key_S, Qt::AltModifier, "s"}},
+        {u'ⓝ', {Qt::Key_N, Qt::AltModifier, "n"}},      {u'⏸', {0, Qt::NoModifier, {}}},
     };
     QList<Key> keys;
     for (const QChar c : script)
