@@ -223,6 +223,19 @@ void checkCells(QStringList& out, QTableView* view)
         }
         need(out, view, widest, needed, has);
     }
+    // A last column running past the viewport that would fit if it were only
+    // as wide as it needs kept a width from before a scroll bar took room.
+    const QHeaderView* header = view->horizontalHeader();
+    const int over = header->length() - view->viewport()->width();
+    if (header->count() > 0 && over > 0) {
+        const int lastColumn = header->logicalIndex(header->count() - 1);
+        const int needs = std::max(header->sectionSizeHint(lastColumn),
+                                   static_cast<QAbstractItemView*>(view)->sizeHintForColumn(lastColumn));
+        if (header->sectionSize(lastColumn) - over >= needs)
+            out << QStringLiteral("%1: its last column runs %2 px past what it shows")
+                       .arg(describe(view, QString()))
+                       .arg(over);
+    }
 }
 
 // The lines of a list in sight against the list's width.
