@@ -109,6 +109,7 @@ EdiImportWindow::EdiImportWindow(QWidget* parent) : QWidget(parent)
     connect(none, &QPushButton::clicked, list1_, &QListWidget::clearSelection);
     connect(import_, &QPushButton::clicked, this, &EdiImportWindow::import);
     connect(exit, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [exit] { exit->click(); });
     CentrarForm(this);
     applyWindowTexts(this);
 }

@@ -91,6 +91,7 @@ TransferImportWindow::TransferImportWindow(QWidget* parent) : QWidget(parent)
     connect(list1_, &QListWidget::itemChanged, this, &TransferImportWindow::ticksChanged);
     connect(import_, &QPushButton::clicked, this, &TransferImportWindow::import);
     connect(exit, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [exit] { exit->click(); });
     CentrarForm(this);
     applyWindowTexts(this);
 }
@@ -201,6 +202,7 @@ TransferJoinWindow::TransferJoinWindow(QWidget* parent) : QWidget(parent)
         addFile(files.first());
     });
     connect(clear, &QPushButton::clicked, tree1_, &QTreeWidget::clear);
+    onEscape(this, [this] { MainWindow::closeChild(this); });
     CentrarForm(this);
     applyWindowTexts(this);
     clear->setText(state().Idioma == 1 ? QStringLiteral("Esborrar panell") : QStringLiteral("Borrar panel"));

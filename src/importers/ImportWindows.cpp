@@ -65,6 +65,7 @@ ImportChooser::ImportChooser(QWidget* parent) : QWidget(parent)
     }
     f->addWidget(toolbar1_, 1);
     v->addWidget(frame, 1);
+    onEscape(this, [this] { buttonClick(QStringLiteral("SALIR")); });
     applyWindowTexts(this);
     for (QAction* a : toolbar1_->actions())
         if (!a->text().endsWith(QLatin1String("   ")))
@@ -169,6 +170,7 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
     connect(list1_, &QListWidget::itemChanged, this, [this] { updateImportButton(); });
     connect(command3_, &QPushButton::clicked, this, &ImportFolderWindow::importTicked);
     connect(close, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [close] { close->click(); });
     connect(drive1_, &QComboBox::currentTextChanged, this, [this](const QString& root) { setFolder(root); });
     connect(dir1_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         setFolder(item->data(Qt::UserRole).toString());

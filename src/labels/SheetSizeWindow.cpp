@@ -5,6 +5,7 @@
 #include "labels/LabelWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -109,6 +110,7 @@ SheetSizeWindow::SheetSizeWindow(QWidget* parent) : QWidget(parent)
     grid->addWidget(command4, 5, 2);
     connect(command1, &QPushButton::clicked, this, &SheetSizeWindow::preview);
     connect(command4, &QPushButton::clicked, this, &SheetSizeWindow::store);
+    onEscape(this, [command4] { command4->click(); });
 
     const Database db = Database::open(QStringLiteral("Contest.mdb"));
     labeldesign::fillEmptyMargin(db);

@@ -17,6 +17,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -504,6 +505,7 @@ void LogWindow::takeMainWindow()
         return;
     mainWindow()->mainToolBar()->hide();
     mainWindow()->logToolBar()->show();
+    tabJoinsFrameToolBar(this, mainWindow()->logToolBar());
     setMenuOn(QStringLiteral("M_Archivo"), false);
     setMenuOn(QStringLiteral("M_Log"), true);
 }

@@ -2,8 +2,10 @@
 
 #include "shell/Formats.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QSqlRecord>
+#include <QEvent>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -21,24 +23,72 @@ QStandardItemModel* makeQsoTable(const QList<QsoColumn>& columns, QObject* paren
     return model;
 }
 
+namespace {
+
+// Fits the columns of a QSO grid to what they show, the last one taking what
+// room is left. Qt's own stretch measured that room before the rows' scroll
+// bar took its share, so the last column's figures slid under the bar.
+class ColumnFit : public QObject {
+public:
+    explicit ColumnFit(QTableView* grid) : QObject(grid), grid_(grid)
+    {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, &ColumnFit::fit);
+        grid->viewport()->installEventFilter(this);
+        QAbstractItemModel* model = grid->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, &timer_, qOverload<>(&QTimer::start));
+        connect(model, &QAbstractItemModel::modelReset, &timer_, qOverload<>(&QTimer::start));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            timer_.start();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QHeaderView* header = grid_->horizontalHeader();
+        const int count = header->count();
+        if (count == 0)
+            return;
+        auto* view = static_cast<QAbstractItemView*>(grid_);
+        int used = 0;
+        for (int visual = 0; visual < count; ++visual) {
+            const int c = header->logicalIndex(visual);
+            if (header->isSectionHidden(c))
+                continue;
+            const int wanted = qMax(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+            if (visual + 1 < count) {
+                header->resizeSection(c, wanted);
+                used += wanted;
+            } else {
+                header->resizeSection(c, qMax(wanted, grid_->viewport()->width() - used));
+            }
+        }
+    }
+
+    QTableView* grid_;
+    QTimer timer_;
+};
+
+}  // namespace
+
 QTableView* makeQsoGrid(const QString& name, QAbstractItemModel* model, QWidget* parent)
 {
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabLeavesGrid(grid);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    // The header sizes its columns on showing, not when rows come to a grid
-    // in sight: once the rows are in, the columns are fitted to them again.
-    auto* fit = new QTimer(grid);
-    fit->setSingleShot(true);
-    fit->setInterval(0);
-    QObject::connect(fit, &QTimer::timeout, grid,
-                     [grid] { grid->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents); });
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, fit, qOverload<>(&QTimer::start));
+    new ColumnFit(grid);
     return grid;
 }
 

@@ -137,6 +137,7 @@ void SearchWindow::build()
     top->addLayout(dates);
     connect(command2_, &QPushButton::clicked, this, &SearchWindow::search);
     connect(command1_, &QPushButton::clicked, this, &SearchWindow::leave);
+    onEscape(this, [this] { leave(); });
 
     auto* criteria = new QGridLayout;
     // The correspondent.

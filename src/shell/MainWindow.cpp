@@ -5,6 +5,7 @@
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -156,6 +157,7 @@ QToolBar* makeToolBar(QMainWindow* owner, const char* name, std::initializer_lis
         bar->addAction(a);
     }
     owner->addToolBar(Qt::TopToolBarArea, bar);
+    tabReachesToolBar(bar);
     return bar;
 }
 

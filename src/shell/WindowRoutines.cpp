@@ -1,7 +1,9 @@
 #include "shell/WindowRoutines.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -235,6 +237,80 @@ private:
     bool leaving_ = false;
 };
 
+// Sees Tab before the focused control does: Tab on the window's last control
+// goes to the toolbar rather than round to the window's first, and Tab on the
+// toolbar's last control back to the window. A grid keeps its Tab.
+class FrameToolBarTabs : public QObject {
+public:
+    FrameToolBarTabs(QWidget* window, QToolBar* bar) : QObject(window), window_(window), bar_(bar)
+    {
+        tabReachesToolBar(bar);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !bar_ || !bar_->isVisible() || watched != QApplication::focusWidget())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        auto* w = static_cast<QWidget*>(watched);
+        QList<QWidget*> from, to;
+        if (window_->isAncestorOf(w) && !inGrid(w)) {
+            from = tabOrder();
+            to = barStops();
+        } else if (bar_->isAncestorOf(w)) {
+            from = barStops();
+            to = tabOrder();
+        }
+        if (from.isEmpty() || to.isEmpty() || w != (forward ? from.last() : from.first()))
+            return false;
+        (forward ? to.first() : to.last())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    static bool takesTab(const QWidget* w)
+    {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+    }
+
+    bool inGrid(const QWidget* w) const
+    {
+        for (const QWidget* p = w; p && p != window_; p = p->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(p))
+                return true;
+        return false;
+    }
+
+    // The window's controls that take Tab, in Tab order; a drop-down list's
+    // text box stands for the list.
+    QList<QWidget*> tabOrder() const
+    {
+        QList<QWidget*> order;
+        for (QWidget* w = window_->nextInFocusChain(); w && w != window_; w = w->nextInFocusChain())
+            if (window_->isAncestorOf(w) && takesTab(w))
+                order << w;
+        return order;
+    }
+
+    QList<QWidget*> barStops() const
+    {
+        QList<QWidget*> stops;
+        for (QAction* a : bar_->actions())
+            if (QWidget* b = bar_->widgetForAction(a); b && takesTab(b))
+                stops << b;
+        return stops;
+    }
+
+    QWidget* window_;
+    QPointer<QToolBar> bar_;
+};
+
 }  // namespace
 
 void onEscape(QWidget* window, std::function<void()> act)
@@ -263,6 +339,15 @@ void tabReachesToolBar(QToolBar* bar)
     for (QAction* a : bar->actions())
         if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
             b->setFocusPolicy(Qt::TabFocus);
+}
+
+void tabJoinsFrameToolBar(QWidget* window, QToolBar* bar)
+{
+    static const char* const kJoined = "kxFrameToolBar";
+    if (window->property(kJoined).value<QObject*>() == bar)
+        return;
+    window->setProperty(kJoined, QVariant::fromValue<QObject*>(bar));
+    new FrameToolBarTabs(window, bar);
 }
 
 QLabel* headingLabel(QWidget* parent, const QString& text)

@@ -41,6 +41,12 @@ void tabLeavesGrid(QAbstractItemView* grid);
 // Enter presses the focused one.
 void tabReachesToolBar(QToolBar* bar);
 
+// A window inside the frame whose buttons are on one of the frame's toolbars:
+// Tab from the window's last control goes on to the toolbar, and Tab from the
+// toolbar's last control back to the window's first (Shift+Tab the other way
+// round), so the toolbar is part of the window's round.
+void tabJoinsFrameToolBar(QWidget* window, QToolBar* bar);
+
 // A window's heading: label `Label1`, larger and bold, centred, its text
 // shown as it stands (never read as markup).
 QLabel* headingLabel(QWidget* parent, const QString& text = {});

@@ -6,6 +6,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
+#include "shell/WindowRoutines.h"
 #include "tools/Backup.h"
 #include "tools/Compaction.h"
 #include "tools/DatabaseCopies.h"
@@ -111,6 +112,7 @@ CompactionWindow::CompactionWindow(QWidget* parent) : QWidget(parent)
     auto* command5 = button(this, "Command5", QStringLiteral("Salir"), "application-exit");
     connect(command2_, &QPushButton::clicked, this, &CompactionWindow::compact);
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command5] { command5->click(); });
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(picture(this, "drive-harddisk"), 0, 0, 2, 1, Qt::AlignTop);
@@ -213,6 +215,7 @@ BackupWindow::BackupWindow(QWidget* parent, const QString& sysRoot, const QStrin
     auto* command5 = button(this, "Command5", QStringLiteral("Salir"), "application-exit");
     connect(command2_, &QPushButton::clicked, this, &BackupWindow::backUp);
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
+    onEscape(this, [command5] { command5->click(); });
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(picture(this, "media-removable"), 0, 0, 3, 1, Qt::AlignTop);

@@ -415,24 +415,11 @@ TEST_F(ChangeListWindowTest, AFailureLeavesTheButtonForAnotherTry)
 // the button stays for another try once the disk is sound.
 TEST_F(ChangeListWindowTest, AFailingDiskIsShownAsItselfAndChangesNothing)
 {
-    struct Case {
-        const char* name;
-        int code;
-        int idioma;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        {"disk full", SQLITE_FULL, 0, "No queda espacio en el disco: no se ha podido guardar en Contest.mdb."},
-        {"write error", SQLITE_IOERR_WRITE, 1, "Error de lectura o escriptura del disc a Contest.mdb."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FailingDisk disk;
+    test::forEachDiskFailure([&](test::FailingDisk& disk, const test::DiskFailure& c) {
         // The logging file opened again, on the disk that can fail.
         db = Database();
         Database::closeAll();
         db = Database::open(QStringLiteral("Contest.mdb"));
-        state().Idioma = c.idioma;
         sink.shown.clear();
         ContestBuilder b;
         b.pointsPerKm(1.0);
@@ -459,7 +446,7 @@ TEST_F(ChangeListWindowTest, AFailingDiskIsShownAsItselfAndChangesNothing)
         settle();
         EXPECT_TRUE(w.applied());
         EXPECT_NE(db.scalar(QStringLiteral("SELECT [PUNTS] FROM [QSO] WHERE [ID] = ?"), {qso}).toInt(), 9);
-    }
+    });
 }
 
 TEST_F(ChangeListWindowTest, CatalanCaptionsLeaveTheChangeLinesAlone)

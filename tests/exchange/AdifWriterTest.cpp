@@ -120,8 +120,9 @@ TEST(AdifWriter, ReadersGetEveryQsoBack)
             EXPECT_EQ(r.value("BAND"), q.value("BANDA").toInt() == 144 ? "2M" : "70CM");
             EXPECT_EQ(r.value("FREQ"), q.value("BANDA").toString() + ".000");
             EXPECT_EQ(r.contains("OWN_GRIDSQ"), version != AdifPlainVersion);
-            if (version != AdifPlainVersion)
+            if (version != AdifPlainVersion) {
                 EXPECT_EQ(r.value("OWN_GRIDSQ"), "JN11CK");
+            }
         }
     }
 }

@@ -82,8 +82,9 @@ TEST(LabelGeometry, SheetsAgainstThePaper)
                 EXPECT_GE(cell.top(), 0);
                 EXPECT_LE(cell.right(), extent.width() + 1e-9);
                 EXPECT_LE(cell.bottom(), extent.height() + 1e-9);
-                if (column > 1)
+                if (column > 1) {
                     EXPECT_DOUBLE_EQ(labelgeometry::labelOnPaper(sheet, row, column - 1).right(), cell.left());
+                }
             }
     }
 }

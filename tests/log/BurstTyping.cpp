@@ -5,57 +5,123 @@
 #include "schema/Database.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace kx::test {
 
 namespace {
 
 const char* const kLockFile = "KX_LOCK_FILE";
+const char* const kLockTurns = "KX_LOCK_TURNS";
+const char* const kLockAgain = "KX_LOCK_AGAIN";
 const char* const kLockSeed = "KX_LOCK_SEED";
+const char* const kLockBusy = "KX_LOCK_BUSY_MS";
+const char* const kLockTakeAway = "KX_LOCK_TAKE_AWAY";
 
-// The other station: started by holdLocksNowAndThen() in a process of its own.
-TEST(StationHoldingLocks, LockerChild)
+// The turns as the child reads them: "lock:held:free;...", a lock by its place in Lock.
+QString turnsText(const QList<LockTurn>& turns)
 {
-    const QString file = qEnvironmentVariable(kLockFile);
-    if (file.isEmpty())
-        GTEST_SKIP() << "runs only as the other station of the typing tests";
-    const Database db = Database::openFile(file);
-    QRandomGenerator random(quint32(qEnvironmentVariableIntValue(kLockSeed)));
-    QElapsedTimer alive;
-    alive.start();
-    std::printf("LOCKING\n");
-    std::fflush(stdout);
-    // Never left behind by a test that died.
-    while (alive.elapsed() < 300000) {
-        switch (random.bounded(3)) {
-        case 0:
-            db.exec(QStringLiteral("BEGIN"));
-            db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]"));
-            break;
-        case 1:
-            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            break;
-        default:
-            db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            break;
+    QStringList out;
+    for (const LockTurn& t : turns)
+        out << QStringLiteral("%1:%2:%3").arg(int(t.lock)).arg(t.heldMs).arg(t.freeMs);
+    return out.join(u';');
+}
+
+QList<LockTurn> turnsOf(const QString& text)
+{
+    QList<LockTurn> turns;
+    for (const QString& t : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList f = t.split(u':');
+        turns << LockTurn{Lock(f.value(0).toInt()), f.value(1).toInt(), f.value(2).toInt()};
+    }
+    return turns;
+}
+
+// Takes a lock, trying again while the program's own write holds the file.
+void take(const Database& db, Lock lock)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            switch (lock) {
+            case Lock::Read:
+                db.exec(QStringLiteral("BEGIN"));
+                db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                return;
+            case Lock::Write:
+                db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                return;
+            case Lock::Whole:
+            case Lock::Any:
+                db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                return;
+            }
+        } catch (const DbError& e) {
+            if (attempt >= 4 || !e.heldByAnother())
+                throw;
+            // A read refused leaves its transaction open; a write refused, none.
+            if (lock == Lock::Read)
+                db.exec(QStringLiteral("ROLLBACK"));
         }
-        QThread::msleep(80);
-        db.exec(QStringLiteral("ROLLBACK"));
-        QThread::msleep(70);
     }
 }
 
-// One key event on its way: handed to the focus widget of the moment it is handled.
+// The other station: started by startLockHolder() in a process of its own.
+TEST(OtherStation, HoldsLocks)
+{
+    const QString file = qEnvironmentVariable(kLockFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only as the other station of the log's tests";
+    const Database db = Database::openFile(file);
+    if (const int busy = qEnvironmentVariableIntValue(kLockBusy))
+        db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(busy));
+    const QList<LockTurn> turns = turnsOf(qEnvironmentVariable(kLockTurns));
+    ASSERT_FALSE(turns.isEmpty());
+    const bool again = qEnvironmentVariableIntValue(kLockAgain) != 0;
+    const QString away = qEnvironmentVariable(kLockTakeAway);
+    QRandomGenerator random(quint32(qEnvironmentVariableIntValue(kLockSeed)));
+    QElapsedTimer alive;
+    alive.start();
+    bool first = true;
+    // Never left behind by a test that died.
+    do {
+        for (qsizetype i = 0; i < turns.size(); ++i) {
+            const LockTurn& t = turns.at(i);
+            Lock lock = t.lock;
+            if (lock == Lock::Any)
+                lock = std::array{Lock::Read, Lock::Write, Lock::Whole}.at(random.bounded(3));
+            take(db, lock);
+            if (first) {
+                std::printf("LOCKED\n");
+                std::fflush(stdout);
+                first = false;
+            }
+            QThread::msleep(t.heldMs);
+            if (!again && i == turns.size() - 1 && !away.isEmpty()) {
+                ASSERT_TRUE(QDir().rename(away, away + QStringLiteral(".away")));
+            }
+            db.exec(QStringLiteral("ROLLBACK"));
+            QThread::msleep(t.freeMs);
+        }
+    } while (again && alive.elapsed() < 300000);
+    std::printf("FREE\n");
+    std::fflush(stdout);
+}
+
+// One key on its way: handed to the window that has the focus when it is handled.
 class KeyOnItsWay : public QEvent {
 public:
     static QEvent::Type kind()
@@ -77,11 +143,23 @@ QList<Key> keysOf(const QString& script)
         {u'⇥', {Qt::Key_Tab, Qt::NoModifier, "\t"}},    {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},
         {u'↓', {Qt::Key_Down, Qt::NoModifier, {}}},     {u'↑', {Qt::Key_Up, Qt::NoModifier, {}}},
         {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
+        {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},    {u'⊘', {Qt::Key_F2, Qt::ShiftModifier, {}}},
+        {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},      {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
+        {u'③', {Qt::Key_3, Qt::AltModifier, "3"}},      {u'⑨', {Qt::Key_9, Qt::AltModifier, "9"}},
+        {u'⓪', {Qt::Key_0, Qt::AltModifier, "0"}},      {u'ⓢ', {Qt::Key_S, Qt::AltModifier, "s"}},
+        {u'ⓝ', {Qt::Key_N, Qt::AltModifier, "n"}},      {u'⏸', {0, Qt::NoModifier, {}}},
     };
     QList<Key> keys;
     for (const QChar c : script)
         keys << named.value(c, Key{c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c)});
     return keys;
+}
+
+void BurstTypist::post(const Key& key)
+{
+    posted_ += 2;
+    QCoreApplication::postEvent(this, new KeyOnItsWay(QEvent::KeyPress, key));
+    QCoreApplication::postEvent(this, new KeyOnItsWay(QEvent::KeyRelease, key));
 }
 
 void BurstTypist::type(const QString& script, int msPerKey)
@@ -90,21 +168,16 @@ void BurstTypist::type(const QString& script, int msPerKey)
     QElapsedTimer clock;
     clock.start();
     qint64 due = 0;
-    handled_ = 0;
-    const int total = int(keys.size()) * 2;
     QTimer tick;
     tick.setInterval(1);
     connect(&tick, &QTimer::timeout, this, [&] {
         // A burst goes out once its last key is due.
-        const int burst = int(random_.bounded(1, 12));
         if (clock.elapsed() < due)
             return;
-        for (int i = 0; i < burst && !keys.isEmpty(); ++i) {
-            const Key k = keys.takeFirst();
-            QCoreApplication::postEvent(this, new KeyOnItsWay(QEvent::KeyPress, k));
-            QCoreApplication::postEvent(this, new KeyOnItsWay(QEvent::KeyRelease, k));
-        }
-        due += qint64(burst) * msPerKey;
+        const int length = burst();
+        for (int i = 0; i < length && !keys.isEmpty(); ++i)
+            post(keys.takeFirst());
+        due += qint64(length) * msPerKey;
     });
     tick.start();
     QTimer watchdog;
@@ -121,7 +194,7 @@ void BurstTypist::type(const QString& script, int msPerKey)
     idle.setInterval(100);
     connect(&idle, &QTimer::timeout, this, [&] {
         // The window system gives the focus back a moment after a box.
-        if (keys.isEmpty() && handled_ == total && !QApplication::activeModalWidget() && QApplication::focusWidget())
+        if (keys.isEmpty() && caughtUp() && !QApplication::activeModalWidget() && QApplication::focusWidget())
             loop_.quit();
     });
     idle.start();
@@ -134,21 +207,20 @@ bool BurstTypist::event(QEvent* e)
         return QObject::event(e);
     const auto* on = static_cast<KeyOnItsWay*>(e);
     ++handled_;
-    QWidget* to = QApplication::activeModalWidget();
-    if (to && to->focusWidget())
-        to = to->focusWidget();
-    if (!to)
-        to = QApplication::focusWidget();
-    if (!to)
-        to = QApplication::activeWindow();
-    if (!to)
-        return true;
-    if (auto* box = qobject_cast<QMessageBox*>(to->window()); box && box != lastBox_) {
-        lastBox_ = box;
-        boxes << box->text();
+    // Qt drops keys aimed at a window a box blocks; the system gives them
+    // to the box, and between two windows to the one that gets the focus.
+    QWidget* box = QApplication::activeModalWidget();
+    QWindow* to = box ? box->windowHandle() : QGuiApplication::focusWindow();
+    if (!to || !to->isVisible()) {
+        QWidget* top = QApplication::activeWindow() ? QApplication::activeWindow() : home.data();
+        to = top ? top->windowHandle() : nullptr;
     }
-    QKeyEvent key(on->press, on->key.code, on->key.modifiers, on->key.text);
-    QApplication::sendEvent(to, &key);
+    if (auto* m = qobject_cast<QMessageBox*>(box); m && on->press == QEvent::KeyPress && m != lastBox_) {
+        lastBox_ = m;
+        boxes << m->text();
+    }
+    if (to)
+        qt_handleKeyEvent(to, on->press, on->key.code, on->key.modifiers, on->key.text);
     return true;
 }
 
@@ -159,18 +231,22 @@ quint32 seedOfRun()
     return ok ? seed : 39;
 }
 
-std::unique_ptr<QProcess> holdLocksNowAndThen(const QString& file, quint32 seed)
+std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kLockFile), file);
-    env.insert(QString::fromLatin1(kLockSeed), QString::number(seed));
+    env.insert(QString::fromLatin1(kLockFile), holding.file);
+    env.insert(QString::fromLatin1(kLockTurns), turnsText(holding.turns));
+    env.insert(QString::fromLatin1(kLockAgain), holding.again ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QString::fromLatin1(kLockSeed), QString::number(holding.seed));
+    env.insert(QString::fromLatin1(kLockBusy), QString::number(holding.busyTimeoutMs));
+    env.insert(QString::fromLatin1(kLockTakeAway), holding.takeAway);
     p->setProcessEnvironment(env);
-    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StationHoldingLocks.LockerChild")});
+    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OtherStation.HoldsLocks")});
     QByteArray out;
-    while (!out.contains("LOCKING") && p->waitForReadyRead(20000))
+    while (!out.contains("LOCKED") && p->waitForReadyRead(20000))
         out += p->readAllStandardOutput();
-    EXPECT_TRUE(out.contains("LOCKING")) << out.toStdString();
+    EXPECT_TRUE(out.contains("LOCKED")) << out.toStdString();
     return p;
 }
 

@@ -10,6 +10,8 @@
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
 #include "BurstTyping.h"
+#include "RecountCheck.h"
+#include "scoring/Recount.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,8 +97,15 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
 {
     const quint32 seed = test::seedOfRun();
     SCOPED_TRACE(testing::Message() << "KX_TYPING_SEED=" << seed);
+    // The log starts scored, so that afterwards the recount has nothing to change.
+    ASSERT_TRUE(RecalcularConcurs(contest.db(), contest.contest()));
     openOnNewRow();
-    locker_ = test::holdLocksNowAndThen(folder.file(QStringLiteral("Contest.mdb")), seed);
+    // Another station reading and writing: for 80 ms of every 150, a read
+    // lock, a write lock or the whole file.
+    locker_ = test::startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                                     .turns = {{test::Lock::Any, 80, 70}},
+                                     .again = true,
+                                     .seed = seed});
     QRandomGenerator random(seed);
     QString script;
     QStringList expected = stored();
@@ -119,6 +128,9 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     // The operator stands on the next QSO's time, nothing pending.
     EXPECT_EQ(grid()->currentIndex(), cell(m()->count(), "HORA"));
     EXPECT_EQ(m()->editingRow(), -1);
+    locker_->kill();
+    locker_->waitForFinished();
+    test::expectRecountChangesNothing(contest.db(), contest.contest(), {list}, *w);
 }
 
 // What the operator typed while a box of the grid was up stands in the cell

@@ -4,6 +4,7 @@
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 #include "log/StationTables.h"
+#include "BurstTyping.h"
 #include "LogWindowFixture.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
@@ -13,30 +14,12 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QTableView>
-#include <QThread>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace kx::test {
 namespace {
-
-const char* const kHoldFile = "KX_HOLD_FILE";
-
-// Another station in the middle of a write transaction on one file.
-TEST(FileHolder, HolderChild)
-{
-    const QString file = qEnvironmentVariable(kHoldFile);
-    if (file.isEmpty())
-        GTEST_SKIP() << "runs only inside the lock tests";
-    const Database db = Database::openFile(file);
-    db.begin();
-    std::printf("LOCKED\n");
-    std::fflush(stdout);
-    QThread::msleep(qEnvironmentVariableIntValue("KX_HOLD_MS"));
-    db.rollback();
-}
 
 class LogLockTest : public LogWindowFixture {
 protected:
@@ -51,20 +34,11 @@ protected:
             db.scalar(QStringLiteral("PRAGMA busy_timeout = 1000"));
     }
 
-    // Starts another process holding `file` for `ms` and returns once it holds it.
+    // Another station in the middle of a write transaction on `file` for
+    // `ms`; returns once it holds it.
     std::unique_ptr<QProcess> hold(const char* file, int ms)
     {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kHoldFile), folder.file(QString::fromLatin1(file)));
-        env.insert(QStringLiteral("KX_HOLD_MS"), QString::number(ms));
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FileHolder.HolderChild")});
-        QByteArray out;
-        while (!out.contains("LOCKED") && p->waitForReadyRead(20000))
-            out += p->readAllStandardOutput();
-        EXPECT_TRUE(out.contains("LOCKED")) << out.toStdString();
-        return p;
+        return startLockHolder({.file = folder.file(QString::fromLatin1(file)), .turns = {{Lock::Write, ms}}});
     }
 
     // Another operator and messages to and from this one.

@@ -562,9 +562,10 @@ TEST_F(LogWindowTest, EveryFigureShowsTheLargestTotalWhole)
             const QList<QLabel*> labels = panel->findChildren<QLabel*>();
             for (const QLabel* a : labels)
                 for (const QLabel* b : labels)
-                    if (a != b && a->isVisible() && b->isVisible() && a->y() == b->y())
+                    if (a != b && a->isVisible() && b->isVisible() && a->y() == b->y()) {
                         EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                             << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+                    }
         }
         w->close();
     }

@@ -292,8 +292,9 @@ TEST_F(QuickEntrySession, TheFirstLineAfterOpeningLogsANewQso)
         QApplication::processEvents();
         const QMap<qint64, QString> before = stored();
         EXPECT_TRUE(indicatorShown());
-        if (c.serial)
+        if (c.serial) {
             EXPECT_EQ(w->label(20)->text().toStdString(), c.serial);
+        }
         line("ea5zzz 57 012 jn11ab");
         const QMap<qint64, QString> after = stored();
         ASSERT_EQ(after.size(), qMax(c.qsos + 1, 1));

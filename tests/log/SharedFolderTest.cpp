@@ -6,6 +6,7 @@
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "BurstTyping.h"
 #include "LogWindowFixture.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
@@ -107,27 +108,6 @@ TEST(SharedFolderStation, StationChild)
     Database::closeAll();
 }
 
-// Another station's long write (a recount, a list of changes) holding
-// Contest.mdb: says "LOCKED", holds it KX_HOLD_MS, then, when asked, takes
-// the file or the whole folder away before letting go, and says "FREE".
-TEST(SharedFolderStation, HolderChild)
-{
-    const QString file = qEnvironmentVariable("KX_HOLD_FILE");
-    if (file.isEmpty())
-        GTEST_SKIP() << "runs only inside the shared-folder tests";
-    const Database db = Database::openFile(file);
-    db.begin();
-    std::printf("LOCKED\n");
-    std::fflush(stdout);
-    QThread::msleep(qEnvironmentVariableIntValue("KX_HOLD_MS"));
-    const QString away = qEnvironmentVariable("KX_HOLD_TAKE_AWAY");
-    if (!away.isEmpty())
-        ASSERT_TRUE(QDir().rename(away, away + QStringLiteral(".away")));
-    db.rollback();
-    std::printf("FREE\n");
-    std::fflush(stdout);
-}
-
 // Hands each key posted to it to the widget that has the focus when the
 // key's turn comes, as the window system does.
 class Keyboard : public QObject {
@@ -157,22 +137,13 @@ protected:
             }
     }
 
-    // Another station holds Contest.mdb for `ms`, then lets go, having
-    // taken `away` (a file or a folder) away if named; returns once it holds it.
+    // Another station's long write (a recount, a list of changes) holds
+    // Contest.mdb for `ms`, then lets go, having taken `away` (a file or a
+    // folder) away if named; returns once it holds it.
     void hold(int ms, const QString& away = {})
     {
-        holder = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KX_HOLD_FILE"), folder.file(QStringLiteral("Contest.mdb")));
-        env.insert(QStringLiteral("KX_HOLD_MS"), QString::number(ms));
-        env.insert(QStringLiteral("KX_HOLD_TAKE_AWAY"), away);
-        holder->setProcessEnvironment(env);
-        holder->start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=SharedFolderStation.HolderChild")});
-        QByteArray out;
-        while (!out.contains("LOCKED") && holder->waitForReadyRead(20000))
-            out += holder->readAllStandardOutput();
-        ASSERT_TRUE(out.contains("LOCKED")) << out.toStdString();
+        holder = startLockHolder(
+            {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, ms}}, .takeAway = away});
     }
     bool holding() const { return holder->state() != QProcess::NotRunning; }
 

@@ -6,6 +6,7 @@
 #include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "BurstTyping.h"
 #include "LogWindowFixture.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -32,39 +33,8 @@ using kx::test::Qso;
 
 namespace {
 
-struct Key {
-    int code;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-};
-
-// A script as the operator types it: characters, and ↓ ↑ for the arrows,
-// ⏎ (or a line break) for Enter, ⎋ for Esc, ⌦ for Shift+F1 (delete the QSO),
-// ⊘ for Shift+F2 (annul it), ① ② ③ ⑨ ⓪ for Alt+1, Alt+2, Alt+3, Alt+9,
-// Alt+0, ⓢ ⓝ for Alt+S and Alt+N (a box's Sí and No), ⏸ for a pause of
-// 150 ms (the operator looks up).
-QList<Key> keysOf(const QString& script)
-{
-    static const QHash<QChar, Key> named = {
-        {u'↓', {Qt::Key_Down, Qt::NoModifier, {}}},      {u'↑', {Qt::Key_Up, Qt::NoModifier, {}}},
-        {u'⏎', {Qt::Key_Return, Qt::NoModifier, "\r"}},  {u'\n', {Qt::Key_Return, Qt::NoModifier, "\r"}},
-        {u'⎋', {Qt::Key_Escape, Qt::NoModifier, {}}},    {u'⌦', {Qt::Key_F1, Qt::ShiftModifier, {}}},
-        {u' ', {Qt::Key_Space, Qt::NoModifier, " "}},
-        {u'①', {Qt::Key_1, Qt::AltModifier, "1"}},        {u'②', {Qt::Key_2, Qt::AltModifier, "2"}},
-        {u'③', {Qt::Key_3, Qt::AltModifier, "3"}},        {u'⑨', {Qt::Key_9, Qt::AltModifier, "9"}},
-        {u'⓪', {Qt::Key_0, Qt::AltModifier, "0"}},        {u'⊘', {Qt::Key_F2, Qt::ShiftModifier, {}}},
-        {u'ⓢ', {Qt::Key_S, Qt::AltModifier, "s"}},        {u'ⓝ', {Qt::Key_N, Qt::AltModifier, "n"}},
-        {u'⏸', {0, Qt::NoModifier, {}}},
-    };
-    QList<Key> keys;
-    for (const QChar c : script) {
-        if (named.contains(c))
-            keys << named.value(c);
-        else
-            keys << Key{c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c)};
-    }
-    return keys;
-}
+using test::Key;
+using test::keysOf;
 
 // Sends each key to the widget with the keyboard focus (a box's button while
 // a box is up) as soon as the event loop runs again, also inside the loop of

@@ -8,8 +8,11 @@
 #include "log/KeyPath.h"
 #include "log/LogEntry.h"
 #include "log/LogWindow.h"
+#include "BurstTyping.h"
 #include "LogWindowFixture.h"
+#include "RecountCheck.h"
 #include "schema/Database.h"
+#include "scoring/Recount.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/Translation.h"
@@ -24,44 +27,14 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSqlRecord>
-#include <QThread>
 #include <QTimer>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
-
 namespace kx::test {
 namespace {
-
-const char* const kLockFile = "KX_LOCK_CYCLE_FILE";
-
-// Another station reading and writing the same file: a write lock for
-// 40 ms, a read lock for 40 ms, then 70 ms free, over and over.
-TEST(LockCycle, LockCycleChild)
-{
-    const QString file = qEnvironmentVariable(kLockFile);
-    if (file.isEmpty())
-        GTEST_SKIP() << "runs only inside the typing test";
-    const Database db = Database::openFile(file);
-    db.scalar(QStringLiteral("PRAGMA busy_timeout = 10000"));
-    std::printf("CYCLING\n");
-    std::fflush(stdout);
-    for (;;) {
-        db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        QThread::msleep(40);
-        db.exec(QStringLiteral("COMMIT"));
-        db.exec(QStringLiteral("BEGIN"));
-        db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]"));
-        QThread::msleep(40);
-        db.exec(QStringLiteral("COMMIT"));
-        QThread::msleep(70);
-    }
-}
 
 // A QSO as the operator typed it.
 struct Typed {
@@ -76,20 +49,19 @@ struct Typed {
 // What a key does to the log, by the operator's own account.
 enum class Effect { None, Line, DeleteLatest, AnnulLatest, Switch };
 
-struct Key {
-    int code = 0;  // 0: the operator stops until what he typed at a box is back
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-    bool atBox = false;  // typed while a box is up
-    Effect effect = Effect::None;
+// A key of the script, with what the operator expects of it.
+struct Stroke {
+    Stroke(const Key& key = {}, bool atBox = false, Effect effect = Effect::None, const Typed& line = {})
+        : key(key), atBox(atBox), effect(effect), line(line)
+    {
+    }
+    Key key;  // code 0: the operator stops until what he typed at a box is back
+    bool atBox;  // typed while a box is up
+    Effect effect;
     Typed line;   // Line: the QSO the line makes
     int to = -1;  // Switch: the chooser's entry
 };
 
-Key charKey(QChar c)
-{
-    return {c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c)};
-}
 const Key kDown{Qt::Key_Down, Qt::NoModifier, {}};
 const Key kUp{Qt::Key_Up, Qt::NoModifier, {}};
 const Key kEnter{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
@@ -101,57 +73,6 @@ Key altDigit(int n)
 {
     return {Qt::Key_0 + n, Qt::AltModifier, QString::number(n)};
 }
-
-// Hands each key over from the event queue, to the focus of the moment.
-class WindowSystem : public QObject {
-public:
-    static constexpr QEvent::Type kStroke = QEvent::Type(QEvent::User + 39);
-    struct Stroke : QEvent {
-        Stroke(const Key& k, QEvent::Type t) : QEvent(kStroke), key(k), type(t) {}
-        Key key;
-        QEvent::Type type;
-    };
-
-    void post(const Key& k)
-    {
-        posted += 2;
-        QCoreApplication::postEvent(this, new Stroke(k, QEvent::KeyPress));
-        QCoreApplication::postEvent(this, new Stroke(k, QEvent::KeyRelease));
-    }
-    bool caughtUp() const { return handled == posted; }
-
-    int posted = 0;
-    int handled = 0;
-    QPointer<QWidget> home;  // the window the operator works in
-    QStringList boxes;  // the boxes that took keys, in order
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != kStroke)
-            return QObject::event(e);
-        const auto* s = static_cast<const Stroke*>(e);
-        ++handled;
-        // Qt drops keys aimed at a window a box blocks; the system gives them
-        // to the box, and between two windows to the one that gets the focus.
-        QWidget* box = QApplication::activeModalWidget();
-        QWindow* to = box ? box->windowHandle() : QGuiApplication::focusWindow();
-        if (!to || !to->isVisible()) {
-            QWidget* top = QApplication::activeWindow() ? QApplication::activeWindow() : home.data();
-            to = top ? top->windowHandle() : nullptr;
-        }
-        if (auto* m = qobject_cast<QMessageBox*>(box); m && s->type == QEvent::KeyPress && m != lastBox_) {
-            lastBox_ = m;
-            boxes << m->text();
-        }
-        if (to)
-            qt_handleKeyEvent(to, s->type, s->key.code, s->key.modifiers, s->key.text);
-        return true;
-    }
-
-private:
-    QPointer<QMessageBox> lastBox_;
-};
 
 class TypingAtSpeedTest : public LogWindowFixture {
 protected:
@@ -168,17 +89,14 @@ protected:
         }
     }
 
+    // Another station reading and writing the same file: the whole file for
+    // 40 ms, a read lock for 40 ms, then 70 ms free, over and over.
     void startHolder()
     {
-        holder_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kLockFile), folder.file(QStringLiteral("Contest.mdb")));
-        holder_->setProcessEnvironment(env);
-        holder_->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LockCycle.LockCycleChild")});
-        QByteArray out;
-        while (!out.contains("CYCLING") && holder_->waitForReadyRead(20000))
-            out += holder_->readAllStandardOutput();
-        ASSERT_TRUE(out.contains("CYCLING")) << out.toStdString();
+        holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                                   .turns = {{Lock::Whole, 40}, {Lock::Read, 40, 70}},
+                                   .again = true,
+                                   .busyTimeoutMs = 10000});
     }
 
     // The QSOs of a list in the order stored.
@@ -208,7 +126,7 @@ public:
     }
 
     // The keys of about `qsos` QSOs.
-    QList<Key> compose(int qsos)
+    QList<Stroke> compose(int qsos)
     {
         keys_ << kDown << kDown << kDown;
         while (made_ < qsos) {
@@ -222,19 +140,19 @@ public:
             } else if (pick < 84 && list().size() > 3) {
                 // The latest QSO deleted, Yes at once, the next line at once.
                 keys_ << kDown << kDown << kUp << kDelete;
-                keys_ << Key{kAltS.code, kAltS.modifiers, kAltS.text, false, Effect::DeleteLatest};
+                keys_ << Stroke{kAltS, false, Effect::DeleteLatest};
                 list().removeLast();
                 ++boxes;
                 newQso(false);
             } else if (pick < 90 && !list().last().annulled) {
                 keys_ << kDown << kDown << kUp << kAnnul;
-                keys_ << Key{kAltS.code, kAltS.modifiers, kAltS.text, false, Effect::AnnulLatest};
+                keys_ << Stroke{kAltS, false, Effect::AnnulLatest};
                 list().last().annulled = true;
                 ++boxes;
                 newQso(false);
             } else if (pick < 96) {
                 const int to = current_ == chooser_.at(0) ? 1 : 0;
-                Key k = altDigit(to + 1);
+                Stroke k = altDigit(to + 1);
                 k.effect = Effect::Switch;
                 k.to = to;
                 keys_ << k << kDown << kDown;
@@ -282,14 +200,12 @@ private:
     void type(const QString& text, bool atBox = false)
     {
         for (const QChar c : text) {
-            Key k = charKey(c);
-            k.atBox = atBox;
-            keys_ << k;
+            keys_ << Stroke{keysOf(QString(c)).first(), atBox};
         }
     }
     void enter(const Typed& t)
     {
-        keys_ << Key{kEnter.code, kEnter.modifiers, kEnter.text, false, Effect::Line, t};
+        keys_ << Stroke{kEnter, false, Effect::Line, t};
         list() << t;
     }
     void newQso(bool altDigitsInside)
@@ -324,7 +240,7 @@ private:
         const bool typedOn = rng_() % 2;
         if (typedOn) {
             const Typed next = fresh(false);
-            keys_ << Key{kDown.code, kDown.modifiers, kDown.text, true};
+            keys_ << Stroke{kDown, true};
             type(line(next), true);
             typedAtBoxes << qMakePair(line(next), next);
         }
@@ -332,14 +248,14 @@ private:
         newQso(false);
         // Sometime later the operator stops, and sends what came back.
         if (typedOn)
-            keys_ << Key{};
+            keys_ << Stroke{};
     }
 
     std::mt19937 rng_;
     QMap<int, QList<Typed>> lists_;
     QList<int> chooser_;
     int current_;
-    QList<Key> keys_;
+    QList<Stroke> keys_;
     int made_ = 0;
     int serial_ = 0;
 };
@@ -356,6 +272,8 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
         contest.qso(l, Qso().call(call).received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
         lists[l] << Typed{call, "59", "001", "JN11AA", "15:00"};
     }
+    // The log starts scored, so that afterwards the recount has nothing to change.
+    ASSERT_TRUE(RecalcularConcurs(contest.db(), contest.contest()));
     const QList<int> chooser = {list, uhf};
     main.logChooser()->addItem("EA4TST 144", list);
     main.logChooser()->addItem("EA4TST 432", uhf);
@@ -366,7 +284,7 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
     startHolder();
 
     Operator op(seed, lists, chooser);
-    QList<Key> keys = op.compose(200);
+    QList<Stroke> keys = op.compose(200);
     QList<QPair<QString, Typed>> comingBack = op.typedAtBoxes;
     // The operator's account, kept as his keys go.
     QMap<int, QList<Typed>> expected = lists;
@@ -374,16 +292,15 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
     QString lineShown;  // what the keys typed outside boxes put in the line
     QString failure;
 
-    WindowSystem system;
-    system.home = w.get();
-    std::mt19937 bursts(seed + 1);
+    BurstTypist keyboard(seed + 1);
+    keyboard.home = w.get();
     QEventLoop done;
     QTimer typist;
     typist.setSingleShot(true);
     QElapsedTimer waited;
     bool waiting = false;
-    const auto post = [&](const Key& k) {
-        system.post(k);
+    const auto post = [&](const Stroke& k) {
+        keyboard.post(k.key);
         QList<Typed>& l = expected[current];
         switch (k.effect) {
         case Effect::Line:
@@ -401,15 +318,15 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
         case Effect::None:
             break;
         }
-        if (k.atBox || (k.modifiers & Qt::AltModifier))
+        if (k.atBox || (k.key.modifiers & Qt::AltModifier))
             return;
-        if (k.code == Qt::Key_Return || k.code == Qt::Key_Escape)
+        if (k.key.code == Qt::Key_Return || k.key.code == Qt::Key_Escape)
             lineShown.clear();
-        else if (!k.text.isEmpty())
-            lineShown += k.text;
+        else if (!k.key.text.isEmpty())
+            lineShown += k.key.text;
     };
     const auto next = [&] {
-        const bool idle = system.caughtUp() && LogEntry::of(*w)->keys()->caughtUp() && !QApplication::activeModalWidget();
+        const bool idle = keyboard.caughtUp() && LogEntry::of(*w)->keys()->caughtUp() && !QApplication::activeModalWidget();
         // The operator looks at the line once the program has caught up
         // with him; a line typed at a box that came back he sends as it stands.
         if (idle && text3->text() != lineShown) {
@@ -422,12 +339,12 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
             expected[current] << comingBack.takeFirst().second;
             post(kEnter);
             waiting = false;
-            if (!keys.isEmpty() && keys.first().code == 0)
+            if (!keys.isEmpty() && keys.first().key.code == 0)
                 keys.removeFirst();
             typist.start(5);
             return;
         }
-        if (keys.isEmpty() || keys.first().code == 0) {
+        if (keys.isEmpty() || keys.first().key.code == 0) {
             // He has stopped: until the program caught up and gave back what
             // he typed at a box (a few seconds at most), or at the end.
             if (!idle || (!comingBack.isEmpty() && (!waiting || waited.elapsed() < 5000))) {
@@ -450,9 +367,9 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
             }
             keys.removeFirst();
         }
-        const int burst = 1 + int(bursts() % 12);
+        const int burst = keyboard.burst();
         int sent = 0;
-        while (sent < burst && !keys.isEmpty() && keys.first().code != 0) {
+        while (sent < burst && !keys.isEmpty() && keys.first().key.code != 0) {
             post(keys.takeFirst());
             ++sent;
         }
@@ -477,7 +394,7 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
     holder_->waitForFinished(5000);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
 
-    EXPECT_EQ(system.boxes.size(), op.boxes) << system.boxes.join(" | ").toStdString();
+    EXPECT_EQ(keyboard.boxes.size(), op.boxes) << keyboard.boxes.join(" | ").toStdString();
     EXPECT_EQ(text3->text().toStdString(), "");
     EXPECT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 0);
     for (const int l : chooser) {
@@ -490,6 +407,7 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
         for (int i = 0; i < qMax(have.size(), want.size()); ++i)
             EXPECT_EQ(have.value(i).toStdString(), want.value(i).toStdString()) << "QSO " << i + 1;
     }
+    expectRecountChangesNothing(contest.db(), contest.contest(), chooser, *w);
 }
 
 }  // namespace

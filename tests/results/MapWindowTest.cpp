@@ -192,8 +192,9 @@ TEST_F(MapWindowTest, TabReachesTheToolbarWhereEnterPressesAButton)
     const QList<QWidget*> stops = test::tabStops(&main, w);
     for (QAction* a : main.mapToolBar()->actions()) {
         QWidget* b = main.mapToolBar()->widgetForAction(a);
-        if (b && b->isVisible() && b->isEnabled() && !a->isSeparator())
+        if (b && b->isVisible() && b->isEnabled() && !a->isSeparator()) {
             EXPECT_TRUE(stops.contains(b)) << a->objectName().toStdString();
+        }
     }
     QWidget* spain = main.mapToolBar()->widgetForAction(button("SPAIN"));
     spain->setFocus(Qt::TabFocusReason);

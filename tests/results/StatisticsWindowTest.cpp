@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -96,6 +97,45 @@ TEST_F(StatisticsWindowTest, TheQsoGridsShowDatesAndTimesWholeAtTheDesignedSize)
         const QStringList clipped = test::clippedTexts(&w);
         EXPECT_TRUE(clipped.isEmpty()) << "tab " << tab << ": " << clipped.join("\n").toStdString();
     }
+}
+
+// With more QSOs than a grid shows, its scroll bar takes room from the last
+// column: the distances must still show whole, in both languages.
+TEST_F(StatisticsWindowTest, AGridWithAScrollBarShowsItsDistancesWhole)
+{
+    for (int i = 0; i < 40; ++i)
+        contest.qso(list, Qso().call(QStringLiteral("EA3Z%1").arg(QChar(u'A' + i % 26)) + QString::number(i / 26))
+                              .locator("JN11AA")
+                              .qrb(930 + i)
+                              .dxcc("EA"));
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        state().Idioma = language;
+        StatisticsWindow w;
+        w.show();
+        w.compute();
+        QApplication::processEvents();
+        auto* tabs = find<QTabWidget>(w, "SSTab1");
+        for (int tab : {0, 2}) {
+            for (int guard = 0; tabs->currentIndex() != tab && guard < 4; ++guard)
+                test::pressKey(tabs->tabBar(), Qt::Key_Right);
+            ASSERT_EQ(tabs->currentIndex(), tab);
+            auto* lines = find<QListWidget>(w, tab == 0 ? "List1" : "List2");
+            lines->setFocus();
+            test::pressKey(lines, Qt::Key_Home);
+            const QString wanted = tab == 0 ? QStringLiteral("JN11") : QStringLiteral("EA ");
+            for (int guard = 0; !lines->currentItem()->text().startsWith(wanted) && guard < 5; ++guard)
+                test::pressKey(lines, Qt::Key_Down);
+            ASSERT_TRUE(lines->currentItem()->text().startsWith(wanted));
+            QApplication::processEvents();
+            QApplication::processEvents();  // the grid refits once its scroll bar is in
+            auto* grid = find<QTableView>(w, tab == 0 ? "DBGrid1" : "DBGrid3");
+            ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+            const QStringList clipped = test::clippedTexts(&w);
+            EXPECT_TRUE(clipped.isEmpty()) << "tab " << tab << ": " << clipped.join("\n").toStdString();
+        }
+    }
+    state().Idioma = 0;
 }
 
 TEST_F(StatisticsWindowTest, ChoosingALineListsItsQsosAndSortButtonsFlip)

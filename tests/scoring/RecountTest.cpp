@@ -445,20 +445,7 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
 // every figure it had; once the disk is sound the recount goes through.
 TEST(RecountOnAFailingDisk, ReportsTheDiskAndLeavesTheFiguresAsTheyWere)
 {
-    struct Case {
-        const char* name;
-        int code;
-        int idioma;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        {"disk full", SQLITE_FULL, 0, "No queda espacio en el disco: no se ha podido guardar en Contest.mdb."},
-        {"write error", SQLITE_IOERR_WRITE, 1, "Error de lectura o escriptura del disc a Contest.mdb."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FailingDisk disk;
-        state().Idioma = c.idioma;
+    test::forEachDiskFailure([](test::FailingDisk& disk, const test::DiskFailure& c) {
         {
             test::ProgramFolderFixture folder;
             ContestBuilder b;
@@ -481,8 +468,7 @@ TEST(RecountOnAFailingDisk, ReportsTheDiskAndLeavesTheFiguresAsTheyWere)
             EXPECT_NE(contestFigures(db), before);
             Database::closeAll();
         }
-    }
-    state().Idioma = 0;
+    });
 }
 
 // A recount writes only what differs from the rules: whichever figure of a

@@ -2,10 +2,17 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -72,6 +79,55 @@ TEST(WindowRoutinesTest, CentrarFormPlacesAnMdiChildInTheClientArea)
     sub->resize(300, 200);
     CentrarForm(form);
     EXPECT_EQ(sub->pos(), expectedPlace(screen, {300, 200}));
+}
+
+// A window inside the frame with its buttons on the frame's toolbar: Tab goes
+// round the window and the toolbar as one, and the grid keeps its own Tab.
+TEST(WindowRoutinesTest, TabGoesRoundAWindowAndTheFrameToolBarItShows)
+{
+    QMainWindow frame;
+    auto* bar = frame.addToolBar(QStringLiteral("Toolbar2"));
+    bar->addAction(QStringLiteral("Rumbo"))->setObjectName(QStringLiteral("RUMBO"));
+    bar->addAction(QStringLiteral("Salir"))->setObjectName(QStringLiteral("SALIR"));
+    auto* area = new QMdiArea(&frame);
+    frame.setCentralWidget(area);
+    auto* window = new QWidget;
+    auto* layout = new QVBoxLayout(window);
+    auto* text = new QLineEdit(window);
+    auto* grid = new QTableWidget(2, 2, window);
+    auto* button = new QPushButton(QStringLiteral("Aceptar"), window);
+    for (QWidget* w : {static_cast<QWidget*>(text), static_cast<QWidget*>(grid), static_cast<QWidget*>(button)})
+        layout->addWidget(w);
+    area->addSubWindow(window)->show();
+    tabJoinsFrameToolBar(window, bar);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    QWidget* rumbo = bar->widgetForAction(bar->actions().first());
+    QWidget* salir = bar->widgetForAction(bar->actions().last());
+    struct Case {
+        const char* from;
+        QWidget* at;
+        Qt::KeyboardModifiers mods;
+        QWidget* to;
+    };
+    const std::vector<Case> cases = {
+        {"the window's last control", button, Qt::NoModifier, rumbo},
+        {"the toolbar's first button", rumbo, Qt::NoModifier, salir},
+        {"the toolbar's last button", salir, Qt::NoModifier, text},
+        {"the window's first control, back", text, Qt::ShiftModifier, salir},
+        {"the toolbar's first button, back", rumbo, Qt::ShiftModifier, button},
+        {"a grid's cell", grid, Qt::NoModifier, grid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        c.at->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), c.at);
+        QTest::keyClick(c.at, Qt::Key_Tab, c.mods);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.to);
+    }
+    EXPECT_EQ(grid->currentColumn(), 1) << "Tab moved on to the grid's next cell";
 }
 
 TEST(WindowRoutinesTest, TriarCarpetaAsksTheInstalledChooser)

@@ -1,5 +1,8 @@
 #include "support/FailingDisk.h"
 
+#include "shell/ProgramState.h"
+
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -173,6 +176,21 @@ void FailingDisk::fail(int code)
 void FailingDisk::heal()
 {
     failWith = 0;
+}
+
+void forEachDiskFailure(const std::function<void(FailingDisk& disk, const DiskFailure& failure)>& body)
+{
+    static const DiskFailure failures[] = {
+        {"disk full", SQLITE_FULL, 0, "No queda espacio en el disco: no se ha podido guardar en Contest.mdb."},
+        {"write error", SQLITE_IOERR_WRITE, 1, "Error de lectura o escriptura del disc a Contest.mdb."},
+    };
+    for (const DiskFailure& f : failures) {
+        SCOPED_TRACE(f.name);
+        FailingDisk disk;
+        state().Idioma = f.idioma;
+        body(disk, f);
+    }
+    state().Idioma = 0;
 }
 
 }  // namespace kx::test

@@ -1,20 +1,29 @@
 #include "support/WindowCheck.h"
 
+#include "shell/Messages.h"
+
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -29,6 +38,8 @@
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -223,6 +234,19 @@ void checkCells(QStringList& out, QTableView* view)
         }
         need(out, view, widest, needed, has);
     }
+    // A last column running past the viewport that would fit if it were only
+    // as wide as it needs kept a width from before a scroll bar took room.
+    const QHeaderView* header = view->horizontalHeader();
+    const int over = header->length() - view->viewport()->width();
+    if (header->count() > 0 && over > 0) {
+        const int lastColumn = header->logicalIndex(header->count() - 1);
+        const int needs = std::max(header->sectionSizeHint(lastColumn),
+                                   static_cast<QAbstractItemView*>(view)->sizeHintForColumn(lastColumn));
+        if (header->sectionSize(lastColumn) - over >= needs)
+            out << QStringLiteral("%1: its last column runs %2 px past what it shows")
+                       .arg(describe(view, QString()))
+                       .arg(over);
+    }
 }
 
 // The lines of a list in sight against the list's width.
@@ -324,7 +348,251 @@ QWidget* panelOf(QWidget* w, QWidget* window)
     return window;
 }
 
+void settleKeys()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// Widgets that belong to another control and go with it: a grid's cell
+// editors and cell buttons, a tab bar's arrows, a text box's own buttons.
+bool partOfAnother(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QTabBar*>(p)
+            || qobject_cast<const QLineEdit*>(p) || qobject_cast<const QAbstractSpinBox*>(p)
+            || qobject_cast<const QComboBox*>(p))
+            return true;
+    return false;
+}
+
+// Every button in sight, whatever its focus policy, and every other control
+// that takes the focus by Tab.
+bool wantsTab(QWidget* w, const QWidget* window)
+{
+    if (!w->isVisibleTo(window) || !w->isEnabled() || partOfAnother(w, window) || qobject_cast<QMdiSubWindow*>(w))
+        return false;
+    return qobject_cast<QAbstractButton*>(w) || (w->focusPolicy() & Qt::TabFocus);
+}
+
+QString captionOf(const QWidget* w)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text().isEmpty() ? b->toolTip() : drawnLines(b->text(), true).join(QLatin1Char(' '));
+    return w->accessibleName();
+}
+
+// Where the focus is: the control, and for a grid its current cell (a
+// cell's editor counts as its grid).
+struct FocusAt {
+    QWidget* control = nullptr;
+    int row = -1, column = -1;
+    bool operator==(const FocusAt&) const = default;
+};
+
+FocusAt focusAt(const QWidget* window)
+{
+    FocusAt at{QApplication::focusWidget()};
+    for (QWidget* p = at.control; p && p != window; p = p->parentWidget())
+        if (auto* view = qobject_cast<QAbstractItemView*>(p))
+            at = {view, view->currentIndex().row(), view->currentIndex().column()};
+    return at;
+}
+
+bool inside(const QWidget* w, const QWidget* window)
+{
+    return w && (w == window || window->isAncestorOf(w));
+}
+
+// Where the window has the focus, or would give it first.
+QWidget* firstFocus(QWidget* window)
+{
+    if (QWidget* f = QApplication::focusWidget(); inside(f, window) && f->isVisible())
+        return f;
+    if (QWidget* f = window->focusWidget(); f && f->isVisibleTo(window) && f->isEnabled())
+        return f;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return window;
+}
+
+void focusOn(QWidget* w)
+{
+    if (QApplication::focusWidget() == w)
+        return;
+    w->activateWindow();
+    w->setFocus(Qt::TabFocusReason);
+    settleKeys();
+}
+
+bool groupReached(const QRadioButton* r, const QSet<QWidget*>& reached)
+{
+    QList<QAbstractButton*> group;
+    if (r->group())
+        group = r->group()->buttons();
+    else if (r->autoExclusive() && r->parentWidget())
+        for (QRadioButton* o : r->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (o->autoExclusive() && !o->group())
+                group << o;
+    return std::any_of(group.cbegin(), group.cend(), [&](QAbstractButton* b) { return reached.contains(b); });
+}
+
+// Closes what a key opened where no one expected a window, and names it.
+class UnexpectedWindows : public QObject {
+public:
+    explicit UnexpectedWindows(QStringList& out) : out_(out), before_(QApplication::activeModalWidget())
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || m == before_)
+                return;
+            out_ << QStringLiteral("Tab opens '%1'").arg(m->windowTitle());
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+            else
+                m->close();
+        });
+        timer->start(50);
+    }
+
+private:
+    QStringList& out_;
+    QPointer<QWidget> before_;
+};
+
 }  // namespace
+
+QStringList unreachableByTab(QWidget* window, const QList<QWidget*>& around)
+{
+    QStringList out;
+    const UnexpectedWindows closer(out);
+    focusOn(firstFocus(window));
+    QList<QWidget*> panels{window};
+    for (QWidget* a : around)
+        if (a->isVisible())
+            panels << a;
+    QSet<QWidget*> reached;  // the focus widgets met, and what holds them
+    const auto meet = [&](QWidget* f) {
+        for (QWidget* panel : panels)
+            for (QWidget* p = f; inside(p, panel) && p != panel; p = p->parentWidget())
+                reached.insert(p);
+    };
+    meet(QApplication::focusWidget());
+    QList<FocusAt> seen{focusAt(window)};
+    bool kept = false;  // Tab stayed in one control until it came round in it
+    bool stayedOnce = false;
+    // Enough for the grids of the walk, cell by cell.
+    constexpr int kMostKeys = 4000;
+    for (int i = 0; i < kMostKeys && QApplication::focusWidget(); ++i) {
+        const FocusAt was = focusAt(window);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settleKeys();
+        const FocusAt now = focusAt(window);
+        meet(QApplication::focusWidget());
+        // A box that refused its text put a good one in or keeps it: a second Tab tells.
+        if (now == was && !stayedOnce) {
+            stayedOnce = true;
+            continue;
+        }
+        stayedOnce = false;
+        if (seen.contains(now)) {
+            kept = now.control == was.control && seen.size() > 1;
+            break;
+        }
+        seen << now;
+    }
+    QStringList missed;
+    for (QWidget* panel : panels)
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            if (!wantsTab(w, panel) || reached.contains(w) || (w->focusProxy() && reached.contains(w->focusProxy())))
+                continue;
+            if (auto* r = qobject_cast<QRadioButton*>(w); r && groupReached(r, reached))
+                continue;
+            missed << describe(w, captionOf(w)) + QStringLiteral(" cannot be reached by Tab");
+        }
+    if (kept && !missed.isEmpty()) {
+        QWidget* keeper = focusAt(window).control;
+        out << describe(keeper, captionOf(keeper)) + QStringLiteral(" keeps Tab");
+    }
+    return out + missed;
+}
+
+QString escapeFault(QWidget* window)
+{
+    const QPointer<QWidget> w(window);
+    const auto open = [&w] { return w && w->isVisible(); };
+    MessageSink* sink = setMessageSink(nullptr);
+    QStringList asked;
+    bool yes = false;
+    bool saidNo = false;
+    QString fault;
+    QTimer answerer;
+    QPointer<QMessageBox> answered;
+    QElapsedTimer waited;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        // Keys go to the box once it is the active window.
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || QApplication::activeWindow() != box)
+            return;
+        // A button shows itself pressed for a moment before it acts.
+        if (box == answered && waited.elapsed() < 2000)
+            return;
+        if (box == answered) {
+            // The box took no key: leave it, or the walk hangs.
+            fault = QStringLiteral("'%1' takes no Alt+letter").arg(box->text());
+            box->reject();
+            return;
+        }
+        answered = box;
+        waited.start();
+        asked << box->text();
+        QAbstractButton* button = nullptr;
+        const QMessageBox::StandardButton wanted[2][2] = {{QMessageBox::No, QMessageBox::Cancel},
+                                                          {QMessageBox::Yes, QMessageBox::Ok}};
+        for (QMessageBox::StandardButton b : wanted[yes])
+            if (!button)
+                button = box->button(b);
+        saidNo = saidNo || (button && !yes);
+        if (!button) {
+            // A box with only what it tells: Enter takes it in.
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        const QKeyCombination letter = QKeySequence::mnemonic(button->text())[0];
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, letter.key(), letter.keyboardModifiers());
+    });
+    answerer.start(20);
+    const auto escape = [&] {
+        if (!open())
+            return;
+        QWidget* at = firstFocus(window);
+        focusOn(at);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : at, Qt::Key_Escape);
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    escape();
+    if (open() && fault.isEmpty()) {
+        if (asked.isEmpty()) {
+            fault = QStringLiteral("Esc does not leave the window");
+        } else {
+            yes = true;
+            escape();
+            if (open() && fault.isEmpty())
+                fault = asked.size() < 2 ? QStringLiteral("after No on '%1', Esc does nothing").arg(asked.first())
+                                         : QStringLiteral("Yes on '%1' keeps the window").arg(asked.last());
+        }
+    } else if (fault.isEmpty() && saidNo) {
+        fault = QStringLiteral("No on '%1' leaves the window").arg(asked.first());
+    }
+    answerer.stop();
+    setMessageSink(sink);
+    return fault;
+}
 
 QStringList tabOrderFaults(QWidget* window)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,27 @@ QStringList shownWords(QWidget* window);
 // or to one on the left on the same row. Only visible, enabled controls that
 // take Tab are followed.
 QStringList tabOrderFaults(QWidget* window);
+
+// The controls of a window that Tab never reaches: every visible, enabled
+// button (toolbar buttons too, whatever their focus policy) and every other
+// control that takes the focus by Tab, each as "Class name: 'caption' cannot
+// be reached by Tab". Real Tab keys go to the focused widget, from the
+// window's own first focus, until the focus comes round again; a grid is
+// walked cell by cell until it lets Tab go, and a box that refuses its text
+// gets a second Tab. A control that keeps Tab for itself is named too
+// ("... keeps Tab"), as everything after it is lost, and so is a window a Tab
+// opens ("Tab opens 'title'"), which is closed. One
+// option of a group reached stands for the group; buttons inside a grid's
+// cells, a tab bar's arrows and a text box's own buttons go with their control.
+// The controls of `around` in sight (the frame's toolbars a window shows)
+// are the window's too.
+QStringList unreachableByTab(QWidget* window, const QList<QWidget*>& around = {});
+
+// Whether Esc leaves the window: pressed where the window has its focus, it
+// closes the window, or asks the window's exit question in a real box, where
+// No (its button's Alt+letter) keeps the window and, after Esc once more, Yes
+// closes it. Empty when it does; else what went wrong.
+QString escapeFault(QWidget* window);
 
 // Saves a picture of the window (with its frame inside the main window) to
 // `folder`/`name`.png; the folder is made when missing.

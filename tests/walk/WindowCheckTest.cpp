@@ -1,6 +1,11 @@
 // The walk's measures see a cut text of every kind they claim to: each case
 // lays out one control too narrow for what it shows, and one wide enough.
+// Its keyboard checks see a control Tab never reaches and a window Esc does
+// not leave, each beside the same window made right.
 #include "support/WindowCheck.h"
+
+#include "shell/Messages.h"
+#include "shell/WindowRoutines.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -9,13 +14,19 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -134,6 +145,138 @@ TEST(WindowCheck, SeesACutTextOfEveryKind)
             const QStringList cut = test::clippedTexts(&window);
             EXPECT_EQ(cut.isEmpty(), !narrow) << (narrow ? "narrow" : "wide") << ": " << cut.join('\n').toStdString();
         }
+    }
+}
+
+void showWindow(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+QPushButton* button(QWidget* in, const QString& text)
+{
+    auto* b = new QPushButton(text, in);
+    b->setObjectName(text);
+    in->layout()->addWidget(b);
+    return b;
+}
+
+QTableWidget* grid(QWidget* in)
+{
+    auto* g = new QTableWidget(3, 3, in);
+    g->setObjectName(QStringLiteral("DBGrid1"));
+    g->setCurrentCell(0, 0);
+    in->layout()->addWidget(g);
+    return g;
+}
+
+QToolBar* toolBar(QWidget* in)
+{
+    auto* bar = new QToolBar(in);
+    bar->addAction(QStringLiteral("Mapa"));
+    bar->addAction(QStringLiteral("Salir"));
+    in->layout()->addWidget(bar);
+    return bar;
+}
+
+TEST(WindowCheck, SeesWhatTabNeverReaches)
+{
+    struct Case {
+        const char* window;
+        std::function<void(QWidget*)> build;
+        QStringList faults;
+    };
+    const std::vector<Case> cases = {
+        {"a button out of the Tab chain",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             button(w, QStringLiteral("Salir"))->setFocusPolicy(Qt::ClickFocus);
+         },
+         {QStringLiteral("QPushButton Salir: 'Salir' cannot be reached by Tab")}},
+        {"a grid that keeps Tab in its cells",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             grid(w)->setFocus();
+             button(w, QStringLiteral("Salir"));
+         },
+         {QStringLiteral("QTableWidget DBGrid1: '' keeps Tab"),
+          QStringLiteral("QPushButton Aceptar: 'Aceptar' cannot be reached by Tab"),
+          QStringLiteral("QPushButton Salir: 'Salir' cannot be reached by Tab")}},
+        {"a grid that lets Tab go",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             QTableWidget* g = grid(w);
+             g->setFocus();
+             tabLeavesGrid(g);
+             button(w, QStringLiteral("Salir"));
+         },
+         {}},
+        {"a toolbar", [](QWidget* w) { button(w, QStringLiteral("Aceptar")); toolBar(w); },
+         {QStringLiteral("QToolButton : 'Mapa' cannot be reached by Tab"),
+          QStringLiteral("QToolButton : 'Salir' cannot be reached by Tab")}},
+        {"a toolbar that takes Tab",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             tabReachesToolBar(toolBar(w));
+         },
+         {}},
+        {"options of a group, one reached",
+         [](QWidget* w) {
+             for (const char* o : {"Option1", "Option2", "Option3"})
+                 w->layout()->addWidget(new QRadioButton(QString::fromLatin1(o), w));
+             w->findChild<QRadioButton*>()->setChecked(true);
+             button(w, QStringLiteral("Salir"));
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget window;
+        new QVBoxLayout(&window);
+        c.build(&window);
+        showWindow(window);
+        EXPECT_EQ(test::unreachableByTab(&window).join('\n').toStdString(), c.faults.join('\n').toStdString());
+    }
+}
+
+TEST(WindowCheck, SeesAWindowEscDoesNotLeave)
+{
+    RecordingMessageSink sink;  // the check answers its real boxes itself
+    const auto asks = [](bool closesOnNo) {
+        return [closesOnNo](QWidget* w) {
+            onEscape(w, [w, closesOnNo] {
+                if (ask(w, QStringLiteral("¿ Desea salir ?"), QStringLiteral("Vol sortir ?"), QStringLiteral("Salir"),
+                        QStringLiteral("Sortir"))
+                    || closesOnNo)
+                    w->close();
+            });
+        };
+    };
+    struct Case {
+        const char* window;
+        std::function<void(QWidget*)> onEsc;
+        QString fault;
+    };
+    const std::vector<Case> cases = {
+        {"no Esc", [](QWidget*) {}, QStringLiteral("Esc does not leave the window")},
+        {"Esc closes", [](QWidget* w) { onEscape(w, [w] { w->close(); }); }, {}},
+        {"Esc asks first", asks(false), {}},
+        {"Esc asks and leaves whatever the answer", asks(true),
+         QStringLiteral("No on '¿ Desea salir ?' leaves the window")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget window;
+        new QVBoxLayout(&window);
+        button(&window, QStringLiteral("Aceptar"))->setFocus();
+        c.onEsc(&window);
+        showWindow(window);
+        EXPECT_EQ(test::escapeFault(&window).toStdString(), c.fault.toStdString());
+        EXPECT_EQ(&sink, setMessageSink(&sink)) << "the test's own sink is back";
     }
 }
 

@@ -4,13 +4,16 @@
 // designed size and maximised: every caption has a text in the other
 // language, no word of the other language shows, no text is wider than the
 // room it has (grid cells, text boxes, chart axes and the status bar's
-// panels included), Tab follows the eye, and nothing is said on opening. A picture of each window is left in the folder
-// named by KX_SHOTS, else in "shots" beside the test program.
+// panels included), Tab follows the eye, Tab reaches every control (the
+// frame's toolbar a window shows included), Esc leaves every window but the
+// main one, and nothing is said on opening. A picture of each window is left
+// in the folder named by KX_SHOTS, else in "shots" beside the test program.
 //
 // A window registered in main() joins the walk by itself. One that needs
 // more than the walk's contest and open list before it opens gets a line in
 // `preparations`; one with panels shown by its buttons a line in `views`;
-// one opened only from inside another window a line in `innerWindows`.
+// one opened only from inside another window a line in `innerWindows`, or in
+// `innerDialogs` where it runs modally.
 #include "contest/ContestCreation.h"
 #include "contest/WizardFixtures.h"
 #include "log/LogWindow.h"
@@ -26,6 +29,7 @@
 #include "shell/Translation.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
+#include "tools/Bearing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,14 +41,17 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 int kestrelogMain(int argc, char** argv);
@@ -71,8 +78,9 @@ QString shotFolder()
 
 bool hasLetter(const QString& text)
 {
+    // The degree sign of a bearing ("259 º") is the ordinal sign, a letter to Unicode.
     for (QChar c : text)
-        if (c.isLetter())
+        if (c.isLetter() && c != QChar(0x00BA))
             return true;
     return false;
 }
@@ -89,6 +97,11 @@ const QHash<QString, QSet<QString>> pending = {
     // With no removable drive the backup window says so as it opens and, by
     // design, stops there with its captions untranslated.
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
+    // The export dialogs name formats and files ("HTML", "ADIF 1.1",
+    // "DD/MM/YY", "EA3QQ-144.log") that have no rows in the caption table.
+    {QStringLiteral("Export2"), {QStringLiteral("captions")}},
+    {QStringLiteral("ExportASCII"), {QStringLiteral("captions")}},
+    {QStringLiteral("ExportCabrilloURE"), {QStringLiteral("captions")}},
 };
 
 // Words a window of each language must not show as its own: the other
@@ -102,6 +115,23 @@ const QSet<QString> kForeignWords[] = {
      QStringLiteral("Modo"), QStringLiteral("Salir"), QStringLiteral("Fecha"),
      QStringLiteral("Indicativo"), QStringLiteral("Actividad"), QStringLiteral("Mejor")},
 };
+
+// Windows a keyboard check ("tab reach", "escape") does not hold for, and why.
+struct Exemption {
+    QString form, check, why;
+};
+const QList<Exemption> exemptions = {
+    {QStringLiteral("ResuIndic"), QStringLiteral("tab reach"),
+     QStringLiteral("its buttons act as Tab brings the focus to them, and Salir closes the window")},
+    {QStringLiteral("LogQSOs"), QStringLiteral("escape"),
+     QStringLiteral("the logging window itself, left by F12: an Esc typed while logging must not close it")},
+};
+
+bool isExempt(const QString& form, const char* check)
+{
+    return std::any_of(exemptions.cbegin(), exemptions.cend(),
+                       [&](const Exemption& e) { return e.form == form && e.check == QLatin1String(check); });
+}
 
 bool isPending(const QString& form, const char* check)
 {
@@ -194,6 +224,9 @@ struct Walk {
     QStringList failures;
     const QString contestName = QStringLiteral("Prova 2026");  // the walk's contest
 
+    // The toolbars the frame shows with no window open.
+    QList<QToolBar*> frameBars;
+
     // The shipped Catalan rows by key: text, and whether it is applied.
     QHash<QString, std::pair<QString, bool>> catalan;
 
@@ -214,6 +247,9 @@ struct Walk {
         main->startUp();
         main->resize(kMainSize);
         main->show();
+        for (QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+            if (bar->isVisible())
+                frameBars << bar;
         contest = test::buildRichContest(999);
         resetState();
         settle();
@@ -330,17 +366,47 @@ struct Walk {
         });
     }
 
+    // The frame's toolbars a window inside the frame shows as its own, in
+    // place of or beside the frame's.
+    QList<QWidget*> frameToolBars(QWidget* w) const
+    {
+        QList<QWidget*> bars;
+        if (qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            for (QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+                if (bar->isVisible() && !frameBars.contains(bar))
+                    bars << bar;
+        return bars;
+    }
+
+    // Every control reached by Tab, on every page.
+    void checkTabReach(QWidget* w, const QString& form, const QString& view = {})
+    {
+        if (isExempt(form, "tab reach"))
+            return;
+        const QPointer<QWidget> alive(w);
+        forEachPage(w, [&](const QString& page) {
+            if (!alive)
+                return;
+            for (const QString& c : test::unreachableByTab(w, frameToolBars(w)))
+                failures << QStringLiteral("%1%2%3: %4").arg(form, view, page, c);
+            if (!alive)
+                failures << QStringLiteral("%1%2%3: Tab closes the window").arg(form, view, page);
+        });
+    }
+
     // A window at its designed size and maximised.
     void look(QWidget* w, const QString& form)
     {
         settle();
         checkCaptions(w, form);
         checkFit(w, form, QStringLiteral("designed"));
+        checkTabReach(w, form);
         for (const auto& [view, show] : views.value(form)) {
             show(w);
             settle();
             noMessages(form + QLatin1Char(' ') + view);
             checkFit(w, form, QStringLiteral("designed-") + view);
+            checkTabReach(w, form, QLatin1Char(' ') + view);
         }
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->showMaximized();
@@ -361,6 +427,45 @@ struct Walk {
             sub->showNormal();
     }
 
+    // A dialog that runs modally once `open` opens it: looked at from inside its own loop.
+    void lookAtDialog(const QString& name, const std::function<void()>& open)
+    {
+        bool seen = false;
+        std::function<void(int)> whenShown = [&](int tries) {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d) {
+                if (tries > 0)
+                    QTimer::singleShot(10, [&, tries] { whenShown(tries - 1); });
+                return;
+            }
+            seen = true;
+            const QPointer<QWidget> alive(d);
+            look(d, d->objectName());
+            checkEscape(d, d->objectName());
+            if (!alive || !alive->isVisible())
+                return;
+            if (auto* dialog = qobject_cast<QDialog*>(d))
+                dialog->reject();
+            else
+                d->close();
+        };
+        QTimer::singleShot(0, [&] { whenShown(50); });
+        open();
+        settle();
+        noMessages(name);
+        if (!seen)
+            failures << name + QStringLiteral(" did not open");
+    }
+
+    // Esc leaves the window, or asks its exit question first.
+    void checkEscape(QWidget* w, const QString& form)
+    {
+        if (isExempt(form, "escape"))
+            return;
+        if (const QString fault = test::escapeFault(w); !fault.isEmpty())
+            failures << QStringLiteral("%1: %2").arg(form, fault);
+    }
+
     void noMessages(const QString& form)
     {
         if (isPending(form, "messages"))
@@ -379,10 +484,31 @@ const QHash<QString, std::function<void(Walk&)>> preparations = {
          w.main->showWindow(QStringLiteral("LogQSOs"));
          settle();  // the log names its columns in the language once it has set itself up
      }},
+    // Opened from the log on a QSO, the calculator holds both locators; an
+    // empty box keeps the focus until one is typed.
+    {QStringLiteral("Rumbo"), [](Walk&) { prepareBearing({QStringLiteral("JN11AB"), QStringLiteral("IN80AA")}); }},
 };
 
 // Windows opened from inside other windows: how to open one, by its name.
 const QHash<QString, std::function<QWidget*(Walk&)>> innerWindows = {};
+
+// The export chooser's button `key`, pressed: its dialog runs until closed.
+std::function<void(Walk&)> exportDialog(const char* key)
+{
+    return [key](Walk& walk) {
+        QWidget* chooser = walk.main->showWindow(QStringLiteral("Export"));
+        settle();
+        MainWindow::button(chooser->findChild<QToolBar*>(QStringLiteral("Toolbar1")), QString::fromLatin1(key))
+            ->trigger();
+    };
+}
+
+// Dialogs opened from inside other windows: how to open one, by its name.
+const QHash<QString, std::function<void(Walk&)>> innerDialogs = {
+    {QStringLiteral("Export2"), exportDialog("REG1TEST")},
+    {QStringLiteral("ExportASCII"), exportDialog("ASCII")},
+    {QStringLiteral("ExportCabrilloURE"), exportDialog("URELOC")},
+};
 
 class WindowWalk : public ::testing::Test {
 protected:
@@ -407,6 +533,7 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
         walk.noMessages(QStringLiteral("Menu"));
         walk.checkCaptions(walk.main.get(), QStringLiteral("Menu"));
         walk.checkFit(walk.main.get(), QStringLiteral("Menu"), QStringLiteral("designed"));
+        walk.checkTabReach(walk.main.get(), QStringLiteral("Menu"));  // Esc leaves no main window
 
         for (const QString& name : MainWindow::windowNames()) {
             walk.resetState();
@@ -418,8 +545,11 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
                 walk.failures << name + QStringLiteral(" did not open");
                 continue;
             }
-            walk.look(w, w->objectName());
-            MainWindow::closeChild(w);
+            const QString form = w->objectName();
+            const QPointer<QWidget> alive(w);
+            walk.look(w, form);
+            walk.checkEscape(w, form);
+            MainWindow::closeChild(alive);
             settle();
             walk.messages.shown.clear();  // closing may ask
             state().ModeConcurs = QStringLiteral("FINAL");
@@ -429,28 +559,15 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
             walk.resetState();
             if (const auto prepare = preparations.constFind(name); prepare != preparations.constEnd())
                 (*prepare)(walk);
-            bool seen = false;
-            // The dialog runs modally: look at it from inside its own loop.
-            std::function<void(int)> whenShown = [&](int tries) {
-                QWidget* d = QApplication::activeModalWidget();
-                if (!d) {
-                    if (tries > 0)
-                        QTimer::singleShot(10, [&, tries] { whenShown(tries - 1); });
-                    return;
-                }
-                seen = true;
-                walk.look(d, d->objectName());
-                if (auto* dialog = qobject_cast<QDialog*>(d))
-                    dialog->reject();
-                else
-                    d->close();
-            };
-            QTimer::singleShot(0, [&] { whenShown(50); });
-            runDialog(name, walk.main.get());
+            walk.lookAtDialog(name, [&] { runDialog(name, walk.main.get()); });
+        }
+
+        for (auto it = innerDialogs.constBegin(); it != innerDialogs.constEnd(); ++it) {
+            walk.resetState();
+            walk.lookAtDialog(it.key(), [&] { it.value()(walk); });
+            walk.main->mdiArea()->closeAllSubWindows();
             settle();
-            walk.noMessages(name);
-            if (!seen)
-                walk.failures << name + QStringLiteral(" did not open");
+            walk.messages.shown.clear();  // closing may ask
         }
 
         for (auto it = innerWindows.constBegin(); it != innerWindows.constEnd(); ++it) {
@@ -459,8 +576,11 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
                 walk.failures << it.key() + QStringLiteral(" did not open");
                 continue;
             }
-            walk.look(w, w->objectName());
-            MainWindow::closeChild(w);
+            const QString form = w->objectName();
+            const QPointer<QWidget> alive(w);
+            walk.look(w, form);
+            walk.checkEscape(w, form);
+            MainWindow::closeChild(alive);
             settle();
         }
 
