@@ -136,8 +136,11 @@ void ActivityChartWindow::buildChart()
     }
     auto* hours = new QBarCategoryAxis(chart);
     hours->append(categories);
-    // Upright, a day of hours leaves each label too narrow a column.
+    // Upright, a day of hours leaves each label too narrow a column. On its
+    // side a label still needs a little more than a long part's column: it
+    // is drawn whole, close to its neighbours, rather than cut to dots.
     hours->setLabelsAngle(-90);
+    hours->setTruncateLabels(false);
     chart->addAxis(hours, Qt::AlignBottom);
     series->attachAxis(hours);
     // Whole QSOs on the value axis, about ten steps at most.

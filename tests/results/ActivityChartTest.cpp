@@ -15,6 +15,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -217,6 +220,45 @@ TEST_F(ActivityChartTest, TabReachesTheToolbarWhereEnterPressesAButton)
     EXPECT_FALSE(w.isVisible());
     QIcon::setThemeName(theme);
     QIcon::setThemeSearchPaths(paths);
+}
+
+// A weekend's part of sixty hours, in the window as it opens: the hours
+// shown under the bars are read whole, none cut to dots.
+TEST(ActivityChartWeekend, TheHoursOfALongPartAreReadWhole)
+{
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    ContestBuilder contest;
+    selection::clear(state());
+    contest.part(Part(1).from("2026-12-12", "08:00:00").to("2026-12-14", "20:00:00"));
+    const int list = contest.list();
+    state().LlistaActual = list;
+    contest.qso(list, Qso().call("EA3AAA").part(1).at("2026-12-13", "12:40:00"));
+    for (const int idioma : {0, 1}) {
+        SCOPED_TRACE(idioma);
+        state().Idioma = idioma;
+        ActivityChartWindow w;
+        w.show();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        QStringList hours;
+        QStringList cut;
+        for (QGraphicsItem* item : w.chart()->scene()->items()) {
+            const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !item->isVisible())
+                continue;
+            const QString shown = text->toPlainText();
+            if (shown.contains(QStringLiteral("...")) || shown.contains(QChar(0x2026)))
+                cut << shown;
+            else if (shown.contains(QStringLiteral(" a ")))
+                hours << shown;
+        }
+        EXPECT_EQ(cut.join(QStringLiteral(" | ")).toStdString(), "");
+        // Where sixty do not fit side by side, every other one or so is shown.
+        EXPECT_GE(hours.size(), 15) << hours.join(" | ").toStdString();
+    }
+    state().Idioma = 0;
+    selection::clear(state());
 }
 
 }  // namespace
