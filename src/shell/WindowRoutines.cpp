@@ -239,18 +239,25 @@ private:
 
 // Sees Tab before the focused control does: Tab on the window's last control
 // goes to the toolbar rather than round to the window's first, and Tab on the
-// toolbar's last control back to the window. A grid keeps its Tab.
+// toolbar's last control back to the window. A grid keeps its Tab. It watches
+// the controls themselves, not the whole program, so a window that holds its
+// keys in order while it is busy has them first and this Tab moves the focus
+// only in its turn.
 class FrameToolBarTabs : public QObject {
 public:
     FrameToolBarTabs(QWidget* window, QToolBar* bar) : QObject(window), window_(window), bar_(bar)
     {
         tabReachesToolBar(bar);
-        QCoreApplication::instance()->installEventFilter(this);
+        watch(window);
+        watch(bar);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::ChildAdded)
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                watch(child);
         if (event->type() != QEvent::KeyPress || !bar_ || !bar_->isVisible() || watched != QApplication::focusWidget())
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -274,6 +281,14 @@ protected:
     }
 
 private:
+    // A control and all it holds, and what comes to it later.
+    void watch(QWidget* w)
+    {
+        w->installEventFilter(this);
+        for (QWidget* c : w->findChildren<QWidget*>())
+            c->installEventFilter(this);
+    }
+
     static bool takesTab(const QWidget* w)
     {
         return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();

@@ -21,10 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -533,4 +537,27 @@ TEST_F(TypingAheadTest, AWriteTheDatabaseDropsIsToldAndTakesNoOtherQsosPlace)
         typist.boxes.clear();
         contest.db().exec(QStringLiteral("DROP TRIGGER [keep.out]"));
     }
+}
+
+// A Tab that leaves the window for the frame's toolbar waits its turn like
+// any other key, so the keys before it still land in the window.
+TEST_F(TypingAheadTest, ATabOntoTheToolbarWaitsItsTurn)
+{
+    twoQsos();
+    open();
+    main.mdiArea()->addSubWindow(w.get())->show();
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QApplication::processEvents();
+    quickEntryOn();
+    auto* last = w->findChild<QPushButton*>("Command5");
+    last->setFocus();
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    {
+        const KeyPath::Hold wait = keys->hold();
+        typeAll(QString::fromUtf8("⇥"));
+        EXPECT_EQ(QApplication::focusWidget(), last);
+    }
+    settle();
+    EXPECT_TRUE(main.logToolBar()->isAncestorOf(QApplication::focusWidget()));
 }
