@@ -76,7 +76,9 @@ ContestSelectorWindow::ContestSelectorWindow(Kind kind, QWidget* parent)
 
     connect(command1, &QPushButton::clicked, this, [this] { fill(clickSortByName(nameDirection_), true); });
     connect(command2, &QPushButton::clicked, this, [this] { fill(clickSortByDate(dateDirection_), true); });
+    // A row chosen by the arrow keys is chosen as by a click.
     connect(list_, &QListWidget::itemClicked, this, &ContestSelectorWindow::choose);
+    connect(list_, &QListWidget::currentItemChanged, this, &ContestSelectorWindow::choose);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
         if (!list_->currentItem() || list_->currentItem()->text().isEmpty())
             return;
@@ -86,6 +88,7 @@ ContestSelectorWindow::ContestSelectorWindow(Kind kind, QWidget* parent)
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
     onEscape(this, [command5] { command5->click(); });
     load();
+    opensOnList(list_);
 }
 
 ContestSelectorWindow::~ContestSelectorWindow() = default;

@@ -114,6 +114,7 @@ ComparisonSelector::ComparisonSelector(QWidget* parent) : QWidget(parent)
     }
     fill(static_cast<int>(ContestOrder::NewestFirst), false);
     applyWindowTexts(this);
+    opensOnList(list_);
 }
 
 void ComparisonSelector::fill(int order, bool keepWhenEmpty)

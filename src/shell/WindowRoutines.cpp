@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -363,6 +364,18 @@ void tabJoinsFrameToolBar(QWidget* window, QToolBar* bar)
         return;
     window->setProperty(kJoined, QVariant::fromValue<QObject*>(bar));
     new FrameToolBarTabs(window, bar);
+}
+
+void opensOnList(QAbstractItemView* list)
+{
+    list->setFocus(Qt::OtherFocusReason);
+    const QAbstractItemModel* model = list->model();
+    if (!model || list->currentIndex().isValid() || model->rowCount(list->rootIndex()) == 0)
+        return;
+    // A list that takes several rows leaves the choosing to the operator.
+    const bool one = list->selectionMode() == QAbstractItemView::SingleSelection;
+    list->selectionModel()->setCurrentIndex(model->index(0, 0, list->rootIndex()),
+                                            one ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
 }
 
 QLabel* headingLabel(QWidget* parent, const QString& text)

@@ -47,6 +47,11 @@ void tabReachesToolBar(QToolBar* bar);
 // round), so the toolbar is part of the window's round.
 void tabJoinsFrameToolBar(QWidget* window, QToolBar* bar);
 
+// A window whose list stands under sort buttons opens on the list, its
+// first row current (and chosen where the list chooses one row at a time),
+// so that Enter takes a row rather than sorting the list again.
+void opensOnList(QAbstractItemView* list);
+
 // A window's heading: label `Label1`, larger and bold, centred, its text
 // shown as it stands (never read as markup).
 QLabel* headingLabel(QWidget* parent, const QString& text = {});

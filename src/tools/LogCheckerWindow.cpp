@@ -449,6 +449,7 @@ CheckerChooserWindow::CheckerChooserWindow(QWidget* parent) : QWidget(parent)
 
     fill(ContestOrder::NewestFirst, false);
     applyWindowTexts(this);
+    opensOnList(list1_);
 }
 
 void CheckerChooserWindow::fill(ContestOrder order, bool clearFirst)

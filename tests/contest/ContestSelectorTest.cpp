@@ -155,7 +155,7 @@ TEST_F(ContestSelectorTest, SelectorSortsAndOpensTheChosenContestInTheWizard)
     auto* list = w->findChild<QListWidget*>("List1");
     auto* ok = w->findChild<QPushButton*>("Command3");
     EXPECT_EQ(lines(list), QStringList({"Alfa", "Bravo", "Charlie"}));
-    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(ok->isEnabled());  // the window opens with its first contest chosen
     w->findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(lines(list), QStringList({"Alfa", "Bravo", "Charlie"}));
     w->findChild<QPushButton*>("Command1")->click();

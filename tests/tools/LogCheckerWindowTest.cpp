@@ -116,7 +116,7 @@ TEST_F(LogCheckerWindowTest, TheChooserListsContestsAndOpensTheCheckerOnTheOneTa
     };
     EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bravo").leftJustified(60) + "06/09/25");
-    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(ok->isEnabled());  // the window opens with its first contest chosen
 
     clickAt(child<QPushButton>(chooser, "Command2"));
     EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));

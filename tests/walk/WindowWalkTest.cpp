@@ -32,6 +32,7 @@
 #include "tools/Bearing.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -39,6 +40,8 @@
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QListWidget>
+#include <QTest>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -588,6 +591,51 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
         for (const QString& f : walk.failures)
             ADD_FAILURE() << f.toStdString();
     }
+}
+
+// A window that lists things under sort buttons opens on its list, a row
+// current, so Enter takes that row rather than sorting the list again; in
+// the contest selector it opens the contest.
+TEST_F(WindowWalk, ListsUnderSortButtonsHaveTheFocusOnOpening)
+{
+    Walk walk(0, &spanish);
+    const struct {
+        const char* window;
+        const char* list;
+    } windows[] = {
+        {"SelContest", "List1"}, {"BorraContest", "List1"}, {"SelCompara", "List1"},
+        {"SelCorrector", "List1"},
+    };
+    for (const auto& row : windows) {
+        SCOPED_TRACE(row.window);
+        walk.resetState();
+        QWidget* w = walk.main->showWindow(QString::fromLatin1(row.window));
+        ASSERT_NE(w, nullptr);
+        settle();
+        auto* list = w->findChild<QAbstractItemView*>(QString::fromLatin1(row.list));
+        ASSERT_NE(list, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, list) << (focus ? focus->metaObject()->className() : "nothing") << " "
+                               << (focus ? focus->objectName().toStdString() : std::string());
+        EXPECT_TRUE(list->currentIndex().isValid());
+        MainWindow::closeChild(w);
+        settle();
+        walk.messages.shown.clear();
+    }
+
+    QWidget* selector = walk.main->showWindow(QStringLiteral("SelContest"));
+    ASSERT_NE(selector, nullptr);
+    settle();
+    const int first = selector->findChild<QListWidget*>(QStringLiteral("List1"))->item(0)->data(Qt::UserRole).toInt();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    QWidget* wizard = walk.main->openWindow(QStringLiteral("DGen"));
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(state().ConcursActual, first);
+    state().ModeConcurs = QStringLiteral("FINAL");
+    MainWindow::closeChild(wizard);
+    settle();
+    walk.messages.shown.clear();
 }
 
 }  // namespace
