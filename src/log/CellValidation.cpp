@@ -516,8 +516,13 @@ void CellValidation::callsign(Run& r)
 
 void CellValidation::history(Run& r)
 {
+    r.out.history = stationHistory(r.row);
+}
+
+CallHistory CellValidation::stationHistory(int row) const
+{
     const Database& db = session_.db();
-    const QSqlRecord stored = model_.record(r.row);
+    const QSqlRecord stored = model_.record(row);
     const QString net = stored.value(kIndicatiuNet).toString();
     const qint64 id = stored.value(QStringLiteral("ID")).toLongLong();
     CallHistory h;
@@ -526,7 +531,7 @@ void CellValidation::history(Run& r)
     const QList<QSqlRecord> qsos = db.select(kStationQsos, {net});
     h.earlierQsos = !qsos.isEmpty();
     const std::optional<PartRow> part = rules::part(db, session_.contest().numContest, session_.idLlista(),
-                                                    model_.value(r.row, kPeriode).toInt());
+                                                    model_.value(row, kPeriode).toInt());
     QStringList bands, locators;
     for (const QSqlRecord& q : qsos) {
         if (q.value(0).toLongLong() == id)
@@ -545,7 +550,7 @@ void CellValidation::history(Run& r)
                        : l);
     h.bands = bands.join(QStringLiteral(", "));
     h.locators = shown.join(QStringLiteral(", "));
-    r.out.history = h;
+    return h;
 }
 
 void CellValidation::receivedReport(Run& r)

@@ -78,6 +78,10 @@ public:
     // For the log toolbar's annul, restore and delete.
     DuplicateGroups::Result rejudge(const QString& key);
 
+    // What the database knows of the station of the QSO on `row`, that QSO
+    // itself left out.
+    CallHistory stationHistory(int row) const;
+
 private:
     struct Run;
     void date(Run& r);

@@ -108,6 +108,7 @@ bool switchList(LogWindow& log, int idLlista)
     log.updateMap();
     if (LogEntry* entry = LogEntry::of(log)) {
         entry->showNewQsoIndicator();
+        entry->historyOf(qsos->count() - 1);
         entry->focusForTyping();
     }
 

@@ -335,14 +335,8 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
         log_.PosarTitol();
     for (const MapMark& m : outcome.marks)
         Marcar(m.grid, m.mode);
-    if (const std::optional<CallHistory>& h = outcome.history) {
-        log_.label(65)->setText(h->nom);
-        log_.label(32)->setText(h->indicatiuNet);
-        if (h->earlierQsos) {
-            log_.label(30)->setText(h->bands);
-            log_.label(31)->setText(h->locators);
-        }
-    }
+    if (outcome.history)
+        showHistory(*outcome.history);
     tell(outcome.notices);
     if (move && outcome.advance)
         nextVisibleColumn(outcome.row);
@@ -350,6 +344,25 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
         rowsWritten_ = false;
         AvisarOperadors();
     }
+}
+
+void LogEntry::showHistory(const CallHistory& h)
+{
+    log_.label(65)->setText(h.nom);
+    log_.label(32)->setText(h.indicatiuNet);
+    if (h.earlierQsos) {
+        log_.label(30)->setText(h.bands);
+        log_.label(31)->setText(h.locators);
+    }
+}
+
+void LogEntry::historyOf(int row)
+{
+    for (int n : {65, 32, 30, 31})
+        log_.label(n)->clear();
+    LogSession* s = log_.session();
+    if (s && row >= 0 && checked("Check4"))
+        showHistory(CellValidation(*s, *log_.qsos()).stationHistory(row));
 }
 
 void LogEntry::retype(int row, int column, const QVariant& typed)

@@ -76,6 +76,10 @@ public:
     // The row a quick-entry line fills: the new-row line or the current QSO.
     int quickLineRow() const;
     void showNewQsoIndicator();
+    // The history panel, while it is on, tells of the station of the QSO on
+    // `row`; with no QSO (-1), or with it off, it is emptied. For a list
+    // newly shown, whose QSOs are not those the panel told of.
+    void historyOf(int row);
     // F10's toggle: starts the voice keyer's call, or stops the running one.
     void voiceKeyer();
     // Where the operator types next, after a box or a command: the
@@ -115,6 +119,7 @@ private:
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
+    void showHistory(const CallHistory& h);
     // Boxes for the operator: shown now, or held while a cell's value is
     // being committed (no event loop may turn inside a commit).
     void tell(const QList<Notice>& notices);

@@ -432,6 +432,51 @@ TEST_F(QsoEntryWindowTest, TheLogCommandsFollowTheListShownAfterAnAltDigitSwitch
     EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT COUNT(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {empty}).toInt(), 0);
 }
 
+// "Historial ON-LINE" follows the list shown: after Alt and a digit it tells
+// of the chosen list's last QSO, and nothing on a list with none.
+TEST_F(QsoEntryWindowTest, TheHistoryFollowsTheListChosenByAltDigit)
+{
+    contest.exchange(1).method(2).pointsPerQso(1);
+    contest.mode("SSB", "S", 1.0);
+    list = contest.list(List().title("EA3TST 144"));
+    const int empty = contest.list(List().band(432).title("EA3TST 432"));
+    const int other = contest.list(List().band(1296).title("EA3TST 1296"));
+    contest.qso(list, Qso().call("EA3CCC").at("2026-07-04", "14:00:00").locator("JN01AB"));
+    contest.qso(other, Qso().call("EA3CCC").at("2026-07-04", "16:00:00").locator("JN11CD"));
+    for (int id : {list, empty, other})
+        main.logChooser()->addItem(QString::number(id), id);
+    open();
+    state().ModeTACLog = true;
+    w->findChild<QCheckBox*>("Check4")->setChecked(true);
+    w->grid()->setCurrentIndex(m()->index(0, 0));
+    press(w->findChild<QLineEdit*>("Text3"), Qt::Key_Down);
+    quickLine("dl1aaa 59002 jn58aa");
+    ASSERT_EQ(label(32), "DL1AAA");
+
+    struct Step {
+        const char* name;
+        int key;
+        int list;
+        const char *call, *bands, *locators;
+    };
+    const std::vector<Step> steps = {
+        {"Alt+3 to a list with a QSO", Qt::Key_3, other, "EA3CCC", "144", "JN01AB"},
+        {"Alt+2 to the empty list", Qt::Key_2, empty, "", "", ""},
+        {"Alt+1 back", Qt::Key_1, list, "DL1AAA", "", ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        press(QApplication::focusWidget() ? QApplication::focusWidget() : w->grid(), s.key, Qt::AltModifier,
+              QString(QChar(u'0' + (s.key - Qt::Key_0))));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->session()->idLlista(), s.list);
+        EXPECT_EQ(label(32), s.call);
+        EXPECT_EQ(label(30), s.bands);
+        EXPECT_EQ(label(31).left(6), s.locators) << label(31).toStdString();  // a bearing follows the locator
+        EXPECT_EQ(label(65), "");
+    }
+}
+
 // The map tab shows as much map as it has room for, pixel for pixel, at
 // every pan of its scroll bars and whatever the window's width.
 TEST_F(QsoEntryWindowTest, TheMapFillsItsTabAtEveryPan)
