@@ -7,6 +7,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -56,6 +57,7 @@ void CabrilloWindow::build()
     auto* v = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("SSTab1"));
+    ctrlTabTurnsPages(tabs_);
     v->addWidget(tabs_, 1);
     connect(tabs_, &QTabWidget::currentChanged, this, &CabrilloWindow::tabChanged);
 

@@ -304,6 +304,7 @@ void LogWindow::build()
 
     ssTab1_ = new QTabWidget(body);
     ssTab1_->setObjectName(QStringLiteral("SSTab1"));
+    ctrlTabTurnsPages(ssTab1_);
     ssTab1_->setGeometry(8, 418, 560, 316);
     auto* scorePage = new MapPage;
     ssTab1_->addTab(scorePage, QStringLiteral("Mapa / Puntuación"));

@@ -112,6 +112,7 @@ ComparisonWindow::ComparisonWindow(QWidget* parent) : QWidget(parent)
     auto* top = new QVBoxLayout(this);
     ssTab1_ = new QTabWidget(this);
     ssTab1_->setObjectName(QStringLiteral("SSTab1"));
+    ctrlTabTurnsPages(ssTab1_);
     top->addWidget(ssTab1_);
     for (int p = 0; p < PageCount; ++p) {
         pages_[p] = new QWidget;

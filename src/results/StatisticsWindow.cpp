@@ -9,6 +9,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -131,6 +132,7 @@ void StatisticsWindow::build()
 
     ssTab1_ = new QTabWidget(this);
     ssTab1_->setObjectName(QStringLiteral("SSTab1"));
+    ctrlTabTurnsPages(ssTab1_);
     top->addWidget(ssTab1_, 1);
 
     const auto sortButton = [this](int n, const QString& text, const QString& tip, QWidget* parent) {

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -155,6 +157,11 @@ public:
         grids_.removeAll(nullptr);
         grids_.append(grid);
     }
+    void add(QTabWidget* tabs)
+    {
+        tabs_.removeAll(nullptr);
+        tabs_.append(tabs);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -163,7 +170,7 @@ protected:
         // set up as its windows come: ours goes before it again whenever a
         // grid takes the focus.
         if (event->type() == QEvent::FocusIn && qobject_cast<QWidget*>(watched)
-            && gridOf(static_cast<QWidget*>(watched)))
+            && (gridOf(static_cast<QWidget*>(watched)) || tabsOf(static_cast<QWidget*>(watched))))
             QTimer::singleShot(0, this, [this] {
                 QCoreApplication::instance()->removeEventFilter(this);
                 QCoreApplication::instance()->installEventFilter(this);
@@ -171,13 +178,25 @@ protected:
         if (event->type() != QEvent::KeyPress || leaving_)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || (key->modifiers() & Qt::AltModifier))
+            return false;
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        QAbstractItemView* grid = gridOf(w);
+        QTabWidget* tabs = tabsOf(w);
+        if (control && tabs && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            turn(tabs, key->key() == Qt::Key_PageDown);
+            return true;
+        }
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
             return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        QAbstractItemView* grid = w ? gridOf(w) : nullptr;
-        if (!grid || (key->modifiers() & Qt::AltModifier))
-            return false;
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        if (control && tabs && !grid) {
+            turn(tabs, forward);
+            return true;
+        }
+        if (!grid)
+            return false;
         // A grid nothing is typed into has no cell for Tab to go to.
         const bool readOnly = grid->editTriggers() == QAbstractItemView::NoEditTriggers;
         if (!(key->modifiers() & Qt::ControlModifier) && !readOnly && !atEnd(grid, forward))
@@ -196,6 +215,44 @@ private:
                 if (g == w)
                     return g;
         return nullptr;
+    }
+
+    // The registered tab widget of the window `w` is in: a dialog, or a
+    // window inside the frame.
+    QTabWidget* tabsOf(QWidget* w) const
+    {
+        QWidget* form = w;
+        while (form && !form->isWindow() && !qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+            form = form->parentWidget();
+        for (const QPointer<QTabWidget>& t : tabs_)
+            if (t && form && t->isVisible() && (form == t || form->isAncestorOf(t)))
+                return t;
+        return nullptr;
+    }
+
+    // The next or previous page that can be shown, round from the last to
+    // the first; the focus goes to the new page when it was on the old one.
+    static void turn(QTabWidget* tabs, bool forward)
+    {
+        const int count = tabs->count();
+        int page = tabs->currentIndex();
+        for (int pass = 0; pass < count; ++pass) {
+            page = (page + (forward ? 1 : count - 1)) % count;
+            if (tabs->isTabEnabled(page) && tabs->isTabVisible(page))
+                break;
+        }
+        QWidget* old = tabs->currentWidget();
+        const bool focusOnPage = old && old->isAncestorOf(QApplication::focusWidget());
+        tabs->setCurrentIndex(page);
+        QWidget* now = tabs->currentWidget();
+        if (!focusOnPage || !now || now == old)
+            return;
+        for (QWidget* c = now->nextInFocusChain(); c && c != now && now->isAncestorOf(c); c = c->nextInFocusChain())
+            if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
+                c->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
     }
 
     static bool columnShown(QAbstractItemView* grid, int column)
@@ -235,6 +292,7 @@ private:
     }
 
     QList<QPointer<QAbstractItemView>> grids_;
+    QList<QPointer<QTabWidget>> tabs_;
     bool leaving_ = false;
 };
 
@@ -342,6 +400,11 @@ void enterPressesButtons(QWidget* window)
 void tabLeavesGrid(QAbstractItemView* grid)
 {
     GridTabs::instance().add(grid);
+}
+
+void ctrlTabTurnsPages(QTabWidget* tabs)
+{
+    GridTabs::instance().add(tabs);
 }
 
 void tabReachesToolBar(QToolBar* bar)

@@ -6,6 +6,7 @@
 
 class QAbstractItemView;
 class QLabel;
+class QTabWidget;
 class QToolBar;
 class QWidget;
 
@@ -36,6 +37,13 @@ void enterPressesButtons(QWidget* window);
 // (Ctrl+Shift+Tab) from any cell; a cell being edited is stored first. A grid
 // nothing can be typed into lets Tab go from any cell.
 void tabLeavesGrid(QAbstractItemView* grid);
+
+// Ctrl+Tab and Ctrl+Shift+Tab anywhere in the window that holds `tabs` (the
+// frame's own Ctrl+Tab, which goes from window to window, is not taken)
+// show its next and previous page; in a grid Ctrl+Tab leaves the grid, so
+// there Ctrl+PageDown and Ctrl+PageUp turn the pages, as they do anywhere in
+// the window.
+void ctrlTabTurnsPages(QTabWidget* tabs);
 
 // The toolbar's buttons take the focus by Tab, in the toolbar's order, and
 // Enter presses the focused one.

@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QHash>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -636,6 +637,84 @@ TEST_F(WindowWalk, ListsUnderSortButtonsHaveTheFocusOnOpening)
     MainWindow::closeChild(wizard);
     settle();
     walk.messages.shown.clear();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages of a tabbed window wherever
+// the focus is in it, but leave a grid; there Ctrl+PageDown and Ctrl+PageUp
+// turn them.
+TEST_F(WindowWalk, CtrlTabTurnsThePagesOfTabbedWindows)
+{
+    Walk walk(0, &spanish);
+    struct Case {
+        const char* window;
+        const char* focus;  // the control the keys go to; none: where the window opens
+        int key;
+        Qt::KeyboardModifiers mods;
+        int page;  // after the key; -1 the last
+        bool inGrid;  // the focus stays in the grid
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const std::vector<Case> cases = {
+        {"Estadis", nullptr, Qt::Key_Tab, ctrl, 1, false},
+        {"Estadis", nullptr, Qt::Key_Backtab, ctrlShift, -1, false},
+        {"Estadis", "List1", Qt::Key_Tab, ctrl, 1, false},
+        {"Estadis", "DBGrid1", Qt::Key_Tab, ctrl, 0, false},
+        {"Estadis", "DBGrid1", Qt::Key_PageDown, ctrl, 1, false},
+        {"Estadis", "DBGrid1", Qt::Key_PageUp, ctrl, -1, false},
+        {"Compara", nullptr, Qt::Key_Tab, ctrl, 1, false},
+        {"Compara", nullptr, Qt::Key_Backtab, ctrlShift, -1, false},
+        {"LogQSOs", "DBGrid1", Qt::Key_PageDown, ctrl, 1, true},
+        {"LogQSOs", "Text3", Qt::Key_Tab, ctrl, 1, false},
+    };
+    const auto check = [](QWidget* w, const Case& c) {
+        auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+        ASSERT_NE(tabs, nullptr);
+        w->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+        if (c.focus) {
+            auto* to = w->findChild<QWidget*>(QString::fromLatin1(c.focus));
+            ASSERT_NE(to, nullptr);
+            to->setFocus(Qt::TabFocusReason);
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(w->isAncestorOf(focus));
+        QTest::keyClick(focus, static_cast<Qt::Key>(c.key), c.mods);
+        settle();
+        EXPECT_EQ(tabs->currentIndex(), c.page < 0 ? tabs->count() + c.page : c.page);
+        if (c.focus && w->findChild<QAbstractItemView*>(QString::fromLatin1(c.focus)))
+            EXPECT_EQ(w->findChild<QWidget*>(QString::fromLatin1(c.focus))->isAncestorOf(QApplication::focusWidget())
+                          || QApplication::focusWidget() == w->findChild<QWidget*>(QString::fromLatin1(c.focus)),
+                      c.inGrid);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + (c.focus ? c.focus : "opening focus") + " "
+                     + QKeySequence(c.key | c.mods).toString().toStdString());
+        walk.resetState();
+        const QString name = QString::fromLatin1(c.window);
+        if (name == QStringLiteral("Estadis")) {
+            bool seen = false;
+            QTimer::singleShot(100, [&] {
+                QWidget* d = QApplication::activeModalWidget();
+                if (!d)
+                    return;
+                seen = true;
+                check(d, c);
+                d->close();
+            });
+            runDialog(name, walk.main.get());
+            EXPECT_TRUE(seen);
+        } else {
+            QWidget* w = walk.main->showWindow(name);
+            ASSERT_NE(w, nullptr);
+            settle();
+            check(w, c);
+            MainWindow::closeChild(w);
+        }
+        settle();
+        walk.messages.shown.clear();
+        state().ModeConcurs = QStringLiteral("FINAL");
+    }
 }
 
 }  // namespace
