@@ -13,6 +13,7 @@
 #include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
 #include "shell/Formats.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -522,7 +523,10 @@ void LogWindow::giveBackMainWindow()
     MainWindow* m = mainWindow();
     m->logToolBar()->hide();
     m->mainToolBar()->show();
-    m->mainToolBar()->setEnabled(searchView_);
+    // A log keeps the toolbar greyed for the hub behind it; with the hub
+    // already gone nothing else would give the toolbar back.
+    const QWidget* hub = m->openWindow(ContestHubName);
+    m->mainToolBar()->setEnabled(searchView_ || !hub || !hub->isVisible());
     setMenuOn(QStringLiteral("M_Archivo"), true);
     setMenuOn(QStringLiteral("M_Log"), false);
     for (const char* item : {"M_BorrarQSO", "M_AnularQSO", "M_Grafic"})
