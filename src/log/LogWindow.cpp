@@ -525,7 +525,10 @@ void LogWindow::giveBackMainWindow()
     m->mainToolBar()->show();
     // A log keeps the toolbar greyed for the hub behind it; with the hub
     // already gone nothing else would give the toolbar back.
+    // (A minimised hub hides its contents, not its frame.)
     const QWidget* hub = m->openWindow(ContestHubName);
+    if (auto* frame = hub ? qobject_cast<QMdiSubWindow*>(hub->parentWidget()) : nullptr)
+        hub = frame;
     m->mainToolBar()->setEnabled(searchView_ || !hub || !hub->isVisible());
     setMenuOn(QStringLiteral("M_Archivo"), true);
     setMenuOn(QStringLiteral("M_Log"), false);
