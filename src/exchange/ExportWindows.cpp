@@ -468,6 +468,7 @@ ExportChooser::ExportChooser(QWidget* parent) : QWidget(parent)
 void ExportChooser::build()
 {
     resize(735, 438);
+    CentrarForm(this);
     auto* v = new QVBoxLayout(this);
     label1_ = headingLabel(this);
     label1_->setWordWrap(true);

@@ -228,6 +228,7 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
     onEscape(this, [command5] { command5->click(); });
 
     resize(820, 520);
+    CentrarForm(this);
     const Database db = contestDb();
     if (!search_) {
         order_ = QStringLiteral("[DATA],[HORA]");

@@ -13,6 +13,7 @@
 #include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
 #include "shell/Formats.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -74,6 +75,10 @@ constexpr int kPanelTop = 30;
 // The score panel's top, in the window, and the height of one of its lines.
 constexpr int kScoreTop = 386;
 constexpr int kScoreLine = 26;
+constexpr QSize kDesigned(1008, 740);
+// Room enough under the main window's bars of a 1366×768 screen, with the
+// grid left eight rows or more.
+constexpr int kLeastHeight = 560;
 
 int px(int twips)
 {
@@ -221,11 +226,12 @@ QLabel* LogWindow::addLabel(int n, QWidget* parent, const QString& text, const Q
 
 void LogWindow::build()
 {
-    // The designed size is where it starts and the least it takes; a bigger
-    // window gives the grid the room (stretch()).
-    setMinimumSize(1008, 740);
-    resize(minimumSize());
-    laidOut_ = minimumSize();
+    // The designed size is where it starts where the main window has the
+    // room; a bigger window gives the grid the room (stretch()), a lower one
+    // takes it from the grid's rows, down to a few.
+    setMinimumSize(kDesigned.width(), kLeastHeight);
+    resize(kDesigned);
+    laidOut_ = kDesigned;
 
     // Everything below the title sits on `Picture10`, which the status
     // bar's arrow panels slide on a narrow screen.
@@ -518,7 +524,13 @@ void LogWindow::giveBackMainWindow()
     MainWindow* m = mainWindow();
     m->logToolBar()->hide();
     m->mainToolBar()->show();
-    m->mainToolBar()->setEnabled(searchView_);
+    // A log keeps the toolbar greyed for the hub behind it; with the hub
+    // already gone nothing else would give the toolbar back.
+    // (A minimised hub hides its contents, not its frame.)
+    const QWidget* hub = m->openWindow(ContestHubName);
+    if (auto* frame = hub ? qobject_cast<QMdiSubWindow*>(hub->parentWidget()) : nullptr)
+        hub = frame;
+    m->mainToolBar()->setEnabled(searchView_ || !hub || !hub->isVisible());
     setMenuOn(QStringLiteral("M_Archivo"), true);
     setMenuOn(QStringLiteral("M_Log"), false);
     for (const char* item : {"M_BorrarQSO", "M_AnularQSO", "M_Grafic"})
@@ -656,7 +668,8 @@ void LogWindow::finishOpening()
             grid_->resize(px(11750), px(6300));
             label(1)->resize(px(11750), label(1)->height());
         } else {
-            grid_->resize(px(14900), px(8900));
+            // On a low screen the window is lower than this grid's designed height.
+            grid_->resize(px(14900), qMin(px(8900), picture10_->height() - grid_->y()));
         }
         grid_->raise();
     } else {
@@ -1020,8 +1033,21 @@ void LogWindow::showEvent(QShowEvent* event)
     if (placed_)
         return;
     placed_ = true;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         frame->move(0, 0);
+        // Under the main window's bars of a low screen the whole window
+        // must be in sight without being moved.
+        if (QWidget* room = frame->parentWidget()) {
+            const QSize fit = frame->sizeHint().boundedTo(room->size()).expandedTo(frame->minimumSizeHint());
+            if (fit != frame->size())
+                frame->resize(fit);
+        }
+    }
+}
+
+QSize LogWindow::sizeHint() const
+{
+    return kDesigned;
 }
 
 void LogWindow::closeEvent(QCloseEvent* event)

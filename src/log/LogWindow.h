@@ -103,6 +103,8 @@ public:
     static void addExtension(Extension extension);
     // `SSTab1`: the pages of the map, the cluster, the recorder and the chat.
     QTabWidget* tabs() const { return ssTab1_; }
+    // The designed size, which the frame gives where it has the room.
+    QSize sizeHint() const override;
 
 signals:
     // The deferred set-up has run.

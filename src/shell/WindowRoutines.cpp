@@ -86,7 +86,9 @@ void roomForTitle(QWidget* window)
         new RoomOnShow(window, need);
 }
 
-void CentrarForm(QWidget* F)
+namespace {
+
+void placeForm(QWidget* F)
 {
     // A form shown in the MDI area is moved through its sub-window frame.
     QWidget* moved = F;
@@ -103,6 +105,32 @@ void CentrarForm(QWidget* F)
     if (moved->isWindow())
         at += s.topLeft();
     moved->move(at);
+}
+
+// A form centred while it is being built has no frame yet, and the MDI area
+// would then put the frame by a rule of its own: the form is placed again,
+// through its frame, when it is first shown.
+class PlaceOnShow : public QObject {
+public:
+    explicit PlaceOnShow(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            placeForm(static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void CentrarForm(QWidget* F)
+{
+    placeForm(F);
+    if (!F->isVisible())
+        new PlaceOnShow(F);
 }
 
 namespace {

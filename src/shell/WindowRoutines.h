@@ -17,6 +17,8 @@ namespace kx {
 // or any child widget) is placed in its parent's coordinates, measured from
 // the top left of the main window's client area; a top-level window on its
 // screen. A window taller than about 77 % of the screen gets a negative top.
+// A window not shown yet is placed again when it first shows, through the
+// frame it has by then.
 void CentrarForm(QWidget* F);
 
 // Widens a dialog or message box, as far as the screen allows, so that the

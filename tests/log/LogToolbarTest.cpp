@@ -431,7 +431,9 @@ TEST_F(LogToolbarTest, ABiggerWindowGivesTheGridTheRoomAndKeepsEverythingElseInS
     auto w = open();
     w->show();
     EXPECT_EQ(w->size(), QSize(1008, 740));
-    EXPECT_EQ(w->minimumSize(), QSize(1008, 740));
+    // A low screen's window may be lower than designed, never narrower.
+    EXPECT_EQ(w->minimumSize().width(), 1008);
+    EXPECT_LT(w->minimumSize().height(), 740);
     const QRect grid = w->grid()->geometry();
     auto* line = w->findChild<QWidget*>("Picture7");
     const auto inSight = [&w](const char* name) {
@@ -455,6 +457,15 @@ TEST_F(LogToolbarTest, ABiggerWindowGivesTheGridTheRoomAndKeepsEverythingElseInS
 
     w->resize(1008, 740);
     EXPECT_EQ(w->grid()->geometry(), grid);
+
+    // At the least height the grid gives up the room and the rest stays in sight.
+    w->resize(w->minimumSize());
+    EXPECT_EQ(w->grid()->size(), grid.size() - QSize(0, 740 - w->height()));
+    for (const char* name : {"SSTab1", "Label2", "Label3", "Label4", "Picture4", "Picture3", "Frame2", "Picture8",
+                             "Check1", "Label64"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(inSight(name));
+    }
 }
 
 TEST_F(LogToolbarTest, QuickEntrySwitchesTheEntryLineAndTheGridsEditing)

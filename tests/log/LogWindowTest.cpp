@@ -660,7 +660,8 @@ TEST_F(LogWindowTest, TheMainWindowShowsTheLogToolbarWhileTheLogIsOpen)
     w->close();
     EXPECT_TRUE(main.logToolBar()->isHidden());
     EXPECT_FALSE(main.mainToolBar()->isHidden());
-    EXPECT_FALSE(main.mainToolBar()->isEnabled());
+    // No hub behind the log: nothing else is left to give the toolbar back.
+    EXPECT_TRUE(main.mainToolBar()->isEnabled());
     EXPECT_TRUE(main.menu("M_Archivo")->menuAction()->isEnabled());
     EXPECT_FALSE(main.menu("M_Log")->menuAction()->isEnabled());
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 
@@ -392,6 +393,53 @@ TEST_F(ContestHubTest, SalirAndClosingGiveTheToolbarBack)
             main_.closeWindow(ContestHubName);
         settle();
         EXPECT_EQ(main_.openWindow(ContestHubName), nullptr);
+        EXPECT_TRUE(main_.mainToolBar()->isEnabled());
+    }
+}
+
+// The main toolbar stays greyed while the hub is behind a log, and is usable
+// again once the log is left with the hub gone: by Esc on the hub while the
+// log was open, or with the hub still there and left after the log.
+TEST_F(ContestHubTest, LeavingTheLogWithNoHubLeftGivesTheToolbarBack)
+{
+    for (bool hubLeftFirst : {true, false}) {
+        SCOPED_TRACE(hubLeftFirst ? "Esc on the hub, then the log left" : "the log left, the hub still open");
+        ContestBuilder b;
+        b.list(stored("EA3KX 144", 144, 1, 1, 1, 1));
+        ContestHub* h = open(b.contest());
+        ASSERT_NE(h, nullptr);
+        auto* hubFrame = qobject_cast<QMdiSubWindow*>(h->parentWidget());
+        ASSERT_NE(hubFrame, nullptr);
+        h->findChild<QToolBar*>("Toolbar1")->widgetForAction(h->button("LOGS"))->setFocus(Qt::TabFocusReason);
+        test::pressFocused(Qt::Key_Return);
+        settle();
+        auto* log = qobject_cast<LogWindow*>(main_.openWindow(LogWindow::Name));
+        ASSERT_NE(log, nullptr);
+        log->finishOpening();
+        settle();
+        if (hubLeftFirst) {
+            main_.mdiArea()->setActiveSubWindow(hubFrame);
+            h->findChild<QToolBar*>("Toolbar1")->widgetForAction(h->button("LOGS"))->setFocus(Qt::TabFocusReason);
+            test::pressFocused(Qt::Key_Escape);
+            settle();
+            ASSERT_EQ(main_.openWindow(ContestHubName), nullptr);
+            main_.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(log->parentWidget()));
+        }
+        log->grid()->setFocus(Qt::OtherFocusReason);
+        settle();
+        // Shift+F12 asks before leaving; Yes.
+        setMessageSink(nullptr);
+        QString asked;
+        test::answerNextBox(&asked, Qt::Key_Return, QMessageBox::Yes);
+        test::pressFocused(Qt::Key_F12, Qt::ShiftModifier);
+        settle();
+        setMessageSink(&messages);
+        EXPECT_FALSE(asked.isEmpty());
+        ASSERT_EQ(main_.openWindow(LogWindow::Name), nullptr);
+        EXPECT_TRUE(main_.mainToolBar()->isVisible());
+        EXPECT_EQ(main_.mainToolBar()->isEnabled(), hubLeftFirst);
+        main_.closeWindow(ContestHubName);
+        settle();
         EXPECT_TRUE(main_.mainToolBar()->isEnabled());
     }
 }

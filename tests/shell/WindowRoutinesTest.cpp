@@ -79,6 +79,16 @@ TEST(WindowRoutinesTest, CentrarFormPlacesAnMdiChildInTheClientArea)
     sub->resize(300, 200);
     CentrarForm(form);
     EXPECT_EQ(sub->pos(), expectedPlace(screen, {300, 200}));
+
+    // A form centred while it is built, before it has its frame, is placed
+    // through the frame when it shows, not where the area would put it.
+    area.show();
+    auto* early = new QWidget;
+    early->resize(240, 160);
+    CentrarForm(early);
+    QMdiSubWindow* frame = area.addSubWindow(early);
+    frame->show();
+    EXPECT_EQ(frame->pos(), expectedPlace(screen, frame->size()));
 }
 
 // A window inside the frame with its buttons on the frame's toolbar: Tab goes
