@@ -682,10 +682,11 @@ TEST_F(WindowWalk, CtrlTabTurnsThePagesOfTabbedWindows)
         QTest::keyClick(focus, static_cast<Qt::Key>(c.key), c.mods);
         settle();
         EXPECT_EQ(tabs->currentIndex(), c.page < 0 ? tabs->count() + c.page : c.page);
-        if (c.focus && w->findChild<QAbstractItemView*>(QString::fromLatin1(c.focus)))
+        if (c.focus && w->findChild<QAbstractItemView*>(QString::fromLatin1(c.focus))) {
             EXPECT_EQ(w->findChild<QWidget*>(QString::fromLatin1(c.focus))->isAncestorOf(QApplication::focusWidget())
                           || QApplication::focusWidget() == w->findChild<QWidget*>(QString::fromLatin1(c.focus)),
                       c.inGrid);
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + (c.focus ? c.focus : "opening focus") + " "
