@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlRecord>
@@ -88,6 +89,22 @@ protected:
     std::unique_ptr<QProcess> locker_;
 };
 
+// The text of every box shown while it lives, in order.
+class BoxesShown : public QObject {
+public:
+    BoxesShown() { qApp->installEventFilter(this); }
+    ~BoxesShown() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show)
+            texts << box->text();
+        return false;
+    }
+};
+
 }  // namespace
 
 // A hundred QSOs typed cell by cell at 5 ms a key, time ⏎ callsign ⏎ ⇥⇥⇥
@@ -122,7 +139,9 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere";
     EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
     const QStringList got = stored();
-    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_EQ(got.size(), expected.size()) << "stored:\n"
+                                           << got.join(u'\n').toStdString() << "\ntyped:\n"
+                                           << expected.join(u'\n').toStdString();
     for (int i = 0; i < got.size(); ++i)
         EXPECT_EQ(got.at(i).toStdString(), expected.at(i).toStdString()) << "QSO " << i;
     // The operator stands on the next QSO's time, nothing pending.
@@ -160,17 +179,20 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
         SCOPED_TRACE(c.what);
         contest.db().exec("DELETE FROM [QSO] WHERE [ID] > ?", {firstQso});
         openOnNewRow();
+        // A burst may hand every key over before the box is up: the window
+        // then answers it with the keys it held, and the typist sees no box.
+        BoxesShown shown;
         test::BurstTypist typist(test::seedOfRun());
         typist.type(QString::fromUtf8(c.script), 5);
         ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere: "
                                         << typist.boxes.join(" | ").toStdString();
-        ASSERT_EQ(typist.boxes.size(), 1) << typist.boxes.join(" | ").toStdString();
-        EXPECT_TRUE(typist.boxes.first().startsWith(QString::fromUtf8(c.box))) << typist.boxes.first().toStdString();
         // What was typed at the box comes back once the operator pauses.
         QElapsedTimer waited;
         waited.start();
         while (!editor() && waited.elapsed() < 3000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(shown.texts.size(), 1) << shown.texts.join(" | ").toStdString();
+        EXPECT_TRUE(shown.texts.first().startsWith(QString::fromUtf8(c.box))) << shown.texts.first().toStdString();
         ASSERT_TRUE(editor()) << "no cell holds what was typed";
         EXPECT_EQ(m()->column(grid()->currentIndex().column()).dataField.toUpper(), c.field);
         EXPECT_EQ(editor()->text(), QString::fromUtf8(c.standing));
