@@ -196,7 +196,7 @@ protected:
     {
         // The MDI area takes Ctrl+Tab for itself through a filter of its own,
         // set up as its windows come: ours goes before it again whenever a
-        // grid takes the focus.
+        // grid, or a window with pages to turn, takes the focus.
         if (event->type() == QEvent::FocusIn && qobject_cast<QWidget*>(watched)
             && (gridOf(static_cast<QWidget*>(watched)) || tabsOf(static_cast<QWidget*>(watched))))
             QTimer::singleShot(0, this, [this] {
@@ -205,19 +205,24 @@ protected:
             });
         if (event->type() != QEvent::KeyPress || leaving_)
             return false;
+        // Every key of the program passes here: only Tab and Ctrl+PageUp/Down
+        // are looked at further.
         const auto* key = static_cast<QKeyEvent*>(event);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        const bool page = control && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp);
+        if (!page && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || (key->modifiers() & Qt::AltModifier))
             return false;
-        const bool control = key->modifiers() & Qt::ControlModifier;
-        QAbstractItemView* grid = gridOf(w);
         QTabWidget* tabs = tabsOf(w);
-        if (control && tabs && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+        if (page) {
+            if (!tabs)
+                return false;
             turn(tabs, key->key() == Qt::Key_PageDown);
             return true;
         }
-        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-            return false;
+        QAbstractItemView* grid = gridOf(w);
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
         if (control && tabs && !grid) {
             turn(tabs, forward);
