@@ -6,6 +6,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "LogWindowFixture.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -34,10 +35,7 @@ TEST(LogMnemonicsTest, AltWithAnUnderlinedLetterActsFromTheGridAndTheQuickEntryL
     test::ProgramFolderFixture folder;
     RecordingMessageSink sink;
     test::ContestBuilder contest;
-    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
-    contest.part(test::Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
-    const int vhf = contest.list(test::List().band(144).title("EA3TST 144"));
-    contest.qso(vhf, test::Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
+    const int vhf = test::serialContestOfOneQso(contest);
 
     MainWindow main;
     main.resize(1180, 960);

@@ -8,6 +8,7 @@
 #include "log/LogWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "LogWindowFixture.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
@@ -62,11 +63,8 @@ TEST(LogShots, AQuickEntrySession)
     map.fill(QColor(220, 235, 220));
     map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
     test::ContestBuilder contest;
-    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
-    contest.part(test::Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
-    const int vhf = contest.list(test::List().band(144).title("EA3TST 144"));
+    const int vhf = test::serialContestOfOneQso(contest);
     const int uhf = contest.list(test::List().band(432).title("EA3TST 432"));
-    contest.qso(vhf, test::Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
     contest.qso(uhf, test::Qso().call("DL1ABC").locator("JO50AA").at("2026-07-04", "15:05:00").sent("001").received("011"));
 
     MainWindow main;

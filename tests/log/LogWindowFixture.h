@@ -74,4 +74,16 @@ protected:
     }
 };
 
+// A serial-number contest of one part, 4 to 5 July 2026, whose list
+// "EA3TST 144" holds one QSO, with F6XYZ (sent 001, received 007): returns
+// the list.
+inline int serialContestOfOneQso(ContestBuilder& contest)
+{
+    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
+    contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
+    const int vhf = contest.list(List().band(144).title("EA3TST 144"));
+    contest.qso(vhf, Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
+    return vhf;
+}
+
 }  // namespace kx::test

@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "LogWindowFixture.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
@@ -57,10 +58,7 @@ TEST(LogWindowRoomTest, EverythingOfTheLogIsInSightOnA1366By768Screen)
     RecordingMessageSink sink;
     test::ContestBuilder contest;
     // Serial numbers exchanged, so that the next one is shown.
-    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
-    contest.part(test::Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
-    const int vhf = contest.list(test::List().band(144).title("EA3TST 144"));
-    contest.qso(vhf, test::Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
+    const int vhf = test::serialContestOfOneQso(contest);
 
     for (int language : {0, 1}) {
         SCOPED_TRACE(language == 0 ? "Spanish" : "Catalan");
