@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "schema/Database.h"
+#include "shell/KeyboardLocks.h"
 #include "shell/MainCommands.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QStatusBar>
 #include <QTimer>
@@ -182,6 +184,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     timer2_->setObjectName(QStringLiteral("Timer2"));
     timer2_->setInterval(1000);
     connect(timer2_, &QTimer::timeout, this, &MainWindow::clockTick);
+
+    // The lock keys change in any program, so the panels ask the display
+    // server rather than watch this program's keys.
+    locks_ = makeKeyboardLocks();
+    if (locks_->read()) {
+        auto* lockTimer = new QTimer(this);
+        lockTimer->setObjectName(QStringLiteral("LockTimer"));
+        lockTimer->setInterval(200);
+        connect(lockTimer, &QTimer::timeout, this, &MainWindow::followLocks);
+        lockTimer->start();
+        followLocks();
+    }
 
     installMainCommands(*this);
     installShutdown(*this);
@@ -474,6 +488,26 @@ void MainWindow::startUp()
     s.UsuariXarxa = QStringLiteral("Local");
     timer2_->start();
     scheduleCrashRecovery(*this);
+}
+
+void MainWindow::followLocks()
+{
+    const std::optional<KeyboardLocks::State> now = locks_->read();
+    if (!now)
+        return;
+    // Greyed when off, as the panels of the other platform were; never
+    // disabled, since the num-lock panel takes a double click either way.
+    const std::pair<int, bool> lights[] = {{6, now->caps}, {7, now->num}};
+    for (const auto& [position, on] : lights) {
+        StatusPanel* panel = panels_.at(position - 1);
+        if (panel->property("lit").isValid() && panel->property("lit").toBool() == on)
+            continue;
+        panel->setProperty("lit", on);
+        QPalette look = panel->palette();
+        look.setColor(QPalette::WindowText,
+                      palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        panel->setPalette(look);
+    }
 }
 
 void MainWindow::clockTick()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -25,6 +26,7 @@ inline constexpr char OwnWindowProperty[] = "kxOwnWindow";
 
 // One panel of the status bar; emits its key (or position) when clicked.
 class StatusPanel;
+class KeyboardLocks;
 class PictureBox;
 
 // The main window, "Menu": the MDI parent every other window opens in. It
@@ -86,6 +88,9 @@ public:
 
     // The clock tick: date and time of the program clock in panels 8 and 9.
     void clockTick();
+    // Panels 6 and 7 lit as Caps Lock and Num Lock are (property "lit"),
+    // where the display server tells them.
+    void followLocks();
 
 signals:
     // A click or double click on an enabled status panel, by its key ("" for
@@ -114,6 +119,7 @@ private:
     QComboBox* combo1_ = nullptr;
     QList<StatusPanel*> panels_;
     QTimer* timer2_ = nullptr;
+    std::unique_ptr<KeyboardLocks> locks_;
     Recordset llistes_;
     QHash<QString, QPointer<QWidget>> open_;
 };

@@ -1,5 +1,7 @@
 #include "station/AudioCapture.h"
 
+#include "station/PulseInputPorts.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -9,6 +11,30 @@
 #include <vector>
 
 namespace kx::station {
+
+namespace {
+
+CaptureFactory& captureFactory()
+{
+    static CaptureFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+CaptureFactory setCaptureFactory(CaptureFactory factory)
+{
+    CaptureFactory before = std::move(captureFactory());
+    captureFactory() = std::move(factory);
+    return before;
+}
+
+std::unique_ptr<AudioCapture> makeAudioCapture()
+{
+    if (captureFactory())
+        return captureFactory()();
+    return std::make_unique<QtAudioCapture>();
+}
 
 QtAudioCapture::QtAudioCapture() = default;
 
@@ -30,6 +56,46 @@ int QtAudioCapture::defaultDevice() const
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
     const qsizetype at = inputs.indexOf(QMediaDevices::defaultAudioInput());
     return at >= 0 ? int(at) : (inputs.isEmpty() ? -1 : 0);
+}
+
+namespace {
+
+QByteArray deviceId(int device)
+{
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    return device >= 0 && device < inputs.size() ? inputs.at(device).id() : QByteArray();
+}
+
+}  // namespace
+
+const PulseInputPorts::Ports& QtAudioCapture::ports(int device) const
+{
+    // Asked once per card: the tab names the lines one by one.
+    auto at = ports_.find(device);
+    if (at == ports_.end())
+        at = ports_.insert(device, PulseInputPorts::of(deviceId(device)));
+    return *at;
+}
+
+QStringList QtAudioCapture::lines(int device) const
+{
+    return ports(device).descriptions;
+}
+
+int QtAudioCapture::currentLine(int device) const
+{
+    return ports(device).active;
+}
+
+bool QtAudioCapture::chooseLine(int device, int line)
+{
+    // The line is the card's own setting, as a mixer's recording line is:
+    // it holds for every program that records from the card.
+    const PulseInputPorts::Ports known = ports(device);
+    if (line < 0 || line >= known.names.size())
+        return false;
+    ports_.remove(device);
+    return PulseInputPorts::activate(deviceId(device), known.names.at(line));
 }
 
 bool QtAudioCapture::start(int device, int rate, int channels, double volume)
@@ -114,10 +180,28 @@ bool SyntheticCapture::start(int device, int rate, int channels, double volume)
     return true;
 }
 
+QStringList SyntheticCapture::lines(int device) const
+{
+    QStringList names;
+    if (device >= 0 && device < cards.size())
+        for (const Line& l : cardLines)
+            names << l.name;
+    return names;
+}
+
+bool SyntheticCapture::chooseLine(int device, int chosen)
+{
+    if (device < 0 || device >= cards.size() || chosen < 0 || chosen >= cardLines.size())
+        return false;
+    line = chosen;
+    return true;
+}
+
 void SyntheticCapture::produce(double seconds)
 {
     if (!running_ || !onSound)
         return;
+    const double amplitude = cardLines.isEmpty() ? this->amplitude : cardLines.at(line).amplitude;
     const qint64 frames = qint64(std::llround(seconds * rate_));
     const qint64 chunk = rate_ / 10;
     std::vector<qint16> samples;

@@ -1,5 +1,8 @@
 #include "station/AudioFileWriter.h"
 
+#include "station/SndfileWriter.h"
+#include "station/WmaWriter.h"
+
 #include <QtEndian>
 
 #include <lame/lame.h>
@@ -190,6 +193,16 @@ std::unique_ptr<AudioFileWriter> makeAudioFileWriter(int fileFormat)
         return std::make_unique<WavWriter>();
     case 1:
         return std::make_unique<Mp3Writer>();
+    case 2:
+        return std::make_unique<WmaWriter>();
+    case 3:
+        return std::make_unique<SndfileWriter>(SndfileWriter::Container::Ogg);
+    case 4:
+        return std::make_unique<SndfileWriter>(SndfileWriter::Container::Vox);
+    case 5:
+        return std::make_unique<SndfileWriter>(SndfileWriter::Container::Au);
+    case 6:
+        return std::make_unique<SndfileWriter>(SndfileWriter::Container::Aiff);
     default:
         return nullptr;
     }

@@ -22,7 +22,8 @@ public:
     virtual QString error() const = 0;
 };
 
-// A writer of the file format by its index (0 WAV, 1 MP3); null for others.
+// A writer of the file format by its index in recordingFileFormats(); null
+// for an index out of the list.
 std::unique_ptr<AudioFileWriter> makeAudioFileWriter(int fileFormat);
 
 }  // namespace kx::station

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,10 +19,8 @@
 #include <QLineEdit>
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace kx::station {
@@ -39,21 +38,10 @@ WavChooser& wavChooser()
     return chooser;
 }
 
-RecorderLauncher& recorderLauncher()
+WavNamer& wavNamer()
 {
-    static RecorderLauncher launcher;
-    return launcher;
-}
-
-// Sound recorders that save WAV files, the first found is started.
-bool startSoundRecorder()
-{
-    for (const char* program : {"gnome-sound-recorder", "audacity", "sound-recorder", "qarecord", "rec"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
-        if (!path.isEmpty() && QProcess::startDetached(path, {}))
-            return true;
-    }
-    return false;
+    static WavNamer namer;
+    return namer;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text)
@@ -96,10 +84,10 @@ WavChooser setWavChooser(WavChooser chooser)
     return before;
 }
 
-RecorderLauncher setRecorderLauncher(RecorderLauncher launcher)
+WavNamer setWavNamer(WavNamer namer)
 {
-    RecorderLauncher before = std::move(recorderLauncher());
-    recorderLauncher() = std::move(launcher);
+    WavNamer before = std::move(wavNamer());
+    wavNamer() = std::move(namer);
     return before;
 }
 
@@ -182,7 +170,7 @@ void ConfigVoiceWindow::build()
     layout->addWidget(frame3_);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* record = button(this, "Command5", QStringLiteral("Grabar mensaje"));
+    QPushButton* record = command5_ = button(this, "Command5", QStringLiteral("Grabar mensaje"));
     QPushButton* ok = button(this, "Command3", QStringLiteral("Ok"));
     ok->setDefault(true);
     buttons->addWidget(record);
@@ -268,6 +256,20 @@ QString askForWav(QWidget* parent, const QString& folder)
         return wavChooser()(folder);
     const QString filter = spanish() ? QStringLiteral("Ficheros WAV (*.wav)") : QStringLiteral("Fitxers WAV (*.wav)");
     return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+}
+
+QString askForNewWav(QWidget* parent, const QString& folder)
+{
+    QString name;
+    if (wavNamer()) {
+        name = wavNamer()(folder);
+    } else {
+        const QString filter = spanish() ? QStringLiteral("Ficheros WAV (*.wav)") : QStringLiteral("Fitxers WAV (*.wav)");
+        name = QFileDialog::getSaveFileName(parent, QString(), folder, filter);
+    }
+    if (!name.isEmpty() && QFileInfo(name).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) != 0)
+        name += QStringLiteral(".wav");
+    return name;
 }
 
 }  // namespace
@@ -365,15 +367,54 @@ void ConfigVoiceWindow::reject()
 
 void ConfigVoiceWindow::recordMessage()
 {
+    if (message_.recording()) {
+        finishMessage();
+        return;
+    }
     const QString folder = QDir::toNativeSeparators(keyerFolder());
     say(this, MsgIcon::Information, QStringLiteral("Se aconseja guardar los mensajes en la carpeta ") + folder,
         QStringLiteral("S'aconsella guardar els missatges en la carpeta ") + folder, QStringLiteral("Voice Keyer"),
         QStringLiteral("Voice Keyer"));
-    const bool started = recorderLauncher() ? recorderLauncher()() : startSoundRecorder();
-    if (!started)
-        say(this, MsgIcon::Exclamation, QStringLiteral("No se ha encontrado ningún grabador de sonido en este ordenador"),
-            QStringLiteral("No s'ha trobat cap gravador de so en aquest ordinador"), QStringLiteral("Voice Keyer"),
+    const QString path = askForNewWav(this, keyerFolder());
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!message_.start(path, &reason)) {
+        if (reason.isEmpty())
+            say(this, MsgIcon::Exclamation, QStringLiteral("Este ordenador no tiene ninguna entrada de sonido"),
+                QStringLiteral("Aquest ordinador no té cap entrada de so"), QStringLiteral("Voice Keyer"),
+                QStringLiteral("Voice Keyer"));
+        else
+            say(this, MsgIcon::Exclamation, QStringLiteral("No se puede grabar el mensaje: ") + reason,
+                QStringLiteral("No es pot gravar el missatge: ") + reason, QStringLiteral("Voice Keyer"),
+                QStringLiteral("Voice Keyer"));
+        return;
+    }
+    recordCaption_ = command5_->text();
+    command5_->setText(spanish() ? QStringLiteral("Parar grabación") : QStringLiteral("Aturar gravació"));
+}
+
+void ConfigVoiceWindow::finishMessage()
+{
+    if (!message_.recording())
+        return;
+    command5_->setText(recordCaption_);
+    const QString path = QDir::toNativeSeparators(message_.path());
+    QString reason;
+    if (message_.stop(&reason))
+        say(this, MsgIcon::Information, QStringLiteral("Mensaje grabado en ") + path,
+            QStringLiteral("Missatge gravat a ") + path, QStringLiteral("Voice Keyer"), QStringLiteral("Voice Keyer"));
+    else
+        say(this, MsgIcon::Exclamation, QStringLiteral("No se puede grabar el mensaje: ") + reason,
+            QStringLiteral("No es pot gravar el missatge: ") + reason, QStringLiteral("Voice Keyer"),
             QStringLiteral("Voice Keyer"));
+}
+
+void ConfigVoiceWindow::done(int result)
+{
+    // A window closed while recording keeps what was recorded.
+    finishMessage();
+    QDialog::done(result);
 }
 
 void runConfigVoice(QWidget* owner, QPushButton* callButton)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "station/KeyerSettings.h"
+#include "station/MessageRecorder.h"
 
 #include <QDialog>
 
@@ -40,12 +41,17 @@ private:
     void chooseMessage();   // Command4
     void chooseRogerBeep(); // Command2
     void accept() override; // Command3 "Ok"
-    void recordMessage();   // Command5
+    void recordMessage();   // Command5: starts recording, or stops it
+    void finishMessage();
+    void done(int result) override;
     void setCallEnabled(bool on);
     void showPort();
     QString keyerFolder() const;
 
     QPushButton* call_;
+    MessageRecorder message_;
+    QString recordCaption_;
+    QPushButton* command5_ = nullptr;
     KeyerSettings row_;
     QLineEdit* text1_ = nullptr;
     QLabel* portDevice_ = nullptr;
@@ -68,9 +74,10 @@ void runConfigVoice(QWidget* owner, QPushButton* callButton);
 using WavChooser = std::function<QString(const QString& folder)>;
 WavChooser setWavChooser(WavChooser chooser);
 
-// Where "Grabar mensaje" starts a sound recorder; a test installs its own.
-// The function returns false when no recorder could be started.
-using RecorderLauncher = std::function<bool()>;
-RecorderLauncher setRecorderLauncher(RecorderLauncher launcher);
+// Where "Grabar mensaje" asks the name of the file to record into: a test
+// installs an answer (a function of the folder the dialog opens in; ""
+// cancels); an empty function puts the file dialog back. Returns the one before.
+using WavNamer = std::function<QString(const QString& folder)>;
+WavNamer setWavNamer(WavNamer namer);
 
 }  // namespace kx::station

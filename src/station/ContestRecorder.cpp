@@ -7,7 +7,7 @@ namespace kx::station {
 
 ContestRecorder::ContestRecorder(std::unique_ptr<AudioCapture> capture) : capture_(std::move(capture))
 {
-    DeviceIndex = capture_->defaultDevice();
+    setDevice(capture_->defaultDevice());
     capture_->onSound = [this](const qint16* samples, qint64 frames) { take(samples, frames); };
 }
 
@@ -27,14 +27,25 @@ QString ContestRecorder::GetDeviceName(int index) const
     return capture_->devices().value(index);
 }
 
+void ContestRecorder::setDevice(int index)
+{
+    DeviceIndex = index;
+    DeviceLineIndex = qMax(0, capture_->currentLine(index));
+}
+
 int ContestRecorder::GetDeviceLineCount() const
 {
-    return DeviceIndex >= 0 && DeviceIndex < GetDeviceCount() ? 1 : 0;
+    if (DeviceIndex < 0 || DeviceIndex >= GetDeviceCount())
+        return 0;
+    return int(qMax<qsizetype>(1, capture_->lines(DeviceIndex).size()));
 }
 
 QString ContestRecorder::GetDeviceLineName(int index) const
 {
-    return index == 0 ? QStringLiteral("Input") : QString();
+    const QStringList lines = capture_->lines(DeviceIndex);
+    if (lines.isEmpty())
+        return index == 0 ? QStringLiteral("Input") : QString();
+    return lines.value(index);
 }
 
 void ContestRecorder::setFileFormat(int format)
@@ -61,6 +72,11 @@ bool ContestRecorder::StartRecord(int channels, int rate, QString* reason)
     if (!writer || WaveFormatIdx < 0 || WaveFormatIdx >= formats.size()) {
         if (reason)
             *reason = QStringLiteral("-");
+        return false;
+    }
+    if (!capture_->lines(DeviceIndex).isEmpty() && !capture_->chooseLine(DeviceIndex, DeviceLineIndex)) {
+        if (reason)
+            *reason = GetDeviceName(DeviceIndex) + QStringLiteral(": ") + GetDeviceLineName(DeviceLineIndex);
         return false;
     }
     if (!capture_->start(DeviceIndex, rate, channels, DeviceLineVolume / 100.0)) {

@@ -18,7 +18,10 @@ public:
     int GetDeviceCount() const;
     QString GetDeviceName(int index) const;
     int DeviceIndex = -1;
-    // A card offers one input line: what it captures.
+    // Makes card `index` the one in use, with the line it records from now.
+    void setDevice(int index);
+    // The card's input lines; a card that names none offers one, "Input":
+    // whatever it captures.
     int GetDeviceLineCount() const;
     QString GetDeviceLineName(int index) const;
     int DeviceLineIndex = 0;

@@ -24,16 +24,18 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace kx::station {
 
 namespace {
 
 constexpr int kRecorderTab = 2;
 
-RecorderDevices& devices()
+std::function<QDateTime()>& recorderClock()
 {
-    static RecorderDevices d;
-    return d;
+    static std::function<QDateTime()> clock;
+    return clock;
 }
 
 QLabel* caption(QWidget* parent, const char* name, const QString& text, const QRect& at)
@@ -61,15 +63,16 @@ QString meterColour(int index)
 
 QDateTime programNow()
 {
-    return devices().clock ? devices().clock() : ProgramClock::now();
+    return recorderClock() ? recorderClock()() : ProgramClock::now();
 }
 
 }  // namespace
 
 RecorderDevices setRecorderDevices(RecorderDevices d)
 {
-    RecorderDevices before = std::move(devices());
-    devices() = std::move(d);
+    RecorderDevices before;
+    before.capture = setCaptureFactory(std::move(d.capture));
+    before.clock = std::exchange(recorderClock(), std::move(d.clock));
     return before;
 }
 
@@ -173,8 +176,7 @@ bool RecorderPanel::eventFilter(QObject* watched, QEvent* event)
 void RecorderPanel::setUp()
 {
     recorder_.reset();  // the earlier card lets go first
-    recorder_ = std::make_unique<ContestRecorder>(
-        devices().capture ? devices().capture() : std::unique_ptr<AudioCapture>(std::make_unique<QtAudioCapture>()));
+    recorder_ = std::make_unique<ContestRecorder>(makeAudioCapture());
     {
         const QSignalBlocker quiet(combo_[0]);
         combo_[0]->clear();
@@ -205,7 +207,7 @@ void RecorderPanel::chooseCard()
 {
     if (!recorder_ || combo_[0]->currentIndex() == recorder_->DeviceIndex)
         return;
-    recorder_->DeviceIndex = combo_[0]->currentIndex();
+    recorder_->setDevice(combo_[0]->currentIndex());
     fillLines();
 }
 

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -22,9 +23,12 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace kx;
 using namespace kx::station;
+using kx::test::decode;
+using kx::test::Decoded;
 using kx::test::waitFor;
 
 namespace {
@@ -92,7 +96,7 @@ TEST(RecordingRules, FilesAreNamedByTheirStart)
     EXPECT_EQ(recordingFileName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), "WAV", 2), "20260102_030405_2.WAV");
     EXPECT_EQ(recordingFileFormats(), (QStringList{"WAV", "MP3", "WMA", "OGG", "VOX", "AU", "AIFF"}));
     EXPECT_EQ(waveFormats(1).size(), 3);
-    EXPECT_TRUE(waveFormats(2).isEmpty());
+    EXPECT_TRUE(waveFormats(7).isEmpty());
 }
 
 class WriterTest : public ::testing::Test {
@@ -139,6 +143,37 @@ TEST_F(WriterTest, SoundIsEncodedInEveryWaveFormat)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.size(), 44 + qint64(2.5 * 44100) * 4);
     EXPECT_EQ(wavSeconds(encode(0, 1, 1.0, "mono.wav")), 1.0);
+}
+
+// Every wave format of every file format, read back by a decoder of its own.
+TEST_F(WriterTest, EveryFileFormatIsReadBackByAnotherDecoder)
+{
+    const QStringList names = recordingFileFormats();
+    const QMap<QString, QStringList> codecs{{"WAV", {"pcm_s16le"}},
+                                            {"MP3", {"mp3"}},
+                                            {"WMA", {"wmav2"}},
+                                            {"OGG", {"vorbis"}},
+                                            {"VOX", {"vox"}},
+                                            {"AU", {"pcm_s16be", "pcm_mulaw"}},
+                                            {"AIFF", {"pcm_s16be", "pcm_s8"}}};
+    for (int format = 0; format < names.size(); ++format) {
+        const QList<WaveFormat> waves = waveFormats(format);
+        ASSERT_FALSE(waves.isEmpty()) << names[format].toStdString();
+        for (int i = 0; i < waves.size(); ++i) {
+            const WaveFormat& wave = waves[i];
+            SCOPED_TRACE((names[format] + " " + wave.name).toStdString());
+            const QString path = encode(format, i, 2.0, QStringLiteral("tone%1_%2.%3").arg(format).arg(i).arg(names[format]));
+            const Decoded d = decode(path, names[format] == "VOX" ? wave.sampleRate : 0);
+            EXPECT_TRUE(codecs[names[format]].contains(d.codec)) << d.codec.toStdString();
+            EXPECT_EQ(d.sampleRate, wave.sampleRate);
+            EXPECT_EQ(d.channels, wave.channels);
+            // Encoders add a little delay and pad their last frame.
+            EXPECT_NEAR(d.seconds, 2.0, 0.15);
+            // The half-scale tone, within what lossy coding and mixing to one channel leave.
+            EXPECT_GT(d.peak, 0.35 * 32768);
+            EXPECT_LT(d.peak, 0.65 * 32768);
+        }
+    }
 }
 
 TEST_F(WriterTest, LevelsAreTheLoudestSinceTheLastReading)
@@ -388,16 +423,42 @@ TEST_F(RecorderWindowTest, WhatCannotBeRecordedIsTold)
     cards = QStringList{"Test card"};
     w->tabs()->setCurrentIndex(0);
     openTab();
-    ctl<QComboBox>("Combo3")->setCurrentIndex(3);  // OGG
-    EXPECT_TRUE(items("Combo4").isEmpty());
-    test::click(ctl("Command9"));
-    EXPECT_EQ(shown(), QStringList{"Este programa no graba ficheros OGG"});
-
-    ctl<QComboBox>("Combo3")->setCurrentIndex(1);
     ctl<QLineEdit>("Text8")->setText("0");
     test::click(ctl("Command9"));
     EXPECT_EQ(shown(), QStringList{"Los minutos por fichero han de ser un número entero mayor que 0"});
     EXPECT_TRUE(recordings().isEmpty());
+}
+
+// The mixer lists the card's input lines with the one in use chosen, and
+// the sound comes from the line the user picks.
+TEST_F(RecorderWindowTest, TheChosenLineIsRecorded)
+{
+    setRecorderDevices({[this] {
+                            auto c = std::make_unique<SyntheticCapture>();
+                            c->cards = cards;
+                            c->cardLines = {{"Micrófono", 0.1}, {"Línea", 0.6}};
+                            card = c.get();
+                            return std::unique_ptr<AudioCapture>(std::move(c));
+                        },
+                        [this] { return clock; }});
+    open();
+    openTab();
+    EXPECT_EQ(items("Combo2"), (QStringList{"Micrófono", "Línea"}));
+    EXPECT_EQ(ctl<QComboBox>("Combo2")->currentIndex(), 0);
+    ctl<QComboBox>("Combo3")->setCurrentIndex(3);  // OGG
+    EXPECT_EQ(items("Combo4"),
+              (QStringList{"Vorbis 44.100 kHz, Stereo", "Vorbis 44.100 kHz, Mono", "Vorbis 22.050 kHz, Mono"}));
+    ctl<QComboBox>("Combo2")->setCurrentIndex(1);
+    test::click(ctl("Command9"));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(card->line, 1);
+    card->produce(3);
+    test::click(ctl("Command8"));
+    ASSERT_EQ(recordings(), QStringList{"20240513_142000.OGG"});
+    const Decoded d = decode(mp3("20240513_142000.OGG"));
+    EXPECT_EQ(d.codec, "vorbis");
+    EXPECT_NEAR(d.seconds, 3.0, 0.1);
+    EXPECT_GT(d.peak, 0.5 * 32768);
 }
 
 TEST_F(RecorderWindowTest, TheTabSpeaksCatalan)

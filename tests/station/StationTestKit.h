@@ -13,10 +13,12 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTabWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -29,6 +31,63 @@ inline void PrintTo(const QString& s, std::ostream* os)
 QT_END_NAMESPACE
 
 namespace kx::test {
+
+// A file as FFmpeg's tools (or, for headerless VOX, SoX) read it: what the
+// header says, and the sound decoded to 8 kHz mono.
+struct Decoded {
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    double seconds = 0;
+    int peak = 0;
+};
+
+inline QByteArray runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+inline Decoded decode(const QString& path, int voxRate = 0)
+{
+    Decoded d;
+    QByteArray pcm;
+    if (voxRate > 0) {
+        d.codec = QStringLiteral("vox");
+        d.sampleRate = voxRate;
+        d.channels = 1;
+        pcm = runTool("sox", {"-t", "vox", "-r", QString::number(voxRate), path, "-t", "s16", "-e", "signed-integer",
+                          "-c", "1", "-r", "8000", "-"});
+    } else {
+        const QByteArray info = runTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
+                                                "-of", "default=noprint_wrappers=1", path});
+        for (const QByteArray& line : info.split('\n')) {
+            const QList<QByteArray> kv = line.split('=');
+            if (kv.size() != 2)
+                continue;
+            if (kv[0] == "codec_name")
+                d.codec = QString::fromLatin1(kv[1]);
+            else if (kv[0] == "sample_rate")
+                d.sampleRate = kv[1].toInt();
+            else if (kv[0] == "channels")
+                d.channels = kv[1].toInt();
+        }
+        pcm = runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-ac", "1", "-ar", "8000", "-"});
+    }
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    for (qsizetype i = 0; i < n; ++i)
+        d.peak = qMax(d.peak, std::abs(int(samples[i])));
+    d.seconds = double(n) / 8000.0;
+    return d;
+}
+
 
 // Runs events until `done` holds; the cap only ends a test that would hang.
 inline bool waitFor(const std::function<bool()>& done, int capMs = 20000)

@@ -1,6 +1,7 @@
 #include "StationTestKit.h"
 
 #include "schema/Database.h"
+#include "station/AudioCapture.h"
 #include "station/ConfigVoiceWindow.h"
 #include "station/KeyerDevices.h"
 #include "station/KeyerSettings.h"
@@ -726,6 +727,107 @@ TEST_F(ConfigVoiceTest, TheWindowSpeaksCatalan)
     test::click(in(&cfg, "Command4"));  // cancelled
     EXPECT_EQ(shown(), QStringList{"No té cap missatge seleccionat"});
     state().Idioma = 0;
+}
+
+// "Grabar mensaje" records from the sound input into the file the operator
+// names, and a second press ends the file.
+class RecordMessageTest : public ConfigVoiceTest {
+protected:
+    QStringList names;
+    QStringList cards{"Test card"};
+    SyntheticCapture* card = nullptr;
+    WavNamer namerBefore;
+    CaptureFactory captureBefore;
+
+    RecordMessageTest()
+    {
+        QDir().mkpath(folder.file("VoiceKeyer"));
+        namerBefore = setWavNamer([this](const QString&) { return names.isEmpty() ? QString() : names.takeFirst(); });
+        captureBefore = setCaptureFactory([this] {
+            auto c = std::make_unique<SyntheticCapture>();
+            c->cards = cards;
+            card = c.get();
+            return std::unique_ptr<AudioCapture>(std::move(c));
+        });
+    }
+    ~RecordMessageTest() override
+    {
+        setWavNamer(namerBefore);
+        setCaptureFactory(captureBefore);
+    }
+    QString advice() const
+    {
+        return "Se aconseja guardar los mensajes en la carpeta " + QDir::toNativeSeparators(folder.file("VoiceKeyer"));
+    }
+};
+
+TEST_F(RecordMessageTest, TheMessageIsRecordedIntoTheNamedFile)
+{
+    const QString cq = folder.file("VoiceKeyer/CQ.wav");
+    ConfigVoiceWindow cfg(&callButton);
+    cfg.show();
+    auto* record = in<QPushButton>(&cfg, "Command5");
+    // Named without its extension, then again over the first take.
+    for (const double seconds : {2.0, 1.0}) {
+        SCOPED_TRACE(seconds);
+        names << folder.file("VoiceKeyer/CQ");
+        test::click(record);
+        EXPECT_EQ(shown(), QStringList{advice()});
+        EXPECT_EQ(record->text(), "Parar grabación");
+        ASSERT_TRUE(card && card->running());
+        card->produce(seconds);
+        test::click(record);
+        EXPECT_EQ(shown(), QStringList{"Mensaje grabado en " + QDir::toNativeSeparators(cq)});
+        EXPECT_EQ(record->text(), "Grabar mensaje");
+        const test::Decoded d = test::decode(cq);
+        EXPECT_EQ(d.codec, "pcm_s16le");
+        EXPECT_EQ(d.channels, 1);
+        EXPECT_EQ(d.sampleRate, 44100);
+        EXPECT_NEAR(d.seconds, seconds, 0.01);
+        EXPECT_GT(d.peak, 0.45 * 32768);
+    }
+    EXPECT_EQ(QDir(folder.file("VoiceKeyer")).entryList({"*CQ*"}, QDir::Files | QDir::Hidden), QStringList{"CQ.wav"});
+
+    // Closing the window ends the recording with what it has.
+    names << folder.file("VoiceKeyer/Short.WAV");
+    test::click(record);
+    shown();
+    card->produce(0.5);
+    cfg.close();
+    EXPECT_EQ(shown(), QStringList{"Mensaje grabado en " + QDir::toNativeSeparators(folder.file("VoiceKeyer/Short.WAV"))});
+    EXPECT_NEAR(test::decode(folder.file("VoiceKeyer/Short.WAV")).seconds, 0.5, 0.01);
+}
+
+TEST_F(RecordMessageTest, WhatCannotBeRecordedIsTold)
+{
+    const struct {
+        int idioma;
+        QStringList cards;
+        QString name;
+        QString told;
+    } cases[] = {
+        {0, {}, "CQ", "Este ordenador no tiene ninguna entrada de sonido"},
+        {1, {}, "CQ", "Aquest ordinador no té cap entrada de so"},
+        {0, {"Test card"}, "no/such/folder/CQ", "No se puede grabar el mensaje: "},
+        {1, {"Test card"}, "no/such/folder/CQ", "No es pot gravar el missatge: "},
+        {0, {"Test card"}, "", ""},  // the name asked for and not given
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        state().Idioma = c.idioma;
+        cards = c.cards;
+        ConfigVoiceWindow cfg(&callButton);
+        names << (c.name.isEmpty() ? QString() : folder.file("VoiceKeyer/" + c.name));
+        test::click(in(&cfg, "Command5"));
+        const QStringList told = shown();
+        ASSERT_EQ(told.size(), c.told.isEmpty() ? 1 : 2);
+        if (!c.told.isEmpty()) {
+            EXPECT_TRUE(told[1].startsWith(c.told)) << told[1].toStdString();
+        }
+        EXPECT_EQ(in<QPushButton>(&cfg, "Command5")->text(), c.idioma == 0 ? "Grabar mensaje" : "Gravar missatge");
+    }
+    state().Idioma = 0;
+    EXPECT_TRUE(QDir(folder.file("VoiceKeyer")).entryList({"*CQ*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ConfigVoiceTest, TheSettingsButtonStopsTheCallFirst)
