@@ -5,6 +5,7 @@
 #include "station/AudioFileWriter.h"
 #include "station/ContestRecorder.h"
 #include "station/KeyerSettings.h"
+#include "station/PulseInputPorts.h"
 #include "station/RecorderPanel.h"
 #include "station/RecordingRules.h"
 #include "tools/ProgramClock.h"
@@ -491,6 +492,21 @@ TEST_F(RecorderWindowTest, NamesFollowTheProgramClock)
     test::click(ctl("Command8"));
     ASSERT_EQ(recordings().size(), 1);
     EXPECT_TRUE(recordings().first().startsWith(expected.toString("yyyyMMdd") + "_")) << recordings().first().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// With or without a sound server on the machine, a source it does not have
+// has no lines and takes no choice.
+TEST(PulseInputPorts, AnUnknownSourceHasNoLines)
+{
+    const PulseInputPorts::Ports ports = PulseInputPorts::of("kestrelog.no.such.source");
+    EXPECT_TRUE(ports.names.isEmpty());
+    EXPECT_TRUE(ports.descriptions.isEmpty());
+    EXPECT_EQ(ports.active, -1);
+    EXPECT_FALSE(PulseInputPorts::activate("kestrelog.no.such.source", "analog-input-mic"));
 }
 
 }  // namespace

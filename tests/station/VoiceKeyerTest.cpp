@@ -798,6 +798,25 @@ TEST_F(RecordMessageTest, TheMessageIsRecordedIntoTheNamedFile)
     EXPECT_NEAR(test::decode(folder.file("VoiceKeyer/Short.WAV")).seconds, 0.5, 0.01);
 }
 
+TEST_F(RecordMessageTest, RecordingSpeaksCatalan)
+{
+    state().Idioma = 1;
+    const QString cq = folder.file("VoiceKeyer/CQ.wav");
+    ConfigVoiceWindow cfg(&callButton);
+    auto* record = in<QPushButton>(&cfg, "Command5");
+    names << cq;
+    test::click(record);
+    EXPECT_EQ(shown(), QStringList{"S'aconsella guardar els missatges en la carpeta "
+                                   + QDir::toNativeSeparators(folder.file("VoiceKeyer"))});
+    EXPECT_EQ(record->text(), "Aturar gravació");
+    card->produce(0.25);
+    test::click(record);
+    EXPECT_EQ(shown(), QStringList{"Missatge gravat a " + QDir::toNativeSeparators(cq)});
+    EXPECT_EQ(record->text(), "Gravar missatge");
+    state().Idioma = 0;
+    EXPECT_NEAR(test::decode(cq).seconds, 0.25, 0.01);
+}
+
 TEST_F(RecordMessageTest, WhatCannotBeRecordedIsTold)
 {
     const struct {
