@@ -191,7 +191,7 @@ QStringList SyntheticCapture::lines(int device) const
 
 bool SyntheticCapture::chooseLine(int device, int chosen)
 {
-    if (device < 0 || device >= cards.size() || chosen < 0 || chosen >= cardLines.size())
+    if (refuseLines || device < 0 || device >= cards.size() || chosen < 0 || chosen >= cardLines.size())
         return false;
     line = chosen;
     return true;

@@ -92,6 +92,7 @@ public:
     QStringList cards{QStringLiteral("Test card")};
     QList<Line> cardLines;   // the same on every card
     int line = 0;            // the line in use
+    bool refuseLines = false;  // a card that takes no choice of line
     double amplitude = 0.5;  // of full scale, before the volume, without lines
     double frequency = 440;
 

@@ -19,6 +19,8 @@ namespace kx::station {
 // keyer, its calling message and roger beep with their lengths, kept in the
 // row of `Fitxers so`. Each choice enables or disables the log window's
 // call button at once; Ok stores the row, the close box drops the changes.
+// "Grabar mensaje" records a message from the sound input into a WAV file
+// the operator names, until pressed again.
 class ConfigVoiceWindow : public QDialog {
     Q_OBJECT
 public:

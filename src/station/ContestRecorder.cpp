@@ -74,10 +74,16 @@ bool ContestRecorder::StartRecord(int channels, int rate, QString* reason)
             *reason = QStringLiteral("-");
         return false;
     }
-    if (!capture_->lines(DeviceIndex).isEmpty() && !capture_->chooseLine(DeviceIndex, DeviceLineIndex)) {
-        if (reason)
-            *reason = GetDeviceName(DeviceIndex) + QStringLiteral(": ") + GetDeviceLineName(DeviceLineIndex);
-        return false;
+    // The line is set once per choice: a new file of the same recording
+    // never depends on the card taking it again.
+    const std::pair<int, int> line{DeviceIndex, DeviceLineIndex};
+    if (line != lineSet_ && !capture_->lines(DeviceIndex).isEmpty()) {
+        if (!capture_->chooseLine(DeviceIndex, DeviceLineIndex)) {
+            if (reason)
+                *reason = GetDeviceName(DeviceIndex) + QStringLiteral(": ") + GetDeviceLineName(DeviceLineIndex);
+            return false;
+        }
+        lineSet_ = line;
     }
     if (!capture_->start(DeviceIndex, rate, channels, DeviceLineVolume / 100.0)) {
         if (reason)

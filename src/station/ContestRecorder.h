@@ -4,6 +4,7 @@
 #include "station/AudioFileWriter.h"
 
 #include <memory>
+#include <utility>
 
 namespace kx::station {
 
@@ -60,6 +61,7 @@ private:
     int detectSilence_ = 0;
     int silenceLevel_ = 0;
     QString output_;
+    std::pair<int, int> lineSet_{-1, -1};  // card and line last chosen
     int peak_[2] = {0, 0};
 };
 

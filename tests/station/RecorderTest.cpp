@@ -450,16 +450,35 @@ TEST_F(RecorderWindowTest, TheChosenLineIsRecorded)
     EXPECT_EQ(items("Combo4"),
               (QStringList{"Vorbis 44.100 kHz, Stereo", "Vorbis 44.100 kHz, Mono", "Vorbis 22.050 kHz, Mono"}));
     ctl<QComboBox>("Combo2")->setCurrentIndex(1);
+    ctl<QLineEdit>("Text8")->setText("1");
     test::click(ctl("Command9"));
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_EQ(card->line, 1);
     card->produce(3);
+    // A card that stops taking the choice leaves the next file of the
+    // recording alone: the line was set at "Rec".
+    card->refuseLines = true;
+    clock = clock.addSecs(60);
+    fire("Timer2");
+    EXPECT_TRUE(shown().isEmpty());
+    card->produce(2);
     test::click(ctl("Command8"));
-    ASSERT_EQ(recordings(), QStringList{"20240513_142000.OGG"});
-    const Decoded d = decode(mp3("20240513_142000.OGG"));
-    EXPECT_EQ(d.codec, "vorbis");
-    EXPECT_NEAR(d.seconds, 3.0, 0.1);
-    EXPECT_GT(d.peak, 0.5 * 32768);
+    ASSERT_EQ(recordings(), (QStringList{"20240513_142000.OGG", "20240513_142100.OGG"}));
+    for (const auto& [name, seconds] : {std::pair{"20240513_142000.OGG", 3.0}, std::pair{"20240513_142100.OGG", 2.0}}) {
+        SCOPED_TRACE(name);
+        const Decoded d = decode(mp3(name));
+        EXPECT_EQ(d.codec, "vorbis");
+        EXPECT_NEAR(d.seconds, seconds, 0.1);
+        EXPECT_GT(d.peak, 0.5 * 32768);
+    }
+
+    // Choosing a line the card refuses is told, and nothing records.
+    ctl<QComboBox>("Combo2")->setCurrentIndex(0);
+    clock = clock.addSecs(60);
+    test::click(ctl("Command9"));
+    EXPECT_EQ(shown(), QStringList{"No se puede grabar: Test card: Micrófono"});
+    EXPECT_FALSE(ctl("Picture15")->isVisible());
+    EXPECT_EQ(recordings().size(), 2);
 }
 
 TEST_F(RecorderWindowTest, TheTabSpeaksCatalan)
