@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,11 @@ namespace kx {
 // A window not shown yet is placed again when it first shows, through the
 // frame it has by then.
 void CentrarForm(QWidget* F);
+
+// On a screen wider than 12500 twips the window takes its designed size and
+// is centred (CentrarForm); on a narrower one it opens maximised, inside the
+// frame or on its own.
+void sizeOrMaximise(QWidget* window, QSize designed);
 
 // Widens a dialog or message box, as far as the screen allows, so that the
 // title bar shows its whole title rather than an elided one.

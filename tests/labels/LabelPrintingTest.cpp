@@ -1,5 +1,7 @@
 #include "labels/LabelPrinting.h"
 
+#include "LabelFields.h"
+
 #include "printing/MmPrinter.h"
 #include "support/ContestBuilder.h"
 #include "support/PdfText.h"
@@ -94,19 +96,7 @@ protected:
         caption.text = QStringLiteral("QSL");
         caption.x = 532;
         caption.y = 1064;
-        QList<LabelElement> fields;
-        for (int slot = 1; slot <= 2; ++slot) {
-            LabelElement call;
-            call.kind = LabelKind::Field;
-            call.field = QStringLiteral("Indicatiu");
-            call.slot = slot;
-            call.x = 532;
-            call.y = 1064 + slot * 300;
-            LabelElement hora = call;
-            hora.field = QStringLiteral("Hora");
-            hora.x = 2000;
-            fields << call << hora;
-        }
+        const QList<LabelElement> fields = callAndTimeOfTwoSlots();
         LabelElement box;
         box.kind = LabelKind::Box;
         box.x = 300;
