@@ -500,10 +500,8 @@ void opensOnList(QAbstractItemView* list)
     const QAbstractItemModel* model = list->model();
     if (!model || list->currentIndex().isValid() || model->rowCount(list->rootIndex()) == 0)
         return;
-    // A list that takes several rows leaves the choosing to the operator.
-    const bool one = list->selectionMode() == QAbstractItemView::SingleSelection;
-    list->selectionModel()->setCurrentIndex(model->index(0, 0, list->rootIndex()),
-                                            one ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    // The choosing is the operator's: the arrows or Space choose a row.
+    list->selectionModel()->setCurrentIndex(model->index(0, 0, list->rootIndex()), QItemSelectionModel::NoUpdate);
 }
 
 QLabel* headingLabel(QWidget* parent, const QString& text)

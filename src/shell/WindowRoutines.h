@@ -64,8 +64,8 @@ void tabReachesToolBar(QToolBar* bar);
 void tabJoinsFrameToolBar(QWidget* window, QToolBar* bar);
 
 // A window whose list stands under sort buttons opens on the list, its
-// first row current (and chosen where the list chooses one row at a time),
-// so that Enter takes a row rather than sorting the list again.
+// first row current and nothing chosen: the arrows or Space choose a row,
+// and Enter then takes it rather than sorting the list again.
 void opensOnList(QAbstractItemView* list);
 
 // A window's heading: label `Label1`, larger and bold, centred, its text

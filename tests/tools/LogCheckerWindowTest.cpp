@@ -116,7 +116,13 @@ TEST_F(LogCheckerWindowTest, TheChooserListsContestsAndOpensTheCheckerOnTheOneTa
     };
     EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bravo").leftJustified(60) + "06/09/25");
-    EXPECT_TRUE(ok->isEnabled());  // the window opens with its first contest chosen
+    // The window opens on its first contest, none chosen; Space chooses it.
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(ok->isEnabled());
+    pressKey(list, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(list->item(0)->isSelected());
 
     clickAt(child<QPushButton>(chooser, "Command2"));
     EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
