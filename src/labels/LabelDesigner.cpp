@@ -271,7 +271,7 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     // Ends the whole program at once: nothing is stored, no window's closing steps run.
     connect(command5, &QPushButton::clicked, this, [] { QCoreApplication::exit(0); });
 
-    resize(800, 503);
+    sizeOrMaximise(this, QSize(800, 503));
     // Esc leaves as the frame's close does.
     onEscape(this, [this] { MainWindow::closeChild(this); });
     applyWindowTexts(this);

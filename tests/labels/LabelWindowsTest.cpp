@@ -21,6 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -502,6 +504,22 @@ TEST_F(LabelWindowsTest, TheFirstLabelAndTheDesignerByKeys)
     EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget(), des);
     EXPECT_TRUE(des->isAncestorOf(QApplication::focusWidget()))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+}
+
+// On a screen of 12500 twips or less the three label windows open maximised.
+TEST_F(LabelWindowsTest, TheLabelWindowsOpenMaximisedOnASmallScreen)
+{
+    ASSERT_LE(QGuiApplication::primaryScreen()->geometry().width() * 15, 12500);
+    for (const QString& name : {LabelWindow::Name, LabelDesigner::Name, SheetSizeWindow::Name}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* w = main.showWindow(name);
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isMaximized());
+    }
+    main.mdiArea()->closeAllSubWindows();
 }
 
 TEST_F(LabelWindowsTest, EscIsSalir)
