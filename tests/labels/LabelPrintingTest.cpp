@@ -47,11 +47,13 @@ TEST(LabelPlan, CellsAndSheets)
         bool sameCall;
         int startCell;
         int lastSheet, lastRow, lastColumn, lastSlot;
+        LabelGrouping grouping = LabelGrouping::ByStation;
     } cases[] = {
         {"five QSOs of one station, two a label", 2, 5, true, 1, 1, 1, 3, 1},
         {"one QSO a label", 1, 3, true, 1, 1, 1, 3, 1},
         {"25 labels from cell 5", 1, 25, false, 5, 2, 2, 2, 1},
         {"the last cell", 1, 2, false, 24, 2, 1, 1, 1},
+        {"five QSOs of one station, unshared", 2, 5, true, 1, 1, 2, 2, 1, LabelGrouping::ByQso},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +62,7 @@ TEST(LabelPlan, CellsAndSheets)
         QList<LabelQso> qsos;
         for (int i = 0; i < c.qsos; ++i)
             qsos << LabelQso{i + 1, c.sameCall ? QStringLiteral("EA3A") : QStringLiteral("EA3A%1").arg(QChar('A' + i))};
-        const QList<LabelPlace> plan = planLabels(qsos, sheet, c.startCell);
+        const QList<LabelPlace> plan = planLabels(qsos, sheet, c.startCell, c.grouping);
         ASSERT_EQ(plan.size(), c.qsos);
         EXPECT_EQ(plan.first().row, labelgeometry::cellRow(sheet, c.startCell));
         EXPECT_EQ(plan.last().sheet, c.lastSheet);
