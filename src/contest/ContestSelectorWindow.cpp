@@ -76,14 +76,9 @@ ContestSelectorWindow::ContestSelectorWindow(Kind kind, QWidget* parent)
 
     connect(command1, &QPushButton::clicked, this, [this] { fill(clickSortByName(nameDirection_), true); });
     connect(command2, &QPushButton::clicked, this, [this] { fill(clickSortByDate(dateDirection_), true); });
-    // A row chosen by the arrow keys is chosen as by a click.
-    connect(list_, &QListWidget::itemClicked, this, &ContestSelectorWindow::choose);
-    connect(list_, &QListWidget::currentItemChanged, this, &ContestSelectorWindow::choose);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
-        if (!list_->currentItem() || list_->currentItem()->text().isEmpty())
-            return;
-        act();
-    });
+    // A row is chosen by a click, by the arrow keys or by Space.
+    connect(list_, &QListWidget::itemSelectionChanged, this, &ContestSelectorWindow::choose);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &ContestSelectorWindow::act);
     connect(command3_, &QPushButton::clicked, this, &ContestSelectorWindow::act);
     connect(command5, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
     onEscape(this, [command5] { command5->click(); });
@@ -128,17 +123,20 @@ void ContestSelectorWindow::fill(ContestOrder order, bool keepWhenEmpty)
     }
 }
 
+QListWidgetItem* ContestSelectorWindow::chosen() const
+{
+    const QList<QListWidgetItem*> items = list_->selectedItems();
+    return items.isEmpty() || items.first()->text().isEmpty() ? nullptr : items.first();
+}
+
 void ContestSelectorWindow::choose()
 {
-    const QListWidgetItem* item = list_->currentItem();
-    if (item && !item->text().isEmpty())
-        command3_->setEnabled(true);
+    command3_->setEnabled(chosen() != nullptr);
 }
 
 void ContestSelectorWindow::act()
 {
-    const QListWidgetItem* item = list_->currentItem();
-    if (!item || item->text().isEmpty())
+    if (!chosen())
         return;
     if (kind_ == Kind::Open)
         openChosen();
@@ -150,14 +148,14 @@ void ContestSelectorWindow::openChosen()
 {
     ProgramState& s = state();
     s.ModeConcurs = QStringLiteral("MODIF");
-    s.ConcursActual = list_->currentItem()->data(Qt::UserRole).toInt();
+    s.ConcursActual = chosen()->data(Qt::UserRole).toInt();
     MainWindow::closeChild(this);
     openWizard();
 }
 
 void ContestSelectorWindow::deleteChosen()
 {
-    const QListWidgetItem* item = list_->currentItem();
+    const QListWidgetItem* item = chosen();
     const QString name = deletionName(item->text());
     if (!ask(this, QStringLiteral("¿ Seguro de borrar el concurso '") + name + QStringLiteral("' ?"),
              QStringLiteral("Segur d'esborrar el concurs '") + name + QStringLiteral("' ?"),

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace kx {
@@ -30,6 +31,8 @@ private:
     void load();
     void fill(ContestOrder order, bool keepWhenEmpty);
     void choose();
+    // The contest chosen in the list, if any.
+    QListWidgetItem* chosen() const;
     void openChosen();
     void deleteChosen();
     void act();

@@ -31,7 +31,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -207,14 +206,8 @@ DossierWindow::DossierWindow(QWidget* parent) : QWidget(parent)
     connect(exit_, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
     onEscape(this, [this] { exit_->click(); });
 
-    // 11775 x 7740 twips where the screen is wide enough, else maximised.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || screen->geometry().width() * 15 > 12500) {
-        resize(785, 516);
-        CentrarForm(this);
-    } else {
-        setWindowState(Qt::WindowMaximized);
-    }
+    // 11775 x 7740 twips.
+    sizeOrMaximise(this, QSize(785, 516));
 
     const Database db = dossier::contestDb();
     const int contest = state().ConcursActual;

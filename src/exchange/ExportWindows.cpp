@@ -568,10 +568,6 @@ void ExportChooser::buttonClick(const QString& key)
 void registerExportWindows()
 {
     MainWindow::registerWindow(ExportChooser::Name, []() -> QWidget* { return new ExportChooser; });
-    registerCommand(QStringLiteral("EXPORTAR"), [] {
-        if (showNamedWindow(ExportChooser::Name) && MainWindow::instance())
-            MainWindow::instance()->mainToolBar()->setVisible(false);
-    });
 }
 
 }  // namespace kx

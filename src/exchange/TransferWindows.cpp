@@ -9,7 +9,6 @@
 #include "shell/WindowRoutines.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,9 +49,8 @@ TransferImportWindow::TransferImportWindow(QWidget* parent) : QWidget(parent)
     auto* top = new QHBoxLayout;
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    const QString logo = QFileInfo(QStringLiteral("KXLogo.gif")).absoluteFilePath();
-    if (QFileInfo::exists(logo))
-        image->setPixmap(QPixmap(logo));
+    if (ProgramFolder::exists(QStringLiteral("KXLogo.gif")))
+        image->setPixmap(QPixmap(ProgramFolder::file(QStringLiteral("KXLogo.gif"))));
     top->addWidget(image);
     top->addWidget(headingLabel(this, windowTitle()), 1);
     v->addLayout(top);

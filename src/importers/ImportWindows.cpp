@@ -5,6 +5,7 @@
 #include "importers/Tcc.h"
 #include "importers/UreLoc.h"
 #include "schema/Database.h"
+#include "schema/ProgramFolder.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -39,6 +41,9 @@ ImportChooser::ImportChooser(QWidget* parent) : QWidget(parent)
     setObjectName(Name);
     setWindowTitle(QStringLiteral("Importar desde otros programas"));
     resize(721, 444);
+    CentrarForm(this);
+    if (MainWindow* m = MainWindow::instance())
+        m->background()->hide();
     auto* v = new QVBoxLayout(this);
     v->addWidget(headingLabel(this, QStringLiteral("Importar ficheros de otros programas")));
     auto* frame = new QGroupBox(QStringLiteral("Seleccione programa orígen"), this);
@@ -108,7 +113,6 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
 {
     setObjectName(name);
     setWindowTitle(caption);
-    resize(800, 503);
     auto* h = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* label1 = new QLabel(prompt, this);
@@ -127,6 +131,9 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
     h->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
+    image1_ = new QLabel(this);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    right->addWidget(image1_, 0, Qt::AlignRight);
     auto* frame3 = new QGroupBox(QStringLiteral("Listado de concursos encontrados"), this);
     frame3->setObjectName(QStringLiteral("Frame3"));
     auto* fl = new QVBoxLayout(frame3);
@@ -177,8 +184,11 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
     });
 }
 
-void ImportFolderWindow::start(const QString& defaultFolder)
+void ImportFolderWindow::start(const QString& defaultFolder, QSize designed, const QString& logo)
 {
+    sizeOrMaximise(this, designed);
+    if (ProgramFolder::exists(logo))
+        image1_->setPixmap(QPixmap(ProgramFolder::file(logo)));
     applyWindowTexts(this);
     const QString home = QDir::homePath();
     const QString preferred = home + u'/' + defaultFolder;
@@ -284,7 +294,7 @@ TacImportWindow::TacImportWindow(QWidget* parent)
     label3->setObjectName(QStringLiteral("Label3"));
     label3->setWordWrap(true);
     sideLayout()->addWidget(label3);
-    start(QStringLiteral("TacLog"));
+    start(QStringLiteral("TacLog"), QSize(800, 503), QStringLiteral("TACLOG.ICO"));
 }
 
 QList<QPair<QString, QString>> TacImportWindow::listContests(const QString& folder)
@@ -325,7 +335,7 @@ UreImportWindow::UreImportWindow(QWidget* parent)
     label3->setObjectName(QStringLiteral("Label3"));
     sideLayout()->addWidget(label3);
     afterImport_ = AfterImport::UntickAll;
-    start(QStringLiteral("URELOC"));
+    start(QStringLiteral("URELOC"), QSize(785, 511), QStringLiteral("URELOGO.BMP"));
 }
 
 QList<QPair<QString, QString>> UreImportWindow::listContests(const QString& folder)
@@ -382,7 +392,7 @@ TccImportWindow::TccImportWindow(QWidget* parent)
             break;
         }
     }
-    start(preferred);
+    start(preferred, QSize(800, 503), QStringLiteral("XQ5BNL.BMP"));
 }
 
 QList<QPair<QString, QString>> TccImportWindow::listContests(const QString& folder)

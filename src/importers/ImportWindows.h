@@ -52,7 +52,10 @@ protected:
     // What the user is told once the ticked contests are done: `imported`
     // of them went in (the skipped ones were named already).
     virtual void closingMessages(int imported);
-    void start(const QString& defaultFolder);
+    // Sizes the window (its designed size, or maximised on a small screen),
+    // shows the program's logo file when the program folder holds it, and
+    // lists the default folder.
+    void start(const QString& defaultFolder, QSize designed, const QString& logo);
     QLayout* sideLayout() const { return side_; }
     QProgressBar* progress_ = nullptr;
     // What happens to the ticks once an import is done.
@@ -69,6 +72,7 @@ private:
     QListWidget* list1_ = nullptr;
     QPushButton* command3_ = nullptr;
     QLabel* label4_ = nullptr;
+    QLabel* image1_ = nullptr;
 };
 
 // The TACLog import window.

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -255,7 +256,10 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     side->addWidget(command2, 2, 0, 1, 2);
     side->addWidget(command4_, 3, 0, 1, 2);
     side->addWidget(command1, 4, 0, 1, 2);
-    for (QPushButton* b : {command1, command2, command4_})
+    auto* command5 = new QPushButton(QStringLiteral("Command5"), this);
+    command5->setObjectName(QStringLiteral("Command5"));
+    side->addWidget(command5, 5, 0, 1, 2);
+    for (QPushButton* b : {command1, command2, command4_, command5})
         b->setAutoDefault(false);
     bottom->addLayout(side);
     grid->addLayout(bottom, 5, 0, 1, 2);
@@ -264,8 +268,10 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     connect(command1, &QPushButton::clicked, this, &LabelDesigner::ok);
     connect(command2, &QPushButton::clicked, this, &LabelDesigner::sheetSize);
     connect(command4_, &QPushButton::clicked, this, &LabelDesigner::restore);
+    // Ends the whole program at once: nothing is stored, no window's closing steps run.
+    connect(command5, &QPushButton::clicked, this, [] { QCoreApplication::exit(0); });
 
-    resize(800, 503);
+    sizeOrMaximise(this, QSize(800, 503));
     // Esc leaves as the frame's close does.
     onEscape(this, [this] { MainWindow::closeChild(this); });
     applyWindowTexts(this);
@@ -275,6 +281,8 @@ LabelDesigner::LabelDesigner(QWidget* parent) : QWidget(parent), model_(measureL
     PosarTabStrips();
     DibuixarEtiqueta();
     MostrarTabStrip();
+    // Opened by Enter as by a click, the window takes the keys that follow.
+    text1_->setFocus(Qt::OtherFocusReason);
 }
 
 void LabelDesigner::showToolbar()

@@ -10,7 +10,8 @@
 
 namespace kx {
 
-QList<LabelPlace> planLabels(const QList<LabelQso>& qsos, const LabelSheet& sheet, int startCell)
+QList<LabelPlace> planLabels(const QList<LabelQso>& qsos, const LabelSheet& sheet, int startCell,
+                             LabelGrouping grouping)
 {
     QList<int> order;
     QStringList calls;
@@ -21,7 +22,7 @@ QList<LabelPlace> planLabels(const QList<LabelQso>& qsos, const LabelSheet& shee
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return calls[a] < calls[b]; });
 
     QList<LabelPlace> out;
-    const int perLabel = std::max(1, sheet.numQsos);
+    const int perLabel = grouping == LabelGrouping::ByStation ? std::max(1, sheet.numQsos) : 1;
     int row = labelgeometry::cellRow(sheet, startCell);
     int column = labelgeometry::cellColumn(sheet, startCell);
     int page = 1;
@@ -141,12 +142,12 @@ void printElement(MmPrinter& p, const LabelSheet& sheet, const LabelElement& e, 
 }  // namespace
 
 LabelPrintResult printLabels(const Database& db, const QList<LabelQso>& qsos, int startCell,
-                             std::shared_ptr<PrintOutput> output, const QDate& today)
+                             std::shared_ptr<PrintOutput> output, const QDate& today, LabelGrouping grouping)
 {
     LabelPrintResult result;
     const LabelSheet sheet = labeldesign::readSheet(db);
     const QList<LabelElement> elements = labeldesign::readElements(db, sheet.codi, true);
-    const QList<LabelPlace> places = planLabels(qsos, sheet, startCell);
+    const QList<LabelPlace> places = planLabels(qsos, sheet, startCell, grouping);
     try {
         if (sheet.margeBuit && !elements.isEmpty())
             labeldesign::fillEmptyMargin(db);

@@ -27,11 +27,17 @@ struct LabelPlace {
     int slot = 1;
 };
 
+// Whether one station's QSOs share its labels ("Una etiqueta por
+// corresponsal") or each QSO gets a label of its own. A label never holds
+// QSOs of two stations.
+enum class LabelGrouping { ByStation, ByQso };
+
 // The labels in callsign order (a stable sort by the cleaned, reduced
-// callsign, so one station's QSOs keep their screen order): QSOs of one
-// station share a label up to the sheet's QSOs per label; the first label
-// goes into cell startCell, later sheets start at cell 1.
-QList<LabelPlace> planLabels(const QList<LabelQso>& qsos, const LabelSheet& sheet, int startCell);
+// callsign, so one station's QSOs keep their screen order): grouped by
+// station, QSOs of one station share a label up to the sheet's QSOs per
+// label; the first label goes into cell startCell, later sheets start at cell 1.
+QList<LabelPlace> planLabels(const QList<LabelQso>& qsos, const LabelSheet& sheet, int startCell,
+                             LabelGrouping grouping = LabelGrouping::ByStation);
 
 struct LabelPrintResult {
     bool printed = false;
@@ -42,7 +48,8 @@ struct LabelPrintResult {
 // portrait sheets, and only when the whole job has ended well stamps every
 // printed QSO's `ENVIO QSL` with `today`.
 LabelPrintResult printLabels(const Database& db, const QList<LabelQso>& qsos, int startCell,
-                             std::shared_ptr<PrintOutput> output, const QDate& today);
+                             std::shared_ptr<PrintOutput> output, const QDate& today,
+                             LabelGrouping grouping = LabelGrouping::ByStation);
 
 // The stored sheet of labels against the paper an output prints on, in mm
 // (portrait): what does not fit would be left off the paper.

@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -30,7 +31,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kx {
 
@@ -74,6 +77,36 @@ void setCellColour(QFrame* cell, const QColor& colour)
     p.setColor(QPalette::Window, colour);
     cell->setPalette(p);
 }
+
+// The sheet map takes the focus by Tab, so the first label can be chosen
+// without the mouse; `key` moves the choice and says whether it took the key.
+class SheetMap : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<bool(int key)> key;
+    std::function<void()> focusChanged;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->modifiers() == Qt::NoModifier && key && key(event->key()))
+            event->accept();
+        else
+            QFrame::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QFrame::focusInEvent(event);
+        if (focusChanged)
+            focusChanged();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QFrame::focusOutEvent(event);
+        if (focusChanged)
+            focusChanged();
+    }
+};
 
 }  // namespace
 
@@ -194,14 +227,20 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
     auto* frame1 = new QGroupBox(this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     auto* f1 = new QVBoxLayout(frame1);
-    auto* check1 = new QCheckBox(QStringLiteral("Una etiqueta por corresponsal"), frame1);
-    check1->setObjectName(QStringLiteral("Check1"));
-    f1->addWidget(check1);
+    check1_ = new QCheckBox(QStringLiteral("Una etiqueta por corresponsal"), frame1);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    // Ticked, a station's QSOs share its labels, as the printing has always done.
+    check1_->setChecked(true);
+    f1->addWidget(check1_);
     side->addWidget(frame1);
     auto* label2 = new QLabel(QStringLiteral("Etiqueta inicial"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     side->addWidget(label2, 0, Qt::AlignHCenter);
-    picture1_ = new QFrame(this);
+    auto* map = new SheetMap(this);
+    map->setFocusPolicy(Qt::StrongFocus);
+    map->key = [this](int key) { return moveFirstCell(key); };
+    map->focusChanged = [this] { markFirstCell(); };
+    picture1_ = map;
     picture1_->setObjectName(QStringLiteral("Picture1"));
     picture1_->setFixedSize(1570 / 15 * 3 / 2, 2220 / 15 * 3 / 2);  // the proportions of A4
     picture1_->setAutoFillBackground(true);
@@ -227,8 +266,7 @@ LabelWindow::LabelWindow(QWidget* parent) : QWidget(parent)
     connect(command5, &QPushButton::clicked, this, &LabelWindow::leave);
     onEscape(this, [command5] { command5->click(); });
 
-    resize(820, 520);
-    CentrarForm(this);
+    sizeOrMaximise(this, QSize(820, 520));
     const Database db = contestDb();
     if (!search_) {
         order_ = QStringLiteral("[DATA],[HORA]");
@@ -337,7 +375,34 @@ void LabelWindow::MostrarEtiqueta()
         cell->show();
         cells_ << cell;
     }
+    columns_ = std::max(1, sheet.costat);
     firstCell_ = 1;
+    markFirstCell();
+}
+
+bool LabelWindow::moveFirstCell(int key)
+{
+    const int last = int(cells_.size());
+    int n = firstCell_;
+    switch (key) {
+    case Qt::Key_Left: n -= 1; break;
+    case Qt::Key_Right: n += 1; break;
+    case Qt::Key_Up: n -= columns_; break;
+    case Qt::Key_Down: n += columns_; break;
+    case Qt::Key_Home: n = 1; break;
+    case Qt::Key_End: n = last; break;
+    default: return false;
+    }
+    if (n >= 1 && n <= last)
+        chooseCell(n);
+    return true;
+}
+
+// The chosen cell wears a heavier frame while the map has the focus.
+void LabelWindow::markFirstCell()
+{
+    for (int n = 1; n <= cells_.size(); ++n)
+        cells_[n - 1]->setLineWidth(n == firstCell_ && picture1_->hasFocus() ? 3 : 1);
 }
 
 void LabelWindow::chooseCell(int n)
@@ -348,6 +413,7 @@ void LabelWindow::chooseCell(int n)
         setCellColour(c, Qt::white);
     setCellColour(cells_[n - 1], QColor(255, 255, 0));
     firstCell_ = n;
+    markFirstCell();
 }
 
 bool LabelWindow::eventFilter(QObject* watched, QEvent* event)
@@ -419,7 +485,8 @@ void LabelWindow::print()
             return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LabelPrintResult r = printLabels(db, qsos, firstCell_, output, QDate::currentDate());
+    const LabelPrintResult r = printLabels(db, qsos, firstCell_, output, QDate::currentDate(),
+                                             check1_->isChecked() ? LabelGrouping::ByStation : LabelGrouping::ByQso);
     QApplication::restoreOverrideCursor();
     if (!r.printed) {
         say(this, MsgIcon::Critical,

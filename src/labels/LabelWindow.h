@@ -45,6 +45,8 @@ protected:
 
 private:
     void sortBy(const QString& ascending, const QString& descending);
+    bool moveFirstCell(int key);
+    void markFirstCell();
     void leave();
 
     bool search_ = false;
@@ -54,10 +56,12 @@ private:
     QLabel* label3_ = nullptr;
     QListWidget* combo1_ = nullptr;
     QRadioButton* option_[3] = {};
+    QCheckBox* check1_ = nullptr;
     QListWidget* list1_ = nullptr;
     QFrame* picture1_ = nullptr;
     QList<QFrame*> cells_;
     int firstCell_ = 1;
+    int columns_ = 1;
 };
 
 // Registers `Etis`, the label designer `DesQSL` and the sheet size window `MidaEtis`.

@@ -111,6 +111,7 @@ SheetSizeWindow::SheetSizeWindow(QWidget* parent) : QWidget(parent)
     connect(command1, &QPushButton::clicked, this, &SheetSizeWindow::preview);
     connect(command4, &QPushButton::clicked, this, &SheetSizeWindow::store);
     onEscape(this, [command4] { command4->click(); });
+    sizeOrMaximise(this, QSize(793, 510));  // 11900 x 7650 twips
 
     const Database db = Database::open(QStringLiteral("Contest.mdb"));
     labeldesign::fillEmptyMargin(db);

@@ -107,30 +107,62 @@ void placeForm(QWidget* F)
     moved->move(at);
 }
 
-// A form centred while it is being built has no frame yet, and the MDI area
-// would then put the frame by a rule of its own: the form is placed again,
-// through its frame, when it is first shown.
-class PlaceOnShow : public QObject {
+// Runs `act` on the form when it is first shown: a form being built has no
+// frame yet.
+class OnFirstShow : public QObject {
 public:
-    explicit PlaceOnShow(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+    OnFirstShow(QWidget* form, std::function<void(QWidget*)> act) : QObject(form), act_(std::move(act))
+    {
+        form->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show) {
             watched->removeEventFilter(this);
-            placeForm(static_cast<QWidget*>(watched));
+            act_(static_cast<QWidget*>(watched));
             deleteLater();
         }
         return false;
     }
+
+private:
+    std::function<void(QWidget*)> act_;
 };
+
+void maximise(QWidget* window)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && sub->widget() == window)
+        sub->showMaximized();
+    else
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
 
 }  // namespace
 
 void CentrarForm(QWidget* F)
 {
     placeForm(F);
+    // Else the MDI area would put the frame by a rule of its own.
     if (!F->isVisible())
-        new PlaceOnShow(F);
+        new OnFirstShow(F, placeForm);
+}
+
+void sizeOrMaximise(QWidget* window, QSize designed)
+{
+    constexpr int kTwipsPerPixel = 15;
+    constexpr int kWideScreen = 12500;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen || screen->geometry().width() * kTwipsPerPixel > kWideScreen) {
+        window->resize(designed);
+        CentrarForm(window);
+        return;
+    }
+    window->resize(designed);  // the size it takes when the operator restores it
+    if (window->isVisible())
+        maximise(window);
+    else
+        // Once the frame it shows in has finished showing.
+        new OnFirstShow(window, [](QWidget* w) { QTimer::singleShot(0, w, [w] { maximise(w); }); });
 }
 
 namespace {
@@ -468,10 +500,8 @@ void opensOnList(QAbstractItemView* list)
     const QAbstractItemModel* model = list->model();
     if (!model || list->currentIndex().isValid() || model->rowCount(list->rootIndex()) == 0)
         return;
-    // A list that takes several rows leaves the choosing to the operator.
-    const bool one = list->selectionMode() == QAbstractItemView::SingleSelection;
-    list->selectionModel()->setCurrentIndex(model->index(0, 0, list->rootIndex()),
-                                            one ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    // The choosing is the operator's: the arrows or Space choose a row.
+    list->selectionModel()->setCurrentIndex(model->index(0, 0, list->rootIndex()), QItemSelectionModel::NoUpdate);
 }
 
 QLabel* headingLabel(QWidget* parent, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,11 @@ namespace kx {
 // A window not shown yet is placed again when it first shows, through the
 // frame it has by then.
 void CentrarForm(QWidget* F);
+
+// On a screen wider than 12500 twips the window takes its designed size and
+// is centred (CentrarForm); on a narrower one it opens maximised, inside the
+// frame or on its own.
+void sizeOrMaximise(QWidget* window, QSize designed);
 
 // Widens a dialog or message box, as far as the screen allows, so that the
 // title bar shows its whole title rather than an elided one.
@@ -58,8 +64,8 @@ void tabReachesToolBar(QToolBar* bar);
 void tabJoinsFrameToolBar(QWidget* window, QToolBar* bar);
 
 // A window whose list stands under sort buttons opens on the list, its
-// first row current (and chosen where the list chooses one row at a time),
-// so that Enter takes a row rather than sorting the list again.
+// first row current and nothing chosen: the arrows or Space choose a row,
+// and Enter then takes it rather than sorting the list again.
 void opensOnList(QAbstractItemView* list);
 
 // A window's heading: label `Label1`, larger and bold, centred, its text

@@ -17,8 +17,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -182,9 +185,19 @@ void LogCheckerWindow::build()
                                       "todos los QSOs que tenga introducidos en su Kestrelog. Por ello, cuántos más "
                                       "concursos tenga introducidos en su Kestrelog, más fiable será este proceso")),
                  8, 0, 1, 2);
+    auto* line1 = new QFrame(this);
+    line1->setObjectName(QStringLiteral("Line1"));
+    line1->setFrameShape(QFrame::HLine);
+    line1->setFrameShadow(QFrame::Sunken);
+    g->addWidget(line1, 9, 0, 1, 2);
+    auto* image1 = new QLabel(this);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setPixmap(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView))
+                          .pixmap(32, 32));
+    g->addWidget(image1, 10, 0, Qt::AlignLeft);
     auto* command5 = new QPushButton(QStringLiteral("Salir"), this);
     command5->setObjectName(QStringLiteral("Command5"));
-    g->addWidget(command5, 9, 1, Qt::AlignRight);
+    g->addWidget(command5, 10, 1, Qt::AlignRight);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

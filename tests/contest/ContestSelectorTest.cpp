@@ -155,7 +155,7 @@ TEST_F(ContestSelectorTest, SelectorSortsAndOpensTheChosenContestInTheWizard)
     auto* list = w->findChild<QListWidget*>("List1");
     auto* ok = w->findChild<QPushButton*>("Command3");
     EXPECT_EQ(lines(list), QStringList({"Alfa", "Bravo", "Charlie"}));
-    EXPECT_TRUE(ok->isEnabled());  // the window opens with its first contest chosen
+    EXPECT_FALSE(ok->isEnabled());  // the window opens with nothing chosen
     w->findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(lines(list), QStringList({"Alfa", "Bravo", "Charlie"}));
     w->findChild<QPushButton*>("Command1")->click();
@@ -185,6 +185,73 @@ TEST_F(ContestSelectorTest, SelectorSortsAndOpensTheChosenContestInTheWizard)
     state().ModeConcurs = QStringLiteral("FINAL");
     wizard->close();
     settle();
+}
+
+// Both selectors open on the list, its first row current and nothing
+// chosen, "Ok" or "Borrar" disabled; the arrows and Space choose, and then
+// Enter opens (in the selector) or Tab and Enter reach "Borrar".
+TEST_F(ContestSelectorTest, ArrowsAndSpaceChooseAContest)
+{
+    registerContestWindows();
+    MainWindow main;
+    main.resize(1200, 900);
+    main.show();
+    const auto key = [](int k) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(at, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QApplication::sendEvent(at, &release);
+        settle();
+    };
+    const struct {
+        const char* item;
+        const char* window;
+    } selectors[] = {{"M_Abrir", "SelContest"}, {"M_Borrar", "BorraContest"}};
+    for (const auto& sel : selectors) {
+        SCOPED_TRACE(sel.window);
+        main.menuItem(QString::fromLatin1(sel.item))->trigger();
+        settle();
+        QWidget* w = main.openWindow(QString::fromLatin1(sel.window));
+        ASSERT_NE(w, nullptr);
+        auto* list = w->findChild<QListWidget*>("List1");
+        auto* command3 = w->findChild<QPushButton*>("Command3");
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_FALSE(command3->isEnabled());
+        key(Qt::Key_Return);  // nothing chosen: nothing happens
+        EXPECT_EQ(main.openWindow(QString::fromLatin1(sel.window)), w);
+        EXPECT_TRUE(sink.shown.isEmpty());
+
+        key(Qt::Key_Space);
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems().first(), list->item(0));
+        EXPECT_TRUE(command3->isEnabled());
+        key(Qt::Key_Down);
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems().first(), list->item(1));
+        EXPECT_TRUE(command3->isEnabled());
+        const int bravo = list->item(1)->data(Qt::UserRole).toInt();
+        if (QString::fromLatin1(sel.window) == QLatin1String("SelContest")) {
+            key(Qt::Key_Return);
+            EXPECT_EQ(main.openWindow(QStringLiteral("SelContest")), nullptr);
+            EXPECT_EQ(state().ConcursActual, bravo);
+            ASSERT_NE(main.openWindow(QStringLiteral("DGen")), nullptr);
+            state().ModeConcurs = QStringLiteral("FINAL");
+            main.closeWindow(QStringLiteral("DGen"));
+        } else {
+            key(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), command3);
+            sink.answers = {MsgAnswer::No};
+            key(Qt::Key_Return);
+            ASSERT_EQ(sink.shown.size(), 1);
+            EXPECT_EQ(sink.shown.at(0).box.text, "¿ Seguro de borrar el concurso 'Bravo' ?");
+            main.closeWindow(QString::fromLatin1(sel.window));
+        }
+        settle();
+    }
 }
 
 // "Abrir concurso", a contest, then the wizard's "Cancelar" answered Yes in the

@@ -402,10 +402,17 @@ TEST_F(ExportWindowsTest, HubOpensTheChooserWhichOpensEachFormat)
     auto* hub = qobject_cast<ContestHub*>(openContestHub(&main));
     ASSERT_NE(hub, nullptr);
     settle();
+    // The main window has no export button: the hub's is the way in, and it
+    // leaves the main toolbar as it is.
+    EXPECT_EQ(MainWindow::button(main.mainToolBar(), QStringLiteral("EXPORTAR")), nullptr);
+    EXPECT_FALSE(runCommand(QStringLiteral("EXPORTAR")));
+    EXPECT_EQ(main.openWindow(ExportChooser::Name), nullptr);
+    const bool toolbarShown = main.mainToolBar()->isVisibleTo(&main);
     hub->button("EXPORTAR")->trigger();
     settle();
     auto* chooser = qobject_cast<ExportChooser*>(main.openWindow(ExportChooser::Name));
     ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(main.mainToolBar()->isVisibleTo(&main), toolbarShown);
     EXPECT_EQ(child<QLabel>(chooser, "Label1")->text(), "Concurso de Prueba V-UHF");
     EXPECT_TRUE(child<QLabel>(chooser, "Image1")->isHidden());
 

@@ -193,6 +193,22 @@ TEST(TransferImportWindow, TickedContestsAreCopiedAndUnticked)
     EXPECT_EQ(w.list()->count(), 2);
 }
 
+// The logo is the program folder's "KXLogo.gif", whatever folder the program
+// was started from.
+TEST(TransferImportWindow, ShowsTheLogoOfTheProgramFolder)
+{
+    FixtureContest f;
+    QFile gif(f.folder.file(QStringLiteral("kxlogo.GIF")));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    // A 1x1 GIF.
+    gif.write(QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b"));
+    gif.close();
+    TransferImportWindow w;
+    const auto* image1 = w.findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(image1, nullptr);
+    EXPECT_EQ(image1->pixmap().size(), QSize(1, 1));
+}
+
 // A transfer file carries tables only: one whose schema would run its own
 // SQL on this program's connection is refused by name before it is read.
 TEST(TransferImportWindow, AFileThatWouldRunItsOwnSqlIsRefusedByName)

@@ -15,7 +15,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -292,4 +296,73 @@ TEST(ImportChooser, SalirGivesTheMainToolbarBack)
     press(toolbar, "OBRIR");
     EXPECT_NE(main.openWindow(QStringLiteral("SelContest")), nullptr);
     main.mdiArea()->closeAllSubWindows();
+}
+
+// Each folder import window shows its program's logo when the program folder
+// holds it, and on a screen of 12500 twips or less opens maximised.
+TEST(ImportFolderWindows, ShowTheirLogoAndOpenMaximisedOnASmallScreen)
+{
+    const struct {
+        const char* window;
+        const char* logo;
+        const char* format;
+    } windows[] = {
+        {"ImportTCC", "XQ5BNL.BMP", "BMP"},
+        {"ImportURELOC", "URELOGO.BMP", "BMP"},
+        {"ImportTAC", "TACLOG.ICO", "ICO"},
+    };
+    ASSERT_LE(QGuiApplication::primaryScreen()->geometry().width() * 15, 12500);
+    for (const bool present : {true, false}) {
+        for (const auto& w : windows) {
+            SCOPED_TRACE(std::string(w.window) + (present ? " with its logo" : " without"));
+            test::ProgramFolderFixture folder;
+            RecordingMessageSink messages;
+            if (present) {
+                QImage logo(32, 24, QImage::Format_RGB32);
+                logo.fill(Qt::red);
+                // Names in the folder are matched without regard to case.
+                ASSERT_TRUE(logo.save(folder.file(QString::fromLatin1(w.logo).toLower()), w.format));
+            }
+            MainWindow main;
+            registerImportWindows();
+            main.resize(1000, 700);
+            main.show();
+            QWidget* window = main.showWindow(QString::fromLatin1(w.window));
+            ASSERT_NE(window, nullptr);
+            QApplication::processEvents();
+            auto* image1 = window->findChild<QLabel*>(QStringLiteral("Image1"));
+            ASSERT_NE(image1, nullptr);
+            EXPECT_EQ(image1->pixmap().size(), present ? QSize(32, 24) : QSize(0, 0));
+            auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+            ASSERT_NE(sub, nullptr);
+            EXPECT_TRUE(sub->isMaximized());
+            main.mdiArea()->closeAllSubWindows();
+        }
+    }
+}
+
+// The chooser opens centred and hides the main window's picture, which stays
+// hidden after it closes.
+TEST(ImportChooser, OpensCentredAndHidesTheBackgroundPicture)
+{
+    test::ProgramFolderFixture folder;
+    RecordingMessageSink messages;
+    MainWindow main;
+    registerImportWindows();
+    main.resize(1000, 700);
+    main.show();
+    main.background()->show();
+    QWidget* chooser = main.showWindow(ImportChooser::Name);
+    ASSERT_NE(chooser, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(main.background()->isVisible());
+    auto* sub = qobject_cast<QMdiSubWindow*>(chooser->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize size = sub->size();
+    const QPoint expected(qRound((screen.width() - size.width()) / 2.0),
+                          qRound((screen.height() - size.height()) / 2.0 - screen.height() / 8.75));
+    EXPECT_EQ(sub->pos(), expected);
+    main.mdiArea()->closeAllSubWindows();
+    EXPECT_FALSE(main.background()->isVisible());
 }

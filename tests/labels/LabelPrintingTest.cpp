@@ -1,5 +1,7 @@
 #include "labels/LabelPrinting.h"
 
+#include "LabelFields.h"
+
 #include "printing/MmPrinter.h"
 #include "support/ContestBuilder.h"
 #include "support/PdfText.h"
@@ -45,11 +47,13 @@ TEST(LabelPlan, CellsAndSheets)
         bool sameCall;
         int startCell;
         int lastSheet, lastRow, lastColumn, lastSlot;
+        LabelGrouping grouping = LabelGrouping::ByStation;
     } cases[] = {
         {"five QSOs of one station, two a label", 2, 5, true, 1, 1, 1, 3, 1},
         {"one QSO a label", 1, 3, true, 1, 1, 1, 3, 1},
         {"25 labels from cell 5", 1, 25, false, 5, 2, 2, 2, 1},
         {"the last cell", 1, 2, false, 24, 2, 1, 1, 1},
+        {"five QSOs of one station, unshared", 2, 5, true, 1, 1, 2, 2, 1, LabelGrouping::ByQso},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,7 +62,7 @@ TEST(LabelPlan, CellsAndSheets)
         QList<LabelQso> qsos;
         for (int i = 0; i < c.qsos; ++i)
             qsos << LabelQso{i + 1, c.sameCall ? QStringLiteral("EA3A") : QStringLiteral("EA3A%1").arg(QChar('A' + i))};
-        const QList<LabelPlace> plan = planLabels(qsos, sheet, c.startCell);
+        const QList<LabelPlace> plan = planLabels(qsos, sheet, c.startCell, c.grouping);
         ASSERT_EQ(plan.size(), c.qsos);
         EXPECT_EQ(plan.first().row, labelgeometry::cellRow(sheet, c.startCell));
         EXPECT_EQ(plan.last().sheet, c.lastSheet);
@@ -94,19 +98,7 @@ protected:
         caption.text = QStringLiteral("QSL");
         caption.x = 532;
         caption.y = 1064;
-        QList<LabelElement> fields;
-        for (int slot = 1; slot <= 2; ++slot) {
-            LabelElement call;
-            call.kind = LabelKind::Field;
-            call.field = QStringLiteral("Indicatiu");
-            call.slot = slot;
-            call.x = 532;
-            call.y = 1064 + slot * 300;
-            LabelElement hora = call;
-            hora.field = QStringLiteral("Hora");
-            hora.x = 2000;
-            fields << call << hora;
-        }
+        const QList<LabelElement> fields = callAndTimeOfTwoSlots();
         LabelElement box;
         box.kind = LabelKind::Box;
         box.x = 300;

@@ -3,6 +3,8 @@
 #include "labels/LabelWindow.h"
 #include "labels/SheetSizeWindow.h"
 
+#include "LabelFields.h"
+
 #include "printing/MmPrinter.h"
 #include "results/Driving.h"
 #include "schema/Database.h"
@@ -19,12 +21,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -351,6 +359,167 @@ TEST_F(LabelWindowsTest, DesignerToolsOnTheSelection)
     const int fields = int(m.fields.size());
     pressKey(child<QCheckBox>(des, QStringLiteral("Check2_5")), Qt::Key_Delete);
     EXPECT_EQ(m.fields.size(), fields - 1);
+}
+
+// "Una etiqueta por corresponsal": ticked, a station's QSOs share its labels;
+// unticked, every QSO has a label of its own. Never two stations on one label.
+TEST_F(LabelWindowsTest, OneLabelPerStationSwitchesTheSharing)
+{
+    b.qso(list, Qso().call(QStringLiteral("EA3AAA")).mode(QStringLiteral("CW")).at("2026-07-04", "15:05:00"));
+    labeldesign::save(db, {}, callAndTimeOfTwoSlots(), {}, 1);
+    labeldesign::writeNumQsos(db, 2);
+
+    auto* etis = qobject_cast<LabelWindow*>(main.showWindow(LabelWindow::Name));
+    ASSERT_NE(etis, nullptr);
+    auto* check1 = child<QCheckBox>(etis, QStringLiteral("Check1"));
+    ASSERT_TRUE(check1->isChecked());
+    auto* option3 = child<QWidget>(etis, QStringLiteral("Option3"));  // all, printed or not
+    clickAt(option3, QPoint(8, option3->height() / 2));
+    const QDir printed(folder.file(QStringLiteral("printed")));
+    // Prints every QSO listed; the labels' column of each printed time (70 mm a label).
+    auto printAll = [&] {
+        clickAt(child<QPushButton>(etis, QStringLiteral("Command4")));
+        clickAt(child<QPushButton>(etis, QStringLiteral("Command3")));
+        QMap<QString, int> columns;
+        const QStringList pdfs = printed.entryList({QStringLiteral("*.pdf")});
+        EXPECT_EQ(pdfs.size(), 1);
+        if (pdfs.size() != 1)
+            return columns;
+        const PdfText pdf(printed.filePath(pdfs.first()));
+        QFile::remove(printed.filePath(pdfs.first()));
+        EXPECT_EQ(pdf.pageCount(), 1);
+        for (const char* time : {"15:01", "15:02", "15:05"})
+            if (const auto w = pdf.page(0).find(QString::fromLatin1(time)))
+                columns[QString::fromLatin1(time)] = int(w->x1 / 70) + 1;
+        return columns;
+    };
+    struct Case {
+        bool ticked;
+        QMap<QString, int> columns;
+    } cases[] = {
+        // EA3AAA's two QSOs on its one label, EA3CCC on the next.
+        {true, {{"15:02", 1}, {"15:05", 1}, {"15:01", 2}}},
+        {false, {{"15:02", 1}, {"15:05", 2}, {"15:01", 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticked ? "ticked" : "unticked");
+        if (check1->isChecked() != c.ticked)
+            clickAt(check1);
+        ASSERT_EQ(check1->isChecked(), c.ticked);
+        EXPECT_EQ(printAll(), c.columns);
+    }
+}
+
+// The designer's "Command5" ends the whole program at once: no question, the
+// design on the surface is not stored, no window runs its closing steps.
+TEST_F(LabelWindowsTest, Command5EndsTheProgramStoringNothing)
+{
+    main.showWindow(LabelWindow::Name);
+    QWidget* des = main.showWindow(LabelDesigner::Name);
+    ASSERT_NE(des, nullptr);
+    const QString contentSql = QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari]");
+    const int stored = db.scalar(contentSql).toInt();
+    QCheckBox* field = nullptr;  // a field the design does not show yet
+    for (int i = 1; i <= 14 && !field; ++i)
+        if (auto* c = des->findChild<QCheckBox*>(QStringLiteral("Check2_%1").arg(i)); c && !c->isChecked())
+            field = c;
+    ASSERT_NE(field, nullptr);
+    clickAt(field, QPoint(8, field->height() / 2));  // on the surface only, until Ok
+    ASSERT_TRUE(field->isChecked());
+    auto* command5 = child<QPushButton>(des, QStringLiteral("Command5"));
+    ASSERT_NE(command5, nullptr);
+    EXPECT_EQ(command5->text(), QStringLiteral("Command5"));
+    QTimer::singleShot(0, command5, [command5] { clickAt(command5); });
+    // Only a program that did not end meets this.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(db.scalar(contentSql).toInt(), stored);
+    EXPECT_NE(main.openWindow(LabelDesigner::Name), nullptr);
+    EXPECT_NE(main.openWindow(LabelWindow::Name), nullptr);
+}
+
+// By keys alone: Tab reaches the sheet map, whose arrows choose the first
+// label that the printing starts at, and Enter on "Diseño etiqueta" opens the
+// designer with the focus in it.
+TEST_F(LabelWindowsTest, TheFirstLabelAndTheDesignerByKeys)
+{
+    showActive(&main);
+    auto* etis = qobject_cast<LabelWindow*>(main.showWindow(LabelWindow::Name));
+    ASSERT_NE(etis, nullptr);
+    QApplication::processEvents();
+    auto* map = child<QWidget>(etis, QStringLiteral("Picture1"));
+    auto* command1 = child<QPushButton>(etis, QStringLiteral("Command1"));
+    ASSERT_TRUE(etis->isAncestorOf(QApplication::focusWidget()));
+
+    // Tab from the first control goes round to the map, then on to the designer button.
+    QWidget* first = QApplication::focusWidget();
+    QList<QWidget*> round;
+    for (int i = 0; i < 40 && (round.isEmpty() || QApplication::focusWidget() != first); ++i) {
+        round << QApplication::focusWidget();
+        pressFocused(Qt::Key_Tab);
+    }
+    ASSERT_TRUE(round.contains(map));
+    ASSERT_TRUE(round.contains(command1));
+    EXPECT_EQ(round.indexOf(command1), round.indexOf(map) + 1);
+
+    // A 3 x 8 sheet: Right, Down and Down go from cell 1 to cell 8; Up to 5;
+    // Left past the first column and Up past the first row stay put.
+    map->setFocus(Qt::TabFocusReason);
+    const struct {
+        int key;
+        int cell;
+    } moves[] = {{Qt::Key_Right, 2}, {Qt::Key_Down, 5}, {Qt::Key_Down, 8}, {Qt::Key_Up, 5}, {Qt::Key_End, 24},
+                 {Qt::Key_Down, 24}, {Qt::Key_Home, 1}, {Qt::Key_Left, 1}, {Qt::Key_Up, 1}, {Qt::Key_Right, 2},
+                 {Qt::Key_Down, 5}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.key);
+        pressFocused(m.key);
+        EXPECT_EQ(etis->firstCell(), m.cell);
+        EXPECT_EQ(QApplication::focusWidget(), map);
+    }
+    // Printed from there: cell 5 is row 2, column 2.
+    auto* list1 = child<QListWidget>(etis, QStringLiteral("List1"));
+    list1->setFocus(Qt::TabFocusReason);
+    pressFocused(Qt::Key_A, Qt::ControlModifier);
+    clickAt(child<QPushButton>(etis, QStringLiteral("Command3")));
+    const QDir printed(folder.file(QStringLiteral("printed")));
+    const QStringList pdfs = printed.entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(pdfs.size(), 1);
+    const PdfText pdf(printed.filePath(pdfs.first()));
+    const auto a = pdf.page(0).find(QStringLiteral("EA3AAA"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(int(a->x1 / 70), 1);
+    EXPECT_EQ(int(a->y1 / 37), 1);
+
+    command1->setFocus(Qt::TabFocusReason);
+    pressFocused(Qt::Key_Return);
+    QApplication::processEvents();
+    QWidget* des = main.openWindow(LabelDesigner::Name);
+    ASSERT_NE(des, nullptr);
+    ASSERT_NE(main.mdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget(), des);
+    EXPECT_TRUE(des->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+}
+
+// On a screen of 12500 twips or less the three label windows open maximised.
+TEST_F(LabelWindowsTest, TheLabelWindowsOpenMaximisedOnASmallScreen)
+{
+    ASSERT_LE(QGuiApplication::primaryScreen()->geometry().width() * 15, 12500);
+    for (const QString& name : {LabelWindow::Name, LabelDesigner::Name, SheetSizeWindow::Name}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* w = main.showWindow(name);
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isMaximized());
+    }
+    main.mdiArea()->closeAllSubWindows();
 }
 
 TEST_F(LabelWindowsTest, EscIsSalir)

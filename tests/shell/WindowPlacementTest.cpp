@@ -1,7 +1,7 @@
 // Windows that centre themselves open centred, whatever the MDI area's own
 // placing would do, opened from the contest hub as the operator does. Run on
-// a 1600×1000 screen (tests/CMakeLists.txt): on the offscreen platform's own
-// 800×600 these windows open maximised.
+// a 1600×1000 screen (tests/CMakeLists.txt); on the offscreen platform's own
+// 800×600 the windows that fit themselves to the screen open maximised.
 #include "dossier/DossierWindow.h"
 #include "exchange/ExportWindows.h"
 #include "labels/LabelWindow.h"
@@ -18,12 +18,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace kx {
 namespace {
@@ -36,7 +38,10 @@ void settle()
     }
 }
 
-TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenCentred)
+// Opens from the hub, one at a time and with the log open as during a
+// contest, each window that places itself, and hands its frame to `check`
+// with whether the window fits itself to a small screen.
+void eachWindowFromTheHub(const std::function<void(const QRect& screen, QMdiSubWindow* frame, bool fitsScreen)>& check)
 {
     test::ProgramFolderFixture folder;
     RecordingMessageSink messages;
@@ -58,8 +63,6 @@ TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenCentred)
 
     MainWindow main;
     const QRect screen = main.screen()->geometry();
-    if (screen.width() * 15 <= 12500)
-        GTEST_SKIP() << "a screen of 12500 twips or less opens these windows maximised";
     main.setGeometry(screen);
     main.show();
     QWidget* hub = openContestHub(&main);
@@ -68,8 +71,7 @@ TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenCentred)
     const auto button = [&](const char* key) {
         return hub->findChild<QAction*>(QString::fromLatin1(key));
     };
-    // The log open too, as during a contest: the MDI area's own rule puts a
-    // new window where the ones open leave room.
+    // The MDI area's own rule puts a new window where the ones open leave room.
     button("LOGS")->trigger();
     settle();
     ASSERT_NE(main.openWindow(LogWindow::Name), nullptr);
@@ -77,7 +79,10 @@ TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenCentred)
     const struct {
         const char* key;
         QString window;
-    } cases[] = {{"DOSSIER", DossierWindow::Name}, {"ETIS", LabelWindow::Name}, {"EXPORTAR", ExportChooser::Name}};
+        bool fitsScreen;
+    } cases[] = {{"DOSSIER", DossierWindow::Name, true},
+                 {"ETIS", LabelWindow::Name, true},
+                 {"EXPORTAR", ExportChooser::Name, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         ASSERT_NE(button(c.key), nullptr);
@@ -87,18 +92,40 @@ TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenCentred)
         ASSERT_NE(w, nullptr);
         auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         ASSERT_NE(frame, nullptr);
-        // Across the middle of the screen, its middle an 8.75th of the
-        // screen's height above it.
-        const double left = (screen.width() - frame->width()) / 2.0;
-        const double top = (screen.height() - frame->height()) / 2.0 - screen.height() / 8.75;
-        EXPECT_NEAR(frame->x(), left, 1.0);
-        EXPECT_NEAR(frame->y(), top, 1.0);
+        check(screen, frame, c.fitsScreen);
         test::pictureForAPerson(&main, QStringLiteral("placed-%1").arg(c.window));
         main.closeWindow(c.window);
         settle();
     }
     main.mdiArea()->closeAllSubWindows();
     settle();
+}
+
+bool smallScreen() { return QGuiApplication::primaryScreen()->geometry().width() * 15 <= 12500; }
+
+TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenCentred)
+{
+    if (smallScreen())
+        GTEST_SKIP() << "a screen of 12500 twips or less opens these windows maximised";
+    eachWindowFromTheHub([](const QRect& screen, QMdiSubWindow* frame, bool) {
+        EXPECT_FALSE(frame->isMaximized());
+        // Across the middle of the screen, its middle an 8.75th of the
+        // screen's height above it.
+        const double left = (screen.width() - frame->width()) / 2.0;
+        const double top = (screen.height() - frame->height()) / 2.0 - screen.height() / 8.75;
+        EXPECT_NEAR(frame->x(), left, 1.0);
+        EXPECT_NEAR(frame->y(), top, 1.0);
+    });
+}
+
+TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenMaximisedOnASmallScreen)
+{
+    if (!smallScreen())
+        GTEST_SKIP() << "a screen wider than 12500 twips opens these windows centred";
+    eachWindowFromTheHub([](const QRect&, QMdiSubWindow* frame, bool fitsScreen) {
+        if (fitsScreen)
+            EXPECT_TRUE(frame->isMaximized());
+    });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -116,7 +117,13 @@ TEST_F(LogCheckerWindowTest, TheChooserListsContestsAndOpensTheCheckerOnTheOneTa
     };
     EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bravo").leftJustified(60) + "06/09/25");
-    EXPECT_TRUE(ok->isEnabled());  // the window opens with its first contest chosen
+    // The window opens on its first contest, none chosen; Space chooses it.
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(ok->isEnabled());
+    pressKey(list, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(list->item(0)->isSelected());
 
     clickAt(child<QPushButton>(chooser, "Command2"));
     EXPECT_EQ(names(), QStringList({"Bravo", "Alfa", "Pasado"}));
@@ -151,6 +158,13 @@ TEST_F(LogCheckerWindowTest, TheChooserListsContestsAndOpensTheCheckerOnTheOneTa
     EXPECT_EQ(messages.shown.at(0).box.icon, MsgIcon::Exclamation);
     EXPECT_EQ(state().LlistaActual, 0);
     EXPECT_EQ(child<QComboBox>(checker, "DBCombo1")->count(), 0);
+    // Its picture and line, as decoration.
+    const auto* image1 = checker->findChild<QLabel*>(QStringLiteral("Image1"));
+    const auto* line1 = checker->findChild<QFrame*>(QStringLiteral("Line1"));
+    ASSERT_NE(image1, nullptr);
+    ASSERT_NE(line1, nullptr);
+    EXPECT_FALSE(image1->pixmap().isNull());
+    EXPECT_EQ(line1->frameShape(), QFrame::HLine);
 }
 
 TEST_F(LogCheckerWindowTest, ChecksTheFirstListThenTheOnePickedAndShowsTheSteps)

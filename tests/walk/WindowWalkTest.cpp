@@ -46,6 +46,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSqlRecord>
@@ -619,6 +620,11 @@ TEST_F(WindowWalk, ListsUnderSortButtonsHaveTheFocusOnOpening)
         EXPECT_EQ(focus, list) << (focus ? focus->metaObject()->className() : "nothing") << " "
                                << (focus ? focus->objectName().toStdString() : std::string());
         EXPECT_TRUE(list->currentIndex().isValid());
+        // Nothing is chosen until the operator chooses.
+        EXPECT_FALSE(list->selectionModel()->hasSelection());
+        auto* command3 = w->findChild<QPushButton*>(QStringLiteral("Command3"));
+        ASSERT_NE(command3, nullptr);
+        EXPECT_FALSE(command3->isEnabled());
         MainWindow::closeChild(w);
         settle();
         walk.messages.shown.clear();
@@ -628,6 +634,7 @@ TEST_F(WindowWalk, ListsUnderSortButtonsHaveTheFocusOnOpening)
     ASSERT_NE(selector, nullptr);
     settle();
     const int first = selector->findChild<QListWidget*>(QStringLiteral("List1"))->item(0)->data(Qt::UserRole).toInt();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
     QWidget* wizard = walk.main->openWindow(QStringLiteral("DGen"));
