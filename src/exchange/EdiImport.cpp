@@ -294,10 +294,16 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         if (onRecord)
             onRecord(r);
     });
+    int lastLine = int(lines.size());
+    while (lastLine > 0 && lines.at(lastLine - 1).trimmed().isEmpty())
+        --lastLine;
     if (!log.problems.isEmpty()) {
-        const QString first = log.problems.first();
-        fail(path, first.section(QLatin1Char(':'), 0, 0).toInt(), QStringLiteral("línea incorrecta"),
-             QStringLiteral("línia incorrecta"));
+        const int first = log.problems.first().section(QLatin1Char(':'), 0, 0).toInt();
+        // A record cut where the file ends: the file is what was cut short.
+        if (first == lastLine && first > log.recordsLine && log.recordsLine > 0 && !log.ended)
+            fail(path, first, QStringLiteral("el fichero se acaba antes de tiempo: el último QSO está cortado"),
+                 QStringLiteral("el fitxer s'acaba abans d'hora: l'últim QSO és tallat"));
+        fail(path, first, QStringLiteral("línea incorrecta"), QStringLiteral("línia incorrecta"));
     }
     if (badRecord)
         fail(path, badRecord->line, badRecord->es, badRecord->ca);
@@ -324,11 +330,8 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
     // A file cut right after its records line reads without a fault of its
     // own: only the count it promised shows what is missing.
     if (log.declaredQsos > records) {
-        int last = int(lines.size());
-        while (last > 0 && lines.at(last - 1).trimmed().isEmpty())
-            --last;
         const auto missing = log.declaredQsos - records;
-        fail(path, last + 1,
+        fail(path, lastLine + 1,
              QStringLiteral("el fichero se acaba antes de tiempo: faltan %1 de los %2 QSO anunciados")
                  .arg(missing).arg(log.declaredQsos),
              QStringLiteral("el fitxer s'acaba abans d'hora: hi falten %1 dels %2 QSO anunciats")

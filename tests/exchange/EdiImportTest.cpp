@@ -229,7 +229,8 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"empty.edi", QByteArray(), "empty.edi: "},
         {"binary.edi", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "binary.edi, línea 1"},
         {"utf16.edi", QByteArray("\xFF\xFE[\0R\0", 6), "utf16.edi: "},
-        {"truncated.edi", whole.left(whole.size() - 30), "truncated.edi, línea 12"},
+        {"truncated.edi", whole.left(whole.size() - 30),
+         "truncated.edi, línea 12: el fichero se acaba antes de tiempo: el último QSO está cortado"},
         // Cut right after its records line: not one of the records promised is there.
         {"cut.edi", whole.left(whole.indexOf(good.toLatin1())),
          "cut.edi, línea 11: el fichero se acaba antes de tiempo: faltan 2 de los 2"},
@@ -264,7 +265,11 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"both.edi",
          edi("DAMAGED", "20260704;20260705", "144 MHz",
              {QString(good).replace(";1405;", ";2561;"), good, good.left(good.indexOf(";57;"))}),
-         "both.edi, línea 13: línea incorrecta"},
+         "both.edi, línea 13: el fichero se acaba antes de tiempo"},
+        // A line that cannot be read before the last one is no cut.
+        {"middle.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;")), good}),
+         "middle.edi, línea 12: línea incorrecta"},
     };
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
