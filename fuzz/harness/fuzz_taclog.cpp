@@ -1,7 +1,8 @@
 // A TACLog band log laid into a TACLog folder and read as the import window
 // reads one: the folder scanned, each contest listed and imported. The input
 // is the ".DAT" file, then, after the first NUL byte, the ".SSI" file (absent
-// when the input has no NUL).
+// when the input has no NUL); an input that starts with a UTF-16 byte-order
+// mark is a ".DAT" file whole, without ".SSI".
 #include "FuzzSupport.h"
 
 #include "importers/TacLog.h"
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = fuzz::bytes(data, size);
-    const qsizetype nul = bytes.indexOf('\0');
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const qsizetype nul = utf16 ? -1 : bytes.indexOf('\0');
     const QString root = fuzz::scratch(QStringLiteral("taclog"));
     const QString log = QStringLiteral("TL_C_144/TL040501/TL040501");
     fuzz::writeFile(QDir(root).filePath(log + QStringLiteral(".DAT")), nul < 0 ? bytes : bytes.left(nul));

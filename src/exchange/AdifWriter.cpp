@@ -203,9 +203,7 @@ QString adifFileName(const QString& basePath, const QSqlRecord* list)
 {
     if (!list)
         return besideBase(basePath, QStringLiteral(".adi"));
-    return besideBase(basePath, QLatin1Char('-') + fieldText(*list, QStringLiteral("INDICATIU NET")) +
-                                    fieldText(*list, QStringLiteral("BANDA")) + fieldText(*list, QStringLiteral("MODE")) +
-                                    QStringLiteral(".adi"));
+    return listFileName(basePath, *list, QStringLiteral(".adi"));
 }
 
 ExportOutcome exportAdif(const ExportSource& src, const QString& basePath, const QString& version, bool perList,

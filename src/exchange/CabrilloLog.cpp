@@ -34,8 +34,9 @@ QString withoutLeadingBlanks(const QString& s)
     return s.mid(i);
 }
 
-// Blanks part the columns of a QSO line: none may stand inside a value.
-constexpr QStringView kColumnBreaks = u" \t";
+// Blanks part the columns of a QSO line: none may stand inside a value, the
+// no-break space (byte A0 of the code page, a blank to many readers) included.
+constexpr QStringView kColumnBreaks = u" \t\u00A0";
 
 // An exchange and its following blank; five blanks when there is none, so
 // the columns after it stay in place.
@@ -70,11 +71,7 @@ QStringList uniqueFileNames(const QList<FileName>& names)
         QString stem = n.stem;
         if (plain.value(key(n.stem + n.extension)) > 1)
             stem += n.mode;
-        QString name = stem + n.extension;
-        for (int k = 2; taken.contains(key(name)); ++k)
-            name = stem + QLatin1Char('-') + QString::number(k) + n.extension;
-        taken.insert(key(name));
-        out << name;
+        out << unusedName(stem, n.extension, taken);
     }
     return out;
 }

@@ -6,14 +6,15 @@
 #include "scoring/ContestRules.h"
 #include "scoring/ListTotals.h"
 #include "shell/Callsigns.h"
+#include "shell/InputFiles.h"
 #include "shell/Locators.h"
 #include "shell/ProgramState.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTime>
 
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -42,6 +43,13 @@ struct Record {
     bool newSquare = false;
     bool newExchange = false;
 };
+
+// The widest each field of a record may be, as the REG1TEST format gives
+// them: date, time, callsign, mode, sent report and number, received report,
+// number and exchange, locator, points and the four marks. Serial numbers
+// may have six digits, as this program writes for a list of more than 9,999
+// QSOs.
+constexpr int kFieldWidths[] = {6, 4, 14, 1, 3, 6, 3, 6, 6, 6, 6, 1, 1, 1, 1};
 
 // What a file says before its records.
 struct FileHead {
@@ -123,6 +131,10 @@ EdiHeader readHeader(const QStringList& lines, int* recordsLine, QString* exchan
             h.locator = take(6).trimmed();
         else if (key == QLatin1String("PEXCH"))
             *exchange = value.trimmed();
+        else if (key == QLatin1String("CQSOP"))
+            h.claimedPoints = take(20).trimmed();
+        else if (key == QLatin1String("CTOSC"))
+            h.claimedScore = take(20).trimmed();
     }
     return h;
 }
@@ -178,19 +190,21 @@ QString dateOfFirstRecord(const QStringList& lines, int recordsLine)
 
 QByteArray readBytes(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        fail(path, 0, QStringLiteral("no se puede leer el fichero (%1)").arg(f.errorString()),
-             QStringLiteral("no es pot llegir el fitxer (%1)").arg(f.errorString()));
-    return f.readAll();
+    try {
+        return readInputFile(path);
+    } catch (const InputFileError& e) {
+        fail(path, 0, e.spanish, e.catalan);
+    }
 }
 
 // Reads one file, giving its head and then each record to the sinks (when
 // given). The faults of a file are reported in the same order of precedence
 // whether or not records were given out before the fault was found: any
-// unreadable line, then the first record at fault, then a short file. A
-// file closed by its END line is whole: a count it announced that differs
-// from its records goes to `notices`.
+// unreadable line (a last line cut short among them), then the first record
+// at fault, then a file cut before its first record. A file closed by its
+// END line, or whose last record line is whole, is taken: a count it
+// announced that differs from its records, or one that is no count, goes to
+// `notices`.
 void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onHead = {},
                const RecordSink& onRecord = {}, QStringList* notices = nullptr)
 {
@@ -232,6 +246,17 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
             return;
         const QStringList fields = text.split(QLatin1Char(';'));
         const auto f = [&fields](int i) { return i < fields.size() ? fields.at(i).trimmed() : QString(); };
+        for (int i = 0; i < int(std::size(kFieldWidths)) && i < fields.size(); ++i) {
+            const qsizetype length = f(i).size();
+            if (length > kFieldWidths[i]) {
+                badRecord = Fault{line,
+                                  QStringLiteral("el campo %1 tiene %2 caracteres; el formato admite %3")
+                                      .arg(i + 1).arg(length).arg(kFieldWidths[i]),
+                                  QStringLiteral("el camp %1 té %2 caràcters; el format n'admet %3")
+                                      .arg(i + 1).arg(length).arg(kFieldWidths[i])};
+                return;
+            }
+        }
         Record r;
         r.date = allDigits(f(0)) ? recordDate(f(0)) : QDate();
         const QString hhmm = f(1);
@@ -269,34 +294,44 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         if (onRecord)
             onRecord(r);
     });
+    int lastLine = int(lines.size());
+    while (lastLine > 0 && lines.at(lastLine - 1).trimmed().isEmpty())
+        --lastLine;
     if (!log.problems.isEmpty()) {
-        const QString first = log.problems.first();
-        fail(path, first.section(QLatin1Char(':'), 0, 0).toInt(), QStringLiteral("línea incorrecta"),
-             QStringLiteral("línia incorrecta"));
+        const int first = log.problems.first().section(QLatin1Char(':'), 0, 0).toInt();
+        // A record cut where the file ends: the file is what was cut short.
+        if (first == lastLine && first > log.recordsLine && log.recordsLine > 0 && !log.ended)
+            fail(path, first, QStringLiteral("el fichero se acaba antes de tiempo: el último QSO está cortado"),
+                 QStringLiteral("el fitxer s'acaba abans d'hora: l'últim QSO és tallat"));
+        fail(path, first, QStringLiteral("línea incorrecta"), QStringLiteral("línia incorrecta"));
     }
     if (badRecord)
         fail(path, badRecord->line, badRecord->es, badRecord->ca);
-    // Other loggers close a whole file with its END line and may announce a
-    // record more than they wrote: the records are all there is to take.
-    if (log.ended && log.declaredQsos >= 0 && log.declaredQsos != records) {
-        if (notices) {
-            const bool catalan = state().Idioma == 1;
-            *notices << QFileInfo(path).fileName() + QStringLiteral(": ") +
-                            (catalan ? QStringLiteral("el fitxer anuncia %1 QSO i en conté %2; s'han importat els %2")
-                                     : QStringLiteral("el fichero anuncia %1 QSO y contiene %2; se han importado los %2"))
-                                .arg(log.declaredQsos)
-                                .arg(records);
-        }
+    const auto notice = [&](const QString& es, const QString& ca) {
+        if (notices)
+            *notices << QFileInfo(path).fileName() + QStringLiteral(": ") + (state().Idioma == 1 ? ca : es);
+    };
+    if (log.declaredQsos < 0 && !log.declaredText.isEmpty()) {
+        const QString shown = log.declaredText.left(20) + (log.declaredText.size() > 20 ? QStringLiteral("...") : QString());
+        notice(QStringLiteral("el número de QSO anunciado \"%1\" no es un número válido; se han importado los %2 que contiene")
+                   .arg(shown).arg(records),
+               QStringLiteral("el nombre de QSO anunciat \"%1\" no és un nombre vàlid; s'han importat els %2 que conté")
+                   .arg(shown).arg(records));
         return;
     }
-    // A file cut at a line end reads without a fault of its own: only the
-    // count its records section promised shows what is missing.
+    // Other loggers may announce a record more, or one less, than they
+    // wrote: a file closed by its END line, or whose last record is whole
+    // (a line cut short is refused above), gives the records it holds.
+    if (log.declaredQsos >= 0 && log.declaredQsos != records && (log.ended || records > 0)) {
+        notice(QStringLiteral("el fichero anuncia %1 QSO y contiene %2; se han importado los %2").arg(log.declaredQsos).arg(records),
+               QStringLiteral("el fitxer anuncia %1 QSO i en conté %2; s'han importat els %2").arg(log.declaredQsos).arg(records));
+        return;
+    }
+    // A file cut right after its records line reads without a fault of its
+    // own: only the count it promised shows what is missing.
     if (log.declaredQsos > records) {
-        int last = int(lines.size());
-        while (last > 0 && lines.at(last - 1).trimmed().isEmpty())
-            --last;
         const auto missing = log.declaredQsos - records;
-        fail(path, last + 1,
+        fail(path, lastLine + 1,
              QStringLiteral("el fichero se acaba antes de tiempo: faltan %1 de los %2 QSO anunciados")
                  .arg(missing).arg(log.declaredQsos),
              QStringLiteral("el fitxer s'acaba abans d'hora: hi falten %1 dels %2 QSO anunciats")
@@ -342,12 +377,20 @@ public:
         band_ = bandOrNull(f.band);
         n_ = 0;
         factor_.reset();
+        claimedPoints_ = claim(f.h.claimedPoints);
+        claimedScore_ = claim(f.h.claimedScore);
+        exchangeMarks_ = squareMarks_ = 0;
+        anySquareMark_ = false;
     }
 
     void record(const Record& r)
     {
-        anyNewSquare_ = anyNewSquare_ || r.newSquare;
+        anySquareMark_ = anySquareMark_ || r.newSquare;
         anyNewExchange_ = anyNewExchange_ || r.newExchange;
+        if (!r.duplicate) {
+            exchangeMarks_ += int(r.newExchange);
+            squareMarks_ += int(r.newSquare);
+        }
         const QString mode = ediModeName(r.modeCode);
         if (!mode.isEmpty())
             *modeMemory_ = mode;
@@ -426,6 +469,40 @@ private:
             db_.exec(QStringLiteral("UPDATE [Llistes] SET [FactorMultiplicador] = ? WHERE [ID LLISTA] = ?"),
                      {*factor_, list_});
         factor_.reset();
+        if (list_ == 0 || !anySquareMark_)
+            return;
+        if (squaresCount()) {
+            anyNewSquare_ = true;
+        } else {
+            // The squares were marked only as firsts: they earn nothing.
+            db_.exec(QStringLiteral("UPDATE [QSO] SET [Multiplicadors] = [Multiplicadors] - 1, [ID MULTIPLICADOR] = NULL "
+                                    "WHERE [ID LLISTA] = ? AND [ID MULTIPLICADOR] IS NOT NULL"),
+                     {list_});
+        }
+        anySquareMark_ = false;
+    }
+
+    static std::optional<qint64> claim(const QString& text)
+    {
+        // Beyond any real score, and so that no product overflows.
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        return ok && v >= 0 && v < 1'000'000'000'000 ? std::optional<qint64>(v) : std::nullopt;
+    }
+
+    // Every contest marks its first QSO in each square, but only some count
+    // squares as multipliers: the file's claimed score tells which. Squares
+    // count unless the claim is made of the points times the exchange marks
+    // alone (the points alone where no exchange is marked) and not of them
+    // with the squares; a file that claims nothing counts them.
+    bool squaresCount() const
+    {
+        if (!claimedPoints_ || !claimedScore_)
+            return true;
+        const qint64 points = *claimedPoints_;
+        const qint64 without = exchangeMarks_ > 0 ? points * exchangeMarks_ : points;
+        const qint64 with = points * (exchangeMarks_ + squareMarks_);
+        return !(*claimedScore_ == without && *claimedScore_ != with);
     }
 
     const Database& db_;
@@ -443,6 +520,9 @@ private:
     QVariant band_;
     int n_ = 0;
     std::optional<int> factor_;
+    std::optional<qint64> claimedPoints_, claimedScore_;  // CQSOP and CToSc of its file
+    int exchangeMarks_ = 0, squareMarks_ = 0;             // "N" marks of its QSOs that are no duplicate
+    bool anySquareMark_ = false;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@ struct EdiHeader {
     QString contestName;                    // TName
     QString startDate, endDate;             // the two dates of TDate, "YYYYMMDD"
     QString call, operators, bandText, section, locator;  // PCall, MOpe1, PBand, PSect, PWWLo
+    QString claimedPoints, claimedScore;    // CQSOP, CToSc
     int dateLine = 0;                       // the line of TDate, 0 when absent
 };
 

@@ -1,12 +1,10 @@
 #include "exchange/EdiReader.h"
 
 #include "exchange/ExportFiles.h"
-
-#include <QFile>
-#include <QStringDecoder>
+#include "shell/InputFiles.h"
 
 #include <algorithm>
-#include <optional>
+
 
 namespace kx {
 
@@ -43,49 +41,10 @@ EdiQso readRecord(const QString& line)
 
 }  // namespace
 
-namespace {
-
-// UTF-16 without a mark, as some loggers write it: a text of ASCII lines
-// whose every other byte is zero. Gives the byte order, or nothing.
-std::optional<QStringConverter::Encoding> unmarkedUtf16(const QByteArray& bytes)
-{
-    const qsizetype sample = std::min<qsizetype>(bytes.size(), 256) & ~qsizetype(1);
-    if (sample < 2)
-        return std::nullopt;
-    bool evenZero = true, oddZero = true;
-    for (qsizetype i = 0; i < sample; i += 2) {
-        evenZero = evenZero && bytes.at(i) == 0 && bytes.at(i + 1) != 0;
-        oddZero = oddZero && bytes.at(i + 1) == 0 && bytes.at(i) != 0;
-    }
-    if (oddZero)
-        return QStringConverter::Utf16LE;
-    if (evenZero)
-        return QStringConverter::Utf16BE;
-    return std::nullopt;
-}
-
-QString decoded(const QByteArray& bytes, QStringConverter::Encoding encoding, qsizetype skip)
-{
-    QStringDecoder decoder(encoding);
-    return decoder(bytes.mid(skip));
-}
-
-}  // namespace
-
 QStringList ediTextLines(const QByteArray& bytes)
 {
-    static const QByteArray utf8Mark("\xEF\xBB\xBF");
-    QString text;
-    if (bytes.startsWith(utf8Mark))
-        text = QString::fromUtf8(bytes.mid(utf8Mark.size()));
-    else if (bytes.startsWith("\xFF\xFE"))
-        text = decoded(bytes, QStringConverter::Utf16LE, 2);
-    else if (bytes.startsWith("\xFE\xFF"))
-        text = decoded(bytes, QStringConverter::Utf16BE, 2);
-    else if (const auto utf16 = unmarkedUtf16(bytes))
-        text = decoded(bytes, *utf16, 0);
-    else
-        text = fromWindows1252(bytes);
+    const std::optional<QString> unicode = unicodeText(bytes);
+    const QString text = unicode ? *unicode : fromWindows1252(bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -150,8 +109,12 @@ EdiLog readEdiLines(const QStringList& lines, const EdiRecordSink& record)
             } else if (head.compare(QLatin1String("Remarks"), Qt::CaseInsensitive) == 0) {
                 section = Section::Remarks;
             } else if (head.compare(QLatin1String("QSORecords"), Qt::CaseInsensitive) == 0) {
-                bool ok = false;
-                const int count = name.section(QLatin1Char(';'), 1, 1).trimmed().toInt(&ok);
+                // Only plain digits make a count: no sign, no blank inside.
+                log.declaredText = name.section(QLatin1Char(';'), 1, 1).trimmed();
+                bool ok = !log.declaredText.isEmpty() &&
+                          std::all_of(log.declaredText.begin(), log.declaredText.end(),
+                                      [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+                const int count = ok ? log.declaredText.toInt(&ok) : 0;
                 log.declaredQsos = ok ? count : -1;
                 log.recordsLine = int(n + 1);
                 section = Section::Qsos;
@@ -194,10 +157,11 @@ EdiLog readEdiLines(const QStringList& lines, const EdiRecordSink& record)
 
 EdiLog readEdiFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ExportError(QStringLiteral("%1: %2").arg(path, f.errorString()));
-    return readEdi(f.readAll());
+    try {
+        return readEdi(readInputFile(path));
+    } catch (const InputFileError& e) {
+        throw ExportError(e.message());
+    }
 }
 
 }  // namespace kx

@@ -42,7 +42,8 @@ struct EdiLog {
     QString format;                            // "REG1TEST;1" from the first section line
     QList<QPair<QString, QString>> keys;       // "PCall" -> "EA3XYZ", in file order
     QStringList remarks;                       // lines of [Remarks]
-    int declaredQsos = -1;                     // n of "[QSORecords;n]", -1 when absent
+    int declaredQsos = -1;                     // n of "[QSORecords;n]", -1 when absent or not a count
+    QString declaredText;                      // what stands for n, as written ("" when nothing does)
     int recordsLine = 0;                       // line of "[QSORecords", 0 when absent
     bool ended = false;                        // closed by its "[END" line
     QList<EdiQso> qsos;

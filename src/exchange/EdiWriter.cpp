@@ -1,5 +1,6 @@
 #include "exchange/EdiWriter.h"
 
+#include "scoring/DistanceFigures.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
 #include "shell/TextRoutines.h"
@@ -10,8 +11,6 @@ namespace kx {
 
 namespace {
 
-const QString kCountAmong = QStringLiteral(
-    "SELECT COUNT(DISTINCT %1) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND %1 IS NOT NULL AND %1 <> ''");
 const QString kBestDistance = QStringLiteral(
     "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] WHERE [ID LLISTA] = ? AND [REPETIT] = 0 AND [NUL] = 0 "
     "ORDER BY [QRB] DESC, [ID] LIMIT 1");
@@ -59,9 +58,7 @@ int ediModeCode(const QString& mode)
 
 QString ediFileName(const QString& basePath, const QSqlRecord& list)
 {
-    return besideBase(basePath, QLatin1Char('-') + fieldText(list, QStringLiteral("INDICATIU NET")) +
-                                    fieldText(list, QStringLiteral("BANDA")) + fieldText(list, QStringLiteral("MODE")) +
-                                    QStringLiteral(".edi"));
+    return listFileName(basePath, list, QStringLiteral(".edi"));
 }
 
 namespace {
@@ -105,7 +102,7 @@ void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
     key("PAdr1", qthName);
     key("PAdr2", QString());
     key("PSect", G("CATEGORIA"));
-    const QString band = startup::bandName(state().TaulaBandesEDI, L("BANDA"));
+    const QString band = startup::bandName(state().TaulaBandesEDI, listBand(list));
     if (!band.isEmpty())
         key("PBand", band);
     key("PClub", QString());
@@ -132,16 +129,16 @@ void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
     key("CQSOs", plainNumber(list.value(QStringLiteral("QSOS"))) + QStringLiteral(";1"));
     key("CQSOP", plainNumber(list.value(QStringLiteral("SUMAPUNTS"))));
 
-    const auto distinct = [&](const char* field) {
-        return src.db.scalar(kCountAmong.arg(bracket(QString::fromLatin1(field))), {id}).toLongLong();
-    };
-    const qint64 squares = distinct("GRID");
+    // Counted over the QSOs that score, as the score counts them, so that the
+    // claimed squares never include a duplicate's.
+    const DistanceFigures figures(src.db, int(id));
+    const qint64 squares = figures.QuinsQTHs();
     key("CWWLs", squares > 0 ? count3(squares) : QStringLiteral("0;0;1"));
     key("CWWLB", QStringLiteral("0"));
-    const qint64 exchanges = kind == 2 ? distinct("CONTROL REBUT") : 0;
+    const qint64 exchanges = kind == 2 ? figures.distinctExchanges() : 0;
     key("CExcs", exchanges > 0 ? count3(exchanges) : QString());
     key("CExcB", QStringLiteral("0"));
-    const qint64 countries = distinct("DXCC");
+    const qint64 countries = figures.QuinsDXCC();
     key("CDXCs", countries > 0 ? count3(countries) : QString());
     key("CDXCB", QStringLiteral("0"));
     key("CToSc", plainNumber(list.value(QStringLiteral("PUNTUACIO FINAL"))));
@@ -157,23 +154,24 @@ void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
     const QVariant comments = src.general.value(QStringLiteral("COMENTARIS FULL RESUM"));
     if (!comments.isNull()) {
         for (QString line : PartirLinies(comments.toString(), 70, QStringLiteral("C")).mid(1)) {
-            // A remark never opens a section of its own.
-            if (line.startsWith(QLatin1Char('[')))
-                line[0] = QLatin1Char('(');
+            // A remark never opens a section of its own, whatever blanks a
+            // reader skips before its first character.
+            qsizetype first = 0;
+            while (first < line.size() && line.at(first).isSpace())
+                ++first;
+            if (first < line.size() && line.at(first) == QLatin1Char('['))
+                line[first] = QLatin1Char('(');
             (out << line).endLine();
         }
     }
 
     // First occurrences in this file; only QSOs that count (neither annulled
-    // nor duplicate) with a value earn the mark.
+    // nor duplicate) with a value earn the mark. Every contest marks its new
+    // squares and countries; a new exchange is marked only where exchanges
+    // are multipliers (type 2), so that the exchange marks a reader adds up
+    // give the contest's count.
     QSet<QString> exchSeen, squareSeen, countrySeen;
-    // A record marks a new square or a new exchange only where the contest
-    // counts them as multipliers, so that the marks a reader adds up give
-    // the contest's count: squares with multiplier type 1, exchanges with
-    // type 2, and both in template 16 (provinces and locators).
     const int multiplierType = src.general.value(QStringLiteral("TIPUS MULTIPLICADORS")).toInt();
-    const bool bothCount = src.general.value(QStringLiteral("CODI PREDEFINIT")).toInt() == 16 && multiplierType == 2;
-    const bool squaresCount = multiplierType == 1 || bothCount;
     const bool exchangesCount = kind == 2 && multiplierType == 2;
     const bool serials = kind == 1;
     const auto firstTime = [](QSet<QString>& seen, const QString& value, bool counts) {
@@ -216,7 +214,7 @@ void writeEdi(ExportText& out, const ExportSource& src, const QSqlRecord& list)
         records.value(QStringView(q.text(QsoLocator)).left(6), u";") << ';';
         records.plainNumber(q.value(QsoPoints)) << ';';
         mark(exchangesCount && firstTime(exchSeen, received, counts));
-        mark(squaresCount && firstTime(squareSeen, q.text(QsoGrid), counts));
+        mark(firstTime(squareSeen, q.text(QsoGrid), counts));
         mark(firstTime(countrySeen, q.text(QsoDxcc), counts));
         if (duplicate)
             records << 'D';

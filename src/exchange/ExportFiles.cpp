@@ -166,6 +166,12 @@ QString besideBase(const QString& basePath, const QString& rest)
     return fileInFolder(base.path(), base.fileName() + rest);
 }
 
+QString listFileName(const QString& basePath, const QSqlRecord& list, const QString& extension)
+{
+    return besideBase(basePath, QLatin1Char('-') + fieldText(list, QStringLiteral("INDICATIU NET")) + listBand(list) +
+                                    fieldText(list, QStringLiteral("MODE")) + extension);
+}
+
 QString withinField(QString text, QStringView separators)
 {
     for (QChar& c : text) {
@@ -189,6 +195,12 @@ QString plainNumber(const QVariant& v)
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
         return QString::number(qint64(d));
     return QString::number(d, 'g', 15);
+}
+
+QString listBand(const QSqlRecord& list)
+{
+    const QVariant v = list.value(QStringLiteral("BANDA"));
+    return plainNumber(v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v);
 }
 
 namespace {
@@ -313,21 +325,35 @@ bool ExportSource::hasQsos(qint64 idLlista) const
     return db.scalar(QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? LIMIT 1"), {idLlista}).isValid();
 }
 
+QString unusedName(const QString& stem, const QString& extension, QSet<QString>& taken)
+{
+    QString name = stem + extension;
+    for (int k = 2; taken.contains(name.toLower()); ++k)
+        name = stem + QLatin1Char('-') + QString::number(k) + extension;
+    taken.insert(name.toLower());
+    return name;
+}
+
 ExportOutcome writeFiles(const QList<PlannedFile>& files, const OverwriteQuestion& ask)
 {
     ExportOutcome outcome;
+    QSet<QString> taken;
     for (const PlannedFile& file : files) {
-        if (pathTaken(file.path)) {
-            if (!ask || !ask(file.path)) {
+        const QFileInfo planned(file.path);
+        const QString suffix = planned.suffix();
+        const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+        const QString path = unusedName(file.path.chopped(extension.size()), extension, taken);
+        if (pathTaken(path)) {
+            if (!ask || !ask(path)) {
                 outcome.refused = true;
                 return outcome;
             }
-            clearPath(file.path);
+            clearPath(path);
         }
-        ExportText out(file.path);
+        ExportText out(path);
         file.write(out);
         out.finish();
-        outcome.written << file.path;
+        outcome.written << path;
     }
     return outcome;
 }

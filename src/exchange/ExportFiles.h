@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,10 @@ QString basePath(const QString& folder, const QString& name);
 // (pieces of stored text and an extension), kept in the base path's folder.
 QString besideBase(const QString& basePath, const QString& rest);
 
+// The file of one list beside `basePath`: base name, "-", the list's cleaned
+// callsign, band and mode, then `extension`.
+QString listFileName(const QString& basePath, const QSqlRecord& list, const QString& extension);
+
 // A stored value put together with others into one field of a line before
 // it is written: each of `separators` in it becomes "_" (ExportText::value
 // does the same as it writes).
@@ -51,6 +56,9 @@ QString withinField(QString text, QStringView separators);
 
 // A stored number as plain decimal text: "12", "3.5"; Null gives "".
 QString plainNumber(const QVariant& v);
+// A list's band in MHz as plain decimal text ("144"), however the list holds
+// it: a number, or a text with blanks of any kind around the number.
+QString listBand(const QSqlRecord& list);
 
 // A stored date ("YYYY-MM-DD...") or time ("...HH:MM:SS") written in a Qt
 // pattern of its parts ("yyMMdd", "dd/MM/yyyy", "HHmm"): the digits are
@@ -106,10 +114,18 @@ enum QsoField {
 // A field of a row as text; Null gives "".
 QString fieldText(const QSqlRecord& r, const QString& field);
 
+// `stem` + `extension`, or, where that name is in `taken` (compared without
+// regard to case, as some file systems compare names), `stem` + "-2",
+// "-3"... + `extension`. The name given is added to `taken`.
+QString unusedName(const QString& stem, const QString& extension, QSet<QString>& taken);
+
 // Runs the files of one export in order: a file that exists (or a link, even
 // one to nothing) is replaced only when `ask` agrees, and a link is replaced
-// itself, never written through; a refusal stops the run at that file. `write` puts the
-// file's text out as it is read.
+// itself, never written through; a refusal stops the run at that file. Two
+// files of one run that would share a name (two lists of one call, band and
+// mode) get names of their own, "-2" before the extension of the later one,
+// so that no file of the run replaces another. `write` puts the file's text
+// out as it is read.
 struct PlannedFile {
     QString path;
     std::function<void(ExportText&)> write;

@@ -149,7 +149,7 @@ void ExportText::replaceSince(qsizetype from, QStringView chars, char with)
         }
         return;
     }
-    // The characters to replace are ASCII: the same bytes in the code page.
+    // The characters to replace are Latin-1 ones: the same bytes in the code page.
     char* p = bytes_.data();
     for (qsizetype i = from; i < bytes_.size(); ++i) {
         if (among(static_cast<unsigned char>(p[i])))

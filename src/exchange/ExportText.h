@@ -31,8 +31,9 @@ public:
     // endLine ends a line.
     ExportText& operator<<(QStringView text);
     ExportText& operator<<(const QString& text) { return *this << QStringView(text); }
-    // A stored value inside a line whose fields `separators` part: each of
-    // those characters in it is written as "_", so the value stays one field.
+    // A stored value inside a line whose fields `separators` (Latin-1
+    // characters) part: each of them in it is written as "_", so the value
+    // stays one field.
     ExportText& value(QStringView text, QStringView separators);
     // The value, then blanks up to `width` characters.
     ExportText& paddedValue(QStringView text, int width, QStringView separators);

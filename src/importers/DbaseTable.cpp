@@ -1,6 +1,7 @@
 #include "importers/DbaseTable.h"
 
-#include <QFile>
+#include "shell/InputFiles.h"
+
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -141,11 +142,13 @@ DbaseTable DbaseTable::read(const QByteArray& b, const QString& name)
 
 DbaseTable DbaseTable::readFile(const QString& path)
 {
-    QFile f(path);
-    const QString name = QFileInfo(path).fileName();
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbaseError(QStringLiteral("No se puede leer el fichero %1.").arg(path));
-    return read(f.readAll(), name);
+    QByteArray bytes;
+    try {
+        bytes = readInputFile(path);
+    } catch (const InputFileError& e) {
+        throw DbaseError(QStringLiteral("No se puede leer el fichero %1: %2.").arg(path, e.spanish));
+    }
+    return read(bytes, QFileInfo(path).fileName());
 }
 
 QList<DbaseRecord> DbaseTable::liveRecords() const
@@ -185,10 +188,13 @@ QString DbaseTable::text(const DbaseRecord& record, const QString& field) const
 
 QString findFileAnyCase(const QString& folder, const QString& name)
 {
+    // Whatever stands under the name is found, so that a reader can refuse
+    // what is not a file with a message instead of passing over it.
     const QDir dir(folder);
-    if (QFileInfo(dir.filePath(name)).isFile())
+    const QFileInfo exact(dir.filePath(name));
+    if (exact.exists() || exact.isSymLink())
         return dir.filePath(name);
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
     return {};

@@ -39,6 +39,7 @@ class DbaseTable {
 public:
     // `name` only serves the error messages.
     static DbaseTable read(const QByteArray& bytes, const QString& name);
+    // Only a regular file of a bounded size is read.
     static DbaseTable readFile(const QString& path);
 
     const QList<DbaseField>& fields() const { return fields_; }
@@ -63,8 +64,9 @@ private:
 // The code page that a dBASE language byte names ("IBM850", "windows-1252"...).
 QString dbaseCodec(unsigned char languageByte);
 
-// The file `name` inside `folder`, found whatever the case of its letters;
-// an empty text when there is none.
+// What stands under `name` inside `folder` (a file, or anything else, for the
+// reader to refuse), found whatever the case of its letters; an empty text
+// when there is nothing.
 QString findFileAnyCase(const QString& folder, const QString& name);
 
 }  // namespace kx

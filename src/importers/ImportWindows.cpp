@@ -299,7 +299,10 @@ TacImportWindow::TacImportWindow(QWidget* parent)
 
 QList<QPair<QString, QString>> TacImportWindow::listContests(const QString& folder)
 {
-    const QList<TacContest> found = scanTacFolder(folder);
+    QStringList unread;
+    const QList<TacContest> found = scanTacFolder(folder, &unread);
+    if (!unread.isEmpty())
+        sayAsIs(this, MsgIcon::Exclamation, unread.join(QLatin1Char('\n')), QStringLiteral("Error"));
     storeTacContests(Database::open(QStringLiteral("Extres.mdb")), found);
     QList<QPair<QString, QString>> out;
     for (const TacContest& c : found)

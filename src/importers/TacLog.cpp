@@ -1,9 +1,9 @@
 #include "importers/TacLog.h"
 
 #include "shell/Callsigns.h"
+#include "shell/InputFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -88,15 +88,23 @@ QString TacLogFile::value(const QString& key) const
 TacLogFile readTacLog(const QString& path)
 {
     TacLogFile f;
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         return f;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(path, QStringLiteral("no se puede leer"));
+    QByteArray bytes;
+    try {
+        bytes = readInputFile(path);
+    } catch (const InputFileError& e) {
+        refuse(path, e.spanish);
+    }
     f.exists = true;
-    QStringDecoder decode(QStringDecoder::System);
-    QStringDecoder cp1252("windows-1252");
-    const QString text = cp1252.isValid() ? cp1252(file.readAll()) : decode(file.readAll());
+    // Some versions save their logs as UTF-16.
+    QString text;
+    if (const std::optional<QString> unicode = unicodeText(bytes)) {
+        text = *unicode;
+    } else {
+        QStringDecoder cp1252("windows-1252");
+        text = cp1252.isValid() ? cp1252(bytes) : QStringDecoder(QStringDecoder::System)(bytes);
+    }
     for (const QString& line : splitLines(text)) {
         if (f.hasSection) {
             f.records.append(line.split(u';'));
@@ -132,7 +140,7 @@ QString tacBandOfFolder(const QString& folderName)
     return QString::fromLatin1(bands[letter]);
 }
 
-QList<TacContest> scanTacFolder(const QString& folder)
+QList<TacContest> scanTacFolder(const QString& folder, QStringList* unread)
 {
     QMap<QString, TacContest> found;
     const QDir root(folder);
@@ -147,14 +155,23 @@ QList<TacContest> scanTacFolder(const QString& folder)
             const QString id = n.mid(2, 6);
             const QString dat = QDir(bandPath.filePath(n)).filePath(n + QStringLiteral(".DAT"));
             const QString ssi = QDir(bandPath.filePath(n)).filePath(n + QStringLiteral(".SSI"));
-            const TacLogFile datFile = readTacLog(dat);
+            // A file that cannot be read leaves out its band log; the others are still listed.
+            TacLogFile datFile, ssiFile;
+            try {
+                datFile = readTacLog(dat);
+                ssiFile = readTacLog(ssi);
+            } catch (const ImportError& e) {
+                if (unread)
+                    unread->append(e.message());
+                continue;
+            }
             const QString call = datFile.value(QStringLiteral("OWNCALL"));
             if (call.isEmpty())
                 continue;
             TacContest& c = found[id];
             if (c.id.isEmpty())
                 c.id = id, c.denominacio = kUnnamed;
-            QString name = LlegirPart(QStringLiteral("PCONTESTNAME"), ssi);
+            QString name = ssiFile.value(QStringLiteral("PCONTESTNAME"));
             if (name.isEmpty())
                 name = datFile.value(QStringLiteral("COMMENT"));
             if (!name.isEmpty() && c.denominacio == kUnnamed)

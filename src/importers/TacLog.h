@@ -27,7 +27,9 @@ struct TacLogFile {
 };
 
 // An absent file reads as `exists` false with nothing in it; a file that
-// exists but cannot be read throws ImportError.
+// exists but cannot be read (not a regular file, too large) throws
+// ImportError. Text with a byte-order mark, or UTF-16 without one, is read
+// as such.
 TacLogFile readTacLog(const QString& path);
 // `LlegirPart`: the value of one key of one file, "" when absent.
 QString LlegirPart(const QString& key, const QString& file);
@@ -46,8 +48,10 @@ struct TacContest {
 // The band of a band folder name such as "TL_C_144" ("144"); a null text when
 // the name is no band folder or its letter is outside "@" to "N".
 QString tacBandOfFolder(const QString& folderName);
-// The contests of a TACLog folder, by key; contests without any callsign are left out.
-QList<TacContest> scanTacFolder(const QString& folder);
+// The contests of a TACLog folder, by key; contests without any callsign are
+// left out. A band log that cannot be read is left out too, its message in
+// `unread` when given.
+QList<TacContest> scanTacFolder(const QString& folder, QStringList* unread = nullptr);
 // The work table `ImportTAC` of Extres.mdb: emptied and refilled, and read back by key.
 void storeTacContests(const Database& extres, const QList<TacContest>& contests);
 QList<TacContest> readTacContests(const Database& extres);

@@ -19,6 +19,9 @@ const QString kSquares = QStringLiteral(
     "SELECT count(DISTINCT [GRID]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [GRID] <> ''");
 const QString kCountries = QStringLiteral(
     "SELECT count(DISTINCT [DXCC]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [DXCC] <> ''");
+const QString kExchanges = QStringLiteral(
+    "SELECT count(DISTINCT [CONTROL REBUT]) FROM [QSO] "
+    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [CONTROL REBUT] <> ''");
 
 }  // namespace
 
@@ -56,6 +59,11 @@ int DistanceFigures::QuinsQTHs() const
 int DistanceFigures::QuinsDXCC() const
 {
     return db_.scalar(kCountries, {idLlista_}).toInt();
+}
+
+int DistanceFigures::distinctExchanges() const
+{
+    return db_.scalar(kExchanges, {idLlista_}).toInt();
 }
 
 }  // namespace kx

@@ -34,6 +34,8 @@ public:
     int QuinsQTHs() const;
     // `QuinsDXCC`: distinct countries.
     int QuinsDXCC() const;
+    // Distinct received exchanges.
+    int distinctExchanges() const;
 
 private:
     Database db_;

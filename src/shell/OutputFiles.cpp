@@ -11,7 +11,8 @@ QString fileNamePart(const QString& text)
     QString s = text;
     for (QChar& c : s) {
         const char16_t u = c.unicode();
-        if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f)
+        // C0 and C1 controls and the Unicode line and paragraph separators.
+        if (u == u'/' || u == u'\\' || u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
             c = QLatin1Char('_');
     }
     return s;

@@ -10,7 +10,8 @@ namespace kx {
 // or through a symbolic link.
 
 // A piece of a file name taken from stored text: path separators, NUL and
-// other control characters become "_".
+// other control characters (C1 ones too) and the line and paragraph
+// separators become "_".
 QString fileNamePart(const QString& text);
 
 // The file `name` (cleaned as one piece) inside `folder`; a name that would

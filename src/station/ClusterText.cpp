@@ -2,8 +2,8 @@
 
 #include "schema/ProgramFolder.h"
 #include "shell/Formats.h"
+#include "shell/InputFiles.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace kx::station {
@@ -67,10 +67,16 @@ std::optional<quint16> clusterPort(const QString& text)
 
 std::optional<ClusterEndpoint> lastClusterEndpoint()
 {
-    QFile f(ProgramFolder::file(kTelnetDat));
-    if (!f.open(QIODevice::ReadOnly))
+    // One short line; anything else (a link to a device, a file grown
+    // without end) is no endpoint.
+    QByteArray bytes;
+    try {
+        bytes = readInputFile(ProgramFolder::file(kTelnetDat), 4096);
+    } catch (const InputFileError&) {
         return std::nullopt;
-    const QString line = QString::fromLatin1(f.readLine()).remove(u'\r').remove(u'\n');
+    }
+    const qsizetype end = bytes.indexOf('\n');
+    const QString line = QString::fromLatin1(end < 0 ? bytes : bytes.left(end)).remove(u'\r');
     if (line.isEmpty())
         return std::nullopt;
     const QStringList pieces = line.split(u':');

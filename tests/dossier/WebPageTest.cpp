@@ -301,6 +301,9 @@ TEST_F(DossierFixture, TheFilesAPageWouldReplace)
         {"the same background", {}, "background", true, {}},
         {"another background", {}, "mine", true, {"fondo.jpg"}},
         {"a dangling link", {}, "link", true, {"fondo.jpg"}},
+        // A link is replaced by a file of its own even when what it points
+        // at holds the same picture.
+        {"a link to the same background", {}, "same link", true, {"fondo.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,8 +313,15 @@ TEST_F(DossierFixture, TheFilesAPageWouldReplace)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("the user's");
         }
+        QTemporaryDir elsewhere;
         if (c.background == "link") {
             ASSERT_TRUE(QFile::link(out.filePath("gone"), out.filePath("fondo.jpg")));
+        } else if (c.background == "same link") {
+            QFile t(elsewhere.filePath("fondo.jpg"));
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("background");
+            t.close();
+            ASSERT_TRUE(QFile::link(t.fileName(), out.filePath("fondo.jpg")));
         } else if (!c.background.isEmpty()) {
             QFile f(out.filePath("fondo.jpg"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -324,6 +334,32 @@ TEST_F(DossierFixture, TheFilesAPageWouldReplace)
             expected << out.filePath(name);
         EXPECT_EQ(filesReplaced(pagePath(out.filePath("Sum.htm")), sections), expected);
     }
+}
+
+// A background beside the page that is a link to a file elsewhere holding
+// the same picture becomes a file of the page's own; the file it pointed at
+// stays as it was.
+TEST_F(DossierFixture, ABackgroundLinkBecomesAFileEvenToTheSamePicture)
+{
+    QFile fondo(ProgramFolder::file("fondo.jpg"));
+    ASSERT_TRUE(fondo.open(QIODevice::WriteOnly));
+    fondo.write("background");
+    fondo.close();
+    QTemporaryDir out, elsewhere;
+    QFile target(elsewhere.filePath("theirs.jpg"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("background");
+    target.close();
+    ASSERT_TRUE(QFile::link(target.fileName(), out.filePath("fondo.jpg")));
+    Sections none;
+    none.map = none.chart = false;
+    QString error;
+    ASSERT_FALSE(writeWebPage(contestData(), listData(list), none, 0, pagePath(out.filePath("resumen.htm")), {}, {},
+                              &error).isEmpty())
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo(out.filePath("fondo.jpg")).isSymLink());
+    EXPECT_EQ(readBytes(out.filePath("fondo.jpg")), "background");
+    EXPECT_EQ(readBytes(target.fileName()), "background");
 }
 
 // A link standing at the page's name, to nothing or to a file elsewhere, is

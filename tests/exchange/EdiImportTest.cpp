@@ -5,6 +5,7 @@
 #include "shell/Locators.h"
 
 #include "ExchangeFixture.h"
+#include "support/NotAFile.h"
 
 #include <QDirIterator>
 #include <QSqlDriver>
@@ -228,21 +229,47 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"empty.edi", QByteArray(), "empty.edi: "},
         {"binary.edi", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "binary.edi, línea 1"},
         {"utf16.edi", QByteArray("\xFF\xFE[\0R\0", 6), "utf16.edi: "},
-        {"truncated.edi", whole.left(whole.size() - 30), "truncated.edi, línea 12"},
-        // Cut at a line end: the second of the two records promised is missing.
-        {"cut.edi", whole.left(whole.lastIndexOf(good.toLatin1())), "cut.edi, línea 12: el fichero se acaba antes de tiempo"},
+        {"truncated.edi", whole.left(whole.size() - 30),
+         "truncated.edi, línea 12: el fichero se acaba antes de tiempo: el último QSO está cortado"},
+        // Cut right after its records line: not one of the records promised is there.
+        {"cut.edi", whole.left(whole.indexOf(good.toLatin1())),
+         "cut.edi, línea 11: el fichero se acaba antes de tiempo: faltan 2 de los 2"},
         {"noheader.edi", whole.left(whole.indexOf("[QSORecords")), "noheader.edi: "},
         {"date.edi", edi("DAMAGED", "20261304;20260705", "144 MHz", {good}), "date.edi, línea 3"},
-        {"points.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {good, QString(good).replace(";412;", ";41x;")}),
-         "points.edi, línea 12"},
+        {"points41x.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {good, QString(good).replace(";412;", ";41x;")}),
+         "points41x.edi, línea 12"},
         {"time.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";1405;", ";2561;")}),
          "time.edi, línea 11"},
         {"text.edi", QByteArray("just some words\r\nand more\r\n"), "text.edi: "},
+        // Fields longer than the format allows, the line named.
+        {"longcall.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, QString(good).replace("F6ABC", QString(1 << 20, 'X'))}),
+         "longcall.edi, línea 12: el campo 3 tiene 1048576 caracteres; el formato admite 14"},
+        {"call15.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace("F6ABC", "EA3XYZ/P/MM/ABC")}),
+         "call15.edi, línea 11: el campo 3 tiene 15"},
+        {"mode.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";F6ABC;1;", ";F6ABC;12;")}),
+         "mode.edi, línea 11: el campo 4"},
+        {"rst.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";59;", ";5999;")}),
+         "rst.edi, línea 11: el campo 5"},
+        {"serial.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";001;", ";1234567;")}),
+         "serial.edi, línea 11: el campo 6"},
+        {"exchange.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";012;;", ";012;BARCELONA;")}),
+         "exchange.edi, línea 11: el campo 9"},
+        {"locator.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";JN23MK;", ";JN23MK12;")}),
+         "locator.edi, línea 11: el campo 10"},
+        {"points.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";412;", ";4120000;")}),
+         "points.edi, línea 11: el campo 11"},
+        {"mark.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";N;;", ";NEW;;")}),
+         "mark.edi, línea 11: el campo 13"},
         // An unreadable line is named before an earlier record at fault.
         {"both.edi",
          edi("DAMAGED", "20260704;20260705", "144 MHz",
              {QString(good).replace(";1405;", ";2561;"), good, good.left(good.indexOf(";57;"))}),
-         "both.edi, línea 13: línea incorrecta"},
+         "both.edi, línea 13: el fichero se acaba antes de tiempo"},
+        // A line that cannot be read before the last one is no cut.
+        {"middle.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;")), good}),
+         "middle.edi, línea 12: línea incorrecta"},
     };
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
@@ -405,6 +432,9 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
     QByteArray ended = plain;
     ended.replace("[QSORecords;2]", "[QSORecords;3]");
     ended += "[END; TACLog 5.2]\r\n";
+    const auto counted = [&plain](const char* count) {
+        return QByteArray(plain).replace("[QSORecords;2]", QByteArray("[QSORecords;") + count + "]");
+    };
     const struct {
         const char* name;
         QByteArray bytes;
@@ -412,11 +442,24 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
     } cases[] = {
         {"ended.edi", ended, "ended.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
         {"mail.edi", "# EMAIL : ea3xyz@example.org\r\n# SUBJECT : log 144\r\n\r\n" + plain, ""},
+        // Without its format line the file is read from its first line.
+        {"noformat.edi", plain.mid(plain.indexOf("\r\n") + 2), ""},
         {"utf16le.edi", utf16(plain, false, true), ""},
         {"utf16be.edi", utf16(plain, true, true), ""},
         {"utf16plain.edi", utf16(plain, false, false), ""},
         {"utf16ended.edi", utf16(ended, false, true),
          "utf16ended.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
+        // No END line, its last record whole: one more announced, or one
+        // fewer, than written; the last line's end missing too.
+        {"onemore.edi", counted("3"), "onemore.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
+        {"onefewer.edi", counted("1"), "onefewer.edi: el fichero anuncia 1 QSO y contiene 2; se han importado los 2"},
+        {"noend.edi", counted("3").chopped(2), "noend.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
+        // Counts that are no plain number in range.
+        {"hugecount.edi", counted("99999999999999999999"),
+         "hugecount.edi: el número de QSO anunciado \"99999999999999999999\" no es un número válido; se han importado "
+         "los 2 que contiene"},
+        {"negative.edi", counted("-5"),
+         "negative.edi: el número de QSO anunciado \"-5\" no es un número válido; se han importado los 2 que contiene"},
     };
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
@@ -437,6 +480,65 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
         ASSERT_EQ(qsos.size(), 2);
         EXPECT_EQ(qsos.at(0).value(0).toString(), "F6ABC");
         EXPECT_EQ(qsos.at(1).value(0).toString(), "I1XYZ");
+    }
+}
+
+TEST(EdiImport, RefusesWhatIsNotAFileWithAMessageAndReadsTheOtherFiles)
+{
+    ProgramFolderFixture folder;
+    const QString good = QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;");
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString sound = writeFile(dir.path(), "sound.edi", edi("ENDLESS", "20260704;20260705", "432 MHz", {good}));
+        const QString bad = dir.filePath("log.edi");
+        test::placeNotAFile(bad, c.kind);
+        const Imported i = importAll({bad, sound});
+        ASSERT_EQ(i.scan.files.size(), 2);
+        EXPECT_TRUE(i.scan.files.at(0).error.startsWith("log.edi: ")) << i.scan.files.at(0).error.toStdString();
+        EXPECT_TRUE(i.scan.files.at(0).error.contains(c.kind == test::NotAFile::TooLarge ? "pasa de 64 MB"
+                                                                                       : "no es un fichero normal"));
+        EXPECT_EQ(i.scan.entries, QStringList{"2026/07/04 --- ENDLESS"});
+        EXPECT_EQ(i.out.errors, QStringList());
+        EXPECT_EQ(i.out.contests.size(), 1);
+        EXPECT_THROW(readEdiFile(bad), ExportError);
+    }
+}
+
+// Every contest marks its first QSO in each square; the claimed score tells
+// whether the squares are multipliers. A file that claims no score is read
+// as one whose marks count.
+TEST(EdiImport, TakesNewSquaresAsMultipliersOnlyWhereTheClaimedScoreCountsThem)
+{
+    const QStringList recs{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;400;;N;;"),
+                           QStringLiteral("260704;1410;I1XYZ;1;59;002;57;013;;JN35TA;600;;N;;"),
+                           QStringLiteral("260704;1415;I1XYZ;1;59;003;57;014;;JN45TA;0;;N;;D")};
+    const struct {
+        const char* name;
+        const char* claims;
+        int multiplierType;
+        qint64 multipliers, finalScore;
+    } cases[] = {
+        {"no claim", "", 1, 2, 2000},
+        {"points alone", "CQSOP=1000\r\nCToSc=1000", 4, 0, 1000},
+        {"points times the squares", "CQSOP=1000\r\nCToSc=2000", 1, 2, 2000},
+        {"a claim of another making", "CQSOP=1000\r\nCToSc=1500", 1, 2, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolderFixture folder;
+        QTemporaryDir dir;
+        const Imported i = importAll({writeFile(dir.path(), "k.edi",
+                                                edi("CLAIMS", "20260704;20260705", "144 MHz", recs,
+                                                    QString::fromLatin1(c.claims)))});
+        ASSERT_EQ(i.out.errors, QStringList());
+        ASSERT_EQ(i.out.contests.size(), 1);
+        const Database db = Database::open("Contest.mdb");
+        EXPECT_EQ(db.scalar("SELECT [TIPUS MULTIPLICADORS] FROM [Dades generals]").toInt(), c.multiplierType);
+        const QSqlRecord l = db.select("SELECT * FROM [Llistes]").first();
+        EXPECT_EQ(l.value("SUMAPUNTS").toLongLong(), 1000);
+        EXPECT_EQ(l.value("MULTIPLICADORS").toLongLong(), c.multipliers);
+        EXPECT_EQ(l.value("PUNTUACIO FINAL").toLongLong(), c.finalScore);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "exchange/EdiReader.h"
 #include "exchange/EdiWriter.h"
+#include "scoring/Recount.h"
 
 #include "ExchangeFixture.h"
 
@@ -113,7 +114,7 @@ TEST(EdiWriter, MarksFirstSquaresAndCountriesOnlyForQsosThatCount)
     EXPECT_TRUE(lines.contains("CExcs=2;0;1"));
 }
 
-TEST(EdiWriter, MarksNewSquaresAndExchangesOnlyWhereTheContestCountsThem)
+TEST(EdiWriter, MarksNewSquaresInEveryContestAndNewExchangesWhereTheyCount)
 {
     test::ProgramFolderFixture folder;
     startup::buildBandTables(state());
@@ -124,10 +125,11 @@ TEST(EdiWriter, MarksNewSquaresAndExchangesOnlyWhereTheContestCountsThem)
         const char* square;
     } cases[] = {
         {"squares", 0, 1, 2, "", "N"},
-        {"exchanges", 0, 2, 2, "N", ""},
+        {"exchanges", 0, 2, 2, "N", "N"},
         {"provinces and locators", 16, 2, 2, "N", "N"},
-        {"no multipliers", 0, 4, 2, "", ""},
-        {"exchanges, none passed", 0, 2, 3, "", ""},
+        {"no multipliers", 0, 4, 2, "", "N"},
+        {"exchanges, none passed", 0, 2, 3, "", "N"},
+        {"multipliers by hand", 0, 3, 1, "", "N"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +144,81 @@ TEST(EdiWriter, MarksNewSquaresAndExchangesOnlyWhereTheContestCountsThem)
         EXPECT_EQ(f.at(11), c.exchange);
         EXPECT_EQ(f.at(12), c.square);
         EXPECT_EQ(f.at(13), "N");
+    }
+}
+
+// The claimed squares, exchanges and countries are those the score counts:
+// a duplicate's or an annulled QSO's square, exchange or country is none.
+TEST(EdiWriter, ClaimsTheSquaresExchangesAndCountriesTheScoreCounts)
+{
+    test::ProgramFolderFixture folder;
+    startup::buildBandTables(state());
+    ContestBuilder b;
+    b.exchange(2).matricula("B").multipliers(1);
+    const int l = b.list(List());
+    b.qso(l, Qso().call("EA1AAA").locator("IN52AA").received("Z").dxcc("EA").key("IN52").at("2026-07-04", "14:01:00"));
+    b.qso(l, Qso().call("F6ABC").locator("JN23MK").received("F").dxcc("F").key("JN23").at("2026-07-04", "14:02:00"));
+    // The same stations again: a duplicate from another square, country and
+    // exchange, and an annulled QSO from yet another.
+    b.qso(l, Qso().call("EA1AAA").locator("IN80AA").received("M").dxcc("EA6").duplicate().at("2026-07-04", "14:03:00"));
+    b.qso(l, Qso().call("I1XYZ").locator("JN35TA").received("TO").dxcc("I").annulled().at("2026-07-04", "14:04:00"));
+    ASSERT_TRUE(RecalcularConcurs(b.db(), b.contest()));
+    const QSqlRecord list = b.db().select("SELECT * FROM Llistes WHERE [ID LLISTA] = ?", {l}).first();
+    ASSERT_EQ(list.value("MULTIPLICADORS").toInt(), 2);
+    const QStringList lines = ediLines(ExportSource(b.db(), b.contest()), list);
+    EXPECT_TRUE(lines.contains("CWWLs=2;0;1")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("CExcs=2;0;1"));
+    EXPECT_TRUE(lines.contains("CDXCs=2;0;1"));
+}
+
+// A remark never reads as a section line, whatever blanks stand before its "[".
+TEST(EdiWriter, NoRemarkOpensASection)
+{
+    test::ProgramFolderFixture folder;
+    startup::buildBandTables(state());
+    ContestBuilder b;
+    b.set("COMENTARIS FULL RESUM",
+          QStringLiteral("\t[END]\r\n  [QSORecords;5]\r\n\u00a0[Remarks]\r\n[END; x]\r\nplain words"));
+    const int l = b.list(List());
+    b.qso(l, Qso().call("F6ABC"));
+    const QStringList lines = ediLines(ExportSource(b.db(), b.contest()), b.db().select("SELECT * FROM Llistes").first());
+    const qsizetype remarks = lines.indexOf("[Remarks]"), records = lines.indexOf("[QSORecords;1]");
+    ASSERT_GE(remarks, 0);
+    ASSERT_EQ(records, remarks + 6) << lines.join('\n').toStdString();
+    for (qsizetype i = remarks + 1; i < records; ++i) {
+        SCOPED_TRACE(lines.at(i).toStdString());
+        EXPECT_FALSE(lines.at(i).trimmed().startsWith('['));
+    }
+    const EdiLog log = readEdi(joinLines(lines));
+    EXPECT_FALSE(log.ended);
+    EXPECT_EQ(log.remarks.size(), 5);
+    EXPECT_EQ(log.declaredQsos, 1);
+    EXPECT_EQ(log.qsos.size(), 1);
+}
+
+// A band held as text, with blanks of any kind around it, names its band.
+TEST(EdiWriter, ABandHeldAsTextKeepsItsLabelAndFileName)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir out;
+    startup::buildBandTables(state());
+    const struct {
+        QVariant stored;
+        const char* label;
+        const char* file;
+    } cases[] = {
+        {144, "144 MHz", "log-EA3XYZ144.edi"},
+        {QStringLiteral("\u00a0" "432"), "432 MHz", "log-EA3XYZ432.edi"},
+        {QStringLiteral("1296\u00a0"), "1.3 GHz", "log-EA3XYZ1296.edi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ContestBuilder b;
+        const int id = b.list(List().set("INDICATIU NET", "EA3XYZ"));
+        b.db().exec("UPDATE [Llistes] SET [BANDA] = ? WHERE [ID LLISTA] = ?", {c.stored, id});
+        const QSqlRecord list = b.db().select("SELECT * FROM Llistes WHERE [ID LLISTA] = ?", {id}).first();
+        EXPECT_TRUE(ediLines(ExportSource(b.db(), b.contest()), list).contains(QStringLiteral("PBand=") + c.label));
+        EXPECT_EQ(QFileInfo(ediFileName(basePath(out.path(), "log"), list)).fileName(), c.file);
     }
 }
 

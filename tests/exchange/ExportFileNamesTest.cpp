@@ -90,6 +90,57 @@ TEST(ExportFileNames, StoredTextNeverLeadsAFileOutOfTheChosenFolder)
     }
 }
 
+TEST(ExportFileNames, EveryListOfOneExportGetsAFileOfItsOwn)
+{
+    // Lists whose stored call, band and mode give one file name: the same
+    // values twice, or calls that differ only in characters a name cannot
+    // hold or in letter case.
+    const struct {
+        const char* name;
+        const char* firstCall;
+        const char* secondCall;
+    } cases[] = {
+        {"same call, band and mode", "EA3XYZ", "EA3XYZ"},
+        {"calls that clean to one name", "EA/1", "EA_1"},
+        {"calls that differ in case", "EA3xyz", "EA3XYZ"},
+    };
+    for (const NamingWriter& w : namingWriters()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            test::ProgramFolderFixture folder;
+            QTemporaryDir out;
+            startup::buildBandTables(state());
+            ContestBuilder b;
+            const int first = b.list(List().band(432).mode("CW").set("INDICATIU NET", c.firstCall));
+            const int second = b.list(List().band(432).mode("CW").set("INDICATIU NET", c.secondCall));
+            b.qso(first, Qso().call("F6ABC"));
+            b.qso(second, Qso().call("I1XYZ"));
+            QStringList asked;
+            QStringList written;
+            if (QLatin1String(w.name) == QLatin1String("Cabrillo"))
+                written = w.write(ExportSource(b.db(), b.contest()), out.path());
+            else if (QLatin1String(w.name) == QLatin1String("EDI"))
+                written = exportEdi(ExportSource(b.db(), b.contest()), basePath(out.path(), "log"),
+                                    [&asked](const QString& p) { asked << p; return true; }).written;
+            else
+                written = exportAdif(ExportSource(b.db(), b.contest()), basePath(out.path(), "log"),
+                                     AdifExtendedVersion, true, [&asked](const QString& p) { asked << p; return true; })
+                              .written;
+            EXPECT_EQ(asked, QStringList());
+            ASSERT_EQ(written.size(), 2);
+            EXPECT_NE(written.at(0).toLower(), written.at(1).toLower());
+            EXPECT_EQ(filesUnder(out.path()).size(), 2);
+            // Each file holds its own list's QSO.
+            EXPECT_TRUE(test::readBytes(written.at(0)).contains("F6ABC"));
+            EXPECT_TRUE(test::readBytes(written.at(1)).contains("I1XYZ"));
+            if (QLatin1String(w.name) != QLatin1String("Cabrillo")) {
+                const QString ext = QFileInfo(written.at(0)).suffix();
+                EXPECT_EQ(written.at(1).toLower(), (written.at(0).chopped(ext.size() + 1) + "-2." + ext).toLower());
+            }
+        }
+    }
+}
+
 // A symbolic link standing where an export file goes, pointing at a file out
 // of the folder that exists or does not (yet).
 struct LinkAtName {

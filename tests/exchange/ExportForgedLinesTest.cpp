@@ -25,12 +25,16 @@ struct Values {
     const char* call;
     const char* rstSent;
     const char* received;
+    const char* secondOperator;  // after EA3AAB, who stands alone in RCall
 };
 
-const Values kPlain = {"Trofeu", "Club", "Bon concurs\r\nQSORecords;1\r\n73", "EA3XYZ", "EA3AAA", "59", "012"};
+const Values kPlain = {"Trofeu", "Club", "Bon concurs\r\nQSORecords;1\r\n73", "EA3XYZ", "EA3AAA", "59", "012",
+                       "EA3CCD"};
+// Latin-1: a tab, a no-break space (A0) and DEL (7F) among the line ends and
+// separators, each a blank or a break to some reader.
 const Values kForged = {"Trofeu\r\nPCall=EA9FAKE", "Club\r\nCALLSIGN: EA9FAKE <EOH>",
-                        "Bon concurs\r\n[QSORecords;1]\r\n73", "EA3XYZ\nX", "EA3AAA\r\n260704;1500;EA9FAKE <EOR>",
-                        "5;9", "0 1;2"};
+                        "Bon concurs\r\n[QSORecords;1]\r\n73", "EA3XYZ\nX",
+                        "EA3\xa0" "AAA\r\n260704;1500;EA9FAKE <EOR>", "5;\t9", "0 1;2\x7f" "3", "EA3CCD;EA9FAKE"};
 
 struct Written {
     test::ProgramFolderFixture folder;
@@ -52,6 +56,9 @@ struct Written {
                         .set("RST ENVIAT", QString::fromLatin1(v.rstSent))
                         .sent("001")
                         .received(QString::fromLatin1(v.received)));
+        for (const QString& op : {QStringLiteral("EA3AAB"), QString::fromLatin1(v.secondOperator)})
+            b.db().exec(QStringLiteral("INSERT INTO [Altres operadors] ([NUM CONTEST], [INDICATIU]) VALUES (?, ?)"),
+                        {b.contest(), op});
     }
     ExportSource source() const { return ExportSource(b.db(), b.contest()); }
 };
@@ -74,6 +81,20 @@ struct Format {
 QString count(const QString& line, QChar c)
 {
     return QString::number(line.count(c));
+}
+
+// The words of a line as a reader that splits on every Unicode blank sees them.
+QString words(const QString& line)
+{
+    int n = 0;
+    bool inWord = false;
+    for (const QChar c : line) {
+        if (c.isSpace())
+            inWord = false;
+        else if (!inWord)
+            inWord = true, ++n;
+    }
+    return QString::number(n);
 }
 
 const QList<Format>& formats()
@@ -119,8 +140,7 @@ const QList<Format>& formats()
         {"Cabrillo",
          [](const Written& w) { return writeCabrilloLogs(w.out.path(), cabrilloLogs(w.source())).value(0); },
          [](const QString& line) {
-             return line.startsWith("QSO:") ? QString::number(line.split(' ', Qt::SkipEmptyParts).size())
-                                            : line.section(':', 0, 0);
+             return line.startsWith("QSO:") ? words(line) : line.section(':', 0, 0);
          }},
         {"text",
          [](const Written& w) {
@@ -141,7 +161,9 @@ TEST(ExportForgedLines, StoredValuesCannotAddLinesOrFields)
         const Written plain(kPlain);
         const Written forged(kForged);
         const QStringList plainLines = test::crlfLines(test::readBytes(f.write(plain)));
-        const QStringList forgedLines = test::crlfLines(test::readBytes(f.write(forged)));
+        const QByteArray forgedBytes = test::readBytes(f.write(forged));
+        EXPECT_FALSE(forgedBytes.contains('\x7f'));
+        const QStringList forgedLines = test::crlfLines(forgedBytes);
         ASSERT_FALSE(plainLines.isEmpty());
         ASSERT_EQ(forgedLines.size(), plainLines.size()) << forgedLines.join("|").toStdString();
         for (int i = 0; i < plainLines.size(); ++i) {

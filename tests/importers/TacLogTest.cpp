@@ -1,6 +1,7 @@
 #include "importers/TacLog.h"
 #include "schema/Database.h"
 #include "shell/Callsigns.h"
+#include "support/NotAFile.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -103,6 +104,61 @@ TEST(TacLogFiles, QsoSectionLineIsMatchedWhole)
     EXPECT_EQ(tacNumber("abc"), 0.0);
     EXPECT_EQ(tacNumber(""), 0.0);
     EXPECT_EQ(tacNumber(QString(400, u'9')), 0.0);   // beyond any double: no number
+}
+
+// Some versions save their logs as UTF-16, with a byte-order mark or without.
+TEST(TacLogFiles, ReadsUtf16AsWellAsTheCodePage)
+{
+    const QByteArray text = datFile("OWNCALL=EA3\xd1X\r\nCOMMENT=Oto\xf1o\r\n",
+                                    {qso("20040501", "905", "F5AB", "2", "7", "12", "JN03AA")});
+    const auto utf16 = [&text](bool bigEndian, bool mark) {
+        QByteArray out = mark ? QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE") : QByteArray();
+        for (const char c : text) {
+            const char pair[2] = {bigEndian ? '\0' : c, bigEndian ? c : '\0'};
+            out.append(pair, 2);
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Windows-1252", text},
+        {"UTF-16LE with a mark", utf16(false, true)},
+        {"UTF-16BE with a mark", utf16(true, true)},
+        {"UTF-16LE without a mark", utf16(false, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        bandLog(root.path(), "TL_C_144", "TL040501", c.bytes, QByteArray());
+        const QList<TacContest> found = scanTacFolder(root.path());
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].calls, QStringList{QString::fromUtf8("EA3ÑX")});
+        EXPECT_EQ(found[0].denominacio, QString::fromUtf8("Otoño"));
+        const TacLogFile dat = readTacLog(found[0].paths.first());
+        ASSERT_EQ(dat.records.size(), 1);
+        EXPECT_EQ(dat.records.first().value(2), "F5AB");
+    }
+}
+
+// A band log that is no file of its own is named in a message; the other
+// contests of the folder are still listed.
+TEST(TacLogScan, NamesABandLogThatIsNotAFileAndListsTheOthers)
+{
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        bandLog(root.path(), "TL_C_144", "TL040315", datFile("OWNCALL=EA3XX\r\n", {}), QByteArray());
+        QDir().mkpath(root.filePath("TL_E_432/TL040417"));
+        test::placeNotAFile(root.filePath("TL_E_432/TL040417/TL040417.DAT"), c.kind);
+        QStringList unread;
+        const QList<TacContest> found = scanTacFolder(root.path(), &unread);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].id, "040315");
+        ASSERT_EQ(unread.size(), 1);
+        EXPECT_TRUE(unread.first().contains("TL040417.DAT")) << unread.first().toStdString();
+    }
 }
 
 TEST(TacLogScan, GathersBandLogsOfOneContest)

@@ -2,6 +2,7 @@
 
 #include "importers/Tcc.h"
 #include "schema/Database.h"
+#include "support/NotAFile.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -353,6 +354,21 @@ TEST(Tcc, RefusesDamagedTablesNamingTheFileAndWritesNothing)
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong(), before);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
+}
+
+TEST(Tcc, RefusesAClogThatIsNotAFileNamingIt)
+{
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        test::placeNotAFile(dir.filePath("Clog.dbf"), c.kind);
+        try {
+            listTccFolder(dir.path());
+            ADD_FAILURE() << "listed";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().contains("Clog.dbf")) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(Tcc, RefusesARecordThatNoLongerHoldsTheListedContest)

@@ -4,6 +4,7 @@
 #include "importers/UreLoc.h"
 #include "schema/Database.h"
 #include "shell/Locators.h"
+#include "support/NotAFile.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -153,6 +154,22 @@ TEST(UreLoc, RefusesDamagedFilesNamingThem)
     save(dir.filePath("TACVHFFO.DBF"), qsoFile().bytes().left(40));
     EXPECT_THROW(importUreContest(db, dir.path(), 2), ImportError);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals] WHERE [CODI PREDEFINIT] = 3").toInt(), 0);
+}
+
+TEST(UreLoc, RefusesAParticipantFileThatIsNotAFileNamingIt)
+{
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        save(dir.filePath("TACPART.DBF"), participant("EA7XX").bytes());
+        test::placeNotAFile(dir.filePath("MARPART.DBF"), c.kind);
+        try {
+            listUreFolder(dir.path());
+            ADD_FAILURE() << "listed";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().contains("MARPART.DBF")) << e.message().toStdString();
+        }
+    }
 }
 
 // The recount belongs to the import: refused, nothing of the contest stays.

@@ -24,12 +24,16 @@ TEST(OutputFiles, ANameFromStoredTextNamesAFileOfTheFolder)
         {"", "_"},
         {"/etc/passwd", "_etc_passwd"},
         {"a\r\nb\tc", "a__b_c"},
+        // C1 controls and the Unicode line and paragraph separators end
+        // lines too, for the readers that list the names.
+        {"EA\u00853X\u2028Y\u2029Z\u009f", "EA_3X_Y_Z_"},
+        {"Espa\u00f1a\u00a0144", "Espa\u00f1a\u00a0144"},
     };
     QTemporaryDir folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = fileInFolder(folder.path(), QString::fromLatin1(c.name));
-        EXPECT_EQ(QFileInfo(path).fileName(), QString::fromLatin1(c.file));
+        const QString path = fileInFolder(folder.path(), QString::fromUtf8(c.name));
+        EXPECT_EQ(QFileInfo(path).fileName(), QString::fromUtf8(c.file));
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
     }
 }

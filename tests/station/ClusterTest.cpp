@@ -1,3 +1,4 @@
+#include "support/NotAFile.h"
 #include "StationTestKit.h"
 
 #include "schema/ProgramFolder.h"
@@ -183,6 +184,19 @@ TEST_F(ClusterFileTest, TelnetDatNamesTheLastNode)
     QFile f(folder.file("Telnet.dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "node.example:8000\r\n");
+}
+
+// A Telnet.dat that is no file of its own names no node, and is never read
+// without end.
+TEST_F(ClusterFileTest, TelnetDatThatIsNotAFileNamesNoNode)
+{
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.file("Telnet.dat"));
+        QDir(folder.file("Telnet.dat")).removeRecursively();
+        test::placeNotAFile(folder.file("Telnet.dat"), c.kind);
+        EXPECT_FALSE(lastClusterEndpoint().has_value());
+    }
 }
 
 // A DX-cluster node on the loopback: takes one connection, keeps what it

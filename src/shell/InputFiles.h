@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace kx {
+
+// Files that come from outside the program (logs and tables of other
+// programs, files a user picked, a file a link may have replaced) are read
+// through here: only a regular file, and only up to a bound, so that a link
+// to a device, a pipe or an endlessly growing file can neither hang the
+// program nor exhaust its memory.
+
+// A file that was not read. Both languages are kept; message() gives the
+// one of the run, after the file's name.
+class InputFileError : public std::runtime_error {
+public:
+    InputFileError(const QString& path, const QString& spanish, const QString& catalan);
+    QString path;
+    QString spanish, catalan;  // why, without the file's name
+    QString reason() const;    // why, in the language of the run
+    QString message() const;   // the file's name, ": " and why
+};
+
+// Far above the largest log or table another contest program writes.
+inline constexpr qint64 kInputFileLimit = 64 * 1024 * 1024;
+
+// The whole file at `path` when it is a regular file (a link to one counts)
+// of at most `limit` bytes. Throws InputFileError otherwise.
+QByteArray readInputFile(const QString& path, qint64 limit = kInputFileLimit);
+
+// The text of bytes that say they are Unicode: UTF-8 or UTF-16 after a
+// byte-order mark, or UTF-16 without one (ASCII text whose every other byte
+// is zero, as some loggers write it). Nothing for any other bytes, which the
+// caller reads in its own code page.
+std::optional<QString> unicodeText(const QByteArray& bytes);
+
+}  // namespace kx
