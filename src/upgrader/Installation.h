@@ -22,6 +22,10 @@ QString programFileIn(const QString& folder);
 // when none does.
 QString findInstallation(const QStringList& candidates, const QString& releaseFolder);
 
+// A name for a kept copy in `folder`: `name` when free, else "base-2.ext",
+// "base-3.ext"..., so a copy never replaces an earlier one.
+QString unusedName(const QString& folder, const QString& name);
+
 // Deletes the files an old upgrade left behind: "Bckp102.mdb" and "Pre102.mdb".
 void removeLeftovers(const QString& installation);
 
