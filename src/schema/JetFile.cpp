@@ -45,7 +45,7 @@ constexpr size_t kBindSize = 1000000;
 
 [[noreturn]] void refuse(const QString& path, const QString& why)
 {
-    throw DbError(QStringLiteral("%1: fichero Jet dañado o no válido (%2)").arg(QFileInfo(path).fileName(), why));
+    throw JetError(path, why);
 }
 
 int pageSize(Kind k)
@@ -329,6 +329,12 @@ QString timeText(double days)
 }
 
 }  // namespace
+
+JetError::JetError(const QString& path, const QString& reason)
+    : DbError(QStringLiteral("%1: fichero Jet dañado o no válido (%2)").arg(QFileInfo(path).fileName(), reason)),
+      reason_(reason)
+{
+}
 
 Kind kindOf(const QString& path)
 {

@@ -13,6 +13,16 @@ namespace kx::jet {
 
 enum class Kind { NotJet, Jet3, Jet4, Newer };
 
+// A Jet file refused: the text names the file; `reason` says why alone.
+class JetError : public DbError {
+public:
+    JetError(const QString& path, const QString& reason);
+    QString reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
 // What the first page of a file says it is; nothing else is read.
 Kind kindOf(const QString& path);
 inline bool isJetFile(const QString& path)
@@ -36,7 +46,7 @@ struct ReadLimits {
 // The Jet file is opened read-only and checked before libmdb sees it; libmdb
 // then reads it in a child process bounded in memory and time, so a hostile
 // file cannot bring the program down. A table whose rows cannot all be read
-// refuses the whole file. Throws DbError naming the file.
+// refuses the whole file. Throws JetError.
 void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables = {},
                   const ReadLimits& limits = {});
 

@@ -444,10 +444,14 @@ void writeCheckedJetFile(const QString& path, JetVersion version, const QList<Je
     for (const JetTable& t : tables) {
         if (!listed.contains(t.name))
             throw std::runtime_error("mdb-tables does not list " + t.name.toStdString());
-        // One header line, then one line a row (no fixture text holds a line break).
-        const qsizetype lines = mdbExport(path, t.name).count('\n');
-        if (lines != t.rows.size() + 1)
-            throw std::runtime_error("mdb-export gives " + std::to_string(lines - 1) + " rows of " + t.name.toStdString());
+        // Rows end with a separator no fixture text holds; the header too.
+        QProcess p;
+        p.start(QStringLiteral("mdb-export"), {QStringLiteral("-R"), QStringLiteral("\x1e"), path, t.name});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw std::runtime_error("mdb-export fails on " + t.name.toStdString());
+        const qsizetype rows = p.readAllStandardOutput().count('\x1e') - 1;
+        if (rows != t.rows.size())
+            throw std::runtime_error("mdb-export gives " + std::to_string(rows) + " rows of " + t.name.toStdString());
     }
 }
 

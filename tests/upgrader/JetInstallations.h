@@ -2,17 +2,13 @@
 
 #include "schema/Database.h"
 #include "schema/Schema.h"
+#include "support/JetSchema.h"
 #include "support/JetWriter.h"
 
 #include <QHash>
 #include <QTemporaryDir>
 
 namespace kx::test {
-
-// The Jet columns of a table of today's schema, typed as the old program
-// kept them: Yes/No for the flags, moments for dates and times, single for
-// the list factor, 16-bit integers for part numbers.
-QList<JetColumn> jetColumnsOf(DatabaseKind kind, const QString& table);
 
 // Rows for the logging database's tables: `contests` contests of `lists`
 // lists each, every list with `qsos` QSOs, among them accents, Null values,
@@ -42,15 +38,5 @@ private:
     QList<JetTable> contest_;
     QList<JetTable> extres_;
 };
-
-// A written value as the program's database holds it after the carry.
-QVariant expectedValue(const JetColumn& column, const QVariant& written);
-
-// Compares every row and field written to a Jet table with the same table of
-// `db`, row by row in rowid order; fields in `skip` are left alone and those
-// in `fixed` must hold that value in every row. Failures name table, row and
-// field.
-void expectSameRows(const Database& db, const JetTable& written, const QStringList& skip = {},
-                    const QHash<QString, QVariant>& fixed = {});
 
 }  // namespace kx::test
