@@ -314,18 +314,83 @@ qint64 nowMs()
 
 // ---- typing for the program's schema --------------------------------------
 
+// Moments are rounded to the millisecond first, as SQLite's date functions
+// do, so a time Jet holds as 0.60422453... is 14:30:05 and never 14:30:04.
+struct Moment {
+    qint64 day;
+    qint64 msOfDay;
+};
+
+Moment momentOf(double days)
+{
+    const qint64 ms = std::llround(days * 86400000.0);
+    qint64 day = ms / 86400000;
+    qint64 rest = ms % 86400000;
+    if (rest < 0) {
+        rest += 86400000;
+        --day;
+    }
+    return {day, rest};
+}
+
 QString dayText(double days)
 {
-    return QDate(1899, 12, 30).addDays(qint64(std::floor(days))).toString(Qt::ISODate);
+    return QDate(1899, 12, 30).addDays(momentOf(days).day).toString(Qt::ISODate);
 }
 
 QString timeText(double days)
 {
-    const double fraction = days - std::floor(days);
-    qint64 seconds = qint64(std::llround(fraction * 86400.0));
-    if (seconds >= 86400)
-        seconds = 86399;
-    return QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("HH:mm:ss"));
+    return QTime(0, 0).addMSecs(int(momentOf(days).msOfDay)).toString(QStringLiteral("HH:mm:ss"));
+}
+
+enum class MomentForm { Days, Date, Time, DateTime, ByValue };
+
+bool isNumberType(const QString& fieldType)
+{
+    const QString type = fieldType.toUpper();
+    return type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL"));
+}
+
+// How a Jet moment is kept in a field, by the field's type and name.
+MomentForm momentForm(const QString& field, const QString& fieldType)
+{
+    if (isNumberType(fieldType))
+        return MomentForm::Days;
+    const QString name = field.toUpper();
+    if (name.startsWith(QLatin1String("HORA")))
+        return MomentForm::Time;
+    if (name.contains(QLatin1String("DATAHORA")))
+        return MomentForm::DateTime;
+    if (name.startsWith(QLatin1String("DATA")))
+        return MomentForm::Date;
+    return MomentForm::ByValue;
+}
+
+bool isJetDate(const QString& rawType)
+{
+    return rawType.compare(QLatin1String("JETDATE"), Qt::CaseInsensitive) == 0;
+}
+
+// The same as typedValue, in SQL over a column of the copy; 2415018.5 is
+// the Julian day of 1899-12-30.
+QString typedExpression(const QString& column, const QString& rawType, const QString& field, const QString& fieldType)
+{
+    if (!isJetDate(rawType))
+        return column;
+    const QString jd = QStringLiteral("(2415018.5 + %1)").arg(column);
+    switch (momentForm(field, fieldType)) {
+    case MomentForm::Days:
+        return column;
+    case MomentForm::Date:
+        return QStringLiteral("date(%1)").arg(jd);
+    case MomentForm::Time:
+        return QStringLiteral("time(%1)").arg(jd);
+    case MomentForm::DateTime:
+        return QStringLiteral("datetime(%1)").arg(jd);
+    case MomentForm::ByValue:
+        break;
+    }
+    return QStringLiteral("CASE WHEN time(%1) = '00:00:00' THEN date(%1) ELSE datetime(%1) END").arg(jd);
 }
 
 }  // namespace
@@ -440,21 +505,24 @@ QVariant typedValue(const QVariant& raw, const QString& rawType, const QString& 
 {
     if (raw.isNull())
         return raw;
-    const QString type = fieldType.toUpper();
-    const bool number = type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL"));
     if (rawType.compare(QLatin1String("JETBOOL"), Qt::CaseInsensitive) == 0)
         return raw.toInt() != 0 ? 1 : 0;
-    if (rawType.compare(QLatin1String("JETDATE"), Qt::CaseInsensitive) != 0 || number)
+    if (!isJetDate(rawType))
         return raw;
     const double days = raw.toDouble();
-    const QString name = field.toUpper();
-    if (name.startsWith(QLatin1String("HORA")))
-        return timeText(days);
-    if (name.contains(QLatin1String("DATAHORA")))
-        return dayText(days) + ' ' + timeText(days);
-    if (name.startsWith(QLatin1String("DATA")))
+    switch (momentForm(field, fieldType)) {
+    case MomentForm::Days:
+        return raw;
+    case MomentForm::Date:
         return dayText(days);
-    return days == std::floor(days) ? dayText(days) : dayText(days) + ' ' + timeText(days);
+    case MomentForm::Time:
+        return timeText(days);
+    case MomentForm::DateTime:
+        return dayText(days) + ' ' + timeText(days);
+    case MomentForm::ByValue:
+        break;
+    }
+    return momentOf(days).msOfDay < 1000 ? dayText(days) : dayText(days) + ' ' + timeText(days);
 }
 
 QList<TableCarry> carryTables(const Database& raw, const Database& target, const QStringList& tables, bool replace)
@@ -477,7 +545,7 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
         return QString();
     };
     QList<TableCarry> result;
-    target.transaction([&] {
+    target.transactionWith(raw, QStringLiteral("jet"), [&] {
         for (const QString& wanted : tables) {
             TableCarry carry;
             carry.table = wanted;
@@ -521,14 +589,33 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
             }
             if (replace)
                 target.exec("DELETE FROM " + bracket(to));
+            carry.rows = raw.scalar("SELECT count(*) FROM " + bracket(from)).toInt();
+            if (names.isEmpty()) {
+                result << carry;
+                continue;
+            }
+            // One statement for the whole table; only when the target refuses
+            // some row is the table copied again row by row, to say which and why.
+            QStringList expressions;
+            for (int k = 0; k < sourceAt.size(); ++k) {
+                const Field& f = source[sourceAt[k]];
+                expressions << typedExpression("s." + bracket(f.name), f.type, destField[k].name, destField[k].type);
+            }
+            const QString bulk = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM [jet].%4 AS s ORDER BY s.rowid")
+                                     .arg(bracket(to), names.join(QStringLiteral(", ")),
+                                          expressions.join(QStringLiteral(", ")), bracket(from));
+            try {
+                target.transaction([&] { carry.carried = target.exec(bulk); });
+                result << carry;
+                continue;
+            } catch (const DbError&) {
+                carry.carried = 0;
+            }
             const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                        .arg(bracket(to), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             QHash<QString, int> refused;
-            Cursor rows = raw.cursor("SELECT * FROM " + bracket(from));
+            Cursor rows = raw.cursor("SELECT * FROM " + bracket(from) + " ORDER BY rowid");
             while (rows.next()) {
-                ++carry.rows;
-                if (names.isEmpty())
-                    continue;
                 QVariantList values;
                 for (int k = 0; k < sourceAt.size(); ++k) {
                     const int i = sourceAt[k];
