@@ -140,7 +140,14 @@ void carryJetContest(const QString& installation, CarryReport& report)
                     present << t;
             }
         }
+        // Indexes are built once over the carried rows, not row by row.
+        const QList<QSqlRecord> indexes = target.select(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        for (const QSqlRecord& i : indexes)
+            target.exec("DROP INDEX " + bracket(i.value(0).toString()));
         report.tables << jet::carryTables(rawDb, target, present, true);
+        for (const QSqlRecord& i : indexes)
+            target.exec(i.value(1).toString());
         Database::closeFile(fresh);
     } catch (...) {
         Database::closeFile(fresh);
