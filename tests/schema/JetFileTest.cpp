@@ -119,6 +119,50 @@ TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
     }
 }
 
+// Rows the target refuses are left out one by one, counted with the
+// engine's reason; the others come, typed, and a field the target lacks is
+// named in the notes.
+TEST_F(JetFileTest, RowsTheTargetRefusesAreCountedWithTheirReason)
+{
+    const QString jetPath = path("book.mdb");
+    writeCheckedJetFile(jetPath, JetVersion::Jet4,
+                        {JetTable{"Indicatius",
+                                  {{"Indicatiu", JetType::Text, 15}, {"Nom", JetType::Text, 50}, {"Alta", JetType::DateTime},
+                                   {"Antic", JetType::Text, 10}},
+                                  {{"EA3XYZ", "Joan", QDate(2020, 2, 29), "x"},
+                                   {"ea3xyz", "Joan bis", QDate(2021, 1, 1), "y"},
+                                   {QVariant(), "Sense indicatiu", QVariant(), QVariant()},
+                                   {"F6ÀBC", QVariant(), QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7)), ""}}}});
+    jet::copyToSqlite(jetPath, path("book.sqlite"));
+    const Database raw = Database::openReadOnly(path("book.sqlite"));
+    const Database target = Database::create(path("target.sqlite"));
+    target.exec("CREATE TABLE [Indicatius] ([Indicatiu] TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, [Nom] TEXT, [Alta] TEXT)");
+    const QList<jet::TableCarry> carried = jet::carryTables(raw, target, {"INDICATIUS", "Missing"}, false);
+    ASSERT_EQ(carried.size(), 2);
+    EXPECT_EQ(carried[0].rows, 4);
+    EXPECT_EQ(carried[0].carried, 2);
+    const QString notes = carried[0].notes.join('\n');
+    EXPECT_TRUE(notes.contains("campo Antic")) << notes.toStdString();
+    EXPECT_TRUE(notes.contains("1 filas rechazadas") && notes.contains("UNIQUE")) << notes.toStdString();
+    EXPECT_TRUE(notes.contains("NOT NULL")) << notes.toStdString();
+    EXPECT_EQ(carried[1].notes, QStringList{"no está en el fichero Jet"});
+    QStringList rows;
+    for (const QSqlRecord& r : target.select("SELECT * FROM [Indicatius] ORDER BY rowid"))
+        rows << QStringLiteral("%1|%2|%3").arg(r.value(0).toString(), r.value(1).isNull() ? "<null>" : r.value(1).toString(),
+                                                r.value(2).toString());
+    EXPECT_EQ(rows, (QStringList{"EA3XYZ|Joan|2020-02-29", "F6ÀBC|<null>|2022-03-04 05:06:07"}));
+
+    // A target that refuses nothing takes the whole table in one statement,
+    // typed the same way.
+    const Database open = Database::create(path("open.sqlite"));
+    open.exec("CREATE TABLE [Indicatius] ([Indicatiu] TEXT, [Nom] TEXT, [Alta] TEXT)");
+    EXPECT_EQ(jet::carryTables(raw, open, {"Indicatius"}, false).first().carried, 4);
+    QStringList all;
+    for (const QSqlRecord& r : open.select("SELECT [Alta] FROM [Indicatius] ORDER BY rowid"))
+        all << (r.value(0).isNull() ? "<null>" : r.value(0).toString());
+    EXPECT_EQ(all, (QStringList{"2020-02-29", "2021-01-01", "<null>", "2022-03-04 05:06:07"}));
+}
+
 // The page of a table's usage map that names where its rows lie.
 void pointRowsOutside(const QString& path, JetVersion v)
 {
