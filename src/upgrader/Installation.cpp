@@ -44,7 +44,10 @@ QString findInstallation(const QStringList& candidates, const QString& releaseFo
 {
     const QString release = sameFolder(releaseFolder);
     for (const QString& folder : candidates) {
-        if (programFileIn(folder).isEmpty() || sameFolder(folder) == release)
+        // A folder copied from the other platform holds its program as Kestrelog.exe.
+        const bool installed = !programFileIn(folder).isEmpty() ||
+                               QFileInfo(ProgramFolder::fileIn(folder, WindowsProgramFileName)).isFile();
+        if (!installed || sameFolder(folder) == release)
             continue;
         return QDir(folder).absolutePath();
     }

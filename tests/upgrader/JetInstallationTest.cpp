@@ -59,12 +59,15 @@ TEST(JetInstallation, EveryKnownVersionIsCarriedFieldByField)
             const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
             const QByteArray jetExtres = fileBytes(inst.file("Extres.mdb"));
             EXPECT_EQ(recordedVersion(inst.path()), version);
+            EXPECT_EQ(findInstallation({release.path(), inst.path()}, release.path()), inst.path());
 
             RecordingMessageSink sink;
             QuietView view;
             ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
 
-            // The Jet files stay as they were, beside the new ones.
+            // The new program beside the old one; the Jet files stay as they were beside the new ones.
+            EXPECT_EQ(fileText(inst.file("kestrelog")), "new program");
+            EXPECT_EQ(fileText(inst.file("Kestrelog.exe")), "old Windows program");
             EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
             EXPECT_EQ(fileBytes(inst.file("Extres.jet.mdb")), jetExtres);
             EXPECT_TRUE(QFileInfo::exists(inst.file("Predefinidos.jet.mdb")));

@@ -246,9 +246,9 @@ QList<JetTable> jetExtresTables()
 JetOldInstallation::JetOldInstallation(const QString& version, JetVersion jet, int contests, int lists, int qsos)
     : contest_(jetContestTables(version, contests, lists, qsos)), extres_(jetExtresTables())
 {
-    QFile program(file("kestrelog"));
+    QFile program(file("Kestrelog.exe"));
     program.open(QIODevice::WriteOnly);
-    program.write("old program");
+    program.write("old Windows program");
     program.close();
     QDir(path()).mkdir("VoiceKeyer");
     writeCheckedJetFile(file("Contest.mdb"), jet, contest_);

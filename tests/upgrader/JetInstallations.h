@@ -23,7 +23,7 @@ QList<JetTable> jetContestTables(const QString& version, int contests, int lists
 QList<JetTable> jetExtresTables();
 
 // An installed program of an earlier release on the other platform: the
-// program file "kestrelog", and its three databases as Jet files, each
+// program file "Kestrelog.exe", and its three databases as Jet files, each
 // checked with libmdb's tools when written.
 class JetOldInstallation {
 public:
