@@ -5,7 +5,7 @@
 #include "schema/JetFile.h"
 #include "schema/Schema.h"
 
-#include <QDateTime>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -36,10 +36,15 @@ QString schemaFile()
     return path;
 }
 
-// The same file again (its path, size and time) is read only once.
-QString identity(const QFileInfo& fi)
+// The same contents again are read only once: the listing, the gathering
+// window and the import each open the file, which may change in between.
+QString identity(const QString& path)
 {
-    return QStringLiteral("%1|%2|%3").arg(fi.absoluteFilePath()).arg(fi.size()).arg(fi.lastModified().toMSecsSinceEpoch());
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 }  // namespace
@@ -50,7 +55,9 @@ QString readableTransferFile(const QString& path)
         return path;
     static QHash<QString, QString> copies;
     static int counter = 0;
-    const QString id = identity(QFileInfo(path));
+    const QString id = identity(path);
+    if (id.isEmpty())
+        throw jet::JetError(path, QStringLiteral("no se puede leer"));
     if (const auto it = copies.constFind(id); it != copies.cend())
         return it.value();
 

@@ -96,6 +96,29 @@ TEST_F(JetTransferTest, EachJetVersionImportsAsTheSqliteFileDoes)
     }
 }
 
+// A file replaced under the same name, even by one of the same size, is read
+// again.
+TEST_F(JetTransferTest, AFileReplacedUnderItsNameIsReadAgain)
+{
+    const QString path = jetFile(JetVersion::Jet4, tables);
+    EXPECT_EQ(readTransferContests(path).contests.first().denominacio, "Concurso de Prueba V-UHF");
+    QList<JetTable> renamed = tables;
+    for (JetTable& t : renamed) {
+        if (t.name == "Dades generals")
+            t.rows[0][test::columnIndexOf(t, "DENOMINACIO")] = QStringLiteral("Concurso de Prueba U-VHF");
+    }
+    const qint64 size = QFileInfo(path).size();
+    const QDateTime written = QFileInfo(path).lastModified();
+    jetFile(JetVersion::Jet4, renamed);
+    ASSERT_EQ(QFileInfo(path).size(), size);
+    // Even with the time it had.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(readTransferContests(path).contests.first().denominacio, "Concurso de Prueba U-VHF");
+}
+
 // The checks of a SQLite transfer file hold for a Jet one: QSOs of a list
 // the file lacks refuse the contest, a damaged file is named, and nothing
 // comes in either way.

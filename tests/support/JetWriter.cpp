@@ -360,6 +360,15 @@ const QList<JetColumn>& catalogColumns()
 
 }  // namespace
 
+int columnIndexOf(const JetTable& table, const QString& name)
+{
+    for (int i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int jetPageSize(JetVersion version)
 {
     return version == JetVersion::Jet4 ? 4096 : 2048;

@@ -42,6 +42,9 @@ struct JetTable {
     QList<QVariantList> rows;
 };
 
+// The position of a column by name, in any case; -1 when there is none.
+int columnIndexOf(const JetTable& table, const QString& name);
+
 // Writes the tables into a new file; throws std::runtime_error when a row or
 // a table's page map does not fit the format's pages.
 void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables);

@@ -70,15 +70,6 @@ private:
     std::mt19937 rng_;
 };
 
-int columnIndex(const JetTable& t, const QString& name)
-{
-    for (int i = 0; i < t.columns.size(); ++i) {
-        if (t.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 JetTable tableOf(DatabaseKind kind, const QString& name)
 {
     return JetTable{name, jetColumnsOf(kind, name), {}};
@@ -112,7 +103,7 @@ void addRow(JetTable& t, Filler& fill, const QHash<QString, QVariant>& given, Da
 
 void dropColumn(JetTable& t, const QString& name)
 {
-    const int at = columnIndex(t, name);
+    const int at = columnIndexOf(t, name);
     if (at < 0)
         return;
     t.columns.removeAt(at);
