@@ -78,6 +78,14 @@ bool hasJetContest(const QString& installation)
     return QFileInfo(file).isFile() && jet::isJetFile(file);
 }
 
+bool jetCarryPending(const QString& installation)
+{
+    const auto kept = [&](const QString& name) {
+        return QFileInfo(ProgramFolder::fileIn(installation, jetKeptName(name))).isFile();
+    };
+    return (kept(kContest) || kept(kExtres)) && !QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile();
+}
+
 QString jetKeptName(const QString& name)
 {
     const QFileInfo fi(name);

@@ -29,6 +29,14 @@ struct CarryReport {
     QString text() const;
 };
 
+// The report a finished carry leaves in the installation.
+inline const QString CarryReportName = QStringLiteral("Traspaso Jet.txt");
+
+// A carry began in an earlier run that stopped before its end: its Jet files
+// are kept aside and no report was written, so the user's rows of Extres.mdb
+// are still to come.
+bool jetCarryPending(const QString& installation);
+
 // Before the release steps: every table of the Jet Contest.mdb into a new
 // SQLite Contest.mdb of today's schema, the shipped rows of a table replaced
 // by the user's; then each of the three databases that is a Jet file moved

@@ -190,7 +190,7 @@ void showCarry(const QString& installation, CarryReport& carried, QWidget* paren
 {
     carryJetExtres(installation, carried);
     const QString text = carried.text();
-    QFile file(QDir(installation).filePath(QStringLiteral("Traspaso Jet.txt")));
+    QFile file(QDir(installation).filePath(CarryReportName));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         file.write(text.toUtf8());
     sayAsIs(parent, MsgIcon::Information, text, QStringLiteral("Traspaso de las bases de datos Jet"));
@@ -250,6 +250,7 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
         if (!installed.isEmpty())
             replaceFile(installed, ProgramFolder::fileIn(plan.installation, programCopyName()));
         const bool fromJet = hasJetContest(plan.installation);
+        const bool carryPending = fromJet || jetCarryPending(plan.installation);
         // A Jet database stays as it was beside the new one: that is its copy.
         if (!fromJet) {
             Database::closeFile(contestFile);
@@ -269,7 +270,7 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             runner.run(step);
             reached = step.recorded;
             if (step.recorded == targetVersion()) {
-                if (fromJet)
+                if (carryPending)
                     showCarry(plan.installation, carried, parent);
                 sayAsIs(parent, MsgIcon::Information, releaseNotes(), QStringLiteral("Novedades de esta versión"));
                 Database::closeFile(contestFile);

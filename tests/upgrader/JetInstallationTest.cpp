@@ -151,5 +151,48 @@ TEST(JetInstallation, AFolderAlreadyCarriedIsNotCarriedAgain)
     Database::closeAll();
 }
 
+// A run that stops at a failing step after the carry loses nothing: the next
+// one goes on from the last step recorded and still brings the user's rows
+// of the reference database.
+TEST(JetInstallation, ARunStoppedAfterTheCarryIsCompletedByTheNext)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    JetOldInstallation inst("2.3", JetVersion::Jet3);
+    const QString shipped = release.file("Extres.mdb");
+    const QByteArray good = fileBytes(shipped);
+    {
+        // Step 2.4b looks countries up in the release's reference database.
+        QFile broken(shipped);
+        broken.open(QIODevice::WriteOnly);
+        broken.write("not a database");
+    }
+    QuietView view;
+    {
+        RecordingMessageSink sink;
+        EXPECT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Failed);
+        EXPECT_EQ(carryReport(sink), QString());
+    }
+    Database::closeAll();
+    EXPECT_FALSE(jet::isJetFile(inst.file("Contest.mdb")));
+    EXPECT_EQ(recordedVersion(inst.path()), "2.3");
+    EXPECT_FALSE(QFileInfo::exists(inst.file("Traspaso Jet.txt")));
+    Database::closeAll();
+    {
+        QFile fixed(shipped);
+        fixed.open(QIODevice::WriteOnly);
+        fixed.write(good);
+    }
+    RecordingMessageSink sink;
+    ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow.addDays(1)}, view, nullptr), UpgradeEnd::Finished);
+    EXPECT_TRUE(carryReport(sink).contains("Usuaris: 3 de 3 filas")) << carryReport(sink).toStdString();
+    const Database extres = Database::openFile(inst.file("Extres.mdb"));
+    expectSameRows(extres, tableNamed(inst.extresTables(), "Usuaris"));
+    const Database db = Database::openFile(inst.file("Contest.mdb"));
+    expectSameRows(db, tableNamed(inst.contestTables(), "Llistes"), {"FactorMultiplicador"});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), tableNamed(inst.contestTables(), "QSO").rows.size());
+    Database::closeAll();
+}
+
 }  // namespace
 }  // namespace kx::test
