@@ -471,7 +471,9 @@ void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStri
             break;
         }
         pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, int(qMin<qint64>(left, 1000)));
+        const int ready = poll(&p, 1, int(qMin<qint64>(left, 100)));
+        if (limits.waiting)
+            limits.waiting();
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)

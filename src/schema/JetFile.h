@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kx::jet {
 
 // Databases of the other platform's engine (Jet 3 and Jet 4 ".mdb" files),
@@ -34,6 +36,9 @@ struct ReadLimits {
     qint64 memoryBytes = qint64(1) << 31;
     // 0: a minute plus two seconds per megabyte of the file.
     int seconds = 0;
+    // Called about ten times a second while the child reads, so a window
+    // can keep itself drawn.
+    std::function<void()> waiting;
 };
 
 // Copies the user tables of a Jet file (all of them, or those named, in any

@@ -108,12 +108,14 @@ QString jetRecordedVersion(const QString& contestFile)
     return v.toString();
 }
 
-void carryJetContest(const QString& installation, CarryReport& report)
+void carryJetContest(const QString& installation, CarryReport& report, const std::function<void()>& waiting)
 {
     const QString contestFile = ProgramFolder::fileIn(installation, kContest);
     QTemporaryDir scratch;
     const QString raw = scratchFile(scratch, QStringLiteral("contest.sqlite"));
-    jet::copyToSqlite(contestFile, raw);
+    jet::ReadLimits limits;
+    limits.waiting = waiting;
+    jet::copyToSqlite(contestFile, raw, {}, limits);
 
     // Built beside the Jet file and renamed over it only when complete.
     const QString fresh = QDir(installation).filePath(QStringLiteral("Contest.mdb.part"));

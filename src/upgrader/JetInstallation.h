@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kx::upgrade {
 
 // An installation from the other platform keeps its three databases as Jet
@@ -42,7 +44,8 @@ bool jetCarryPending(const QString& installation);
 // by the user's; then each of the three databases that is a Jet file moved
 // aside. The release steps then upgrade the SQLite file as they would any
 // older one. Nothing is moved when a step fails.
-void carryJetContest(const QString& installation, CarryReport& report);
+// `waiting` is called now and then while the Jet file is read.
+void carryJetContest(const QString& installation, CarryReport& report, const std::function<void()>& waiting = {});
 
 // After the release steps, which install the release's Extres.mdb: the
 // user's rows of the Jet Extres.mdb kept aside (operators, voice keyer,

@@ -261,7 +261,11 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
         CarryReport carried;
         if (fromJet) {
             view.detail(QStringLiteral("Traspasando las bases de datos Jet"));
-            carryJetContest(plan.installation, carried);
+            // A bar with no end moves while the Jet file is read, then stands full.
+            view.progressShown(0);
+            carryJetContest(plan.installation, carried, [&] { view.progress(0); });
+            view.progressShown(1);
+            view.progress(1);
         }
         const Database contest = Database::openFile(contestFile);
         StepRunner runner(plan, view, parent, contest);
