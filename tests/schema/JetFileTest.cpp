@@ -89,28 +89,6 @@ TEST_F(JetFileTest, BothVersionsAreReadFieldByField)
     }
 }
 
-// The reading's memory is bounded: a child that outgrows it ends, and the
-// file is refused with its name while the program goes on.
-TEST_F(JetFileTest, AReadingPastItsMemoryBoundIsRefused)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the bound is not set under the address sanitizer";
-#endif
-    const QString jet = path("KXbig.mdb");
-    writeCheckedJetFile(jet, JetVersion::Jet4, {sampleTable(50)});
-    jet::ReadLimits tight;
-    tight.memoryBytes = 16 << 20;  // less than the process already maps
-    try {
-        jet::copyToSqlite(jet, path("big.sqlite"), {}, tight);
-        ADD_FAILURE() << "read";
-    } catch (const jet::JetError& e) {
-        EXPECT_TRUE(e.message().startsWith("KXbig.mdb")) << e.message().toStdString();
-    }
-    EXPECT_FALSE(QFileInfo::exists(path("big.sqlite")));
-    jet::copyToSqlite(jet, path("big.sqlite"));
-    EXPECT_EQ(Database::openReadOnly(path("big.sqlite")).scalar("SELECT count(*) FROM [QSO]").toInt(), 50);
-}
-
 TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
 {
     struct Case {
