@@ -51,7 +51,11 @@ TEST_F(JetFileTest, BothVersionsAreReadFieldByField)
         SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
         const QString jet = path(v == JetVersion::Jet3 ? "j3.mdb" : "j4.mdb");
         const QString out = path(v == JetVersion::Jet3 ? "j3.sqlite" : "j4.sqlite");
-        writeCheckedJetFile(jet, v, {t, JetTable{"Other", {{"X", JetType::Long}}, {{7}}}});
+        JetTable wide = t;
+        // Characters past one byte: UCS-2 in Jet 4; Jet 3 holds its code page only.
+        if (v == JetVersion::Jet4)
+            wide.rows[3][1] = QStringLiteral("SP9Łódź");
+        writeCheckedJetFile(jet, v, {wide, JetTable{"Other", {{"X", JetType::Long}}, {{7}}}});
         EXPECT_EQ(jet::kindOf(jet), v == JetVersion::Jet3 ? jet::Kind::Jet3 : jet::Kind::Jet4);
         jet::copyToSqlite(jet, out, {"qso"});
         const Database db = Database::openReadOnly(out);
@@ -62,11 +66,11 @@ TEST_F(JetFileTest, BothVersionsAreReadFieldByField)
             declared << r.value(2).toString();
         EXPECT_EQ(declared, (QStringList{"INTEGER", "TEXT", "JETDATE", "JETDATE", "JETBOOL", "REAL", "INTEGER", "TEXT", "REAL"}));
         const QList<QSqlRecord> rows = db.select("SELECT * FROM [QSO] ORDER BY rowid");
-        ASSERT_EQ(rows.size(), t.rows.size());
+        ASSERT_EQ(rows.size(), wide.rows.size());
         for (int r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE(r + 1);
             for (int i = 0; i < t.columns.size(); ++i) {
-                const QVariant written = t.rows[r][i];
+                const QVariant written = wide.rows[r][i];
                 const QVariant read = rows[r].value(i);
                 const JetType type = t.columns[i].type;
                 if (type == JetType::Bool) {

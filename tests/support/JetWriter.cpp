@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -65,10 +66,15 @@ struct Layout {
     bool jet4() const { return version == JetVersion::Jet4; }
 };
 
-QByteArray textBytes(const Layout& l, const QString& s)
+QByteArray textBytes(const Layout& l, const QString& s, bool mayCompress = false)
 {
     if (!l.jet4())
         return s.toLatin1();
+    // Access keeps a text of one-byte characters in the compressed form: a
+    // 0xFF 0xFE mark, then one byte a character.
+    const bool oneByte = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x100; });
+    if (mayCompress && oneByte && !s.isEmpty())
+        return QByteArray("\xff\xfe", 2) + s.toLatin1();
     QByteArray b;
     for (const QChar c : s)
         append16(b, c.unicode());
@@ -132,7 +138,7 @@ QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVaria
         }
         QByteArray data;
         if (!null && c.type != JetType::Ole) {
-            data = textBytes(l, v.toString());
+            data = textBytes(l, v.toString(), true);
             if (c.type == JetType::Memo) {
                 // Kept inline after its 12-byte header.
                 QByteArray head;
