@@ -512,7 +512,13 @@ QVariant typedValue(const QVariant& raw, const QString& rawType, const QString& 
     if (!isJetDate(rawType))
         return raw;
     const double days = raw.toDouble();
-    switch (momentForm(field, fieldType)) {
+    const MomentForm form = momentForm(field, fieldType);
+    if (form == MomentForm::Days)
+        return raw;
+    // Past the days SQLite's date functions know (years 4713 BC to 9999): no day at all, as they give.
+    if (!std::isfinite(days) || days < -2415018.5 || days >= 2958466.0)
+        return QVariant(QMetaType::fromType<QString>());
+    switch (form) {
     case MomentForm::Days:
         return raw;
     case MomentForm::Date:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace kx::test {
 namespace {
@@ -109,6 +110,8 @@ TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
         {jetDays(QDate(2024, 5, 4)), "JETDATE", "ENVIO QSL", "TEXT", "2024-05-04"},
         {jetDays(QTime(23, 59, 59, 999)), "JETDATE", "HORA", "TEXT", "23:59:59"},
         {0.0625, "JETDATE", "DIF", "REAL", 0.0625},
+        {std::numeric_limits<double>::infinity(), "JETDATE", "DATA", "TEXT", QVariant()},
+        {1.0e300, "JETDATE", "HORA", "TEXT", QVariant()},
         {QVariant(), "JETDATE", "DATA", "TEXT", QVariant()},
         {1, "JETBOOL", "NUL", "INTEGER", 1},
         {0, "JETBOOL", "NUL", "INTEGER", 0},
