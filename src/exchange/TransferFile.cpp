@@ -1,5 +1,7 @@
 #include "exchange/TransferFile.h"
 
+#include "exchange/JetTransfer.h"
+#include "schema/JetFile.h"
 #include "schema/OutsideFiles.h"
 #include "shell/ProgramState.h"
 
@@ -125,8 +127,16 @@ void copyAll(const Database& db, const QString& table, const QList<QSqlRecord>& 
 std::optional<Database> openTransfer(const QString& path)
 {
     Database f;
+    QString readable;
     try {
-        f = Database::openOutside(path);
+        readable = readableTransferFile(path);
+    } catch (const jet::JetError& e) {
+        damaged(path, e.reason());
+    } catch (const DbError& e) {
+        damaged(path, e.message());
+    }
+    try {
+        f = Database::openOutside(readable);
     } catch (const DbError&) {
         return std::nullopt;
     }

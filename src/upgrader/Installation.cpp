@@ -2,6 +2,7 @@
 
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "upgrader/JetInstallation.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,27 @@ QString findInstallation(const QStringList& candidates, const QString& releaseFo
 {
     const QString release = sameFolder(releaseFolder);
     for (const QString& folder : candidates) {
-        if (programFileIn(folder).isEmpty() || sameFolder(folder) == release)
+        // A folder copied from the other platform holds its program as Kestrelog.exe.
+        const bool installed = !programFileIn(folder).isEmpty() ||
+                               QFileInfo(ProgramFolder::fileIn(folder, WindowsProgramFileName)).isFile();
+        if (!installed || sameFolder(folder) == release)
             continue;
         return QDir(folder).absolutePath();
     }
     return {};
+}
+
+QString unusedName(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    if (!QFileInfo::exists(dir.filePath(name)))
+        return dir.filePath(name);
+    const QFileInfo fi(name);
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1-%2.%3").arg(fi.completeBaseName()).arg(n).arg(fi.suffix());
+        if (!QFileInfo::exists(dir.filePath(candidate)))
+            return dir.filePath(candidate);
+    }
 }
 
 void removeLeftovers(const QString& installation)
@@ -64,6 +81,8 @@ QString recordedVersion(const QString& installation)
     const QString file = ProgramFolder::fileIn(installation, QStringLiteral("Contest.mdb"));
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("No se encuentra Contest.mdb en %1").arg(QDir::toNativeSeparators(installation)));
+    if (jet::isJetFile(file))
+        return jetRecordedVersion(file);
     const Database db = Database::openFile(file);
     if (!db.hasTable(QStringLiteral("Versio")))
         throw DbError(QStringLiteral("La base de datos %1 no tiene la tabla Versio").arg(file));

@@ -32,9 +32,11 @@ QLabel* label(const char* name, const QString& text, QWidget* parent)
 
 QString chooseProgramFile(QWidget* parent)
 {
-    // Only files named kestrelog, in any case, as the filter always showed.
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Ubicación de Kestrelog"), QString(),
-                                        QStringLiteral("Kestrelog (kestrelog Kestrelog KESTRELOG)"));
+    // Only files named kestrelog or kestrelog.exe (a folder copied from the
+    // other platform), in any case, as the filter always showed.
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Ubicación de Kestrelog"), QString(),
+        QStringLiteral("Kestrelog (kestrelog Kestrelog KESTRELOG kestrelog.exe Kestrelog.exe KESTRELOG.EXE)"));
 }
 
 }  // namespace

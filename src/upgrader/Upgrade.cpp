@@ -4,6 +4,7 @@
 #include "schema/ProgramFolder.h"
 #include "shell/Messages.h"
 #include "upgrader/Installation.h"
+#include "upgrader/JetInstallation.h"
 #include "upgrader/Releases.h"
 #include "upgrader/SchemaSteps.h"
 
@@ -49,20 +50,6 @@ void replaceFile(const QString& source, const QString& destination)
         QFile::remove(temp);
         throw CopyFailed(QStringLiteral("No se puede reemplazar %1: %2")
                              .arg(QDir::toNativeSeparators(destination), QString::fromStdString(ec.message())));
-    }
-}
-
-// A kept copy never replaces an earlier one.
-QString freeName(const QString& folder, const QString& name)
-{
-    const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(name)))
-        return dir.filePath(name);
-    const QFileInfo fi(name);
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1-%2.%3").arg(fi.completeBaseName()).arg(n).arg(fi.suffix());
-        if (!QFileInfo::exists(dir.filePath(candidate)))
-            return dir.filePath(candidate);
     }
 }
 
@@ -198,6 +185,17 @@ QString releaseNotes()
     return text;
 }
 
+// The carry's report, shown and kept in the installation for later reading.
+void showCarry(const QString& installation, CarryReport& carried, QWidget* parent)
+{
+    carryJetExtres(installation, carried);
+    const QString text = carried.text();
+    QFile file(QDir(installation).filePath(CarryReportName));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        file.write(text.toUtf8());
+    sayAsIs(parent, MsgIcon::Information, text, QStringLiteral("Traspaso de las bases de datos Jet"));
+}
+
 }  // namespace
 
 QString notKnownText(const QString& recorded)
@@ -209,9 +207,9 @@ QString notKnownText(const QString& recorded)
         + SupportAddress;
 }
 
-QString programCopyName(const QDateTime& now)
+QString programCopyName()
 {
-    return QStringLiteral("%1.%2.bak").arg(ProgramFileName, now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    return QStringLiteral("Kestrelog.bak");
 }
 
 QString databaseCopyName(const QDateTime& now)
@@ -250,11 +248,25 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             QFile::remove(leftover);
         view.detail(QStringLiteral("Copiando ") + ProgramFileName);
         if (!installed.isEmpty())
-            keepCopy(installed, freeName(plan.installation, programCopyName(plan.now)));
-        Database::closeFile(contestFile);
-        keepCopy(contestFile, freeName(plan.installation, databaseCopyName(plan.now)));
+            replaceFile(installed, ProgramFolder::fileIn(plan.installation, programCopyName()));
+        const bool fromJet = hasJetContest(plan.installation);
+        const bool carryPending = fromJet || jetCarryPending(plan.installation);
+        // A Jet database stays as it was beside the new one: that is its copy.
+        if (!fromJet) {
+            Database::closeFile(contestFile);
+            keepCopy(contestFile, unusedName(plan.installation, databaseCopyName(plan.now)));
+        }
         replaceFile(newProgram, installed.isEmpty() ? QDir(plan.installation).filePath(ProgramFileName) : installed);
 
+        CarryReport carried;
+        if (fromJet) {
+            view.detail(QStringLiteral("Traspasando las bases de datos Jet"));
+            // A bar with no end moves while the Jet file is read, then stands full.
+            view.progressShown(0);
+            carryJetContest(plan.installation, carried, [&] { view.progress(0); });
+            view.progressShown(1);
+            view.progress(1);
+        }
         const Database contest = Database::openFile(contestFile);
         StepRunner runner(plan, view, parent, contest);
         for (const ReleaseStep& step : stepsFor(reached)) {
@@ -262,6 +274,8 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             runner.run(step);
             reached = step.recorded;
             if (step.recorded == targetVersion()) {
+                if (carryPending)
+                    showCarry(plan.installation, carried, parent);
                 sayAsIs(parent, MsgIcon::Information, releaseNotes(), QStringLiteral("Novedades de esta versión"));
                 Database::closeFile(contestFile);
                 return UpgradeEnd::Finished;

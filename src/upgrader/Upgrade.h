@@ -35,8 +35,9 @@ enum class UpgradeEnd {
 inline const QString SupportAddress = QStringLiteral("kestrelog@xq9kzv.example");
 
 // One upgrade of an installation: reads its recorded version, refuses the
-// first releases, keeps dated copies of the program file and of Contest.mdb
-// (earlier copies stay), puts the new program file in place and runs every
+// first releases, keeps the program file as "Kestrelog.bak" and a dated copy
+// of Contest.mdb (earlier copies stay), carries a Jet installation's
+// databases into SQLite ones, puts the new program file in place and runs every
 // release step the version calls for, each in a transaction of its own with
 // its version recorded at its end. Messages go to `parent`.
 UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* parent);
@@ -45,9 +46,9 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
 // release, a version spelled otherwise, none at all); nothing is changed.
 QString notKnownText(const QString& recorded);
 
-// The copies kept before an upgrade at `now`: "kestrelog.YYYYMMDD-HHMMSS.bak"
-// and "Contest.YYYYMMDD-HHMMSS.mdb".
-QString programCopyName(const QDateTime& now);
+// The copies kept before an upgrade: "Kestrelog.bak" (replacing an older
+// one) and, at `now`, "Contest.YYYYMMDD-HHMMSS.mdb".
+QString programCopyName();
 QString databaseCopyName(const QDateTime& now);
 
 }  // namespace kx::upgrade

@@ -137,4 +137,34 @@ struct FixtureContest {
     QString base(const QString& name = QStringLiteral("log")) const { return basePath(out.path(), name); }
 };
 
+// The rows of a contest with every key of the installation left out, so two
+// copies of one contest compare equal.
+inline QStringList contestRows(const Database& db, int contest)
+{
+    QStringList out;
+    const auto add = [&out](const QString& table, const QList<QSqlRecord>& rows, const QStringList& keys) {
+        for (const QSqlRecord& r : rows) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i) {
+                if (!keys.contains(r.fieldName(i)))
+                    values << r.fieldName(i) + "=" + (r.value(i).isNull() ? "<null>" : r.value(i).toString());
+            }
+            out << table + ": " + values.join("|");
+        }
+    };
+    const QStringList contestKey{"NUM CONTEST"};
+    add("Dades generals", db.select("SELECT * FROM [Dades generals] WHERE [NUM CONTEST] = ?", {contest}), contestKey);
+    for (const char* t : {"Altres operadors", "Estacions especials", "Modes per concurs"})
+        add(t, db.select(QStringLiteral("SELECT * FROM [%1] WHERE [NUM CONTEST] = ? ORDER BY 2, 3").arg(t), {contest}),
+            contestKey);
+    for (const QSqlRecord& l : db.select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ? ORDER BY [ID LLISTA]", {contest})) {
+        add("Llistes", {l}, {"NUM CONTEST", "ID LLISTA"});
+        const QVariant id = l.value("ID LLISTA");
+        add("Periodes", db.select("SELECT * FROM [Periodes] WHERE [NUM LLISTA] = ? ORDER BY rowid", {id}),
+            {"NUM CONTEST", "NUM LLISTA"});
+        add("QSO", db.select("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]", {id}), {"ID", "ID LLISTA"});
+    }
+    return out;
+}
+
 }  // namespace kx::test

@@ -214,7 +214,7 @@ TEST(Upgrade, EveryVersionBoundaryReachesTheRelease)
 
         // Program file replaced, the old one kept with the old database beside it.
         EXPECT_EQ(fileText(inst.file("kestrelog")), "new program");
-        EXPECT_EQ(fileText(inst.file("kestrelog.20261212-213005.bak")), "old program");
+        EXPECT_EQ(fileText(inst.file("Kestrelog.bak")), "old program");
         const QString kept = inst.file("Contest.20261212-213005.mdb");
         ASSERT_TRUE(QFileInfo::exists(kept));
         EXPECT_EQ(Database::openFile(kept).scalar("SELECT [VERSIO] FROM [Versio]").toString(), version);
@@ -436,20 +436,25 @@ TEST(Upgrade, MissingShippedFilesAreToldAndTheVersionsStillRecorded)
     EXPECT_EQ(versionOf(inst), "2.17");
 }
 
-TEST(Upgrade, EarlierCopiesAreKept)
+// The program file's copy has one name, replaced at each upgrade; the
+// database's dated copies all stay.
+TEST(Upgrade, TheProgramIsKeptAsKestrelogBakAndEarlierDatabaseCopiesStay)
 {
     ProgramFolderFixture folder;
     ReleaseFolder release;
     OldInstallation inst("2.16");
-    QFile old(inst.file("kestrelog.20261212-213005.bak"));
-    old.open(QIODevice::WriteOnly);
-    old.write("an earlier copy");
-    old.close();
+    for (const char* name : {"Kestrelog.bak", "Contest.20261212-213005.mdb"}) {
+        QFile old(inst.file(QString::fromLatin1(name)));
+        old.open(QIODevice::WriteOnly);
+        old.write("an earlier copy");
+    }
     RecordingMessageSink sink;
     NoView view;
     ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
-    EXPECT_EQ(fileText(inst.file("kestrelog.20261212-213005.bak")), "an earlier copy");
-    EXPECT_EQ(fileText(inst.file("kestrelog.20261212-213005-2.bak")), "old program");
+    EXPECT_EQ(QDir(inst.path()).entryList({"*.bak"}, QDir::Files), QStringList{"Kestrelog.bak"});
+    EXPECT_EQ(fileText(inst.file("Kestrelog.bak")), "old program");
+    EXPECT_EQ(fileText(inst.file("Contest.20261212-213005.mdb")), "an earlier copy");
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Contest.20261212-213005-2.mdb")));
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "exchange/JetTransfer.h"
+
+#include "exchange/TransferFile.h"
+#include "schema/Database.h"
+#include "schema/JetFile.h"
+#include "schema/Schema.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+namespace kx {
+
+namespace {
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    if (!dir.isValid())
+        throw DbError(QStringLiteral("No se puede crear una carpeta temporal"));
+    return dir;
+}
+
+// Today's logging database, whose fields a transfer file takes.
+QString schemaFile()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        const QString p = scratch().filePath(QStringLiteral("schema.sqlite"));
+        Schema::create(p, DatabaseKind::Contest);
+        path = p;
+    }
+    return path;
+}
+
+// The same contents again are read only once: the listing, the gathering
+// window and the import each open the file, which may change in between.
+QString identity(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+}  // namespace
+
+QString readableTransferFile(const QString& path)
+{
+    if (!jet::isJetFile(path))
+        return path;
+    static QHash<QString, QString> copies;
+    static int counter = 0;
+    const QString id = identity(path);
+    if (id.isEmpty())
+        throw jet::JetError(path, QStringLiteral("no se puede leer"));
+    if (const auto it = copies.constFind(id); it != copies.cend())
+        return it.value();
+
+    const QString raw = scratch().filePath(QStringLiteral("jet%1.raw").arg(++counter));
+    const QString typed = scratch().filePath(QStringLiteral("jet%1.sqlite").arg(counter));
+    jet::copyToSqlite(path, raw, transferTables());
+    {
+        const Database rawDb = Database::openReadOnly(raw);
+        const Database schema = Database::openReadOnly(schemaFile());
+        const Database out = Database::create(typed);
+        QStringList present;
+        for (const QString& table : transferTables()) {
+            bool inFile = false;
+            for (const QString& t : rawDb.tables())
+                inFile = inFile || t.compare(table, Qt::CaseInsensitive) == 0;
+            if (!inFile)
+                continue;
+            present << table;
+            // The fields and types a transfer file of this program has, as its writer makes them.
+            QStringList fields;
+            for (const QSqlRecord& f : schema.select(QStringLiteral("PRAGMA table_info(%1)").arg(bracket(table))))
+                fields << bracket(f.value(1).toString()) + QLatin1Char(' ') + f.value(2).toString();
+            out.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(bracket(table), fields.join(QStringLiteral(", "))));
+        }
+        jet::carryTables(rawDb, out, present, false);
+    }
+    Database::closeFile(typed);
+    Database::closeFile(raw);
+    QFile::remove(raw);
+    copies.insert(id, typed);
+    return typed;
+}
+
+}  // namespace kx

@@ -1,0 +1,658 @@
+#include "schema/JetFile.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QTime>
+
+#include <mdbtools.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_NO_MEMORY_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define KX_NO_MEMORY_LIMIT 1
+#endif
+#endif
+
+namespace kx::jet {
+
+namespace {
+
+const char kJetMagic[] = "Standard Jet DB";
+const char kAceMagic[] = "Standard ACE DB";
+constexpr int kOffsetMask = 0x1fff;
+// A memo longer than this is cut by libmdb; the program's own bound on a
+// value from outside files is the same.
+constexpr size_t kBindSize = 1000000;
+
+[[noreturn]] void refuse(const QString& path, const QString& why)
+{
+    throw JetError(path, why);
+}
+
+int pageSize(Kind k)
+{
+    return k == Kind::Jet3 ? 2048 : 4096;
+}
+
+// ---- the child: libmdb and SQLite's C interface only ----------------------
+
+std::string quoted(const char* name)
+{
+    std::string q = "\"";
+    for (const char* p = name; *p; ++p) {
+        q += *p;
+        if (*p == '"')
+            q += '"';
+    }
+    return q + "\"";
+}
+
+bool sameName(const char* a, const std::string& b)
+{
+    return g_ascii_strcasecmp(a, b.c_str()) == 0;
+}
+
+struct ChildFailure {
+    std::string text;
+};
+
+void check(sqlite3* db, int rc, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw ChildFailure{std::string(what) + ": " + sqlite3_errmsg(db)};
+}
+
+void run(sqlite3* db, const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string text = error ? error : "error";
+        sqlite3_free(error);
+        throw ChildFailure{text};
+    }
+}
+
+const char* declaredType(int t)
+{
+    switch (t) {
+    case MDB_BOOL:
+        return "JETBOOL";
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+        return "INTEGER";
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_NUMERIC:
+        return "REAL";
+    case MDB_DATETIME:
+        return "JETDATE";
+    case MDB_TEXT:
+    case MDB_MEMO:
+        return "TEXT";
+    default:
+        return "BLOB";
+    }
+}
+
+template <class T>
+T rawAt(const unsigned char* page, int start)
+{
+    T v;
+    std::memcpy(&v, page + start, sizeof v);
+    return v;
+}
+
+void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out)
+{
+    const std::string name = entry->object_name;
+    MdbTableDef* table = mdb_read_table(entry);
+    if (!table)
+        throw ChildFailure{"tabla " + name + " ilegible"};
+    mdb_read_columns(table);
+    const unsigned n = table->num_cols;
+    std::string create = "CREATE TABLE " + quoted(name.c_str()) + " (";
+    std::string insert = "INSERT INTO " + quoted(name.c_str()) + " VALUES (";
+    std::vector<MdbColumn*> cols;
+    for (unsigned i = 0; i < n; ++i) {
+        MdbColumn* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        cols.push_back(c);
+        create += (i ? ", " : "") + quoted(c->name) + " " + declaredType(c->col_type);
+        insert += i ? ", ?" : "?";
+    }
+    run(out, create + ")");
+    sqlite3_stmt* st = nullptr;
+    check(out, sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &st, nullptr), "prepare");
+    std::vector<MdbField> fields(n ? n : 1);
+    std::vector<long> skipped(n, 0);
+    unsigned long read = 0;
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table)) {
+        int start = 0;
+        size_t length = 0;
+        if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
+            throw ChildFailure{"tabla " + name + ": fila ilegible"};
+        start &= kOffsetMask;
+        if (length == 0 || size_t(start) + length > size_t(mdb->fmt->pg_size) ||
+            mdb_crack_row(table, start, length, fields.data()) < 0)
+            throw ChildFailure{"tabla " + name + ": fila ilegible"};
+        const unsigned char* page = mdb->pg_buf;
+        sqlite3_reset(st);
+        for (unsigned i = 0; i < n; ++i) {
+            const MdbColumn* c = cols[i];
+            const MdbField& f = fields[i];
+            const int at = int(i) + 1;
+            if (c->col_type == MDB_BOOL) {
+                sqlite3_bind_int(st, at, f.is_null ? 0 : 1);
+                continue;
+            }
+            if (f.is_null) {
+                sqlite3_bind_null(st, at);
+                continue;
+            }
+            const int s = f.start;
+            const int fixed = mdb_col_fixed_size(const_cast<MdbColumn*>(c));
+            if (c->is_fixed && (fixed < 0 || s < 0 || s + fixed > mdb->fmt->pg_size))
+                throw ChildFailure{"tabla " + name + ": valor fuera de la página"};
+            switch (c->col_type) {
+            case MDB_BYTE:
+                sqlite3_bind_int(st, at, page[s]);
+                break;
+            case MDB_INT:
+                sqlite3_bind_int(st, at, rawAt<gint16>(page, s));
+                break;
+            case MDB_LONGINT:
+                sqlite3_bind_int64(st, at, rawAt<gint32>(page, s));
+                break;
+            case MDB_MONEY:
+                sqlite3_bind_double(st, at, double(rawAt<gint64>(page, s)) / 10000.0);
+                break;
+            case MDB_FLOAT: {
+                // Through its shortest text, so a single 0.1 comes as 0.1 and not 0.100000001.
+                char text[32];
+                std::snprintf(text, sizeof text, "%.7g", double(rawAt<float>(page, s)));
+                sqlite3_bind_double(st, at, std::strtod(text, nullptr));
+                break;
+            }
+            case MDB_DOUBLE:
+            case MDB_DATETIME:
+                sqlite3_bind_double(st, at, rawAt<double>(page, s));
+                break;
+            case MDB_NUMERIC: {
+                char* text = mdb_numeric_to_string(mdb, s, c->col_scale, c->col_prec);
+                sqlite3_bind_double(st, at, text ? std::strtod(text, nullptr) : 0.0);
+                g_free(text);
+                break;
+            }
+            case MDB_TEXT:
+            case MDB_MEMO: {
+                if (f.siz < 0 || s + f.siz > mdb->fmt->pg_size)
+                    throw ChildFailure{"tabla " + name + ": texto fuera de la página"};
+                char* text = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
+                sqlite3_bind_text(st, at, text ? text : "", -1, SQLITE_TRANSIENT);
+                g_free(text);
+                break;
+            }
+            default:
+                ++skipped[i];
+                sqlite3_bind_null(st, at);
+                break;
+            }
+        }
+        check(out, sqlite3_step(st), "insert");
+        ++read;
+    }
+    sqlite3_finalize(st);
+    for (unsigned i = 0; i < n; ++i) {
+        if (!skipped[i])
+            continue;
+        sqlite3_stmt* note = nullptr;
+        check(out, sqlite3_prepare_v2(out, "INSERT INTO \"jet skipped\" VALUES (?, ?, ?, ?)", -1, &note, nullptr), "prepare");
+        sqlite3_bind_text(note, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(note, 2, cols[i]->name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(note, 3, "objeto binario u OLE", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(note, 4, skipped[i]);
+        check(out, sqlite3_step(note), "insert");
+        sqlite3_finalize(note);
+    }
+    const unsigned long declared = table->num_rows;
+    mdb_free_tabledef(table);
+    // libmdb stops quietly at a page it cannot read: a table that gives fewer
+    // rows than its definition counts has lost some.
+    if (read != declared)
+        throw ChildFailure{"tabla " + name + ": se leen " + std::to_string(read) + " de sus " +
+                           std::to_string(declared) + " filas"};
+}
+
+void readInChild(const std::string& jetPath, const std::string& outPath, const std::vector<std::string>& only)
+{
+    MdbHandle* mdb = mdb_open(jetPath.c_str(), MDB_NOFLAGS);
+    if (!mdb)
+        throw ChildFailure{"libmdb no lo abre"};
+    mdb_set_bind_size(mdb, kBindSize);
+    if (!mdb_read_catalog(mdb, MDB_TABLE))
+        throw ChildFailure{"catálogo ilegible"};
+    sqlite3* out = nullptr;
+    if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw ChildFailure{"no se puede crear la copia"};
+    run(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
+    run(out, "CREATE TABLE \"jet skipped\" (tbl TEXT, col TEXT, reason TEXT, n INTEGER)");
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
+            continue;
+        if (!only.empty()) {
+            bool wanted = false;
+            for (const std::string& t : only)
+                wanted = wanted || sameName(entry->object_name, t);
+            if (!wanted)
+                continue;
+        }
+        copyTable(mdb, entry, out);
+    }
+    run(out, "COMMIT");
+    if (sqlite3_close(out) != SQLITE_OK)
+        throw ChildFailure{"no se puede cerrar la copia"};
+    mdb_close(mdb);
+}
+
+[[noreturn]] void childMain(int reportFd, const std::string& jetPath, const std::string& outPath,
+                            const std::vector<std::string>& only, const ReadLimits& limits, int seconds)
+{
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0)
+        dup2(devNull, STDERR_FILENO), dup2(devNull, STDOUT_FILENO);
+#ifndef KX_NO_MEMORY_LIMIT
+    const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+    setrlimit(RLIMIT_AS, &memory);
+#else
+    (void)limits;
+#endif
+    const rlimit cpu{rlim_t(seconds), rlim_t(seconds + 1)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    std::string failure;
+    try {
+        readInChild(jetPath, outPath, only);
+    } catch (const ChildFailure& f) {
+        failure = f.text;
+    } catch (const std::bad_alloc&) {
+        failure = "memoria agotada";
+    }
+    if (!failure.empty()) {
+        (void)!write(reportFd, failure.data(), failure.size());
+        _exit(3);
+    }
+    _exit(0);
+}
+
+qint64 nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// ---- typing for the program's schema --------------------------------------
+
+// Moments are rounded to the millisecond first, as SQLite's date functions
+// do, so a time Jet holds as 0.60422453... is 14:30:05 and never 14:30:04.
+struct Moment {
+    qint64 day;
+    qint64 msOfDay;
+};
+
+Moment momentOf(double days)
+{
+    const qint64 ms = std::llround(days * 86400000.0);
+    qint64 day = ms / 86400000;
+    qint64 rest = ms % 86400000;
+    if (rest < 0) {
+        rest += 86400000;
+        --day;
+    }
+    return {day, rest};
+}
+
+QString dayText(double days)
+{
+    return QDate(1899, 12, 30).addDays(momentOf(days).day).toString(Qt::ISODate);
+}
+
+QString timeText(double days)
+{
+    return QTime(0, 0).addMSecs(int(momentOf(days).msOfDay)).toString(QStringLiteral("HH:mm:ss"));
+}
+
+enum class MomentForm { Days, Date, Time, DateTime, ByValue };
+
+bool isNumberType(const QString& fieldType)
+{
+    const QString type = fieldType.toUpper();
+    return type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL"));
+}
+
+// How a Jet moment is kept in a field, by the field's type and name.
+MomentForm momentForm(const QString& field, const QString& fieldType)
+{
+    if (isNumberType(fieldType))
+        return MomentForm::Days;
+    const QString name = field.toUpper();
+    if (name.startsWith(QLatin1String("HORA")))
+        return MomentForm::Time;
+    if (name.contains(QLatin1String("DATAHORA")))
+        return MomentForm::DateTime;
+    if (name.startsWith(QLatin1String("DATA")))
+        return MomentForm::Date;
+    return MomentForm::ByValue;
+}
+
+bool isJetDate(const QString& rawType)
+{
+    return rawType.compare(QLatin1String("JETDATE"), Qt::CaseInsensitive) == 0;
+}
+
+// The same as typedValue, in SQL over a column of the copy; 2415018.5 is
+// the Julian day of 1899-12-30.
+QString typedExpression(const QString& column, const QString& rawType, const QString& field, const QString& fieldType)
+{
+    if (!isJetDate(rawType))
+        return column;
+    const QString jd = QStringLiteral("(2415018.5 + %1)").arg(column);
+    switch (momentForm(field, fieldType)) {
+    case MomentForm::Days:
+        return column;
+    case MomentForm::Date:
+        return QStringLiteral("date(%1)").arg(jd);
+    case MomentForm::Time:
+        return QStringLiteral("time(%1)").arg(jd);
+    case MomentForm::DateTime:
+        return QStringLiteral("datetime(%1)").arg(jd);
+    case MomentForm::ByValue:
+        break;
+    }
+    return QStringLiteral("CASE WHEN time(%1) = '00:00:00' THEN date(%1) ELSE datetime(%1) END").arg(jd);
+}
+
+}  // namespace
+
+JetError::JetError(const QString& path, const QString& reason)
+    : DbError(QStringLiteral("%1: fichero Jet dañado o no válido (%2)").arg(QFileInfo(path).fileName(), reason)),
+      reason_(reason)
+{
+}
+
+Kind kindOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Kind::NotJet;
+    const QByteArray head = f.read(0x18);
+    if (head.size() < 0x18 || head.at(0) != 0)
+        return Kind::NotJet;
+    if (head.mid(4, 15) == QByteArray(kAceMagic))
+        return Kind::Newer;
+    if (head.mid(4, 15) != QByteArray(kJetMagic))
+        return Kind::NotJet;
+    const quint32 version = quint8(head.at(0x14)) | quint32(quint8(head.at(0x15))) << 8 |
+                            quint32(quint8(head.at(0x16))) << 16 | quint32(quint8(head.at(0x17))) << 24;
+    if (version == 0)
+        return Kind::Jet3;
+    if (version == 1)
+        return Kind::Jet4;
+    return Kind::Newer;
+}
+
+void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables,
+                  const ReadLimits& limits)
+{
+    const Kind kind = kindOf(jetPath);
+    if (kind == Kind::NotJet)
+        refuse(jetPath, QStringLiteral("no es una base de datos Jet"));
+    if (kind == Kind::Newer)
+        refuse(jetPath, QStringLiteral("versión de Access posterior a Jet 4, no se lee"));
+    const QFileInfo fi(jetPath);
+    const qint64 page = pageSize(kind);
+    // libmdb reads past the end of a file cut short as if the rest were there.
+    if (fi.size() % page != 0)
+        refuse(jetPath, QStringLiteral("fichero cortado: %1 bytes no son páginas enteras de %2").arg(fi.size()).arg(page));
+    if (fi.size() < 3 * page)
+        refuse(jetPath, QStringLiteral("fichero cortado: le faltan las páginas del catálogo"));
+    if (QFileInfo::exists(sqlitePath))
+        throw DbError(QStringLiteral("%1: ya existe").arg(sqlitePath));
+
+    const int seconds = limits.seconds > 0 ? limits.seconds : int(60 + 2 * (fi.size() >> 20));
+    const std::string jet = QFile::encodeName(fi.absoluteFilePath()).toStdString();
+    const std::string out = QFile::encodeName(sqlitePath).toStdString();
+    std::vector<std::string> only;
+    for (const QString& t : onlyTables)
+        only.push_back(t.toStdString());
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        refuse(jetPath, QStringLiteral("no se puede leer"));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        refuse(jetPath, QStringLiteral("no se puede leer"));
+    }
+    if (pid == 0) {
+        close(pipeFds[0]);
+        childMain(pipeFds[1], jet, out, only, limits, seconds);
+    }
+    close(pipeFds[1]);
+    QByteArray report;
+    const qint64 deadline = nowMs() + qint64(seconds) * 1000;
+    bool timedOut = false;
+    for (;;) {
+        const qint64 left = deadline - nowMs();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, int(qMin<qint64>(left, 100)));
+        if (limits.waiting)
+            limits.waiting();
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char buffer[512];
+        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;  // the child has ended and closed its end
+        if (report.size() < 4096)
+            report.append(buffer, int(got));
+    }
+    close(pipeFds[0]);
+    if (timedOut)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const auto fail = [&](const QString& why) {
+        QFile::remove(sqlitePath);
+        refuse(jetPath, why);
+    };
+    if (timedOut)
+        fail(QStringLiteral("la lectura pasa de %1 segundos").arg(seconds));
+    if (WIFSIGNALED(status))
+        fail(QStringLiteral("el lector se detuvo con la señal %1").arg(WTERMSIG(status)));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(report.isEmpty() ? QStringLiteral("no se puede leer") : QString::fromUtf8(report));
+}
+
+QVariant typedValue(const QVariant& raw, const QString& rawType, const QString& field, const QString& fieldType)
+{
+    if (raw.isNull())
+        return raw;
+    if (rawType.compare(QLatin1String("JETBOOL"), Qt::CaseInsensitive) == 0)
+        return raw.toInt() != 0 ? 1 : 0;
+    if (!isJetDate(rawType))
+        return raw;
+    const double days = raw.toDouble();
+    const MomentForm form = momentForm(field, fieldType);
+    if (form == MomentForm::Days)
+        return raw;
+    // Past the days SQLite's date functions know (years 4713 BC to 9999): no day at all, as they give.
+    if (!std::isfinite(days) || days < -2415018.5 || days >= 2958466.0)
+        return QVariant(QMetaType::fromType<QString>());
+    switch (form) {
+    case MomentForm::Days:
+        return raw;
+    case MomentForm::Date:
+        return dayText(days);
+    case MomentForm::Time:
+        return timeText(days);
+    case MomentForm::DateTime:
+        return dayText(days) + ' ' + timeText(days);
+    case MomentForm::ByValue:
+        break;
+    }
+    return momentOf(days).msOfDay < 1000 ? dayText(days) : dayText(days) + ' ' + timeText(days);
+}
+
+QList<TableCarry> carryTables(const Database& raw, const Database& target, const QStringList& tables, bool replace)
+{
+    struct Field {
+        QString name;
+        QString type;
+    };
+    const auto fieldsOf = [](const Database& db, const QString& table) {
+        QList<Field> out;
+        for (const QSqlRecord& r : db.select("PRAGMA table_info(" + bracket(table) + ")"))
+            out << Field{r.value(1).toString(), r.value(2).toString()};
+        return out;
+    };
+    const auto findTable = [](const Database& db, const QString& name) {
+        for (const QString& t : db.tables()) {
+            if (t.compare(name, Qt::CaseInsensitive) == 0)
+                return t;
+        }
+        return QString();
+    };
+    QList<TableCarry> result;
+    target.transactionWith(raw, QStringLiteral("jet"), [&] {
+        for (const QString& wanted : tables) {
+            TableCarry carry;
+            carry.table = wanted;
+            const QString from = findTable(raw, wanted);
+            const QString to = findTable(target, wanted);
+            if (from.isEmpty()) {
+                carry.notes << QStringLiteral("no está en el fichero Jet");
+                result << carry;
+                continue;
+            }
+            if (to.isEmpty()) {
+                carry.rows = raw.scalar("SELECT count(*) FROM " + bracket(from)).toInt();
+                carry.notes << QStringLiteral("Kestrelog no tiene esta tabla: no se traspasa");
+                result << carry;
+                continue;
+            }
+            const QList<Field> source = fieldsOf(raw, from);
+            const QList<Field> dest = fieldsOf(target, to);
+            QStringList names, marks;
+            QList<int> sourceAt;
+            QList<Field> destField;
+            for (int i = 0; i < source.size(); ++i) {
+                bool found = false;
+                for (const Field& d : dest) {
+                    if (d.name.compare(source[i].name, Qt::CaseInsensitive) == 0) {
+                        names << bracket(d.name);
+                        marks << QStringLiteral("?");
+                        sourceAt << i;
+                        destField << d;
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found)
+                    carry.notes << QStringLiteral("campo %1: Kestrelog no lo tiene, no se traspasa").arg(source[i].name);
+            }
+            for (const QSqlRecord& r :
+                 raw.select(QStringLiteral("SELECT col, reason, n FROM [jet skipped] WHERE tbl = ?"), {from})) {
+                carry.notes << QStringLiteral("campo %1: %2 en %3 filas, no se traspasa")
+                                   .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+            }
+            if (replace)
+                target.exec("DELETE FROM " + bracket(to));
+            carry.rows = raw.scalar("SELECT count(*) FROM " + bracket(from)).toInt();
+            if (names.isEmpty()) {
+                result << carry;
+                continue;
+            }
+            // One statement for the whole table; only when the target refuses
+            // some row is the table copied again row by row, to say which and why.
+            QStringList expressions;
+            for (int k = 0; k < sourceAt.size(); ++k) {
+                const Field& f = source[sourceAt[k]];
+                expressions << typedExpression("s." + bracket(f.name), f.type, destField[k].name, destField[k].type);
+            }
+            const QString bulk = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM [jet].%4 AS s ORDER BY s.rowid")
+                                     .arg(bracket(to), names.join(QStringLiteral(", ")),
+                                          expressions.join(QStringLiteral(", ")), bracket(from));
+            try {
+                target.transaction([&] { carry.carried = target.exec(bulk); });
+                result << carry;
+                continue;
+            } catch (const DbError&) {
+                carry.carried = 0;
+            }
+            const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(bracket(to), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            QHash<QString, int> refused;
+            Cursor rows = raw.cursor("SELECT * FROM " + bracket(from) + " ORDER BY rowid");
+            while (rows.next()) {
+                QVariantList values;
+                for (int k = 0; k < sourceAt.size(); ++k) {
+                    const int i = sourceAt[k];
+                    values << typedValue(rows.value(i), source[i].type, destField[k].name, destField[k].type);
+                }
+                try {
+                    target.exec(insert, values);
+                    ++carry.carried;
+                } catch (const DbError& e) {
+                    ++refused[e.message()];
+                }
+            }
+            for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+                carry.notes << QStringLiteral("%1 filas rechazadas: %2").arg(it.value()).arg(it.key());
+            result << carry;
+        }
+    });
+    return result;
+}
+
+QStringList reportLines(const QList<TableCarry>& carried)
+{
+    QStringList lines;
+    for (const TableCarry& c : carried) {
+        lines << QStringLiteral("%1: %2 de %3 filas").arg(c.table).arg(c.carried).arg(c.rows);
+        for (const QString& n : c.notes)
+            lines << QStringLiteral("    ") + n;
+    }
+    return lines;
+}
+
+}  // namespace kx::jet

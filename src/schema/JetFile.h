@@ -1,0 +1,81 @@
+#pragma once
+
+#include "schema/Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kx::jet {
+
+// Databases of the other platform's engine (Jet 3 and Jet 4 ".mdb" files),
+// read through libmdb so their rows can come into the program's SQLite files.
+
+enum class Kind { NotJet, Jet3, Jet4, Newer };
+
+// A Jet file refused: the text names the file; `reason` says why alone.
+class JetError : public DbError {
+public:
+    JetError(const QString& path, const QString& reason);
+    QString reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
+// What the first page of a file says it is; nothing else is read.
+Kind kindOf(const QString& path);
+inline bool isJetFile(const QString& path)
+{
+    return kindOf(path) != Kind::NotJet;
+}
+
+struct ReadLimits {
+    qint64 memoryBytes = qint64(1) << 31;
+    // 0: a minute plus two seconds per megabyte of the file.
+    int seconds = 0;
+    // Called about ten times a second while the child reads, so a window
+    // can keep itself drawn.
+    std::function<void()> waiting;
+};
+
+// Copies the user tables of a Jet file (all of them, or those named, in any
+// case) into a new SQLite file. Every table keeps the Jet file's columns:
+// integers as INTEGER, Yes/No as JETBOOL (0/1), real numbers as REAL, texts
+// and memos as TEXT, moments as JETDATE (days since 1899-12-30, as Jet holds
+// them). Columns no such type holds (OLE objects, binary) stay Null and are
+// listed in the table "jet skipped" (tbl, col, reason, n).
+//
+// The Jet file is opened read-only and checked before libmdb sees it; libmdb
+// then reads it in a child process bounded in memory and time, so a hostile
+// file cannot bring the program down. A table whose rows cannot all be read
+// refuses the whole file. Throws JetError.
+void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables = {},
+                  const ReadLimits& limits = {});
+
+// A value of such a copy as a field of the program's schema holds it:
+// moments become "YYYY-MM-DD", "HH:MM:SS" or both by the field's name, or
+// stay days where the field is a number; Yes/No become 0/1.
+QVariant typedValue(const QVariant& raw, const QString& rawType, const QString& field, const QString& fieldType);
+
+// What a copy into the program's database did with one table.
+struct TableCarry {
+    QString table;
+    int rows = 0;     // in the Jet file
+    int carried = 0;  // stored
+    QStringList notes;  // what did not come, and why
+};
+
+// Copies the rows of the tables named from a SQLite copy of a Jet file into
+// the tables of the same names (in any case) of `target`, field by field by
+// name, each value typed as the target's field. `replace` empties each
+// target table first. A row the target refuses is left out and counted in the
+// notes with the engine's reason. Runs in one transaction of `target`.
+QList<TableCarry> carryTables(const Database& raw, const Database& target, const QStringList& tables, bool replace);
+
+// Lines for a report, one table a line, notes indented.
+QStringList reportLines(const QList<TableCarry>& carried);
+
+}  // namespace kx::jet

@@ -1,0 +1,197 @@
+#include "upgrader/JetInstallation.h"
+
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
+#include "upgrader/Installation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+namespace kx::upgrade {
+
+namespace {
+
+const QString kContest = QStringLiteral("Contest.mdb");
+const QString kExtres = QStringLiteral("Extres.mdb");
+const QString kPredefinidos = QStringLiteral("Predefinidos.mdb");
+
+// Mail settings of early releases with the password in the clear: nothing
+// reads them any more, so they are not copied into a new file.
+const QString kMailSettings = QStringLiteral("INTERNET");
+
+// The user's own rows of the reference database.
+const QStringList& extresUserTables()
+{
+    static const QStringList t = {QStringLiteral("Usuaris"), QStringLiteral("Fitxers so"), QStringLiteral("Quin Idioma")};
+    return t;
+}
+
+QString scratchFile(const QTemporaryDir& dir, const QString& name)
+{
+    if (!dir.isValid())
+        throw DbError(QStringLiteral("No se puede crear una carpeta temporal"));
+    return dir.filePath(name);
+}
+
+// The program's tables in the order its schema makes them, parents first.
+QStringList schemaTables(const QString& schemaFile)
+{
+    QStringList out;
+    const Database db = Database::openFile(schemaFile);
+    for (const QSqlRecord& r : db.select(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
+        out << r.value(0).toString();
+    return out;
+}
+
+void moveAside(const QString& installation, const QString& name, CarryReport& report)
+{
+    const QString file = ProgramFolder::fileIn(installation, name);
+    if (!QFileInfo(file).isFile() || !jet::isJetFile(file))
+        return;
+    const QString kept = unusedName(installation, jetKeptName(QFileInfo(file).fileName()));
+    Database::closeFile(file);
+    if (!QFile::rename(file, kept))
+        throw DbError(QStringLiteral("No se puede apartar %1 como %2").arg(QDir::toNativeSeparators(file), kept));
+    report.notes << QStringLiteral("%1 se guarda sin cambios como %2").arg(QFileInfo(file).fileName(), QFileInfo(kept).fileName());
+}
+
+}  // namespace
+
+QString CarryReport::text() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Traspaso de las bases de datos Jet a Kestrelog") << QString();
+    lines << jet::reportLines(tables);
+    if (!notes.isEmpty())
+        lines << QString() << notes;
+    return lines.join('\n') + '\n';
+}
+
+bool hasJetContest(const QString& installation)
+{
+    const QString file = ProgramFolder::fileIn(installation, kContest);
+    return QFileInfo(file).isFile() && jet::isJetFile(file);
+}
+
+bool jetCarryPending(const QString& installation)
+{
+    const auto kept = [&](const QString& name) {
+        return QFileInfo(ProgramFolder::fileIn(installation, jetKeptName(name))).isFile();
+    };
+    return (kept(kContest) || kept(kExtres)) && !QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile();
+}
+
+QString jetKeptName(const QString& name)
+{
+    const QFileInfo fi(name);
+    return fi.completeBaseName() + QStringLiteral(".jet.") + fi.suffix();
+}
+
+QString jetRecordedVersion(const QString& contestFile)
+{
+    QTemporaryDir scratch;
+    const QString raw = scratchFile(scratch, QStringLiteral("versio.sqlite"));
+    jet::copyToSqlite(contestFile, raw, {QStringLiteral("Versio")});
+    const Database db = Database::openReadOnly(raw);
+    QVariant v;
+    for (const QString& t : db.tables()) {
+        if (t.compare(QLatin1String("Versio"), Qt::CaseInsensitive) == 0)
+            v = db.scalar("SELECT * FROM " + bracket(t) + " LIMIT 1");
+    }
+    if (v.isNull())
+        throw DbError(QStringLiteral("La base de datos %1 no indica su versión").arg(contestFile));
+    return v.toString();
+}
+
+void carryJetContest(const QString& installation, CarryReport& report, const std::function<void()>& waiting)
+{
+    const QString contestFile = ProgramFolder::fileIn(installation, kContest);
+    QTemporaryDir scratch;
+    const QString raw = scratchFile(scratch, QStringLiteral("contest.sqlite"));
+    jet::ReadLimits limits;
+    limits.waiting = waiting;
+    jet::copyToSqlite(contestFile, raw, {}, limits);
+
+    // Built beside the Jet file and renamed over it only when complete.
+    const QString fresh = QDir(installation).filePath(QStringLiteral("Contest.mdb.part"));
+    Database::closeFile(fresh);
+    QFile::remove(fresh);
+    try {
+        Schema::create(fresh, DatabaseKind::Contest);
+        const Database rawDb = Database::openReadOnly(raw);
+        const Database target = Database::openFile(fresh);
+        QStringList tables;
+        for (const QString& t : schemaTables(fresh)) {
+            if (t.compare(kMailSettings, Qt::CaseInsensitive) != 0)
+                tables << t;
+        }
+        // Tables of the Jet file the program does not have are reported as such.
+        for (const QString& t : rawDb.tables()) {
+            if (t.compare(QLatin1String("jet skipped"), Qt::CaseInsensitive) == 0 || tables.contains(t, Qt::CaseInsensitive))
+                continue;
+            if (t.compare(kMailSettings, Qt::CaseInsensitive) == 0) {
+                report.notes << QStringLiteral("%1: ajustes de correo de versiones antiguas, con la contraseña sin cifrar; "
+                                               "Kestrelog no los usa y no se traspasan")
+                                    .arg(t);
+                continue;
+            }
+            tables << t;
+        }
+        // Tables the Jet file lacks keep the rows the program ships with.
+        QStringList present;
+        for (const QString& t : tables) {
+            for (const QString& r : rawDb.tables()) {
+                if (r.compare(t, Qt::CaseInsensitive) == 0)
+                    present << t;
+            }
+        }
+        // Indexes are built once over the carried rows, not row by row.
+        const QList<QSqlRecord> indexes = target.select(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        for (const QSqlRecord& i : indexes)
+            target.exec("DROP INDEX " + bracket(i.value(0).toString()));
+        report.tables << jet::carryTables(rawDb, target, present, true);
+        for (const QSqlRecord& i : indexes)
+            target.exec(i.value(1).toString());
+        Database::closeFile(fresh);
+    } catch (...) {
+        Database::closeFile(fresh);
+        QFile::remove(fresh);
+        throw;
+    }
+    for (const QString& name : {kContest, kExtres, kPredefinidos})
+        moveAside(installation, name, report);
+    if (!QFile::rename(fresh, QDir(installation).filePath(kContest)))
+        throw DbError(QStringLiteral("No se puede poner en su sitio %1").arg(fresh));
+}
+
+void carryJetExtres(const QString& installation, CarryReport& report)
+{
+    const QString kept = ProgramFolder::fileIn(installation, jetKeptName(kExtres));
+    // A release without its shipped databases leaves them to the program's own.
+    Schema::layOut(installation);
+    if (!QFileInfo(kept).isFile())
+        return;
+    QTemporaryDir scratch;
+    const QString raw = scratchFile(scratch, QStringLiteral("extres.sqlite"));
+    jet::copyToSqlite(kept, raw, extresUserTables());
+    const Database rawDb = Database::openReadOnly(raw);
+    QStringList present;
+    for (const QString& t : extresUserTables()) {
+        for (const QString& r : rawDb.tables()) {
+            if (r.compare(t, Qt::CaseInsensitive) == 0)
+                present << t;
+        }
+    }
+    const QString extres = ProgramFolder::fileIn(installation, kExtres);
+    report.tables << jet::carryTables(rawDb, Database::openFile(extres), present, true);
+    report.notes << QStringLiteral("Del resto de Extres.mdb queda la versión nueva: sus tablas son datos de referencia");
+    Database::closeFile(extres);
+}
+
+}  // namespace kx::upgrade

@@ -1,0 +1,163 @@
+#include "exchange/TransferFile.h"
+
+#include "ExchangeFixture.h"
+#include "support/JetSchema.h"
+#include "support/JetWriter.h"
+
+#include <QSqlRecord>
+
+namespace kx {
+namespace {
+
+using test::FixtureContest;
+using test::contestRows;
+using test::JetTable;
+using test::JetVersion;
+
+// The tables of a transfer file of this program as the other platform's
+// writer kept them in a Jet file.
+QList<JetTable> asJetTables(const QString& transferFile)
+{
+    const Database file = Database::openReadOnly(transferFile);
+    QList<JetTable> out;
+    for (const QString& table : transferTables()) {
+        JetTable t{table, {}, {}};
+        const QList<test::JetColumn> all = test::jetColumnsOf(DatabaseKind::Contest, table);
+        for (const QString& field : file.fields(table)) {
+            for (const test::JetColumn& c : all) {
+                if (c.name.compare(field, Qt::CaseInsensitive) == 0)
+                    t.columns << c;
+            }
+        }
+        for (const QSqlRecord& r : file.select("SELECT * FROM " + bracket(table) + " ORDER BY rowid")) {
+            QVariantList row;
+            for (int i = 0; i < t.columns.size(); ++i)
+                row << test::jetValueOf(t.columns[i], r.value(t.columns[i].name));
+            t.rows << row;
+        }
+        out << t;
+    }
+    Database::closeFile(transferFile);
+    return out;
+}
+
+class JetTransferTest : public ::testing::Test {
+protected:
+    JetTransferTest()
+    {
+        // Accents, Null values and the largest figures a QSO holds.
+        f.b.qso(f.l144, test::Qso().call(QStringLiteral("EA3ÀÑÇ")).locator("JN01AA").at("2026-07-05", "23:59:59")
+                            .set("NUM QSO", qint64(2147483647)).set("QRB", qint64(2147483647))
+                            .set("PUNTS", qint64(2147483647)).set("CONTROL REBUT", QVariant()).set("RST REBUT", ""));
+        sqliteFile = writeTransferFile(f.b.db(), f.base("KXsqlite"), {f.b.contest()}, {}).written.first();
+        tables = asJetTables(sqliteFile);
+    }
+
+    QString jetFile(JetVersion v, const QList<JetTable>& t) const
+    {
+        const QString path = f.base(v == JetVersion::Jet3 ? "KXJET3" : "KXJET4") + ".MDB";
+        QFile::remove(path);
+        test::writeCheckedJetFile(path, v, t);
+        return path;
+    }
+
+    FixtureContest f;
+    QString sqliteFile;
+    QList<JetTable> tables;
+};
+
+// A Jet transfer file of either version comes in as the same contest as the
+// SQLite file of the same rows, field by field; the listing and the joining
+// window's reading see the same.
+TEST_F(JetTransferTest, EachJetVersionImportsAsTheSqliteFileDoes)
+{
+    const Database db = f.b.db();
+    const TransferListing fromSqlite = readTransferContests(sqliteFile);
+    ASSERT_EQ(fromSqlite.contests.size(), 1);
+    const QStringList expected = contestRows(db, importTransferContest(db, fromSqlite.contests.first()));
+    ASSERT_EQ(expected, contestRows(db, f.b.contest()));
+    const TransferLogs sqliteLogs = readTransferLogs(sqliteFile);
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        const QString path = jetFile(v, tables);
+        const QByteArray bytes = test::readBytes(path);
+        const TransferListing listing = readTransferContests(path);
+        ASSERT_EQ(listing.status, TransferListing::Contests);
+        ASSERT_EQ(listing.contests.size(), 1);
+        EXPECT_EQ(listing.contests.first().path, path);
+        EXPECT_EQ(listing.contests.first().denominacio, "Concurso de Prueba V-UHF");
+        const int copy = importTransferContest(db, listing.contests.first());
+        EXPECT_EQ(contestRows(db, copy), expected);
+        const TransferLogs logs = readTransferLogs(path);
+        EXPECT_EQ(logs.status, TransferListing::Contests);
+        EXPECT_EQ(logs.lists, sqliteLogs.lists);
+        // Read only.
+        EXPECT_EQ(test::readBytes(path), bytes);
+    }
+}
+
+// A file replaced under the same name, even by one of the same size, is read
+// again.
+TEST_F(JetTransferTest, AFileReplacedUnderItsNameIsReadAgain)
+{
+    const QString path = jetFile(JetVersion::Jet4, tables);
+    EXPECT_EQ(readTransferContests(path).contests.first().denominacio, "Concurso de Prueba V-UHF");
+    QList<JetTable> renamed = tables;
+    for (JetTable& t : renamed) {
+        if (t.name == "Dades generals")
+            t.rows[0][test::columnIndexOf(t, "DENOMINACIO")] = QStringLiteral("Concurso de Prueba U-VHF");
+    }
+    const qint64 size = QFileInfo(path).size();
+    const QDateTime written = QFileInfo(path).lastModified();
+    jetFile(JetVersion::Jet4, renamed);
+    ASSERT_EQ(QFileInfo(path).size(), size);
+    // Even with the time it had.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(readTransferContests(path).contests.first().denominacio, "Concurso de Prueba U-VHF");
+}
+
+// The checks of a SQLite transfer file hold for a Jet one: QSOs of a list
+// the file lacks refuse the contest, a damaged file is named, and nothing
+// comes in either way.
+TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
+{
+    const Database db = f.b.db();
+    const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
+    QList<JetTable> orphans = tables;
+    for (JetTable& t : orphans) {
+        if (t.name == "Llistes")
+            t.rows.removeFirst();
+    }
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        const QString withOrphans = jetFile(v, orphans);
+        const TransferListing listing = readTransferContests(withOrphans);
+        ASSERT_EQ(listing.contests.size(), 1);
+        try {
+            importTransferContest(db, listing.contests.first());
+            ADD_FAILURE() << "imported";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().startsWith(QFileInfo(withOrphans).fileName())) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("listas que no están")) << e.message().toStdString();
+        }
+        const QString cut = jetFile(v, tables);
+        QFile::resize(cut, QFileInfo(cut).size() - 700);
+        for (const auto& read : {std::function<void()>([&] { readTransferContests(cut); }),
+                                 std::function<void()>([&] { readTransferLogs(cut); })}) {
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const ImportError& e) {
+                EXPECT_TRUE(e.message().startsWith(QFileInfo(cut).fileName())) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("cortado")) << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,245 @@
+#include "schema/JetFile.h"
+
+#include "support/JetWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace kx::test {
+namespace {
+
+JetTable sampleTable(int rows)
+{
+    JetTable t{"QSO",
+               {{"ID", JetType::Long},
+                {"INDICATIU", JetType::Text, 15},
+                {"DATA", JetType::DateTime},
+                {"HORA", JetType::DateTime},
+                {"NUL", JetType::Bool},
+                {"QRB", JetType::Double},
+                {"PERIODE", JetType::Int},
+                {"COMENTARI", JetType::Memo},
+                {"FACTOR", JetType::Single}},
+               {}};
+    t.rows << QVariantList{1, "EA3ÀÉÑ", QDate(2024, 5, 4), QTime(14, 30, 5), true, 1234.5, 32767, "memo çà", 0.1f};
+    t.rows << QVariantList{2, QVariant(), QVariant(), QVariant(), false, QVariant(), QVariant(), QVariant(), QVariant()};
+    t.rows << QVariantList{3, "", QDate(2001, 1, 1), QTime(0, 0), true, -3.25, -32768, "", 1.5f};
+    for (int i = 4; i <= rows; ++i)
+        t.rows << QVariantList{i, QStringLiteral("CALL%1").arg(i), QDate(2020, 1, 1).addDays(i), QTime(1, 2, 3), i % 2 == 0,
+                               i * 1.5, i % 100, QString(i % 300, QChar(0xE7)), 2.0f};
+    return t;
+}
+
+class JetFileTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+// Each row and field of both versions comes into SQLite with its type: Null
+// stays Null and an empty text stays empty, moments as Jet's days.
+TEST_F(JetFileTest, BothVersionsAreReadFieldByField)
+{
+    const JetTable t = sampleTable(400);
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        const QString jet = path(v == JetVersion::Jet3 ? "j3.mdb" : "j4.mdb");
+        const QString out = path(v == JetVersion::Jet3 ? "j3.sqlite" : "j4.sqlite");
+        JetTable wide = t;
+        // Characters past one byte: UCS-2 in Jet 4; Jet 3 holds its code page only.
+        if (v == JetVersion::Jet4)
+            wide.rows[3][1] = QStringLiteral("SP9Łódź");
+        writeCheckedJetFile(jet, v, {wide, JetTable{"Other", {{"X", JetType::Long}}, {{7}}}});
+        EXPECT_EQ(jet::kindOf(jet), v == JetVersion::Jet3 ? jet::Kind::Jet3 : jet::Kind::Jet4);
+        jet::copyToSqlite(jet, out, {"qso"});
+        const Database db = Database::openReadOnly(out);
+        EXPECT_FALSE(db.hasTable("Other"));
+        const QList<QSqlRecord> types = db.select("PRAGMA table_info([QSO])");
+        QStringList declared;
+        for (const QSqlRecord& r : types)
+            declared << r.value(2).toString();
+        EXPECT_EQ(declared, (QStringList{"INTEGER", "TEXT", "JETDATE", "JETDATE", "JETBOOL", "REAL", "INTEGER", "TEXT", "REAL"}));
+        const QList<QSqlRecord> rows = db.select("SELECT * FROM [QSO] ORDER BY rowid");
+        ASSERT_EQ(rows.size(), wide.rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            SCOPED_TRACE(r + 1);
+            for (int i = 0; i < t.columns.size(); ++i) {
+                const QVariant written = wide.rows[r][i];
+                const QVariant read = rows[r].value(i);
+                const JetType type = t.columns[i].type;
+                if (type == JetType::Bool) {
+                    EXPECT_EQ(read.toInt(), written.toBool() ? 1 : 0);
+                } else if (written.isNull()) {
+                    EXPECT_TRUE(read.isNull()) << t.columns[i].name.toStdString();
+                } else if (type == JetType::DateTime) {
+                    EXPECT_DOUBLE_EQ(read.toDouble(), jetDays(written));
+                } else if (type == JetType::Single) {
+                    // A single comes by its shortest text: 0.1 and not 0.100000001.
+                    EXPECT_EQ(read.toDouble(), QString::number(written.toFloat()).toDouble());
+                } else if (type == JetType::Double) {
+                    EXPECT_EQ(read.toDouble(), written.toDouble());
+                } else {
+                    EXPECT_FALSE(read.isNull()) << t.columns[i].name.toStdString();
+                    EXPECT_EQ(read.toString(), written.toString()) << t.columns[i].name.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
+{
+    struct Case {
+        QVariant raw;
+        QString rawType, field, fieldType;
+        QVariant expected;
+    };
+    const double may4 = jetDays(QDateTime(QDate(2024, 5, 4), QTime(14, 30, 5)));
+    const QList<Case> cases = {
+        {may4, "JETDATE", "DATA", "TEXT", "2024-05-04"},
+        {may4, "JETDATE", "HORA INICI", "TEXT", "14:30:05"},
+        {may4, "JETDATE", "DataHora", "TEXT", "2024-05-04 14:30:05"},
+        {may4, "JETDATE", "ENVIO QSL", "TEXT", "2024-05-04 14:30:05"},
+        {jetDays(QDate(2024, 5, 4)), "JETDATE", "ENVIO QSL", "TEXT", "2024-05-04"},
+        {jetDays(QTime(23, 59, 59, 999)), "JETDATE", "HORA", "TEXT", "23:59:59"},
+        {0.0625, "JETDATE", "DIF", "REAL", 0.0625},
+        {std::numeric_limits<double>::infinity(), "JETDATE", "DATA", "TEXT", QVariant()},
+        {1.0e300, "JETDATE", "HORA", "TEXT", QVariant()},
+        {QVariant(), "JETDATE", "DATA", "TEXT", QVariant()},
+        {1, "JETBOOL", "NUL", "INTEGER", 1},
+        {0, "JETBOOL", "NUL", "INTEGER", 0},
+        {"DATAFIELD", "TEXT", "DATAFIELD", "TEXT", "DATAFIELD"},
+        {qint64(2147483647), "INTEGER", "PUNTS", "INTEGER", qint64(2147483647)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.field + " " + c.raw.toString()).toStdString());
+        const QVariant v = jet::typedValue(c.raw, c.rawType, c.field, c.fieldType);
+        EXPECT_EQ(v.isNull(), c.expected.isNull());
+        EXPECT_EQ(v.toString(), c.expected.toString());
+    }
+}
+
+// Rows the target refuses are left out one by one, counted with the
+// engine's reason; the others come, typed, and a field the target lacks is
+// named in the notes.
+TEST_F(JetFileTest, RowsTheTargetRefusesAreCountedWithTheirReason)
+{
+    const QString jetPath = path("book.mdb");
+    writeCheckedJetFile(jetPath, JetVersion::Jet4,
+                        {JetTable{"Indicatius",
+                                  {{"Indicatiu", JetType::Text, 15}, {"Nom", JetType::Text, 50}, {"Alta", JetType::DateTime},
+                                   {"Antic", JetType::Text, 10}},
+                                  {{"EA3XYZ", "Joan", QDate(2020, 2, 29), "x"},
+                                   {"ea3xyz", "Joan bis", QDate(2021, 1, 1), "y"},
+                                   {QVariant(), "Sense indicatiu", QVariant(), QVariant()},
+                                   {"F6ÀBC", QVariant(), QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7)), ""}}}});
+    jet::copyToSqlite(jetPath, path("book.sqlite"));
+    const Database raw = Database::openReadOnly(path("book.sqlite"));
+    const Database target = Database::create(path("target.sqlite"));
+    target.exec("CREATE TABLE [Indicatius] ([Indicatiu] TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, [Nom] TEXT, [Alta] TEXT)");
+    const QList<jet::TableCarry> carried = jet::carryTables(raw, target, {"INDICATIUS", "Missing"}, false);
+    ASSERT_EQ(carried.size(), 2);
+    EXPECT_EQ(carried[0].rows, 4);
+    EXPECT_EQ(carried[0].carried, 2);
+    const QString notes = carried[0].notes.join('\n');
+    EXPECT_TRUE(notes.contains("campo Antic")) << notes.toStdString();
+    EXPECT_TRUE(notes.contains("1 filas rechazadas") && notes.contains("UNIQUE")) << notes.toStdString();
+    EXPECT_TRUE(notes.contains("NOT NULL")) << notes.toStdString();
+    EXPECT_EQ(carried[1].notes, QStringList{"no está en el fichero Jet"});
+    QStringList rows;
+    for (const QSqlRecord& r : target.select("SELECT * FROM [Indicatius] ORDER BY rowid"))
+        rows << QStringLiteral("%1|%2|%3").arg(r.value(0).toString(), r.value(1).isNull() ? "<null>" : r.value(1).toString(),
+                                                r.value(2).toString());
+    EXPECT_EQ(rows, (QStringList{"EA3XYZ|Joan|2020-02-29", "F6ÀBC|<null>|2022-03-04 05:06:07"}));
+
+    // A target that refuses nothing takes the whole table in one statement,
+    // typed the same way.
+    const Database open = Database::create(path("open.sqlite"));
+    open.exec("CREATE TABLE [Indicatius] ([Indicatiu] TEXT, [Nom] TEXT, [Alta] TEXT)");
+    EXPECT_EQ(jet::carryTables(raw, open, {"Indicatius"}, false).first().carried, 4);
+    QStringList all;
+    for (const QSqlRecord& r : open.select("SELECT [Alta] FROM [Indicatius] ORDER BY rowid"))
+        all << (r.value(0).isNull() ? "<null>" : r.value(0).toString());
+    EXPECT_EQ(all, (QStringList{"2020-02-29", "2021-01-01", "<null>", "2022-03-04 05:06:07"}));
+}
+
+// The page of a table's usage map that names where its rows lie.
+void pointRowsOutside(const QString& path, JetVersion v)
+{
+    // The writer's layout: header, global map, catalog definition and map, one
+    // catalog page, then the first table's definition and its map.
+    const int page = jetPageSize(v);
+    const int rowCountAt = v == JetVersion::Jet4 ? 0x0c : 0x08;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int map = 6 * page;
+    const int row = qFromLittleEndian<quint16>(bytes.constData() + map + rowCountAt + 2);
+    qToLittleEndian<quint32>(0x00fffff0u, bytes.data() + map + row + 1);
+    f.seek(0);
+    f.write(bytes);
+}
+
+// Damaged and foreign files are refused with the file named, by the checks
+// ahead of libmdb or by the child that reads with it; the program goes on.
+TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&, JetVersion)> damage;
+        const char* reason;
+    };
+    const auto truncateTo = [](const QString& p, qint64 size) { QFile::resize(p, size); };
+    const QList<Case> cases = {
+        {"cut mid-page", [&](const QString& p, JetVersion) { truncateTo(p, QFileInfo(p).size() - 100); }, "cortado"},
+        {"cut at a page", [&](const QString& p, JetVersion v) { truncateTo(p, QFileInfo(p).size() - jetPageSize(v)); }, "filas"},
+        {"only its header", [&](const QString& p, JetVersion v) { truncateTo(p, jetPageSize(v)); }, "cortado"},
+        {"rows outside the file", [](const QString& p, JetVersion v) { pointRowsOutside(p, v); }, "filas"},
+        {"not Jet", [](const QString& p, JetVersion) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write("SQLite format 3\0 and then some", 30);
+         }, "no es una base de datos Jet"},
+        {"newer than Jet 4", [](const QString& p, JetVersion) {
+             QFile f(p);
+             f.open(QIODevice::ReadWrite);
+             f.seek(0x14);
+             f.write("\x02\0\0\0", 4);
+         }, "posterior"},
+        {"nonsense column count", [](const QString& p, JetVersion v) {
+             QFile f(p);
+             f.open(QIODevice::ReadWrite);
+             f.seek(5 * jetPageSize(v) + (v == JetVersion::Jet4 ? 45 : 25));
+             f.write("\xff\x7f", 2);
+         }, ""},
+    };
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (v == JetVersion::Jet3 ? " Jet 3" : " Jet 4"));
+            const QString jet = path(QStringLiteral("KXdamaged%1.mdb").arg(int(v)));
+            const QString out = path("out.sqlite");
+            QFile::remove(jet);
+            QFile::remove(out);
+            writeCheckedJetFile(jet, v, {sampleTable(300)});
+            c.damage(jet, v);
+            try {
+                jet::copyToSqlite(jet, out);
+                ADD_FAILURE() << "read";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().startsWith(QFileInfo(jet).fileName())) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(out));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,493 @@
+#include "support/JetWriter.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace kx::test {
+
+namespace {
+
+void put16(QByteArray& b, int at, quint32 v)
+{
+    qToLittleEndian<quint16>(quint16(v), b.data() + at);
+}
+
+void put32(QByteArray& b, int at, quint32 v)
+{
+    qToLittleEndian<quint32>(v, b.data() + at);
+}
+
+void append16(QByteArray& b, quint32 v)
+{
+    b.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+}
+
+void append32(QByteArray& b, quint32 v)
+{
+    append16(b, v & 0xffff);
+    append16(b, v >> 16);
+}
+
+bool isFixed(JetType t)
+{
+    return t != JetType::Text && t != JetType::Memo && t != JetType::Ole;
+}
+
+int fixedSize(JetType t)
+{
+    switch (t) {
+    case JetType::Bool:
+        return 0;
+    case JetType::Byte:
+        return 1;
+    case JetType::Int:
+        return 2;
+    case JetType::Long:
+    case JetType::Single:
+        return 4;
+    case JetType::Double:
+    case JetType::DateTime:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+struct Layout {
+    JetVersion version;
+    int page;
+    int rowCountAt;  // where a data page counts its rows
+    bool jet4() const { return version == JetVersion::Jet4; }
+};
+
+QByteArray textBytes(const Layout& l, const QString& s, bool mayCompress = false)
+{
+    if (!l.jet4())
+        return s.toLatin1();
+    // Access keeps a text of one-byte characters in the compressed form: a
+    // 0xFF 0xFE mark, then one byte a character.
+    const bool oneByte = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x100; });
+    if (mayCompress && oneByte && !s.isEmpty())
+        return QByteArray("\xff\xfe", 2) + s.toLatin1();
+    QByteArray b;
+    for (const QChar c : s)
+        append16(b, c.unicode());
+    return b;
+}
+
+// One row in the format's row layout: column count, fixed columns, variable
+// columns, their offsets backwards, the variable count and the null mask.
+QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVariantList& values)
+{
+    const int n = int(cols.size());
+    const int countSize = l.jet4() ? 2 : 1;
+    QByteArray fixed;
+    QList<QByteArray> vars;
+    QByteArray mask((n + 7) / 8, '\0');
+    for (int i = 0; i < n; ++i) {
+        const JetColumn& c = cols[i];
+        const QVariant v = i < values.size() ? values[i] : QVariant();
+        const bool null = !v.isValid() || v.isNull();
+        if (c.type == JetType::Bool) {
+            if (!null && v.toBool())
+                mask[i / 8] = char(mask[i / 8] | (1 << (i % 8)));
+            continue;
+        }
+        if (!null)
+            mask[i / 8] = char(mask[i / 8] | (1 << (i % 8)));
+        if (isFixed(c.type)) {
+            QByteArray f(fixedSize(c.type), '\0');
+            if (!null) {
+                switch (c.type) {
+                case JetType::Byte:
+                    f[0] = char(v.toInt());
+                    break;
+                case JetType::Int:
+                    qToLittleEndian<qint16>(qint16(v.toInt()), f.data());
+                    break;
+                case JetType::Long:
+                    qToLittleEndian<qint32>(qint32(v.toLongLong()), f.data());
+                    break;
+                case JetType::Single: {
+                    const float x = v.toFloat();
+                    std::memcpy(f.data(), &x, 4);
+                    break;
+                }
+                case JetType::Double: {
+                    const double x = v.toDouble();
+                    std::memcpy(f.data(), &x, 8);
+                    break;
+                }
+                case JetType::DateTime: {
+                    const double x = jetDays(v);
+                    std::memcpy(f.data(), &x, 8);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            fixed += f;
+            continue;
+        }
+        QByteArray data;
+        if (!null && c.type != JetType::Ole) {
+            data = textBytes(l, v.toString(), true);
+            if (c.type == JetType::Memo) {
+                // Kept inline after its 12-byte header.
+                QByteArray head;
+                append32(head, quint32(data.size()) | 0x80000000u);
+                append32(head, 0);
+                append32(head, 0);
+                data = head + data;
+            }
+        }
+        vars << data;
+    }
+    const int nv = int(vars.size());
+    QList<int> offsets;
+    int at = countSize + int(fixed.size());
+    QByteArray varData;
+    for (const QByteArray& d : vars) {
+        offsets << at;
+        at += int(d.size());
+        varData += d;
+    }
+    offsets << at;  // the end of the variable data
+    QByteArray row;
+    if (l.jet4()) {
+        append16(row, quint32(n));
+        row += fixed + varData;
+        if (nv > 0) {
+            for (int i = nv; i >= 0; --i)
+                append16(row, quint32(offsets[i]));
+            append16(row, quint32(nv));
+        }
+        row += mask;
+        return row;
+    }
+    row.append(char(n));
+    row += fixed + varData;
+    if (nv == 0)
+        return row + mask;
+    // Offsets are single bytes; a jump table names the first variable column
+    // past each 256-byte boundary.
+    const int body = int(row.size()) + (nv + 1) + 1 + int(mask.size());
+    int jumps = 0;
+    while ((body + jumps - 1) / 256 != jumps)
+        jumps = (body + jumps - 1) / 256;
+    for (int i = nv; i >= 0; --i)
+        row.append(char(offsets[i] & 0xff));
+    const int eod = offsets[nv];
+    QByteArray table;
+    for (int k = 0; k < jumps; ++k) {
+        int first = 0xff;
+        if (eod >= 256 * (k + 1)) {
+            for (int i = 0; i <= nv; ++i) {
+                if (offsets[i] >= 256 * (k + 1)) {
+                    first = i;
+                    break;
+                }
+            }
+        }
+        table.prepend(char(first));
+    }
+    row += table;
+    row.append(char(nv));
+    return row + mask;
+}
+
+QByteArray dataPage(const Layout& l, quint32 tdef, const QList<QByteArray>& rows)
+{
+    QByteArray p(l.page, '\0');
+    p[0] = 0x01;
+    p[1] = 0x01;
+    put32(p, 4, tdef);
+    put16(p, l.rowCountAt, quint32(rows.size()));
+    int end = l.page;
+    for (int i = 0; i < rows.size(); ++i) {
+        const int start = end - int(rows[i].size());
+        std::memcpy(p.data() + start, rows[i].constData(), size_t(rows[i].size()));
+        put16(p, l.rowCountAt + 2 + 2 * i, quint32(start));
+        end = start;
+    }
+    put16(p, 2, quint32(end - (l.rowCountAt + 2 + 2 * rows.size())));
+    return p;
+}
+
+// Rows packed into pages in their order.
+QList<QList<QByteArray>> packRows(const Layout& l, const QList<QByteArray>& rows)
+{
+    QList<QList<QByteArray>> pages;
+    QList<QByteArray> current;
+    int used = l.rowCountAt + 2;
+    for (const QByteArray& r : rows) {
+        if (used + 2 + r.size() > l.page - 16) {
+            if (current.isEmpty())
+                throw std::runtime_error("row too long for a page");
+            pages << current;
+            current.clear();
+            used = l.rowCountAt + 2;
+        }
+        current << r;
+        used += 2 + int(r.size());
+    }
+    if (!current.isEmpty())
+        pages << current;
+    return pages;
+}
+
+QByteArray tdefPage(const Layout& l, const QList<JetColumn>& cols, int rows, quint32 mapPage, bool system)
+{
+    QByteArray p(l.page, '\0');
+    p[0] = 0x02;
+    p[1] = 0x01;
+    if (!l.jet4()) {
+        p[2] = 'V';
+        p[3] = 'C';
+    }
+    int numVar = 0;
+    for (const JetColumn& c : cols)
+        numVar += isFixed(c.type) ? 0 : 1;
+    const int base = l.jet4() ? 8 : 0;  // Jet 4 has four more bytes ahead of the row count and more after
+    if (l.jet4()) {
+        put32(p, 16, quint32(rows));
+        p[24] = 0x01;
+        p[40] = char(system ? 0x53 : 0x4e);
+        put16(p, 41, quint32(cols.size()));
+        put16(p, 43, quint32(numVar));
+        put16(p, 45, quint32(cols.size()));
+        put32(p, 55, (mapPage << 8) | 0);
+        put32(p, 59, (mapPage << 8) | 1);
+    } else {
+        put32(p, 12, quint32(rows));
+        p[20] = char(system ? 0x53 : 0x4e);
+        put16(p, 21, quint32(cols.size()));
+        put16(p, 23, quint32(numVar));
+        put16(p, 25, quint32(cols.size()));
+        put32(p, 35, (mapPage << 8) | 0);
+        put32(p, 39, (mapPage << 8) | 1);
+    }
+    Q_UNUSED(base);
+    int at = l.jet4() ? 63 : 43;
+    int fixedAt = 0, varIndex = 0;
+    for (int i = 0; i < cols.size(); ++i) {
+        const JetColumn& c = cols[i];
+        const bool fixed = isFixed(c.type);
+        const bool text = c.type == JetType::Text || c.type == JetType::Memo;
+        int length = fixed ? fixedSize(c.type) : (c.type == JetType::Text ? c.size * (l.jet4() ? 2 : 1) : 0);
+        if (c.type == JetType::Bool)
+            length = 1;
+        p[at] = char(c.type);
+        if (l.jet4()) {
+            put16(p, at + 5, quint32(i));
+            put16(p, at + 7, quint32(fixed ? 0 : varIndex));
+            put16(p, at + 9, quint32(i));
+            if (text)
+                put16(p, at + 11, 0x409);
+            p[at + 15] = char((fixed ? 0x01 : 0x00) | 0x02);
+            put16(p, at + 21, quint32(fixed ? fixedAt : 0));
+            put16(p, at + 23, quint32(length));
+            at += 25;
+        } else {
+            put16(p, at + 1, quint32(i));
+            put16(p, at + 3, quint32(fixed ? 0 : varIndex));
+            put16(p, at + 5, quint32(i));
+            if (text) {
+                put16(p, at + 7, 0x409);
+                put16(p, at + 9, 0x4e4);
+            }
+            p[at + 13] = char((fixed ? 0x01 : 0x00) | 0x02);
+            put16(p, at + 14, quint32(fixed ? fixedAt : 0));
+            put16(p, at + 16, quint32(length));
+            at += 18;
+        }
+        if (fixed)
+            fixedAt += fixedSize(c.type);
+        else
+            ++varIndex;
+    }
+    for (const JetColumn& c : cols) {
+        const QByteArray name = textBytes(l, c.name);
+        if (l.jet4()) {
+            put16(p, at, quint32(name.size()));
+            at += 2;
+        } else {
+            p[at++] = char(name.size());
+        }
+        if (at + name.size() + 8 > l.page)
+            throw std::runtime_error("table definition too long for a page");
+        std::memcpy(p.data() + at, name.constData(), size_t(name.size()));
+        at += int(name.size());
+    }
+    put16(p, at, 0xffff);
+    at += 2;
+    put32(p, 8, quint32(at));
+    if (l.jet4())
+        put16(p, 2, quint32(l.page - at - 8));
+    return p;
+}
+
+// The page holding a table's two usage maps: row 0 the pages it owns (from
+// `first`, `count` of them), row 1 those with free space (none).
+QByteArray mapPage(const Layout& l, quint32 first, int count)
+{
+    QByteArray used;
+    used.append('\0');
+    append32(used, count > 0 ? first : 0);
+    QByteArray bits((count + 7) / 8, '\0');
+    for (int i = 0; i < count; ++i)
+        bits[i / 8] = char(bits[i / 8] | (1 << (i % 8)));
+    used += bits;
+    QByteArray freeMap;
+    freeMap.append('\0');
+    append32(freeMap, 0);
+    if (l.rowCountAt + 6 + used.size() + freeMap.size() > l.page)
+        throw std::runtime_error("table too large for one usage map");
+    return dataPage(l, 0, {used, freeMap});
+}
+
+const QList<JetColumn>& catalogColumns()
+{
+    static const QList<JetColumn> c = {{"Id", JetType::Long},
+                                       {"ParentId", JetType::Long},
+                                       {"Name", JetType::Text, 128},
+                                       {"Type", JetType::Int},
+                                       {"Flags", JetType::Long},
+                                       {"LvProp", JetType::Ole}};
+    return c;
+}
+
+}  // namespace
+
+int columnIndexOf(const JetTable& table, const QString& name)
+{
+    for (int i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int jetPageSize(JetVersion version)
+{
+    return version == JetVersion::Jet4 ? 4096 : 2048;
+}
+
+double jetDays(const QVariant& moment)
+{
+    QDate day(1899, 12, 30);
+    QTime time(0, 0);
+    if (moment.typeId() == QMetaType::QTime) {
+        time = moment.toTime();
+    } else if (moment.typeId() == QMetaType::QDate) {
+        day = moment.toDate();
+    } else {
+        day = moment.toDateTime().date();
+        time = moment.toDateTime().time();
+    }
+    return double(QDate(1899, 12, 30).daysTo(day)) + time.msecsSinceStartOfDay() / 86400000.0;
+}
+
+void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables)
+{
+    const Layout l{version, jetPageSize(version), version == JetVersion::Jet4 ? 0x0c : 0x08};
+
+    // Rows first, so that every page number is known before a page is laid.
+    QList<QList<QList<QByteArray>>> tablePages;
+    for (const JetTable& t : tables) {
+        QList<QByteArray> rows;
+        for (const QVariantList& r : t.rows)
+            rows << encodeRow(l, t.columns, r);
+        tablePages << packRows(l, rows);
+    }
+    // The catalog's rows are as long whatever their page numbers.
+    QList<QByteArray> catalogRows;
+    for (const JetTable& t : tables)
+        catalogRows << encodeRow(l, catalogColumns(), {0, 0, t.name, 1, 0});
+    const int catalogPages = int(packRows(l, catalogRows).size());
+
+    // 0 header, 1 global map, 2 catalog definition, 3 its map, catalog rows,
+    // then per table its definition, its map and its rows.
+    quint32 next = 4 + quint32(catalogPages);
+    QList<quint32> tdefAt;
+    for (const auto& pages : tablePages) {
+        tdefAt << next;
+        next += 2 + quint32(pages.size());
+    }
+    catalogRows.clear();
+    for (int i = 0; i < tables.size(); ++i)
+        catalogRows << encodeRow(l, catalogColumns(), {int(tdefAt[i]), 0, tables[i].name, 1, 0});
+
+    QByteArray file;
+    QByteArray header(l.page, '\0');
+    header[1] = 0x01;
+    std::memcpy(header.data() + 4, "Standard Jet DB", 15);
+    put32(header, 0x14, version == JetVersion::Jet4 ? 1 : 0);
+    put16(header, 0x3a, 0x409);
+    put16(header, 0x3c, 1252);
+    put32(header, 0x3e, 0x4ebc8afbu);  // no encryption key
+    file += header;
+    file += dataPage(l, 0, {});
+    file += tdefPage(l, catalogColumns(), int(tables.size()), 3, true);
+    const QList<QList<QByteArray>> catalogPacked = packRows(l, catalogRows);
+    file += mapPage(l, 4, int(catalogPacked.size()));
+    for (const QList<QByteArray>& rows : catalogPacked)
+        file += dataPage(l, 2, rows);
+    for (int i = 0; i < tables.size(); ++i) {
+        const quint32 tdef = tdefAt[i];
+        file += tdefPage(l, tables[i].columns, int(tables[i].rows.size()), tdef + 1, false);
+        file += mapPage(l, tdef + 2, int(tablePages[i].size()));
+        for (const QList<QByteArray>& rows : tablePages[i])
+            file += dataPage(l, tdef, rows);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
+        throw std::runtime_error("cannot write the Jet file");
+}
+
+void writeCheckedJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables)
+{
+    writeJetFile(path, version, tables);
+    const QStringList listed = mdbTables(path);
+    for (const JetTable& t : tables) {
+        if (!listed.contains(t.name))
+            throw std::runtime_error("mdb-tables does not list " + t.name.toStdString());
+        // Rows end with a separator no fixture text holds; the header too.
+        QProcess p;
+        p.start(QStringLiteral("mdb-export"), {QStringLiteral("-R"), QStringLiteral("\x1e"), path, t.name});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw std::runtime_error("mdb-export fails on " + t.name.toStdString());
+        const qsizetype rows = p.readAllStandardOutput().count('\x1e') - 1;
+        if (rows != t.rows.size())
+            throw std::runtime_error("mdb-export gives " + std::to_string(rows) + " rows of " + t.name.toStdString());
+    }
+}
+
+QString mdbExport(const QString& path, const QString& table)
+{
+    QProcess p;
+    p.start(QStringLiteral("mdb-export"),
+            {QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("-T"),
+             QStringLiteral("%Y-%m-%d %H:%M:%S"), path, table});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList mdbTables(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), path});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace kx::test

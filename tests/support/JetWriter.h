@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace kx::test {
+
+// A small writer of Jet (Access) database files for fixtures: tables with
+// their columns and rows, laid out in pages the way the mdbtools format notes
+// describe, without indexes or saved queries. Only what a reader needs to
+// list the tables and read every row. Jet 4 texts of one-byte characters are
+// written compressed, the others in UCS-2, as Access does.
+
+enum class JetVersion { Jet3, Jet4 };
+
+enum class JetType : unsigned char {
+    Bool = 0x01,
+    Byte = 0x02,
+    Int = 0x03,     // 16-bit
+    Long = 0x04,    // 32-bit
+    Single = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Text = 0x0A,
+    Ole = 0x0B,     // always written Null
+    Memo = 0x0C
+};
+
+struct JetColumn {
+    QString name;
+    JetType type = JetType::Text;
+    int size = 50;  // characters of a text column
+};
+
+// A row's values by column; a null QVariant is Null. A DateTime column takes
+// a QDateTime, a QDate or a QTime (a time alone is a moment of day zero).
+struct JetTable {
+    QString name;
+    QList<JetColumn> columns;
+    QList<QVariantList> rows;
+};
+
+// The position of a column by name, in any case; -1 when there is none.
+int columnIndexOf(const JetTable& table, const QString& name);
+
+// Writes the tables into a new file; throws std::runtime_error when a row or
+// a table's page map does not fit the format's pages.
+void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables);
+
+// Writes the file, then reads it back with libmdb's own tools: every table
+// must be listed and give as many rows as were written. Throws
+// std::runtime_error otherwise, so no test runs on a fixture libmdb reads
+// otherwise than the writer meant.
+void writeCheckedJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables);
+
+// The page size of a version: 2048 or 4096 bytes.
+int jetPageSize(JetVersion version);
+
+// Days since 1899-12-30, the way Jet holds a moment.
+double jetDays(const QVariant& moment);
+
+// `mdb-export` of a table, dates as "YYYY-MM-DD HH:MM:SS"; the tool's exit
+// status must be 0 or the text is empty.
+QString mdbExport(const QString& path, const QString& table);
+// `mdb-tables -1`: the user tables, one per line.
+QStringList mdbTables(const QString& path);
+
+}  // namespace kx::test

@@ -1,0 +1,198 @@
+#include "upgrader/JetInstallations.h"
+#include "upgrader/OldDatabases.h"
+
+#include "schema/JetFile.h"
+#include "shell/Messages.h"
+#include "support/TempFolder.h"
+#include "upgrader/Installation.h"
+#include "upgrader/Releases.h"
+#include "upgrader/Upgrade.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+using namespace kx::upgrade;
+
+class QuietView : public UpgradeView {
+public:
+    void heading(const QString&) override {}
+    void detail(const QString&) override {}
+    void progressShown(int) override {}
+    void progress(int) override {}
+};
+
+const QDateTime kNow(QDate(2026, 12, 12), QTime(21, 30, 5));
+
+const JetTable& tableNamed(const QList<JetTable>& tables, const QString& name)
+{
+    for (const JetTable& t : tables) {
+        if (t.name == name)
+            return t;
+    }
+    throw std::runtime_error("no table " + name.toStdString());
+}
+
+QString carryReport(const RecordingMessageSink& sink)
+{
+    for (const auto& s : sink.shown) {
+        if (s.box.title == QStringLiteral("Traspaso de las bases de datos Jet"))
+            return s.box.text;
+    }
+    return {};
+}
+
+// Every release the upgrader knows, in both Jet versions: each table, row
+// and field of the Jet databases is found again in the SQLite ones after the
+// release steps, but for what the steps themselves write.
+TEST(JetInstallation, EveryKnownVersionIsCarriedFieldByField)
+{
+    for (const JetVersion jet : {JetVersion::Jet3, JetVersion::Jet4}) {
+        for (const QString& version : knownVersions()) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(jet == JetVersion::Jet3 ? "Jet 3" : "Jet 4", version).toStdString());
+            ProgramFolderFixture folder;
+            ReleaseFolder release;
+            JetOldInstallation inst(version, jet);
+            const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
+            const QByteArray jetExtres = fileBytes(inst.file("Extres.mdb"));
+            EXPECT_EQ(recordedVersion(inst.path()), version);
+            EXPECT_EQ(findInstallation({release.path(), inst.path()}, release.path()), inst.path());
+
+            RecordingMessageSink sink;
+            QuietView view;
+            ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+
+            // The new program beside the old one; the Jet files stay as they were beside the new ones.
+            EXPECT_EQ(fileText(inst.file("kestrelog")), "new program");
+            EXPECT_EQ(fileText(inst.file("Kestrelog.exe")), "old Windows program");
+            EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
+            EXPECT_EQ(fileBytes(inst.file("Extres.jet.mdb")), jetExtres);
+            EXPECT_TRUE(QFileInfo::exists(inst.file("Predefinidos.jet.mdb")));
+            EXPECT_FALSE(jet::isJetFile(inst.file("Contest.mdb")));
+
+            const OldShape shape = shapeOf(version);
+            const QList<ReleaseStep> steps = stepsFor(version);
+            const bool countriesFilled = std::any_of(steps.cbegin(), steps.cend(),
+                                                     [](const ReleaseStep& s) { return s.work == StepWork::Countries; });
+            {
+                const Database db = Database::openFile(inst.file("Contest.mdb"));
+                for (const JetTable& t : inst.contestTables()) {
+                    if (t.name == "INTERNET" || t.name == "Consultes")
+                        continue;
+                    SCOPED_TRACE(t.name.toStdString());
+                    QStringList skip;
+                    if (countriesFilled)
+                        skip << "DXCC";
+                    QHash<QString, QVariant> fixed;
+                    if (t.name == "Versio")
+                        fixed.insert("VERSIO", "2.17");
+                    expectSameRows(db, t, skip, fixed);
+                }
+                // Fields a release added come with the value its step gives them.
+                if (!shape.listFactor) {
+                    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Llistes] WHERE [FactorMultiplicador] IS NOT 1").toInt(), 0);
+                }
+                if (!shape.labelSlots) {
+                    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Contingut Etiqueta Usuari] WHERE [NumQSO] IS NOT 1").toInt(), 0);
+                }
+                if (countriesFilled) {
+                    EXPECT_EQ(db.scalar("SELECT [DXCC] FROM [QSO] WHERE [INDICATIU] = 'EA1ABC' LIMIT 1").toString(), "EA");
+                }
+                EXPECT_EQ(db.scalar("SELECT count(*) FROM [INTERNET]").toInt(), 0);
+                EXPECT_EQ(db.scalar("PRAGMA foreign_key_check").toString(), QString());
+                EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
+            }
+            {
+                const Database extres = Database::openFile(inst.file("Extres.mdb"));
+                for (const char* name : {"Usuaris", "Fitxers so", "Quin Idioma"}) {
+                    SCOPED_TRACE(name);
+                    expectSameRows(extres, tableNamed(inst.extresTables(), QString::fromLatin1(name)));
+                }
+                // Reference data is the release's.
+                EXPECT_EQ(extres.scalar("SELECT count(*) FROM [DXCC] WHERE [PREFIX] = 'Q9Q'").toInt(), 0);
+                EXPECT_GT(extres.scalar("SELECT count(*) FROM [DXCC]").toInt(), 0);
+            }
+            const QString report = carryReport(sink);
+            EXPECT_TRUE(report.contains(QStringLiteral("QSO: %1 de %1 filas").arg(tableNamed(inst.contestTables(), "QSO").rows.size())))
+                << report.toStdString();
+            EXPECT_TRUE(report.contains("Consultes: 0 de 1 filas")) << report.toStdString();
+            EXPECT_TRUE(report.contains("INTERNET")) << report.toStdString();
+            EXPECT_FALSE(report.contains("secret")) << report.toStdString();
+            EXPECT_EQ(fileText(inst.file("Traspaso Jet.txt")).trimmed(), report.trimmed());
+            Database::closeAll();
+        }
+    }
+}
+
+// A folder already carried is upgraded as any SQLite installation: the Jet
+// files are not read again and nothing is carried twice.
+TEST(JetInstallation, AFolderAlreadyCarriedIsNotCarriedAgain)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    JetOldInstallation inst("2.12", JetVersion::Jet4);
+    QuietView view;
+    {
+        RecordingMessageSink sink;
+        ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+    }
+    Database::closeAll();
+    const int qsos = Database::openFile(inst.file("Contest.mdb")).scalar("SELECT count(*) FROM [QSO]").toInt();
+    Database::closeAll();
+    RecordingMessageSink sink;
+    ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow.addDays(1)}, view, nullptr), UpgradeEnd::Finished);
+    EXPECT_EQ(carryReport(sink), QString());
+    EXPECT_EQ(Database::openFile(inst.file("Contest.mdb")).scalar("SELECT count(*) FROM [QSO]").toInt(), qsos);
+    EXPECT_EQ(QDir(inst.path()).entryList({"*.jet*"}, QDir::Files),
+              (QStringList{"Contest.jet.mdb", "Extres.jet.mdb", "Predefinidos.jet.mdb"}));
+    Database::closeAll();
+}
+
+// A run that stops at a failing step after the carry loses nothing: the next
+// one goes on from the last step recorded and still brings the user's rows
+// of the reference database.
+TEST(JetInstallation, ARunStoppedAfterTheCarryIsCompletedByTheNext)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    JetOldInstallation inst("2.3", JetVersion::Jet3);
+    const QString shipped = release.file("Extres.mdb");
+    const QByteArray good = fileBytes(shipped);
+    {
+        // Step 2.4b looks countries up in the release's reference database.
+        QFile broken(shipped);
+        broken.open(QIODevice::WriteOnly);
+        broken.write("not a database");
+    }
+    QuietView view;
+    {
+        RecordingMessageSink sink;
+        EXPECT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Failed);
+        EXPECT_EQ(carryReport(sink), QString());
+    }
+    Database::closeAll();
+    EXPECT_FALSE(jet::isJetFile(inst.file("Contest.mdb")));
+    EXPECT_EQ(recordedVersion(inst.path()), "2.3");
+    EXPECT_FALSE(QFileInfo::exists(inst.file("Traspaso Jet.txt")));
+    Database::closeAll();
+    {
+        QFile fixed(shipped);
+        fixed.open(QIODevice::WriteOnly);
+        fixed.write(good);
+    }
+    RecordingMessageSink sink;
+    ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow.addDays(1)}, view, nullptr), UpgradeEnd::Finished);
+    EXPECT_TRUE(carryReport(sink).contains("Usuaris: 3 de 3 filas")) << carryReport(sink).toStdString();
+    const Database extres = Database::openFile(inst.file("Extres.mdb"));
+    expectSameRows(extres, tableNamed(inst.extresTables(), "Usuaris"));
+    const Database db = Database::openFile(inst.file("Contest.mdb"));
+    expectSameRows(db, tableNamed(inst.contestTables(), "Llistes"), {"FactorMultiplicador"});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), tableNamed(inst.contestTables(), "QSO").rows.size());
+    Database::closeAll();
+}
+
+}  // namespace
+}  // namespace kx::test
