@@ -276,6 +276,8 @@ protected:
     void tell(const QString& name, const QString& command)
     {
         stations[name].process->write(command.toUtf8() + '\n');
+        // Sent now: the stations told one after the other work at once.
+        stations[name].process->waitForBytesWritten(5000);
     }
     // Waits for the station to say `word`; what it said before is returned.
     QByteArray heard(const QString& name, const char* word, int ms = 120000)
