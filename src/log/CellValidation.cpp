@@ -102,11 +102,13 @@ bool takenMeanwhile(const LogSession& session, const QsoGridModel& model, int ro
            && !blankQsoStored(session.db(), model.id(row));
 }
 
-// The grid shows the taken QSO as stored now, unless it is gone.
+// The grid shows the taken QSO as stored now, or no longer when it is gone.
 void showTaken(const LogSession& session, QsoGridModel& model, int row)
 {
     if (!session.db().select(QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID] = ?"), {model.id(row)}).isEmpty())
         reloadStoredRow(model, row);
+    else
+        model.forgetRow(row);
 }
 
 // Moves what was typed into a taken row onto a new QSO; its row.

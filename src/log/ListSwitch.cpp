@@ -61,7 +61,8 @@ bool switchList(LogWindow& log, int idLlista)
     // from labels that may lag behind.
     QsoGridModel* qsos = log.qsos();
     qsos->storeRow();
-    dropEmptyLastQso(leaving->db(), leaving->contest(), leaving->idLlista());
+    dropEmptyLastQso(leaving->db(), leaving->contest(), leaving->idLlista(),
+                     [qsos](qint64 id) { return qsos->madeHere(id); });
     leaving->totals().store();
 
     s.LlistaActual = idLlista;

@@ -90,6 +90,11 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     hooks.afterColUpdate = [this](int column) { afterColUpdate(column); };
     hooks.onAddNew = [this] { guarded(&log_, [this] { onAddNew(); }); };
     hooks.afterUpdate = [this](int) { guarded(&log_, [this] { afterUpdate(); }); };
+    // Runs inside the row's write: a failure goes to whoever writes it.
+    hooks.beforeInsert = [this](QVariantMap& values) {
+        if (const LogSession* s = log_.session())
+            confirmSerial(*s, values);
+    };
     connect(&log, &LogWindow::currentCellChanged, this, [this] { guarded(&log_, [this] { CanviFila(); }); });
     connect(&log, &LogWindow::opened, this, [this] {
         guarded(&log_, [this] {
@@ -318,10 +323,26 @@ int LogEntry::validate(int row, int column)
     const bool newQso = log_.isNewQsoRow(row);
     const qint64 id = row < qsos->count() ? qsos->id(row) : 0;
     CommittedEdit edit;
-    if (!committed([&] { edit = validateAndCommit(*s, *qsos, row, column, context); })) {
+    if (!committed([&] {
+            // A QSO gone meanwhile starts a new row for the value typed in `column`.
+            addNewColumn_ = column;
+            const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
+            edit = validateAndCommit(*s, *qsos, row, column, context);
+        })) {
         retype(newQso ? log_.newQsoRow() : qsos->rowOfId(id), column, typed);
         return -1;
     }
+    if (newQso && !edit.outcome.refused)
+        wrote(edit.outcome.row);
+    // The row typed in may have gone with its editor, and the focus with it
+    // once the editor is let go.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!QApplication::focusWidget() && log_.isActiveWindow())
+                focusForTyping();
+        },
+        Qt::QueuedConnection);
     if (edit.totals)
         log_.showTotals(*edit.totals);
     showOutcome(edit.outcome, true);
@@ -644,6 +665,7 @@ void LogEntry::runQuickLine()
     text3_->setText(line);
     // The line goes exactly where the indicator says it goes.
     const int row = quickLineRow();
+    const bool newQso = log_.isNewQsoRow(row);
     const EditContext context = editContext();
 
     CommittedLine done;
@@ -657,6 +679,8 @@ void LogEntry::runQuickLine()
     });
     if (!ok)
         return;
+    if (newQso && !done.outcomes.isEmpty())
+        wrote(done.row);
     if (done.totals)
         log_.showTotals(*done.totals);
     for (const EditOutcome& outcome : done.outcomes)
@@ -668,6 +692,24 @@ void LogEntry::runQuickLine()
     showNewQsoIndicator();
     text3_->clear();
     text3_->setFocus();
+}
+
+void LogEntry::wrote(int row)
+{
+    const QsoGridModel* qsos = log_.qsos();
+    if (row >= 0 && row < qsos->count())
+        lastWritten_ = qsos->id(row);
+}
+
+int LogEntry::rowBelow(int row) const
+{
+    // From the QSO this station logged last, however it was written (a new
+    // row, or the list's first QSO filled in), Down leads to the next new
+    // QSO: what another station logged meanwhile may have been read in
+    // after it, and what is typed blind must not rewrite that.
+    const QsoGridModel* qsos = log_.qsos();
+    const qint64 id = qsos->id(row);
+    return id == lastWritten_ || id == qsos->lastInserted() ? log_.newQsoRow() : row + 1;
 }
 
 void LogEntry::standOn(bool newQso, qint64 id)
@@ -715,10 +757,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     case Qt::Key_Down: {
         if (pastLast)
             return true;
-        // From the QSO this window created last, Down leads to the next new
-        // QSO: what another station logged meanwhile may have been read in
-        // after it, and a line typed blind must not rewrite that.
-        const int to = qsos->id(row) == qsos->lastInserted() ? log_.newQsoRow() : row + 1;
+        const int to = rowBelow(row);
         grid->clearSelection();
         grid->setCurrentIndex(qsos->index(to, qMax(0, currentColumn())));
         if (!qsos->isNewRowLine(to))
@@ -820,6 +859,23 @@ bool LogEntry::gridKey(QKeyEvent* key)
         return false;
     const QString field = currentField();
     const bool noDate = qsos->text(row, QStringLiteral("DATA")).isEmpty();
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && row < qsos->count()) {
+        const int to = rowBelow(row);
+        if (to != row + 1) {
+            const int column = qMax(0, currentColumn());
+            if (QWidget* editor = openEditor(grid)) {
+                emit grid->itemDelegate()->commitData(editor);
+                emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            }
+            // A value whose write waits keeps the cursor on its row until it is stored.
+            if (writes_ && writes_->waiting())
+                connect(writes_, &WaitingWrites::done, this, [this, column] { moveTo(log_.newQsoRow(), column); },
+                        Qt::SingleShotConnection);
+            else
+                moveTo(log_.newQsoRow(), column);
+            return true;
+        }
+    }
     logkeys::GridKey k = logkeys::gridKeyDown(key->key(), key->modifiers(), field, noDate);
     if (k == logkeys::GridKey::None)
         k = logkeys::gridKeyPress(key->text(), field, noDate, log_.isSearchView());

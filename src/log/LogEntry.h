@@ -105,6 +105,11 @@ private:
     bool windowKey(QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
+    // This station logged the QSO on `row` at the new-QSO position: a new
+    // row, or the list's first QSO filled in.
+    void wrote(int row);
+    // Where Down from the QSO on `row` leads.
+    int rowBelow(int row) const;
     // Puts the cursor back on the next QSO, or on QSO `id`.
     void standOn(bool newQso, qint64 id);
     void runMenuItem(const QString& name);
@@ -160,6 +165,7 @@ private:
     WaitingWrites* writes_ = nullptr;
     KeyPath::Hold writesHold_;  // the keys wait while a write does
     int flagTries_ = 0;
+    qint64 lastWritten_ = 0;  // the QSO this station logged last
 };
 
 }  // namespace kx

@@ -1009,9 +1009,15 @@ void LogWindow::Esborrar()
 {
     if (model_->readOnly() || model_->count() == 0)
         return;
-    const int last = model_->count() - 1;
-    if (model_->text(last, QStringLiteral("INDICATIU")).isEmpty())
-        session_->db().transaction([&] { model_->removeRecord(last); });
+    // Only a row this station made, and only while it is still empty:
+    // another station may stand on it, or have logged into it meanwhile.
+    session_->db().transaction([&] {
+        const int last = model_->count() - 1;
+        if (model_->madeHere(model_->id(last))
+            && dropEmptyLastQso(session_->db(), session_->contest(), session_->idLlista(),
+                                [&](qint64 id) { return id == model_->id(last); }))
+            model_->forgetRow(last);
+    });
 }
 
 void LogWindow::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -1118,7 +1124,7 @@ void LogWindow::closeLog(bool tell)
     if (session_)
         write(QStringLiteral("No se ha podido guardar la puntuación de la lista."),
               QStringLiteral("No s'ha pogut desar la puntuació de la llista."),
-              [&] { session_->db().transaction([&] { session_->totals().GravarPuntsLlista(); }); });
+              [&] { session_->db().transaction([&] { session_->totals().GravarPuntsLlista([this](qint64 id) { return model_->madeHere(id); }); }); });
     CrashMarker::remove();
     write(QStringLiteral("No se ha podido dar de baja al operador en la red ni guardar la demora del manipulador de voz."),
           QStringLiteral("No s'ha pogut donar de baixa l'operador a la xarxa ni desar la demora del manipulador de veu."),

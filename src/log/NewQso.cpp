@@ -21,6 +21,8 @@ const QString kLatest = QStringLiteral(
 const QString kHighestSerial = QStringLiteral("SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?");
 const QString kBlankQso = QStringLiteral(
     "SELECT [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] WHERE [ID] = ?");
+const QString kSerialTaken =
+    QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? LIMIT 1");
 const QString kAnyQso = QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? LIMIT 1");
 const QString kFlagOperators =
     QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?");
@@ -85,8 +87,15 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
     v.insert(QStringLiteral("ID LLISTA"), list);
 
     const QList<QSqlRecord> latest = db.select(kLatest, {list});
-    if (latest.isEmpty())
+    if (latest.isEmpty()) {
+        // Another station dropped the list's only QSO: the row gets what the
+        // list's first QSO gets.
+        QVariantMap first = session.firstQsoValues();
+        if (!typed.isEmpty())
+            first.remove(typed);
+        v.insert(first);
         return row;
+    }
     const QSqlRecord& last = latest.first();
     const ClockStamp now = clockStamp(input.clock);
     if (typed != QLatin1String("DATA"))
@@ -128,6 +137,22 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         }
     }
     return row;
+}
+
+void confirmSerial(const LogSession& session, QVariantMap& values)
+{
+    const Database& db = session.db();
+    const int list = session.idLlista();
+    const QString num = QStringLiteral("NUM QSO");
+    const QString sent = QStringLiteral("CONTROL ENVIAT");
+    const QVariant given = values.value(num);
+    if (given.isNull() || db.scalar(kSerialTaken, {list, given}).isNull())
+        return;
+    const qint64 highest = highestSerial(db, list);
+    values.insert(num, highest + 1);
+    // A sent serial the operator changed is his; the one the row was given follows its number.
+    if (session.contest().tipusDeControls == 1 && values.value(sent).toString() == nextSentSerial(given.toLongLong() - 1))
+        values.insert(sent, nextSentSerial(highest));
 }
 
 bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QString& locator)

@@ -58,6 +58,11 @@ struct NewRow {
 };
 NewRow NovaFila(const LogSession& session, const NewRowInput& input);
 
+// Under the write lock, before a new row of the log is inserted: a number
+// (and the sent serial that goes with it) another station stored meanwhile
+// gives way to the list's next one, so that no two QSOs of a list share one.
+void confirmSerial(const LogSession& session, QVariantMap& values);
+
 // A QSO not yet worked: no callsign, received exchange or locator, as a
 // list's first QSO is written before anyone logs into it.
 bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QString& locator);

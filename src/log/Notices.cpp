@@ -22,9 +22,16 @@ void showNotices(QWidget* parent, const QList<Notice>& notices)
 void tellWriteFailure(QWidget* parent, const DbError& e, const QString& es, const QString& ca)
 {
     const bool busy = e.heldByAnother();
+    // The engine's failures say their cause: a full disk, a file out of
+    // reach or that cannot be written.
+    const bool cause = !busy && e.code() != 0;
     say(parent, MsgIcon::Critical,
-        busy ? es + QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.") : es,
-        busy ? ca + QStringLiteral(" Un altre lloc està fent servir la base de dades; torneu-ho a provar.") : ca,
+        busy    ? es + QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.")
+        : cause ? es + u' ' + e.message(0)
+                : es,
+        busy    ? ca + QStringLiteral(" Un altre lloc està fent servir la base de dades; torneu-ho a provar.")
+        : cause ? ca + u' ' + e.message(1)
+                : ca,
         QStringLiteral("Error"), QStringLiteral("Error"));
 }
 

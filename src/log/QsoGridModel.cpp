@@ -418,13 +418,26 @@ int QsoGridModel::storeRow()
     }
     int row = editRow_;
     if (editNew_) {
-        if (names.isEmpty()) {
-            db_.exec(QStringLiteral("INSERT INTO [QSO] DEFAULT VALUES"));
-        } else {
-            const QStringList marks(names.size(), QStringLiteral("?"));
-            db_.exec("INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')', values);
-        }
-        lastModified_ = lastInserted_ = db_.lastInsertId();
+        db_.transaction([&] {
+            if (hooks_.beforeInsert) {
+                hooks_.beforeInsert(pending_);
+                names.clear();
+                values.clear();
+                for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it)
+                    if (const std::optional<QVariant> v = toStored(it.key(), it.value())) {
+                        names << bracket(it.key());
+                        values << *v;
+                    }
+            }
+            if (names.isEmpty()) {
+                db_.exec(QStringLiteral("INSERT INTO [QSO] DEFAULT VALUES"));
+            } else {
+                const QStringList marks(names.size(), QStringLiteral("?"));
+                db_.exec("INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')', values);
+            }
+            lastModified_ = lastInserted_ = db_.lastInsertId();
+        });
+        madeHere_.insert(lastInserted_);
         const Row written = readBack(lastModified_);
         editRow_ = -1;
         editNew_ = false;
@@ -485,6 +498,7 @@ int QsoGridModel::addRecord(const QVariantMap& values)
                              : "INSERT INTO [QSO] (" + names.join(',') + ") VALUES (" + marks.join(',') + ')',
              params);
     lastModified_ = lastInserted_ = db_.lastInsertId();
+    madeHere_.insert(lastInserted_);
     const Row written = readBack(lastModified_);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
@@ -501,6 +515,13 @@ void QsoGridModel::removeRecord(int row)
     if (row == editRow_)
         cancelRow();
     db_.exec(kDelete, {keys_.at(row)});
+    forgetRow(row);
+}
+
+void QsoGridModel::forgetRow(int row)
+{
+    if (row == editRow_)
+        cancelRow();
     beginRemoveRows(QModelIndex(), row, row);
     keys_.erase(keys_.begin() + row);
     forgetRows();  // every later row moved up

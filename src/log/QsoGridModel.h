@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantMap>
@@ -42,6 +43,9 @@ public:
         std::function<void()> onAddNew;
         // A row has been written to the database.
         std::function<void(int row)> afterUpdate;
+        // A new row's values, under the write lock just before they are
+        // inserted: what another station stored meanwhile can still be seen.
+        std::function<void(QVariantMap& values)> beforeInsert;
     };
 
     explicit QsoGridModel(QObject* parent = nullptr);
@@ -107,6 +111,13 @@ public:
     // The key of the QSO added last (on the new-row line or by addRecord).
     qint64 lastInserted() const { return lastInserted_; }
     int rowOfId(qint64 id) const;
+    // Whether this model inserted QSO `id` (on the new-row line or by
+    // addRecord): another station's rows are not this station's to drop.
+    bool madeHere(qint64 id) const { return madeHere_.contains(id); }
+    const QSet<qint64>& madeHere() const { return madeHere_; }
+    // Drops a row whose QSO is gone from the database (another station
+    // deleted it) without touching the database.
+    void forgetRow(int row);
 
     // The value a field stores for what was typed, or nothing when the
     // field cannot hold it (a date that is no date).
@@ -168,6 +179,7 @@ private:
     QVariantMap pending_;   // by the table's spelling of the field
     qint64 lastModified_ = 0;
     qint64 lastInserted_ = 0;
+    QSet<qint64> madeHere_;
     Hooks hooks_;
 };
 

@@ -201,6 +201,11 @@ void ContestHub::build()
     timer1_->setSingleShot(true);
     timer1_->setInterval(100);
     connect(timer1_, &QTimer::timeout, this, &ContestHub::timerTick);
+    // As often as the stations look for each other's QSOs.
+    listsTimer_ = new QTimer(this);
+    listsTimer_->setObjectName(QStringLiteral("ListsTimer"));
+    listsTimer_->setInterval(3000);
+    connect(listsTimer_, &QTimer::timeout, this, &ContestHub::offerListsOfOthers);
 }
 
 ContestHub::RowCells ContestHub::makeRow(int index, QWidget* parent)
@@ -247,6 +252,7 @@ void ContestHub::load()
     loaded_ = true;
     layOut(0, kPitch, false);
     timer1_->start();
+    listsTimer_->start();
 }
 
 void ContestHub::reopen()
@@ -267,11 +273,14 @@ void ContestHub::fillLogChooser()
         return;
     QComboBox* chooser = m->logChooser();
     {
-        // Filling the chooser is not choosing a list.
+        // Filling the chooser is not choosing a list: the list chosen stays.
         const QSignalBlocker quiet(chooser);
+        const QVariant chosen = chooser->currentData();
         chooser->clear();
         for (const HubList& l : lists_)
             chooser->addItem(l.titol, l.idLlista);
+        if (const int at = chooser->findData(chosen); at >= 0)
+            chooser->setCurrentIndex(at);
     }
     // A contest without active lists leaves no other contest's lists behind.
     const bool several = lists_.size() > 1;
@@ -281,6 +290,28 @@ void ContestHub::fillLogChooser()
         else
             w->setVisible(several);
     }
+}
+
+void ContestHub::offerListsOfOthers()
+{
+    if (!loaded_)
+        return;
+    QList<HubList> now;
+    try {
+        now = activeLists(Database::open(QStringLiteral("Contest.mdb")), contest_.numContest);
+    } catch (const DbError&) {
+        return;  // a busy or unreachable share: the next look tries again
+    }
+    const auto ids = [](const QList<HubList>& lists) {
+        QList<int> out;
+        for (const HubList& l : lists)
+            out << l.idLlista;
+        return out;
+    };
+    if (ids(now) == ids(lists_))
+        return;
+    lists_ = now;
+    fillLogChooser();
 }
 
 void ContestHub::activate()
@@ -542,6 +573,7 @@ void ContestHub::showEvent(QShowEvent* event)
 void ContestHub::closeEvent(QCloseEvent* event)
 {
     timer1_->stop();
+    listsTimer_->stop();
     if (MainWindow* m = mainWindow())
         m->mainToolBar()->setEnabled(true);
     event->accept();

@@ -67,6 +67,9 @@ private:
 
     void build();
     void fillLogChooser();
+    // Lists another station added to the contest, or took away, are offered
+    // in the log chooser at the next look.
+    void offerListsOfOthers();
     RowCells makeRow(int index, QWidget* parent);
     void showResults(const ResultsTable& t);
     void layOut(int rowCount, int pitch, bool bandGroups);
@@ -92,6 +95,7 @@ private:
     RowCells totals_;           // element 99
     QList<RowCells> rows_;
     QTimer* timer1_ = nullptr;
+    QTimer* listsTimer_ = nullptr;
 };
 
 // Makes the hub known to the main window under "SELLLISTA"; it is opened

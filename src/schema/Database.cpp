@@ -52,7 +52,6 @@ constexpr EngineFailure kEngineFailures[] = {
      "No queda espai al disc: no s'ha pogut desar a %1."},
     {SQLITE_IOERR, "Error de lectura o escritura del disco en %1.", "Error de lectura o escriptura del disc a %1."},
     {SQLITE_BUSY, "Otro puesto está usando la base de datos %1.", "Un altre lloc està fent servir la base de dades %1."},
-    {SQLITE_LOCKED, "Otro puesto está usando la base de datos %1.", "Un altre lloc està fent servir la base de dades %1."},
     {SQLITE_READONLY, "No se puede escribir en la base de datos %1.", "No es pot escriure a la base de dades %1."},
     {SQLITE_PERM, "No se puede escribir en la base de datos %1.", "No es pot escriure a la base de dades %1."},
     {SQLITE_CORRUPT, "La base de datos %1 está dañada.", "La base de dades %1 està malmesa."},
@@ -65,6 +64,13 @@ DbError::DbError(int code, const QString& path, const QString& engineText, const
     : std::runtime_error(detail.toStdString()), code_(code)
 {
     const QString file = QFileInfo(path).fileName();
+    // The file was renamed or deleted under an open connection (a share
+    // gone, a folder moved): it cannot be reached, whatever its rights.
+    if (code == SQLITE_READONLY_DBMOVED) {
+        es_ = QStringLiteral("No se puede acceder a la base de datos %1.").arg(file);
+        ca_ = QStringLiteral("No es pot accedir a la base de dades %1.").arg(file);
+        return;
+    }
     for (const EngineFailure& f : kEngineFailures) {
         if (f.code == (code & 0xff)) {
             es_ = QString::fromUtf8(f.es).arg(file);
@@ -79,15 +85,22 @@ DbError::DbError(int code, const QString& path, const QString& engineText, const
 
 QString DbError::message() const
 {
+    return message(languageSource() ? languageSource()() : 0);
+}
+
+QString DbError::message(int idioma) const
+{
     if (es_.isEmpty())
         return QString::fromUtf8(what());
-    return languageSource() && languageSource()() == 1 ? ca_ : es_;
+    return idioma == 1 ? ca_ : es_;
 }
 
 bool DbError::heldByAnother() const
 {
     if (code_ != 0)
-        return (code_ & 0xff) == SQLITE_BUSY || (code_ & 0xff) == SQLITE_LOCKED;
+        // SQLITE_LOCKED comes only from this connection's own statements
+        // (no cache is shared): no other station, and waiting cures nothing.
+        return (code_ & 0xff) == SQLITE_BUSY;
     const QString text = message();
     return text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
            || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);

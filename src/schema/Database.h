@@ -29,6 +29,8 @@ public:
     // For the user: an engine failure in the interface language, without
     // the statement; any other failure as it was raised.
     QString message() const;
+    // The same in a given language (0 Spanish, 1 Catalan).
+    QString message(int idioma) const;
     // The engine's result code; 0 when the failure is not the engine's.
     int code() const { return code_; }
     // The engine refused because the file or a table was held, by another

@@ -38,9 +38,12 @@ const QString kSecondQsos = QStringLiteral(", [QSOS2] = ?");
 const QString kCounts = QStringLiteral(", [NULS] = ?, [REPETITS] = ?");
 const QString kWhereList = QStringLiteral(" WHERE [ID LLISTA] = ?");
 
-const QString kLastQso = QStringLiteral(
-    "SELECT [ID], [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY %1 DESC LIMIT 1");
-const QString kDeleteQso = QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?");
+const QString kLastQso = QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY %1 DESC LIMIT 1");
+// Only while nothing of a QSO is in it yet: another station sharing the
+// folder may have logged into it since it was read.
+const QString kDeleteEmptyQso = QStringLiteral(
+    "DELETE FROM [QSO] WHERE [ID] = ? AND trim(coalesce([INDICATIU], '')) = '' "
+    "AND trim(coalesce([CONTROL REBUT], '')) = '' AND trim(coalesce([QTH LOCATOR], '')) = ''");
 
 bool isBlank(QChar c)
 {
@@ -198,9 +201,9 @@ LiveTotals ListTotals::refresh()
     return t;
 }
 
-void ListTotals::GravarPuntsLlista()
+void ListTotals::GravarPuntsLlista(const std::function<bool(qint64)>& mayDrop)
 {
-    dropEmptyLastQso(db_, contest_, list_.idLlista);
+    dropEmptyLastQso(db_, contest_, list_.idLlista, mayDrop);
     const ListSums s = sums();
     LiveTotals t = shown_ ? *shown_ : fromSums(s);
     // The counts follow the rows as they are now, the scores as shown.
@@ -247,15 +250,15 @@ QString logOrder(const ContestRules& contest)
                                         : QStringLiteral("[DATA], [HORA], [NUM QSO], [ID]");
 }
 
-bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLlista)
+bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLlista,
+                      const std::function<bool(qint64)>& mayDrop)
 {
     QString order = logOrder(contest);
     order.replace(QStringLiteral(", "), QStringLiteral(" DESC, "));
     const QList<QSqlRecord> rows = db.select(kLastQso.arg(order), {idLlista});
-    if (rows.isEmpty() || !rows.first().value(1).toString().isEmpty())
+    if (rows.isEmpty() || (mayDrop && !mayDrop(rows.first().value(0).toLongLong())))
         return false;
-    db.exec(kDeleteQso, {rows.first().value(0)});
-    return true;
+    return db.exec(kDeleteEmptyQso, {rows.first().value(0)}) > 0;
 }
 
 }  // namespace kx

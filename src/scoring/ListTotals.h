@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kx {
@@ -90,10 +91,10 @@ public:
     void setShown(const LiveTotals& totals) { shown_ = totals; }
     const std::optional<LiveTotals>& shown() const { return shown_; }
 
-    // `GravarPuntsLlista`: drops an empty last QSO, then stores the complete
-    // set as shown (counted afresh when nothing was shown yet), with the
-    // counts of duplicate and annulled QSOs.
-    void GravarPuntsLlista();
+    // `GravarPuntsLlista`: drops an empty last QSO (one `mayDrop` allows),
+    // then stores the complete set as shown (counted afresh when nothing was
+    // shown yet), with the counts of duplicate and annulled QSOs.
+    void GravarPuntsLlista(const std::function<bool(qint64)>& mayDrop = {});
     // Counts everything afresh and stores the complete set, with the counts
     // of duplicate and annulled QSOs, leaving the QSOs alone (the recount).
     LiveTotals store();
@@ -109,9 +110,12 @@ private:
     std::optional<LiveTotals> shown_;
 };
 
-// `Esborrar`: deletes the last QSO of the list, in the log's order, when it
-// has no callsign (a row started and left). True when one was deleted.
-bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLlista);
+// `Esborrar`: deletes the last QSO of the list, in the log's order, while
+// it has no callsign, exchange or locator (a row started and left) and,
+// when `mayDrop` is given, it allows that QSO (a station drops only the rows
+// it made). True when one was deleted.
+bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLlista,
+                      const std::function<bool(qint64)>& mayDrop = {});
 
 // The order of a list's log: by serial for serial-number contests, else by
 // date, time and serial.

@@ -420,7 +420,7 @@ TEST_F(SharedFolderTest, ClosingTheLogStoresTheQsoThatWaits)
 }
 
 // The folder, or the log's file, is taken away while a QSO waits to be
-// written: the write fails and says so in a real box; what was typed stays
+// written: the write fails and says so, and why, in a real box; what was typed stays
 // where it was typed, with the focus, and once the file is back the next
 // Enter stores it, once.
 TEST_F(SharedFolderTest, AFailedWriteKeepsWhatWasTypedForTheNextEnter)
@@ -471,7 +471,8 @@ TEST_F(SharedFolderTest, AFailedWriteKeepsWhatWasTypedForTheNextEnter)
         ASSERT_TRUE(waitFor([&] { return !holding() && !boxes.isEmpty() && !saysItWaits(); }));
         answer.stop();
         QApplication::processEvents();
-        EXPECT_EQ(boxes, QStringList{"No se ha podido guardar el QSO."});
+        // What failed, and why.
+        EXPECT_EQ(boxes, QStringList{"No se ha podido guardar el QSO. No se puede acceder a la base de datos Contest.mdb."});
         ASSERT_TRUE(QDir().rename(away + QStringLiteral(".away"), away));
 
         // Kept where it was typed, with the focus.

@@ -256,6 +256,40 @@ TEST_F(ContestHubTest, TheLogChooserHoldsTheActiveLists)
     }
 }
 
+// Another station adds a list to the contest, or takes one away: the log
+// chooser offers the lists as they are at its next look, the list chosen
+// staying chosen.
+TEST_F(ContestHubTest, TheLogChooserFollowsTheListsOfOtherStations)
+{
+    ContestBuilder b;
+    const int vhf = b.list(List().title("EA3TST 144"));
+    const int uhf = b.list(List().title("EA3TST 432"));
+    ContestHub* h = open(b.contest());
+    ASSERT_NE(h, nullptr);
+    QComboBox* chooser = main_.logChooser();
+    chooser->setCurrentIndex(chooser->findData(uhf));
+    const auto offered = [&] {
+        QStringList out;
+        for (int i = 0; i < chooser->count(); ++i)
+            out << chooser->itemText(i);
+        return out.join(" | ").toStdString();
+    };
+    const auto waitFor = [&](const std::string& lists) {
+        QElapsedTimer t;
+        t.start();
+        while (offered() != lists && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        return offered();
+    };
+    const int shf = b.list(List().title("EA3TST 1296"));
+    EXPECT_EQ(waitFor("EA3TST 144 | EA3TST 432 | EA3TST 1296"), "EA3TST 144 | EA3TST 432 | EA3TST 1296");
+    EXPECT_EQ(chooser->currentData().toInt(), uhf);
+    b.db().exec("UPDATE [Llistes] SET [ACTIVA] = 0 WHERE [ID LLISTA] = ?", {vhf});
+    EXPECT_EQ(waitFor("EA3TST 432 | EA3TST 1296"), "EA3TST 432 | EA3TST 1296");
+    EXPECT_EQ(chooser->currentData().toInt(), uhf);
+    EXPECT_EQ(chooser->itemData(1).toInt(), shf);
+}
+
 TEST_F(ContestHubTest, LogsOpensTheFirstListInItsOwnSelection)
 {
     ContestBuilder b;

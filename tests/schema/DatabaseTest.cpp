@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace kx;
@@ -502,6 +503,49 @@ TEST(DatabaseDiskTest, AFailingDiskIsReportedAsItselfAndLeavesNothingWritten)
         Database::closeAll();
     }
     state().Idioma = 0;
+}
+
+// Only a file another connection holds is "held by another": a table this
+// connection is still reading, dropped meanwhile, is a failure of its own
+// that waiting would not cure.
+TEST(DatabaseLockTest, OnlyAnotherConnectionsLockIsHeldByAnother)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Contest.mdb");
+    {
+        const Database db = Database::create(file);
+        db.execScript(kScript);
+        db.execScript("CREATE TABLE [Spare] ([x] INTEGER); INSERT INTO [Spare] VALUES (1), (2)");
+        const auto failure = [](const std::function<void()>& step) -> std::optional<DbError> {
+            try {
+                step();
+            } catch (const DbError& e) {
+                return e;
+            }
+            return std::nullopt;
+        };
+
+        {
+            Cursor reading = db.cursor("SELECT [x] FROM [Spare]");
+            ASSERT_TRUE(reading.next());
+            const std::optional<DbError> own = failure([&] { db.exec("DROP TABLE [Spare]"); });
+            ASSERT_TRUE(own);
+            EXPECT_EQ(own->code() & 0xff, SQLITE_LOCKED) << own->what();
+            EXPECT_FALSE(own->heldByAnother());
+        }
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        db.scalar("PRAGMA busy_timeout = 50");
+        const std::optional<DbError> another =
+            failure([&] { db.exec("INSERT INTO [Dades generals] ([DENOMINACIO]) VALUES ('x')"); });
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_TRUE(another);
+        EXPECT_TRUE(another->heldByAnother()) << another->what();
+    }
+    Database::closeAll();
 }
 
 TEST(ProgramFolderTest, FindsFilesWhateverTheirCase)

@@ -239,7 +239,7 @@ TEST_F(ListTotalsTest, GravarPuntsLlistaStoresTheCompleteSet)
              const int l = b.multipliers(4).list();
              b.qso(l, Qso().points(3).annulled()), b.qso(l, Qso().points(3).at("2026-07-04", "16:00:00"));
              b.qso(l, Qso().points(0).duplicate().at("2026-07-04", "17:00:00"));
-             b.qso(l, Qso().call("").at("2026-07-04", "18:00:00"));
+             b.qso(l, Qso().call("").locator("").at("2026-07-04", "18:00:00"));
              return l;
          },
          {3, 1, 1, 6, 6, std::nullopt, std::nullopt}},
@@ -284,16 +284,53 @@ TEST_F(ListTotalsTest, TheLastQsoIsTheLastInTheLogsOrder)
     b.exchange(1);
     const int serials = b.list();
     // Serial 1000 comes after 999, whatever its time.
-    b.qso(serials, Qso().serial(1000).call("").at("2026-07-04", "15:00:00"));
+    b.qso(serials, Qso().serial(1000).call("").locator("").at("2026-07-04", "15:00:00"));
     b.qso(serials, Qso().serial(999).at("2026-07-04", "16:00:00"));
     EXPECT_TRUE(dropEmptyLastQso(b.db(), ContestRules::load(b.db(), b.contest()), serials));
     EXPECT_FALSE(dropEmptyLastQso(b.db(), ContestRules::load(b.db(), b.contest()), serials));
 
     b.exchange(2);
     const int timed = b.list();
-    b.qso(timed, Qso().serial(2).call("").at("2026-07-04", "15:00:00"));
+    b.qso(timed, Qso().serial(2).call("").locator("").at("2026-07-04", "15:00:00"));
     b.qso(timed, Qso().serial(1).at("2026-07-04", "16:00:00"));
     EXPECT_FALSE(dropEmptyLastQso(b.db(), ContestRules::load(b.db(), b.contest()), timed));
+}
+
+// A station drops only a last QSO it allows (one it made itself), and only
+// while nothing of a QSO is in it: another station may have stored a
+// callsign, an exchange or just a locator in it.
+TEST_F(ListTotalsTest, OnlyAnEmptyLastQsoTheStationAllowsIsDropped)
+{
+    struct Case {
+        const char* what;
+        Qso last;
+        bool allowed;
+        bool dropped;
+    };
+    const std::vector<Case> cases = {
+        {"empty, made here", Qso().call("").locator(""), true, true},
+        {"empty, another station's", Qso().call("").locator(""), false, false},
+        {"only a locator", Qso().call("").locator("JN11AA"), true, false},
+        {"only an exchange", Qso().call("").locator("").received("123"), true, false},
+        {"only blanks", Qso().call("  ").locator(" ").received(" "), true, true},
+    };
+    ContestBuilder b;
+    b.exchange(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int l = b.list();
+        b.qso(l, Qso().serial(1));
+        const qint64 last = b.qso(l, Qso(c.last).serial(2));
+        qint64 asked = 0;
+        EXPECT_EQ(dropEmptyLastQso(b.db(), ContestRules::load(b.db(), b.contest()), l,
+                                   [&](qint64 id) {
+                                       asked = id;
+                                       return c.allowed;
+                                   }),
+                  c.dropped);
+        EXPECT_EQ(asked, last);
+        EXPECT_EQ(b.db().scalar("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?", {l}).toInt(), c.dropped ? 1 : 2);
+    }
 }
 
 }  // namespace

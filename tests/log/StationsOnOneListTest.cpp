@@ -1,0 +1,568 @@
+// Several stations logging into one list of a numbered-serial contest, each
+// a real process of its own with its log window on one program folder,
+// typing at once. Afterwards the database is read row by row: every QSO is
+// its own station's, as typed, with its exchange, and no serial or QSO
+// number is given twice in a list.
+#include "log/KeyPath.h"
+#include "log/ListSwitch.h"
+#include "log/LogEntry.h"
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "log/WaitingWrites.h"
+#include "BurstTyping.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "station/ChatPanel.h"
+#include "station/NetworkConnection.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QThread>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kx::test {
+namespace {
+
+const char* const kFolder = "KX_STATIONS_FOLDER";
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void settle(int rounds = 20)
+{
+    for (int i = 0; i < rounds; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// One station's operator, inside its own process.
+class Operator {
+public:
+    Operator(MainWindow& main, LogWindow& log) : main_(main), log_(log) {}
+
+    void quickEntry(bool on)
+    {
+        QAction* taclog = MainWindow::button(main_.logToolBar(), QStringLiteral("TACLOG"));
+        if (taclog->isChecked() != on)
+            taclog->trigger();
+        LogEntry::of(log_)->focusForTyping();
+        settle(5);
+    }
+
+    // Types a script ("⌖" stands for Home and the Right arrows to the
+    // callsign's column), then waits until every key is handled and every
+    // write is done.
+    void type(QString script, quint32 seed)
+    {
+        script.replace(u'⌖', toCallColumn());
+        BurstTypist typist(seed);
+        typist.home = &log_;
+        typist.type(script, 2);
+        if (typist.unanswered)
+            say(QStringLiteral("BOX a box was left up, or the focus nowhere: ") + typist.boxes.join(u' '));
+        const LogEntry* entry = LogEntry::of(log_);
+        QElapsedTimer t;
+        t.start();
+        while ((entry->writes()->waiting() || !entry->keys()->caughtUp()) && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle(3);
+    }
+
+    // What the other stations flagged, read in as the station's own poll does.
+    void refresh()
+    {
+        if (auto* chat = log_.findChild<ChatPanel*>(QStringLiteral("ChatPanel")))
+            chat->poll();
+        settle(5);
+    }
+
+private:
+    QString toCallColumn() const
+    {
+        QString keys = QStringLiteral("⇱");
+        const int call = log_.qsos()->columnOf(QStringLiteral("INDICATIU"));
+        for (int c = 0; c < call; ++c)
+            if (!log_.grid()->isColumnHidden(c))
+                keys += u'→';
+        return keys;
+    }
+
+    MainWindow& main_;
+    LogWindow& log_;
+};
+
+// What a soak station types: QSO after QSO, each in the quick-entry line or
+// the grid as chance has it, each after Down as operators log.
+struct Typed {
+    QString call, received, locator;  // received and locator empty for the grid
+};
+QList<Typed> soakQsos(const QString& station, int n, quint32 seed, QString& script)
+{
+    QRandomGenerator random(seed);
+    QList<Typed> typed;
+    bool quick = false;
+    for (int i = 0; i < n; ++i) {
+        const bool nowQuick = random.bounded(3) != 0;
+        if (nowQuick != quick)
+            script += nowQuick ? QStringLiteral("Ⓠ") : QStringLiteral("Ⓖ");
+        quick = nowQuick;
+        const QString call = QStringLiteral("XQ%1%2").arg(station.right(1)).arg(i, 3, 10, QChar(u'0')) + u'Z';
+        if (quick) {
+            const QString received = QStringLiteral("%1").arg(random.bounded(1, 999), 3, 10, QChar(u'0'));
+            const QString locator = QStringLiteral("JN%1%2AB").arg(random.bounded(10)).arg(random.bounded(10));
+            script += QStringLiteral("↓") + call.toLower() + " 59" + received + ' ' + locator.toLower() + "⏎";
+            typed << Typed{call, received, locator};
+        } else {
+            script += QStringLiteral("↓⌖") + call.toLower() + "⏎";
+            typed << Typed{call, {}, {}};
+        }
+        script += u'¶';  // a moment to look up: the others' QSOs may come in
+    }
+    return typed;
+}
+
+// The station: opens the log of the list it is given with its main window,
+// says "OPEN", then follows the commands it reads, saying "DONE" after each.
+TEST(StationsOnOneList, StationChild)
+{
+    const QString folder = qEnvironmentVariable(kFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only inside the tests of several stations";
+    Database::closeAll();
+    ProgramFolder::setPath(folder);
+    RecordingMessageSink messages;
+    registerNetwork();
+    registerLogWindow();
+    ProgramState& s = state();
+    s.ModeVista.clear();
+    s.ModeTACLog = false;
+    s.LlistaRecuperada = 0;
+    s.Idioma = 0;
+    s.UsuariXarxa = qEnvironmentVariable("KX_STATIONS_NAME");
+    s.ConcursActual = qEnvironmentVariableIntValue("KX_STATIONS_CONTEST");
+    s.LlistaActual = qEnvironmentVariableIntValue("KX_STATIONS_LIST");
+    MainWindow main;
+    main.resize(1180, 960);
+    main.show();
+    auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
+    ASSERT_NE(log, nullptr);
+    log->finishOpening();
+    log->activateWindow();
+    settle();
+    Operator op(main, *log);
+    say(QStringLiteral("OPEN"));
+    quint32 seed = quint32(qHash(s.UsuariXarxa));
+    for (std::string line; std::getline(std::cin, line) && line != "QUIT";) {
+        const QString command = QString::fromStdString(line);
+        const QString word = command.section(u' ', 0, 0);
+        const QString rest = command.section(u' ', 1);
+        if (word == QLatin1String("QUICK") || word == QLatin1String("GRID")) {
+            op.quickEntry(word == QLatin1String("QUICK"));
+        } else if (word == QLatin1String("KEYS")) {
+            op.type(rest, ++seed);
+        } else if (word == QLatin1String("REFRESH")) {
+            op.refresh();
+        } else if (word == QLatin1String("LIST")) {
+            listswitch::switchList(*log, rest.toInt());
+            settle();
+        } else if (word == QLatin1String("SHOWN")) {
+            // What the grid shows of each QSO: its callsign, serial sent and number.
+            const QsoGridModel* q = log->qsos();
+            for (int r = 0; r < q->count(); ++r)
+                say(QStringLiteral("SHOWN %1|%2|%3")
+                        .arg(q->text(r, QStringLiteral("INDICATIU")), q->text(r, QStringLiteral("CONTROL ENVIAT")),
+                             q->text(r, QStringLiteral("NUM QSO"))));
+        } else if (word == QLatin1String("SOAK")) {
+            // "SOAK n seed": n QSOs typed in stretches, the station's own
+            // poll reading the others' QSOs in as it goes.
+            QString script;
+            const QList<Typed> typed = soakQsos(s.UsuariXarxa, rest.section(u' ', 0, 0).toInt(),
+                                                rest.section(u' ', 1, 1).toUInt(), script);
+            for (const Typed& t : typed)
+                say(QStringLiteral("TYPED %1|%2|%3").arg(t.call, t.received, t.locator));
+            for (const QString& stretch : script.split(u'¶', Qt::SkipEmptyParts)) {
+                QString keys = stretch;
+                if (keys.startsWith(u'Ⓠ') || keys.startsWith(u'Ⓖ')) {
+                    op.quickEntry(keys.startsWith(u'Ⓠ'));
+                    keys.remove(0, 1);
+                }
+                op.type(keys, ++seed);
+                if (seed % 3 == 0)
+                    op.refresh();
+            }
+        }
+        for (const RecordingMessageSink::Shown& m : messages.shown)
+            say(QStringLiteral("BOX ") + m.box.text);
+        messages.shown.clear();
+        say(QStringLiteral("DONE"));
+    }
+    main.closeWindow(LogWindow::Name);
+    settle();
+    state().ModeTACLog = false;
+    Database::closeAll();
+}
+
+// A station process of the test's and what it said.
+struct Station {
+    QString name;
+    std::unique_ptr<QProcess> process;
+    QByteArray said;
+    QByteArray all;
+};
+
+class StationsOnOneListTest : public ::testing::Test {
+protected:
+    StationsOnOneListTest()
+    {
+        contest.exchange(1).method(1).pointsPerKm(1.0);
+        contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
+        QImage map(774, 508, QImage::Format_RGB32);
+        map.fill(Qt::white);
+        map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
+    }
+    ~StationsOnOneListTest() override
+    {
+        for (auto& [name, st] : stations)
+            if (st.process->state() != QProcess::NotRunning) {
+                st.process->kill();
+                st.process->waitForFinished();
+            }
+        if (holder && holder->state() != QProcess::NotRunning) {
+            holder->kill();
+            holder->waitForFinished();
+        }
+    }
+
+    // Starts station `name` on `list` and waits until its log is open.
+    void start(const QString& name, int list)
+    {
+        Station& st = stations[name];
+        st.name = name;
+        st.process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFolder), folder.path());
+        env.insert(QStringLiteral("KX_STATIONS_CONTEST"), QString::number(contest.contest()));
+        env.insert(QStringLiteral("KX_STATIONS_LIST"), QString::number(list));
+        env.insert(QStringLiteral("KX_STATIONS_NAME"), name);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        st.process->setProcessEnvironment(env);
+        st.process->start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--gtest_filter=StationsOnOneList.StationChild")});
+        heard(name, "OPEN");
+    }
+    // Sends a command without waiting for it.
+    void tell(const QString& name, const QString& command)
+    {
+        stations[name].process->write(command.toUtf8() + '\n');
+        // Sent now: the stations told one after the other work at once.
+        stations[name].process->waitForBytesWritten(5000);
+    }
+    // Waits for the station to say `word`; what it said before is returned.
+    QByteArray heard(const QString& name, const char* word, int ms = 120000)
+    {
+        Station& st = stations[name];
+        QElapsedTimer t;
+        t.start();
+        while (!st.said.contains(word) && t.elapsed() < ms) {
+            st.process->waitForReadyRead(200);
+            st.said += st.process->readAllStandardOutput();
+            st.said += st.process->readAllStandardError();
+        }
+        st.all += st.said;
+        EXPECT_TRUE(st.said.contains(word)) << name.toStdString() << " never said " << word << ":\n"
+                                            << st.said.right(4000).toStdString();
+        const qsizetype at = st.said.indexOf(word);
+        const QByteArray before = at >= 0 ? st.said.left(at) : st.said;
+        st.said = at >= 0 ? st.said.mid(at + qsizetype(qstrlen(word))) : QByteArray();
+        return before;
+    }
+    // Runs a command and waits for it to be done; no box may have come up.
+    QByteArray run(const QString& name, const QString& command)
+    {
+        tell(name, command);
+        const QByteArray out = heard(name, "DONE");
+        EXPECT_FALSE(out.contains("BOX ")) << name.toStdString() << ": " << out.toStdString();
+        return out;
+    }
+    void quit(const QString& name)
+    {
+        tell(name, QStringLiteral("QUIT"));
+        Station& st = stations[name];
+        ASSERT_TRUE(st.process->waitForFinished(60000));
+        st.all += st.said + st.process->readAll();
+        EXPECT_EQ(st.process->exitCode(), 0) << st.all.right(4000).toStdString();
+        if (qEnvironmentVariableIsSet("KX_STATIONS_DEBUG"))
+            std::cerr << name.toStdString() << ":\n" << st.all.toStdString();
+    }
+    void quitAll()
+    {
+        for (auto& [name, st] : stations)
+            if (st.process->state() != QProcess::NotRunning)
+                quit(name);
+    }
+
+    // The list's QSOs row by row, by key: callsign, reports, serials,
+    // exchange, locator, mode, band and number.
+    struct Row {
+        qint64 id;
+        QString call, rstSent, sent, rstReceived, received, locator, mode;
+        qint64 band, num;
+        QString text() const
+        {
+            return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 #%9")
+                .arg(call, rstSent, sent, rstReceived, received, locator, mode)
+                .arg(band)
+                .arg(num);
+        }
+    };
+    std::vector<Row> rows(int list) const
+    {
+        std::vector<Row> out;
+        for (const QSqlRecord& r : contest.db().select(
+                 QStringLiteral("SELECT [ID], [INDICATIU], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], "
+                                "[CONTROL REBUT], [QTH LOCATOR], [MODE], [BANDA], [NUM QSO] FROM [QSO] "
+                                "WHERE [ID LLISTA] = ? ORDER BY [ID]"),
+                 {list}))
+            out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
+                           r.value(3).toString(), r.value(4).toString(), r.value(5).toString(),
+                           r.value(6).toString(), r.value(7).toString(), r.value(8).toLongLong(),
+                           r.value(9).toLongLong()});
+        return out;
+    }
+    QString listing(int list) const
+    {
+        QStringList out;
+        for (const Row& r : rows(list))
+            out << r.text();
+        return out.join(u'\n');
+    }
+
+    // No serial sent and no QSO number of the list given twice; every QSO
+    // logged in the test (the list's QSOs after `before`) with its exchange
+    // (reports, serial sent, mode and band).
+    void expectSoundList(int list, qint64 band, qint64 before = 0)
+    {
+        QHash<QString, int> sent;
+        QHash<qint64, int> numbers;
+        for (const Row& r : rows(list)) {
+            SCOPED_TRACE(r.text().toStdString());
+            ++sent[r.sent];
+            ++numbers[r.num];
+            if (r.id <= before)
+                continue;
+            EXPECT_EQ(r.rstSent, "59");
+            EXPECT_EQ(r.rstReceived, "59");
+            EXPECT_EQ(r.sent, QStringLiteral("%1").arg(r.num, 3, 10, QChar(u'0')));
+            EXPECT_FALSE(r.mode.isEmpty());
+            EXPECT_EQ(r.band, band);
+        }
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << "serial " << it.key().toStdString() << " given " << it.value() << " times\n"
+                                     << listing(list).toStdString();
+        for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << "number " << it.key() << " given " << it.value() << " times";
+        EXPECT_EQ(contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+    }
+
+    // What a station's grid shows of each QSO agrees with what is stored.
+    void expectShownIsStored(const QString& name, int list)
+    {
+        const QByteArray out = run(name, QStringLiteral("SHOWN"));
+        QHash<QString, QString> stored;
+        for (const Row& r : rows(list))
+            stored.insert(r.call, r.sent + u'|' + QString::number(r.num));
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.startsWith("SHOWN "))
+                continue;
+            const QStringList f = QString::fromUtf8(line.mid(6)).split(u'|');
+            if (f.value(0).isEmpty())
+                continue;
+            EXPECT_EQ(f.value(1) + u'|' + f.value(2), stored.value(f.value(0)))
+                << name.toStdString() << " shows " << line.toStdString();
+        }
+    }
+
+    ProgramFolderFixture folder;
+    ContestBuilder contest;
+    std::map<QString, Station> stations;
+    std::unique_ptr<QProcess> holder;
+};
+
+// C fills the list's first QSO, prefilled by A, with its first line; A logs
+// a QSO; C reads it in and goes Down to its next QSO: that is a new QSO,
+// and A's stays A's.
+TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
+{
+    const int list = contest.list(List().band(1296).title("XQ3TST 1296"));
+    start("A", list);  // A opens the empty list first: the first QSO is A's
+    start("C", list);
+    run("A", "QUICK");
+    run("C", "QUICK");
+    run("C", "KEYS xq3aaa 59101 jn01ab⏎");
+    run("A", "KEYS xq1jem 59201 jn11cd⏎");
+    run("C", "REFRESH");
+    run("C", "KEYS ↓xq3jii 59001 jn01ab⏎");
+    run("A", "REFRESH");
+    run("A", "KEYS ↓xq1zzz 59202 jn11ef⏎");
+    expectShownIsStored("C", list);
+    quitAll();
+    QStringList got;
+    for (const Row& r : rows(list))
+        got << r.call + u' ' + r.received + u' ' + r.locator;
+    EXPECT_EQ(got.join(" | ").toStdString(),
+              "XQ3AAA 101 JN01AB | XQ1JEM 201 JN11CD | XQ3JII 001 JN01AB | XQ1ZZZ 202 JN11EF");
+    expectSoundList(list, 1296);
+}
+
+// Two stations in the grid type a QSO each while a third holds the file:
+// both rows start before either is written, and each QSO gets a number and
+// serial of its own, the one its grid shows. Then each goes Down from its
+// QSO, the other's read in below it, and logs again: onto a new QSO, never
+// over the other's.
+TEST_F(StationsOnOneListTest, GridQsosStartedAtOnceGetSerialsOfTheirOwn)
+{
+    const int list = contest.list(List().band(144).title("XQ1TST 144"));
+    const qint64 before =
+        contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04", "15:00:00"));
+    start("A", list);
+    start("B", list);
+    run("A", "KEYS ↓⌖");
+    run("B", "KEYS ↓⌖");
+    holder = startLockHolder(
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 1500}}});
+    tell("A", "KEYS xq1aaa⏎");
+    tell("B", "KEYS xq2bbb⏎");
+    heard("A", "DONE");
+    heard("B", "DONE");
+    run("A", "REFRESH");
+    run("B", "REFRESH");
+    run("A", "KEYS ↓⌖xq1ccc⏎");
+    run("B", "KEYS ↓⌖xq2ddd⏎");
+    expectShownIsStored("A", list);
+    expectShownIsStored("B", list);
+    quitAll();
+    QStringList got;
+    for (const Row& r : rows(list))
+        got << r.call;
+    got.sort();  // whichever of A and B had the file first
+    EXPECT_EQ(got.join(" | ").toStdString(), "F6AAA | XQ1AAA | XQ1CCC | XQ2BBB | XQ2DDD") << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
+// A stands on the first QSO of a new list, not yet worked; the others open
+// the list and leave it for another. Whoever made that QSO, A's callsign
+// typed into it gives a QSO with the exchange a new QSO gets.
+TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn)
+{
+    struct Case {
+        const char* what;
+        const char* first;  // the station that opens the list first, making its first QSO
+        bool kept;          // A's callsign goes into that QSO, not a new one
+    };
+    for (const Case& c : {Case{"A made it", "A", true}, Case{"B made it", "B", false}}) {
+        SCOPED_TRACE(c.what);
+        const int list = contest.list(List().band(144).title("XQ1TST 144"));
+        const int other = contest.list(List().band(432).title("XQ1TST 432"));
+        start(c.first, list);
+        ASSERT_EQ(rows(list).size(), 1u);
+        const qint64 first = rows(list).front().id;
+        for (const char* name : {"A", "B", "C"})
+            if (!stations.count(name))
+                start(name, list);
+        run("B", QStringLiteral("LIST %1").arg(other));
+        run("C", QStringLiteral("LIST %1").arg(other));
+        run("A", "KEYS ⌖xq1zza⏎");
+        quitAll();
+        const std::vector<Row> got = rows(list);
+        ASSERT_EQ(got.size(), 1u) << listing(list).toStdString();
+        EXPECT_EQ(got.front().call, "XQ1ZZA");
+        EXPECT_EQ(got.front().id == first, c.kept);
+        EXPECT_EQ(got.front().num, 1);
+        expectSoundList(list, 144);
+        stations.clear();
+    }
+}
+
+// Three stations logging at once, in the quick-entry line and in the grid
+// as each operator pleases, Down before each QSO: none is lost, none
+// rewritten, no serial given twice. KX_SOAK_QSOS sets the QSOs of the run
+// (300 for the full run).
+TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
+{
+    const int total = qEnvironmentVariableIsSet("KX_SOAK_QSOS") ? qEnvironmentVariableIntValue("KX_SOAK_QSOS") : 30;
+    const int list = contest.list(List().band(144).title("XQ1TST 144"));
+    const qint64 before =
+        contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04", "15:00:00"));
+    const QStringList names = {"S1", "S2", "S3"};
+    for (const QString& n : names)
+        start(n, list);
+    for (int i = 0; i < names.size(); ++i)
+        tell(names.at(i), QStringLiteral("SOAK %1 %2").arg(total / 3).arg(seedOfRun() + quint32(i)));
+    std::map<QString, Typed> typed;
+    for (const QString& n : names) {
+        const QByteArray out = heard(n, "DONE", 600000);
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith("TYPED ")) {
+                const QStringList f = QString::fromUtf8(line.mid(6)).split(u'|');
+                typed[f.at(0)] = Typed{f.at(0), f.at(1), f.at(2)};
+            }
+        EXPECT_FALSE(out.contains("BOX ")) << n.toStdString() << ": " << out.toStdString();
+    }
+    for (const QString& n : names)
+        expectShownIsStored(n, list);
+    quitAll();
+    const std::vector<Row> got = rows(list);
+    QSet<QString> seen;
+    int rewritten = 0;
+    for (const Row& r : got) {
+        if (r.call == QLatin1String("F6AAA"))
+            continue;
+        const auto it = typed.find(r.call);
+        if (it == typed.end() || seen.contains(r.call)) {
+            ++rewritten;
+            ADD_FAILURE() << "not typed, or twice: " << r.text().toStdString();
+            continue;
+        }
+        seen.insert(r.call);
+        if (r.received != it->second.received || r.locator != it->second.locator) {
+            ++rewritten;
+            ADD_FAILURE() << "typed " << it->second.received.toStdString() << ' '
+                          << it->second.locator.toStdString() << ", stored " << r.text().toStdString();
+        }
+    }
+    int lost = 0;
+    for (const auto& [call, t] : typed)
+        if (!seen.contains(call)) {
+            ++lost;
+            ADD_FAILURE() << "lost: " << call.toStdString();
+        }
+    EXPECT_EQ(int(typed.size()), total / 3 * 3);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(rewritten, 0);
+    expectSoundList(list, 144, before);
+}
+
+}  // namespace
+}  // namespace kx::test
