@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -628,10 +629,8 @@ Database Database::connect(const QString& path, bool mustExist)
     }
     c->handle = handleOf(c->db());
     const bool peer = mustExist && inConnectedFolder(fi);
-    // A peer's statements may be long ones over a slow share (a contest
-    // deleted, a file compacted): its bound only ends what would never end.
     if (peer)
-        guard(*c, {120000, OutsideLimits{}.valueBytes});
+        guard(*c, {kPeerStatementMilliseconds, OutsideLimits{}.valueBytes, true});
     // Reading the schema is what tells a database from any other file.
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -694,8 +693,13 @@ Database Database::openReadOnly(const QString& path, const OutsideLimits* limits
     c->path = fi.absoluteFilePath();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
-        db.setDatabaseName(c->path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (limits && !limits->shared) {
+            db.setDatabaseName(QUrl::fromLocalFile(c->path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            db.setDatabaseName(c->path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        }
         if (!db.open())
             fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }

@@ -43,10 +43,17 @@ struct ExpectedSchema {
 
 // Bounds on any one statement over such a file: it is stopped past
 // `statementMilliseconds`, and no text or blob may be longer than `valueBytes`.
+// A file that other stations share (a peer's database) is read as it
+// changes; any other is read as a copy that nothing changes meanwhile, so
+// nothing is written beside it (no lock or index file of a WAL database).
 struct OutsideLimits {
     int statementMilliseconds = 30000;
     int valueBytes = 1000000;
+    bool shared = false;
 };
+// A peer's statements may be long ones over a slow share (a contest
+// deleted, a file compacted): its bound only ends what would never end.
+constexpr int kPeerStatementMilliseconds = 120000;
 
 // Refuses a file whose schema runs what this version would not (a view or a
 // trigger not this version's, a known table defined otherwise, a table that

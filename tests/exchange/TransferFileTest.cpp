@@ -276,6 +276,47 @@ TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
     }
 }
 
+// Reading a transfer file writes nothing beside it, nor in it, whatever its
+// journal; and its pages are checked before any of it is read.
+TEST(TransferFile, IsReadAsItIsAndItsPagesAreChecked)
+{
+    FixtureContest f;
+    const QString path = writeTransferFile(f.b.db(), f.base("KXwal"), {f.b.contest()}, {}).written.first();
+    Database::openFile(path).exec("PRAGMA journal_mode=WAL");
+    Database::closeFile(path);
+    const QDir folder = QFileInfo(path).dir();
+    const QStringList before = folder.entryList(QDir::Files);
+    const QByteArray bytes = test::readBytes(path);
+    const TransferListing listing = readTransferContests(path);
+    ASSERT_EQ(listing.contests.size(), 1);
+    EXPECT_EQ(readTransferLogs(path).lists.size(), 4);
+    importTransferContest(f.b.db(), listing.contests.first());
+    EXPECT_EQ(folder.entryList(QDir::Files), before);
+    EXPECT_EQ(test::readBytes(path), bytes);
+
+    // A page of the QSOs overwritten: the file is refused by name before
+    // anything is read from it.
+    const QString damagedPath = writeTransferFile(f.b.db(), f.base("KXpages"), {f.b.contest()}, {}).written.first();
+    int qsoPage = 0;
+    {
+        const Database d = Database::openFile(damagedPath);
+        qsoPage = d.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'QSO'").toInt();
+        Database::closeFile(damagedPath);
+    }
+    QFile file(damagedPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(qint64(qsoPage - 1) * 4096 + 8));
+    file.write(QByteArray(64, '\xff'));
+    file.close();
+    try {
+        readTransferContests(damagedPath);
+        ADD_FAILURE() << "read";
+    } catch (const ImportError& e) {
+        EXPECT_TRUE(e.message().startsWith("KXpages.Mdb: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("damaged pages")) << e.message().toStdString();
+    }
+}
+
 TEST(TransferFile, EveryFileOfTheDamagedCorpusIsReadWithoutHarm)
 {
     ProgramFolderFixture folder;
