@@ -35,23 +35,6 @@ const QString kContestTables[] = {QStringLiteral("Dades generals"), QStringLiter
 // only by this detail; either way the program goes on.
 const QString kOutOfMemory = QStringLiteral("out of memory");
 
-// Appends rows to one table, every field matched by position.
-void appendRows(const Database& out, const QString& table, const QList<QSqlRecord>& rows)
-{
-    if (rows.isEmpty())
-        return;
-    QStringList marks;
-    for (int i = 0; i < rows.first().count(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(bracket(table), marks.join(", "));
-    for (const QSqlRecord& r : rows) {
-        QVariantList values;
-        for (int i = 0; i < r.count(); ++i)
-            values << r.value(i);
-        out.exec(insert, values);
-    }
-}
-
 // Copies rows of the transfer file into a table of the logging database.
 // Only the destination's own field names reach the statement; a field of
 // the file that the destination lacks is left out, `skip` fields get their
@@ -234,26 +217,31 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
                     fields << bracket(f.value(1).toString()) + QLatin1Char(' ') + f.value(2).toString();
                 out.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(bracket(table), fields.join(QStringLiteral(", "))));
             }
-            for (const int contest : contests) {
-                QList<int> lists;
-                for (const QString& table : kContestTables) {
-                    const QList<QSqlRecord> rows =
-                        db.select(QStringLiteral("SELECT * FROM %1 WHERE [NUM CONTEST] = ?").arg(bracket(table)), {contest});
-                    if (table == QLatin1String("Llistes")) {
-                        for (const QSqlRecord& r : rows)
-                            lists << r.value(QStringLiteral("ID LLISTA")).toInt();
-                    }
-                    appendRows(out, table, rows);
-                }
-                for (const int list : lists) {
-                    appendRows(out, QStringLiteral("Periodes"),
-                               db.select(QStringLiteral("SELECT * FROM [Periodes] WHERE [NUM LLISTA] = ?"), {list}));
-                    appendRows(out, QStringLiteral("QSO"),
-                               db.select(QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ?"), {list}));
-                }
-                appendRows(out, QStringLiteral("Versio"), db.select(QStringLiteral("SELECT * FROM [Versio]")));
-            }
         });
+        // The rows go from file to file inside the engine, each table in one
+        // statement, with the logging database only read: its fields are
+        // the new tables' fields, in the same order.
+        out.exec(QStringLiteral("ATTACH DATABASE ? AS [kxsource]"), {db.path()});
+        try {
+            const QString lists = QStringLiteral("(SELECT [ID LLISTA] FROM [kxsource].[Llistes] WHERE [NUM CONTEST] = ?)");
+            for (const int contest : contests) {
+                for (const QString& table : kContestTables)
+                    out.exec(QStringLiteral("INSERT INTO [main].%1 SELECT * FROM [kxsource].%1 WHERE [NUM CONTEST] = ?")
+                                 .arg(bracket(table)),
+                             {contest});
+                out.exec(QStringLiteral("INSERT INTO [main].[Periodes] SELECT * FROM [kxsource].[Periodes] "
+                                        "WHERE [NUM LLISTA] IN %1").arg(lists),
+                         {contest});
+                out.exec(QStringLiteral("INSERT INTO [main].[QSO] SELECT * FROM [kxsource].[QSO] WHERE [ID LLISTA] IN %1")
+                             .arg(lists),
+                         {contest});
+                out.exec(QStringLiteral("INSERT INTO [main].[Versio] SELECT * FROM [kxsource].[Versio]"));
+            }
+        } catch (...) {
+            out.exec(QStringLiteral("DETACH DATABASE [kxsource]"));
+            throw;
+        }
+        out.exec(QStringLiteral("DETACH DATABASE [kxsource]"));
     } catch (...) {
         Database::closeFile(partial);
         QFile::remove(partial);
