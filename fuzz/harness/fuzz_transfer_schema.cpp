@@ -215,40 +215,49 @@ QString peerChange(FuzzedDataProvider& in)
     }
 }
 
-// Runs changes on the file from a connection that takes no part in the program's.
-void changeElsewhere(const QString& path, FuzzedDataProvider& in)
-{
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(raw, 2000);
+// A connection of its own on the peer's file that takes no part in the
+// program's and runs nothing of the file: it changes the file as another
+// program would, and counts what the file holds.
+class Elsewhere {
+public:
+    explicit Elsewhere(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(raw_, 2000);
+        int was = 0;
+        sqlite3_db_config(raw_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+        sqlite3_db_config(raw_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    }
+    ~Elsewhere() { sqlite3_close(raw_); }
+    Elsewhere(const Elsewhere&) = delete;
+    Elsewhere& operator=(const Elsewhere&) = delete;
+
+    void change(FuzzedDataProvider& in) const
+    {
         const int changes = in.ConsumeIntegralInRange(1, 4);
         for (int i = 0; i < changes; ++i)
-            sqlite3_exec(raw, peerChange(in).toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(raw_, peerChange(in).toUtf8().constData(), nullptr, nullptr, nullptr);
         // Other connections see a changed schema only by its version.
-        sqlite3_exec(raw, "CREATE TABLE zz (x); DROP TABLE zz;", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw_, "CREATE TABLE zz (x); DROP TABLE zz;", nullptr, nullptr, nullptr);
     }
-    sqlite3_close(raw);
-}
 
-// Contests and QSOs of the file, read with no trigger or view of it run.
-qint64 rowsOf(const QString& path)
-{
-    sqlite3* raw = nullptr;
-    qint64 rows = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        int was = 0;
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    // Contests and QSOs, as one number.
+    qint64 rows() const
+    {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(raw, "SELECT (SELECT count(*) FROM [Dades generals]) * 1000000 + (SELECT count(*) FROM [QSO])",
+        qint64 rows = -1;
+        if (sqlite3_prepare_v2(raw_, "SELECT (SELECT count(*) FROM [Dades generals]) * 1000000 + (SELECT count(*) FROM [QSO])",
                                -1, &st, nullptr) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)
             rows = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
+        return rows;
     }
-    sqlite3_close(raw);
-    return rows;
-}
+
+private:
+    sqlite3* raw_ = nullptr;
+};
 
 // The peer's folder of this version, with a contest of one list and five
 // QSOs, made once; each input starts from a copy of its logging database.
@@ -283,17 +292,18 @@ void peerFolder(FuzzedDataProvider& in)
             QFile::copy(ProgramFolder::fileIn(pristinePeer(), name), to);
         }
     }
+    const Elsewhere elsewhere(contest);
     const bool before = in.ConsumeBool();
     if (before)
-        changeElsewhere(contest, in);
+        elsewhere.change(in);
     // Connected, the folder's files are checked as they are opened.
     ProgramFolder::connectTo(folder);
     try {
-        const Database db = Database::open(QStringLiteral("Contest.mdb"));
+            const Database db = Database::open(QStringLiteral("Contest.mdb"));
         (void)db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]"));  // in use before the change
-        if (!before)
-            changeElsewhere(contest, in);
-        qint64 expected = rowsOf(contest);
+            if (!before)
+            elsewhere.change(in);
+        qint64 expected = elsewhere.rows();
         // `counted`: the engine counts the rows the statement changed; a
         // write through the log's view is counted by nobody (its trigger
         // does it), so it may have changed its one QSO or nothing.
@@ -304,7 +314,7 @@ void peerFolder(FuzzedDataProvider& in)
             } catch (const DbError&) {
                 // Refused: the file must be as it was.
             }
-            const qint64 now = rowsOf(contest);
+            const qint64 now = elsewhere.rows();
             if (!counted && now == expected + change)
                 expected = now;
             if (now != expected) {
@@ -316,7 +326,7 @@ void peerFolder(FuzzedDataProvider& in)
                              "VALUES (1, 9, '2026-07-04', '16:00:00', 'EA3Z')"), 1, true);
         write(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = (SELECT min([ID]) FROM [QSO])"), -1, true);
         write(QStringLiteral("DELETE FROM [LLIBRE] WHERE [ID] = (SELECT max([ID]) FROM [QSO])"), -1, false);
-    } catch (const DbError&) {
+        } catch (const DbError&) {
     }
     Database::closeFile(contest);
     ProgramFolder::connectTo({});

@@ -181,12 +181,12 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
         if (!tables.contains(t, Qt::CaseInsensitive))
             throw DbError(QStringLiteral("no table [%1]").arg(t));
     // A computed column runs its expression on every read.
-    for (const QString& t : std::as_const(tables)) {
-        const QVariant computed =
-            db.scalar(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)"), {t});
-        if (computed.isValid())
-            throw DbError(QStringLiteral("[%1].[%2] is a computed column").arg(t, computed.toString()));
-    }
+    const QList<QSqlRecord> computed = db.select(QStringLiteral(
+        "SELECT m.name, x.name FROM sqlite_master AS m, pragma_table_xinfo(m.name) AS x "
+        "WHERE m.type = 'table' AND x.hidden IN (2, 3) LIMIT 1"));
+    if (!computed.isEmpty())
+        throw DbError(QStringLiteral("[%1].[%2] is a computed column")
+                          .arg(computed.first().value(0).toString(), computed.first().value(1).toString()));
     if (checkPages) {
         const QString verdict = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
         if (verdict != QLatin1String("ok"))
