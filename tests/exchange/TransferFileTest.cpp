@@ -64,9 +64,14 @@ TEST(TransferFile, WrittenContestComesBackAsANewContestWithTheSameRows)
     EXPECT_EQ(listing.contests.first().denominacio, "Concurso de Prueba V-UHF");
 
     QList<int> copies;
+    QList<QPair<int, int>> progress;
     for (int n = 0; n < 2; ++n)
-        copies << importTransferContest(db, listing.contests.first());
+        copies << importTransferContest(db, listing.contests.first(),
+                                        [&progress](int done, int total) { progress << qMakePair(done, total); });
     EXPECT_NE(copies.at(0), copies.at(1));
+    // The QSOs copied are told, up to every QSO of the file.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), qMakePair(7, 7));
     for (const int copy : copies) {
         SCOPED_TRACE(copy);
         EXPECT_NE(copy, f.b.contest());
