@@ -285,11 +285,21 @@ void peerFolder(FuzzedDataProvider& in)
     const QString folder = fuzz::scratch(QStringLiteral("peer"));
     const QString contest = QDir(folder).filePath(QStringLiteral("Contest.mdb"));
     QDir().mkpath(folder);
-    for (const QString& name : {QStringLiteral("Extres.mdb"), QStringLiteral("Predefinidos.mdb"), QStringLiteral("Contest.mdb")}) {
-        const QString to = QDir(folder).filePath(name);
-        if (name == QLatin1String("Contest.mdb") || !QFile::exists(to)) {
-            QFile::remove(to);
-            QFile::copy(ProgramFolder::fileIn(pristinePeer(), name), to);
+    for (const QString& name : {QStringLiteral("Extres.mdb"), QStringLiteral("Predefinidos.mdb")})
+        if (!QFile::exists(QDir(folder).filePath(name)))
+            QFile::copy(ProgramFolder::fileIn(pristinePeer(), name), QDir(folder).filePath(name));
+    // Written over in place: the same file to the program, whose pages it
+    // checks once a run, as it does a peer's file that another station changes.
+    static const QByteArray pristine = [] {
+        QFile f(ProgramFolder::fileIn(pristinePeer(), QStringLiteral("Contest.mdb")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QFile::remove(contest + QStringLiteral("-journal"));
+    {
+        QFile f(contest);
+        if (!f.open(QIODevice::ReadWrite) || !f.resize(0) || f.write(pristine) != pristine.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(contest));
+            std::abort();
         }
     }
     const Elsewhere elsewhere(contest);
