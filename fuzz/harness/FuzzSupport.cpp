@@ -27,7 +27,13 @@ Database* extres = nullptr;
 void start(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    scratchDir = new QTemporaryDir;
+    // In memory where the system has a folder there: the files of an input
+    // then cost no disk writes, which would bound how many inputs run.
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    scratchDir = shm.isDir() && shm.isWritable() ? new QTemporaryDir(QStringLiteral("/dev/shm/kx-fuzz-XXXXXX"))
+                                                 : new QTemporaryDir;
+    // A run ends by exit(): the folder, in memory, goes with it.
+    std::atexit([] { delete scratchDir; });
     const QString folder = QDir(scratchDir->path()).filePath(QStringLiteral("program"));
     QDir().mkpath(folder);
     try {

@@ -1,3 +1,4 @@
+// Two files from outside built from the input at the level of their schema.
 // A transfer file built from the input at the level of its schema and rows,
 // then read as the transfer windows read one (as fuzz_transfer does with raw
 // bytes, which practically never make a valid schema). The input chooses,
@@ -6,14 +7,28 @@
 // extra or computed column; its rows, with values of any type up to huge
 // ones; and views, triggers and indexes of its own. Expressions that cost
 // time or memory appear only where the file, not its maker, would run them.
+// Or another station's folder: its logging database of this version given
+// triggers, views, foreign keys, constraints and columns of its own, or the
+// shape of an earlier release, before the folder is connected to or after
+// its file is opened; then this station writes a QSO and deletes one, and
+// what the file holds afterwards, read by a connection that runs nothing of
+// the file, must be exactly what the writes taken did.
 #include "FuzzSupport.h"
 
 #include "exchange/TransferFile.h"
+#include "schema/OutsideFiles.h"
+#include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace kx;
 
@@ -44,7 +59,10 @@ QVariant value(FuzzedDataProvider& in, qsizetype& budget)
     case 3:
         return in.ConsumeFloatingPoint<double>();
     case 4: {
-        const qsizetype size = std::min<qsizetype>(budget, in.ConsumeIntegralInRange(0, 1500000));
+        // Past the bound on values now and then; short ones otherwise, since
+        // every long value costs the run more than all the rest of an input.
+        const qsizetype size = std::min<qsizetype>(
+            budget, in.ConsumeIntegralInRange(0, 63) == 0 ? OutsideLimits{}.valueBytes + 1 : in.ConsumeIntegralInRange(0, 300));
         budget -= size;
         return QString(size, QChar(u'x'));
     }
@@ -74,7 +92,7 @@ void build(const QString& path, FuzzedDataProvider& in)
     db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     // One transaction: a refused statement undoes itself alone.
     db.begin();
-    qsizetype budget = 3000000;  // huge values, all told
+    qsizetype budget = 1200000;  // huge values, all told
     for (const QString& table : transferTables()) {
         const int shape = in.ConsumeIntegralInRange(0, 7);
         if (shape == 0)
@@ -134,6 +152,196 @@ void build(const QString& path, FuzzedDataProvider& in)
     db.commit();
 }
 
+// ---------------------------------------------------------------- peer
+
+const char* const kTables[] = {"QSO", "Llistes", "Dades generals", "Periodes", "Versio", "Indicatius"};
+const char* const kBodies[] = {"SELECT RAISE(IGNORE);", "DELETE FROM [QSO] WHERE [ID] <> NEW.[ID];",
+                               "DELETE FROM [Dades generals];", "UPDATE [QSO] SET [INDICATIU] = 'X';",
+                               "INSERT INTO [QSO] ([ID LLISTA]) VALUES (1);", "SELECT 1;"};
+const char* const kEvents[] = {"BEFORE INSERT", "AFTER INSERT", "BEFORE DELETE", "AFTER DELETE", "AFTER UPDATE",
+                               "INSTEAD OF INSERT", "INSTEAD OF DELETE"};
+
+// One change to the peer's file as another program might make it, on a
+// connection of its own that checks nothing.
+QString peerChange(FuzzedDataProvider& in)
+{
+    const QString table = QString::fromLatin1(in.PickValueInArray(kTables));
+    const QString body = QString::fromLatin1(in.PickValueInArray(kBodies));
+    const QString event = QString::fromLatin1(in.PickValueInArray(kEvents));
+    const bool onLog = QString(event).startsWith(QLatin1String("INSTEAD"));
+    const QString target = onLog ? QStringLiteral("[LLIBRE]") : bracket(table);
+    switch (in.ConsumeIntegralInRange(0, 9)) {
+    case 0:
+        return QStringLiteral("CREATE TRIGGER [t%1] %2 ON %3 BEGIN %4 END;").arg(in.ConsumeIntegral<quint8>()).arg(event, target, body);
+    case 1:
+        // Under the engine's reserved names, as only writing the schema makes it.
+        return QStringLiteral("PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('trigger', 'sqlite_t%1', "
+                              "'%2', 0, 'CREATE TRIGGER sqlite_t%1 %3 ON %4 BEGIN %5 END'); PRAGMA writable_schema=OFF;")
+            .arg(in.ConsumeIntegral<quint8>())
+            .arg(onLog ? QStringLiteral("LLIBRE") : table, event, target, body);
+    case 2:
+        return QStringLiteral("ALTER TABLE %1 ADD COLUMN [k%2] INTEGER REFERENCES %3 ON DELETE %4;")
+            .arg(bracket(table))
+            .arg(in.ConsumeIntegral<quint8>())
+            .arg(QStringLiteral("[QSO]([ID])"), in.ConsumeBool() ? QStringLiteral("CASCADE") : QStringLiteral("SET NULL"));
+    case 3:
+        return QStringLiteral("DROP VIEW IF EXISTS [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT %1 FROM [QSO];")
+            .arg(in.ConsumeBool() ? QStringLiteral("*") : QStringLiteral("*, %1 AS [x]").arg(expression(in)));
+    case 4: {
+        const char* const optional[][2] = {{"Llistes", "FactorMultiplicador"}, {"QSO", "DXCC"},
+                                           {"Etiqueta Usuari", "NumQSOs"}};
+        const auto& c = optional[in.ConsumeIntegralInRange(0, 2)];
+        return QStringLiteral("ALTER TABLE [%1] DROP COLUMN [%2];").arg(QLatin1String(c[0]), QLatin1String(c[1]));
+    }
+    case 5: {
+        // A table's text rewritten in place: a constraint, a conflict clause.
+        const char* const clauses[] = {"UNIQUE ON CONFLICT REPLACE", "CHECK (0)", "DEFAULT 7", "NOT NULL ON CONFLICT IGNORE"};
+        return QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '[INDICATIU NET] ', "
+                              "'[INDICATIU NET] %1 ') WHERE name = %2; PRAGMA writable_schema=OFF;")
+            .arg(QLatin1String(in.PickValueInArray(clauses)), QStringLiteral("'%1'").arg(table));
+    }
+    case 6:
+        return QStringLiteral("DROP TRIGGER IF EXISTS [LLIBRE.delete]; CREATE TRIGGER [LLIBRE.delete] INSTEAD OF DELETE "
+                              "ON [LLIBRE] BEGIN %1 END;").arg(body);
+    case 7:
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS [i%1] ON %2 (%3);")
+            .arg(in.ConsumeIntegral<quint8>())
+            .arg(bracket(table), in.ConsumeBool() ? QStringLiteral("1") : QStringLiteral("rowid"));
+    case 8:
+        return QStringLiteral("DROP TABLE IF EXISTS [Indicatius];");
+    default:
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS [Own%1] ([x] REFERENCES [QSO]([ID]) ON DELETE CASCADE);")
+            .arg(in.ConsumeIntegral<quint8>());
+    }
+}
+
+// A connection of its own on the peer's file that takes no part in the
+// program's and runs nothing of the file: it changes the file as another
+// program would, and counts what the file holds.
+class Elsewhere {
+public:
+    explicit Elsewhere(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(raw_, 2000);
+        int was = 0;
+        sqlite3_db_config(raw_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+        sqlite3_db_config(raw_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    }
+    ~Elsewhere() { sqlite3_close(raw_); }
+    Elsewhere(const Elsewhere&) = delete;
+    Elsewhere& operator=(const Elsewhere&) = delete;
+
+    void change(FuzzedDataProvider& in) const
+    {
+        const int changes = in.ConsumeIntegralInRange(1, 4);
+        for (int i = 0; i < changes; ++i)
+            sqlite3_exec(raw_, peerChange(in).toUtf8().constData(), nullptr, nullptr, nullptr);
+        // Other connections see a changed schema only by its version.
+        sqlite3_exec(raw_, "CREATE TABLE zz (x); DROP TABLE zz;", nullptr, nullptr, nullptr);
+    }
+
+    // Contests and QSOs, as one number.
+    qint64 rows() const
+    {
+        sqlite3_stmt* st = nullptr;
+        qint64 rows = -1;
+        if (sqlite3_prepare_v2(raw_, "SELECT (SELECT count(*) FROM [Dades generals]) * 1000000 + (SELECT count(*) FROM [QSO])",
+                               -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            rows = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+private:
+    sqlite3* raw_ = nullptr;
+};
+
+// The peer's folder of this version, with a contest of one list and five
+// QSOs, made once; each input starts from a copy of its logging database.
+QString pristinePeer()
+{
+    static const QString folder = [] {
+        const QString f = fuzz::scratch(QStringLiteral("peer-pristine"));
+        Schema::layOut(f);
+        const QString contest = ProgramFolder::fileIn(f, QStringLiteral("Contest.mdb"));
+        Database::openFile(contest).execScript(QStringLiteral(
+            "INSERT INTO [Dades generals] ([NUM CONTEST], [DENOMINACIO]) VALUES (1, 'Peer');"
+            "INSERT INTO [Llistes] ([ID LLISTA], [NUM CONTEST], [ACTIVA], [BANDA]) VALUES (1, 1, 1, 144);"
+            "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [DATA], [HORA], [INDICATIU], [INDICATIU NET]) VALUES "
+            "(1, 1, '2026-07-04', '15:00:00', 'EA3A', 'EA3A'), (1, 2, '2026-07-04', '15:01:00', 'EA3B', 'EA3B'), "
+            "(1, 3, '2026-07-04', '15:02:00', 'EA3C', 'EA3C'), (1, 4, '2026-07-04', '15:03:00', 'EA3D', 'EA3D'), "
+            "(1, 5, '2026-07-04', '15:04:00', 'EA3E', 'EA3E');"));
+        Database::closeFile(contest);
+        return f;
+    }();
+    return folder;
+}
+
+void peerFolder(FuzzedDataProvider& in)
+{
+    const QString folder = fuzz::scratch(QStringLiteral("peer"));
+    const QString contest = QDir(folder).filePath(QStringLiteral("Contest.mdb"));
+    QDir().mkpath(folder);
+    for (const QString& name : {QStringLiteral("Extres.mdb"), QStringLiteral("Predefinidos.mdb")})
+        if (!QFile::exists(QDir(folder).filePath(name)))
+            QFile::copy(ProgramFolder::fileIn(pristinePeer(), name), QDir(folder).filePath(name));
+    // Written over in place: the same file to the program, whose pages it
+    // checks once a run, as it does a peer's file that another station changes.
+    static const QByteArray pristine = [] {
+        QFile f(ProgramFolder::fileIn(pristinePeer(), QStringLiteral("Contest.mdb")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QFile::remove(contest + QStringLiteral("-journal"));
+    {
+        QFile f(contest);
+        if (!f.open(QIODevice::ReadWrite) || !f.resize(0) || f.write(pristine) != pristine.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(contest));
+            std::abort();
+        }
+    }
+    const Elsewhere elsewhere(contest);
+    const bool before = in.ConsumeBool();
+    if (before)
+        elsewhere.change(in);
+    // Connected, the folder's files are checked as they are opened.
+    ProgramFolder::connectTo(folder);
+    try {
+            const Database db = Database::open(QStringLiteral("Contest.mdb"));
+        (void)db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]"));  // in use before the change
+            if (!before)
+            elsewhere.change(in);
+        qint64 expected = elsewhere.rows();
+        // `counted`: the engine counts the rows the statement changed; a
+        // write through the log's view is counted by nobody (its trigger
+        // does it), so it may have changed its one QSO or nothing.
+        const auto write = [&](const QString& sql, qint64 change, bool counted) {
+            try {
+                if (db.exec(sql) > 0)
+                    expected += change;
+            } catch (const DbError&) {
+                // Refused: the file must be as it was.
+            }
+            const qint64 now = elsewhere.rows();
+            if (!counted && now == expected + change)
+                expected = now;
+            if (now != expected) {
+                std::fprintf(stderr, "the peer's file ran SQL of its own on: %s\n", qPrintable(sql));
+                std::abort();
+            }
+        };
+        write(QStringLiteral("INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [DATA], [HORA], [INDICATIU]) "
+                             "VALUES (1, 9, '2026-07-04', '16:00:00', 'EA3Z')"), 1, true);
+        write(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = (SELECT min([ID]) FROM [QSO])"), -1, true);
+        write(QStringLiteral("DELETE FROM [LLIBRE] WHERE [ID] = (SELECT max([ID]) FROM [QSO])"), -1, false);
+        } catch (const DbError&) {
+    }
+    Database::closeFile(contest);
+    ProgramFolder::connectTo({});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -145,6 +353,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
+    if (in.ConsumeIntegralInRange(0, 3) == 0) {
+        peerFolder(in);
+        return 0;
+    }
     const QString path = fuzz::scratch(QStringLiteral("transfer-schema/KXfuzz.Mdb"));
     fuzz::writeFile(path, {});
     QFile::remove(path);

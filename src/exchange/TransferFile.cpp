@@ -6,11 +6,14 @@
 #include "shell/ProgramState.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QHash>
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -34,36 +37,13 @@ const QString kContestTables[] = {QStringLiteral("Dades generals"), QStringLiter
 // only by this detail; either way the program goes on.
 const QString kOutOfMemory = QStringLiteral("out of memory");
 
-// QSOs whose list the file does not hold belong to no contest the file
-// knows: their contest would come in without them.
-const QString kQsosWithoutList = QStringLiteral(
-    "SELECT count(*) FROM [QSO] AS q WHERE NOT EXISTS "
-    "(SELECT 1 FROM [Llistes] AS l WHERE l.[ID LLISTA] = q.[ID LLISTA])");
-
-// Appends rows to one table, every field matched by position.
-void appendRows(const Database& out, const QString& table, const QList<QSqlRecord>& rows)
-{
-    if (rows.isEmpty())
-        return;
-    QStringList marks;
-    for (int i = 0; i < rows.first().count(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(bracket(table), marks.join(", "));
-    for (const QSqlRecord& r : rows) {
-        QVariantList values;
-        for (int i = 0; i < r.count(); ++i)
-            values << r.value(i);
-        out.exec(insert, values);
-    }
-}
-
 // Copies rows of the transfer file into a table of the logging database.
 // Only the destination's own field names reach the statement; a field of
 // the file that the destination lacks is left out, `skip` fields get their
 // value from the database and `set` fields the value given.
 class RowCopy {
 public:
-    RowCopy(const Database& db, const QString& table, const QSqlRecord& sample, const QStringList& skip,
+    RowCopy(const Database& db, const QString& table, const QStringList& source, const QStringList& skip,
             const QHash<QString, QVariant>& set)
         : db_(db), set_(set)
     {
@@ -78,8 +58,8 @@ public:
                 order_ << Source{-1, upper};
                 continue;
             }
-            for (int i = 0; i < sample.count(); ++i) {
-                if (sample.fieldName(i).toUpper() == upper) {
+            for (int i = 0; i < source.size(); ++i) {
+                if (source.at(i).toUpper() == upper) {
                     names << bracket(field);
                     marks << QStringLiteral("?");
                     order_ << Source{i, {}};
@@ -91,12 +71,12 @@ public:
                       .arg(bracket(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
 
-    void copy(const QSqlRecord& r)
+    void copy(const QVariantList& row)
     {
-        QVariantList values;
-        for (const Source& s : order_)
-            values << (s.index < 0 ? set_.value(s.field) : r.value(s.index));
-        db_.exec(insert_, values);
+        values_.clear();
+        for (const Source& s : std::as_const(order_))
+            values_ << (s.index < 0 ? set_.value(s.field) : row.at(s.index));
+        db_.exec(insert_, values_);
     }
 
 private:
@@ -108,23 +88,85 @@ private:
     QHash<QString, QVariant> set_;
     QList<Source> order_;
     QString insert_;
+    QVariantList values_;
 };
+
+QStringList namesOf(const QSqlRecord& r)
+{
+    QStringList names;
+    for (int i = 0; i < r.count(); ++i)
+        names << r.fieldName(i);
+    return names;
+}
+
+QVariantList valuesOf(const QSqlRecord& r)
+{
+    QVariantList values;
+    for (int i = 0; i < r.count(); ++i)
+        values << r.value(i);
+    return values;
+}
 
 void copyAll(const Database& db, const QString& table, const QList<QSqlRecord>& rows, const QStringList& skip,
              const QHash<QString, QVariant>& set)
 {
     if (rows.isEmpty())
         return;
-    RowCopy copy(db, table, rows.first(), skip, set);
+    RowCopy copy(db, table, namesOf(rows.first()), skip, set);
     for (const QSqlRecord& r : rows)
-        copy.copy(r);
+        copy.copy(valuesOf(r));
+}
+
+QString text(bool catalan, const char* es, const char* ca)
+{
+    return QString::fromUtf8(catalan ? ca : es);
+}
+
+// The fields without which a row is no QSO.
+const QStringList kQsoFields{QStringLiteral("ID LLISTA"), QStringLiteral("INDICATIU"), QStringLiteral("DATA"),
+                             QStringLiteral("HORA")};
+
+// Why a row of the file's [QSO] cannot be a QSO of the log, in the
+// interface language; "" when it can. `fields` are the file's names in
+// upper case, `numeric` the positions whose field holds a number in the log.
+QString qsoFault(const QStringList& fields, const QList<bool>& numeric, const QVariantList& row, bool catalan)
+{
+    for (int i = 0; i < row.size(); ++i) {
+        const QVariant& v = row.at(i);
+        const QString& field = fields.at(i);
+        if (v.typeId() == QMetaType::QByteArray)
+            return text(catalan, "%1 no es un texto ni un número", "%1 no és un text ni un número").arg(field);
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            return text(catalan, "%1 contiene un carácter nulo", "%1 conté un caràcter nul").arg(field);
+        if (numeric.at(i) && v.typeId() == QMetaType::QString && !v.toString().isEmpty()) {
+            bool number = false;
+            v.toString().toDouble(&number);
+            if (!number)
+                return text(catalan, "%1 no es un número (%2)", "%1 no és un número (%2)").arg(field, v.toString());
+        }
+    }
+    const auto at = [&](const QString& f) { return row.at(fields.indexOf(f)); };
+    const QString call = at(QStringLiteral("INDICATIU")).toString().trimmed();
+    if (call.isEmpty())
+        return text(catalan, "no tiene indicativo", "no té indicatiu");
+    for (const QChar c : call)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return text(catalan, "el indicativo tiene caracteres de control", "l'indicatiu té caràcters de control");
+    const QString date = at(QStringLiteral("DATA")).toString();
+    if (date.size() != 10 || !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return text(catalan, "la fecha no es válida (%1)", "la data no és vàlida (%1)").arg(date);
+    const QString time = at(QStringLiteral("HORA")).toString();
+    if (time.size() != 8 || !QTime::fromString(time, QStringLiteral("HH:mm:ss")).isValid())
+        return text(catalan, "la hora no es válida (%1)", "l'hora no és vàlida (%1)").arg(time);
+    return {};
 }
 
 // The file opened read-only and checked for its contest table; nullopt when
 // it is no transfer file at all. A file that holds what a transfer file never
 // does (views, triggers, computed columns) or has damaged pages is refused
 // before any of it is read.
-std::optional<Database> openTransfer(const QString& path)
+std::optional<Database> openTransfer(const QString& path,
+                                     int statementMilliseconds = OutsideLimits{}.statementMilliseconds)
 {
     Database f;
     QString readable;
@@ -136,7 +178,7 @@ std::optional<Database> openTransfer(const QString& path)
         damaged(path, e.message());
     }
     try {
-        f = Database::openOutside(readable);
+        f = Database::openOutside(readable, {statementMilliseconds, OutsideLimits{}.valueBytes});
     } catch (const DbError&) {
         return std::nullopt;
     }
@@ -152,7 +194,6 @@ std::optional<Database> openTransfer(const QString& path)
             return f;
     }
     return std::nullopt;
-    return f;
 }
 
 }  // namespace
@@ -186,26 +227,31 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
                     fields << bracket(f.value(1).toString()) + QLatin1Char(' ') + f.value(2).toString();
                 out.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(bracket(table), fields.join(QStringLiteral(", "))));
             }
-            for (const int contest : contests) {
-                QList<int> lists;
-                for (const QString& table : kContestTables) {
-                    const QList<QSqlRecord> rows =
-                        db.select(QStringLiteral("SELECT * FROM %1 WHERE [NUM CONTEST] = ?").arg(bracket(table)), {contest});
-                    if (table == QLatin1String("Llistes")) {
-                        for (const QSqlRecord& r : rows)
-                            lists << r.value(QStringLiteral("ID LLISTA")).toInt();
-                    }
-                    appendRows(out, table, rows);
-                }
-                for (const int list : lists) {
-                    appendRows(out, QStringLiteral("Periodes"),
-                               db.select(QStringLiteral("SELECT * FROM [Periodes] WHERE [NUM LLISTA] = ?"), {list}));
-                    appendRows(out, QStringLiteral("QSO"),
-                               db.select(QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ?"), {list}));
-                }
-                appendRows(out, QStringLiteral("Versio"), db.select(QStringLiteral("SELECT * FROM [Versio]")));
-            }
         });
+        // The rows go from file to file inside the engine, each table in one
+        // statement, with the logging database only read: its fields are
+        // the new tables' fields, in the same order.
+        out.exec(QStringLiteral("ATTACH DATABASE ? AS [kxsource]"), {db.path()});
+        try {
+            const QString lists = QStringLiteral("(SELECT [ID LLISTA] FROM [kxsource].[Llistes] WHERE [NUM CONTEST] = ?)");
+            for (const int contest : contests) {
+                for (const QString& table : kContestTables)
+                    out.exec(QStringLiteral("INSERT INTO [main].%1 SELECT * FROM [kxsource].%1 WHERE [NUM CONTEST] = ?")
+                                 .arg(bracket(table)),
+                             {contest});
+                out.exec(QStringLiteral("INSERT INTO [main].[Periodes] SELECT * FROM [kxsource].[Periodes] "
+                                        "WHERE [NUM LLISTA] IN %1").arg(lists),
+                         {contest});
+                out.exec(QStringLiteral("INSERT INTO [main].[QSO] SELECT * FROM [kxsource].[QSO] WHERE [ID LLISTA] IN %1")
+                             .arg(lists),
+                         {contest});
+                out.exec(QStringLiteral("INSERT INTO [main].[Versio] SELECT * FROM [kxsource].[Versio]"));
+            }
+        } catch (...) {
+            out.exec(QStringLiteral("DETACH DATABASE [kxsource]"));
+            throw;
+        }
+        out.exec(QStringLiteral("DETACH DATABASE [kxsource]"));
     } catch (...) {
         Database::closeFile(partial);
         QFile::remove(partial);
@@ -249,48 +295,134 @@ TransferListing readTransferContests(const QString& path)
     return listing;
 }
 
-int importTransferContest(const Database& db, const TransferContest& contest)
+int importTransferContest(const Database& db, const TransferContest& contest, const TransferProgress& progress,
+                          int wholeSeconds)
 {
-    const std::optional<Database> f = openTransfer(contest.path);
+    const std::optional<Database> f = openTransfer(contest.path, wholeSeconds * 1000);
     if (!f)
         damaged(contest.path, QStringLiteral("no \"Dades generals\""));
+    const bool catalan = state().Idioma == 1;
+    const QString file = QFileInfo(contest.path).fileName();
+    QElapsedTimer clock;
+    clock.start();
+    const auto inTime = [&] {
+        if (clock.elapsed() > qint64(wholeSeconds) * 1000)
+            throw ImportError(file + QStringLiteral(": ") +
+                              text(catalan, "la importación se ha detenido tras %1 s; no se ha importado el concurso",
+                                   "la importació s'ha aturat després de %1 s; no s'ha importat el concurs")
+                                  .arg(wholeSeconds));
+    };
     int newContest = 0;
     try {
-        if (const int orphans = f->scalar(kQsosWithoutList).toInt(); orphans > 0) {
-            const bool catalan = state().Idioma == 1;
-            throw ImportError(
-                QFileInfo(contest.path).fileName() + QStringLiteral(": ") +
-                (catalan ? QStringLiteral("el fitxer té %1 QSO de llistes que no hi són; no s'ha importat el concurs")
-                         : QStringLiteral("el fichero tiene %1 QSO de listas que no están en él; no se ha importado el concurso"))
-                    .arg(orphans));
+        QStringList qsoFields;
+        for (const QString& field : f->fields(QStringLiteral("QSO")))
+            qsoFields << field.toUpper();
+        for (const QString& needed : kQsoFields)
+            if (!f->hasTable(QStringLiteral("QSO")) || !qsoFields.contains(needed))
+                throw ImportError(file + QStringLiteral(": ") +
+                                  text(catalan, "la tabla QSO no tiene el campo %1; no se ha importado el concurso",
+                                       "la taula QSO no té el camp %1; no s'ha importat el concurs")
+                                      .arg(needed));
+        // Fields the log holds as numbers, by the file's positions.
+        QList<bool> numeric;
+        {
+            QHash<QString, QString> types;
+            for (const QSqlRecord& r : db.select(QStringLiteral("PRAGMA table_info([QSO])")))
+                types.insert(r.value(1).toString().toUpper(), r.value(2).toString().toUpper());
+            for (const QString& field : std::as_const(qsoFields))
+                numeric << (types.value(field) == QLatin1String("INTEGER") || types.value(field) == QLatin1String("REAL"));
         }
         const auto rowsOf = [&](const QString& table, const QString& key, int value) {
             return f->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key)), {value});
         };
+        const QList<QSqlRecord> general =
+            rowsOf(QStringLiteral("Dades generals"), QStringLiteral("NUM CONTEST"), contest.numContest);
+        if (general.isEmpty())
+            throw DbError(QStringLiteral("contest %1 is missing").arg(contest.numContest));
+        const QList<QSqlRecord> lists = rowsOf(QStringLiteral("Llistes"), QStringLiteral("NUM CONTEST"), contest.numContest);
+        // Each table is read once, whole: the file has no indexes, and a
+        // read per list would scan it once for every list.
+        QSet<qint64> fileLists;
+        for (Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [Llistes]")); c.next();)
+            fileLists.insert(c.integer(0));
+        const qint64 total = f->scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toLongLong();
+        qint64 orphans = 0;
+        {
+            Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [QSO]"));
+            for (qint64 n = 0; c.next(); ++n) {
+                if (!fileLists.contains(c.integer(0)))
+                    ++orphans;
+                if (n % 4096 == 0)
+                    inTime();
+            }
+        }
+        if (orphans > 0)
+            throw ImportError(file + QStringLiteral(": ") +
+                              text(catalan, "el fichero tiene %1 QSO de listas que no están en él; no se ha importado el concurso",
+                                   "el fitxer té %1 QSO de llistes que no hi són; no s'ha importat el concurs")
+                                  .arg(orphans));
         db.transaction([&] {
-            const QList<QSqlRecord> general = rowsOf(QStringLiteral("Dades generals"), QStringLiteral("NUM CONTEST"),
-                                                     contest.numContest);
-            if (general.isEmpty())
-                throw DbError(QStringLiteral("contest %1 is missing").arg(contest.numContest));
             copyAll(db, QStringLiteral("Dades generals"), {general.first()}, {QStringLiteral("NUM CONTEST")}, {});
             newContest = int(db.lastInsertId());
             const QHash<QString, QVariant> inContest{{QStringLiteral("NUM CONTEST"), newContest}};
             for (const QString& table : {QStringLiteral("Altres operadors"), QStringLiteral("Estacions especials"),
                                          QStringLiteral("Modes per concurs")})
                 copyAll(db, table, rowsOf(table, QStringLiteral("NUM CONTEST"), contest.numContest), {}, inContest);
-            for (const QSqlRecord& list :
-                 rowsOf(QStringLiteral("Llistes"), QStringLiteral("NUM CONTEST"), contest.numContest)) {
+            QHash<qint64, int> newLists;  // the file's list id, the log's
+            QHash<qint64, QString> titles;
+            for (const QSqlRecord& list : lists) {
                 copyAll(db, QStringLiteral("Llistes"), {list}, {QStringLiteral("ID LLISTA")}, inContest);
-                const int newList = int(db.lastInsertId());
-                const int oldList = list.value(QStringLiteral("ID LLISTA")).toInt();
-                QHash<QString, QVariant> inList = inContest;
-                inList.insert(QStringLiteral("NUM LLISTA"), newList);
-                inList.insert(QStringLiteral("ID LLISTA"), newList);
-                copyAll(db, QStringLiteral("Periodes"), rowsOf(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), oldList),
-                        {}, inList);
-                copyAll(db, QStringLiteral("QSO"), rowsOf(QStringLiteral("QSO"), QStringLiteral("ID LLISTA"), oldList),
-                        {QStringLiteral("ID")}, inList);
+                const qint64 oldList = list.value(QStringLiteral("ID LLISTA")).toLongLong();
+                newLists.insert(oldList, int(db.lastInsertId()));
+                titles.insert(oldList, list.value(QStringLiteral("TITOL DE LA LLISTA")).toString());
             }
+            const auto copyOfList = [&](const QString& table, const QString& key, const QStringList& skip,
+                                        const std::function<void(const QVariantList&)>& check) {
+                Cursor c = f->cursor(QStringLiteral("SELECT * FROM %1").arg(bracket(table)));
+                QStringList names;
+                for (int i = 0; i < c.columnCount(); ++i)
+                    names << c.columnName(i);
+                const int keyAt = c.column(key);
+                std::optional<RowCopy> copy;
+                QVariantList row;
+                qint64 read = 0;
+                while (c.next()) {
+                    if (++read % 512 == 0) {
+                        inTime();
+                        if (progress && table == QLatin1String("QSO"))
+                            progress(int(std::min<qint64>(read, total)), int(total));
+                    }
+                    const auto to = newLists.constFind(c.integer(keyAt));
+                    if (keyAt < 0 || to == newLists.cend())
+                        continue;
+                    row.clear();
+                    for (int i = 0; i < names.size(); ++i)
+                        row << c.value(i);
+                    if (check)
+                        check(row);
+                    if (!copy)
+                        copy.emplace(db, table, names, skip, inContest);
+                    row[keyAt] = *to;
+                    copy->copy(row);
+                }
+            };
+            copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {});
+            copyOfList(QStringLiteral("QSO"), QStringLiteral("ID LLISTA"), {QStringLiteral("ID")},
+                       [&](const QVariantList& row) {
+                           const QString fault = qsoFault(qsoFields, numeric, row, catalan);
+                           if (fault.isEmpty())
+                               return;
+                           const QVariant list = row.at(qsoFields.indexOf(QStringLiteral("ID LLISTA")));
+                           const int serialAt = qsoFields.indexOf(QStringLiteral("NUM QSO"));
+                           throw ImportError(
+                               file + QStringLiteral(": ") +
+                               text(catalan, "el QSO %1 de la lista %2 no se puede guardar: %3; no se ha importado el concurso",
+                                    "el QSO %1 de la llista %2 no es pot desar: %3; no s'ha importat el concurs")
+                                   .arg(serialAt >= 0 ? row.at(serialAt).toString() : QStringLiteral("?"),
+                                        titles.value(list.toLongLong(), list.toString()), fault));
+                       });
+            if (progress)
+                progress(int(total), int(total));
         });
     } catch (const DbError& e) {
         damaged(contest.path, e.message());

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kx {
 
 // The transfer file: whole contests (contest row, operators, special
@@ -44,11 +46,21 @@ struct TransferListing {
 // ImportError, naming the file, when the file is damaged.
 TransferListing readTransferContests(const QString& path);
 
+// Called as the QSOs are copied: read so far, of how many in the file.
+using TransferProgress = std::function<void(int done, int total)>;
+// The longest a whole import may take: far above what the largest contest
+// takes on a slow computer.
+constexpr int kTransferImportSeconds = 300;
+
 // Copies one contest of a transfer file into the logging database as a new
 // contest with new list ids, in one transaction; fields are matched by name
-// and those the logging database lacks are left out. Returns the new
-// contest's number. Throws ImportError naming the file.
-int importTransferContest(const Database& db, const TransferContest& contest);
+// and those the logging database lacks are left out. A QSO that the log
+// cannot hold (no call, a date or time that is none, a value of another
+// type) refuses the contest. Each table of the file is read once. Returns
+// the new contest's number. Throws ImportError naming the file, also when
+// the whole import takes longer than `wholeSeconds`.
+int importTransferContest(const Database& db, const TransferContest& contest, const TransferProgress& progress = {},
+                          int wholeSeconds = kTransferImportSeconds);
 
 // The lists of a transfer file's first contest, for the gathering window:
 // its name, its template code and its lists' titles. Status as above.

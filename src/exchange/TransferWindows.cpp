@@ -9,10 +9,13 @@
 #include "shell/WindowRoutines.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -145,18 +148,40 @@ void TransferImportWindow::import()
     // The logging database of the folder this program runs on, whatever
     // folder the dialog went to.
     const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    // A large contest takes a while: the QSOs copied are shown and the
+    // screen is kept drawn, with the window's own buttons held meanwhile.
+    QProgressDialog shown(this);
+    shown.setObjectName(QStringLiteral("ImportProgress"));
+    shown.setWindowTitle(windowTitle());
+    shown.setCancelButton(nullptr);
+    shown.setWindowModality(Qt::WindowModal);
+    shown.setMinimumDuration(500);
+    setEnabled(false);
+    QElapsedTimer drawn;
+    drawn.start();
     for (int i = 0; i < list1_->count(); ++i) {
         QListWidgetItem* item = list1_->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
+        shown.setLabelText((state().Idioma == 1 ? QStringLiteral("Important %1") : QStringLiteral("Importando %1"))
+                               .arg(item->text()));
         try {
-            importTransferContest(db, entries_.at(i));
+            importTransferContest(db, entries_.at(i), [&](int done, int total) {
+                shown.setMaximum(total);
+                shown.setValue(done);
+                if (drawn.elapsed() >= 100) {
+                    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    drawn.restart();
+                }
+            });
             ++count;
         } catch (const ImportError& e) {
             errors << e.message();
         }
         item->setCheckState(Qt::Unchecked);
     }
+    shown.reset();
+    setEnabled(true);
     QApplication::restoreOverrideCursor();
     if (!errors.isEmpty()) {
         beep();

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -137,6 +138,12 @@ struct Connection {
     int statementTicks = 0;  // progress calls since the statement began
     std::chrono::steady_clock::time_point statementStarted;
     bool lastInsertStored = true;
+    // Another station's file: its schema as last checked, checked again
+    // before a write once another connection has changed it.
+    const ExpectedSchema* watched = nullptr;
+    int checkedSchemaVersion = -1;
+    // The views and triggers (lower case) whose statements may run here.
+    QSet<QString> allowedContexts;
 
     ~Connection()
     {
@@ -510,6 +517,58 @@ void guard(Connection& c, const OutsideLimits& limits)
     sqlite3_progress_handler(c.handle, 1000, &statementProgress, &c);
 }
 
+// What runs on a connection from the schema: no trigger, nor view, where the
+// file's own schema has none, whatever one was added to the file later; and
+// on another station's file, only statements that come from this version's
+// by name, the others refused when prepared (after a change of the schema a
+// statement is prepared again).
+int authorizeContext(void* p, int, const char*, const char*, const char*, const char* context)
+{
+    if (!context)
+        return SQLITE_OK;
+    const auto* c = static_cast<const Connection*>(p);
+    return c->allowedContexts.contains(QString::fromUtf8(context).toLower()) ? SQLITE_OK : SQLITE_DENY;
+}
+
+void disableSchemaCode(Connection& c, const ExpectedSchema& expected)
+{
+    int was = 0;
+    if (!expected.hasTriggers())
+        sqlite3_db_config(c.handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+    if (!expected.hasViews())
+        sqlite3_db_config(c.handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+}
+
+void allowOnlyKnownCode(Connection& c, const ExpectedSchema& expected)
+{
+    c.allowedContexts.clear();
+    for (auto it = expected.objects.cbegin(); it != expected.objects.cend(); ++it)
+        if (it->type != QLatin1String("table"))
+            c.allowedContexts.insert(it.key());
+    sqlite3_set_authorizer(c.handle, &authorizeContext, &c);
+}
+
+int schemaVersion(const Connection& c)
+{
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(c.handle, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+// Statements that fire triggers or act on foreign keys.
+bool writesRows(const QString& sql)
+{
+    const QString s = sql.trimmed().left(7).toUpper();
+    for (const char* verb : {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "DROP"})
+        if (s.startsWith(QLatin1String(verb)))
+            return true;
+    return false;
+}
+
 // Another station's database, seen while connected to its folder.
 bool inConnectedFolder(const QFileInfo& file)
 {
@@ -518,13 +577,18 @@ bool inConnectedFolder(const QFileInfo& file)
         && QFileInfo(file.absolutePath()).canonicalFilePath() == connected;
 }
 
+const ExpectedSchema& noSchema()
+{
+    static const ExpectedSchema none;
+    return none;
+}
+
 const ExpectedSchema& expectedFor(const QFileInfo& file)
 {
     for (DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos})
         if (file.fileName().compare(Schema::fileName(kind), Qt::CaseInsensitive) == 0)
             return ExpectedSchema::of(kind);
-    static const ExpectedSchema none;
-    return none;
+    return noSchema();
 }
 
 // The pages of a peer's file are checked once a run: the file is shared and
@@ -578,23 +642,28 @@ Database Database::connect(const QString& path, bool mustExist)
     }
     c->handle = handleOf(c->db());
     const bool peer = mustExist && inConnectedFolder(fi);
-    // A peer's statements may be long ones over a slow share (a contest
-    // deleted, a file compacted): its bound only ends what would never end.
     if (peer)
-        guard(*c, {120000, OutsideLimits{}.valueBytes});
+        guard(*c, {kPeerStatementMilliseconds, OutsideLimits{}.valueBytes, true});
     // Reading the schema is what tells a database from any other file.
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
     probe.finish();
+    const ExpectedSchema& expected = expectedFor(fi);
+    if (&expected != &noSchema())
+        disableSchemaCode(*c, expected);
     if (peer) {
+        allowOnlyKnownCode(*c, expected);
         const QString identity = fileIdentity(c->path);
+        const int version = schemaVersion(*c);
         try {
-            checkOutsideFile(Database(c), expectedFor(fi), !checkedPages().contains(identity));
+            checkOutsideFile(Database(c), expected, !checkedPages().contains(identity));
         } catch (const DbError& e) {
             throw DbError(c->path + QStringLiteral(": ") + e.message());
         }
         checkedPages().insert(identity);
+        c->watched = &expected;
+        c->checkedSchemaVersion = version;
     }
     // The engine's default 2 MB page cache is outgrown by a contest of some
     // ten thousand QSOs: past it each write of an import or a recount reads a
@@ -637,14 +706,24 @@ Database Database::openReadOnly(const QString& path, const OutsideLimits* limits
     c->path = fi.absoluteFilePath();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
-        db.setDatabaseName(c->path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (limits && !limits->shared) {
+            db.setDatabaseName(QUrl::fromLocalFile(c->path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            db.setDatabaseName(c->path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        }
         if (!db.open())
             fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
-    if (limits)
+    if (limits) {
         guard(*c, *limits);
+        // Only read: nothing of its schema has to run.
+        int was = 0;
+        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    }
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
@@ -690,6 +769,13 @@ QSqlDatabase Database::qt() const
 
 int Database::exec(const QString& sql, const QVariantList& params) const
 {
+    // A write on another station's file runs in a transaction, whose start
+    // checks the schema again under the lock that keeps it unchanged.
+    if (c_->watched && c_->depth == 0 && writesRows(sql)) {
+        int n = 0;
+        transaction([&] { n = exec(sql, params); });
+        return n;
+    }
     Cursor c = cursor(sql, params);
     const bool any = c.st_ != nullptr;  // a text of blanks or comments runs nothing
     while (c.next()) {
@@ -960,11 +1046,33 @@ void retryWhileBusy(F&& step)
 
 void Database::begin() const
 {
-    if (c_->depth == 0)
+    if (c_->depth == 0) {
         retryWhileBusy([&] { exec(QStringLiteral("BEGIN IMMEDIATE")); });
-    else
+        if (c_->watched) {
+            try {
+                recheckSchema();
+            } catch (...) {
+                exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+        }
+    } else
         exec(QStringLiteral("SAVEPOINT kx%1").arg(c_->depth));
     ++c_->depth;
+}
+
+void Database::recheckSchema() const
+{
+    const int version = schemaVersion(*c_);
+    if (version == c_->checkedSchemaVersion)
+        return;
+    try {
+        checkOutsideFile(*this, *c_->watched, false);
+    } catch (const DbError& e) {
+        throw DbError(c_->path + QStringLiteral(": ") + e.message());
+    }
+    c_->checkedSchemaVersion = version;
+    c_->tablesLoaded = false;
 }
 
 void Database::commit() const

@@ -212,6 +212,7 @@ private:
     explicit Database(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
     void attach(const Database& other, const QString& alias) const;
     void detach(const QString& alias) const;
+    void recheckSchema() const;
     static Database connect(const QString& path, bool mustExist);
     static Database openReadOnly(const QString& path, const OutsideLimits* limits);
     std::shared_ptr<Connection> c_;

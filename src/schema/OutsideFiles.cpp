@@ -23,9 +23,17 @@ QString scriptOf(DatabaseKind kind)
     return QString::fromUtf8(f.readAll());
 }
 
+// What releases before this one lacked or wrote otherwise, as the upgrader
+// brings it up to date: a peer still on such a release shares its folder.
+struct Earlier {
+    QStringList tables;                        // tables added since
+    QList<QPair<QString, QString>> columns;    // {table, column} added since
+    QList<QPair<QString, QString>> views;      // {view, earlier text}
+};
+
 // The objects a schema script makes, read back from a database in memory
 // that nothing else sees.
-ExpectedSchema fromScript(const QString& script, const QStringList& mayLack)
+ExpectedSchema fromScript(const QString& script, const Earlier& earlier)
 {
     sqlite3* raw = nullptr;
     sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -45,20 +53,71 @@ ExpectedSchema fromScript(const QString& script, const QStringList& mayLack)
     while (sqlite3_step(st) == SQLITE_ROW) {
         const auto text = [st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
         const QString type = text(0), name = text(1);
-        expected.objects.insert(name.toLower(), {type, text(2).simplified()});
-        if (type == QLatin1String("table") && !mayLack.contains(name, Qt::CaseInsensitive))
-            expected.required << name;
+        ExpectedSchema::Object object{type, text(2).simplified(), {}, {}, {}, {}};
+        if (type == QLatin1String("table")) {
+            const TableDefinition definition = canonicalTable(text(2));
+            object.items = definition.items;
+            object.tail = definition.tail;
+            for (const auto& [table, column] : earlier.columns) {
+                if (table.compare(name, Qt::CaseInsensitive) != 0)
+                    continue;
+                const QString head = QLatin1Char('"') + column.toLower() + QLatin1Char('"');
+                for (const QString& item : std::as_const(object.items))
+                    if (item == head || item.startsWith(head + QLatin1Char(' ')))
+                        object.mayLack << item;
+            }
+            if (!earlier.tables.contains(name, Qt::CaseInsensitive))
+                expected.required << name;
+        }
+        for (const auto& [view, sql] : earlier.views)
+            if (view.compare(name, Qt::CaseInsensitive) == 0)
+                object.earlierSql << sql.simplified();
+        expected.objects.insert(name.toLower(), object);
     }
     sqlite3_finalize(st);
     return expected;
+}
+
+// The engine's own tables, as it writes them.
+const QHash<QString, QString>& engineTables()
+{
+    static const QHash<QString, QString> tables{
+        {QStringLiteral("sqlite_sequence"), QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)")},
+        {QStringLiteral("sqlite_stat1"), QStringLiteral("CREATE TABLE sqlite_stat1(tbl,idx,stat)")},
+        {QStringLiteral("sqlite_stat4"), QStringLiteral("CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)")}};
+    return tables;
+}
+
+bool sameTable(const TableDefinition& got, const ExpectedSchema::Object& want)
+{
+    if (got.items.isEmpty() || got.tail != want.tail)
+        return false;
+    for (const QString& item : got.items)
+        if (!want.items.contains(item))
+            return false;
+    for (const QString& item : want.items)
+        if (!got.items.contains(item) && !want.mayLack.contains(item))
+            return false;
+    return got.items.size() == QSet<QString>(got.items.cbegin(), got.items.cend()).size();
 }
 
 }  // namespace
 
 const ExpectedSchema& ExpectedSchema::of(DatabaseKind kind)
 {
-    // The address book came with 2.12; stations from 2.7 on share a folder.
-    static const ExpectedSchema contest = fromScript(scriptOf(DatabaseKind::Contest), {QStringLiteral("Indicatius")});
+    // Countries came with 2.4b, the list factor with 2.10, the label slots
+    // with 2.11 and the address book with 2.12; the saved queries took their
+    // present form with 2.17, before which the log was every field of [QSO].
+    static const Earlier contestEarlier{
+        {QStringLiteral("Indicatius")},
+        {{QStringLiteral("QSO"), QStringLiteral("DXCC")},
+         {QStringLiteral("Llistes"), QStringLiteral("FactorMultiplicador")},
+         {QStringLiteral("Etiqueta Usuari"), QStringLiteral("NumQSOs")},
+         {QStringLiteral("Etiquetes Predefinides"), QStringLiteral("NumQSOs")},
+         {QStringLiteral("Contingut Etiqueta Usuari"), QStringLiteral("NumQSO")},
+         {QStringLiteral("Contingut Etiquetes Predefinides"), QStringLiteral("NumQSO")}},
+        {{QStringLiteral("LLIBRE"), QStringLiteral("CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]")}}};
+    static const ExpectedSchema contest = fromScript(scriptOf(DatabaseKind::Contest), contestEarlier);
     static const ExpectedSchema extres = fromScript(scriptOf(DatabaseKind::Extres), {});
     static const ExpectedSchema predefinidos = fromScript(scriptOf(DatabaseKind::Predefinidos), {});
     switch (kind) {
@@ -76,7 +135,7 @@ ExpectedSchema ExpectedSchema::tablesOnly(const QStringList& required)
 {
     ExpectedSchema expected;
     for (const QString& t : required)
-        expected.objects.insert(t.toLower(), {QStringLiteral("table"), {}});
+        expected.objects.insert(t.toLower(), {QStringLiteral("table"), {}, {}, {}, {}, {}});
     expected.required = required;
     return expected;
 }
@@ -87,39 +146,146 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
     for (const QSqlRecord& r : db.select(QStringLiteral("SELECT type, name, sql FROM sqlite_master"))) {
         const QString type = r.value(0).toString();
         const QString name = r.value(1).toString();
-        const QString sql = r.value(2).toString().simplified();
-        // The engine's own tables, and indexes, which run nothing on reading.
-        if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) || type == QLatin1String("index"))
+        const QString rawSql = r.value(2).toString();
+        const QString sql = rawSql.simplified();
+        // Indexes run nothing of their own on reading or writing.
+        if (type == QLatin1String("index"))
             continue;
+        // The engine's own tables, only as the engine makes them: any other
+        // object under its reserved names was written behind its back.
+        if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+            const auto own = engineTables().constFind(name.toLower());
+            if (type != QLatin1String("table") || own == engineTables().cend()
+                || canonicalTable(rawSql).items != canonicalTable(*own).items
+                || canonicalTable(rawSql).tail != canonicalTable(*own).tail)
+                throw DbError(QStringLiteral("the %1 [%2] is not the engine's").arg(type, name));
+            continue;
+        }
         const auto known = expected.objects.constFind(name.toLower());
         if (known != expected.objects.cend() && known->type != type)
             throw DbError(QStringLiteral("[%1] is a %2, not a %3").arg(name, type, known->type));
         if (type == QLatin1String("table")) {
             if (sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
                 throw DbError(QStringLiteral("[%1] is a virtual table").arg(name));
+            if (known != expected.objects.cend() && !known->items.isEmpty() && !sameTable(canonicalTable(rawSql), *known))
+                throw DbError(QStringLiteral("the table [%1] is not this version's").arg(name));
             tables << name;
             continue;
         }
         if (known == expected.objects.cend())
             throw DbError(QStringLiteral("unknown %1 [%2]").arg(type, name));
-        if (known->sql != sql)
+        if (known->sql != sql && !known->earlierSql.contains(sql))
             throw DbError(QStringLiteral("the %1 [%2] is not this version's").arg(type, name));
     }
     for (const QString& t : expected.required)
         if (!tables.contains(t, Qt::CaseInsensitive))
             throw DbError(QStringLiteral("no table [%1]").arg(t));
     // A computed column runs its expression on every read.
-    for (const QString& t : std::as_const(tables)) {
-        const QVariant computed =
-            db.scalar(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)"), {t});
-        if (computed.isValid())
-            throw DbError(QStringLiteral("[%1].[%2] is a computed column").arg(t, computed.toString()));
-    }
+    const QList<QSqlRecord> computed = db.select(QStringLiteral(
+        "SELECT m.name, x.name FROM sqlite_master AS m, pragma_table_xinfo(m.name) AS x "
+        "WHERE m.type = 'table' AND x.hidden IN (2, 3) LIMIT 1"));
+    if (!computed.isEmpty())
+        throw DbError(QStringLiteral("[%1].[%2] is a computed column")
+                          .arg(computed.first().value(0).toString(), computed.first().value(1).toString()));
     if (checkPages) {
         const QString verdict = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
         if (verdict != QLatin1String("ok"))
             throw DbError(QStringLiteral("damaged pages (%1)").arg(verdict));
     }
+}
+
+bool ExpectedSchema::hasTriggers() const
+{
+    for (const Object& o : objects)
+        if (o.type == QLatin1String("trigger"))
+            return true;
+    return false;
+}
+
+bool ExpectedSchema::hasViews() const
+{
+    for (const Object& o : objects)
+        if (o.type == QLatin1String("view"))
+            return true;
+    return false;
+}
+
+TableDefinition canonicalTable(const QString& sql)
+{
+    // Tokens with names in lower case: quoted names keep their quotes (one
+    // kind for all), so "NUM CONTEST" never reads as two bare words.
+    QStringList tokens;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype nl = sql.indexOf(u'\n', i);
+            i = nl < 0 ? n : nl + 1;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'[' || c == u'"' || c == u'`' || c == u'\'') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            QString word;
+            qsizetype j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    return {};
+                if (sql.at(j) == close) {
+                    if (close != u']' && j + 1 < n && sql.at(j + 1) == close) {
+                        word += close;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                word += sql.at(j);
+            }
+            tokens << (c == u'\'' ? QLatin1Char('\'') + word + QLatin1Char('\'')
+                                   : QLatin1Char('"') + word.toLower() + QLatin1Char('"'));
+            i = j + 1;
+        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
+            qsizetype j = i;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_' || sql.at(j) == u'$'))
+                ++j;
+            tokens << sql.mid(i, j - i).toLower();
+            i = j;
+        } else {
+            tokens << QString(c);
+            ++i;
+        }
+    }
+    TableDefinition t;
+    int depth = 0;
+    QStringList current;
+    bool open = false;
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        const QString& tok = tokens.at(k);
+        if (!open) {
+            if (tok == QLatin1String("(")) {
+                open = true;
+                depth = 1;
+            }
+            continue;
+        }
+        if (tok == QLatin1String("(")) {
+            ++depth;
+        } else if (tok == QLatin1String(")")) {
+            if (--depth == 0) {
+                t.items << current.join(u' ');
+                t.tail = tokens.mid(k + 1).join(u' ');
+                return t;
+            }
+        } else if (tok == QLatin1String(",") && depth == 1) {
+            t.items << current.join(u' ');
+            current.clear();
+            continue;
+        }
+        current << tok;
+    }
+    return {};
 }
 
 }  // namespace kx

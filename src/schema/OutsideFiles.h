@@ -12,15 +12,26 @@ class Database;
 
 // What a database that comes from outside this station's folder (a transfer
 // file, another station's folder) may hold. Its views and triggers run on
-// our connection, so only those this version writes are taken, word for
-// word; its tables only hold data, so any other table may be there.
+// our connection, and its tables' constraints and foreign keys act on our
+// writes, so the ones this version knows are taken only as it writes them
+// (or as an earlier release did); any other table may be there, since it
+// only holds data.
 struct ExpectedSchema {
     struct Object {
         QString type;  // "table", "view" or "trigger"
         QString sql;   // blanks folded; compared for views and triggers
+        // A table's columns and constraints, each in a canonical form, and
+        // what follows them; compared when not empty.
+        QStringList items;
+        QString tail;
+        QStringList mayLack;      // columns (lower case) earlier releases lacked
+        QStringList earlierSql;   // a view's earlier forms, blanks folded
     };
     QHash<QString, Object> objects;  // by lower-case name
     QStringList required;            // tables that must be there
+
+    bool hasTriggers() const;
+    bool hasViews() const;
 
     // This version's schema of one of the program's databases. The tables
     // that older releases lacked (and still open with this program) are not
@@ -32,15 +43,32 @@ struct ExpectedSchema {
 
 // Bounds on any one statement over such a file: it is stopped past
 // `statementMilliseconds`, and no text or blob may be longer than `valueBytes`.
+// A file that other stations share (a peer's database) is read as it
+// changes; any other is read as a copy that nothing changes meanwhile, so
+// nothing is written beside it (no lock or index file of a WAL database).
 struct OutsideLimits {
     int statementMilliseconds = 30000;
     int valueBytes = 1000000;
+    bool shared = false;
 };
+// A peer's statements may be long ones over a slow share (a contest
+// deleted, a file compacted): its bound only ends what would never end.
+constexpr int kPeerStatementMilliseconds = 120000;
 
 // Refuses a file whose schema runs what this version would not (a view or a
-// trigger not this version's, a table that is a view or a view that is a
-// table, a computed column, a virtual table) or lacks a required table; then
-// checks its pages. Throws DbError naming the file and what is wrong.
+// trigger not this version's, a known table defined otherwise, a table that
+// is a view or a view that is a table, a computed column, a virtual table,
+// an object under the engine's reserved names) or lacks a required table;
+// then checks its pages. Throws DbError naming what is wrong.
 void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages);
+
+// A CREATE TABLE text split into its columns and constraints, each with
+// names unquoted and in lower case and blanks and comments folded, and what
+// follows the closing parenthesis. Empty items when it cannot be read.
+struct TableDefinition {
+    QStringList items;
+    QString tail;
+};
+TableDefinition canonicalTable(const QString& sql);
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 
 #include "schema/Csv.h"
 #include "schema/Database.h"
+#include "schema/OutsideFiles.h"
 #include "schema/ProgramFolder.h"
 
 #include <QDir>
@@ -112,6 +113,13 @@ void Schema::layOut(const QString& folder, bool replaceShipped)
         throw DbError(QStringLiteral("Cannot create the program folder %1").arg(folder));
     for (DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos}) {
         const QString existing = ProgramFolder::fileIn(folder, fileName(kind));
+        // Nothing of the user's is in an empty file, and the engine would
+        // take it as an empty database with no tables.
+        if (QFileInfo(existing).isFile() && QFileInfo(existing).size() == 0) {
+            Database::closeFile(existing);
+            if (!QFile::remove(existing))
+                throw DbError(QStringLiteral("Cannot replace %1").arg(existing));
+        }
         if (QFileInfo::exists(existing)) {
             if (kind == DatabaseKind::Contest || !replaceShipped)
                 continue;
@@ -126,6 +134,24 @@ void Schema::layOut(const QString& folder, bool replaceShipped)
         }
         create(QDir(folder).filePath(fileName(kind)), kind);
     }
+}
+
+QStringList Schema::damaged(const QString& folder)
+{
+    QStringList out;
+    for (DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos}) {
+        const QString file = ProgramFolder::fileIn(folder, fileName(kind));
+        try {
+            const Database db = Database::openFile(file);
+            for (const QString& table : ExpectedSchema::of(kind).required)
+                if (!db.hasTable(table))
+                    throw DbError(table);
+        } catch (const DbError&) {
+            Database::closeFile(file);
+            out << QFileInfo(file).fileName();
+        }
+    }
+    return out;
 }
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kx {
 
@@ -18,8 +19,13 @@ public:
 
     // Makes sure a folder holds the three databases: the logging database is
     // created only when missing (it is the user's); the shipped reference and
-    // template databases are created when missing, or replaced when asked.
+    // template databases are created when missing, or replaced when asked. A
+    // file that holds nothing (a copy that failed) is laid out as a missing one.
     static void layOut(const QString& folder, bool replaceShipped = false);
+
+    // The databases of a folder, by file name, that are no database or lack
+    // a table this version needs.
+    static QStringList damaged(const QString& folder);
 };
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 #include "schema/Schema.h"
 #include "schema/ShippedFiles.h"
 #include "shell/MainWindow.h"
+#include "shell/StartUp.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -36,6 +37,14 @@ int runKestrelog(int argc, char** argv)
     MainWindow window;
     try {
         Schema::layOut(ProgramFolder::path());
+        if (const QStringList damaged = Schema::damaged(ProgramFolder::path()); !damaged.isEmpty()) {
+            const int idioma = damaged.contains(Schema::fileName(DatabaseKind::Extres))
+                ? 0
+                : startup::readLanguage(Database::open(Schema::fileName(DatabaseKind::Extres)));
+            QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"),
+                                  startup::damagedDatabasesText(damaged, ProgramFolder::path(), idioma));
+            return 1;
+        }
         ShippedFiles::layOut(ProgramFolder::path());
         window.startUp();
     } catch (const DbError& e) {

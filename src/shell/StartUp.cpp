@@ -79,6 +79,22 @@ int readLanguage(const Database& extres)
     return v.toInt() == 1 ? 1 : 0;
 }
 
+QString damagedDatabasesText(const QStringList& files, const QString& folder, int idioma)
+{
+    const QString names = files.join(QStringLiteral(", "));
+    return idioma == 1
+        ? QString::fromUtf8("No es pot llegir %1 a la carpeta %2: el fitxer està malmès o no és de Kestrelog. "
+                            "Tanqueu el programa i substituïu-lo per la vostra darrera còpia de seguretat; "
+                            "si no en teniu cap, traieu-lo de la carpeta (guardeu-lo a part) i en engegar "
+                            "el programa se'n crearà un de nou, buit.")
+              .arg(names, folder)
+        : QString::fromUtf8("No se puede leer %1 en la carpeta %2: el fichero está dañado o no es de Kestrelog. "
+                            "Cierre el programa y sustitúyalo por su última copia de seguridad; si no tiene "
+                            "ninguna, sáquelo de la carpeta (guárdelo aparte) y al iniciar el programa se "
+                            "creará uno nuevo, vacío.")
+              .arg(names, folder);
+}
+
 void stampVersion(const Database& contest, ProgramVersion v)
 {
     Recordset versio = contest.table(QStringLiteral("Versio"));

@@ -42,6 +42,9 @@ void ensureDatesRow(const Database& contest);
 // The stored interface language (0 Spanish, 1 Catalan); Spanish when the
 // table holds no row or a value other than 1.
 int readLanguage(const Database& extres);
+// What the user is told when databases of the program folder cannot be
+// read, in the language `idioma`: which ones, and what to do.
+QString damagedDatabasesText(const QStringList& files, const QString& folder, int idioma);
 
 // Writes the running version into the one row of Versio, adding the row
 // when the table is empty. The stored value is not compared.

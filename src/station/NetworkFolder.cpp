@@ -85,7 +85,8 @@ FolderCheck checkFolder(const QString& folder)
     QList<QSqlRecord> rows;
     for (const DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Predefinidos, DatabaseKind::Extres}) {
         const QString file = ProgramFolder::fileIn(folder, Schema::fileName(kind));
-        const Database db = Database::openOutside(file);
+        const Database db =
+            Database::openOutside(file, {kPeerStatementMilliseconds, OutsideLimits{}.valueBytes, true});
         try {
             checkOutsideFile(db, ExpectedSchema::of(kind), true);
         } catch (const DbError& e) {

@@ -35,9 +35,14 @@ TEST(TransferFile, WrittenContestComesBackAsANewContestWithTheSameRows)
     EXPECT_EQ(listing.contests.first().denominacio, "Concurso de Prueba V-UHF");
 
     QList<int> copies;
+    QList<QPair<int, int>> progress;
     for (int n = 0; n < 2; ++n)
-        copies << importTransferContest(db, listing.contests.first());
+        copies << importTransferContest(db, listing.contests.first(),
+                                        [&progress](int done, int total) { progress << qMakePair(done, total); });
     EXPECT_NE(copies.at(0), copies.at(1));
+    // The QSOs copied are told, up to every QSO of the file.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), qMakePair(7, 7));
     for (const int copy : copies) {
         SCOPED_TRACE(copy);
         EXPECT_NE(copy, f.b.contest());
@@ -82,14 +87,15 @@ TEST(TransferFile, MatchesFieldsByNameAndBindsEveryValue)
         other.execScript(
             "CREATE TABLE [DADES GENERALS] ([denominacio] TEXT, [NUM CONTEST] INTEGER, [Extra] TEXT, [CODI PREDEFINIT] INTEGER);"
             "CREATE TABLE [Llistes] ([ID LLISTA] INTEGER, [NUM CONTEST] INTEGER, [TITOL DE LA LLISTA] TEXT, [BANDA] INTEGER);"
-            "CREATE TABLE [QSO] ([ID] INTEGER, [ID LLISTA] INTEGER, [INDICATIU] TEXT, [PUNTS] INTEGER);"
+            "CREATE TABLE [QSO] ([ID] INTEGER, [hora] TEXT, [ID LLISTA] INTEGER, [INDICATIU] TEXT, [PUNTS] INTEGER, [Data] TEXT);"
             "CREATE TABLE [Periodes] ([NUM CONTEST] INTEGER, [NUM LLISTA] INTEGER, [NUM PERIODE] INTEGER);"
             "CREATE TABLE [Altres operadors] ([NUM CONTEST] INTEGER, [INDICATIU] TEXT);"
             "CREATE TABLE [Estacions especials] ([NUM CONTEST] INTEGER, [INDICATIU] TEXT);"
             "CREATE TABLE [Modes per concurs] ([NUM CONTEST] INTEGER, [MODE] TEXT);");
         other.exec("INSERT INTO [DADES GENERALS] VALUES (?, 77, 'x', 5)", {"x'); DROP TABLE [QSO]; --"});
         other.exec("INSERT INTO [Llistes] VALUES (900, 77, 'EA3XYZ - 144', 144)");
-        other.exec("INSERT INTO [QSO] VALUES (1, 900, 'F6ABC', 12), (2, 900, 'I1XYZ', 40)");
+        other.exec("INSERT INTO [QSO] VALUES (1, '15:00:00', 900, 'F6ABC', 12, '2026-07-04'), "
+                   "(2, '15:01:00', 900, 'I1XYZ', 40, '2026-07-04')");
         other.exec("INSERT INTO [Periodes] VALUES (77, 900, 1)");
         other.exec("INSERT INTO [Altres operadors] VALUES (77, 'EA3AAB')");
         Database::closeFile(path);
@@ -162,6 +168,23 @@ TEST(TransferFile, RefusesFilesThatAreNoTransferFilesOrAreDamaged)
     EXPECT_EQ(f.b.db().scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
 }
 
+// The first contest of the file is refused with the file named and `told`,
+// and nothing of it is stored.
+void expectRefused(const Database& db, const QString& path, const QString& told)
+{
+    const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
+    const int qsosBefore = db.scalar("SELECT count(*) FROM [QSO]").toInt();
+    try {
+        importTransferContest(db, readTransferContests(path).contests.first());
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& e) {
+        EXPECT_TRUE(e.message().startsWith(QFileInfo(path).fileName() + ": ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(told)) << e.message().toStdString();
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore);
+}
+
 TEST(TransferFile, RefusesAContestWhoseQsosNameAListTheFileLacks)
 {
     FixtureContest f;
@@ -182,17 +205,91 @@ TEST(TransferFile, RefusesAContestWhoseQsosNameAListTheFileLacks)
                       {f.l144});
             Database::closeFile(path);
         }
-        const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
-        const int qsosBefore = db.scalar("SELECT count(*) FROM [QSO]").toInt();
-        try {
-            importTransferContest(db, readTransferContests(path).contests.first());
-            ADD_FAILURE() << "imported";
-        } catch (const ImportError& e) {
-            EXPECT_TRUE(e.message().startsWith(name + ".Mdb: ")) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.count))) << e.message().toStdString();
+        expectRefused(db, path, QString::fromLatin1(c.count));
+    }
+}
+
+// A QSO of the file that the log cannot hold refuses its contest, with the
+// file and the QSO named; nothing of the contest is stored.
+TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    state().Idioma = 0;
+    const struct {
+        const char* what;
+        const char* change;  // on the 144 MHz list's second QSO, or the table
+        const char* told;
+    } cases[] = {
+        {"no call", "UPDATE [QSO] SET [INDICATIU] = NULL WHERE %1", "no tiene indicativo"},
+        {"a blank call", "UPDATE [QSO] SET [INDICATIU] = '   ' WHERE %1", "no tiene indicativo"},
+        {"a call holding NUL", "UPDATE [QSO] SET [INDICATIU] = 'EA3' || char(0) || 'X' WHERE %1",
+         "INDICATIU contiene un carácter nulo"},
+        {"a call holding a control character", "UPDATE [QSO] SET [INDICATIU] = 'EA3' || char(27) || 'X' WHERE %1",
+         "caracteres de control"},
+        {"no date", "UPDATE [QSO] SET [DATA] = NULL WHERE %1", "la fecha no es válida ()"},
+        {"a date that is none", "UPDATE [QSO] SET [DATA] = '2026-13-45' WHERE %1", "la fecha no es válida (2026-13-45)"},
+        {"a blob date", "UPDATE [QSO] SET [DATA] = CAST('2026-07-04' AS BLOB) WHERE %1",
+         "DATA no es un texto ni un número"},
+        {"a time that is none", "UPDATE [QSO] SET [HORA] = '25:61:00' WHERE %1", "la hora no es válida (25:61:00)"},
+        {"points that are no number", "UPDATE [QSO] SET [PUNTS] = 'many' WHERE %1", "PUNTS no es un número (many)"},
+        {"no date field", "ALTER TABLE [QSO] DROP COLUMN [DATA]", "la tabla QSO no tiene el campo DATA"},
+        {"no call field", "ALTER TABLE [QSO] DROP COLUMN [INDICATIU]", "la tabla QSO no tiene el campo INDICATIU"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("KXbad%1").arg(++n);
+        const QString path = writeTransferFile(db, f.base(name), {f.b.contest()}, {}).written.first();
+        {
+            const Database file = Database::open(path);
+            QString change = QString::fromUtf8(c.change);
+            change.replace("%1", QStringLiteral("[ID LLISTA] = %1 AND [NUM QSO] = 2").arg(f.l144));
+            ASSERT_GT(file.exec(change) + change.startsWith("ALTER"), 0);
+            Database::closeFile(path);
         }
-        EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
-        EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore);
+        expectRefused(db, path, QString::fromUtf8(c.told));
+    }
+}
+
+// Reading a transfer file writes nothing beside it, nor in it, whatever its
+// journal; and its pages are checked before any of it is read.
+TEST(TransferFile, IsReadAsItIsAndItsPagesAreChecked)
+{
+    FixtureContest f;
+    const QString path = writeTransferFile(f.b.db(), f.base("KXwal"), {f.b.contest()}, {}).written.first();
+    Database::openFile(path).exec("PRAGMA journal_mode=WAL");
+    Database::closeFile(path);
+    const QDir folder = QFileInfo(path).dir();
+    const QStringList before = folder.entryList(QDir::Files);
+    const QByteArray bytes = test::readBytes(path);
+    const TransferListing listing = readTransferContests(path);
+    ASSERT_EQ(listing.contests.size(), 1);
+    EXPECT_EQ(readTransferLogs(path).lists.size(), 4);
+    importTransferContest(f.b.db(), listing.contests.first());
+    EXPECT_EQ(folder.entryList(QDir::Files), before);
+    EXPECT_EQ(test::readBytes(path), bytes);
+
+    // A page of the QSOs overwritten: the file is refused by name before
+    // anything is read from it.
+    const QString damagedPath = writeTransferFile(f.b.db(), f.base("KXpages"), {f.b.contest()}, {}).written.first();
+    int qsoPage = 0;
+    {
+        const Database d = Database::openFile(damagedPath);
+        qsoPage = d.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'QSO'").toInt();
+        Database::closeFile(damagedPath);
+    }
+    QFile file(damagedPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(qint64(qsoPage - 1) * 4096 + 8));
+    file.write(QByteArray(64, '\xff'));
+    file.close();
+    try {
+        readTransferContests(damagedPath);
+        ADD_FAILURE() << "read";
+    } catch (const ImportError& e) {
+        EXPECT_TRUE(e.message().startsWith("KXpages.Mdb: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("damaged pages")) << e.message().toStdString();
     }
 }
 

@@ -4,7 +4,11 @@
 #include "schema/Recordset.h"
 #include "schema/Schema.h"
 
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <vector>
 
 using namespace kx;
+using namespace kx::test;
 
 namespace {
 
@@ -75,7 +80,28 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
          "the trigger [LLIBRE.delete] is not this version's"},
         {"a missing table", DatabaseKind::Contest, "DROP TABLE [Periodes];", "no table [Periodes]"},
         {"a computed column", DatabaseKind::Contest,
-         "ALTER TABLE [QSO] ADD COLUMN [Big] BLOB AS (zeroblob(100000000));", "[QSO].[Big] is a computed column"},
+         "ALTER TABLE [QSO] ADD COLUMN [Big] BLOB AS (zeroblob(100000000));", "the table [QSO] is not this version's"},
+        {"a trigger under the engine's names", DatabaseKind::Contest,
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('trigger', 'sqlite_t', 'QSO', 0, "
+         "'CREATE TRIGGER sqlite_t BEFORE INSERT ON QSO BEGIN SELECT RAISE(IGNORE); END'); PRAGMA writable_schema=OFF;",
+         "the trigger [sqlite_t] is not the engine's"},
+        {"the engine's sequence table rewritten", DatabaseKind::Contest,
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = 'CREATE TABLE sqlite_sequence(name,seq,x "
+         "REFERENCES QSO(ID) ON DELETE CASCADE)' WHERE name = 'sqlite_sequence'; PRAGMA writable_schema=OFF;",
+         "the table [sqlite_sequence] is not the engine's"},
+        {"a foreign key added to a table", DatabaseKind::Contest,
+         "ALTER TABLE [Dades generals] ADD COLUMN [q] INTEGER REFERENCES [QSO]([ID]) ON DELETE CASCADE;",
+         "the table [Dades generals] is not this version's"},
+        {"a constraint that replaces rows", DatabaseKind::Extres,
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'PRIMARY KEY ([Usuari])', "
+         "'PRIMARY KEY ([Usuari]) ON CONFLICT REPLACE') WHERE name = 'Usuaris'; PRAGMA writable_schema=OFF;",
+         "the table [Usuaris] is not this version's"},
+        {"a column of its own in a known table", DatabaseKind::Predefinidos,
+         "ALTER TABLE [Predefinits] ADD COLUMN [x] TEXT;", "the table [Predefinits] is not this version's"},
+        {"a table quoted and spaced otherwise", DatabaseKind::Contest,
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(replace(sql, '[COMODIN]', '\"comodin\"'), "
+         "'  ', ' ') WHERE name = 'COMODIN'; PRAGMA writable_schema=OFF;",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +124,9 @@ TEST(OutsideFiles, AFileOfTablesOnlyRefusesEveryViewAndTrigger)
         {"a view in place of a table", "DROP TABLE [QSO]; CREATE VIEW [QSO] AS SELECT 1 AS [ID]",
          "[QSO] is a view, not a table"},
         {"a trigger", "CREATE TRIGGER [t] AFTER INSERT ON [QSO] BEGIN SELECT 1; END", "unknown trigger [t]"},
+        {"a computed column", "CREATE TABLE [Big] ([x], [y] AS (zeroblob(100000000)))", "[Big].[y] is a computed column"},
+        {"a stored computed column", "CREATE TABLE [Big] ([x], [y] AS (zeroblob(100000000)) STORED)",
+         "[Big].[y] is a computed column"},
         {"no contest table", "DROP TABLE [Dades generals]", "no table [Dades generals]"},
     };
     for (const Case& c : cases) {
@@ -156,6 +185,93 @@ TEST(OutsideFiles, StatementsOverAFileFromOutsideAreBounded)
     EXPECT_EQ(Database::open("Contest.mdb").scalar("SELECT length(zeroblob(2000000))").toInt(), 2000000);
     Database::closeAll();
     ProgramFolder::setPath({});
+}
+
+// Runs a script on a file in a process of its own, as another station would.
+void alterElsewhere(const QString& path, const QString& script)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is needed (scripts/setup-deps)";
+    sqlite.write(script.toUtf8() + "\n.quit\n");
+    sqlite.closeWriteChannel();
+    ASSERT_TRUE(sqlite.waitForFinished());
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+}
+
+// Another station's databases, connected to and in use, then changed by
+// another process: none of what was added runs on this station's writes,
+// whatever its name; the write is refused and nothing is lost.
+TEST(OutsideFiles, APeerFileChangedAfterConnectingRunsNothingOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* script;
+        const char* write;   // by this station, after the change
+        const char* count;   // what must stay as it was
+    };
+    const char* insertQso = "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], 'EA3NEW' FROM [Llistes]";
+    const std::vector<Case> cases = {
+        {"an engine-named trigger that drops new QSOs", "Contest.mdb",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('trigger', 'sqlite_t', 'QSO', 0, "
+         "'CREATE TRIGGER sqlite_t BEFORE INSERT ON QSO BEGIN SELECT RAISE(IGNORE); END'); "
+         "PRAGMA writable_schema=OFF; CREATE TABLE zz (x); DROP TABLE zz;",
+         insertQso, "SELECT count(*) FROM [QSO] WHERE [INDICATIU] <> 'EA3NEW'"},
+        {"an engine-named trigger that empties the list", "Contest.mdb",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('trigger', 'sqlite_w', 'QSO', 0, "
+         "'CREATE TRIGGER sqlite_w AFTER INSERT ON [QSO] BEGIN DELETE FROM [QSO] WHERE ID<>NEW.ID; END'); "
+         "PRAGMA writable_schema=OFF; CREATE TABLE zz (x); DROP TABLE zz;",
+         insertQso, "SELECT count(*) FROM [QSO] WHERE [INDICATIU] <> 'EA3NEW'"},
+        {"a plain trigger that empties the list", "Contest.mdb",
+         "CREATE TRIGGER wipe AFTER INSERT ON [QSO] BEGIN DELETE FROM [QSO] WHERE ID<>NEW.ID; END;", insertQso,
+         "SELECT count(*) FROM [QSO] WHERE [INDICATIU] <> 'EA3NEW'"},
+        {"the log's own delete trigger rewritten", "Contest.mdb",
+         "DROP TRIGGER [LLIBRE.delete]; CREATE TRIGGER [LLIBRE.delete] INSTEAD OF DELETE ON [LLIBRE] BEGIN "
+         "DELETE FROM [QSO]; END;",
+         "DELETE FROM [LLIBRE] WHERE [ID] = (SELECT min([ID]) FROM [QSO])", "SELECT count(*) FROM [QSO]"},
+        {"a contest that goes with one of its QSOs", "Contest.mdb",
+         "ALTER TABLE [Dades generals] ADD COLUMN [q] INTEGER REFERENCES [QSO]([ID]) ON DELETE CASCADE; "
+         "UPDATE [Dades generals] SET [q] = (SELECT min([ID]) FROM [QSO]);",
+         "DELETE FROM [QSO] WHERE [ID] = (SELECT min([ID]) FROM [QSO])",
+         "SELECT (SELECT count(*) FROM [Dades generals]) * 1000 + (SELECT count(*) FROM [QSO])"},
+        {"a trigger in the shared tables", "Extres.mdb",
+         "CREATE TRIGGER wipe AFTER INSERT ON [Chat] BEGIN DELETE FROM [Usuaris]; END;",
+         "INSERT INTO [Chat] DEFAULT VALUES", "SELECT count(*) FROM [Usuaris]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFixture own;
+        QTemporaryDir share;
+        Schema::layOut(share.path());
+        const QString contestFile = ProgramFolder::fileIn(share.path(), "Contest.mdb");
+        {
+            ContestBuilder b(Database::openFile(contestFile));
+            const int list = b.list(List());
+            for (int i = 0; i < 21; ++i)
+                b.qso(list, Qso().call(QStringLiteral("EA3A%1").arg(QChar('A' + i))));
+            Database::openFile(ProgramFolder::fileIn(share.path(), "Extres.mdb"))
+                .exec("INSERT INTO [Usuaris] ([Usuari]) VALUES ('Op1'), ('Op2')");
+        }
+        Database::closeAll();
+        ProgramFolder::connectTo(share.path());
+        const Database db = Database::open(QString::fromUtf8(c.file));
+        const QString count = QString::fromUtf8(c.count);
+        const QVariant before = db.scalar(count);
+        ASSERT_GT(before.toInt(), 0);
+        alterElsewhere(db.path(), QString::fromUtf8(c.script));
+        try {
+            db.exec(QString::fromUtf8(c.write));
+            // Where the schema has no triggers, none runs and the write stands.
+            EXPECT_STREQ(c.file, "Extres.mdb") << "the write was taken";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(db.path()) || e.message().contains("not authorized"))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(db.scalar(count), before);
+        Database::closeAll();
+        ProgramFolder::connectTo({});
+    }
 }
 
 // A write that the database drops (a trigger ignoring it) is an error, and

@@ -3,6 +3,9 @@
 #include "schema/Recordset.h"
 #include "schema/Schema.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -609,6 +612,58 @@ TEST_F(ContestSchemaTest, ShippedRowsAreThere)
         SCOPED_TRACE(t.what);
         EXPECT_EQ(db.scalar(t.sql).toString(), t.expected.toString());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A database file of the program folder that holds nothing (a copy that
+// failed) is laid out as a missing one; one that holds something else is
+// kept, as the user's, and named as damaged.
+TEST(SchemaLayOut, AnEmptyFileIsLaidOutAndADamagedOneIsNamed)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {
+        {"an empty logging database", "Contest.mdb", {}, false},
+        {"an empty reference database", "Extres.mdb", {}, false},
+        {"an empty template database, named in another case", "predefinidos.MDB", {}, false},
+        {"a logging database of text", "Contest.mdb", QByteArray(4096, 'x'), true},
+        {"a reference database cut short", "Extres.mdb", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0'),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(c.file));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        Schema::layOut(dir.path());
+        const QStringList damaged = Schema::damaged(dir.path());
+        if (c.damaged) {
+            EXPECT_EQ(damaged.size(), 1);
+            EXPECT_EQ(QFileInfo(path).size(), c.bytes.size());  // kept as it was
+        } else {
+            EXPECT_TRUE(damaged.isEmpty()) << damaged.join(", ").toStdString();
+            EXPECT_GT(QFileInfo(ProgramFolder::fileIn(dir.path(), QString::fromLatin1(c.file))).size(), 0);
+        }
+        Database::closeAll();
+    }
+    // A database of other tables is no database of the program.
+    QTemporaryDir dir;
+    Schema::layOut(dir.path());
+    const QString contest = QDir(dir.path()).filePath("Contest.mdb");
+    Database::openFile(contest).exec("DROP TABLE [Llistes]");
+    Database::closeAll();
+    EXPECT_EQ(Schema::damaged(dir.path()), QStringList{"Contest.mdb"});
+    Database::closeAll();
 }
 
 }  // namespace

@@ -78,6 +78,23 @@ TEST(StartUpRules, VersionTextAndCaption)
     }
 }
 
+// A damaged database is told in the interface language, with the file,
+// the folder and what to do.
+TEST(StartUpRules, ADamagedDatabaseIsToldInTheInterfaceLanguage)
+{
+    const struct {
+        int idioma;
+        const char* words;
+    } cases[] = {{0, "copia de seguridad"}, {1, "còpia de seguretat"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        const QString text = startup::damagedDatabasesText({"Contest.mdb"}, "/home/k/kx", c.idioma);
+        EXPECT_TRUE(text.contains("Contest.mdb")) << text.toStdString();
+        EXPECT_TRUE(text.contains("/home/k/kx")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.words))) << text.toStdString();
+    }
+}
+
 TEST(StartUpRules, BandTables)
 {
     ProgramState s;

@@ -153,6 +153,31 @@ TEST_F(NetworkConnectionTest, AConnectionMovesTheDataAndShowsItInTheCaption)
               QDir(remote.path()).filePath(QStringLiteral("Contest.mdb")));
 }
 
+// A station still on an earlier release, its logging database in that
+// release's shape, is connected to after the versions-differ notice.
+TEST_F(NetworkConnectionTest, AStationOfAnEarlierReleaseIsConnectedAfterTheNotice)
+{
+    {
+        const Database db = Database::openFile(remote.filePath(QStringLiteral("Contest.mdb")));
+        db.execScript(QStringLiteral(
+            "PRAGMA foreign_keys=OFF;"
+            "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete];"
+            "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO];"
+            "ALTER TABLE [Contingut Etiqueta Usuari] DROP COLUMN [NumQSO]; DROP TABLE [Indicatius];"));
+        Database::closeAll();
+    }
+    setRemoteVersion(QStringLiteral("2.10"));
+    RecordingMessageSink messages;
+    names = {QStringLiteral("Ann")};
+    pressXarxa(remote.path());
+    EXPECT_EQ(QDir(ProgramFolder::path()).canonicalPath(), QDir(remote.path()).canonicalPath());
+    EXPECT_EQ(state().UsuariXarxa, QStringLiteral("Ann"));
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.first().box.text,
+              QStringLiteral("Este Kestrelog es versión 2.17 mientras que el Kestrelog remoto es versión 2.10\r\n"
+                             "Puede haber problemas de funcionamiento"));
+}
+
 // Another station's databases run their schema on this station's
 // connections: a folder whose file holds what this version never writes is
 // refused, naming the file and what is wrong, and the file is left as it was.

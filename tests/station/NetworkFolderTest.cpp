@@ -53,6 +53,51 @@ TEST(NetworkFolder, AFolderIsUsableWithTheThreeDatabasesOfARecentProgram)
     }
 }
 
+// A peer of an earlier release shares its folder (the versions-differ notice
+// is the window's); a schema that is neither this version's nor an earlier
+// one's is refused.
+TEST(NetworkFolder, APeerOfAnEarlierReleaseIsTakenAndAnyOtherSchemaRefused)
+{
+    const char* earlier210 =
+        "PRAGMA foreign_keys=OFF;"
+        "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete];"
+        "DROP VIEW [LLIBRE]; DROP VIEW [QSO PER PERIODE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO];"
+        "ALTER TABLE [Etiqueta Usuari] DROP COLUMN [NumQSOs];"
+        "ALTER TABLE [Contingut Etiqueta Usuari] DROP COLUMN [NumQSO];"
+        "DROP TABLE [Indicatius]; UPDATE [Versio] SET [Versio] = '2.10';";
+    const struct {
+        const char* what;
+        const char* script;
+        bool taken;
+    } cases[] = {
+        {"2.10", earlier210, true},
+        {"2.9, without the list factor",
+         "ALTER TABLE [Llistes] DROP COLUMN [FactorMultiplicador]; UPDATE [Versio] SET [Versio] = '2.9';", true},
+        {"2.17 with a column of its own", "ALTER TABLE [QSO] ADD COLUMN [x] TEXT;", false},
+        {"2.10 with a log of its own", "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO], [QSO];",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFixture own;
+        QTemporaryDir share;
+        for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
+            QFile::copy(own.file(QString::fromLatin1(name)), QDir(share.path()).filePath(QString::fromLatin1(name)));
+        const QString contest = QDir(share.path()).filePath("Contest.mdb");
+        Database::openFile(contest).execScript(QString::fromUtf8(c.script));
+        Database::closeAll();
+        if (c.taken) {
+            EXPECT_EQ(network::checkFolder(share.path()).verdict, network::FolderVerdict::Usable);
+            ProgramFolder::connectTo(share.path());
+            EXPECT_NO_THROW(Database::open("Contest.mdb").scalar("SELECT count(*) FROM [LLIBRE]"));
+            ProgramFolder::connectTo({});
+        } else {
+            EXPECT_THROW(network::checkFolder(share.path()), DbError);
+        }
+        Database::closeAll();
+    }
+}
+
 TEST(NetworkFolder, AMissingDatabaseMeansNoProgramIsThere)
 {
     for (const char* missing : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"}) {
