@@ -159,6 +159,10 @@ MapWindow::MapWindow(QWidget* parent) : QWidget(parent)
             m->logToolBar()->hide();
             m->mapToolBar()->show();
             tabReachesToolBar(m->mapToolBar());
+            // Tab leads on to the toolbar's keys: Esc there still closes the map.
+            toolbarEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), m->mapToolBar());
+            toolbarEscape_->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(toolbarEscape_, &QShortcut::activated, this, [this] { MainWindow::closeChild(this); });
             for (QAction* a : m->mapToolBar()->actions()) {
                 const QString key = a->objectName();
                 if (!key.isEmpty())
@@ -185,6 +189,7 @@ MapWindow::~MapWindow()
 {
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
+    delete toolbarEscape_;
 }
 
 void MapWindow::build()
@@ -509,6 +514,7 @@ void MapWindow::closeEvent(QCloseEvent* event)
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
     toolbarLinks_.clear();
+    delete toolbarEscape_;
     QWidget::closeEvent(event);
 }
 

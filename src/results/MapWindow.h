@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
 class QLabel;
 class QRubberBand;
 class QScrollBar;
+class QShortcut;
 
 namespace kx {
 
@@ -79,6 +81,7 @@ private:
     QScrollBar* hScroll1_ = nullptr;
     QScrollBar* vScroll1_ = nullptr;
     QList<QMetaObject::Connection> toolbarLinks_;
+    QPointer<QShortcut> toolbarEscape_;
 };
 
 void registerMapWindow();
