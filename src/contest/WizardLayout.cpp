@@ -322,6 +322,8 @@ QWidget* WizardWindow::buildListsTab()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows' own boxes and buttons take Tab, and it follows them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     listRows_ = new QWidget;
     auto* rows = new QGridLayout(listRows_);
     rows->setVerticalSpacing(2);

@@ -440,6 +440,15 @@ void ctrlTabTurnsPages(QTabWidget* tabs)
     GridTabs::instance().add(tabs);
 }
 
+void outlinedWhileFocused(QAbstractScrollArea* view)
+{
+    // The palette's own highlight, in the room of a border that is otherwise
+    // there and unseen, so that nothing moves when the focus comes.
+    view->setStyleSheet(QStringLiteral("%1 { border: 1px solid transparent; } %1:focus { border: 1px solid "
+                                       "palette(highlight); }")
+                            .arg(QString::fromLatin1(view->metaObject()->className())));
+}
+
 void tabReachesToolBar(QToolBar* bar)
 {
     // A toolbar of the frame has no window of ours around it to take Enter.

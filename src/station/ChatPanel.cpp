@@ -6,6 +6,7 @@
 #include "log/WaitingWrites.h"
 #include "schema/Database.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -30,6 +31,7 @@ ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed 
     text10_ = new QPlainTextEdit(page);
     text10_->setObjectName(QStringLiteral("Text10"));
     text10_->setReadOnly(true);
+    outlinedWhileFocused(text10_);
     text10_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);

@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 #include "station/ClusterConnection.h"
 
 #include <QFont>
@@ -66,6 +67,7 @@ ClusterPanel::ClusterPanel(LogWindow& log, QWidget* page)
     text4_->setObjectName(QStringLiteral("Text4"));
     text4_->setGeometry(8, 38, 380, 148);
     text4_->setReadOnly(true);
+    outlinedWhileFocused(text4_);
     text4_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text4_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont fixed(QStringLiteral("Courier New"));

@@ -5,9 +5,10 @@
 // language, no word of the other language shows, no text is wider than the
 // room it has (grid cells, text boxes, chart axes and the status bar's
 // panels included), Tab follows the eye, Tab reaches every control (the
-// frame's toolbar a window shows included), Esc leaves every window but the
-// main one, and nothing is said on opening. A picture of each window is left
-// in the folder named by KX_SHOTS, else in "shots" beside the test program.
+// frame's toolbar a window shows included) and shows where it stands, Esc
+// leaves every window but the main one, and nothing is said on opening. A
+// picture of each window is left in the folder named by KX_SHOTS, else in
+// "shots" beside the test program.
 //
 // A window registered in main() joins the walk by itself. One that needs
 // more than the walk's contest and open list before it opens gets a line in
@@ -28,6 +29,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 #include "support/WindowCheck.h"
 #include "tools/Bearing.h"
 
@@ -66,13 +68,7 @@ namespace {
 const QString kLanguage[] = {QStringLiteral("es"), QStringLiteral("ca")};
 const QSize kMainSize(1440, 1000);
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 QString shotFolder()
 {
@@ -103,9 +99,14 @@ const QHash<QString, QSet<QString>> pending = {
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
     // The export dialogs name formats and files ("HTML", "ADIF 1.1",
     // "DD/MM/YY", "EA3QQ-144.log") that have no rows in the caption table.
-    {QStringLiteral("Export2"), {QStringLiteral("captions")}},
-    {QStringLiteral("ExportASCII"), {QStringLiteral("captions")}},
-    {QStringLiteral("ExportCabrilloURE"), {QStringLiteral("captions")}},
+    // A default button looks the same with the focus as without it in the
+    // style the walk runs with.
+    {QStringLiteral("Export2"), {QStringLiteral("captions"), QStringLiteral("focus mark")}},
+    {QStringLiteral("ExportASCII"), {QStringLiteral("captions"), QStringLiteral("focus mark")}},
+    {QStringLiteral("ExportCabrilloURE"), {QStringLiteral("captions"), QStringLiteral("focus mark")}},
+    {QStringLiteral("HoraUTC"), {QStringLiteral("focus mark")}},
+    {QStringLiteral("Impresos"), {QStringLiteral("focus mark")}},
+    {QStringLiteral("QueImpre"), {QStringLiteral("focus mark")}},
 };
 
 // Words a window of each language must not show as its own: the other
@@ -393,6 +394,9 @@ struct Walk {
                 return;
             for (const QString& c : test::unreachableByTab(w, frameToolBars(w)))
                 failures << QStringLiteral("%1%2%3: %4").arg(form, view, page, c);
+            if (alive && !isPending(form, "focus mark"))
+                for (const QString& c : test::tabStopsWithoutMark(w))
+                    failures << QStringLiteral("%1%2%3: %4").arg(form, view, page, c);
             if (!alive)
                 failures << QStringLiteral("%1%2%3: Tab closes the window").arg(form, view, page);
         });
@@ -676,6 +680,10 @@ TEST_F(WindowWalk, CtrlTabTurnsThePagesOfTabbedWindows)
             ASSERT_NE(to, nullptr);
             to->setFocus(Qt::TabFocusReason);
         }
+        // The key comes once the window has taken the focus and what that
+        // set going is over, as it would from an operator's hand.
+        ASSERT_TRUE(test::waitFor([&] { return w->isAncestorOf(QApplication::focusWidget()); }));
+        settle();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         ASSERT_TRUE(w->isAncestorOf(focus));
@@ -695,14 +703,19 @@ TEST_F(WindowWalk, CtrlTabTurnsThePagesOfTabbedWindows)
         const QString name = QString::fromLatin1(c.window);
         if (name == QStringLiteral("Estadis")) {
             bool seen = false;
-            QTimer::singleShot(100, [&] {
+            // Looked at from inside its own loop, once it is up.
+            std::function<void(int)> whenShown = [&](int tries) {
                 QWidget* d = QApplication::activeModalWidget();
-                if (!d)
+                if (!d) {
+                    if (tries > 0)
+                        QTimer::singleShot(10, [&, tries] { whenShown(tries - 1); });
                     return;
+                }
                 seen = true;
                 check(d, c);
                 d->close();
-            });
+            };
+            QTimer::singleShot(0, [&] { whenShown(2000); });
             runDialog(name, walk.main.get());
             EXPECT_TRUE(seen);
         } else {
