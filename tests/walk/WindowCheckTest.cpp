@@ -274,6 +274,13 @@ TEST(WindowCheck, SeesATabStopWithNoMark)
              button(w, QStringLiteral("Salir"));
          },
          {}},
+        {"a default button",
+         [](QWidget* w) {
+             w->layout()->addWidget(new QLineEdit(w));
+             button(w, QStringLiteral("Exportar"))->setDefault(true);
+             button(w, QStringLiteral("Salir"));
+         },
+         {}},
         {"a scroll area in the Tab chain", [&](QWidget* w) { scrolled(w, Qt::StrongFocus); },
          {QStringLiteral("QScrollArea Area: '' shows no mark when Tab brings the focus to it")}},
         {"a scroll area out of it", [&](QWidget* w) { scrolled(w, Qt::NoFocus); }, {}},

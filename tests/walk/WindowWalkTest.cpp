@@ -99,14 +99,9 @@ const QHash<QString, QSet<QString>> pending = {
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
     // The export dialogs name formats and files ("HTML", "ADIF 1.1",
     // "DD/MM/YY", "EA3QQ-144.log") that have no rows in the caption table.
-    // A default button looks the same with the focus as without it in the
-    // style the walk runs with.
-    {QStringLiteral("Export2"), {QStringLiteral("captions"), QStringLiteral("focus mark")}},
-    {QStringLiteral("ExportASCII"), {QStringLiteral("captions"), QStringLiteral("focus mark")}},
-    {QStringLiteral("ExportCabrilloURE"), {QStringLiteral("captions"), QStringLiteral("focus mark")}},
-    {QStringLiteral("HoraUTC"), {QStringLiteral("focus mark")}},
-    {QStringLiteral("Impresos"), {QStringLiteral("focus mark")}},
-    {QStringLiteral("QueImpre"), {QStringLiteral("focus mark")}},
+    {QStringLiteral("Export2"), {QStringLiteral("captions")}},
+    {QStringLiteral("ExportASCII"), {QStringLiteral("captions")}},
+    {QStringLiteral("ExportCabrilloURE"), {QStringLiteral("captions")}},
 };
 
 // Words a window of each language must not show as its own: the other
