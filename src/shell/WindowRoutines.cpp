@@ -442,11 +442,14 @@ void ctrlTabTurnsPages(QTabWidget* tabs)
 
 void outlinedWhileFocused(QAbstractScrollArea* view)
 {
-    // The palette's own highlight, in the room of a border that is otherwise
-    // there and unseen, so that nothing moves when the focus comes.
-    view->setStyleSheet(QStringLiteral("%1 { border: 1px solid transparent; } %1:focus { border: 1px solid "
+    // The palette's own highlight on a border that is there all along (a
+    // plain line where the view had a frame), so that nothing moves when
+    // the focus comes.
+    const QString rest = view->frameShape() == QFrame::NoFrame ? QStringLiteral("transparent")
+                                                               : QStringLiteral("palette(mid)");
+    view->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; } %1:focus { border: 1px solid "
                                        "palette(highlight); }")
-                            .arg(QString::fromLatin1(view->metaObject()->className())));
+                            .arg(QString::fromLatin1(view->metaObject()->className()), rest));
 }
 
 void tabReachesToolBar(QToolBar* bar)
