@@ -159,10 +159,14 @@ MapWindow::MapWindow(QWidget* parent) : QWidget(parent)
             m->logToolBar()->hide();
             m->mapToolBar()->show();
             tabReachesToolBar(m->mapToolBar());
-            // Tab leads on to the toolbar's keys: Esc there still closes the map.
-            toolbarEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), m->mapToolBar());
-            toolbarEscape_->setContext(Qt::WidgetWithChildrenShortcut);
-            connect(toolbarEscape_, &QShortcut::activated, this, [this] { MainWindow::closeChild(this); });
+            // Tab leads on to the toolbar's keys: Esc and Ctrl+F4 there still
+            // close the map, as on the map itself.
+            for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
+                auto* close = new QShortcut(keys, m->mapToolBar());
+                close->setContext(Qt::WidgetWithChildrenShortcut);
+                connect(close, &QShortcut::activated, this, [this] { MainWindow::closeChild(this); });
+                toolbarKeys_ << close;
+            }
             for (QAction* a : m->mapToolBar()->actions()) {
                 const QString key = a->objectName();
                 if (!key.isEmpty())
@@ -189,7 +193,7 @@ MapWindow::~MapWindow()
 {
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
-    delete toolbarEscape_;
+    qDeleteAll(toolbarKeys_);
 }
 
 void MapWindow::build()
@@ -514,7 +518,8 @@ void MapWindow::closeEvent(QCloseEvent* event)
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
     toolbarLinks_.clear();
-    delete toolbarEscape_;
+    qDeleteAll(toolbarKeys_);
+    toolbarKeys_.clear();
     QWidget::closeEvent(event);
 }
 

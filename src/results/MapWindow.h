@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -81,7 +82,7 @@ private:
     QScrollBar* hScroll1_ = nullptr;
     QScrollBar* vScroll1_ = nullptr;
     QList<QMetaObject::Connection> toolbarLinks_;
-    QPointer<QShortcut> toolbarEscape_;
+    QList<QPointer<QShortcut>> toolbarKeys_;
 };
 
 void registerMapWindow();

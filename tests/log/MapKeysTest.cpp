@@ -55,22 +55,31 @@ protected:
     }
 };
 
-// Esc closes the map wherever the map's focus is: on the map, or on a key
-// of its toolbar reached by Tab.
+// Esc, and Ctrl+F4 as for any child window, close the map wherever the
+// map's focus is: on the map, or on a key of its toolbar reached by Tab.
 TEST_F(MapKeysTest, EscClosesTheMapWhereverItsFocusIs)
 {
     open(true);
-    for (int tabs : {0, 1, 3}) {
-        SCOPED_TRACE(testing::Message() << tabs << " Tab");
+    struct Case {
+        int tabs;
+        int key;
+        Qt::KeyboardModifiers mods;
+    };
+    const std::vector<Case> cases = {{0, Qt::Key_Escape, Qt::NoModifier}, {1, Qt::Key_Escape, Qt::NoModifier},
+                                     {3, Qt::Key_Escape, Qt::NoModifier}, {0, Qt::Key_F4, Qt::ControlModifier},
+                                     {1, Qt::Key_F4, Qt::ControlModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tabs << " Tab, then "
+                                        << QKeySequence(c.key | c.mods).toString().toStdString());
         openMapFromTheLog();
-        for (int i = 0; i < tabs; ++i)
+        for (int i = 0; i < c.tabs; ++i)
             key(Qt::Key_Tab);
-        if (tabs > 0) {
+        if (c.tabs > 0) {
             QWidget* at = QApplication::focusWidget();
             ASSERT_NE(at, nullptr);
             EXPECT_TRUE(main.mapToolBar()->isAncestorOf(at)) << at->metaObject()->className();
         }
-        key(Qt::Key_Escape);
+        key(c.key, c.mods);
         EXPECT_TRUE(test::waitFor([&] { return !map(); })) << "the map stayed";
         EXPECT_FALSE(main.mapToolBar()->isVisible());
     }
