@@ -49,7 +49,8 @@ void tabLeavesGrid(QAbstractItemView* grid);
 void ctrlTabTurnsPages(QTabWidget* tabs);
 
 // A view the operator Tabs to, to scroll it by keys, outlines itself while
-// it has the focus: it has no cursor of its own to show where the keys go.
+// it has the focus: it has no cursor of its own to show where the keys go
+// (a chart, a read-only text, a list or grid with no line yet).
 void outlinedWhileFocused(QAbstractScrollArea* view);
 
 // The toolbar's buttons take the focus by Tab, in the toolbar's order, and

@@ -38,6 +38,7 @@ ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed 
     text10_->setFont(courier);
     dbList1_ = new QListWidget(page);
     dbList1_->setObjectName(QStringLiteral("DBList1"));
+    outlinedWhileFocused(dbList1_);
     text9_ = new QLineEdit(page);
     text9_->setObjectName(QStringLiteral("Text9"));
     command10_ = new QPushButton(QStringLiteral("Enviar"), page);

@@ -526,6 +526,10 @@ QStringList tabStopsWithoutMark(QWidget* window)
     // Grids go by: their current cell shows where they stand, and Tab walks
     // their cells.
     const auto judged = [window](QWidget* w) {
+        // A view with a current cell shows it; one with none (an empty list)
+        // has only its own look to show the focus by.
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !view->currentIndex().isValid())
+            return inside(w, window);
         for (QWidget* p = w; p && p != window; p = p->parentWidget())
             if (qobject_cast<QAbstractItemView*>(p))
                 return false;

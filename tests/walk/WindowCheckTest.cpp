@@ -284,6 +284,22 @@ TEST(WindowCheck, SeesATabStopWithNoMark)
         {"a scroll area in the Tab chain", [&](QWidget* w) { scrolled(w, Qt::StrongFocus); },
          {QStringLiteral("QScrollArea Area: '' shows no mark when Tab brings the focus to it")}},
         {"a scroll area out of it", [&](QWidget* w) { scrolled(w, Qt::NoFocus); }, {}},
+        {"an empty list",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             auto* list = new QListWidget(w);
+             list->setObjectName(QStringLiteral("List1"));
+             w->layout()->addWidget(list);
+         },
+         {QStringLiteral("QListWidget List1: '' shows no mark when Tab brings the focus to it")}},
+        {"an empty list outlined",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             auto* list = new QListWidget(w);
+             outlinedWhileFocused(list);
+             w->layout()->addWidget(list);
+         },
+         {}},
     };
     checkEach(cases, [](QWidget* w) { return test::tabStopsWithoutMark(w); });
 }
