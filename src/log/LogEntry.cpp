@@ -927,7 +927,8 @@ bool LogEntry::keyAtMap(QObject* watched, QKeyEvent* key)
     QWidget* map = m->openWindow(QStringLiteral("VerMapa"));
     if (!(map && inside(map, watched)) && !inside(m->mapToolBar(), watched))
         return false;
-    if (windowKeyOf(key).action == logkeys::WindowKey::Action::None)
+    using A = logkeys::WindowKey::Action;
+    if (const A action = windowKeyOf(key).action; action == A::None || action == A::Swallow)
         return false;
     // The map opened from the log leaves the log's keys working: the log
     // comes forward and takes the key as if typed there.
