@@ -322,6 +322,8 @@ QWidget* WizardWindow::buildListsTab()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows' own boxes and buttons take Tab, and it follows them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     listRows_ = new QWidget;
     auto* rows = new QGridLayout(listRows_);
     rows->setVerticalSpacing(2);
@@ -571,6 +573,8 @@ QWidget* WizardWindow::buildSpecialsTab()
     auto* f9 = new QVBoxLayout(frame9);
     auto* dblist1 = named(new QListWidget, QStringLiteral("DBList1"));
     dblist1->setToolTip(QStringLiteral("Faci doble click per seleccionar una estació especial"));
+    // With no special station yet it has no line to show the focus on.
+    outlinedWhileFocused(dblist1);
     connect(dblist1, &QListWidget::itemClicked, this, [this, dblist1](QListWidgetItem* it) {
         chooseSpecial(dblist1->row(it));
     });

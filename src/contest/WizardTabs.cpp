@@ -229,7 +229,10 @@ void WizardWindow::openList(int row)
     data_->openParts(id);
     partsModel_->setSource(&data_->parts());
     control(QStringLiteral("Frame3"))->show();
-    arrayMember<QLineEdit>(this, QStringLiteral("Text1"), 0)->setFocus();
+    // The list's callsign is there to be typed over, not onto.
+    auto* call = arrayMember<QLineEdit>(this, QStringLiteral("Text1"), 0);
+    call->setFocus();
+    call->selectAll();
 }
 
 void WizardWindow::listTicked(int row, bool ticked)

@@ -79,6 +79,7 @@ EdiImportWindow::EdiImportWindow(QWidget* parent) : QWidget(parent)
     auto* h2 = new QHBoxLayout(frame2);
     list1_ = new QListWidget(frame2);
     list1_->setObjectName(QStringLiteral("List1"));
+    outlinedWhileFocused(list1_);
     list1_->setSelectionMode(QAbstractItemView::MultiSelection);
     h2->addWidget(list1_, 1);
     auto* side = new QVBoxLayout;

@@ -63,6 +63,7 @@ TransferImportWindow::TransferImportWindow(QWidget* parent) : QWidget(parent)
     auto* h = new QHBoxLayout(frame);
     list1_ = new QListWidget(frame);
     list1_->setObjectName(QStringLiteral("List1"));
+    outlinedWhileFocused(list1_);
     h->addWidget(list1_, 1);
     auto* side = new QVBoxLayout;
     QPushButton* find = button(frame, "Command5", QStringLiteral("Buscar fichero"));
@@ -208,6 +209,7 @@ TransferJoinWindow::TransferJoinWindow(QWidget* parent) : QWidget(parent)
     v->addWidget(label1_);
     tree1_ = new QTreeWidget(this);
     tree1_->setObjectName(QStringLiteral("TreeView1"));
+    outlinedWhileFocused(tree1_);
     tree1_->setHeaderHidden(true);
     v->addWidget(tree1_, 1);
     auto* buttons = new QHBoxLayout;

@@ -139,6 +139,7 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
     auto* fl = new QVBoxLayout(frame3);
     list1_ = new QListWidget(frame3);
     list1_->setObjectName(QStringLiteral("List1"));
+    outlinedWhileFocused(list1_);
     fl->addWidget(list1_, 1);
     right->addWidget(frame3, 1);
     side_ = new QVBoxLayout;

@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -193,6 +195,7 @@ void LogEntry::beforeColUpdate(int, const QVariant& before)
 
 void LogEntry::afterColUpdate(int column)
 {
+    ++cellEdits_;
     const int row = log_.qsos()->editingRow();
     if (row >= 0)
         writes_->run([this, row, column] { guarded(&log_, [&] { validate(row, column); }); });
@@ -498,14 +501,21 @@ bool LogEntry::commitOnEnter(QKeyEvent* key)
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     QTableView* grid = log_.grid();
-    QWidget* editor = openEditor(grid);
-    if (!editor)
+    const int row = currentRow();
+    if (row < 0)
         return false;
-    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
-    emit delegate->commitData(editor);
-    // The commit may have closed it already (a reset of the rows).
-    if (openEditor(grid) == editor)
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const int edits = cellEdits_;
+    if (QWidget* editor = openEditor(grid)) {
+        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+        emit delegate->commitData(editor);
+        // The commit may have closed it already (a reset of the rows).
+        if (openEditor(grid) == editor)
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // A value the grid took moves on once validated; one kept as it stood
+    // (a default typed again, or Enter alone) moves on here.
+    if (cellEdits_ == edits && currentRow() == row)
+        nextVisibleColumn(row);
     return true;
 }
 
@@ -787,13 +797,18 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
 
 // ----- keys
 
-bool LogEntry::windowKey(QKeyEvent* key)
+logkeys::WindowKey LogEntry::windowKeyOf(const QKeyEvent* key) const
 {
     MainWindow* m = MainWindow::instance();
     QComboBox* chooser = m ? m->logChooser() : nullptr;
     auto* call = log_.findChild<QPushButton*>(QStringLiteral("Command3"));
-    const logkeys::WindowKey k = logkeys::windowKey(key->key(), key->modifiers(), chooser ? chooser->count() : 0,
-                                                    call && call->isEnabled());
+    return logkeys::windowKey(key->key(), key->modifiers(), chooser ? chooser->count() : 0, call && call->isEnabled());
+}
+
+bool LogEntry::windowKey(QKeyEvent* key)
+{
+    QComboBox* chooser = MainWindow::instance() ? MainWindow::instance()->logChooser() : nullptr;
+    const logkeys::WindowKey k = windowKeyOf(key);
     using A = logkeys::WindowKey::Action;
     switch (k.action) {
     case A::None:
@@ -960,9 +975,31 @@ bool LogEntry::readyForTypedAtBox() const
     return !grid_ || !openEditor(grid_);
 }
 
+bool LogEntry::keyAtMap(QObject* watched, QKeyEvent* key)
+{
+    MainWindow* m = MainWindow::instance();
+    if (!m || log_.isSearchView() || !inside(m, watched))
+        return false;
+    QWidget* map = m->openWindow(QStringLiteral("VerMapa"));
+    if (!(map && inside(map, watched)) && !inside(m->mapToolBar(), watched))
+        return false;
+    using A = logkeys::WindowKey::Action;
+    if (const A action = windowKeyOf(key).action; action == A::None || action == A::Swallow)
+        return false;
+    // The map opened from the log leaves the log's keys working: the log
+    // comes forward and takes the key as if typed there.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(log_.parentWidget()))
+        m->mdiArea()->setActiveSubWindow(sub);
+    focusForTyping();
+    guarded(&log_, [&] { windowKey(key); });
+    return true;
+}
+
 bool LogEntry::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress)
+        return keyAtMap(watched, static_cast<QKeyEvent*>(event));
     if (type != QEvent::MouseButtonPress && type != QEvent::FocusIn)
         return false;
     if (!grid_ || !inside(&log_, watched))

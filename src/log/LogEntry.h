@@ -2,6 +2,7 @@
 
 #include "log/CellValidation.h"
 #include "log/KeyPath.h"
+#include "log/LogKeys.h"
 #include "log/RowChange.h"
 
 #include <QDateTime>
@@ -103,6 +104,8 @@ private:
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
     bool windowKey(QKeyEvent* key);
+    logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
+    bool keyAtMap(QObject* watched, QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
     // This station logged the QSO on `row` at the new-QSO position: a new
@@ -153,6 +156,7 @@ private:
     bool rowsWritten_ = false;
     bool titolPendent_ = false;
     int holding_ = 0;          // a grid key or a cell's commit is being handled
+    int cellEdits_ = 0;        // values the grid has taken, counted to tell a kept one
     QList<Notice> heldNotices_;
     struct HeldMove {
         QPersistentModelIndex from, to;  // taken only while the cursor is still on `from`

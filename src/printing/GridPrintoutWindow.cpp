@@ -46,6 +46,8 @@ void GridPrintoutWindow::build()
     auto* area = new QScrollArea(frame);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // Its boxes take Tab, and it follows them.
+    area->setFocusPolicy(Qt::NoFocus);
     auto* sheet = new QWidget(area);
     auto* boxes = new QVBoxLayout(sheet);
     area->setWidget(sheet);

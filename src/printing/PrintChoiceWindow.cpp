@@ -77,6 +77,8 @@ void PrintChoiceWindow::build()
     auto* area = new QScrollArea(frame);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // Its rows' own boxes take Tab, and it follows them.
+    area->setFocusPolicy(Qt::NoFocus);
     auto* sheet = new QWidget(area);
     rows_ = new QVBoxLayout(sheet);
     area->setWidget(sheet);

@@ -85,6 +85,7 @@ void ActivityChartWindow::build()
     g_ = new QChartView(this);
     g_->setObjectName(QStringLiteral("G"));
     g_->setRenderHint(QPainter::Antialiasing);
+    outlinedWhileFocused(g_);
     top->addWidget(g_, 1);
 }
 

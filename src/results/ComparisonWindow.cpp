@@ -67,6 +67,7 @@ QListWidget* statList(const char* array, int k)
     auto* l = member(new QListWidget, array, k);
     l->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     l->setMinimumHeight(287);  // 4305 twips
+    outlinedWhileFocused(l);
     return l;
 }
 

@@ -176,6 +176,8 @@ void ContestHub::build()
     area_->setWidgetResizable(false);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->viewport()->setAutoFillBackground(false);
+    // Tab leads to the results to scroll them by keys.
+    outlinedWhileFocused(area_);
     sheet_ = new QWidget;
     sheet_->setAutoFillBackground(false);
     area_->setWidget(sheet_);

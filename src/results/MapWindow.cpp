@@ -159,6 +159,14 @@ MapWindow::MapWindow(QWidget* parent) : QWidget(parent)
             m->logToolBar()->hide();
             m->mapToolBar()->show();
             tabReachesToolBar(m->mapToolBar());
+            // Tab leads on to the toolbar's keys: Esc and Ctrl+F4 there still
+            // close the map, as on the map itself.
+            for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
+                auto* close = new QShortcut(keys, m->mapToolBar());
+                close->setContext(Qt::WidgetWithChildrenShortcut);
+                connect(close, &QShortcut::activated, this, [this] { MainWindow::closeChild(this); });
+                toolbarKeys_ << close;
+            }
             for (QAction* a : m->mapToolBar()->actions()) {
                 const QString key = a->objectName();
                 if (!key.isEmpty())
@@ -185,6 +193,7 @@ MapWindow::~MapWindow()
 {
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
+    qDeleteAll(toolbarKeys_);
 }
 
 void MapWindow::build()
@@ -509,6 +518,8 @@ void MapWindow::closeEvent(QCloseEvent* event)
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
     toolbarLinks_.clear();
+    qDeleteAll(toolbarKeys_);
+    toolbarKeys_.clear();
     QWidget::closeEvent(event);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
 class QLabel;
 class QRubberBand;
 class QScrollBar;
+class QShortcut;
 
 namespace kx {
 
@@ -79,6 +82,7 @@ private:
     QScrollBar* hScroll1_ = nullptr;
     QScrollBar* vScroll1_ = nullptr;
     QList<QMetaObject::Connection> toolbarLinks_;
+    QList<QPointer<QShortcut>> toolbarKeys_;
 };
 
 void registerMapWindow();

@@ -84,6 +84,8 @@ QTableView* makeQsoGrid(const QString& name, QAbstractItemModel* model, QWidget*
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
+    // Empty, it has no cell to show the focus on.
+    outlinedWhileFocused(grid);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabLeavesGrid(grid);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

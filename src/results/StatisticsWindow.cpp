@@ -57,6 +57,7 @@ QListWidget* makeList(const QString& name, QWidget* parent)
     list->setObjectName(name);
     // The lines are built from fixed-width fields.
     list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    outlinedWhileFocused(list);
     return list;
 }
 

@@ -193,7 +193,10 @@ LiveTotals ListTotals::fromSums(const ListSums& s) const
 LiveTotals ListTotals::refresh()
 {
     const LiveTotals t = compute();
-    const bool changed = !shown_ || shown_->main.finalScore != t.main.finalScore ||
+    // A QSO that scores nothing (a duplicate) still changes the count the
+    // record keeps.
+    const bool changed = !shown_ || shown_->main.finalScore != t.main.finalScore || shown_->qsos != t.qsos ||
+                         shown_->qsos2 != t.qsos2 ||
                          (t.second && (!shown_->second || shown_->second->finalScore != t.second->finalScore));
     if (changed)
         write(t, nullptr);

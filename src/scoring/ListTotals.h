@@ -83,8 +83,8 @@ public:
     // Everything the score panels show, counted afresh.
     LiveTotals compute() const;
     // compute(), writing the list's QSO count, points, multipliers and final
-    // scores (both panels) into its record when a final score differs from
-    // the one shown before; the first refresh always writes.
+    // scores (both panels) into its record when a final score or a QSO count
+    // differs from the one shown before; the first refresh always writes.
     LiveTotals refresh();
     // Totals shown from elsewhere (the stored panels of a two-part list at
     // opening) become the ones the next refresh compares with.

@@ -5,6 +5,7 @@
 #include "schema/Schema.h"
 #include "schema/ShippedFiles.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramStyle.h"
 #include "shell/StartUp.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int runKestrelog(int argc, char** argv)
         return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelog"));
+    useProgramStyle();
     // Toolbar pictures come from the Tango theme when the desktop's own
     // theme lacks them.
     QIcon::setFallbackThemeName(QStringLiteral("Tango"));

@@ -472,6 +472,18 @@ void ctrlTabTurnsPages(QTabWidget* tabs)
     GridTabs::instance().add(tabs);
 }
 
+void outlinedWhileFocused(QAbstractScrollArea* view)
+{
+    // The palette's own highlight on a border that is there all along (a
+    // plain line where the view had a frame), so that nothing moves when
+    // the focus comes.
+    const QString rest = view->frameShape() == QFrame::NoFrame ? QStringLiteral("transparent")
+                                                               : QStringLiteral("palette(mid)");
+    view->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; } %1:focus { border: 1px solid "
+                                       "palette(highlight); }")
+                            .arg(QString::fromLatin1(view->metaObject()->className()), rest));
+}
+
 void tabReachesToolBar(QToolBar* bar)
 {
     // A toolbar of the frame has no window of ours around it to take Enter.

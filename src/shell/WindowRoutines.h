@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QAbstractScrollArea;
 class QLabel;
 class QTabWidget;
 class QToolBar;
@@ -52,6 +53,11 @@ void tabLeavesGrid(QAbstractItemView* grid);
 // there Ctrl+PageDown and Ctrl+PageUp turn the pages, as they do anywhere in
 // the window.
 void ctrlTabTurnsPages(QTabWidget* tabs);
+
+// A view the operator Tabs to, to scroll it by keys, outlines itself while
+// it has the focus: it has no cursor of its own to show where the keys go
+// (a chart, a read-only text, a list or grid with no line yet).
+void outlinedWhileFocused(QAbstractScrollArea* view);
 
 // The toolbar's buttons take the focus by Tab, in the toolbar's order, and
 // Enter presses the focused one.

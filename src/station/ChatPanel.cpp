@@ -6,6 +6,7 @@
 #include "log/WaitingWrites.h"
 #include "schema/Database.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -30,12 +31,14 @@ ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed 
     text10_ = new QPlainTextEdit(page);
     text10_->setObjectName(QStringLiteral("Text10"));
     text10_->setReadOnly(true);
+    outlinedWhileFocused(text10_);
     text10_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);
     text10_->setFont(courier);
     dbList1_ = new QListWidget(page);
     dbList1_->setObjectName(QStringLiteral("DBList1"));
+    outlinedWhileFocused(dbList1_);
     text9_ = new QLineEdit(page);
     text9_->setObjectName(QStringLiteral("Text9"));
     command10_ = new QPushButton(QStringLiteral("Enviar"), page);

@@ -13,6 +13,7 @@ ClusterConnection::ClusterConnection(QObject* parent) : QObject(parent), socket_
         sent_ = 0;
         received_ = 0;
         countNextReport_ = false;
+        utf8_ = false;
         emit opened();
     });
     connect(socket_, &QTcpSocket::readyRead, this, &ClusterConnection::onReadyRead);
@@ -45,7 +46,7 @@ void ClusterConnection::send(const QString& text, bool counted)
         return;
     if (counted)
         countNextReport_ = true;
-    socket_->write(text.toLatin1());
+    socket_->write(nodeBytes(text, utf8_));
 }
 
 void ClusterConnection::sayGoodbye()

@@ -23,9 +23,11 @@ public:
     bool open(const QString& host, quint16 port);
     bool isOpen() const;
     bool isIdle() const;
-    // Sends text as it stands; `counted` marks the next report of the
-    // socket to be added to the bytes sent.
+    // Sends text as it stands, in the node's encoding; `counted` marks the
+    // next report of the socket to be added to the bytes sent.
     void send(const QString& text, bool counted);
+    // The node's text comes as UTF-8 (else Latin-1, as until it shows).
+    void setNodeUtf8(bool utf8) { utf8_ = utf8; }
     // "BYE", then the connection closes.
     void sayGoodbye();
     // Closes at once, without a word to the node.
@@ -52,6 +54,7 @@ private:
 
     QTcpSocket* socket_;
     bool countNextReport_ = false;
+    bool utf8_ = false;
     double sent_ = 0;
     double received_ = 0;
 };

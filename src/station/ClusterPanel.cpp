@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 #include "station/ClusterConnection.h"
 
 #include <QFont>
@@ -66,6 +67,7 @@ ClusterPanel::ClusterPanel(LogWindow& log, QWidget* page)
     text4_->setObjectName(QStringLiteral("Text4"));
     text4_->setGeometry(8, 38, 380, 148);
     text4_->setReadOnly(true);
+    outlinedWhileFocused(text4_);
     text4_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text4_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont fixed(QStringLiteral("Courier New"));
@@ -177,6 +179,7 @@ void ClusterPanel::onOpened()
                        static_cast<QWidget*>(command7_)})
         w->setEnabled(true);
     label38_->setText(QStringLiteral("(0 / 0)"));
+    screen_.forgetEncoding();
     if (!rememberClusterEndpoint(text6_[0]->text(), text6_[1]->text()))
         say(&log_, MsgIcon::Exclamation, QStringLiteral("No se ha podido escribir Telnet.dat"),
             QStringLiteral("No s'ha pogut escriure Telnet.dat"), QStringLiteral("Cluster"), QStringLiteral("Cluster"));
@@ -186,7 +189,10 @@ void ClusterPanel::onReceived(const QByteArray& data)
 {
     showCounters();
     QString added;
-    if (screen_.append(data, &added)) {
+    const bool trimmed = screen_.append(data, &added);
+    if (const std::optional<bool> utf8 = screen_.nodeWritesUtf8())
+        connection_->setNodeUtf8(*utf8);
+    if (trimmed) {
         text4_->setPlainText(screen_.text());
     } else {
         QTextCursor end(text4_->document());

@@ -6,6 +6,8 @@
 
 #include <QSaveFile>
 
+#include <utility>
+
 namespace kx::station {
 
 namespace {
@@ -95,6 +97,11 @@ bool rememberClusterEndpoint(const QString& host, const QString& port)
     return f.commit();
 }
 
+QByteArray nodeBytes(const QString& text, bool utf8)
+{
+    return utf8 ? text.toUtf8() : text.toLatin1();
+}
+
 namespace {
 
 // The length of the UTF-8 character that `lead` begins, and the range its
@@ -142,6 +149,8 @@ QString ClusterScreen::clean(const QByteArray& received)
         const uchar b = uchar(bytes.at(i));
         const Utf8Lead lead = utf8Lead(b);
         if (lead.length == 0) {
+            if (b >= 0x80 && !nodeUtf8_.has_value())
+                nodeUtf8_ = false;
             take(b, out);  // ASCII, or a byte read as Latin-1
             ++i;
             continue;
@@ -155,12 +164,15 @@ QString ClusterScreen::clean(const QByteArray& received)
             c = (c << 6) | (next & 0x3f);
         }
         if (k == lead.length) {
+            nodeUtf8_ = true;
             take(c, out);
             i += k;
         } else if (i + k == n) {
             pending_ = bytes.mid(i);  // the rest of the character comes next
             break;
         } else {
+            if (!nodeUtf8_.has_value())
+                nodeUtf8_ = false;
             take(b, out);
             ++i;
         }
@@ -212,17 +224,35 @@ void ClusterScreen::take(char32_t c, QString& out)
         take(c, out);
         return;
     case Escape::String:
-        // A line end closes an unended string too, so that it cannot swallow the spots after it.
         if (c == kBel || c == kSt) {
             escape_ = Escape::None;
+            holdingString_ = false;
+            heldString_.clear();
             return;
         }
         if (c == kEsc) {
             escape_ = Escape::StringEsc;
             return;
         }
-        if (c != u'\r' && c != u'\n')
+        if (c != u'\r' && c != u'\n') {
+            if (holdingString_ && heldString_.size() < kLongestHeldString) {
+                heldString_.append(c);
+            } else if (holdingString_) {
+                holdingString_ = false;
+                heldString_.clear();
+            }
             return;
+        }
+        // A line end closes an unended string, so that it cannot swallow
+        // the spots after it. One a lone C1 character began was a stray
+        // byte: what it swallowed is the line's own text.
+        while (holdingString_) {
+            holdingString_ = false;
+            escape_ = Escape::None;
+            const QList<char32_t> held = std::exchange(heldString_, {});
+            for (char32_t h : held)
+                take(h, out);
+        }
         break;
     }
     escape_ = Escape::None;
@@ -234,6 +264,8 @@ void ClusterScreen::take(char32_t c, QString& out)
         escape_ = Escape::Csi;
     } else if (isC1StringStart(c)) {
         escape_ = Escape::String;
+        holdingString_ = true;
+        heldString_.clear();
     } else if (c == u'\n') {
         // The LF of a CR LF: the CR already ended the line.
         if (!lastWasCr_)

@@ -157,6 +157,7 @@ void LogCheckerWindow::build()
                               C{QStringLiteral("Conclusio"), QStringLiteral("Conclusión")}},
                              this);
     dbGrid2_ = grid(this, "DBGrid2", steps_);
+    outlinedWhileFocused(dbGrid2_);
     dbGrid2_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // A step's texts are sentences: a long one goes on under itself.
     dbGrid2_->setWordWrap(true);

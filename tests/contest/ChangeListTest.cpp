@@ -9,6 +9,7 @@
 #include "shell/Translation.h"
 #include "support/FailingDisk.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,6 +27,8 @@ using kx::test::Qso;
 using kx::test::RuleSet;
 
 namespace {
+
+using kx::test::settle;
 
 const QString kOutside = QStringLiteral("Hay QSOs fuera del horario del concurso. Verifique horarios");
 const QString kDone = QStringLiteral("Proceso de recuento finalizado");
@@ -307,11 +310,6 @@ TEST_F(ChangeListTest, EndsWithTheWarningAndTheEndMessage)
 
 class ChangeListWindowTest : public ChangeListTest {
 protected:
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QApplication::processEvents();
-    }
     QStringList lines(const QWidget& w) const
     {
         QStringList out;

@@ -7,6 +7,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,8 @@ using namespace kx;
 using namespace kx::test;
 
 namespace {
+
+using kx::test::settle;
 
 class ContestSelectorTest : public ::testing::Test {
 protected:
@@ -63,12 +66,6 @@ protected:
         for (int i = 0; i < list->count(); ++i)
             l << list->item(i)->text().left(7).trimmed();
         return l;
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
     }
 
     ProgramFolderFixture folder;

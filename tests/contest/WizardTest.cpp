@@ -10,6 +10,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,12 +29,15 @@
 #include <QTabWidget>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kx;
 using namespace kx::test;
 
 namespace {
+
+using kx::test::settle;
 
 class WizardTest : public ::testing::Test {
 protected:
@@ -53,12 +57,6 @@ protected:
             w->close();
         }
         settle();
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
     }
 
     // A contest made from a template, as the new-contest selector makes it.
@@ -360,6 +358,25 @@ TEST_F(WizardTest, AbandoningAnEditPutsTheDefinitionAndEveryQsoBack)
     settle();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(dumpContest(db, rc.contest), before);
+}
+
+// "Modificar" opens a list with its callsign ready to be typed over.
+TEST_F(WizardTest, AListOpenedByModificarTakesANewCallsignTypedOverItsOwn)
+{
+    const RichContest rc = buildRichContest(999);
+    open(rc.contest, "MODIF");
+    type("Text2(5)", "JN01AA", "Text2(6)");
+    click("Command6");
+    ASSERT_EQ(w->pasActual(), 1);
+    for (const char* list : {"Command29(1)", "Command29(2)"}) {
+        SCOPED_TRACE(list);
+        click(list);
+        settle();
+        QLineEdit* call = box("Text1(0)");
+        ASSERT_FALSE(call->text().isEmpty());
+        QTest::keyClicks(call, "XQ3ABC");
+        EXPECT_EQ(call->text(), "XQ3ABC");
+    }
 }
 
 TEST_F(WizardTest, QsosOfADeactivatedListGoOnlyWhenTheWizardIsFinished)

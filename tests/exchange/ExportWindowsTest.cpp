@@ -12,6 +12,7 @@
 #include "shell/Translation.h"
 
 #include "ExchangeFixture.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,13 +39,9 @@
 namespace kx {
 namespace {
 
-using test::FixtureContest;
+using kx::test::settle;
 
-void settle()
-{
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::FixtureContest;
 
 template <class T = QWidget>
 T* child(const QWidget* w, const char* name)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@ using namespace kx;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using kx::test::writeFile;
 
 // One band log: folder <root>/<bandDir>/<log>/ with <log>.DAT and <log>.SSI.
 QString bandLog(const QString& root, const QString& bandDir, const QString& log, const QByteArray& dat,
@@ -457,24 +452,77 @@ TEST_F(TacImport, ARefusedRecountLeavesNothingImported)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
 }
 
+// A band log damaged at random is refused with its file named and nothing
+// written, or taken whole: one QSO for each of its records, and each record
+// the damage left alone stored as the undamaged log stores it.
 TEST_F(TacImport, SurvivesRandomDamage)
 {
-    const QByteArray good = datFile("OWNWWL=JN11CK\r\nQSOUSED=1\r\nQSOCALCMETHOD=1\r\n",
-                                    {qso("20040501", "1400", "F5AB", "2", "7", "12", "JN03AA"),
-                                     qso("20040502", "905", "EA3ZZ", "6", "8", "3", "JN11DK", "D")});
+    const QList<QByteArray> records = {qso("20040501", "1400", "F5AB", "2", "7", "12", "JN03AA"),
+                                       qso("20040502", "905", "EA3ZZ", "6", "8", "3", "JN11DK", "D")};
+    const QByteArray good = datFile("OWNWWL=JN11CK\r\nQSOUSED=1\r\nQSOCALCMETHOD=1\r\n", records);
+    const auto qsosOf = [&](int contest) {
+        QStringList out;
+        for (const QSqlRecord& r : db.select(
+                 "SELECT q.[DATA], q.[HORA], q.[INDICATIU], q.[RST ENVIAT], q.[CONTROL ENVIAT], q.[RST REBUT], "
+                 "q.[CONTROL REBUT], q.[QTH LOCATOR] FROM [QSO] q JOIN [Llistes] l ON l.[ID LLISTA] = q.[ID LLISTA] "
+                 "WHERE l.[NUM CONTEST] = ? ORDER BY q.[ID]",
+                 {contest})) {
+            QStringList fields;
+            for (int i = 0; i < r.count(); ++i)
+                fields << r.value(i).toString();
+            out << fields.join(u' ');
+        }
+        return out;
+    };
+    // What the undamaged log gives, record by record.
+    int last = 0;
+    TacContest undamaged{"041231", "x", {"144"}, {}, {"EA3XX"}};
+    undamaged.paths = {bandLog(root.path(), "TL_C_144", "TL041231", good, "")};
+    const QStringList taken = qsosOf(importTacContest(db, extres, undamaged, &last));
+    ASSERT_EQ(taken.size(), records.size());
+
     QRandomGenerator rng(515);
+    int refused = 0;
     for (int round = 0; round < 150; ++round) {
         QByteArray b = good;
         for (int i = 0, changes = 1 + int(rng.bounded(5)); i < changes; ++i)
             b[int(rng.bounded(b.size()))] = char(rng.bounded(256));
-        const QString log = QStringLiteral("TL04%1").arg(round, 4, 10, QLatin1Char('0'));
+        // A folder named for a day of 2004, one for each round.
+        const QString log = QStringLiteral("TL04%1%2")
+                                .arg(1 + round / 28, 2, 10, QLatin1Char('0'))
+                                .arg(1 + round % 28, 2, 10, QLatin1Char('0'));
+        SCOPED_TRACE(log.toStdString() + ": " + b.toPercentEncoding(" ;=\r\n").toStdString());
         TacContest tac{log.mid(2), "x", {"144"}, {}, {"EA3XX"}};
         tac.paths = {bandLog(root.path(), "TL_C_144", log, b, "")};
-        int last = 0;
+        const qint64 contests = db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong();
+        const qint64 qsos = db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong();
+        int contest = 0;
         try {
-            importTacContest(db, extres, tac, &last);
-        } catch (const ImportError&) {
+            contest = importTacContest(db, extres, tac, &last);
+        } catch (const ImportError& e) {
+            ++refused;
+            EXPECT_TRUE(e.message().contains(log + ".DAT")) << e.message().toStdString();
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong(), contests);
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), qsos);
+            continue;
         }
+        // The records of the damaged log: the lines after its QSO section's.
+        const QList<QByteArray> lines = b.replace("\r\n", "\n").replace('\r', '\n').split('\n');
+        qsizetype section = -1;
+        for (qsizetype i = 0; i < lines.size() && section < 0; ++i)
+            if (lines.at(i).toUpper() == "[QSORECORDS]")
+                section = i;
+        QList<QByteArray> left = section < 0 ? QList<QByteArray>() : lines.mid(section + 1);
+        while (!left.isEmpty() && left.last().isEmpty())
+            left.removeLast();
+        const QStringList stored = qsosOf(contest);
+        ASSERT_EQ(stored.size(), left.size()) << stored.join(" | ").toStdString();
+        for (qsizetype i = 0; i < left.size(); ++i)
+            if (const qsizetype was = records.indexOf(left.at(i)); was >= 0) {
+                EXPECT_EQ(stored.at(i).toStdString(), taken.at(was).toStdString()) << "record " << i;
+            }
     }
-    SUCCEED();
+    // Both outcomes were met.
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 150);
 }

@@ -3,6 +3,7 @@
 #include "BurstTyping.h"
 
 #include "schema/Database.h"
+#include "support/ChildProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,11 +81,9 @@ void take(const Database& db, Lock lock)
 }
 
 // The other station: started by startLockHolder() in a process of its own.
-TEST(OtherStation, HoldsLocks)
+KX_CHILD(::testing::Test, OtherStationHoldsLocks)
 {
     const QString file = qEnvironmentVariable(kLockFile);
-    if (file.isEmpty())
-        GTEST_SKIP() << "runs only as the other station of the log's tests";
     const Database db = Database::openFile(file);
     if (const int busy = qEnvironmentVariableIntValue(kLockBusy))
         db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(busy));
@@ -242,8 +241,7 @@ std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding)
     env.insert(QString::fromLatin1(kLockSeed), QString::number(holding.seed));
     env.insert(QString::fromLatin1(kLockBusy), QString::number(holding.busyTimeoutMs));
     env.insert(QString::fromLatin1(kLockTakeAway), holding.takeAway);
-    p->setProcessEnvironment(env);
-    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OtherStation.HoldsLocks")});
+    startChild(*p, QStringLiteral("OtherStationHoldsLocks"), env);
     QByteArray out;
     while (!out.contains("LOCKED") && p->waitForReadyRead(20000))
         out += p->readAllStandardOutput();

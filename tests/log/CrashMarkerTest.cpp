@@ -9,17 +9,12 @@ using namespace kx;
 
 namespace {
 
+using kx::test::writeFile;
+
 QByteArray contents(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 TEST(CrashMarkerTest, WritesTheListBetweenBlanksWithCrLfAndRewritesIt)

@@ -9,6 +9,7 @@
 #include "LogWindowFixture.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +25,7 @@
 namespace kx {
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using kx::test::settle;
 
 TEST(LogMnemonicsTest, AltWithAnUnderlinedLetterActsFromTheGridAndTheQuickEntryLine)
 {
@@ -85,7 +82,11 @@ TEST(LogMnemonicsTest, AltWithAnUnderlinedLetterActsFromTheGridAndTheQuickEntryL
         ASSERT_EQ(QApplication::focusWidget(), at);
         const bool wasChecked = check1->isChecked();
         QTest::keyClick(at, Qt::Key(c.key), Qt::AltModifier);
-        QTest::qWait(250);  // a button's underlined letter clicks it after a moment
+        // A button's underlined letter clicks it after a moment.
+        if (c.expect == Expect::LogMenuOpen)
+            EXPECT_TRUE(test::waitFor([&] { return QApplication::activePopupWidget() == logMenu; }));
+        else
+            EXPECT_TRUE(test::waitFor([&] { return check1->isChecked() != wasChecked; }));
         settle();
         if (c.expect == Expect::LogMenuOpen) {
             EXPECT_EQ(QApplication::activePopupWidget(), logMenu);

@@ -12,6 +12,7 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,11 +28,7 @@
 namespace kx {
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 30; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using kx::test::settle;
 
 void shoot(QWidget* w, const QString& name)
 {

@@ -11,6 +11,7 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +25,7 @@
 namespace kx {
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using kx::test::settle;
 
 // The visible controls of `window` that do not lie whole inside `room`.
 QStringList outside(QWidget* window, QWidget* room)

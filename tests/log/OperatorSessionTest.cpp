@@ -11,6 +11,7 @@
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/ChildProcess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -413,11 +414,9 @@ struct KilledCase {
 
 // Run by the test below in a process of its own, which dies the moment the
 // operator's Enter has been handled.
-TEST_F(OperatorSessionTest, KilledSessionChild)
+KX_CHILD(OperatorSessionTest, KilledSession)
 {
     const QString where = qEnvironmentVariable(kChildFolder);
-    if (where.isEmpty())
-        GTEST_SKIP() << "runs only inside the power-cut test";
     Database::closeAll();
     ProgramFolder::setPath(where);
     list = qEnvironmentVariableIntValue("KX_KILLED_LIST");
@@ -461,9 +460,7 @@ TEST_F(OperatorSessionTest, EveryValueIsOnDiskWhenEnterReturns)
         env.insert("KX_KILLED_LINE", QString::fromLatin1(c.line));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=OperatorSessionTest.KilledSessionChild")});
+        test::startChild(child, QStringLiteral("KilledSession"), env);
         ASSERT_TRUE(child.waitForFinished(120000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
         const QStringList rows = stored().values();

@@ -339,7 +339,7 @@ TEST_F(QsoEntryWindowTest, TheWindowsAndTheGridsKeys)
     press(grid, Qt::Key_Return);
     EXPECT_EQ(grid->currentIndex(), cell(1, "HORA"));
     w->findChild<QCheckBox*>("Check1")->setChecked(true);
-    press(grid, Qt::Key_Return);  // not the points column: nothing
+    press(grid, Qt::Key_Return);  // not the points column: only the next cell
     grid->setCurrentIndex(cell(0, "PUNTS"));
     press(grid, Qt::Key_Return);
     EXPECT_EQ(grid->currentIndex(), cell(1, "INDICATIU"));

@@ -7,6 +7,7 @@
 #include "LogWindowFixture.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -157,11 +158,9 @@ TEST_F(QsoGridPagingTest, AWriteFarFromTheRowsReadKeepsEveryRowInItsPlace)
 }
 
 // Another station's log: adds QSOs in between this station's and deletes one.
-TEST(GridStation, WriterChild)
+KX_CHILD(::testing::Test, GridStationWriter)
 {
     const QString file = qEnvironmentVariable(kStationFile);
-    if (file.isEmpty())
-        GTEST_SKIP() << "runs only inside the grid's tests";
     const Database db = Database::openFile(file);
     const int list = qEnvironmentVariableIntValue("KX_GRID_LIST");
     QsoGridModel log;
@@ -196,8 +195,7 @@ TEST_F(QsoGridPagingTest, AnotherStationsQsosShowAfterTheListIsReadAgainInItsOrd
     env.insert(QStringLiteral("KX_GRID_LIST"), QString::number(list));
     env.insert(QStringLiteral("KX_GRID_SQL"), logSql());
     env.insert(QStringLiteral("KX_GRID_DELETE"), QString::number(gone));
-    station.setProcessEnvironment(env);
-    station.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GridStation.WriterChild")});
+    test::startChild(station, QStringLiteral("GridStationWriter"), env);
     ASSERT_TRUE(station.waitForFinished(60000));
     const QString out = QString::fromUtf8(station.readAllStandardOutput());
     ASSERT_TRUE(out.contains(QStringLiteral("DONE"))) << out.toStdString();

@@ -12,6 +12,8 @@
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "support/ChildProcess.h"
+#include "support/Waiting.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -40,6 +42,7 @@
 
 namespace kx::test {
 namespace {
+using kx::test::waitFor;
 
 const char* const kStationFolder = "KX_STATION_FOLDER";
 
@@ -73,11 +76,9 @@ void quickEntryOn(MainWindow& main)
 
 // Another station: opens the log of the list named, says "OPEN", then types
 // each line it is sent ("LINE text") and says "DONE"; "QUIT" closes the log.
-TEST(SharedFolderStation, StationChild)
+KX_CHILD(::testing::Test, SharedFolderStation)
 {
     const QString folder = qEnvironmentVariable(kStationFolder);
-    if (folder.isEmpty())
-        GTEST_SKIP() << "runs only inside the shared-folder tests";
     ProgramFolder::setPath(folder);
     RecordingMessageSink messages;
     MainWindow main;
@@ -164,18 +165,6 @@ protected:
             QThread::msleep(10);
         }
     }
-    // Runs the event loop until `done`, or a minute.
-    template <class F>
-    bool waitFor(F&& done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 60000) {
-            QApplication::processEvents();
-            QThread::msleep(10);
-        }
-        return done();
-    }
     // The notice that a QSO waits for the file.
     bool saysItWaits() const
     {
@@ -191,9 +180,7 @@ protected:
         env.insert(QString::fromLatin1(kStationFolder), folder.path());
         env.insert(QStringLiteral("KX_STATION_CONTEST"), QString::number(contest.contest()));
         env.insert(QStringLiteral("KX_STATION_LIST"), QString::number(list));
-        station->setProcessEnvironment(env);
-        station->start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=SharedFolderStation.StationChild")});
+        test::startChild(*station, QStringLiteral("SharedFolderStation"), env);
     }
     // Waits for the other station to say `word`.
     void heard(const char* word)

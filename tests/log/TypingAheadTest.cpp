@@ -12,6 +12,7 @@
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,11 +152,13 @@ protected:
     }
     // The operator looks up: every key typed has had its turn, and what was
     // typed at a box has come back.
-    static void settle()
+    void settle() const
     {
-        QEventLoop loop;
-        QTimer::singleShot(500, &loop, &QEventLoop::quit);
-        loop.exec();
+        KeyPath* keys = LogEntry::of(*w)->keys();
+        EXPECT_TRUE(test::waitFor([&] {
+            return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget();
+        }));
+        test::settle();
     }
 
     // The rows the grid highlights.

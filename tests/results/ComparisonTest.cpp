@@ -11,6 +11,7 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,13 +46,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using kx::test::settle;
 
 QStringList lines(const QListWidget* l)
 {

@@ -11,6 +11,7 @@
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +40,7 @@ static void PrintTo(const QString& s, std::ostream* os)
 
 namespace kx {
 namespace {
+using kx::test::settle;
 
 using test::ContestBuilder;
 using test::List;
@@ -54,17 +56,6 @@ List stored(const QString& title, int band, qint64 qsos, qint64 points, qint64 m
         .set("SUMAPUNTS", points)
         .set("MULTIPLICADORS", mults)
         .set("PUNTUACIO FINAL", final);
-}
-
-void settle(int ms = 0)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Closed windows go only when an event loop runs; tests have none.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (t.elapsed() < ms);
 }
 
 class ContestHubTest : public ::testing::Test {
@@ -400,10 +391,7 @@ TEST_F(ContestHubTest, TheTimerOpensTheLogOnlyAfterACrash)
         // Wait for the timer itself, not a fixed time: a loaded machine runs it late.
         auto* timer = h->findChild<QTimer*>(QStringLiteral("Timer1"));
         ASSERT_NE(timer, nullptr);
-        QElapsedTimer t;
-        t.start();
-        while (timer->isActive() && t.elapsed() < 10000)
-            settle(10);
+        EXPECT_TRUE(test::waitFor([&] { return !timer->isActive(); }));
         settle();
         EXPECT_EQ(main_.openWindow(LogWindow::Name) != nullptr, waiting == 1);
         EXPECT_EQ(state().LlistaRecuperada, 0);
@@ -650,10 +638,7 @@ TEST(CrashRoad, TheNextStartReopensTheListBeingLogged)
     main.startUp();
     main.show();
     // The log opens on the hub's timer: a loaded machine runs it late.
-    QElapsedTimer waited;
-    waited.start();
-    while (!main.openWindow(LogWindow::Name) && waited.elapsed() < 10000)
-        settle(10);
+    EXPECT_TRUE(test::waitFor([&] { return main.openWindow(LogWindow::Name) != nullptr; }));
     settle();
 
     ASSERT_FALSE(messages.shown.isEmpty());

@@ -16,6 +16,7 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,11 +28,7 @@
 namespace kx {
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 30; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using kx::test::settle;
 
 // What the picture shows fits, and is left for a person when asked for.
 void shoot(QWidget* w, const QString& name, QWidget* checked = nullptr)

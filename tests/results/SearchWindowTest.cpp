@@ -8,6 +8,7 @@
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -26,11 +27,7 @@ using kx::test::Qso;
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
+using kx::test::settle;
 
 class SearchWindowTest : public ::testing::Test {
 protected:

@@ -14,7 +14,9 @@
 #include <QSqlRecord>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -203,30 +205,62 @@ TEST_F(DatabaseTest, AWriteWaitsOutAnotherStationsLongLock)
 {
     struct Case {
         const char* what;
-        const char* hold;  // what the other station starts and keeps open
+        const char* hold;     // what the other station starts and keeps open
+        const char* retried;  // our statement that waits for it
     };
     const Case cases[] = {
-        {"a writer holds the file at our BEGIN", "BEGIN IMMEDIATE"},
-        {"a reader holds the file at our COMMIT", "BEGIN; SELECT count(*) FROM [QSO]"},
+        {"a writer holds the file at our BEGIN", "BEGIN IMMEDIATE", "BEGIN IMMEDIATE"},
+        {"a reader holds the file at our COMMIT", "BEGIN; SELECT count(*) FROM [QSO]", "COMMIT"},
     };
+    // Our statements as they start, to tell when one is tried again: the
+    // first try has then waited out its whole busy timeout.
+    struct Starts {
+        std::mutex m;
+        std::condition_variable changed;
+        QList<QByteArray> sql;
+    } starts;
+    sqlite3* h = *static_cast<sqlite3* const*>(db.qt().driver()->handle().constData());
+    sqlite3_trace_v2(
+        h, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* sql) {
+            auto* s = static_cast<Starts*>(context);
+            const std::lock_guard lock(s->m);
+            s->sql << QByteArray(static_cast<const char*>(sql));
+            s->changed.notify_all();
+            return 0;
+        },
+        &starts);
     int expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(dir.filePath("Contest.mdb").toUtf8().constData(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
-        std::thread release([other] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(6500));  // past the 5 s busy timeout
+        {
+            const std::lock_guard lock(starts.m);
+            starts.sql.clear();
+        }
+        std::thread release([other, &starts, &c] {
+            std::unique_lock lock(starts.m);
+            // Let go once our statement is tried a second time (a minute at most: a write that gave up).
+            starts.changed.wait_for(lock, std::chrono::minutes(1),
+                                    [&] { return starts.sql.count(QByteArray(c.retried)) >= 2; });
+            lock.unlock();
             sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(other);
         });
         EXPECT_NO_THROW(db.transaction([&] { addContest(c.what); }));
         release.join();
+        {
+            const std::lock_guard lock(starts.m);
+            EXPECT_GE(starts.sql.count(QByteArray(c.retried)), 2) << "the write did not wait out a busy timeout";
+        }
         ++expected;
         EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), expected);
         EXPECT_NO_THROW(db.transaction([&] { addContest("next"); }));
         ++expected;
     }
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
 }
 
 namespace {

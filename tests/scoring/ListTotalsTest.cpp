@@ -169,7 +169,7 @@ TEST_F(ListTotalsTest, SumsOfAList)
     EXPECT_DOUBLE_EQ(totalsOf(b, empty).SumaPuntsSSadurni(1), 0);
 }
 
-TEST_F(ListTotalsTest, EveryChangeOfTheFinalScoreIsStoredAtOnce)
+TEST_F(ListTotalsTest, EveryChangeOfTheFinalScoreOrTheCountIsStoredAtOnce)
 {
     ContestBuilder b;
     const int l = twelveSquares(b);
@@ -182,11 +182,17 @@ TEST_F(ListTotalsTest, EveryChangeOfTheFinalScoreIsStoredAtOnce)
     EXPECT_EQ(r.puntuacioFinal, 14820);
     EXPECT_EQ(r.sumaPunts2, std::nullopt);
 
-    // A QSO that leaves the final score as it was does not write the record.
+    // A refresh that changes nothing does not write the record.
     b.db().exec(QStringLiteral("UPDATE [Llistes] SET [QSOS] = 999 WHERE [ID LLISTA] = ?"), {l});
-    b.qso(l, Qso().key("JN10").points(0));
     totals.refresh();
     EXPECT_EQ(record(b, l).qsos, 999);
+
+    // A QSO that leaves the final score as it was (a duplicate) writes the count.
+    b.qso(l, Qso().key("JN10").points(0).duplicate());
+    totals.refresh();
+    r = record(b, l);
+    EXPECT_EQ(r.qsos, 14);
+    EXPECT_EQ(r.puntuacioFinal, 14820);
 
     // One that changes it writes count, points, multipliers and score together.
     const qint64 id = b.qso(l, Qso().key("JO20").points(5));

@@ -5,6 +5,7 @@
 #include "shell/ProgramState.h"
 #include "support/FailingDisk.h"
 #include "support/TempFolder.h"
+#include "support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -307,11 +308,9 @@ constexpr int kTimedKills = 4;
 
 // The child: recounts the contest; with KX_RECOUNT_PAUSE = n it says so at
 // the n-th QSO and waits there to be killed.
-TEST(RecountKilled, RecountChild)
+KX_CHILD(::testing::Test, RecountKilled)
 {
     const QString where = qEnvironmentVariable(kKillFolder);
-    if (where.isEmpty())
-        GTEST_SKIP() << "runs only inside the kill test";
     Database::closeAll();
     ProgramFolder::setPath(where);
     const Database db = Database::open(QStringLiteral("Contest.mdb"));
@@ -411,10 +410,8 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
         env.insert(QStringLiteral("KX_RECOUNT_CONTEST"), QString::number(b.contest()));
         env.insert(QStringLiteral("KX_RECOUNT_PAUSE"), QString::number(paused ? 1 + k * total / kPausedKills : 0));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=RecountKilled.RecountChild")});
+        test::startChild(child, QStringLiteral("RecountKilled"), env);
         // Paused kills land between two QSOs of any list; timed ones anywhere,
         // the totals and the commit included.
         const QByteArray awaited = paused ? "recount paused" : "recount begins";

@@ -7,6 +7,7 @@
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,17 +32,9 @@ static void PrintTo(const QString& s, std::ostream* os)
 
 namespace kx {
 namespace {
+using kx::test::settle;
 
 using test::ContestBuilder;
-
-void settle(int ms = 0)
-{
-    QElapsedTimer t;
-    t.start();
-    do
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    while (t.elapsed() < ms);
-}
 
 // A child window that may refuse to close, and tells when it closed.
 class Child : public QWidget {
@@ -226,7 +219,10 @@ TEST_F(CrashRecoveryTest, NoMarkerNoQuestion)
 {
     state().LlistaRecuperada = 9;
     scheduleCrashRecovery(main_);
-    settle(100);
+    auto* timer = main_.findChild<QTimer*>(QStringLiteral("Timer1"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return !timer->isActive(); }));
+    settle();
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(state().LlistaRecuperada, 0);
 }

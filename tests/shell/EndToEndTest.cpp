@@ -21,6 +21,7 @@
 #include "shell/Translation.h"
 #include "support/TempFolder.h"
 #include "tools/ClockOffsetWindow.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,27 +55,8 @@ static void PrintTo(const QString& s, std::ostream* os)
 namespace kx {
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Closed windows go only when an event loop runs; tests have none.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// Runs events until `done` holds; the cap is generous, since tests run in
-// parallel on a loaded machine.
-bool waitFor(const std::function<bool()>& done, int capMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < capMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return done();
-}
+using kx::test::settle;
+using kx::test::waitFor;
 
 void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
 {

@@ -1,4 +1,5 @@
 #include "shell/KeySender.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +14,9 @@
 using namespace kx;
 
 namespace {
+
+using kx::test::settle;
+using kx::test::waitFor;
 
 const Qt::KeyboardModifiers kNone;
 const Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
@@ -141,7 +145,7 @@ protected:
         }
         window.show();
         window.activateWindow();
-        waitUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); });
+        waitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); });
         boxes.first()->setFocus();
     }
 
@@ -149,19 +153,6 @@ protected:
     {
         window.close();
         settle();
-    }
-
-    template <class F>
-    static void waitUntil(F done)
-    {
-        for (int i = 0; i < 200 && !done(); ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
     }
 
     QMainWindow window;

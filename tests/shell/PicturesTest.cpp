@@ -1,6 +1,7 @@
 #include "shell/Pictures.h"
 
 #include "shell/Messages.h"
+#include "support/TempFolder.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -12,6 +13,8 @@
 using namespace kx;
 
 namespace {
+
+using kx::test::writeFile;
 
 // A bitmap file written byte by byte, for the depths Qt does not write.
 QByteArray rawBitmap(int width, int height, int bits, QRgb colour)
@@ -41,13 +44,6 @@ QByteArray rawBitmap(int width, int height, int bits, QRgb colour)
         out.writeRawData(row.constData(), rowBytes);
     }
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 QByteArray readFile(const QString& path)

@@ -14,6 +14,7 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,13 +31,7 @@
 namespace kx {
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using kx::test::settle;
 
 // Opens from the hub, one at a time and with the log open as during a
 // contest, each window that places itself, and hands its frame to `check`

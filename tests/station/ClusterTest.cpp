@@ -127,6 +127,11 @@ TEST(ClusterText, TheScreenReadsUtf8OrLatin1AndDropsWholeEscapeSequences)
         {{"a\xc2\x85" "b\xc2\x9b" "31mc"}, "abc"},                       // the same C1 in UTF-8
         {{"a\x1b[\xc3\xb1"}, "añ"},                                      // no final byte: the letter stands
         {{"one\x1b[K\r\ntwo"}, "one\ntwo"},
+        // A stray C1 byte in a line that is not UTF-8 goes alone.
+        {{"DX de EA3XYZ: 144300.0 F5ABC \x9d" "JN12 tnx 1830Z\r\nnext"}, "DX de EA3XYZ: 144300.0 F5ABC JN12 tnx 1830Z\nnext"},
+        {{"a\x9d" "b", "c\r\nd"}, "abc\nd"},                          // the line ends in a later arrival
+        {{"a\x90" "b\x9d" "c\x9f" "d\n"}, "abcd\n"},                   // one stray after another
+        {{"caf\xe9 \x9e" "ok\r"}, "café ok\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -452,6 +457,45 @@ TEST_F(ClusterWindowTest, ShowsTheNodesTextAsWrittenAndEnterSendsTheCommand)
         EXPECT_TRUE(node.hears(QByteArray(e.typed) + "\r\n"));
         EXPECT_TRUE(command->text().isEmpty());
         EXPECT_TRUE(command->hasFocus());
+    }
+    EXPECT_TRUE(shown().isEmpty());
+}
+
+// The command line goes out in the encoding the node's own text comes in.
+TEST_F(ClusterWindowTest, SendsInTheEncodingTheNodeWrites)
+{
+    struct Case {
+        const char* what;
+        QByteArray nodeSays;
+        QByteArray heard;  // "ñ 5 €" typed
+    };
+    const std::vector<Case> cases = {
+        {"a UTF-8 node", "Se\xc3\xb1" "al fuerte\r\n", "\xc3\xb1 5 \xe2\x82\xac\r\n"},
+        {"a UTF-8 node relaying a Latin-1 comment", "Se\xc3\xb1" "al\r\nse\xf1" "al\r\n", "\xc3\xb1 5 \xe2\x82\xac\r\n"},
+        {"a Latin-1 node", "Se\xf1" "al fuerte\r\n", "\xf1 5 ?\r\n"},
+    };
+    open(1);
+    auto* command = ctl<QLineEdit>("Text5");
+    auto* text4 = ctl<QPlainTextEdit>("Text4");
+    ctl<QLineEdit>("Text6", 0)->setText("127.0.0.1");
+    ctl<QLineEdit>("Text6", 1)->setText(node.port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node.peer = nullptr;
+        test::click(connectButton());
+        ASSERT_TRUE(waitFor([&] { return node.peer && connectButton()->text() == "Desconectar"; }));
+        const qsizetype before = text4->toPlainText().size();
+        node.say(c.nodeSays);
+        ASSERT_TRUE(waitFor([&] { return text4->toPlainText().size() > before && text4->toPlainText().endsWith('\n'); }));
+        command->setFocus();
+        command->setText(QString::fromUtf8("ñ 5 €"));
+        test::press(command, Qt::Key_Return, Qt::NoModifier, "\r");
+        EXPECT_TRUE(waitFor([&] { return node.heard.endsWith("\r\n"); }));
+        EXPECT_EQ(node.heard.toHex().toStdString(), c.heard.toHex().toStdString());
+        node.heard.clear();
+        test::click(connectButton());
+        ASSERT_TRUE(node.hears("BYE\r\n"));
+        ASSERT_TRUE(waitFor([&] { return node.peerGone; }));
     }
     EXPECT_TRUE(shown().isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "station/Operators.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/ChildProcess.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -23,11 +24,9 @@ constexpr int kWriters = 4;
 
 // One station: opens its log window on its list and logs QSOs as fast as it
 // can, flagging the others, polling and chatting as it goes, then closes.
-TEST(NetworkConcurrency, WriterChild)
+KX_CHILD(::testing::Test, NetworkWriter)
 {
     const QString where = qEnvironmentVariable(kFolder);
-    if (where.isEmpty())
-        GTEST_SKIP() << "runs only inside the concurrency test";
     RecordingMessageSink messages;
     Database::closeAll();
     ProgramFolder::setPath(where);
@@ -86,10 +85,8 @@ TEST(NetworkConcurrency, FourStationsLogIntoOneFolderAtOnce)
         env.insert(QStringLiteral("KX_NET_CONTEST"), QString::number(contest.contest()));
         env.insert(QStringLiteral("KX_NET_LIST"), QString::number(lists[i]));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=NetworkConcurrency.WriterChild")});
+        startChild(*p, QStringLiteral("NetworkWriter"), env);
         writers << p;
     }
     for (int i = 0; i < kWriters; ++i) {

@@ -14,6 +14,8 @@
 #include "station/Operators.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/ChildProcess.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,13 +30,9 @@
 namespace kx::test {
 namespace {
 
-const char* const kFolder = "KX_REFRESH_FOLDER";
+using kx::test::settle;
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+const char* const kFolder = "KX_REFRESH_FOLDER";
 
 void key(QWidget* to, int code, const QString& text = {})
 {
@@ -56,11 +54,9 @@ void typeQso(QWidget* text3, const QString& line)
 
 // The other station: stores one QSO in the list and flags the others to
 // read the list again, as its log window does after each QSO.
-TEST(RefreshWhileTyping, OtherStationChild)
+KX_CHILD(::testing::Test, RefreshOtherStation)
 {
     const QString where = qEnvironmentVariable(kFolder);
-    if (where.isEmpty())
-        GTEST_SKIP() << "runs only inside the refresh test";
     RecordingMessageSink messages;
     Database::closeAll();
     ProgramFolder::setPath(where);
@@ -127,10 +123,8 @@ TEST(RefreshWhileTyping, TheNextLineAfterARefreshIsANewQsoOfItsOwn)
     env.insert(QStringLiteral("KX_REFRESH_CONTEST"), QString::number(contest.contest()));
     env.insert(QStringLiteral("KX_REFRESH_LIST"), QString::number(list));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    other.setProcessEnvironment(env);
     other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RefreshWhileTyping.OtherStationChild")});
+    test::startChild(other, QStringLiteral("RefreshOtherStation"), env);
     ASSERT_TRUE(other.waitForFinished(60000));
     const QString out = QString::fromUtf8(other.readAll());
     ASSERT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.right(3000).toStdString();

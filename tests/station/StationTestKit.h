@@ -7,6 +7,7 @@
 #include "station/StationPanels.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -86,17 +87,6 @@ inline Decoded decode(const QString& path, int voxRate = 0)
         d.peak = qMax(d.peak, std::abs(int(samples[i])));
     d.seconds = double(n) / 8000.0;
     return d;
-}
-
-
-// Runs events until `done` holds; the cap only ends a test that would hang.
-inline bool waitFor(const std::function<bool()>& done, int capMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < capMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 inline void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})

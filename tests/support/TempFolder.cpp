@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
 
 namespace kx::test {
 
@@ -24,7 +26,7 @@ QString pristine()
 }
 }  // namespace
 
-ProgramFolderFixture::ProgramFolderFixture()
+ProgramFolderFixture::ProgramFolderFixture() : current_(QDir::currentPath())
 {
     const QDir from(pristine());
     for (const QString& f : from.entryList(QDir::Files))
@@ -36,11 +38,20 @@ ProgramFolderFixture::~ProgramFolderFixture()
 {
     Database::closeAll();
     ProgramFolder::setPath({});
+    QDir::setCurrent(current_);
 }
 
 QString ProgramFolderFixture::file(const QString& name) const
 {
     return QDir(dir_.path()).filePath(name);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())) << path.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
 }
 
 void emptyCaptionTable()

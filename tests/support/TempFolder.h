@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,7 +17,14 @@ public:
 
 private:
     QTemporaryDir dir_;
+    // A test that makes the folder current (the program's start does) must
+    // not leave the process in a folder about to go.
+    QString current_;
 };
+
+// Writes `bytes` as the whole file, made or replaced, its folder made when
+// missing; the test fails where it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
 
 // Empties the shipped caption table, for tests of recording and applying
 // captions that must not meet the delivered Catalan rows.

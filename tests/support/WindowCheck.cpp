@@ -1,6 +1,7 @@
 #include "support/WindowCheck.h"
 
 #include "shell/Messages.h"
+#include "support/Waiting.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -23,6 +24,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +42,9 @@
 #include <QTextDocumentFragment>
 #include <QTableView>
 #include <QTest>
+#include <QHash>
+#include <QImage>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 
@@ -348,12 +354,6 @@ QWidget* panelOf(QWidget* w, QWidget* window)
     return window;
 }
 
-void settleKeys()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
 // Widgets that belong to another control and go with it: a grid's cell
 // editors and cell buttons, a tab bar's arrows, a text box's own buttons.
 bool partOfAnother(const QWidget* w, const QWidget* window)
@@ -423,7 +423,7 @@ void focusOn(QWidget* w)
         return;
     w->activateWindow();
     w->setFocus(Qt::TabFocusReason);
-    settleKeys();
+    settle();
 }
 
 bool groupReached(const QRadioButton* r, const QSet<QWidget*>& reached)
@@ -488,7 +488,7 @@ QStringList unreachableByTab(QWidget* window, const QList<QWidget*>& around)
     for (int i = 0; i < kMostKeys && QApplication::focusWidget(); ++i) {
         const FocusAt was = focusAt(window);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        settleKeys();
+        settle();
         const FocusAt now = focusAt(window);
         meet(QApplication::focusWidget());
         // A box that refused its text put a good one in or keeps it: a second Tab tells.
@@ -517,6 +517,65 @@ QStringList unreachableByTab(QWidget* window, const QList<QWidget*>& around)
         out << describe(keeper, captionOf(keeper)) + QStringLiteral(" keeps Tab");
     }
     return out + missed;
+}
+
+QStringList tabStopsWithoutMark(QWidget* window)
+{
+    // Each control as it looks without the focus, against its look once Tab
+    // brings the focus to it (a mark is drawn for the focus a key moved).
+    // Grids go by: their current cell shows where they stand, and Tab walks
+    // their cells.
+    const auto judged = [window](QWidget* w) {
+        // A view with a current cell shows it; one with none (an empty list)
+        // has only its own look to show the focus by.
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !view->currentIndex().isValid())
+            return inside(w, window);
+        for (QWidget* p = w; p && p != window; p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(p))
+                return false;
+        // A box that takes text shows its cursor (blinking: no picture tells).
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->isReadOnly())
+            return false;
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w); e && !e->isReadOnly())
+            return false;
+        if (auto* e = qobject_cast<QTextEdit*>(w); e && !e->isReadOnly())
+            return false;
+        if (qobject_cast<QAbstractSpinBox*>(w))
+            return false;
+        return w && inside(w, window) && w != window;
+    };
+    // The control alone: a mark its children show is theirs.
+    const auto look = [](QWidget* w) {
+        QImage image(w->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    };
+    focusOn(firstFocus(window));
+    QWidget* first = QApplication::focusWidget();
+    QHash<QWidget*, QImage> plain;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (wantsTab(w, window) && judged(w) && w != first)
+            plain.insert(w, look(w));
+    QStringList out;
+    QSet<QWidget*> seen;
+    constexpr int kMostKeys = 4000;
+    for (int i = 0; i < kMostKeys && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        QWidget* f = QApplication::focusWidget();
+        // The first control is judged when the focus comes round to it.
+        if (judged(first) && f != first && !plain.contains(first))
+            plain.insert(first, look(first));
+        if (!judged(f))
+            continue;
+        if (seen.contains(f))
+            break;
+        seen.insert(f);
+        if (plain.contains(f) && plain.value(f) == look(f))
+            out << describe(f, captionOf(f)) + QStringLiteral(" shows no mark when Tab brings the focus to it");
+    }
+    return out;
 }
 
 QString escapeFault(QWidget* window)

@@ -44,6 +44,13 @@ QStringList tabOrderFaults(QWidget* window);
 // are the window's too.
 QStringList unreachableByTab(QWidget* window, const QList<QWidget*>& around = {});
 
+// The controls Tab stops at that look the same with the focus as without:
+// the operator cannot see where his keys go. Each as "Class name: 'caption'
+// shows no mark when Tab brings the focus to it". Grids and lists with a
+// current cell go by (the cell is their mark), and so do boxes that take
+// text (their cursor is).
+QStringList tabStopsWithoutMark(QWidget* window);
+
 // Whether Esc leaves the window: pressed where the window has its focus, it
 // closes the window, or asks the window's exit question in a real box, where
 // No (its button's Alt+letter) keeps the window and, after Esc once more, Yes

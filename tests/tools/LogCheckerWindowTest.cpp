@@ -419,13 +419,13 @@ TEST_F(LogCheckerWindowTest, ClosedAsItsCheckFallsDueItClosesWithoutChecking)
         auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
         ASSERT_NE(checker, nullptr);
         QPointer<LogCheckerWindow> guard(checker);
-        QThread::msleep(600);  // the timer is due, its event not yet run
+        auto* timer = checker->findChild<QTimer*>(QStringLiteral("Timer1"));
+        ASSERT_NE(timer, nullptr);
+        // The timer falls due, its event not yet run: no event runs meanwhile.
+        while (timer->isActive() && timer->remainingTime() > 0)
+            QThread::msleep(1);
         MainWindow::closeChild(checker);
-        for (int i = 0; i < 20 && guard; ++i) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_TRUE(guard.isNull());
+        EXPECT_TRUE(test::waitFor([&] { return guard.isNull(); }));
         EXPECT_EQ(main.openWindow(LogCheckerWindow::Name), nullptr);
     }
 }

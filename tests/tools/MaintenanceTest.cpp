@@ -15,6 +15,7 @@
 #include "tools/DatabaseCopies.h"
 #include "tools/MaintenanceWindows.h"
 #include "tools/ProgramClock.h"
+#include "support/ChildProcess.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,17 +42,11 @@
 namespace kx {
 namespace {
 
+using kx::test::writeFile;
+
 using test::ContestBuilder;
 using test::List;
 using test::Qso;
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QList<QVariantList> qsoRows(const Database& db)
 {
@@ -281,11 +276,9 @@ const char* const kCompactFolder = "KX_COMPACT_FOLDER";
 
 // One station logging into the folder through the data layer as fast as it
 // can, until the stop file appears; it prints every QSO it was told was stored.
-TEST(CompactionWhileLogging, StationChild)
+KX_CHILD(::testing::Test, CompactionStation)
 {
     const QString where = qEnvironmentVariable(kCompactFolder);
-    if (where.isEmpty())
-        GTEST_SKIP() << "runs only inside the compaction test";
     Database::closeAll();
     ProgramFolder::setPath(where);
     const QString name = qEnvironmentVariable("KX_COMPACT_NAME");
@@ -338,8 +331,7 @@ TEST_F(MaintenanceTest, CompactionWhileStationsLogKeepsEveryQsoTheyStored)
         env.insert("KX_COMPACT_CONTEST", QString::number(contest.contest()));
         env.insert("KX_COMPACT_LIST", QString::number(lists[i]));
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        s.p->setProcessEnvironment(env);
-        s.p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CompactionWhileLogging.StationChild"});
+        test::startChild(*s.p, QStringLiteral("CompactionStation"), env);
     }
     const auto drain = [&] {
         for (Station& s : stations) {

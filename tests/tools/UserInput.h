@@ -1,6 +1,7 @@
 #pragma once
 
 #include "results/Driving.h"
+#include "support/Waiting.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -23,26 +24,6 @@ inline void clickFocusing(QWidget* w)
 {
     w->setFocus(Qt::MouseFocusReason);
     clickAt(w);
-}
-
-// Lets events and timers run until `done` holds (or a generous bound passes).
-inline bool waitFor(const std::function<bool()>& done, int boundMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > boundMs)
-            return false;
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-inline void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
 }
 
 }  // namespace kx::test

@@ -2,6 +2,7 @@
 
 #include "schema/Schema.h"
 #include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,7 @@ namespace kx::test {
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text);
-}
+using kx::test::writeFile;
 
 void fillLog(const Database& db)
 {

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -183,14 +184,28 @@ QToolBar* toolBar(QWidget* in)
     return bar;
 }
 
+// A window made by `build`, and what a keyboard check finds in it.
+struct KeyboardCase {
+    const char* window;
+    std::function<void(QWidget*)> build;
+    QStringList faults;
+};
+
+void checkEach(const std::vector<KeyboardCase>& cases, const std::function<QStringList(QWidget*)>& check)
+{
+    for (const KeyboardCase& c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget window;
+        new QVBoxLayout(&window);
+        c.build(&window);
+        showWindow(window);
+        EXPECT_EQ(check(&window).join('\n').toStdString(), c.faults.join('\n').toStdString());
+    }
+}
+
 TEST(WindowCheck, SeesWhatTabNeverReaches)
 {
-    struct Case {
-        const char* window;
-        std::function<void(QWidget*)> build;
-        QStringList faults;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<KeyboardCase> cases = {
         {"a button out of the Tab chain",
          [](QWidget* w) {
              button(w, QStringLiteral("Aceptar"));
@@ -233,14 +248,60 @@ TEST(WindowCheck, SeesWhatTabNeverReaches)
          },
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.window);
-        QWidget window;
-        new QVBoxLayout(&window);
-        c.build(&window);
-        showWindow(window);
-        EXPECT_EQ(test::unreachableByTab(&window).join('\n').toStdString(), c.faults.join('\n').toStdString());
-    }
+    checkEach(cases, [](QWidget* w) { return test::unreachableByTab(w); });
+}
+
+TEST(WindowCheck, SeesATabStopWithNoMark)
+{
+    // A scroll area with no frame takes Tab and draws nothing for it.
+    const auto scrolled = [](QWidget* w, Qt::FocusPolicy policy) {
+        auto* area = new QScrollArea(w);
+        area->setObjectName(QStringLiteral("Area"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(policy);
+        auto* inner = new QWidget;
+        new QVBoxLayout(inner);
+        button(inner, QStringLiteral("Dentro"));
+        area->setWidget(inner);
+        w->layout()->addWidget(area);
+        button(w, QStringLiteral("Salir"));
+    };
+    const std::vector<KeyboardCase> cases = {
+        {"buttons and a text box",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             w->layout()->addWidget(new QLineEdit(w));
+             button(w, QStringLiteral("Salir"));
+         },
+         {}},
+        {"a default button",
+         [](QWidget* w) {
+             w->layout()->addWidget(new QLineEdit(w));
+             button(w, QStringLiteral("Exportar"))->setDefault(true);
+             button(w, QStringLiteral("Salir"));
+         },
+         {}},
+        {"a scroll area in the Tab chain", [&](QWidget* w) { scrolled(w, Qt::StrongFocus); },
+         {QStringLiteral("QScrollArea Area: '' shows no mark when Tab brings the focus to it")}},
+        {"a scroll area out of it", [&](QWidget* w) { scrolled(w, Qt::NoFocus); }, {}},
+        {"an empty list",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             auto* list = new QListWidget(w);
+             list->setObjectName(QStringLiteral("List1"));
+             w->layout()->addWidget(list);
+         },
+         {QStringLiteral("QListWidget List1: '' shows no mark when Tab brings the focus to it")}},
+        {"an empty list outlined",
+         [](QWidget* w) {
+             button(w, QStringLiteral("Aceptar"));
+             auto* list = new QListWidget(w);
+             outlinedWhileFocused(list);
+             w->layout()->addWidget(list);
+         },
+         {}},
+    };
+    checkEach(cases, [](QWidget* w) { return test::tabStopsWithoutMark(w); });
 }
 
 TEST(WindowCheck, SeesAWindowEscDoesNotLeave)

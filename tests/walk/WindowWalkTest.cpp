@@ -5,9 +5,10 @@
 // language, no word of the other language shows, no text is wider than the
 // room it has (grid cells, text boxes, chart axes and the status bar's
 // panels included), Tab follows the eye, Tab reaches every control (the
-// frame's toolbar a window shows included), Esc leaves every window but the
-// main one, and nothing is said on opening. A picture of each window is left
-// in the folder named by KX_SHOTS, else in "shots" beside the test program.
+// frame's toolbar a window shows included) and shows where it stands, Esc
+// leaves every window but the main one, and nothing is said on opening. A
+// picture of each window is left in the folder named by KX_SHOTS, else in
+// "shots" beside the test program.
 //
 // A window registered in main() joins the walk by itself. One that needs
 // more than the walk's contest and open list before it opens gets a line in
@@ -28,6 +29,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 #include "support/WindowCheck.h"
 #include "tools/Bearing.h"
 
@@ -67,13 +69,7 @@ namespace {
 const QString kLanguage[] = {QStringLiteral("es"), QStringLiteral("ca")};
 const QSize kMainSize(1440, 1000);
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 QString shotFolder()
 {
@@ -394,6 +390,9 @@ struct Walk {
                 return;
             for (const QString& c : test::unreachableByTab(w, frameToolBars(w)))
                 failures << QStringLiteral("%1%2%3: %4").arg(form, view, page, c);
+            if (alive && !isPending(form, "focus mark"))
+                for (const QString& c : test::tabStopsWithoutMark(w))
+                    failures << QStringLiteral("%1%2%3: %4").arg(form, view, page, c);
             if (!alive)
                 failures << QStringLiteral("%1%2%3: Tab closes the window").arg(form, view, page);
         });
@@ -683,6 +682,10 @@ TEST_F(WindowWalk, CtrlTabTurnsThePagesOfTabbedWindows)
             ASSERT_NE(to, nullptr);
             to->setFocus(Qt::TabFocusReason);
         }
+        // The key comes once the window has taken the focus and what that
+        // set going is over, as it would from an operator's hand.
+        ASSERT_TRUE(test::waitFor([&] { return w->isAncestorOf(QApplication::focusWidget()); }));
+        settle();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         ASSERT_TRUE(w->isAncestorOf(focus));
@@ -702,14 +705,19 @@ TEST_F(WindowWalk, CtrlTabTurnsThePagesOfTabbedWindows)
         const QString name = QString::fromLatin1(c.window);
         if (name == QStringLiteral("Estadis")) {
             bool seen = false;
-            QTimer::singleShot(100, [&] {
+            // Looked at from inside its own loop, once it is up.
+            std::function<void(int)> whenShown = [&](int tries) {
                 QWidget* d = QApplication::activeModalWidget();
-                if (!d)
+                if (!d) {
+                    if (tries > 0)
+                        QTimer::singleShot(10, [&, tries] { whenShown(tries - 1); });
                     return;
+                }
                 seen = true;
                 check(d, c);
                 d->close();
-            });
+            };
+            QTimer::singleShot(0, [&] { whenShown(2000); });
             runDialog(name, walk.main.get());
             EXPECT_TRUE(seen);
         } else {

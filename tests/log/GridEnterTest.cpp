@@ -1,0 +1,69 @@
+// A QSO typed into the grid's new row cell by cell, each value closed by
+// Enter, as an operator without a mouse goes along the row.
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "BurstTyping.h"
+#include "LogWindowFixture.h"
+#include "support/ContestBuilder.h"
+
+#include <QApplication>
+#include <QSqlRecord>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+class GridEnterTest : public test::LogWindowFixture {
+protected:
+    GridEnterTest() { list = test::serialContestOfOneQso(contest); }
+
+    QsoGridModel* m() const { return w->qsos(); }
+    QModelIndex cell(int row, const char* field) const { return m()->index(row, m()->columnOf(field)); }
+};
+
+// Enter after each value goes on to the next cell, whether the value was
+// typed, typed again over the row's default, or left as it stood.
+TEST_F(GridEnterTest, EnterAfterEachValueGoesOnToTheNextCell)
+{
+    struct Case {
+        const char* what;
+        const char* script;  // from the new row's callsign
+    };
+    const std::vector<Case> cases = {
+        {"every value typed, defaults typed again", "ea3gra⏎59⏎002⏎59⏎012⏎jn01ab⏎"},
+        {"defaults kept by Enter alone", "ea3gra⏎⏎⏎⏎012⏎jn01ab⏎"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest.db().exec("DELETE FROM [QSO] WHERE [INDICATIU] = 'EA3GRA'");
+        open(true);
+        QTableView* grid = w->grid();
+        grid->setFocus();
+        const int newRow = m()->count();
+        grid->setCurrentIndex(cell(newRow, "INDICATIU"));
+        test::BurstTypist typist(test::seedOfRun());
+        typist.type(QString::fromUtf8(c.script), 15);
+        ASSERT_FALSE(typist.unanswered);
+        EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
+
+        const QList<QSqlRecord> rows = contest.db().select(
+            "SELECT [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
+            "WHERE [INDICATIU] = 'EA3GRA'");
+        ASSERT_EQ(rows.size(), 1);
+        const QSqlRecord& r = rows.first();
+        EXPECT_EQ(r.value(0).toString(), "59");
+        EXPECT_EQ(r.value(1).toString(), "002");
+        EXPECT_EQ(r.value(2).toString(), "59");
+        EXPECT_EQ(r.value(3).toString(), "012");
+        EXPECT_EQ(r.value(4).toString(), "JN01AB");
+        // The cursor went on past the locator.
+        EXPECT_EQ(grid->currentIndex().row(), newRow);
+        EXPECT_GT(grid->currentIndex().column(), m()->columnOf("QTH LOCATOR"));
+        w->close();
+        w.reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The square map opened from the log by keyboard, and left by keyboard,
+// with the keys as the window system hands them over (shortcuts included).
+#include "log/LogWindow.h"
+#include "LogWindowFixture.h"
+#include "results/MapWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "support/ContestBuilder.h"
+#include "support/Waiting.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+class MapKeysTest : public test::LogWindowFixture {
+protected:
+    MapKeysTest()
+    {
+        QFile::copy(QStringLiteral(":/kx/shipped/EUROPA.gif"), folder.file("EUROPA.gif"));
+        list = test::serialContestOfOneQso(contest);
+        registerMapWindow();
+        main.resize(1200, 900);
+        main.show();
+    }
+    ~MapKeysTest() override { main.mdiArea()->closeAllSubWindows(); }
+
+    QWidget* map() const { return main.openWindow(MapWindow::Name); }
+    // A key where the focus is, as from the keyboard.
+    static void key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << "no widget has the focus";
+        QTest::keyClick(at, Qt::Key(code), mods);
+    }
+    // Shift+F7 in the log's grid: the map, maximised, with the focus.
+    void openMapFromTheLog()
+    {
+        w->activateWindow();
+        w->grid()->setFocus();
+        ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == w->grid(); }));
+        key(Qt::Key_F7, Qt::ShiftModifier);
+        ASSERT_TRUE(test::waitFor([&] { return map() && map()->hasFocus(); }));
+        auto* sub = qobject_cast<QMdiSubWindow*>(map()->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(sub->isMaximized());
+    }
+};
+
+// Esc, and Ctrl+F4 as for any child window, close the map wherever the
+// map's focus is: on the map, or on a key of its toolbar reached by Tab.
+TEST_F(MapKeysTest, EscClosesTheMapWhereverItsFocusIs)
+{
+    open(true);
+    struct Case {
+        int tabs;
+        int key;
+        Qt::KeyboardModifiers mods;
+    };
+    const std::vector<Case> cases = {{0, Qt::Key_Escape, Qt::NoModifier}, {1, Qt::Key_Escape, Qt::NoModifier},
+                                     {3, Qt::Key_Escape, Qt::NoModifier}, {0, Qt::Key_F4, Qt::ControlModifier},
+                                     {1, Qt::Key_F4, Qt::ControlModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tabs << " Tab, then "
+                                        << QKeySequence(c.key | c.mods).toString().toStdString());
+        openMapFromTheLog();
+        for (int i = 0; i < c.tabs; ++i)
+            key(Qt::Key_Tab);
+        if (c.tabs > 0) {
+            QWidget* at = QApplication::focusWidget();
+            ASSERT_NE(at, nullptr);
+            EXPECT_TRUE(main.mapToolBar()->isAncestorOf(at)) << at->metaObject()->className();
+        }
+        key(c.key, c.mods);
+        EXPECT_TRUE(test::waitFor([&] { return !map(); })) << "the map stayed";
+        EXPECT_FALSE(main.mapToolBar()->isVisible());
+    }
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// The log's own keys work while the map is up: Shift+F12 asks to leave the
+// log, Alt and a digit out of the chooser's reach does nothing.
+TEST_F(MapKeysTest, TheLogsKeysWorkWhileTheMapIsOpen)
+{
+    open(true);
+    for (int tabs : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << tabs << " Tab");
+        openMapFromTheLog();
+        for (int i = 0; i < tabs; ++i)
+            key(Qt::Key_Tab);
+        messages.shown.clear();
+        messages.answers = {MsgAnswer::No};
+        key(Qt::Key_F12, Qt::ShiftModifier);
+        ASSERT_TRUE(test::waitFor([&] { return !messages.shown.isEmpty(); })) << "Shift+F12 was not the log's";
+        EXPECT_EQ(messages.shown.first().box.text, "¿Desea abandonar este log?");
+        // Answered No: the log stays.
+        EXPECT_TRUE(w->isVisible());
+        main.closeWindow(MapWindow::Name);
+        ASSERT_TRUE(test::waitFor([&] { return !map(); }));
+    }
+}
+
+}  // namespace

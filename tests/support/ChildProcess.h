@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+class QProcess;
+
+namespace kx::test {
+
+// A part of a test that runs in a process of its own: another station, or a
+// program killed midway. It is no test of its own: a test program runs it
+// only when started for it by startChild, and lists it nowhere else.
+bool registerChild(const char* name, std::function<::testing::Test*()> make, const char* file, int line);
+
+// Starts the child `name` of this test program in `p`, with `env` less what
+// would make it run another test or none (the parent's shard or filter), in
+// a folder that exists whatever folder the parent stands in.
+void startChild(QProcess& p, const QString& name,
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment());
+
+// Called by main() before the tests run: when this process was started for
+// a child, the child becomes its one test.
+void runChildIfAsked(int argc, char** argv);
+
+}  // namespace kx::test
+
+// Defines the child `Name`, run on a `Fixture` (::testing::Test for none),
+// its body following as a test's does.
+#define KX_CHILD(Fixture, Name)                                                                              \
+    class KxChild_##Name : public Fixture {                                                                 \
+    public:                                                                                                  \
+        void TestBody() override;                                                                            \
+    };                                                                                                       \
+    [[maybe_unused]] static const bool kxChildRegistered_##Name =                                            \
+        ::kx::test::registerChild(#Name, [] () -> ::testing::Test* { return new KxChild_##Name; }, __FILE__, \
+                                  __LINE__);                                                                 \
+    void KxChild_##Name::TestBody()
