@@ -96,8 +96,14 @@ TEST(RealKeysStationChild, LogsOnTheDisplay)
     auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
     ASSERT_NE(log, nullptr);
     log->finishOpening();
-    if (qEnvironmentVariableIntValue(kQuick))
+    if (qEnvironmentVariableIntValue(kQuick)) {
         MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
+    } else {
+        // In the grid the operator starts on the new-QSO line's time.
+        const QsoGridModel* qsos = log->qsos();
+        log->grid()->setFocus();
+        log->grid()->setCurrentIndex(qsos->index(qsos->count(), qsos->columnOf(QStringLiteral("HORA"))));
+    }
     auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
     ASSERT_NE(text3, nullptr);
 

@@ -28,7 +28,8 @@ public:
     // reason) where none can be started.
     static XServer* server(QString* why = nullptr);
 
-    // Starts the station on the 144 MHz list, in quick entry or in the grid;
+    // Starts the station on the 144 MHz list, in quick entry or in the grid
+    // (on the new-QSO line's time);
     // false (with the reason in failure) when it did not come up.
     bool start(bool quickEntry);
     void type(const QString& script, int msPerKey);

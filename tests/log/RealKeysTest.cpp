@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace kx::test {
@@ -100,6 +102,33 @@ TEST(RealKeysTest, KeysTypedAfterTabGoToTheLine)
     expectStoredAtEveryPace(
         QStringLiteral("ea9aaa 59010 jn11ag 15.10⏎⇥↓ea9tab 59011 jn11ah 15.11⏎⇥↓ea9tac 59012 jn11ai 15.12⏎"),
         {"EA9AAA 59 010 JN11AG 15:10", "EA9TAB 59 011 JN11AH 15:11", "EA9TAC 59 012 JN11AI 15:12"});
+}
+
+// Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,
+// and ⏎ in the points column to the next QSO's time.
+TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
+{
+    QString script;
+    QStringList expected{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
+    for (int i = 0; i < 12; ++i) {
+        const QTime at = QTime(15, 1).addSecs(i * 60);
+        const QString call = QStringLiteral("EA%1%2XZ").arg(1 + i % 9).arg(QChar(u'A' + i));
+        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+        const QString locator = QStringLiteral("JN%1%2AB").arg(i % 10).arg((i * 7) % 10);
+        script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
+        expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
+    }
+    for (const Pace& p : paces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false)) << station.failure.toStdString();
+        if (p.locks)
+            station.holdLocks();
+        station.type(script, p.msPerKey);
+        EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
+        EXPECT_EQ(station.stored(station.vhf).join("\n").toStdString(), expected.join("\n").toStdString());
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
+    }
 }
 
 }  // namespace
