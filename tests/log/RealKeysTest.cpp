@@ -31,15 +31,20 @@ std::string traceOf(const Pace& p)
     return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "");
 }
 
-// Types `script` blind into a fresh station in quick entry at every pace,
+struct Expect {
+    bool quickEntry = true;
+    bool anyOrder = false;  // lines typed at a box may come back later
+    int boxes = -1;         // how many boxes come up; -1: not counted
+};
+
+// Types `script` blind into a fresh station at every pace,
 // sends what stands in the line at the end as it stands, as the operator
 // would once he looks up (it must stand on the new-QSO line), and reads the
-// 144 MHz list: in any order where lines typed at a box may come back later.
-void expectStoredAtEveryPace(const QString& script, const QStringList& expected, bool anyOrder = false,
-                             int boxes = -1)
+// 144 MHz list.
+void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
 {
-    const auto inOrder = [anyOrder](QStringList l) {
-        if (anyOrder)
+    const auto inOrder = [&e](QStringList l) {
+        if (e.anyOrder)
             std::sort(l.begin(), l.end());
         return l.join(" | ").toStdString();
     };
@@ -47,7 +52,7 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
     for (const Pace& p : paces()) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(true)) << station.failure.toStdString();
+        ASSERT_TRUE(station.start(e.quickEntry)) << station.failure.toStdString();
         if (p.locks)
             station.holdLocks();
         station.type(script, p.msPerKey);
@@ -60,8 +65,8 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
             EXPECT_TRUE(station.settle());
         }
         EXPECT_EQ(inOrder(station.stored(station.vhf)), inOrder(before + expected));
-        if (boxes >= 0)
-            EXPECT_EQ(station.boxes.size(), boxes) << station.boxes.join(" | ").toStdString();
+        if (e.boxes >= 0)
+            EXPECT_EQ(station.boxes.size(), e.boxes) << station.boxes.join(" | ").toStdString();
     }
 }
 
@@ -74,7 +79,7 @@ TEST(RealKeysTest, KeysTypedAtABoxNeverChangeAStoredQso)
                        "↓ea3bbb 59005 jn11ae 15.08⏎ea5nxx 59006 jn11af 15.09⏎"),
         {"EA3AAA 59 002 JN11AB 15:05", "EA5NEW 59 003 JN11AC 15:06", "EA6NNN 59 004 JN11AD 15:07",
          "EA3BBB 59 005 JN11AE 15:08", "EA5NXX 59 006 JN11AF 15:09"},
-        true);
+        {.anyOrder = true});
 }
 
 TEST(RealKeysTest, AnAnswerTypedRightAfterTheKeyThatRaisedTheBoxAnswersIt)
@@ -86,7 +91,7 @@ TEST(RealKeysTest, AnAnswerTypedRightAfterTheKeyThatRaisedTheBoxAnswersIt)
                                            "↓↓↑⊘ⓢ↓ea8abd 59008 jn11ah 15.11⏎"),
                             {"EA3BBB 59 005 JN11AE 15:08", "EA8ABC 59 007 JN11AG 15:10 NUL",
                              "EA8ABD 59 008 JN11AH 15:11"},
-                            false, 3);
+                            {.boxes = 3});
 }
 
 TEST(RealKeysTest, AltWithALetterThatAnswersNothingTypesNothing)
@@ -109,7 +114,7 @@ TEST(RealKeysTest, KeysTypedAfterTabGoToTheLine)
 TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
 {
     QString script;
-    QStringList expected{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
+    QStringList expected;
     for (int i = 0; i < 12; ++i) {
         const QTime at = QTime(15, 1).addSecs(i * 60);
         const QString call = QStringLiteral("EA%1%2XZ").arg(1 + i % 9).arg(QChar(u'A' + i));
@@ -118,17 +123,7 @@ TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
         script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
         expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
     }
-    for (const Pace& p : paces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(false)) << station.failure.toStdString();
-        if (p.locks)
-            station.holdLocks();
-        station.type(script, p.msPerKey);
-        EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
-        EXPECT_EQ(station.stored(station.vhf).join("\n").toStdString(), expected.join("\n").toStdString());
-        EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
-    }
+    expectStoredAtEveryPace(script, expected, {.quickEntry = false, .boxes = 0});
 }
 
 }  // namespace
