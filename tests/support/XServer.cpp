@@ -94,7 +94,9 @@ void XKeyboard::stroke(unsigned long keysym, unsigned long modifier)
     XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
     if (mod)
         XTestFakeKeyEvent(dpy_, mod, False, CurrentTime);
-    XFlush(dpy_);
+    // Taken in before the next key: a server that took two presses of one
+    // key at once would stamp them alike, which reads as the key held down.
+    XSync(dpy_, False);
 }
 
 void XKeyboard::type(const QString& script, int msPerKey)
