@@ -8,6 +8,8 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface_p.h>
 
 namespace kx {
 
@@ -21,6 +23,53 @@ bool within(const QWidget& outer, const QWidget* w)
 {
     return w && (w == &outer || outer.isAncestorOf(w));
 }
+
+// Qt throws away a key the window system hands to a window a modal box
+// blocks, before any filter sees it: a key typed after the Enter that
+// raised a box, before the box had the keyboard focus. While a box of a key
+// path is up, such a key goes to the box instead, in its turn, and from
+// there down the key path.
+class BlockedKeys : public QWindowSystemEventHandler {
+public:
+    static BlockedKeys& instance()
+    {
+        static BlockedKeys keys;
+        return keys;
+    }
+    void add(KeyPath* path)
+    {
+        if (paths_.isEmpty())
+            QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
+        paths_ << path;
+    }
+    void remove(KeyPath* path)
+    {
+        paths_.removeAll(path);
+        if (paths_.isEmpty())
+            QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
+    }
+
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override
+    {
+        if (e->type == QWindowSystemInterfacePrivate::Key) {
+            auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+            QWindow* to = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+            for (const KeyPath* path : std::as_const(paths_)) {
+                const QMessageBox* box = path->boxUp();
+                QWindow* boxWindow = box ? box->windowHandle() : nullptr;
+                if (!boxWindow || !to || to == boxWindow || boxWindow->isAncestorOf(to, QWindow::IncludeTransients))
+                    continue;
+                key->window = boxWindow;
+                key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
+                break;
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(e);
+    }
+
+private:
+    QList<const KeyPath*> paths_;
+};
 
 }  // namespace
 
@@ -44,10 +93,12 @@ KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
             Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
+    BlockedKeys::instance().add(this);
 }
 
 KeyPath::~KeyPath()
 {
+    BlockedKeys::instance().remove(this);
     qApp->removeEventFilter(this);
 }
 
@@ -133,6 +184,12 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease: {
         if (event == passing_) {
             overridePassing_ = false;
+            // No control of the window took it on its way up: it goes where
+            // the operator types, not on to the window's frame.
+            if (watched == &window_ && typingPlace_ && event->type() == QEvent::KeyPress) {
+                unclaimed_ = true;
+                return true;
+            }
             return false;
         }
         if (!ours(watched))
@@ -203,11 +260,20 @@ void KeyPath::deliver(const Stroke& s)
     const QKeyEvent* outer = passing_;
     passing_ = &e;
     overridePassing_ = s.type == QEvent::KeyPress;
+    unclaimed_ = false;
     QApplication::sendEvent(to, &e);
     if (!self)
         return;
     passing_ = outer;
     overridePassing_ = false;
+    if (!std::exchange(unclaimed_, false) || !to)
+        return;
+    QWidget* place = typingPlace_(to);
+    if (!place || place == to || place->isAncestorOf(to) || !place->isVisible())
+        return;
+    place->setFocus(Qt::OtherFocusReason);
+    if (QApplication::focusWidget() == place || place->isAncestorOf(QApplication::focusWidget()))
+        deliver(s);
 }
 
 void KeyPath::atBox(QMessageBox* box, const Stroke& s)
@@ -263,6 +329,11 @@ void KeyPath::settle()
     const QList<Stroke> typed = typedAtBoxes_.takeFirst();
     const QPointer<KeyPath> self(this);
     ++busy_;
+    if (beforeGivingBack_) {
+        beforeGivingBack_();
+        if (!self)
+            return;
+    }
     for (Stroke s : typed) {
         deliver(s);
         if (!self)

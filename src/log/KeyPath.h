@@ -35,6 +35,15 @@ public:
     KeyPath(QWidget& window, Handler handle, Ready ready);
     ~KeyPath() override;
 
+    // Where the operator types (the quick-entry line, the grid) when a key
+    // reaches `to`, a control that takes no text; nullptr where `to` takes
+    // text itself. A key that no control on its way took, such as a letter
+    // on a tab bar, goes there rather than vanish.
+    void setTypingPlace(std::function<QWidget*(QWidget* to)> place) { typingPlace_ = std::move(place); }
+    // Run just before the keys typed at a box are given back: they must not
+    // land on a QSO already stored.
+    void setBeforeGivingBack(std::function<void()> prepare) { beforeGivingBack_ = std::move(prepare); }
+
     // While a hold lives the keys wait in order; they go on once the last
     // hold has gone.
     class Hold {
@@ -58,6 +67,8 @@ public:
     bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
     // Boxes whose typed keys are still to be given back.
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
+    // The box of this window that is up, if any.
+    QMessageBox* boxUp() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,7 +84,6 @@ private:
     };
 
     bool ours(const QObject* o) const;
-    QMessageBox* boxUp() const;
     void pump();
     void deliver(const Stroke& s);
     void atBox(QMessageBox* box, const Stroke& s);
@@ -84,11 +94,14 @@ private:
     QWidget& window_;
     Handler handle_;
     Ready ready_;
+    std::function<QWidget*(QWidget*)> typingPlace_;
+    std::function<void()> beforeGivingBack_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QPointer<QMessageBox> typingAt_;     // the box the last list was typed at
     const QKeyEvent* passing_ = nullptr; // the key being handed to its widget
     bool overridePassing_ = false;       // its shortcut check goes through
+    bool unclaimed_ = false;             // it reached the window untaken
     int busy_ = 0;                       // a key is being handled
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back

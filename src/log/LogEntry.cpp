@@ -82,6 +82,12 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         [this] { return readyForTypedAtBox(); });
     // Goes with this object, whose handling it calls.
     keys_->setParent(this);
+    keys_->setTypingPlace([this](QWidget* to) -> QWidget* {
+        if (!grid_ || inside(grid_, to) || to->testAttribute(Qt::WA_InputMethodEnabled))
+            return nullptr;
+        return state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_) ? static_cast<QWidget*>(text3_) : grid_;
+    });
+    keys_->setBeforeGivingBack([this] { giveBackOnNewQso(); });
     if (log.isSearchView())
         return;
     writes_ = new WaitingWrites(log);
@@ -966,6 +972,20 @@ void LogEntry::holdKeysWhileWriting()
 {
     if (writes_ && writes_->waiting() && !writesHold_.active())
         writesHold_ = keys_->hold();
+}
+
+void LogEntry::giveBackOnNewQso()
+{
+    // Keys typed at a box come back as a new QSO's line, whatever the box's
+    // answer left current: sent as they stand they must not rewrite a QSO.
+    if (!state().ModeTACLog || !text3_ || !text3_->isVisibleTo(&log_) || log_.isSearchView())
+        return;
+    if (!atNewQso()) {
+        log_.grid()->clearSelection();
+        log_.goToNewQso();
+    }
+    showNewQsoIndicator();
+    text3_->setFocus();
 }
 
 bool LogEntry::readyForTypedAtBox() const

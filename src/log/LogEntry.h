@@ -101,6 +101,7 @@ private:
     bool takeKey(QKeyEvent* key, QWidget* to);
     // Whether keys typed at a box may stand where the operator types now.
     bool readyForTypedAtBox() const;
+    void giveBackOnNewQso();
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
     bool windowKey(QKeyEvent* key);

@@ -19,7 +19,8 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
         if (key >= Qt::Key_1 && key <= Qt::Key_9 && n < chooserEntries) {
             k.action = WindowKey::Action::SwitchList;
             k.listIndex = n;
-        } else if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        } else if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+            // A letter whose shortcut, if any, has had its chance already.
             k.action = WindowKey::Action::Swallow;
         }
         return k;

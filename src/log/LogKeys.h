@@ -25,7 +25,8 @@ struct WindowKey {
     bool operator==(const WindowKey&) const = default;
 };
 // Alt+1 to Alt+9 choose one of the first nine lists of the chooser (`chooserEntries` of them),
-// and Alt with any other digit does nothing (it must not type the digit);
+// and Alt with any other digit or a letter no shortcut took does nothing (it
+// must not type the character);
 // Shift+F1 to Shift+F9 run the Log menu's first nine entries; Shift+F12
 // leaves the log (after asking). Each key names its entry: walking the menu
 // by position would land elsewhere while the row disables some entries; F10 calls or stops the voice keyer while

@@ -224,6 +224,23 @@ bool BurstTypist::event(QEvent* e)
     return true;
 }
 
+BoxesShown::BoxesShown()
+{
+    qApp->installEventFilter(this);
+}
+
+BoxesShown::~BoxesShown()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool BoxesShown::eventFilter(QObject* watched, QEvent* event)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show)
+        texts << box->text();
+    return false;
+}
+
 quint32 seedOfRun()
 {
     bool ok = false;

@@ -66,6 +66,19 @@ private:
     QPointer<QMessageBox> lastBox_;
 };
 
+// The text of every box shown while it lives, in order. A burst may hand
+// every key over before the box is up, and the window answers the box with
+// the keys it held: only its showing tells that it came.
+class BoxesShown : public QObject {
+public:
+    BoxesShown();
+    ~BoxesShown() override;
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // The seed of a run: KX_TYPING_SEED, else a fixed one.
 quint32 seedOfRun();
 

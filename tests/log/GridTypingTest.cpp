@@ -89,22 +89,6 @@ protected:
     std::unique_ptr<QProcess> locker_;
 };
 
-// The text of every box shown while it lives, in order.
-class BoxesShown : public QObject {
-public:
-    BoxesShown() { qApp->installEventFilter(this); }
-    ~BoxesShown() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show)
-            texts << box->text();
-        return false;
-    }
-};
-
 }  // namespace
 
 // A hundred QSOs typed cell by cell at 5 ms a key, time ⏎ callsign ⏎ ⇥⇥⇥
@@ -181,7 +165,7 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
         openOnNewRow();
         // A burst may hand every key over before the box is up: the window
         // then answers it with the keys it held, and the typist sees no box.
-        BoxesShown shown;
+        test::BoxesShown shown;
         test::BurstTypist typist(test::seedOfRun());
         typist.type(QString::fromUtf8(c.script), 5);
         ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere: "

@@ -24,7 +24,9 @@ TEST(LogKeysTest, WindowKeysSwitchListsRunTheLogMenuAndCallTheKeyer)
         {Qt::Key_4, alt, 3, true, {A::Swallow, -1, {}}},  // no such list: nothing, not the digit
         {Qt::Key_0, alt, 3, true, {A::Swallow, -1, {}}},
         {Qt::Key_9, alt, 2, true, {A::Swallow, -1, {}}},
-        {Qt::Key_A, alt, 30, true, {}},  // letters are the menus' mnemonics
+        // A letter reaches the window only when no mnemonic took it: nothing.
+        {Qt::Key_A, alt, 30, true, {A::Swallow, -1, {}}},
+        {Qt::Key_S, alt, 3, true, {A::Swallow, -1, {}}},
         {Qt::Key_9, alt, 12, true, {A::SwitchList, 8, {}}},
         {Qt::Key_1, none, 3, true, {}},
         {Qt::Key_1, alt | shift, 3, true, {}},

@@ -17,6 +17,7 @@
 #include "shell/ProgramState.h"
 #include "station/ChatPanel.h"
 #include "station/NetworkConnection.h"
+#include "support/ChildProcess.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -145,7 +146,7 @@ QList<Typed> soakQsos(const QString& station, int n, quint32 seed, QString& scri
 
 // The station: opens the log of the list it is given with its main window,
 // says "OPEN", then follows the commands it reads, saying "DONE" after each.
-TEST(StationsOnOneList, StationChild)
+KX_CHILD(::testing::Test, StationsOnOneListStation)
 {
     const QString folder = qEnvironmentVariable(kFolder);
     if (folder.isEmpty())
@@ -267,9 +268,7 @@ protected:
         env.insert(QStringLiteral("KX_STATIONS_LIST"), QString::number(list));
         env.insert(QStringLiteral("KX_STATIONS_NAME"), name);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        st.process->setProcessEnvironment(env);
-        st.process->start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--gtest_filter=StationsOnOneList.StationChild")});
+        test::startChild(*st.process, QStringLiteral("StationsOnOneListStation"), env);
         heard(name, "OPEN");
     }
     // Sends a command without waiting for it.

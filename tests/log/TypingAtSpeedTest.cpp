@@ -292,6 +292,7 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
     QString lineShown;  // what the keys typed outside boxes put in the line
     QString failure;
 
+    BoxesShown shown;
     BurstTypist keyboard(seed + 1);
     keyboard.home = w.get();
     QEventLoop done;
@@ -394,7 +395,9 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
     holder_->waitForFinished(5000);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
 
-    EXPECT_EQ(keyboard.boxes.size(), op.boxes) << keyboard.boxes.join(" | ").toStdString();
+    // Counted as shown: a box answered by keys that all reached the window
+    // before it was up is never seen by the keyboard.
+    EXPECT_EQ(shown.texts.size(), op.boxes) << shown.texts.join(" | ").toStdString();
     EXPECT_EQ(text3->text().toStdString(), "");
     EXPECT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 0);
     for (const int l : chooser) {

@@ -1,0 +1,320 @@
+#include "RealKeys.h"
+
+#include "log/KeyPath.h"
+#include "log/LogEntry.h"
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "BurstTyping.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "shell/Translation.h"
+#include "support/ChildProcess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace kx::test {
+
+namespace {
+
+const char* const kFolder = "KX_REALKEYS_FOLDER";
+const char* const kContest = "KX_REALKEYS_CONTEST";
+const char* const kLists = "KX_REALKEYS_LISTS";
+const char* const kQuick = "KX_REALKEYS_QUICK";
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Tells every message box as it shows.
+class BoxWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                say(QStringLiteral("BOX ") + box->text().simplified());
+        return false;
+    }
+};
+
+}  // namespace
+
+// The station: started by RealKeysStation::start() on the X server.
+KX_CHILD(::testing::Test, RealKeysStation)
+{
+    const QString where = qEnvironmentVariable(kFolder);
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only as the station of the real-key tests";
+    Database::closeAll();
+    ProgramFolder::setPath(where);
+    setMessageSink(nullptr);
+    loadQtTranslations(0);
+    ProgramState& s = state();
+    s.UsuariXarxa = QStringLiteral("Local");
+    s.ModeVista.clear();
+    s.Idioma = 0;
+    s.LlistaRecuperada = 0;
+    s.ModeTACLog = false;
+    s.ConcursActual = qEnvironmentVariableIntValue(kContest);
+    const QStringList lists = qEnvironmentVariable(kLists).split(u';');
+    s.LlistaActual = lists.first().section(u'=', 0, 0).toInt();
+
+    BoxWatch boxes;
+    qApp->installEventFilter(&boxes);
+    MainWindow main;
+    main.move(0, 0);
+    main.resize(1180, 860);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (const QString& l : lists)
+        main.logChooser()->addItem(l.section(u'=', 1), l.section(u'=', 0, 0).toInt());
+    registerLogWindow();
+    auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
+    ASSERT_NE(log, nullptr);
+    log->finishOpening();
+    if (qEnvironmentVariableIntValue(kQuick)) {
+        MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
+    } else {
+        // In the grid the operator starts on the new-QSO line's time.
+        const QsoGridModel* qsos = log->qsos();
+        log->grid()->setFocus();
+        log->grid()->setCurrentIndex(qsos->index(qsos->count(), qsos->columnOf(QStringLiteral("HORA"))));
+    }
+    auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+    ASSERT_NE(text3, nullptr);
+
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            loop.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray command = pending.left(pending.indexOf('\n'));
+            pending.remove(0, command.size() + 1);
+            if (command == "quit") {
+                loop.quit();
+                return;
+            }
+            const LogEntry* entry = LogEntry::of(*log);
+            const QsoGridModel* qsos = log->qsos();
+            const int row = log->grid()->currentIndex().row();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* focus = QApplication::focusWidget();
+            say(QStringList{QStringLiteral("STATE"),
+                            QStringLiteral("caught=%1").arg(entry->keys()->caughtUp() ? 1 : 0),
+                            QStringLiteral("box=") + (box ? box->text().simplified() : QString()),
+                            QStringLiteral("held=%1").arg(entry->keys()->boxesTypedAt()),
+                            QStringLiteral("new=%1").arg(log->label(25)->isVisible() ? 1 : 0),
+                            QStringLiteral("focus=") + (focus ? focus->objectName() : QString()),
+                            QStringLiteral("row=") + (row >= 0 ? qsos->text(row, QStringLiteral("INDICATIU")) : QString()),
+                            QStringLiteral("line=") + text3->text()}
+                    .join(u'\t'));
+        }
+    });
+    // Ready once the keyboard's keys reach the window.
+    QTimer ready;
+    ready.setInterval(20);
+    QObject::connect(&ready, &QTimer::timeout, &loop, [&] {
+        if (QGuiApplication::focusWindow() == main.windowHandle() && QApplication::focusWidget()) {
+            ready.stop();
+            say(QStringLiteral("READY"));
+        }
+    });
+    ready.start();
+    loop.exec();
+    qApp->removeEventFilter(&boxes);
+    main.closeWindow(LogWindow::Name);
+}
+
+RealKeysStation::RealKeysStation()
+{
+    vhf = contest.list(List().band(144).title("EA4TST 144"));
+    uhf = contest.list(List().band(432).title("EA4TST 432"));
+    for (const auto& [l, call] : {std::pair{vhf, "EA3AAA"}, {vhf, "EA3BBB"}, {uhf, "DL1ABC"}, {uhf, "DL1ABD"}})
+        contest.qso(l, Qso().call(call).received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
+    QImage map(774, 508, QImage::Format_RGB32);
+    map.fill(Qt::white);
+    map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
+}
+
+RealKeysStation::~RealKeysStation()
+{
+    if (holder_) {
+        holder_->kill();
+        holder_->waitForFinished(5000);
+    }
+    if (station_.state() != QProcess::NotRunning) {
+        station_.write("quit\n");
+        if (!station_.waitForFinished(10000)) {
+            station_.kill();
+            station_.waitForFinished(5000);
+        }
+    }
+}
+
+XServer* RealKeysStation::server(QString* why)
+{
+    static XServer x;
+    if (why)
+        *why = x.error();
+    return x.running() ? &x : nullptr;
+}
+
+bool RealKeysStation::start(bool quickEntry)
+{
+    XServer* x = server(&failure);
+    if (!x)
+        return false;
+    keyboard_ = std::make_unique<XKeyboard>(x->display());
+    if (!keyboard_->connected()) {
+        failure = QStringLiteral("no XTest on ") + x->display();
+        return false;
+    }
+    QProcessEnvironment env = x->environment();
+    env.insert(QString::fromLatin1(kFolder), folder.path());
+    env.insert(QString::fromLatin1(kContest), QString::number(contest.contest()));
+    env.insert(QString::fromLatin1(kLists), QStringLiteral("%1=EA4TST 144;%2=EA4TST 432").arg(vhf).arg(uhf));
+    env.insert(QString::fromLatin1(kQuick), quickEntry ? QStringLiteral("1") : QStringLiteral("0"));
+    station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    test::startChild(station_, QStringLiteral("RealKeysStation"), env);
+    QElapsedTimer waited;
+    waited.start();
+    while (!pending_.contains("READY\n") && waited.elapsed() < 30000 && station_.waitForReadyRead(1000))
+        pending_ += station_.readAllStandardOutput();
+    if (!pending_.contains("READY\n")) {
+        failure = QStringLiteral("the station did not come up: ") + QString::fromUtf8(pending_);
+        return false;
+    }
+    pending_.remove(0, pending_.indexOf("READY\n") + 6);
+    return true;
+}
+
+void RealKeysStation::holdLocks()
+{
+    holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                               .turns = {{Lock::Whole, 40}, {Lock::Read, 40, 70}},
+                               .again = true,
+                               .busyTimeoutMs = 10000});
+}
+
+void RealKeysStation::type(const QString& script, int msPerKey)
+{
+    keyboard_->type(script, msPerKey);
+}
+
+void RealKeysStation::read()
+{
+    pending_ += station_.readAllStandardOutput();
+    while (pending_.contains('\n')) {
+        const QString line = QString::fromUtf8(pending_.left(pending_.indexOf('\n')));
+        pending_.remove(0, pending_.indexOf('\n') + 1);
+        if (line.startsWith(QStringLiteral("BOX ")))
+            boxes << line.mid(4);
+        else if (line.startsWith(QStringLiteral("STATE\t"))) {
+            QMap<QString, QString> look;
+            for (const QString& field : line.split(u'\t').mid(1))
+                look.insert(field.section(u'=', 0, 0), field.section(u'=', 1));
+            looks_ << look;
+        }
+    }
+}
+
+QMap<QString, QString> RealKeysStation::look()
+{
+    read();
+    looks_.clear();
+    station_.write("state\n");
+    QElapsedTimer waited;
+    waited.start();
+    while (looks_.isEmpty() && waited.elapsed() < 10000 && station_.state() == QProcess::Running) {
+        station_.waitForReadyRead(200);
+        read();
+    }
+    return looks_.isEmpty() ? QMap<QString, QString>{} : looks_.takeLast();
+}
+
+bool RealKeysStation::settle(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer quiet;
+    bool wasQuiet = false;
+    while (waited.elapsed() < timeoutMs) {
+        const QMap<QString, QString> now = look();
+        if (now.isEmpty())
+            return false;
+        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && now.value("held") == "0";
+        if (!idle)
+            wasQuiet = false;
+        else if (!wasQuiet) {
+            wasQuiet = true;
+            quiet.start();
+        } else if (quiet.elapsed() > 600) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QString RealKeysStation::waitForBox(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        const QString box = look().value("box");
+        if (!box.isEmpty())
+            return box;
+        QThread::msleep(20);
+    }
+    return {};
+}
+
+QStringList RealKeysStation::stored(int list) const
+{
+    QStringList out;
+    for (const QSqlRecord& r : contest.db().select(
+             "SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA], [NUL] FROM [QSO] "
+             "WHERE [ID LLISTA] = ? ORDER BY [ID]",
+             {list})) {
+        QStringList f{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                      r.value(4).toString().left(5)};
+        if (r.value(5).toInt() != 0)
+            f << QStringLiteral("NUL");
+        out << f.join(u' ');
+    }
+    return out;
+}
+
+}  // namespace kx::test

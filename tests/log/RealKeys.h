@@ -1,0 +1,69 @@
+#pragma once
+
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+#include "support/XServer.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace kx::test {
+
+// The log window of a station process of its own, shown on a virtual X
+// server, typed at through the server's keyboard (XTest): every key takes
+// the road a real key takes, Qt's dropping of keys at windows a box blocks
+// included. The station answers "state" on its input with what the operator
+// sees, and tells each box it shows ("BOX <text>").
+class RealKeysStation {
+public:
+    // A contest of two lists, 144 and 432 MHz, each holding two QSOs at
+    // 2026-07-04 15:00: EA3AAA and EA3BBB, DL1ABC and DL1ABD.
+    RealKeysStation();
+    ~RealKeysStation();
+
+    // The X server every station of a test program shares; null (with the
+    // reason) where none can be started.
+    static XServer* server(QString* why = nullptr);
+
+    // Starts the station on the 144 MHz list, in quick entry or in the grid
+    // (on the new-QSO line's time);
+    // false (with the reason in failure) when it did not come up.
+    bool start(bool quickEntry);
+    void type(const QString& script, int msPerKey);
+    // The operator's view: caught (1 when no key waits), box (the text of
+    // the box up), held (boxes whose keys are still to come back), line (the
+    // quick-entry line), new (1 while "QSO nuevo" shows), focus (the focused
+    // widget's name), row (the call of the QSO the cursor is on).
+    QMap<QString, QString> look();
+    // Waits until no key waits, no box is up and nothing typed at a box is
+    // still to come back, and it stays so past the operator's pause.
+    bool settle(int timeoutMs = 20000);
+    // Waits until a box is up; its text.
+    QString waitForBox(int timeoutMs = 10000);
+
+    // The QSOs of a list in the order stored: "CALL RST SERIAL LOCATOR HH:MM [NUL]".
+    QStringList stored(int list) const;
+    // Another station holding the file 80 ms in every 150.
+    void holdLocks();
+
+    ProgramFolderFixture folder;
+    ContestBuilder contest;
+    int vhf = 0;
+    int uhf = 0;
+    QStringList boxes;  // every box shown, in order
+    QString failure;
+
+private:
+    void read();
+
+    QProcess station_;
+    std::unique_ptr<XKeyboard> keyboard_;
+    std::unique_ptr<QProcess> holder_;
+    QByteArray pending_;
+    QList<QMap<QString, QString>> looks_;
+};
+
+}  // namespace kx::test

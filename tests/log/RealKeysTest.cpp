@@ -1,0 +1,130 @@
+// The operator's keys as the window system delivers them: a station process
+// on a virtual X server, keys pressed through XTest at 15 and 5 ms a key,
+// with and without another station holding the file, and afterwards the
+// database read QSO by QSO.
+#include "RealKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <QTime>
+
+#include <algorithm>
+
+namespace kx::test {
+namespace {
+
+struct Pace {
+    int msPerKey;
+    bool locks;
+};
+// 15 ms a key in every run; 5 ms too with KX_REALKEYS_FAST=1 (the sweep).
+QList<Pace> paces()
+{
+    QList<Pace> p{{15, false}, {15, true}};
+    if (qEnvironmentVariableIntValue("KX_REALKEYS_FAST"))
+        p << Pace{5, false} << Pace{5, true};
+    return p;
+}
+
+std::string traceOf(const Pace& p)
+{
+    return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "");
+}
+
+struct Expect {
+    bool quickEntry = true;
+    bool anyOrder = false;  // lines typed at a box may come back later
+    int boxes = -1;         // how many boxes come up; -1: not counted
+};
+
+// Types `script` blind into a fresh station at every pace,
+// sends what stands in the line at the end as it stands, as the operator
+// would once he looks up (it must stand on the new-QSO line), and reads the
+// 144 MHz list.
+void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
+{
+    const auto inOrder = [&e](QStringList l) {
+        if (e.anyOrder)
+            std::sort(l.begin(), l.end());
+        return l.join(" | ").toStdString();
+    };
+    const QStringList before{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
+    for (const Pace& p : paces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(e.quickEntry)) << station.failure.toStdString();
+        if (p.locks)
+            station.holdLocks();
+        station.type(script, p.msPerKey);
+        EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
+        const QMap<QString, QString> seen = station.look();
+        if (!seen.value("line").isEmpty()) {
+            EXPECT_EQ(seen.value("new").toStdString(), "1")
+                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            EXPECT_TRUE(station.settle());
+        }
+        EXPECT_EQ(inOrder(station.stored(station.vhf)), inOrder(before + expected));
+        if (e.boxes >= 0)
+            EXPECT_EQ(station.boxes.size(), e.boxes) << station.boxes.join(" | ").toStdString();
+    }
+}
+
+TEST(RealKeysTest, KeysTypedAtABoxNeverChangeAStoredQso)
+{
+    // The second line typed at the box without Down, once answered with
+    // Enter, once as the box's answer.
+    expectStoredAtEveryPace(
+        QStringLiteral("ea3aaa 59002 jn11ab 15.05⏎⏎↓ea5new 59003 jn11ac 15.06⏎↓ea6nnn 59004 jn11ad 15.07⏎"
+                       "↓ea3bbb 59005 jn11ae 15.08⏎ea5nxx 59006 jn11af 15.09⏎"),
+        {"EA3AAA 59 002 JN11AB 15:05", "EA5NEW 59 003 JN11AC 15:06", "EA6NNN 59 004 JN11AD 15:07",
+         "EA3BBB 59 005 JN11AE 15:08", "EA5NXX 59 006 JN11AF 15:09"},
+        {.anyOrder = true});
+}
+
+TEST(RealKeysTest, AnAnswerTypedRightAfterTheKeyThatRaisedTheBoxAnswersIt)
+{
+    // A duplicate answered by its second Enter; the latest QSO deleted and
+    // the next one annulled, each answered by Alt+S at once.
+    expectStoredAtEveryPace(QStringLiteral("ea3bbb 59005 jn11ae 15.08⏎⏎↓ea7xyz 59006 jn11af 15.09⏎"
+                                           "↓↓↑⌦ⓢ↓ea8abc 59007 jn11ag 15.10⏎"
+                                           "↓↓↑⊘ⓢ↓ea8abd 59008 jn11ah 15.11⏎"),
+                            {"EA3BBB 59 005 JN11AE 15:08", "EA8ABC 59 007 JN11AG 15:10 NUL",
+                             "EA8ABD 59 008 JN11AH 15:11"},
+                            {.boxes = 3});
+}
+
+TEST(RealKeysTest, AltWithALetterThatAnswersNothingTypesNothing)
+{
+    expectStoredAtEveryPace(
+        QStringLiteral("ⓢ↓ea2kt 59302 jn11ab 16.12⏎ⓝ↓ea2ku 59303 jn11ac 16.13⏎↓ea2kvⓢ 59304 jn11ad 16.14⏎"),
+        {"EA2KT 59 302 JN11AB 16:12", "EA2KU 59 303 JN11AC 16:13", "EA2KV 59 304 JN11AD 16:14"});
+}
+
+TEST(RealKeysTest, KeysTypedAfterTabGoToTheLine)
+{
+    // Tab from the line rests on the "Mapa / Puntuación" tab bar.
+    expectStoredAtEveryPace(
+        QStringLiteral("ea9aaa 59010 jn11ag 15.10⏎⇥↓ea9tab 59011 jn11ah 15.11⏎⇥↓ea9tac 59012 jn11ai 15.12⏎"),
+        {"EA9AAA 59 010 JN11AG 15:10", "EA9TAB 59 011 JN11AH 15:11", "EA9TAC 59 012 JN11AI 15:12"});
+}
+
+// Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,
+// and ⏎ in the points column to the next QSO's time.
+TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
+{
+    QString script;
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        const QTime at = QTime(15, 1).addSecs(i * 60);
+        const QString call = QStringLiteral("EA%1%2XZ").arg(1 + i % 9).arg(QChar(u'A' + i));
+        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+        const QString locator = QStringLiteral("JN%1%2AB").arg(i % 10).arg((i * 7) % 10);
+        script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
+        expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
+    }
+    expectStoredAtEveryPace(script, expected, {.quickEntry = false, .boxes = 0});
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,134 @@
+#include "support/XServer.h"
+
+#include <QHash>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kx::test {
+
+XServer::XServer()
+{
+    // Xvfb chooses a free display itself and writes its number down the pipe
+    // once it takes connections: no guessing, no race with other servers.
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error_ = QStringLiteral("no pipe for Xvfb");
+        return;
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    // It tells of every display it finds taken on its way to a free one.
+    xvfb_.setStandardErrorFile(QProcess::nullDevice());
+    xvfb_.setStandardOutputFile(QProcess::nullDevice());
+    xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("1366x900x24"),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    close(fds[1]);
+    QByteArray number;
+    if (xvfb_.waitForStarted(10000)) {
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+    }
+    close(fds[0]);
+    if (number.isEmpty()) {
+        error_ = QStringLiteral("Xvfb did not start: ") + xvfb_.errorString();
+        xvfb_.kill();
+        xvfb_.waitForFinished(5000);
+        return;
+    }
+    display_ = QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+XServer::~XServer()
+{
+    if (xvfb_.state() != QProcess::NotRunning) {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) {
+            xvfb_.kill();
+            xvfb_.waitForFinished(5000);
+        }
+    }
+}
+
+QProcessEnvironment XServer::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+XKeyboard::XKeyboard(const QString& display)
+{
+    dpy_ = XOpenDisplay(display.toLatin1().constData());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (dpy_ && !XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+        XCloseDisplay(dpy_);
+        dpy_ = nullptr;
+    }
+}
+
+XKeyboard::~XKeyboard()
+{
+    if (dpy_)
+        XCloseDisplay(dpy_);
+}
+
+void XKeyboard::stroke(unsigned long keysym, unsigned long modifier)
+{
+    const KeyCode code = XKeysymToKeycode(dpy_, KeySym(keysym));
+    const KeyCode mod = modifier ? XKeysymToKeycode(dpy_, KeySym(modifier)) : 0;
+    if (mod)
+        XTestFakeKeyEvent(dpy_, mod, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+    if (mod)
+        XTestFakeKeyEvent(dpy_, mod, False, CurrentTime);
+    // Taken in before the next key: a server that took two presses of one
+    // key at once would stamp them alike, which reads as the key held down.
+    XSync(dpy_, False);
+}
+
+void XKeyboard::type(const QString& script, int msPerKey)
+{
+    struct Named {
+        unsigned long keysym, modifier;
+    };
+    static const QHash<QChar, Named> named = {
+        {u'⏎', {XK_Return, 0}},      {u'\n', {XK_Return, 0}},     {u'⇥', {XK_Tab, 0}},
+        {u'⎋', {XK_Escape, 0}},      {u'↓', {XK_Down, 0}},        {u'↑', {XK_Up, 0}},
+        {u' ', {XK_space, 0}},       {u'.', {XK_period, 0}},      {u'/', {XK_slash, 0}},
+        {u'-', {XK_minus, 0}},       {u'⌦', {XK_F1, XK_Shift_L}}, {u'⊘', {XK_F2, XK_Shift_L}},
+        {u'ⓢ', {XK_s, XK_Alt_L}},    {u'ⓝ', {XK_n, XK_Alt_L}},    {u'⓪', {XK_0, XK_Alt_L}},
+    };
+    if (!dpy_)
+        return;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point due = Clock::now();
+    for (const QChar c : script) {
+        Named k{0, 0};
+        if (named.contains(c))
+            k = named.value(c);
+        else if (c >= u'①' && c <= u'⑨')
+            k = {XK_1 + unsigned(c.unicode() - u'①'), XK_Alt_L};
+        else if (c.isUpper())
+            k = {c.toLower().unicode(), XK_Shift_L};
+        else
+            k = {c.unicode(), 0};
+        stroke(k.keysym, k.modifier);
+        due += std::chrono::milliseconds(msPerKey);
+        std::this_thread::sleep_until(due);
+    }
+}
+
+}  // namespace kx::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+typedef struct _XDisplay Display;
+
+namespace kx::test {
+
+// A virtual X server of the test's own (Xvfb) on a display no one else uses,
+// so that a program can be given keys through the window system's real road.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // False when Xvfb could not be started; why is in error().
+    bool running() const { return !display_.isEmpty(); }
+    QString error() const { return error_; }
+    // ":N", for DISPLAY.
+    QString display() const { return display_; }
+    // The environment of a program shown on this server.
+    QProcessEnvironment environment() const;
+
+private:
+    QProcess xvfb_;
+    QString display_;
+    QString error_;
+};
+
+// Keys pressed through the XTest extension, as a keyboard would: each goes
+// to whichever window the server gives the focus to at that moment.
+//
+// A script is written as for the in-process typists: characters (a capital
+// with Shift), ⏎ Enter, ⇥ Tab, ⎋ Esc, ↓ ↑ the arrows, ⌦ Shift+F1, ⊘ Shift+F2,
+// ① to ⑨ and ⓪ Alt+digit, ⓢ ⓝ Alt+S and Alt+N.
+class XKeyboard {
+public:
+    explicit XKeyboard(const QString& display);
+    ~XKeyboard();
+    XKeyboard(const XKeyboard&) = delete;
+    XKeyboard& operator=(const XKeyboard&) = delete;
+
+    bool connected() const { return dpy_ != nullptr; }
+    // Types the script at `msPerKey` from one key press to the next,
+    // keeping to the pace on average however late one key went out.
+    void type(const QString& script, int msPerKey);
+
+private:
+    void stroke(unsigned long keysym, unsigned long modifier);
+
+    Display* dpy_ = nullptr;
+};
+
+}  // namespace kx::test
