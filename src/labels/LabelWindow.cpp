@@ -398,9 +398,11 @@ bool LabelWindow::moveFirstCell(int key)
     return true;
 }
 
-// The chosen cell wears a heavier frame while the map has the focus.
+// The chosen cell, and the map's own border, wear a heavier frame while the
+// map has the focus.
 void LabelWindow::markFirstCell()
 {
+    picture1_->setLineWidth(picture1_->hasFocus() ? 2 : 1);
     for (int n = 1; n <= cells_.size(); ++n)
         cells_[n - 1]->setLineWidth(n == firstCell_ && picture1_->hasFocus() ? 3 : 1);
 }
