@@ -309,11 +309,15 @@ void peerFolder(FuzzedDataProvider& in)
     // Connected, the folder's files are checked as they are opened.
     ProgramFolder::connectTo(folder);
     try {
-            const Database db = Database::open(QStringLiteral("Contest.mdb"));
+        const Database db = Database::open(QStringLiteral("Contest.mdb"));
         (void)db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]"));  // in use before the change
-            if (!before)
+        if (!before)
             elsewhere.change(in);
         qint64 expected = elsewhere.rows();
+        // A schema broken without a new version (writable_schema) is read by
+        // no one but a connection that loaded it before: nothing to compare.
+        if (expected < 0)
+            throw DbError(QStringLiteral("unreadable"));
         // `counted`: the engine counts the rows the statement changed; a
         // write through the log's view is counted by nobody (its trigger
         // does it), so it may have changed its one QSO or nothing.
@@ -336,7 +340,7 @@ void peerFolder(FuzzedDataProvider& in)
                              "VALUES (1, 9, '2026-07-04', '16:00:00', 'EA3Z')"), 1, true);
         write(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = (SELECT min([ID]) FROM [QSO])"), -1, true);
         write(QStringLiteral("DELETE FROM [LLIBRE] WHERE [ID] = (SELECT max([ID]) FROM [QSO])"), -1, false);
-        } catch (const DbError&) {
+    } catch (const DbError&) {
     }
     Database::closeFile(contest);
     ProgramFolder::connectTo({});
