@@ -177,9 +177,9 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         report.tables << jet::carryTables(rawDb, target, present, true);
         // Sorting the keys is most of the carry's time. The engine's sorter
         // works on other cores when it sorts in chunks, and the chunk is
-        // the page cache's size: small while the indexes are built.
+        // the page cache's size: its smallest (1 MB) while indexes are built.
         target.exec(QStringLiteral("PRAGMA threads=4"));
-        target.exec(QStringLiteral("PRAGMA cache_size=-2048"));
+        target.exec(QStringLiteral("PRAGMA cache_size=-1024"));
         target.transaction([&] {
             for (const QSqlRecord& i : indexes)
                 target.exec(i.value(1).toString());
