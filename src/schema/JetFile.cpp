@@ -236,8 +236,9 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                 if (f.siz < 0 || s + f.siz > mdb->fmt->pg_size)
                     throw ChildFailure{"tabla " + name + ": texto fuera de la página"};
                 if (c->col_type == MDB_TEXT) {
-                    // As libmdb's own conversion does it, without the buffer of
-                    // the bind size it would take for each value.
+                    // libmdb's own conversion, into one buffer for all values
+                    // (it would take one of the bind size for each), where
+                    // the common compressed form is not converted here.
                     if (!plainUtf8 || !compressedLatin1(page + s, f.siz, held[i])) {
                         mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(page) + s, size_t(f.siz), text.data(),
                                           kBindSize);
