@@ -123,8 +123,33 @@ T rawAt(const unsigned char* page, int start)
     return v;
 }
 
-void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out)
+// A Jet 4 text kept compressed, one byte a character (U+0001 to U+00FF)
+// throughout, as UTF-8: what libmdb's conversion gives it, without iconv.
+// False for any other text, left to libmdb.
+bool compressedLatin1(const unsigned char* p, int size, std::string& out)
 {
+    if (size < 2 || p[0] != 0xff || p[1] != 0xfe)
+        return false;
+    // A zero byte switches to two bytes a character.
+    if (std::memchr(p + 2, 0, size_t(size - 2)))
+        return false;
+    out.clear();
+    for (int k = 2; k < size; ++k) {
+        const unsigned char b = p[k];
+        if (b < 0x80) {
+            out += char(b);
+        } else {
+            out += char(0xc0 | (b >> 6));
+            out += char(0x80 | (b & 0x3f));
+        }
+    }
+    return true;
+}
+
+void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector<char>& text)
+{
+    // libmdb gives UTF-8 unless told otherwise; Jet 3 texts are a code page.
+    const bool plainUtf8 = !IS_JET3(mdb) && !std::getenv("MDB_ICONV");
     const std::string name = entry->object_name;
     MdbTableDef* table = mdb_read_table(entry);
     if (!table)
@@ -145,6 +170,8 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out)
     check(out, sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &st, nullptr), "prepare");
     std::vector<MdbField> fields(n ? n : 1);
     std::vector<long> skipped(n, 0);
+    // Each row's texts, kept until the row is stored; their room is reused.
+    std::vector<std::string> held(n);
     unsigned long read = 0;
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
@@ -208,9 +235,21 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out)
             case MDB_MEMO: {
                 if (f.siz < 0 || s + f.siz > mdb->fmt->pg_size)
                     throw ChildFailure{"tabla " + name + ": texto fuera de la página"};
-                char* text = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
-                sqlite3_bind_text(st, at, text ? text : "", -1, SQLITE_TRANSIENT);
-                g_free(text);
+                if (c->col_type == MDB_TEXT) {
+                    // libmdb's own conversion, into one buffer for all values
+                    // (it would take one of the bind size for each), where
+                    // the common compressed form is not converted here.
+                    if (!plainUtf8 || !compressedLatin1(page + s, f.siz, held[i])) {
+                        mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(page) + s, size_t(f.siz), text.data(),
+                                          kBindSize);
+                        held[i].assign(text.data());
+                    }
+                    sqlite3_bind_text(st, at, held[i].data(), int(held[i].size()), SQLITE_STATIC);
+                    break;
+                }
+                char* memo = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
+                sqlite3_bind_text(st, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
+                g_free(memo);
                 break;
             }
             default:
@@ -253,10 +292,13 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     if (!mdb_read_catalog(mdb, MDB_TABLE))
         throw ChildFailure{"catálogo ilegible"};
     sqlite3* out = nullptr;
-    if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    // The child has one thread: the engine need not lock the connection at each call.
+    if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
         throw ChildFailure{"no se puede crear la copia"};
     run(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
     run(out, "CREATE TABLE \"jet skipped\" (tbl TEXT, col TEXT, reason TEXT, n INTEGER)");
+    std::vector<char> text(kBindSize + 1);
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
@@ -268,7 +310,7 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
             if (!wanted)
                 continue;
         }
-        copyTable(mdb, entry, out);
+        copyTable(mdb, entry, out, text);
     }
     run(out, "COMMIT");
     if (sqlite3_close(out) != SQLITE_OK)

@@ -11,6 +11,9 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kx::upgrade {
 
 namespace {
@@ -46,6 +49,17 @@ QStringList schemaTables(const QString& schemaFile)
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
         out << r.value(0).toString();
     return out;
+}
+
+// Whether a file (or a folder, for the renames in it) has reached the disk.
+bool syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 void moveAside(const QString& installation, const QString& name, CarryReport& report)
@@ -155,10 +169,24 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
             QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
         for (const QSqlRecord& i : indexes)
             target.exec("DROP INDEX " + bracket(i.value(0).toString()));
+        // Nothing reads the file under this name: it is synced once when
+        // complete, not at each step. The journal stays (in memory) so a
+        // refused row still undoes only its own statement.
+        target.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        target.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
         report.tables << jet::carryTables(rawDb, target, present, true);
-        for (const QSqlRecord& i : indexes)
-            target.exec(i.value(1).toString());
+        // Sorting the keys is most of the carry's time. The engine's sorter
+        // works on other cores when it sorts in chunks, and the chunk is
+        // the page cache's size: its smallest (1 MB) while indexes are built.
+        target.exec(QStringLiteral("PRAGMA threads=4"));
+        target.exec(QStringLiteral("PRAGMA cache_size=-1024"));
+        target.transaction([&] {
+            for (const QSqlRecord& i : indexes)
+                target.exec(i.value(1).toString());
+        });
         Database::closeFile(fresh);
+        if (!syncToDisk(fresh))
+            throw DbError(QStringLiteral("No se puede escribir en el disco %1").arg(QDir::toNativeSeparators(fresh)));
     } catch (...) {
         Database::closeFile(fresh);
         QFile::remove(fresh);
@@ -168,6 +196,8 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         moveAside(installation, name, report);
     if (!QFile::rename(fresh, QDir(installation).filePath(kContest)))
         throw DbError(QStringLiteral("No se puede poner en su sitio %1").arg(fresh));
+    // The file is in place whether or not the folder can be synced.
+    syncToDisk(installation);
 }
 
 void carryJetExtres(const QString& installation, CarryReport& report)

@@ -94,6 +94,38 @@ TEST_F(JetFileTest, BothVersionsAreReadFieldByField)
     }
 }
 
+// Jet 4 keeps a text as UCS-2 or compressed: a 0xFF 0xFE mark, then one
+// byte a character, a zero byte switching to two bytes a character and back.
+TEST_F(JetFileTest, Jet4TextsComeInEachStoredForm)
+{
+    struct Case {
+        QByteArray stored;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {QByteArray("\xff\xfe" "EA3XYZ"), "EA3XYZ"},
+        {QByteArray("\xff\xfe" "EA3\xc0\xc9\xd1"), "EA3ÀÉÑ"},
+        {QByteArray("\xff\xfe", 2), ""},
+        {QByteArray("\xff\xfe" "EA\x00\xac\x20\x00" "B", 9), "EA€B"},
+        {QByteArray("\xff\xfe" "SP9\x00\x41\x01\xf3\x00", 10), "SP9Łó"},
+        {QByteArray("E\x00\xc0\x00", 4), "EÀ"},
+    };
+    JetTable t{"T", {{"ID", JetType::Long}, {"TEXT", JetType::Text, 20}}, {}};
+    for (int i = 0; i < cases.size(); ++i)
+        t.rows << QVariantList{i, cases[i].stored};
+    const QString jet = path("forms.mdb");
+    writeJetFile(jet, JetVersion::Jet4, {t});
+    jet::copyToSqlite(jet, path("forms.sqlite"));
+    const Database db = Database::openReadOnly(path("forms.sqlite"));
+    const QList<QSqlRecord> rows = db.select("SELECT [TEXT] FROM [T] ORDER BY [ID]");
+    ASSERT_EQ(rows.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].stored.toHex().toStdString());
+        EXPECT_FALSE(rows[i].value(0).isNull());
+        EXPECT_EQ(rows[i].value(0).toString(), cases[i].expected);
+    }
+}
+
 TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
 {
     struct Case {

@@ -138,7 +138,8 @@ QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVaria
         }
         QByteArray data;
         if (!null && c.type != JetType::Ole) {
-            data = textBytes(l, v.toString(), true);
+            // Bytes are a text's stored form, written as given.
+            data = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : textBytes(l, v.toString(), true);
             if (c.type == JetType::Memo) {
                 // Kept inline after its 12-byte header.
                 QByteArray head;

@@ -36,7 +36,8 @@ struct JetColumn {
 };
 
 // A row's values by column; a null QVariant is Null. A DateTime column takes
-// a QDateTime, a QDate or a QTime (a time alone is a moment of day zero).
+// a QDateTime, a QDate or a QTime (a time alone is a moment of day zero). A
+// text given as a QByteArray is its stored form, written as it stands.
 struct JetTable {
     QString name;
     QList<JetColumn> columns;

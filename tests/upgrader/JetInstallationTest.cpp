@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "support/TempFolder.h"
 #include "upgrader/Installation.h"
+#include "upgrader/JetInstallation.h"
 #include "upgrader/Releases.h"
 #include "upgrader/Upgrade.h"
 
@@ -148,6 +149,35 @@ TEST(JetInstallation, AFolderAlreadyCarriedIsNotCarriedAgain)
     EXPECT_EQ(Database::openFile(inst.file("Contest.mdb")).scalar("SELECT count(*) FROM [QSO]").toInt(), qsos);
     EXPECT_EQ(QDir(inst.path()).entryList({"*.jet*"}, QDir::Files),
               (QStringList{"Contest.jet.mdb", "Extres.jet.mdb", "Predefinidos.jet.mdb"}));
+    Database::closeAll();
+}
+
+// A carry stopped half way leaves its new file under a name of its own,
+// never as the logging database: the next run still finds the Jet file,
+// carries every row and leaves no part behind.
+TEST(JetInstallation, AHalfCarriedFileIsNeverTakenAsDone)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    JetOldInstallation inst("2.12", JetVersion::Jet4);
+    const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
+    const QString part = QDir(inst.path()).filePath("Contest.mdb.part");
+    {
+        const Database half = Database::create(part);
+        half.exec("CREATE TABLE [QSO] ([ID] INTEGER PRIMARY KEY)");
+        half.exec("INSERT INTO [QSO] VALUES (1)");
+    }
+    Database::closeAll();
+    EXPECT_TRUE(hasJetContest(inst.path()));
+    EXPECT_FALSE(jetCarryPending(inst.path()));
+    QuietView view;
+    RecordingMessageSink sink;
+    ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
+    const Database db = Database::openFile(inst.file("Contest.mdb"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), tableNamed(inst.contestTables(), "QSO").rows.size());
+    EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
     Database::closeAll();
 }
 
