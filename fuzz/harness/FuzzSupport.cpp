@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace kx::fuzz {
@@ -47,11 +48,16 @@ int keptCount[kLargestKept / kSmallest + 1];
 
 std::size_t roundUp(std::size_t n) { return (n + kSmallest - 1) & ~(kSmallest - 1); }
 
+// The engine counts no memory (which would ask each block's size on every
+// allocation and free), so it no longer serializes these calls.
+std::mutex keptLock;
+
 void* engineMalloc(int n)
 {
     const std::size_t size = roundUp(std::size_t(std::max(n, 1)));
     if (size <= kLargestKept) {
         const std::size_t c = size / kSmallest;
+        const std::lock_guard<std::mutex> hold(keptLock);
         if (FreeBlock* b = kept[c]) {
             kept[c] = b->next;
             --keptCount[c];
@@ -68,6 +74,7 @@ void engineFree(void* p)
     const std::size_t size = malloc_usable_size(p);
     if (size <= kLargestKept && size % kSmallest == 0) {
         const std::size_t c = size / kSmallest;
+        const std::lock_guard<std::mutex> hold(keptLock);
         if (keptCount[c] < kKeptPerSize) {
             kept[c] = new (p) FreeBlock{kept[c]};
             ++keptCount[c];
@@ -104,7 +111,8 @@ void start(int* argc, char*** argv)
     // Before the engine starts: it takes its allocator only then.
     static const sqlite3_mem_methods methods{&engineMalloc, &engineFree, &engineRealloc, &engineSize,
                                              &engineRoundup, &engineInit, &engineShutdown, nullptr};
-    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) {
+    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK
+        || sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK) {
         std::fprintf(stderr, "cannot give the engine its allocator\n");
         std::abort();
     }

@@ -83,25 +83,38 @@ QVariant value(FuzzedDataProvider& in, qsizetype& budget)
 class Maker {
 public:
     Maker() { sqlite3_open_v2(":memory:", &raw_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr); }
-    ~Maker() { sqlite3_close(raw_); }
+    ~Maker()
+    {
+        sqlite3_finalize(last_);
+        sqlite3_close(raw_);
+    }
     Maker(const Maker&) = delete;
     Maker& operator=(const Maker&) = delete;
 
-    // A statement the engine refuses just leaves the file without it.
-    void tryExec(const QString& sql, const QVariantList& params = {}) const
+    // A statement the engine refuses just leaves the file without it. The
+    // rows of a table share one statement, prepared once.
+    void tryExec(const QString& sql, const QVariantList& params = {})
     {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare16_v2(raw_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &st, nullptr) == SQLITE_OK && st) {
-            for (int i = 0; i < params.size(); ++i)
-                bind(st, i + 1, params.at(i));
-            while (sqlite3_step(st) == SQLITE_ROW) {
-            }
+        if (!last_ || sql != lastSql_) {
+            sqlite3_finalize(last_);
+            last_ = nullptr;
+            lastSql_ = sql;
+            if (sqlite3_prepare16_v2(raw_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &last_, nullptr) != SQLITE_OK
+                || !last_)
+                return;
         }
-        sqlite3_finalize(st);
+        for (int i = 0; i < params.size(); ++i)
+            bind(last_, i + 1, params.at(i));
+        while (sqlite3_step(last_) == SQLITE_ROW) {
+        }
+        sqlite3_reset(last_);
+        sqlite3_clear_bindings(last_);
     }
 
-    QByteArray bytes() const
+    QByteArray bytes()
     {
+        sqlite3_finalize(last_);
+        last_ = nullptr;
         sqlite3_int64 size = 0;
         unsigned char* data = sqlite3_serialize(raw_, "main", &size, 0);
         const QByteArray b(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -138,11 +151,13 @@ private:
     }
 
     sqlite3* raw_ = nullptr;
+    sqlite3_stmt* last_ = nullptr;
+    QString lastSql_;
 };
 
 QByteArray build(FuzzedDataProvider& in)
 {
-    const Maker db;
+    Maker db;
     // One transaction: a refused statement undoes itself alone.
     db.tryExec(QStringLiteral("BEGIN"));
     qsizetype budget = 1200000;  // huge values, all told
