@@ -77,29 +77,97 @@ QVariant value(FuzzedDataProvider& in, qsizetype& budget)
     }
 }
 
-void tryExec(const Database& db, const QString& sql, const QVariantList& params = {})
-{
-    try {
-        db.exec(sql, params);
-    } catch (const DbError&) {
-        // A statement the engine refuses just leaves the file without it.
+// The file is made in memory on a bare connection and written out whole:
+// its maker is not under test, and a program connection and a journal on
+// the file for each of its statements cost more than the reading does.
+class Maker {
+public:
+    Maker() { sqlite3_open_v2(":memory:", &raw_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr); }
+    ~Maker()
+    {
+        sqlite3_finalize(last_);
+        sqlite3_close(raw_);
     }
-}
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
 
-void build(const QString& path, FuzzedDataProvider& in)
+    // A statement the engine refuses just leaves the file without it. The
+    // rows of a table share one statement, prepared once.
+    void tryExec(const QString& sql, const QVariantList& params = {})
+    {
+        if (!last_ || sql != lastSql_) {
+            sqlite3_finalize(last_);
+            last_ = nullptr;
+            lastSql_ = sql;
+            if (sqlite3_prepare16_v2(raw_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &last_, nullptr) != SQLITE_OK
+                || !last_)
+                return;
+        }
+        for (int i = 0; i < params.size(); ++i)
+            bind(last_, i + 1, params.at(i));
+        while (sqlite3_step(last_) == SQLITE_ROW) {
+        }
+        sqlite3_reset(last_);
+        sqlite3_clear_bindings(last_);
+    }
+
+    QByteArray bytes()
+    {
+        sqlite3_finalize(last_);
+        last_ = nullptr;
+        sqlite3_int64 size = 0;
+        unsigned char* data = sqlite3_serialize(raw_, "main", &size, 0);
+        const QByteArray b(reinterpret_cast<const char*>(data), qsizetype(size));
+        sqlite3_free(data);
+        return b;
+    }
+
+private:
+    // As the program binds: a null text or byte array is Null.
+    static void bind(sqlite3_stmt* st, int i, const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            if (!b.isNull())
+                sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            const QString t = v.toString();
+            if (!t.isNull())
+                sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            break;  // Null
+        }
+    }
+
+    sqlite3* raw_ = nullptr;
+    sqlite3_stmt* last_ = nullptr;
+    QString lastSql_;
+};
+
+QByteArray build(FuzzedDataProvider& in)
 {
-    const Database db = Database::create(path);
-    db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    Maker db;
     // One transaction: a refused statement undoes itself alone.
-    db.begin();
+    db.tryExec(QStringLiteral("BEGIN"));
     qsizetype budget = 1200000;  // huge values, all told
     for (const QString& table : transferTables()) {
         const int shape = in.ConsumeIntegralInRange(0, 7);
         if (shape == 0)
             continue;  // missing
         if (shape == 1) {
-            tryExec(db, "CREATE VIEW " + bracket(table) + " AS SELECT " + expression(in) + " AS [NUM CONTEST], "
-                            + expression(in) + " AS [ID LLISTA], " + expression(in) + " AS [DENOMINACIO]");
+            db.tryExec("CREATE VIEW " + bracket(table) + " AS SELECT " + expression(in) + " AS [NUM CONTEST], "
+                       + expression(in) + " AS [ID LLISTA], " + expression(in) + " AS [DENOMINACIO]");
             continue;
         }
         QStringList columns, names;
@@ -117,7 +185,7 @@ void build(const QString& path, FuzzedDataProvider& in)
             columns << "[Computed] AS (" + expression(in) + ")";
         if (columns.isEmpty())
             columns << QStringLiteral("[Nothing]");
-        tryExec(db, "CREATE TABLE " + bracket(table) + " (" + columns.join(", ") + ")");
+        db.tryExec("CREATE TABLE " + bracket(table) + " (" + columns.join(", ") + ")");
         const int rows = in.ConsumeIntegralInRange(0, 8);
         for (int r = 0; r < rows && !names.isEmpty(); ++r) {
             QStringList marks;
@@ -126,8 +194,8 @@ void build(const QString& path, FuzzedDataProvider& in)
                 marks << QStringLiteral("?");
                 values << value(in, budget);
             }
-            tryExec(db, "INSERT INTO " + bracket(table) + " ([" + names.join("], [") + "]) VALUES (" + marks.join(", ") + ")",
-                    values);
+            db.tryExec("INSERT INTO " + bracket(table) + " ([" + names.join("], [") + "]) VALUES (" + marks.join(", ") + ")",
+                       values);
         }
     }
     const int extras = in.ConsumeIntegralInRange(0, 3);
@@ -136,20 +204,21 @@ void build(const QString& path, FuzzedDataProvider& in)
             bracket(transferTables().at(in.ConsumeIntegralInRange<qsizetype>(0, transferTables().size() - 1)));
         switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
-            tryExec(db, QStringLiteral("CREATE VIEW [v%1] AS SELECT %2 AS x FROM %3").arg(i).arg(expression(in), on));
+            db.tryExec(QStringLiteral("CREATE VIEW [v%1] AS SELECT %2 AS x FROM %3").arg(i).arg(expression(in), on));
             break;
         case 1:
-            tryExec(db, QStringLiteral("CREATE TRIGGER [t%1] BEFORE INSERT ON %2 BEGIN SELECT RAISE(IGNORE); END").arg(i).arg(on));
+            db.tryExec(QStringLiteral("CREATE TRIGGER [t%1] BEFORE INSERT ON %2 BEGIN SELECT RAISE(IGNORE); END").arg(i).arg(on));
             break;
         case 2:
-            tryExec(db, QStringLiteral("CREATE TRIGGER [t%1] AFTER INSERT ON %2 BEGIN SELECT %3; END").arg(i).arg(on, expression(in)));
+            db.tryExec(QStringLiteral("CREATE TRIGGER [t%1] AFTER INSERT ON %2 BEGIN SELECT %3; END").arg(i).arg(on, expression(in)));
             break;
         default:
-            tryExec(db, QStringLiteral("CREATE INDEX [i%1] ON %2 ([NUM CONTEST])").arg(i).arg(on));
+            db.tryExec(QStringLiteral("CREATE INDEX [i%1] ON %2 ([NUM CONTEST])").arg(i).arg(on));
             break;
         }
     }
-    db.commit();
+    db.tryExec(QStringLiteral("COMMIT"));
+    return db.bytes();
 }
 
 // ---------------------------------------------------------------- peer
@@ -194,11 +263,13 @@ QString peerChange(FuzzedDataProvider& in)
         return QStringLiteral("ALTER TABLE [%1] DROP COLUMN [%2];").arg(QLatin1String(c[0]), QLatin1String(c[1]));
     }
     case 5: {
-        // A table's text rewritten in place: a constraint, a conflict clause.
+        // A table's text rewritten in place: a constraint, a conflict clause,
+        // after the column's type (before it the text is no table at all).
         const char* const clauses[] = {"UNIQUE ON CONFLICT REPLACE", "CHECK (0)", "DEFAULT 7", "NOT NULL ON CONFLICT IGNORE"};
-        return QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '[INDICATIU NET] ', "
-                              "'[INDICATIU NET] %1 ') WHERE name = %2; PRAGMA writable_schema=OFF;")
-            .arg(QLatin1String(in.PickValueInArray(clauses)), QStringLiteral("'%1'").arg(table));
+        const QString end = QStringLiteral("(instr(sql, '[INDICATIU NET]') + instr(substr(sql, instr(sql, '[INDICATIU NET]')), ',') - 1)");
+        return QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = substr(sql, 1, %3 - 1) || ' %1' || "
+                              "substr(sql, %3) WHERE name = %2 AND instr(sql, '[INDICATIU NET]') > 0; PRAGMA writable_schema=OFF;")
+            .arg(QLatin1String(in.PickValueInArray(clauses)), QStringLiteral("'%1'").arg(table), end);
     }
     case 6:
         return QStringLiteral("DROP TRIGGER IF EXISTS [LLIBRE.delete]; CREATE TRIGGER [LLIBRE.delete] INSTEAD OF DELETE "
@@ -331,7 +402,9 @@ void peerFolder(FuzzedDataProvider& in)
             const qint64 now = elsewhere.rows();
             if (!counted && now == expected + change)
                 expected = now;
-            if (now != expected) {
+            // A schema the engine cannot read (one written behind its back)
+            // leaves nothing to count: the program's writes still run.
+            if (expected >= 0 && now != expected) {
                 std::fprintf(stderr, "the peer's file ran SQL of its own on: %s\n", qPrintable(sql));
                 std::abort();
             }
@@ -362,13 +435,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QString path = fuzz::scratch(QStringLiteral("transfer-schema/KXfuzz.Mdb"));
-    fuzz::writeFile(path, {});
-    QFile::remove(path);
-    try {
-        build(path, in);
-    } catch (const DbError&) {
-    }
-    Database::closeFile(path);
+    fuzz::writeFile(path, build(in));
     fuzz::readTransferFile(path);
     return 0;
 }

@@ -228,21 +228,25 @@ TableDefinition canonicalTable(const QString& sql)
             i = end < 0 ? n : end + 2;
         } else if (c == u'[' || c == u'"' || c == u'`' || c == u'\'') {
             const QChar close = c == u'[' ? QChar(u']') : c;
+            // Taken a stretch at a time: a peer's file is checked at every
+            // opening, and a schema is mostly quoted names.
             QString word;
-            qsizetype j = i + 1;
+            qsizetype from = i + 1;
+            qsizetype j = from;
             for (;; ++j) {
                 if (j >= n)
                     return {};
                 if (sql.at(j) == close) {
                     if (close != u']' && j + 1 < n && sql.at(j + 1) == close) {
-                        word += close;
+                        word += QStringView(sql).mid(from, j + 1 - from);  // one of the two
                         ++j;
+                        from = j + 1;
                         continue;
                     }
                     break;
                 }
-                word += sql.at(j);
             }
+            word += QStringView(sql).mid(from, j - from);
             tokens << (c == u'\'' ? QLatin1Char('\'') + word + QLatin1Char('\'')
                                    : QLatin1Char('"') + word.toLower() + QLatin1Char('"'));
             i = j + 1;
