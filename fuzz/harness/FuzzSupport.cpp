@@ -10,15 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <malloc.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <new>
 
 namespace kx::fuzz {
 
@@ -29,91 +24,14 @@ QTemporaryDir* scratchDir = nullptr;
 Database* contest = nullptr;
 Database* extres = nullptr;
 
-// The engine's small blocks, kept by size when freed and given out again:
-// each of its allocations through the sanitizer's allocator (a cold block, a
-// stack taken) cost a third of a run. Every block is still the sanitizer's,
-// of the size asked for rounded to 8, so reading past one is caught and one
-// never freed is still a leak; only a block used after the engine freed it
-// goes unseen, as it does inside the engine, which is not instrumented.
-constexpr std::size_t kSmallest = 8;
-constexpr std::size_t kLargestKept = 4096;
-constexpr int kKeptPerSize = 2048;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-FreeBlock* kept[kLargestKept / kSmallest + 1];
-int keptCount[kLargestKept / kSmallest + 1];
-
-std::size_t roundUp(std::size_t n) { return (n + kSmallest - 1) & ~(kSmallest - 1); }
-
-// The engine counts no memory (which would ask each block's size on every
-// allocation and free), so it no longer serializes these calls.
-std::mutex keptLock;
-
-void* engineMalloc(int n)
-{
-    const std::size_t size = roundUp(std::size_t(std::max(n, 1)));
-    if (size <= kLargestKept) {
-        const std::size_t c = size / kSmallest;
-        const std::lock_guard<std::mutex> hold(keptLock);
-        if (FreeBlock* b = kept[c]) {
-            kept[c] = b->next;
-            --keptCount[c];
-            return b;
-        }
-    }
-    return std::malloc(size);
-}
-
-void engineFree(void* p)
-{
-    if (!p)
-        return;
-    const std::size_t size = malloc_usable_size(p);
-    if (size <= kLargestKept && size % kSmallest == 0) {
-        const std::size_t c = size / kSmallest;
-        const std::lock_guard<std::mutex> hold(keptLock);
-        if (keptCount[c] < kKeptPerSize) {
-            kept[c] = new (p) FreeBlock{kept[c]};
-            ++keptCount[c];
-            return;
-        }
-    }
-    std::free(p);
-}
-
-int engineSize(void* p) { return p ? int(malloc_usable_size(p)) : 0; }
-
-void* engineRealloc(void* p, int n)
-{
-    const std::size_t size = roundUp(std::size_t(std::max(n, 1)));
-    const std::size_t old = malloc_usable_size(p);
-    if (old == size)
-        return p;
-    void* q = engineMalloc(n);
-    if (q) {
-        std::memcpy(q, p, std::min(old, size));
-        engineFree(p);
-    }
-    return q;
-}
-
-int engineRoundup(int n) { return int(roundUp(std::size_t(n))); }
-int engineInit(void*) { return SQLITE_OK; }
-void engineShutdown(void*) {}
-
 }  // namespace
 
 void start(int* argc, char*** argv)
 {
-    // Before the engine starts: it takes its allocator only then.
-    static const sqlite3_mem_methods methods{&engineMalloc, &engineFree, &engineRealloc, &engineSize,
-                                             &engineRoundup, &engineInit, &engineShutdown, nullptr};
-    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK
-        || sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot give the engine its allocator\n");
+    // Before the engine starts: counting memory would serialise every
+    // allocation of the runs on one lock.
+    if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot configure the engine\n");
         std::abort();
     }
     static QCoreApplication app(*argc, *argv);

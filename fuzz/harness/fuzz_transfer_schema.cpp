@@ -402,9 +402,7 @@ void peerFolder(FuzzedDataProvider& in)
             const qint64 now = elsewhere.rows();
             if (!counted && now == expected + change)
                 expected = now;
-            // A schema the engine cannot read (one written behind its back)
-            // leaves nothing to count: the program's writes still run.
-            if (expected >= 0 && now != expected) {
+            if (now != expected) {
                 std::fprintf(stderr, "the peer's file ran SQL of its own on: %s\n", qPrintable(sql));
                 std::abort();
             }
