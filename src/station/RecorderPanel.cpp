@@ -91,11 +91,13 @@ RecorderPanel::RecorderPanel(LogWindow& log, QWidget* page) : QObject(&log), log
     hScroll2_->setGeometry(4, 106, 356, 18);
     hScroll2_->setRange(0, 100);
     hScroll2_->setValue(100);
-    caption(picture11_, "FileFormatCaption", QStringLiteral("File Format"), {4, 130, 110, 16});
-    combo_[2] = list(picture11_, 3, {4, 146, 110, 24});
+    // The file formats are four letters at most; the room goes to the wave
+    // formats, whose longest ("WMA 128 kBit/s, 44.100 kHz, Stereo") was cut.
+    caption(picture11_, "FileFormatCaption", QStringLiteral("File Format"), {4, 130, 80, 16});
+    combo_[2] = list(picture11_, 3, {4, 146, 80, 24});
     combo_[2]->addItems(recordingFileFormats());
-    caption(picture11_, "WaveFormatCaption", QStringLiteral("Wave Format"), {120, 130, 200, 16});
-    combo_[3] = list(picture11_, 4, {120, 146, 240, 24});
+    caption(picture11_, "WaveFormatCaption", QStringLiteral("Wave Format"), {90, 130, 200, 16});
+    combo_[3] = list(picture11_, 4, {90, 146, 270, 24});
     combo_[3]->addItems({QStringLiteral("WAV"), QStringLiteral("MP3"), QStringLiteral("WMA")});
     caption(picture11_, "EveryCaption", QStringLiteral("Generar un fichero nuevo cada"), {4, 184, 200, 20});
     text8_ = new QLineEdit(QStringLiteral("30"), picture11_);

@@ -19,6 +19,8 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -325,6 +327,30 @@ TEST_F(RecorderWindowTest, ARecordingRotatesIntoFilesNamedByTheirStart)
     openTab();
     EXPECT_EQ(items("Combo1"), cards);
     EXPECT_EQ(ctl<QComboBox>("Combo3")->currentText(), "MP3");
+}
+
+TEST_F(RecorderWindowTest, EveryWaveFormatShowsWholeInItsList)
+{
+    open();
+    openTab();
+    auto* formats = ctl<QComboBox>("Combo3");
+    auto* waves = ctl<QComboBox>("Combo4");
+    ASSERT_EQ(formats->count(), 7);
+    for (int f = 0; f < formats->count(); ++f) {
+        formats->setCurrentIndex(f);
+        for (int i = 0; i < waves->count(); ++i) {
+            waves->setCurrentIndex(i);
+            QStyleOptionComboBox opt;
+            opt.initFrom(waves);
+            opt.editable = waves->isEditable();
+            opt.currentText = waves->currentText();
+            const QRect field =
+                waves->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, waves);
+            EXPECT_GE(field.width(), waves->fontMetrics().horizontalAdvance(waves->currentText()))
+                << waves->currentText().toStdString();
+        }
+        EXPECT_LE(waves->geometry().right(), waves->parentWidget()->width()) << formats->currentText().toStdString();
+    }
 }
 
 TEST_F(RecorderWindowTest, RecordingsStayInThisStationsFolderAndTakeNoOtherFile)
