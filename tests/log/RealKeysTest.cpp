@@ -109,6 +109,20 @@ TEST(RealKeysTest, KeysTypedAfterTabGoToTheLine)
         {"EA9AAA 59 010 JN11AG 15:10", "EA9TAB 59 011 JN11AH 15:11", "EA9TAC 59 012 JN11AI 15:12"});
 }
 
+// A key typed at a box just before its Enter closed it can reach the
+// station after the box's window is gone: it goes to the line with the keys
+// typed after it, in order.
+TEST(RealKeysTest, AKeyForAWindowAlreadyGoneGoesToTheLine)
+{
+    RealKeysStation station;
+    ASSERT_TRUE(station.start(true)) << station.failure.toStdString();
+    station.typeAtAGoneWindow(QStringLiteral("ea5"));
+    station.type(QStringLiteral("new 59003 jn11ac 15.06⏎"), 15);
+    EXPECT_TRUE(station.settle());
+    EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+              "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | EA5NEW 59 003 JN11AC 15:06");
+}
+
 // Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,
 // and ⏎ in the points column to the next QSO's time.
 TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
