@@ -17,13 +17,9 @@ struct Pace {
     int msPerKey;
     bool locks;
 };
-// 15 ms a key in every run; 5 ms too with KX_REALKEYS_FAST=1 (the sweep).
 QList<Pace> paces()
 {
-    QList<Pace> p{{15, false}, {15, true}};
-    if (qEnvironmentVariableIntValue("KX_REALKEYS_FAST"))
-        p << Pace{5, false} << Pace{5, true};
-    return p;
+    return {{15, false}, {15, true}, {5, false}, {5, true}};
 }
 
 std::string traceOf(const Pace& p)
