@@ -33,6 +33,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace kx::test {
@@ -135,7 +136,8 @@ KX_CHILD(::testing::Test, RealKeysStation)
                 const xcb_window_t gone = xcb_generate_id(c);
                 xcb_create_window(c, XCB_COPY_FROM_PARENT, gone, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
                                   0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-                xcb_flush(c);
+                // Made before the keyboard's connection names it: a round trip.
+                free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
                 say(QStringLiteral("GONE %1").arg(gone));
                 continue;
             }
