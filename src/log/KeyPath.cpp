@@ -3,13 +3,19 @@
 #include "log/LogKeys.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface_p.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
 
 namespace kx {
 
@@ -24,29 +30,38 @@ bool within(const QWidget& outer, const QWidget* w)
     return w && (w == &outer || outer.isAncestorOf(w));
 }
 
-// Qt throws away a key the window system hands to a window a modal box
-// blocks, before any filter sees it: a key typed after the Enter that
-// raised a box, before the box had the keyboard focus. While a box of a key
-// path is up, such a key goes to the box instead, in its turn, and from
-// there down the key path.
-class BlockedKeys : public QWindowSystemEventHandler {
+// Keys Qt would throw away before any filter sees them, each sent on in
+// its place among the others, and from there down the key path:
+// - a key the window system hands to a window a modal box blocks (typed
+//   after the Enter that raised a box, before the box had the keyboard
+//   focus) goes to the box while a box of a key path is up;
+// - a key the X server handed to the window that had the focus when it was
+//   typed, reaching us after that window is gone (typed just before the
+//   Enter that closed a box took effect), goes to a key path's window.
+class KeysQtWouldDrop : public QWindowSystemEventHandler, public QAbstractNativeEventFilter {
 public:
-    static BlockedKeys& instance()
+    static KeysQtWouldDrop& instance()
     {
-        static BlockedKeys keys;
+        static KeysQtWouldDrop keys;
         return keys;
     }
-    void add(KeyPath* path)
+    void add(KeyPath* path, const QWidget* window)
     {
-        if (paths_.isEmpty())
+        if (paths_.isEmpty()) {
             QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
+            qApp->installNativeEventFilter(this);
+        }
         paths_ << path;
+        windows_ << window;
     }
     void remove(KeyPath* path)
     {
+        windows_.removeAt(paths_.indexOf(path));
         paths_.removeAll(path);
-        if (paths_.isEmpty())
+        if (paths_.isEmpty()) {
+            qApp->removeNativeEventFilter(this);
             QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
+        }
     }
 
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override
@@ -67,8 +82,39 @@ public:
         return QWindowSystemEventHandler::sendEvent(e);
     }
 
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const uint8_t kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+            return false;
+        // Press and release share one layout.
+        auto* key = static_cast<xcb_key_press_event_t*>(message);
+        if (known(key->event))
+            return false;
+        for (const QWidget* window : std::as_const(windows_)) {
+            const QWindow* top = window->window()->windowHandle();
+            if (top && top->isVisible() && top->handle()) {
+                key->event = xcb_window_t(top->handle()->winId());
+                key->child = XCB_WINDOW_NONE;
+                break;
+            }
+        }
+        return false;
+    }
+
 private:
+    static bool known(xcb_window_t id)
+    {
+        const QWindowList all = QGuiApplication::allWindows();
+        return std::any_of(all.begin(), all.end(), [id](const QWindow* w) {
+            return w->handle() && xcb_window_t(w->handle()->winId()) == id;
+        });
+    }
+
     QList<const KeyPath*> paths_;
+    QList<const QWidget*> windows_;  // the window of each path
 };
 
 }  // namespace
@@ -93,12 +139,12 @@ KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
             Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
-    BlockedKeys::instance().add(this);
+    KeysQtWouldDrop::instance().add(this, &window_);
 }
 
 KeyPath::~KeyPath()
 {
-    BlockedKeys::instance().remove(this);
+    KeysQtWouldDrop::instance().remove(this);
     qApp->removeEventFilter(this);
 }
 

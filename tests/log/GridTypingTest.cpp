@@ -3,12 +3,15 @@
 // to whichever widget has the focus when it is handled, while another
 // station holds the database now and then. Then the database is read QSO by
 // QSO.
+#include "log/KeyPath.h"
+#include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 #include "LogWindowFixture.h"
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/Waiting.h"
 #include "BurstTyping.h"
 #include "RecountCheck.h"
 #include "scoring/Recount.h"
@@ -122,6 +125,11 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     typist.type(script, 5);
     ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere";
     EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
+    // Every key is handed over, but a window starved of time, or waiting on
+    // the other station's lock, may still hold some in turn.
+    const KeyPath* keys = LogEntry::of(*w)->keys();
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; }));
+    test::settle();
     const QStringList got = stored();
     ASSERT_EQ(got.size(), expected.size()) << "stored:\n"
                                            << got.join(u'\n').toStdString() << "\ntyped:\n"

@@ -30,8 +30,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace kx::test {
@@ -125,6 +127,19 @@ KX_CHILD(::testing::Test, RealKeysStation)
             if (command == "quit") {
                 loop.quit();
                 return;
+            }
+            if (command == "gone") {
+                // A window on Qt's own connection that Qt never knew: it
+                // stands for a box's window Qt has already let go.
+                auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+                xcb_connection_t* c = x11->connection();
+                const xcb_window_t gone = xcb_generate_id(c);
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, gone, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                                  0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                // Made before the keyboard's connection names it: a round trip.
+                free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                say(QStringLiteral("GONE %1").arg(gone));
+                continue;
             }
             const LogEntry* entry = LogEntry::of(*log);
             const QsoGridModel* qsos = log->qsos();
@@ -286,6 +301,27 @@ bool RealKeysStation::settle(int timeoutMs)
         QThread::msleep(50);
     }
     return false;
+}
+
+void RealKeysStation::typeAtAGoneWindow(const QString& text)
+{
+    read();
+    station_.write("gone\n");
+    QElapsedTimer waited;
+    waited.start();
+    const auto lineEnd = [this] {
+        const qsizetype at = pending_.indexOf("GONE ");
+        return at < 0 ? -1 : pending_.indexOf('\n', at);
+    };
+    while (lineEnd() < 0 && waited.elapsed() < 10000 && station_.waitForReadyRead(200))
+        pending_ += station_.readAllStandardOutput();
+    const qsizetype end = lineEnd();
+    if (end < 0)
+        return;
+    const qsizetype at = pending_.indexOf("GONE ");
+    const unsigned long window = pending_.mid(at + 5, end - at - 5).toULong();
+    pending_.remove(at, end - at + 1);
+    keyboard_->typeAt(window, text);
 }
 
 QString RealKeysStation::waitForBox(int timeoutMs)

@@ -41,6 +41,10 @@ public:
     // Waits until no key waits, no box is up and nothing typed at a box is
     // still to come back, and it stays so past the operator's pause.
     bool settle(int timeoutMs = 20000);
+    // Keys handed to a window of the station's connection that Qt does not
+    // know, as a key typed at a box reaches the station after the box's
+    // window is gone.
+    void typeAtAGoneWindow(const QString& text);
     // Waits until a box is up; its text.
     QString waitForBox(int timeoutMs = 10000);
 

@@ -17,13 +17,9 @@ struct Pace {
     int msPerKey;
     bool locks;
 };
-// 15 ms a key in every run; 5 ms too with KX_REALKEYS_FAST=1 (the sweep).
 QList<Pace> paces()
 {
-    QList<Pace> p{{15, false}, {15, true}};
-    if (qEnvironmentVariableIntValue("KX_REALKEYS_FAST"))
-        p << Pace{5, false} << Pace{5, true};
-    return p;
+    return {{15, false}, {15, true}, {5, false}, {5, true}};
 }
 
 std::string traceOf(const Pace& p)
@@ -107,6 +103,20 @@ TEST(RealKeysTest, KeysTypedAfterTabGoToTheLine)
     expectStoredAtEveryPace(
         QStringLiteral("ea9aaa 59010 jn11ag 15.10⏎⇥↓ea9tab 59011 jn11ah 15.11⏎⇥↓ea9tac 59012 jn11ai 15.12⏎"),
         {"EA9AAA 59 010 JN11AG 15:10", "EA9TAB 59 011 JN11AH 15:11", "EA9TAC 59 012 JN11AI 15:12"});
+}
+
+// A key typed at a box just before its Enter closed it can reach the
+// station after the box's window is gone: it goes to the line with the keys
+// typed after it, in order.
+TEST(RealKeysTest, AKeyForAWindowAlreadyGoneGoesToTheLine)
+{
+    RealKeysStation station;
+    ASSERT_TRUE(station.start(true)) << station.failure.toStdString();
+    station.typeAtAGoneWindow(QStringLiteral("ea5"));
+    station.type(QStringLiteral("new 59003 jn11ac 15.06⏎"), 15);
+    EXPECT_TRUE(station.settle());
+    EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+              "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | EA5NEW 59 003 JN11AC 15:06");
 }
 
 // Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,

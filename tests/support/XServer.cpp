@@ -131,4 +131,25 @@ void XKeyboard::type(const QString& script, int msPerKey)
     }
 }
 
+void XKeyboard::typeAt(unsigned long window, const QString& text)
+{
+    if (!dpy_)
+        return;
+    for (const QChar c : text) {
+        XKeyEvent e{};
+        e.display = dpy_;
+        e.window = Window(window);
+        e.root = DefaultRootWindow(dpy_);
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.keycode = XKeysymToKeycode(dpy_, KeySym(c.unicode()));
+        for (const int type : {KeyPress, KeyRelease}) {
+            e.type = type;
+            // No mask: the event goes to the client that made the window.
+            XSendEvent(dpy_, Window(window), False, NoEventMask, reinterpret_cast<XEvent*>(&e));
+        }
+    }
+    XSync(dpy_, False);
+}
+
 }  // namespace kx::test

@@ -49,6 +49,9 @@ public:
     // Types the script at `msPerKey` from one key press to the next,
     // keeping to the pace on average however late one key went out.
     void type(const QString& script, int msPerKey);
+    // Hands the letters and digits of `text` to `window` as the server hands
+    // keys to the window they were typed at, whoever has the focus.
+    void typeAt(unsigned long window, const QString& text);
 
 private:
     void stroke(unsigned long keysym, unsigned long modifier);
