@@ -109,8 +109,8 @@ LabelSheet readSheet(const Database& db)
     s.codi = field(r, "CODI").toInt();
     s.amplada = field(r, "AMPLADA").toDouble();
     s.altura = field(r, "ALTURA").toDouble();
-    s.costat = field(r, "ETIQUETES DE COSTAT").toInt();
-    s.sobre = field(r, "ETIQUETES UN SOBRE ALTRA").toInt();
+    s.costat = labelCount(field(r, "ETIQUETES DE COSTAT").toDouble());
+    s.sobre = labelCount(field(r, "ETIQUETES UN SOBRE ALTRA").toDouble());
     s.espaiCostat = field(r, "Espai de costat").toDouble();
     s.espaiSobre = field(r, "Espais un sobre altre").toDouble();
     const QVariant marge = field(r, "MARGE SUPERIOR");
@@ -124,8 +124,8 @@ LabelSheet readSheet(const Database& db)
 void writeSheet(const Database& db, const LabelSheet& s)
 {
     db.transaction([&] {
-        const QVariantList values = {s.amplada, s.altura, s.costat, s.sobre, s.espaiCostat, s.espaiSobre,
-                                     s.marge, s.numQsos};
+        const QVariantList values = {s.amplada,      s.altura,        labelCount(s.costat), labelCount(s.sobre),
+                                     s.espaiCostat, s.espaiSobre,    s.marge,              s.numQsos};
         const int changed = db.exec(QStringLiteral("UPDATE [Etiqueta Usuari] SET [AMPLADA] = ?, [ALTURA] = ?, "
                                                    "[ETIQUETES DE COSTAT] = ?, [ETIQUETES UN SOBRE ALTRA] = ?, "
                                                    "[Espai de costat] = ?, [Espais un sobre altre] = ?, "

@@ -29,6 +29,16 @@ struct LabelSheet {
     int cells() const { return costat * sobre; }
 };
 
+// No sheet holds more labels across or down: a count typed or stored beyond
+// it would build a cell for each of millions of labels, or overflow an int.
+inline constexpr int MostLabelsAcrossOrDown = 100;
+
+// A count of labels across or down as the sheet can take it.
+inline int labelCount(double n)
+{
+    return n >= MostLabelsAcrossOrDown ? MostLabelsAcrossOrDown : n > 0 ? int(n) : 0;
+}
+
 enum class LabelKind { Caption, Field, Box };
 
 struct LabelFont {

@@ -127,8 +127,9 @@ QList<QRectF> SheetSizeWindow::previewRects() const
 {
     QList<QRectF> out;
     auto v = [this](int i) { return typedNumber(text1_[i]->text()); };
-    for (int r = 1; r <= v(5); ++r)
-        for (int c = 1; c <= v(4); ++c) {
+    const int across = labelCount(v(4)), down = labelCount(v(5));
+    for (int r = 1; r <= down; ++r)
+        for (int c = 1; c <= across; ++c) {
             const double left = (c - 1) * v(0) + (c - 1) * v(2);
             const double top = (r - 1) * v(1) + (r - 1) * v(3) + v(6);
             out << QRectF(left, top, v(0), v(1));
@@ -147,8 +148,8 @@ void SheetSizeWindow::store()
     s.altura = v(1);
     s.espaiCostat = v(2);
     s.espaiSobre = v(3);
-    s.costat = int(v(4));
-    s.sobre = int(v(5));
+    s.costat = labelCount(v(4));
+    s.sobre = labelCount(v(5));
     s.marge = v(6);
     labeldesign::writeSheet(db, s);
     if (MainWindow* m = MainWindow::instance()) {

@@ -342,4 +342,26 @@ TEST_F(LabelTables, RestoreFactory)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Contingut Etiqueta Usuari]")).toInt(), 0);
 }
 
+TEST_F(LabelTables, CountsAcrossAndDownAreBoundedWhereverTheyComeFrom)
+{
+    // A sheet of 82022 x 27556 overflowed the count of cells; 1000 x 1000
+    // built a million cells in the label window.
+    const struct {
+        double stored;
+        int read;
+    } cases[] = {{3, 3}, {100, 100}, {101, 100}, {1000, 100}, {82022, 100}, {1e12, 100}, {0, 0}, {-5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db.exec(QStringLiteral("UPDATE [Etiqueta Usuari] SET [ETIQUETES DE COSTAT] = ?, [ETIQUETES UN SOBRE ALTRA] = ?"),
+                {c.stored, c.stored});
+        LabelSheet s = labeldesign::readSheet(db);
+        EXPECT_EQ(s.costat, c.read);
+        EXPECT_EQ(s.sobre, c.read);
+        EXPECT_EQ(s.cells(), c.read * c.read);
+        s.costat = labelCount(c.stored);
+        labeldesign::writeSheet(db, s);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT [ETIQUETES DE COSTAT] FROM [Etiqueta Usuari]")).toInt(), c.read);
+    }
+}
+
 }  // namespace
