@@ -1,30 +1,20 @@
 #include "shell/KeyboardLocks.h"
 #include "shell/MainWindow.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace kx;
+using kx::test::waitFor;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 TEST(KeyboardLocks, OffscreenTellsNothing)
 {
