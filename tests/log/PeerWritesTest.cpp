@@ -7,6 +7,7 @@
 #include "schema/Database.h"
 #include "shell/MainWindow.h"
 #include "support/FailingDisk.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,12 +20,6 @@
 
 namespace kx::test {
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Keys typed where the keyboard focus is; "\n" is Enter.
 void typeAtFocus(const QString& text)
