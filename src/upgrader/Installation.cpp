@@ -79,8 +79,12 @@ void removeLeftovers(const QString& installation)
 QString recordedVersion(const QString& installation)
 {
     const QString file = ProgramFolder::fileIn(installation, QStringLiteral("Contest.mdb"));
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile()) {
+        // A carry stopped half way is started over from the Jet file it kept aside.
+        if (const QString stopped = jetContestOfStoppedCarry(installation); !stopped.isEmpty())
+            return jetRecordedVersion(stopped);
         throw DbError(QStringLiteral("No se encuentra Contest.mdb en %1").arg(QDir::toNativeSeparators(installation)));
+    }
     if (jet::isJetFile(file))
         return jetRecordedVersion(file);
     const Database db = Database::openFile(file);

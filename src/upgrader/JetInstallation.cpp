@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -21,6 +22,10 @@ namespace {
 const QString kContest = QStringLiteral("Contest.mdb");
 const QString kExtres = QStringLiteral("Extres.mdb");
 const QString kPredefinidos = QStringLiteral("Predefinidos.mdb");
+const QString kPart = QStringLiteral("Contest.mdb.part");
+// What a carry did so far, kept until its report is written: a run that
+// stops after Contest.mdb is in place leaves the report to the next.
+const QString kReportPart = CarryReportName + QStringLiteral(".part");
 
 // Mail settings of early releases with the password in the clear: nothing
 // reads them any more, so they are not copied into a new file.
@@ -71,7 +76,50 @@ void moveAside(const QString& installation, const QString& name, CarryReport& re
     Database::closeFile(file);
     if (!QFile::rename(file, kept))
         throw DbError(QStringLiteral("No se puede apartar %1 como %2").arg(QDir::toNativeSeparators(file), kept));
+    // A later rename must never reach the disk before this one.
+    syncToDisk(installation);
     report.notes << QStringLiteral("%1 se guarda sin cambios como %2").arg(QFileInfo(file).fileName(), QFileInfo(kept).fileName());
+}
+
+// Written whole under its name or not at all, and on disk before the
+// caller's next step.
+void writeWhole(const QString& installation, const QString& name, const QString& text)
+{
+    QSaveFile file(QDir(installation).filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw DbError(QStringLiteral("No se puede escribir %1").arg(QDir::toNativeSeparators(file.fileName())));
+    syncToDisk(installation);
+}
+
+void saveReportSoFar(const QString& installation, const CarryReport& report)
+{
+    writeWhole(installation, kReportPart, (report.tableLines + QStringList{QString()} + report.notes).join('\n') + '\n');
+}
+
+CarryReport reportSoFar(const QString& installation)
+{
+    CarryReport report;
+    QFile file(ProgramFolder::fileIn(installation, kReportPart));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return report;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    const qsizetype gap = lines.indexOf(QString());
+    report.tableLines = lines.mid(0, gap);
+    if (gap >= 0) {
+        for (const QString& note : lines.mid(gap + 1)) {
+            if (!note.isEmpty())
+                report.notes << note;
+        }
+    }
+    return report;
+}
+
+// "Contest.jet.mdb" gives "Contest.mdb".
+QString originalName(const QString& kept)
+{
+    QString name = QFileInfo(kept).fileName();
+    const qsizetype at = name.lastIndexOf(QStringLiteral(".jet."), -1, Qt::CaseInsensitive);
+    return name.remove(at, 4);
 }
 
 }  // namespace
@@ -80,7 +128,7 @@ QString CarryReport::text() const
 {
     QStringList lines;
     lines << QStringLiteral("Traspaso de las bases de datos Jet a Kestrelog") << QString();
-    lines << jet::reportLines(tables);
+    lines << tableLines;
     if (!notes.isEmpty())
         lines << QString() << notes;
     return lines.join('\n') + '\n';
@@ -98,6 +146,43 @@ bool jetCarryPending(const QString& installation)
         return QFileInfo(ProgramFolder::fileIn(installation, jetKeptName(name))).isFile();
     };
     return (kept(kContest) || kept(kExtres)) && !QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile();
+}
+
+QString jetContestOfStoppedCarry(const QString& installation)
+{
+    const QString contest = ProgramFolder::fileIn(installation, kContest);
+    const QString kept = ProgramFolder::fileIn(installation, jetKeptName(kContest));
+    if (!jetCarryPending(installation) || (QFileInfo(contest).isFile() && !jet::isJetFile(contest)) ||
+        !QFileInfo(kept).isFile())
+        return {};
+    return kept;
+}
+
+void settleStoppedCarry(const QString& installation)
+{
+    if (QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile()) {
+        QFile::remove(ProgramFolder::fileIn(installation, kReportPart));
+        return;
+    }
+    if (jetContestOfStoppedCarry(installation).isEmpty())
+        return;
+    // Until the new Contest.mdb is in place no run has used the files kept
+    // aside: they go back, and the carry starts over from them.
+    for (const QString& name : {kContest, kExtres, kPredefinidos}) {
+        const QString kept = ProgramFolder::fileIn(installation, jetKeptName(name));
+        if (!QFileInfo(kept).isFile() || QFileInfo::exists(ProgramFolder::fileIn(installation, name)))
+            continue;
+        const QString back = QDir(installation).filePath(originalName(kept));
+        if (!QFile::rename(kept, back))
+            throw DbError(QStringLiteral("No se puede devolver %1 a su nombre %2")
+                              .arg(QDir::toNativeSeparators(kept), QFileInfo(back).fileName()));
+        syncToDisk(installation);
+    }
+    for (const QString& name : {kPart, kReportPart}) {
+        Database::closeFile(ProgramFolder::fileIn(installation, name));
+        QFile::remove(ProgramFolder::fileIn(installation, name));
+    }
+    syncToDisk(installation);
 }
 
 QString jetKeptName(const QString& name)
@@ -122,8 +207,13 @@ QString jetRecordedVersion(const QString& contestFile)
     return v.toString();
 }
 
-void carryJetContest(const QString& installation, CarryReport& report, const std::function<void()>& waiting)
+void carryJetContest(const QString& installation, CarryReport& report, const std::function<void()>& waiting,
+                     const CarryStepHook& stepDone)
 {
+    const auto done = [&](CarryStep step) {
+        if (stepDone)
+            stepDone(step);
+    };
     const QString contestFile = ProgramFolder::fileIn(installation, kContest);
     QTemporaryDir scratch;
     const QString raw = scratchFile(scratch, QStringLiteral("contest.sqlite"));
@@ -132,7 +222,7 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
     jet::copyToSqlite(contestFile, raw, {}, limits);
 
     // Built beside the Jet file and renamed over it only when complete.
-    const QString fresh = QDir(installation).filePath(QStringLiteral("Contest.mdb.part"));
+    const QString fresh = QDir(installation).filePath(kPart);
     Database::closeFile(fresh);
     QFile::remove(fresh);
     try {
@@ -174,7 +264,8 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         // refused row still undoes only its own statement.
         target.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         target.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
-        report.tables << jet::carryTables(rawDb, target, present, true);
+        report.tableLines << jet::reportLines(jet::carryTables(rawDb, target, present, true));
+        done(CarryStep::PartBegun);
         // Sorting the keys is most of the carry's time. The engine's sorter
         // works on other cores when it sorts in chunks, and the chunk is
         // the page cache's size: its smallest (1 MB) while indexes are built.
@@ -192,12 +283,20 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         QFile::remove(fresh);
         throw;
     }
-    for (const QString& name : {kContest, kExtres, kPredefinidos})
-        moveAside(installation, name, report);
+    done(CarryStep::PartWhole);
+    moveAside(installation, kContest, report);
+    done(CarryStep::ContestKept);
+    moveAside(installation, kExtres, report);
+    done(CarryStep::ExtresKept);
+    moveAside(installation, kPredefinidos, report);
+    done(CarryStep::TemplatesKept);
+    saveReportSoFar(installation, report);
+    done(CarryStep::ReportBegun);
     if (!QFile::rename(fresh, QDir(installation).filePath(kContest)))
         throw DbError(QStringLiteral("No se puede poner en su sitio %1").arg(fresh));
     // The file is in place whether or not the folder can be synced.
     syncToDisk(installation);
+    done(CarryStep::ContestInPlace);
 }
 
 void carryJetExtres(const QString& installation, CarryReport& report)
@@ -219,9 +318,23 @@ void carryJetExtres(const QString& installation, CarryReport& report)
         }
     }
     const QString extres = ProgramFolder::fileIn(installation, kExtres);
-    report.tables << jet::carryTables(rawDb, Database::openFile(extres), present, true);
+    report.tableLines << jet::reportLines(jet::carryTables(rawDb, Database::openFile(extres), present, true));
     report.notes << QStringLiteral("Del resto de Extres.mdb queda la versión nueva: sus tablas son datos de referencia");
     Database::closeFile(extres);
+}
+
+QString finishJetCarry(const QString& installation, const CarryStepHook& stepDone)
+{
+    CarryReport report = reportSoFar(installation);
+    carryJetExtres(installation, report);
+    if (stepDone)
+        stepDone(CarryStep::ExtresCarried);
+    const QString text = report.text();
+    writeWhole(installation, CarryReportName, text);
+    if (stepDone)
+        stepDone(CarryStep::ReportWritten);
+    QFile::remove(ProgramFolder::fileIn(installation, kReportPart));
+    return text;
 }
 
 }  // namespace kx::upgrade

@@ -186,13 +186,9 @@ QString releaseNotes()
 }
 
 // The carry's report, shown and kept in the installation for later reading.
-void showCarry(const QString& installation, CarryReport& carried, QWidget* parent)
+void showCarry(const UpgradePlan& plan, QWidget* parent)
 {
-    carryJetExtres(installation, carried);
-    const QString text = carried.text();
-    QFile file(QDir(installation).filePath(CarryReportName));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.write(text.toUtf8());
+    const QString text = finishJetCarry(plan.installation, plan.carryStep);
     sayAsIs(parent, MsgIcon::Information, text, QStringLiteral("Traspaso de las bases de datos Jet"));
 }
 
@@ -249,6 +245,7 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
         view.detail(QStringLiteral("Copiando ") + ProgramFileName);
         if (!installed.isEmpty())
             replaceFile(installed, ProgramFolder::fileIn(plan.installation, programCopyName()));
+        settleStoppedCarry(plan.installation);
         const bool fromJet = hasJetContest(plan.installation);
         const bool carryPending = fromJet || jetCarryPending(plan.installation);
         // A Jet database stays as it was beside the new one: that is its copy.
@@ -258,12 +255,12 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
         }
         replaceFile(newProgram, installed.isEmpty() ? QDir(plan.installation).filePath(ProgramFileName) : installed);
 
-        CarryReport carried;
         if (fromJet) {
             view.detail(QStringLiteral("Traspasando las bases de datos Jet"));
             // A bar with no end moves while the Jet file is read, then stands full.
             view.progressShown(0);
-            carryJetContest(plan.installation, carried, [&] { view.progress(0); });
+            CarryReport carried;
+            carryJetContest(plan.installation, carried, [&] { view.progress(0); }, plan.carryStep);
             view.progressShown(1);
             view.progress(1);
         }
@@ -274,8 +271,11 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             runner.run(step);
             reached = step.recorded;
             if (step.recorded == targetVersion()) {
-                if (carryPending)
-                    showCarry(plan.installation, carried, parent);
+                if (carryPending) {
+                    if (plan.carryStep)
+                        plan.carryStep(CarryStep::StepsDone);
+                    showCarry(plan, parent);
+                }
                 sayAsIs(parent, MsgIcon::Information, releaseNotes(), QStringLiteral("Novedades de esta versión"));
                 Database::closeFile(contestFile);
                 return UpgradeEnd::Finished;

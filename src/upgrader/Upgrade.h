@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upgrader/JetInstallation.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,6 +24,7 @@ struct UpgradePlan {
     QString installation;   // the folder of the installed program
     QString releaseFolder;  // the upgrader's own folder: the new program and shipped files
     QDateTime now;          // names the copies kept before anything changes
+    CarryStepHook carryStep;  // after each file step of a Jet carry
 };
 
 enum class UpgradeEnd {

@@ -3,6 +3,7 @@
 
 #include "schema/JetFile.h"
 #include "shell/Messages.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "upgrader/Installation.h"
 #include "upgrader/JetInstallation.h"
@@ -11,7 +12,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace kx::test {
 namespace {
@@ -222,6 +227,143 @@ TEST(JetInstallation, ARunStoppedAfterTheCarryIsCompletedByTheNext)
     expectSameRows(db, tableNamed(inst.contestTables(), "Llistes"), {"FactorMultiplicador"});
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), tableNamed(inst.contestTables(), "QSO").rows.size());
     Database::closeAll();
+}
+
+// ---------------------------------------------------------------------------
+// A carry killed at any of its file steps: the next run ends with the same
+// databases, kept Jet files and report as a carry never stopped.
+
+const char* const kStopFolder = "KX_CARRY_FOLDER";
+const char* const kStopRelease = "KX_CARRY_RELEASE";
+const char* const kStopStep = "KX_CARRY_STOP";
+
+// The child: upgrades the installation and dies by SIGKILL after the step named.
+KX_CHILD(::testing::Test, StoppedCarry)
+{
+    ProgramFolderFixture folder;
+    RecordingMessageSink sink;
+    QuietView view;
+    UpgradePlan plan{qEnvironmentVariable(kStopFolder), qEnvironmentVariable(kStopRelease), kNow, {}};
+    const int stopAt = qEnvironmentVariableIntValue(kStopStep);
+    plan.carryStep = [&](CarryStep step) {
+        if (int(step) == stopAt)
+            std::raise(SIGKILL);
+    };
+    runUpgrade(plan, view, nullptr);
+    ADD_FAILURE() << "the run never reached step " << stopAt;
+}
+
+// Every table of the two databases the carry writes, row by row.
+QMap<QString, QList<QVariantMap>> carriedRows(const QString& installation)
+{
+    QMap<QString, QList<QVariantMap>> out;
+    for (const char* name : {"Contest.mdb", "Extres.mdb"}) {
+        const Database db = Database::openFile(QDir(installation).filePath(QString::fromLatin1(name)));
+        for (const QString& t : db.tables())
+            out.insert(QString::fromLatin1(name) + '/' + t, rowsOf(db, t));
+    }
+    Database::closeAll();
+    return out;
+}
+
+// The files a carry leaves, but for what any later run adds (the program's
+// copy, dated copies of Contest.mdb).
+QStringList carriedFiles(const QString& installation)
+{
+    static const QRegularExpression laterCopies(QStringLiteral("^(Kestrelog\\.bak|Contest\\.\\d{8}-\\d{6}(-\\d+)?\\.mdb)$"));
+    QStringList files = QDir(installation).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    files.removeIf([](const QString& f) { return laterCopies.match(f).hasMatch(); });
+    return files;
+}
+
+TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    QuietView view;
+    // 2.3 runs every kind of step, the country fill over the carried QSOs included.
+    const QString version = QStringLiteral("2.3");
+    QMap<QString, QList<QVariantMap>> whole;
+    QString wholeReport;
+    QStringList wholeFiles;
+    {
+        JetOldInstallation inst(version, JetVersion::Jet3);
+        RecordingMessageSink sink;
+        ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow, {}}, view, nullptr), UpgradeEnd::Finished);
+        Database::closeAll();
+        whole = carriedRows(inst.path());
+        wholeReport = fileText(inst.file(CarryReportName));
+        wholeFiles = carriedFiles(inst.path());
+    }
+    ASSERT_TRUE(wholeReport.contains("QSO: ")) << wholeReport.toStdString();
+
+    // Past the report the carry is whole as the run left it: a run after it
+    // is a second upgrade, which brings the release's Extres.mdb again.
+    const struct {
+        CarryStep stop;
+        const char* where;
+        bool wholeAlready;
+    } cases[] = {
+        {CarryStep::PartBegun, "before the new file is whole", false},
+        {CarryStep::PartWhole, "new file whole, nothing moved", false},
+        {CarryStep::ContestKept, "Contest.mdb moved aside", false},
+        {CarryStep::ExtresKept, "between the moves", false},
+        {CarryStep::TemplatesKept, "after the moves", false},
+        {CarryStep::ReportBegun, "report begun, before the rename", false},
+        {CarryStep::ContestInPlace, "after the rename", false},
+        {CarryStep::StepsDone, "release steps run", false},
+        {CarryStep::ExtresCarried, "Extres.mdb rows carried, no report", false},
+        {CarryStep::ReportWritten, "report written", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        JetOldInstallation inst(version, JetVersion::Jet3);
+        QHash<QString, QByteArray> jetFiles;
+        for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
+            jetFiles.insert(QString::fromLatin1(name), fileBytes(inst.file(QString::fromLatin1(name))));
+        const auto expectCarriedAsWhole = [&] {
+            for (auto it = jetFiles.cbegin(); it != jetFiles.cend(); ++it)
+                EXPECT_EQ(fileBytes(inst.file(jetKeptName(it.key()))), it.value()) << it.key().toStdString();
+            EXPECT_EQ(fileText(inst.file(CarryReportName)), wholeReport);
+            const auto rows = carriedRows(inst.path());
+            EXPECT_EQ(rows.keys(), whole.keys());
+            for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+                SCOPED_TRACE(it.key().toStdString());
+                EXPECT_EQ(rows.value(it.key()), it.value());
+            }
+        };
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kStopFolder), inst.path());
+        env.insert(QString::fromLatin1(kStopRelease), release.path());
+        env.insert(QString::fromLatin1(kStopStep), QString::number(int(c.stop)));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        startChild(child, QStringLiteral("StoppedCarry"), env);
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::CrashExit) {
+            ADD_FAILURE() << "the run was not stopped there: " << child.readAll().toStdString();
+            continue;
+        }
+        if (c.wholeAlready)
+            expectCarriedAsWhole();
+
+        // What the upgrader's window shows before anything is changed.
+        const QString shown = recordedVersion(inst.path());
+        EXPECT_TRUE(shown == version || shown == targetVersion()) << shown.toStdString();
+        Database::closeAll();
+        RecordingMessageSink sink;
+        const UpgradeEnd end = runUpgrade({inst.path(), release.path(), kNow.addDays(1), {}}, view, nullptr);
+        Database::closeAll();
+        if (end != UpgradeEnd::Finished) {
+            ADD_FAILURE() << "the next run did not finish: "
+                          << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
+            continue;
+        }
+        EXPECT_EQ(carriedFiles(inst.path()), wholeFiles);
+        if (!c.wholeAlready)
+            expectCarriedAsWhole();
+    }
 }
 
 }  // namespace
