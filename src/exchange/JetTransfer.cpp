@@ -57,7 +57,7 @@ QString readableTransferFile(const QString& path)
     static int counter = 0;
     const QString id = identity(path);
     if (id.isEmpty())
-        throw jet::JetError(path, QStringLiteral("no se puede leer"));
+        throw jet::JetError(path, QStringLiteral("no se puede leer"), QStringLiteral("no es pot llegir"));
     if (const auto it = copies.constFind(id); it != copies.cend())
         return it.value();
 

@@ -40,6 +40,16 @@ void DbError::setLanguageSource(LanguageSource source)
     languageSource() = source;
 }
 
+int DbError::language()
+{
+    return languageSource() ? languageSource()() : 0;
+}
+
+DbError::DbError(const QString& spanish, const QString& catalan)
+    : std::runtime_error(spanish.toStdString()), es_(spanish), ca_(catalan)
+{
+}
+
 namespace {
 // What the user is told of the engine's failures, by primary result code;
 // %1 is the file's name.
@@ -86,7 +96,7 @@ DbError::DbError(int code, const QString& path, const QString& engineText, const
 
 QString DbError::message() const
 {
-    return message(languageSource() ? languageSource()() : 0);
+    return message(language());
 }
 
 QString DbError::message(int idioma) const

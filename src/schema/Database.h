@@ -23,6 +23,8 @@ struct OutsideLimits;
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message);
+    // A failure told in both languages; what() holds the Spanish.
+    DbError(const QString& spanish, const QString& catalan);
     // A failure of the engine on file `path`: `code` is its result code,
     // `detail` its own words and the statement, for what().
     DbError(int code, const QString& path, const QString& engineText, const QString& detail);
@@ -40,6 +42,7 @@ public:
     // Where the interface language is read (0 Spanish, 1 Catalan).
     using LanguageSource = int (*)();
     static void setLanguageSource(LanguageSource source);
+    static int language();
 
 private:
     int code_ = 0;

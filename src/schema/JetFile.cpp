@@ -43,9 +43,12 @@ constexpr int kOffsetMask = 0x1fff;
 // value from outside files is the same.
 constexpr size_t kBindSize = 1000000;
 
-[[noreturn]] void refuse(const QString& path, const QString& why)
+const QString kUnreadable = QStringLiteral("no se puede leer");
+const QString kUnreadableCa = QStringLiteral("no es pot llegir");
+
+[[noreturn]] void refuse(const QString& path, const QString& spanish, const QString& catalan)
 {
-    throw JetError(path, why);
+    throw JetError(path, spanish, catalan);
 }
 
 int pageSize(Kind k)
@@ -71,14 +74,27 @@ bool sameName(const char* a, const std::string& b)
     return g_ascii_strcasecmp(a, b.c_str()) == 0;
 }
 
+// Why the child could not read the file, in Spanish and in Catalan: the
+// parent tells it in the interface language.
 struct ChildFailure {
-    std::string text;
+    std::string spanish;
+    std::string catalan;
 };
+
+ChildFailure tableFailure(const std::string& table, const std::string& spanish, const std::string& catalan)
+{
+    return {"tabla " + table + spanish, "taula " + table + catalan};
+}
+
+ChildFailure copyFailure(const std::string& engineText)
+{
+    return {"no se puede escribir la copia: " + engineText, "no es pot escriure la còpia: " + engineText};
+}
 
 void check(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw ChildFailure{std::string(what) + ": " + sqlite3_errmsg(db)};
+        throw copyFailure(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
 void run(sqlite3* db, const std::string& sql)
@@ -87,7 +103,7 @@ void run(sqlite3* db, const std::string& sql)
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string text = error ? error : "error";
         sqlite3_free(error);
-        throw ChildFailure{text};
+        throw copyFailure(text);
     }
 }
 
@@ -153,7 +169,7 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     const std::string name = entry->object_name;
     MdbTableDef* table = mdb_read_table(entry);
     if (!table)
-        throw ChildFailure{"tabla " + name + " ilegible"};
+        throw tableFailure(name, " ilegible", " il·legible");
     mdb_read_columns(table);
     const unsigned n = table->num_cols;
     std::string create = "CREATE TABLE " + quoted(name.c_str()) + " (";
@@ -178,11 +194,11 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         int start = 0;
         size_t length = 0;
         if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
-            throw ChildFailure{"tabla " + name + ": fila ilegible"};
+            throw tableFailure(name, ": fila ilegible", ": fila il·legible");
         start &= kOffsetMask;
         if (length == 0 || size_t(start) + length > size_t(mdb->fmt->pg_size) ||
             mdb_crack_row(table, start, length, fields.data()) < 0)
-            throw ChildFailure{"tabla " + name + ": fila ilegible"};
+            throw tableFailure(name, ": fila ilegible", ": fila il·legible");
         const unsigned char* page = mdb->pg_buf;
         sqlite3_reset(st);
         for (unsigned i = 0; i < n; ++i) {
@@ -200,7 +216,7 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             const int s = f.start;
             const int fixed = mdb_col_fixed_size(const_cast<MdbColumn*>(c));
             if (c->is_fixed && (fixed < 0 || s < 0 || s + fixed > mdb->fmt->pg_size))
-                throw ChildFailure{"tabla " + name + ": valor fuera de la página"};
+                throw tableFailure(name, ": valor fuera de la página", ": valor fora de la pàgina");
             switch (c->col_type) {
             case MDB_BYTE:
                 sqlite3_bind_int(st, at, page[s]);
@@ -234,7 +250,7 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             case MDB_TEXT:
             case MDB_MEMO: {
                 if (f.siz < 0 || s + f.siz > mdb->fmt->pg_size)
-                    throw ChildFailure{"tabla " + name + ": texto fuera de la página"};
+                    throw tableFailure(name, ": texto fuera de la página", ": text fora de la pàgina");
                 if (c->col_type == MDB_TEXT) {
                     // libmdb's own conversion, into one buffer for all values
                     // (it would take one of the bind size for each), where
@@ -279,23 +295,24 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     // libmdb stops quietly at a page it cannot read: a table that gives fewer
     // rows than its definition counts has lost some.
     if (read != declared)
-        throw ChildFailure{"tabla " + name + ": se leen " + std::to_string(read) + " de sus " +
-                           std::to_string(declared) + " filas"};
+        throw tableFailure(name, ": se leen " + std::to_string(read) + " de sus " + std::to_string(declared) + " filas",
+                           ": es llegeixen " + std::to_string(read) + " de les seves " + std::to_string(declared) +
+                               " files");
 }
 
 void readInChild(const std::string& jetPath, const std::string& outPath, const std::vector<std::string>& only)
 {
     MdbHandle* mdb = mdb_open(jetPath.c_str(), MDB_NOFLAGS);
     if (!mdb)
-        throw ChildFailure{"libmdb no lo abre"};
+        throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
     mdb_set_bind_size(mdb, kBindSize);
     if (!mdb_read_catalog(mdb, MDB_TABLE))
-        throw ChildFailure{"catálogo ilegible"};
+        throw ChildFailure{"catálogo ilegible", "catàleg il·legible"};
     sqlite3* out = nullptr;
     // The child has one thread: the engine need not lock the connection at each call.
     if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)
-        throw ChildFailure{"no se puede crear la copia"};
+        throw ChildFailure{"no se puede crear la copia", "no es pot crear la còpia"};
     run(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
     run(out, "CREATE TABLE \"jet skipped\" (tbl TEXT, col TEXT, reason TEXT, n INTEGER)");
     std::vector<char> text(kBindSize + 1);
@@ -314,7 +331,7 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     }
     run(out, "COMMIT");
     if (sqlite3_close(out) != SQLITE_OK)
-        throw ChildFailure{"no se puede cerrar la copia"};
+        throw ChildFailure{"no se puede cerrar la copia", "no es pot tancar la còpia"};
     mdb_close(mdb);
 }
 
@@ -332,16 +349,18 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
 #endif
     const rlimit cpu{rlim_t(seconds), rlim_t(seconds + 1)};
     setrlimit(RLIMIT_CPU, &cpu);
-    std::string failure;
+    ChildFailure failure;
     try {
         readInChild(jetPath, outPath, only);
     } catch (const ChildFailure& f) {
-        failure = f.text;
+        failure = f;
     } catch (const std::bad_alloc&) {
-        failure = "memoria agotada";
+        failure = {"memoria agotada", "memòria esgotada"};
     }
-    if (!failure.empty()) {
-        (void)!write(reportFd, failure.data(), failure.size());
+    if (!failure.spanish.empty()) {
+        // Both texts, parted by a NUL, which no name libmdb gives holds.
+        const std::string both = failure.spanish + '\0' + failure.catalan;
+        (void)!write(reportFd, both.data(), both.size());
         _exit(3);
     }
     _exit(0);
@@ -437,10 +456,16 @@ QString typedExpression(const QString& column, const QString& rawType, const QSt
 
 }  // namespace
 
-JetError::JetError(const QString& path, const QString& reason)
-    : DbError(QStringLiteral("%1: fichero Jet dañado o no válido (%2)").arg(QFileInfo(path).fileName(), reason)),
-      reason_(reason)
+JetError::JetError(const QString& path, const QString& spanish, const QString& catalan)
+    : DbError(QStringLiteral("%1: fichero Jet dañado o no válido (%2)").arg(QFileInfo(path).fileName(), spanish),
+              QStringLiteral("%1: fitxer Jet malmès o no vàlid (%2)").arg(QFileInfo(path).fileName(), catalan)),
+      spanish_(spanish), catalan_(catalan)
 {
+}
+
+QString JetError::reason() const
+{
+    return language() == 1 ? catalan_ : spanish_;
 }
 
 Kind kindOf(const QString& path)
@@ -469,18 +494,21 @@ void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStri
 {
     const Kind kind = kindOf(jetPath);
     if (kind == Kind::NotJet)
-        refuse(jetPath, QStringLiteral("no es una base de datos Jet"));
+        refuse(jetPath, QStringLiteral("no es una base de datos Jet"), QStringLiteral("no és una base de dades Jet"));
     if (kind == Kind::Newer)
-        refuse(jetPath, QStringLiteral("versión de Access posterior a Jet 4, no se lee"));
+        refuse(jetPath, QStringLiteral("versión de Access posterior a Jet 4, no se lee"),
+               QStringLiteral("versió d'Access posterior a Jet 4, no es llegeix"));
     const QFileInfo fi(jetPath);
     const qint64 page = pageSize(kind);
     // libmdb reads past the end of a file cut short as if the rest were there.
     if (fi.size() % page != 0)
-        refuse(jetPath, QStringLiteral("fichero cortado: %1 bytes no son páginas enteras de %2").arg(fi.size()).arg(page));
+        refuse(jetPath, QStringLiteral("fichero cortado: %1 bytes no son páginas enteras de %2").arg(fi.size()).arg(page),
+               QStringLiteral("fitxer tallat: %1 bytes no són pàgines senceres de %2").arg(fi.size()).arg(page));
     if (fi.size() < 3 * page)
-        refuse(jetPath, QStringLiteral("fichero cortado: le faltan las páginas del catálogo"));
+        refuse(jetPath, QStringLiteral("fichero cortado: le faltan las páginas del catálogo"),
+               QStringLiteral("fitxer tallat: li falten les pàgines del catàleg"));
     if (QFileInfo::exists(sqlitePath))
-        throw DbError(QStringLiteral("%1: ya existe").arg(sqlitePath));
+        throw DbError(QStringLiteral("%1: ya existe").arg(sqlitePath), QStringLiteral("%1: ja existeix").arg(sqlitePath));
 
     const int seconds = limits.seconds > 0 ? limits.seconds : int(60 + 2 * (fi.size() >> 20));
     const std::string jet = QFile::encodeName(fi.absoluteFilePath()).toStdString();
@@ -491,12 +519,12 @@ void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStri
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        refuse(jetPath, QStringLiteral("no se puede leer"));
+        refuse(jetPath, kUnreadable, kUnreadableCa);
     const pid_t pid = fork();
     if (pid < 0) {
         close(pipeFds[0]);
         close(pipeFds[1]);
-        refuse(jetPath, QStringLiteral("no se puede leer"));
+        refuse(jetPath, kUnreadable, kUnreadableCa);
     }
     if (pid == 0) {
         close(pipeFds[0]);
@@ -533,16 +561,23 @@ void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStri
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const auto fail = [&](const QString& why) {
+    const auto fail = [&](const QString& spanish, const QString& catalan) {
         QFile::remove(sqlitePath);
-        refuse(jetPath, why);
+        refuse(jetPath, spanish, catalan);
     };
     if (timedOut)
-        fail(QStringLiteral("la lectura pasa de %1 segundos").arg(seconds));
+        fail(QStringLiteral("la lectura pasa de %1 segundos").arg(seconds),
+             QStringLiteral("la lectura passa de %1 segons").arg(seconds));
     if (WIFSIGNALED(status))
-        fail(QStringLiteral("el lector se detuvo con la señal %1").arg(WTERMSIG(status)));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(report.isEmpty() ? QStringLiteral("no se puede leer") : QString::fromUtf8(report));
+        fail(QStringLiteral("el lector se detuvo con la señal %1").arg(WTERMSIG(status)),
+             QStringLiteral("el lector es va aturar amb el senyal %1").arg(WTERMSIG(status)));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (report.isEmpty())
+            fail(kUnreadable, kUnreadableCa);
+        const qsizetype gap = report.indexOf('\0');
+        const QString spanish = QString::fromUtf8(report.left(gap < 0 ? report.size() : gap));
+        fail(spanish, gap < 0 ? spanish : QString::fromUtf8(report.mid(gap + 1)));
+    }
 }
 
 QVariant typedValue(const QVariant& raw, const QString& rawType, const QString& field, const QString& fieldType)

@@ -15,14 +15,15 @@ namespace kx::jet {
 
 enum class Kind { NotJet, Jet3, Jet4, Newer };
 
-// A Jet file refused: the text names the file; `reason` says why alone.
+// A Jet file refused: the message names the file; `reason` says why alone.
+// Both in the interface language.
 class JetError : public DbError {
 public:
-    JetError(const QString& path, const QString& reason);
-    QString reason() const { return reason_; }
+    JetError(const QString& path, const QString& spanish, const QString& catalan);
+    QString reason() const;
 
 private:
-    QString reason_;
+    QString spanish_, catalan_;
 };
 
 // What the first page of a file says it is; nothing else is read.

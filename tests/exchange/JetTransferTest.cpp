@@ -1,10 +1,18 @@
+#include "exchange/EdiImportWindow.h"
 #include "exchange/TransferFile.h"
+#include "exchange/TransferWindows.h"
+#include "shell/Messages.h"
 
 #include "ExchangeFixture.h"
 #include "support/JetSchema.h"
 #include "support/JetWriter.h"
 
+#include <QListWidget>
+#include <QPushButton>
 #include <QSqlRecord>
+
+#include <functional>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -157,6 +165,68 @@ TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
         }
     }
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+}
+
+// Why a Jet file is refused is told in the interface language, whether the
+// checks ahead of libmdb or the child that reads with it refuse the file:
+// in the import window's box and when logs are joined.
+TEST_F(JetTransferTest, WhyADamagedFileIsRefusedIsToldInTheInterfaceLanguage)
+{
+    struct Case {
+        const char* damage;
+        std::function<void(const QString&)> cut;
+        const char* spanish;
+        const char* catalan;
+    };
+    const qint64 page = 4096;
+    const std::vector<Case> cases = {
+        {"cut mid-page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - 700); },
+         "fichero cortado: %1 bytes no son páginas enteras de 4096",
+         "fitxer tallat: %1 bytes no són pàgines senceres de 4096"},
+        {"only its header", [&](const QString& p) { QFile::resize(p, page); },
+         "fichero cortado: le faltan las páginas del catálogo", "fitxer tallat: li falten les pàgines del catàleg"},
+        {"cut at a page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - page); },
+         "tabla Versio: se leen 0 de sus 1 filas", "taula Versio: es llegeixen 0 de les seves 1 files"},
+    };
+    struct KeepLanguage {
+        int idioma = state().Idioma;
+        ~KeepLanguage() { state().Idioma = idioma; }
+    } keep;
+    for (const Case& c : cases) {
+        const QString file = jetFile(JetVersion::Jet4, tables);
+        c.cut(file);
+        const auto inWords = [size = QFileInfo(file).size()](const char* text) {
+            const QString t = QString::fromUtf8(text);
+            return t.contains(QLatin1String("%1")) ? t.arg(size) : t;
+        };
+        for (const int language : {0, 1}) {
+            SCOPED_TRACE(std::string(c.damage) + (language ? " in Catalan" : " in Spanish"));
+            state().Idioma = language;
+            const QString reason = inWords(language ? c.catalan : c.spanish);
+            const QString told = QFileInfo(file).fileName() +
+                                 (language ? QStringLiteral(": el fitxer està malmès (") : QStringLiteral(": el fichero está dañado (")) +
+                                 reason + QLatin1Char(')');
+
+            RecordingMessageSink sink;
+            const ImportFileChooser previous = setImportFileChooser(
+                [&](QWidget*, const QString&, const QString&, bool) { return QStringList{file}; });
+            TransferImportWindow w;
+            w.findChild<QPushButton*>(QStringLiteral("Command5"))->click();
+            setImportFileChooser(previous);
+            ASSERT_EQ(sink.shown.size(), 1);
+            const QString shown = sink.shown.first().box.text;
+            EXPECT_EQ(shown, told);
+            EXPECT_EQ(w.list()->count(), 0);
+            try {
+                readTransferLogs(file);
+                ADD_FAILURE() << "read";
+            } catch (const ImportError& e) {
+                EXPECT_EQ(e.message(), shown);
+            }
+            // The words of the other language are nowhere in it.
+            EXPECT_FALSE(shown.contains(inWords(language ? c.spanish : c.catalan))) << shown.toStdString();
+        }
+    }
 }
 
 }  // namespace
