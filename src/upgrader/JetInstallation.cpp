@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,9 +86,18 @@ void moveAside(const QString& installation, const QString& name, CarryReport& re
 // caller's next step.
 void writeWhole(const QString& installation, const QString& name, const QString& text)
 {
-    QSaveFile file(QDir(installation).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw DbError(QStringLiteral("No se puede escribir %1").arg(QDir::toNativeSeparators(file.fileName())));
+    const QString path = QDir(installation).filePath(name);
+    const QString temp = path + QStringLiteral(".new");
+    const QByteArray bytes = text.toUtf8();
+    QFile file(temp);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                   file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    written = written && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!written) {
+        QFile::remove(temp);
+        throw DbError(QStringLiteral("No se puede escribir %1").arg(QDir::toNativeSeparators(path)));
+    }
     syncToDisk(installation);
 }
 
