@@ -154,6 +154,9 @@ struct Connection {
     int checkedSchemaVersion = -1;
     // The views and triggers (lower case) whose statements may run here.
     QSet<QString> allowedContexts;
+    // The names of the program's own common table expressions: the engine
+    // reports a query on one as it reports a view's.
+    QSet<QString> ownTableExpressions;
 
     ~Connection()
     {
@@ -233,6 +236,25 @@ DbError engineError(const Connection& c, const QString& what, const QString& sql
     throw engineError(c, what, sql);
 }
 
+// The names a statement of the program gives its common table expressions
+// (`WITH [RECURSIVE] name [(columns)] AS (` and each `), name … AS (` after).
+QSet<QString> tableExpressionNames(const QString& sql)
+{
+    QSet<QString> names;
+    if (!sql.trimmed().startsWith(QLatin1String("WITH"), Qt::CaseInsensitive))
+        return names;
+    static const QRegularExpression definition(
+        QStringLiteral(R"((?:^\s*WITH\s+(?:RECURSIVE\s+)?|\)\s*,\s*)(\[[^\]]+\]|"[^"]+"|\w+)\s*(?:\([^()]*\))?\s*)"
+                       R"(AS\s+(?:NOT\s+)?(?:MATERIALIZED\s+)?\()"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = definition.globalMatch(sql); it.hasNext();) {
+        const QString quoted = it.next().captured(1);
+        const bool bracketed = quoted.startsWith(QLatin1Char('[')) || quoted.startsWith(QLatin1Char('"'));
+        names.insert((bracketed ? quoted.mid(1, quoted.size() - 2) : quoted).toLower());
+    }
+    return names;
+}
+
 // A statement for `sql`, prepared once and reused; `cached` says whether it
 // goes back to the cache or is finalized when let go.
 sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
@@ -243,6 +265,7 @@ sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
         cached = true;
         return it->statement;
     }
+    c.ownTableExpressions.unite(tableExpressionNames(sql));
     sqlite3_stmt* st = nullptr;
     const void* tail = nullptr;
     if (sqlite3_prepare16_v3(c.handle, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
@@ -537,7 +560,8 @@ int authorizeContext(void* p, int, const char*, const char*, const char*, const 
     if (!context)
         return SQLITE_OK;
     const auto* c = static_cast<const Connection*>(p);
-    return c->allowedContexts.contains(QString::fromUtf8(context).toLower()) ? SQLITE_OK : SQLITE_DENY;
+    const QString name = QString::fromUtf8(context).toLower();
+    return c->allowedContexts.contains(name) || c->ownTableExpressions.contains(name) ? SQLITE_OK : SQLITE_DENY;
 }
 
 void disableSchemaCode(Connection& c, const ExpectedSchema& expected)

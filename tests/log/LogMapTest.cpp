@@ -1,9 +1,13 @@
 #include "log/LogMap.h"
 
+#include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
+
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -105,6 +109,28 @@ TEST(LogMapTest, OnlyValidQsosKeepASquareWorked)
         SCOPED_TRACE(c.grid);
         EXPECT_EQ(logmap::squareWorked(contest.db(), list, QString::fromUtf8(c.grid)), c.worked);
     }
+}
+
+// The squares are read through a query the engine reports as a view's: on a
+// station connected to another's folder, where only known code may run, it
+// still runs.
+TEST(LogMapTest, TheSquaresOfAListInAnotherStationsFolderAreRead)
+{
+    test::ProgramFolderFixture own;
+    QTemporaryDir share;
+    Schema::layOut(share.path());
+    int list = 0;
+    {
+        ContestBuilder contest(Database::openFile(ProgramFolder::fileIn(share.path(), "Contest.mdb")));
+        list = contest.list();
+        contest.qso(list, Qso().call("EA3AAA").locator("JN01AA"));
+        contest.qso(list, Qso().call("EA3BBB").locator("JN11AA"));
+    }
+    Database::closeAll();
+    ProgramFolder::connectTo(share.path());
+    EXPECT_EQ(logmap::workedSquares(Database::open("Contest.mdb"), list), (QStringList{"JN01", "JN11"}));
+    Database::closeAll();
+    ProgramFolder::connectTo({});
 }
 
 }  // namespace
