@@ -59,8 +59,10 @@ struct NewRow {
 NewRow NovaFila(const LogSession& session, const NewRowInput& input);
 
 // Under the write lock, before a new row of the log is inserted: a number
-// (and the sent serial that goes with it) another station stored meanwhile
-// gives way to the list's next one, so that no two QSOs of a list share one.
+// (and the sent serial that goes with it) another station stored or holds
+// meanwhile gives way to the one this station holds, or to the list's next
+// free one, so that no two QSOs of a list share one. The station then holds
+// the number for its next QSO.
 void confirmSerial(const LogSession& session, QVariantMap& values);
 
 // A QSO not yet worked: no callsign, received exchange or locator, as a
