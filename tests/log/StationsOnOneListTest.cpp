@@ -105,11 +105,8 @@ public:
         settle(3);
     }
 
-    // The next serial the window shows its operator, standing on a new QSO.
-    QString forecast() const
-    {
-        return LogEntry::of(log_)->atNewQso() ? log_.label(20)->text() : QString();
-    }
+    // The next serial the window shows its operator.
+    QString forecast() const { return log_.label(20)->text(); }
 
     // What the other stations flagged, read in as the station's own poll does.
     void refresh()
@@ -555,6 +552,9 @@ TEST_F(StationsOnOneListTest, TheNextSerialShownIsTheOneStoredWhenAnotherStation
     const auto [list, before] = listWithAQso(432);
     start("A", list);
     start("B", list);
+    // Shown from the opening on, wherever the cursor stands.
+    EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+    EXPECT_EQ(said(run("B", "FORECAST"), "FORECAST"), "003");
     run("A", "QUICK");
     run("B", "QUICK");
     for (int round = 0; round < 2; ++round) {
