@@ -576,26 +576,34 @@ TEST_F(StationsOnOneListTest, TheNextSerialShownIsTheOneStoredWhenAnotherStation
     expectSoundList(list, 432, before);
 }
 
-// A station that closes its log, or is killed and then judged gone, lets go
-// of the serial it held: the next station on the list is shown it.
+// A station that leaves the list for another, closes its log, or is killed
+// and then judged gone lets go of the serial it held: the next station on
+// the list is shown it.
 TEST_F(StationsOnOneListTest, AGoneStationsSerialIsGivenAgain)
 {
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "killed" : "closed");
+    enum class Goes { ToAnotherList, Closed, Killed };
+    for (const Goes goes : {Goes::ToAnotherList, Goes::Closed, Goes::Killed}) {
+        SCOPED_TRACE(int(goes));
         const int list = listWithAQso(1296).list;
         start("A", list);
         run("A", "QUICK");
         run("A", "KEYS ↓");
         EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
-        if (killed) {
+        switch (goes) {
+        case Goes::ToAnotherList:
+            run("A", QStringLiteral("LIST %1").arg(listWithAQso(2320).list));
+            break;
+        case Goes::Closed:
+            quit("A");
+            break;
+        case Goes::Killed:
             stations["A"].process->kill();
             stations["A"].process->waitForFinished();
             // Another station's poll, five minutes on, finds A silent.
             ProgramClock::setServerCorrection(station::Operators::kGoneAfterMs + 60000);
             station::Operators().poll(QStringLiteral("C"), false);
             ProgramClock::setServerCorrection(0);
-        } else {
-            quit("A");
+            break;
         }
         start("B", list);
         run("B", "QUICK");
