@@ -59,11 +59,6 @@ void LogSession::holdSerial() const
     db_.transaction([&] { serialholds::hold(db_, list_.idLlista, usuari_); });
 }
 
-void LogSession::releaseSerial() const
-{
-    serialholds::release(db_, usuari_);
-}
-
 QString LogSession::logSql() const
 {
     return kLog.arg(logOrder(contest_));

@@ -38,7 +38,6 @@ public:
     // of an earlier release). Taken on opening a list, let go on leaving it.
     std::optional<qint64> heldSerial() const;
     void holdSerial() const;
-    void releaseSerial() const;
     // The station's own exchange belongs to the Catalan set (or is unknown).
     bool estacioCatalana() const { return estacioCatalana_; }
 

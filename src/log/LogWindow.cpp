@@ -1131,10 +1131,8 @@ void LogWindow::closeLog(bool tell)
               QStringLiteral("No s'ha pogut desar la puntuació de la llista."),
               [&] { session_->db().transaction([&] { session_->totals().GravarPuntsLlista([this](qint64 id) { return model_->madeHere(id); }); }); });
     CrashMarker::remove();
-    // A failure leaves the number to the others once this station's presence row goes.
     if (session_)
-        write(QStringLiteral("No se ha podido liberar el número del próximo QSO."),
-              QStringLiteral("No s'ha pogut alliberar el número del proper QSO."), [&] { session_->releaseSerial(); });
+        releaseSerial(*session_);
     write(QStringLiteral("No se ha podido dar de baja al operador en la red ni guardar la demora del manipulador de voz."),
           QStringLiteral("No s'ha pogut donar de baixa l'operador a la xarxa ni desar la demora del manipulador de veu."),
           [&] { station::leave(s.UsuariXarxa, repeatDelay); });

@@ -218,6 +218,14 @@ bool flagOtherOperators(const QString& usuari, int idLlista)
     }
 }
 
+void releaseSerial(const LogSession& session)
+{
+    try {
+        withPatience(session.db(), 150, [&] { serialholds::release(session.db(), session.usuari()); });
+    } catch (const DbError&) {
+    }
+}
+
 bool beginIfFree(const Database& db, int ms)
 {
     try {

@@ -77,6 +77,11 @@ bool blankQsoStored(const Database& contest, qint64 id);
 // grid reads the list again when the other station's came first.
 void NouQSO(const LogSession& session, QsoGridModel& model);
 
+// A closing log lets go of the serial its station held, waiting only a
+// moment for the file: once the station's presence row is gone the others
+// take the number anyway.
+void releaseSerial(const LogSession& session);
+
 // Begins a write on `db` unless another station holds the file longer than
 // `ms`: false then, and nothing begun. The caller commits or rolls back.
 bool beginIfFree(const Database& db, int ms);
