@@ -5,6 +5,7 @@
 #include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
+#include "log/Notices.h"
 #include "log/QsoGridModel.h"
 #include "log/RowChange.h"
 #include "log/StationTables.h"
@@ -69,6 +70,9 @@ bool switchList(LogWindow& log, int idLlista)
     s.FactorLlista = float(chosen->list().factorMultiplicador);
     LogSession& session = *chosen;
     log.replaceSession(std::move(chosen));
+    // Lets go of the number held in the list left.
+    tryWrite(&log, QStringLiteral("No se ha podido reservar el número del próximo QSO."),
+             QStringLiteral("No s'ha pogut reservar el número del proper QSO."), [&] { session.holdSerial(); });
     qsos->setSource(session.db(), session.logSql(), session.logParams(), false);
     s.FiltreQSOs = {kListSelection, {idLlista}};
     s.DescripcioFiltre.clear();

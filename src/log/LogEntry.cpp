@@ -608,7 +608,7 @@ void LogEntry::CanviFila()
     if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
         && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
         && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
-        if (const std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista())) {
+        if (const std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial())) {
             log_.label(20)->setText(*next);
             log_.label(20)->repaint();
         }

@@ -2,6 +2,7 @@
 
 #include "log/NewQso.h"
 #include "log/Parts.h"
+#include "log/SerialHolds.h"
 #include "scoring/Recount.h"
 #include "scoring/RegionalPanels.h"
 #include "shell/Formats.h"
@@ -31,6 +32,7 @@ LogSession::LogSession(int numContest, int idLlista)
     : db_(Database::open(kContestFile)),
       contest_(ContestRules::load(db_, numContest)),
       list_(ListRecord::load(db_, idLlista)),
+      usuari_(state().UsuariXarxa),
       estacioCatalana_(EstacioCatalana(contest_.matricula)),
       totals_(db_, contest_, list_, estacioCatalana_)
 {
@@ -45,6 +47,16 @@ LogSession::LogSession(int numContest, int idLlista)
         titol_ = rows.first().value(0).toString();
         banda_ = rows.first().value(1).toLongLong();
     }
+}
+
+std::optional<qint64> LogSession::heldSerial() const
+{
+    return serialholds::held(db_, list_.idLlista, usuari_);
+}
+
+void LogSession::holdSerial() const
+{
+    db_.transaction([&] { serialholds::hold(db_, list_.idLlista, usuari_); });
 }
 
 QString LogSession::logSql() const

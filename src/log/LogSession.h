@@ -30,6 +30,14 @@ public:
     QString denominacio() const { return denominacio_; }
     QString titol() const { return titol_; }
     qint64 banda() const { return banda_; }
+    // The operator logging, as the station network names it: the holder of
+    // the list's next serial.
+    QString usuari() const { return usuari_; }
+    // The serial this station shows as next and stores its next QSO with:
+    // held for it alone among the stations of the folder (none on a folder
+    // of an earlier release). Taken on opening a list, let go on leaving it.
+    std::optional<qint64> heldSerial() const;
+    void holdSerial() const;
     // The station's own exchange belongs to the Catalan set (or is unknown).
     bool estacioCatalana() const { return estacioCatalana_; }
 
@@ -91,6 +99,7 @@ private:
     QString denominacio_;
     QString titol_;
     qint64 banda_ = 0;
+    QString usuari_;
     bool estacioCatalana_ = true;
     ListTotals totals_;
 };

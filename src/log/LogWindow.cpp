@@ -626,7 +626,9 @@ void LogWindow::showNextSerial()
         label(20)->setText(model_->text(last, QStringLiteral("CONTROL ENVIAT")));
         return;
     }
-    if (const std::optional<QString> next = LogSession::nextSerial(model_->value(last, QStringLiteral("CONTROL ENVIAT"))))
+    if (const std::optional<qint64> held = session_->heldSerial())
+        label(20)->setText(nextSentSerial(*held - 1));
+    else if (const std::optional<QString> next = LogSession::nextSerial(model_->value(last, QStringLiteral("CONTROL ENVIAT"))))
         label(20)->setText(*next);
 }
 
@@ -700,6 +702,9 @@ void LogWindow::finishOpening()
         tryWrite(this, QStringLiteral("No se ha podido registrar al operador en la red ni borrar sus mensajes del chat."),
                  QStringLiteral("No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat."),
                  [&] { station::registerOperator(s.UsuariXarxa, s.LlistaActual); });
+        // Without a held serial the next QSO is numbered when written, as an earlier release numbers it.
+        tryWrite(this, QStringLiteral("No se ha podido reservar el número del próximo QSO."),
+                 QStringLiteral("No s'ha pogut reservar el número del proper QSO."), [&] { session_->holdSerial(); });
     }
     ready_ = true;
     emit opened();
@@ -1126,6 +1131,8 @@ void LogWindow::closeLog(bool tell)
               QStringLiteral("No s'ha pogut desar la puntuació de la llista."),
               [&] { session_->db().transaction([&] { session_->totals().GravarPuntsLlista([this](qint64 id) { return model_->madeHere(id); }); }); });
     CrashMarker::remove();
+    if (session_)
+        releaseSerial(*session_);
     write(QStringLiteral("No se ha podido dar de baja al operador en la red ni guardar la demora del manipulador de voz."),
           QStringLiteral("No s'ha pogut donar de baixa l'operador a la xarxa ni desar la demora del manipulador de veu."),
           [&] { station::leave(s.UsuariXarxa, repeatDelay); });

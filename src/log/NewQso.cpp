@@ -2,6 +2,7 @@
 
 #include "log/LogSession.h"
 #include "log/Parts.h"
+#include "log/SerialHolds.h"
 #include "log/QsoGridModel.h"
 #include "shell/Calendar.h"
 #include "shell/Formats.h"
@@ -21,8 +22,6 @@ const QString kLatest = QStringLiteral(
 const QString kHighestSerial = QStringLiteral("SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?");
 const QString kBlankQso = QStringLiteral(
     "SELECT [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] WHERE [ID] = ?");
-const QString kSerialTaken =
-    QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? LIMIT 1");
 const QString kAnyQso = QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? LIMIT 1");
 const QString kFlagOperators =
     QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?");
@@ -109,12 +108,14 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
     if (typed != QLatin1String("MODE"))
         v.insert(QStringLiteral("MODE"), last.value(3));
 
-    const qint64 highest = highestSerial(db, list);
+    // The number this station holds is the one its operator was shown.
+    const qint64 number =
+        serialholds::held(db, list, session.usuari()).value_or(serialholds::nextFree(db, list));
     if (rules.tipusDeControls == 1)
-        v.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(highest));
+        v.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(number - 1));
     else if (rules.tipusDeControls == 2)
         v.insert(QStringLiteral("CONTROL ENVIAT"), rules.matricula);
-    v.insert(QStringLiteral("NUM QSO"), highest + 1);
+    v.insert(QStringLiteral("NUM QSO"), number);
     v.insert(QStringLiteral("BANDA"), session.banda());
 
     if (input.realTime) {
@@ -146,13 +147,15 @@ void confirmSerial(const LogSession& session, QVariantMap& values)
     const QString num = QStringLiteral("NUM QSO");
     const QString sent = QStringLiteral("CONTROL ENVIAT");
     const QVariant given = values.value(num);
-    if (given.isNull() || db.scalar(kSerialTaken, {list, given}).isNull())
+    if (given.isNull())
         return;
-    const qint64 highest = highestSerial(db, list);
-    values.insert(num, highest + 1);
+    const qint64 n = serialholds::take(db, list, session.usuari(), given.toLongLong());
+    if (n == given.toLongLong())
+        return;
+    values.insert(num, n);
     // A sent serial the operator changed is his; the one the row was given follows its number.
     if (session.contest().tipusDeControls == 1 && values.value(sent).toString() == nextSentSerial(given.toLongLong() - 1))
-        values.insert(sent, nextSentSerial(highest));
+        values.insert(sent, nextSentSerial(n - 1));
 }
 
 bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QString& locator)
@@ -176,6 +179,8 @@ void NouQSO(const LogSession& session, QsoGridModel& model)
             model.addRecord(session.firstQsoValues());
             written = true;
         }
+        // The first QSO takes number 1, which this station may have held.
+        serialholds::hold(session.db(), session.idLlista(), session.usuari());
     });
     if (!written)
         model.requery();
@@ -210,6 +215,14 @@ bool flagOtherOperators(const QString& usuari, int idLlista)
         return true;
     } catch (const DbError&) {
         return false;
+    }
+}
+
+void releaseSerial(const LogSession& session)
+{
+    try {
+        withPatience(session.db(), 150, [&] { serialholds::release(session.db(), session.usuari()); });
+    } catch (const DbError&) {
     }
 }
 

@@ -59,8 +59,10 @@ struct NewRow {
 NewRow NovaFila(const LogSession& session, const NewRowInput& input);
 
 // Under the write lock, before a new row of the log is inserted: a number
-// (and the sent serial that goes with it) another station stored meanwhile
-// gives way to the list's next one, so that no two QSOs of a list share one.
+// (and the sent serial that goes with it) another station stored or holds
+// meanwhile gives way to the one this station holds, or to the list's next
+// free one, so that no two QSOs of a list share one. The station then holds
+// the number for its next QSO.
 void confirmSerial(const LogSession& session, QVariantMap& values);
 
 // A QSO not yet worked: no callsign, received exchange or locator, as a
@@ -74,6 +76,11 @@ bool blankQsoStored(const Database& contest, qint64 id);
 // none: two stations opening an empty list at once share one, and the
 // grid reads the list again when the other station's came first.
 void NouQSO(const LogSession& session, QsoGridModel& model);
+
+// A closing log lets go of the serial its station held, waiting only a
+// moment for the file: once the station's presence row is gone the others
+// take the number anyway.
+void releaseSerial(const LogSession& session);
 
 // Begins a write on `db` unless another station holds the file longer than
 // `ms`: false then, and nothing begun. The caller commits or rolls back.

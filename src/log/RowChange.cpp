@@ -27,7 +27,7 @@ QStringList lockedFields(int codiPredefinit)
     return fields;
 }
 
-std::optional<QString> nextSerial(const Database& db, int idLlista)
+std::optional<QString> nextSerial(const Database& db, int idLlista, std::optional<qint64> held)
 {
     const QList<QSqlRecord> rows = db.select(kHighestSent, {idLlista});
     if (rows.isEmpty())
@@ -37,7 +37,7 @@ std::optional<QString> nextSerial(const Database& db, int idLlista)
                          || !r.value(3).toString().isEmpty();
     if (!hasData)
         return std::nullopt;
-    return nextSentSerial(r.value(0).toLongLong());
+    return nextSentSerial(held ? *held - 1 : r.value(0).toLongLong());
 }
 
 RowCommands rowCommands(const QString& indicatiu, bool nul, bool hasDateOrTime)

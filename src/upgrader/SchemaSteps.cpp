@@ -257,7 +257,7 @@ void bringToCurrentSchema(const Database& contest)
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Missing built-in schema %1").arg(kContestScript));
     static const QRegularExpression create(
-        QStringLiteral(R"(^CREATE\s+(TABLE|INDEX|VIEW|TRIGGER)\s+(?:\[([^\]]+)\]|(\S+)))"),
+        QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?(TABLE|INDEX|VIEW|TRIGGER)\s+(?:\[([^\]]+)\]|(\S+)))"),
         QRegularExpression::CaseInsensitiveOption);
     for (const QString& statement : splitStatements(QString::fromUtf8(f.readAll()))) {
         const QRegularExpressionMatch m = create.match(statement);

@@ -240,8 +240,8 @@ TEST_F(LogWindowTest, NextSerialIsShownOnlyInSerialContests)
         contest = builder;
         builder.exchange(c.exchange);
         const int list = builder.list();
-        builder.qso(list, Qso().sent("040"));
-        builder.qso(list, Qso().sent("041"));
+        builder.qso(list, Qso().sent("040").serial(40));
+        builder.qso(list, Qso().sent("041").serial(41));
         const auto w = open(list);
         EXPECT_EQ(!w->findChild<QGroupBox*>("Frame2")->isHidden(), c.shown);
         EXPECT_EQ(text(*w, 20), c.next);

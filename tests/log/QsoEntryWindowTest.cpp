@@ -515,8 +515,8 @@ TEST_F(QsoEntryWindowTest, TheRowChangeKeepsTheMarkerTheLocksAndTheNextSerial)
 {
     contest.exchange(1);
     list = contest.list();
-    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").sent("999"));
-    contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "16:00:00").sent("1000"));
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").sent("999").serial(999));
+    contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "16:00:00").sent("1000").serial(1000));
     open();
     QTableView* grid = w->grid();
     auto cell = [&](int row, const char* field) { return m()->index(row, m()->columnOf(field)); };

@@ -17,15 +17,18 @@
 #include "shell/ProgramState.h"
 #include "station/ChatPanel.h"
 #include "station/NetworkConnection.h"
+#include "station/Operators.h"
 #include "support/ChildProcess.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
+#include "tools/ProgramClock.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -75,7 +78,14 @@ public:
     // Types a script ("⌖" stands for Home and the Right arrows to the
     // callsign's column), then waits until every key is handled and every
     // write is done.
-    void type(QString script, quint32 seed)
+    void type(const QString& script, quint32 seed)
+    {
+        typeOnly(script, seed);
+        waitForWrites();
+    }
+
+    // Types a script; the writes it asked for may still wait for the file.
+    void typeOnly(QString script, quint32 seed)
     {
         script.replace(u'⌖', toCallColumn());
         BurstTypist typist(seed);
@@ -83,6 +93,10 @@ public:
         typist.type(script, 2);
         if (typist.unanswered)
             say(QStringLiteral("BOX a box was left up, or the focus nowhere: ") + typist.boxes.join(u' '));
+    }
+
+    void waitForWrites()
+    {
         const LogEntry* entry = LogEntry::of(log_);
         QElapsedTimer t;
         t.start();
@@ -90,6 +104,9 @@ public:
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         settle(3);
     }
+
+    // The next serial the window shows its operator.
+    QString forecast() const { return log_.label(20)->text(); }
 
     // What the other stations flagged, read in as the station's own poll does.
     void refresh()
@@ -183,6 +200,20 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             op.quickEntry(word == QLatin1String("QUICK"));
         } else if (word == QLatin1String("KEYS")) {
             op.type(rest, ++seed);
+        } else if (word == QLatin1String("BEGIN")) {
+            // Types the keys of a row, then tells what the row shows while
+            // its write waits for the file: its serial sent and number.
+            op.typeOnly(rest, ++seed);
+            const QsoGridModel* q = log->qsos();
+            const int r = q->editingRow();
+            say(QStringLiteral("ROW %1|%2|%3")
+                    .arg(q->text(r, QStringLiteral("INDICATIU")), q->text(r, QStringLiteral("CONTROL ENVIAT")),
+                         q->text(r, QStringLiteral("NUM QSO")))
+                + (LogEntry::of(*log)->writes()->waiting() ? QStringLiteral("|waiting") : QString()));
+        } else if (word == QLatin1String("WAIT")) {
+            op.waitForWrites();
+        } else if (word == QLatin1String("FORECAST")) {
+            say(QStringLiteral("FORECAST ") + op.forecast());
         } else if (word == QLatin1String("REFRESH")) {
             op.refresh();
         } else if (word == QLatin1String("LIST")) {
@@ -203,11 +234,18 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                                                 rest.section(u' ', 1, 1).toUInt(), script);
             for (const Typed& t : typed)
                 say(QStringLiteral("TYPED %1|%2|%3").arg(t.call, t.received, t.locator));
-            for (const QString& stretch : script.split(u'¶', Qt::SkipEmptyParts)) {
-                QString keys = stretch;
+            const QStringList stretches = script.split(u'¶', Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < stretches.size(); ++i) {
+                QString keys = stretches.at(i);
                 if (keys.startsWith(u'Ⓠ') || keys.startsWith(u'Ⓖ')) {
                     op.quickEntry(keys.startsWith(u'Ⓠ'));
                     keys.remove(0, 1);
+                }
+                if (!typed.at(i).received.isEmpty()) {
+                    // The serial the operator reads before sending the line.
+                    op.type(keys.left(1), ++seed);
+                    keys.remove(0, 1);
+                    say(QStringLiteral("FORECAST %1|%2").arg(typed.at(i).call, op.forecast()));
                 }
                 op.type(keys, ++seed);
                 if (seed % 3 == 0)
@@ -403,6 +441,38 @@ protected:
         }
     }
 
+    // A list whose one QSO, F6AAA with serial 001, was logged before the
+    // stations came; `before` is its key.
+    struct Logged {
+        int list;
+        qint64 before;
+    };
+    Logged listWithAQso(qint64 band)
+    {
+        const int list = contest.list(List().band(band).title(QStringLiteral("XQ1TST %1").arg(band)));
+        return {list, contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04",
+                                                                                                     "15:00:00"))};
+    }
+
+    // What a station said after `word` on its last such line.
+    static QString said(const QByteArray& out, const QByteArray& word)
+    {
+        QString value;
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith(word + ' '))
+                value = QString::fromUtf8(line.mid(word.size() + 1)).trimmed();
+        return value;
+    }
+    // The serial sent and number a QSO of the list is stored with.
+    QString stored(int list, const QString& call) const
+    {
+        for (const Row& r : rows(list))
+            if (r.call == call)
+                return r.sent + u'|' + QString::number(r.num);
+        return {};
+    }
+    QString storedSent(int list, const QString& call) const { return stored(list, call).section(u'|', 0, 0); }
+
     ProgramFolderFixture folder;
     ContestBuilder contest;
     std::map<QString, Station> stations;
@@ -437,24 +507,28 @@ TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
 
 // Two stations in the grid type a QSO each while a third holds the file:
 // both rows start before either is written, and each QSO gets a number and
-// serial of its own, the one its grid shows. Then each goes Down from its
-// QSO, the other's read in below it, and logs again: onto a new QSO, never
-// over the other's.
+// serial of its own, the one its row showed while its write waited (what
+// the operator sends on the air). Then each goes Down from its QSO, the
+// other's read in below it, and logs again: onto a new QSO, never over the
+// other's.
 TEST_F(StationsOnOneListTest, GridQsosStartedAtOnceGetSerialsOfTheirOwn)
 {
-    const int list = contest.list(List().band(144).title("XQ1TST 144"));
-    const qint64 before =
-        contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04", "15:00:00"));
+    const auto [list, before] = listWithAQso(144);
     start("A", list);
     start("B", list);
     run("A", "KEYS ↓⌖");
     run("B", "KEYS ↓⌖");
     holder = startLockHolder(
-        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 1500}}});
-    tell("A", "KEYS xq1aaa⏎");
-    tell("B", "KEYS xq2bbb⏎");
-    heard("A", "DONE");
-    heard("B", "DONE");
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 3000}}});
+    const QString a = said(run("A", "BEGIN xq1aaa⏎"), "ROW");
+    const QString b = said(run("B", "BEGIN xq2bbb⏎"), "ROW");
+    run("A", "WAIT");
+    run("B", "WAIT");
+    for (const auto& [call, shown] : {std::pair{"XQ1AAA", a}, std::pair{"XQ2BBB", b}}) {
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown.endsWith(QLatin1String("|waiting")));
+        EXPECT_EQ(stored(list, QString::fromLatin1(call)), shown.section(u'|', 1, 2)) << listing(list).toStdString();
+    }
     run("A", "REFRESH");
     run("B", "REFRESH");
     run("A", "KEYS ↓⌖xq1ccc⏎");
@@ -468,6 +542,110 @@ TEST_F(StationsOnOneListTest, GridQsosStartedAtOnceGetSerialsOfTheirOwn)
     got.sort();  // whichever of A and B had the file first
     EXPECT_EQ(got.join(" | ").toStdString(), "F6AAA | XQ1AAA | XQ1CCC | XQ2BBB | XQ2DDD") << listing(list).toStdString();
     expectSoundList(list, 144, before);
+}
+
+// Each station in the quick-entry line shows the serial it sends next.
+// Another station logging first changes neither what it shows nor what its
+// QSO is stored with.
+TEST_F(StationsOnOneListTest, TheNextSerialShownIsTheOneStoredWhenAnotherStationLogsFirst)
+{
+    const auto [list, before] = listWithAQso(432);
+    start("A", list);
+    start("B", list);
+    // Shown from the opening on, wherever the cursor stands.
+    EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+    EXPECT_EQ(said(run("B", "FORECAST"), "FORECAST"), "003");
+    run("A", "QUICK");
+    run("B", "QUICK");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        run("A", "KEYS ↓");
+        run("B", "KEYS ↓");
+        const QString a = said(run("A", "FORECAST"), "FORECAST");
+        const QString b = said(run("B", "FORECAST"), "FORECAST");
+        EXPECT_NE(a, b);
+        const QString callA = QStringLiteral("XQ1AA%1").arg(round), callB = QStringLiteral("XQ2BB%1").arg(round);
+        run("B", "KEYS " + callB.toLower() + " 59101 jn01ab⏎");
+        run("A", "KEYS " + callA.toLower() + " 59102 jn11ab⏎");
+        EXPECT_EQ(storedSent(list, callA), a) << listing(list).toStdString();
+        EXPECT_EQ(storedSent(list, callB), b) << listing(list).toStdString();
+        run("A", "REFRESH");
+        run("B", "REFRESH");
+    }
+    quitAll();
+    expectSoundList(list, 432, before);
+}
+
+// A station that leaves the list for another, closes its log, or is killed
+// and then judged gone lets go of the serial it held: the next station on
+// the list is shown it.
+TEST_F(StationsOnOneListTest, AGoneStationsSerialIsGivenAgain)
+{
+    enum class Goes { ToAnotherList, Closed, Killed };
+    for (const Goes goes : {Goes::ToAnotherList, Goes::Closed, Goes::Killed}) {
+        SCOPED_TRACE(int(goes));
+        const int list = listWithAQso(1296).list;
+        start("A", list);
+        run("A", "QUICK");
+        run("A", "KEYS ↓");
+        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+        switch (goes) {
+        case Goes::ToAnotherList:
+            run("A", QStringLiteral("LIST %1").arg(listWithAQso(2320).list));
+            break;
+        case Goes::Closed:
+            quit("A");
+            break;
+        case Goes::Killed:
+            stations["A"].process->kill();
+            stations["A"].process->waitForFinished();
+            // Another station's poll, five minutes on, finds A silent.
+            ProgramClock::setServerCorrection(station::Operators::kGoneAfterMs + 60000);
+            station::Operators().poll(QStringLiteral("C"), false);
+            ProgramClock::setServerCorrection(0);
+            break;
+        }
+        start("B", list);
+        run("B", "QUICK");
+        run("B", "KEYS ↓");
+        EXPECT_EQ(said(run("B", "FORECAST"), "FORECAST"), "002");
+        run("B", "KEYS xq2bbb 59101 jn01ab⏎");
+        quitAll();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")), "002") << listing(list).toStdString();
+        expectSoundList(list, 1296);
+        stations.clear();
+    }
+}
+
+// A peer of an earlier release numbers from the QSOs alone. On a folder of
+// its release, without the holds, the stations log as before; beside them,
+// a QSO it stores under the number a station holds moves that station's
+// QSO on to the next free number.
+TEST_F(StationsOnOneListTest, APeerOfAnEarlierReleaseStillLogs)
+{
+    for (const bool holds : {true, false}) {
+        SCOPED_TRACE(holds ? "beside the holds" : "on a folder of its release");
+        if (!holds)
+            contest.db().exec(QStringLiteral("DROP TABLE [SerialHolds]"));  // the earlier release's shape
+        auto [list, before] = listWithAQso(144);
+        start("A", list);
+        start("B", list);
+        run("A", "QUICK");
+        run("A", "KEYS ↓");
+        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+        if (holds)
+            before = contest.qso(
+                list, Qso().call("XQ9OLD").sent("002").serial(2).received("007").at("2026-07-04", "15:05:00"));
+        run("A", "KEYS xq1aaa 59101 jn01ab⏎");
+        run("B", "KEYS ↓⌖xq2bbb⏎");
+        expectShownIsStored("A", list);
+        expectShownIsStored("B", list);
+        quitAll();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")), holds ? "004" : "002") << listing(list).toStdString();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")), "003") << listing(list).toStdString();
+        expectSoundList(list, 144, before);
+        stations.clear();
+    }
 }
 
 // A stands on the first QSO of a new list, not yet worked; the others open
@@ -511,21 +689,24 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
 TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
 {
     const int total = qEnvironmentVariableIsSet("KX_SOAK_QSOS") ? qEnvironmentVariableIntValue("KX_SOAK_QSOS") : 30;
-    const int list = contest.list(List().band(144).title("XQ1TST 144"));
-    const qint64 before =
-        contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04", "15:00:00"));
+    const auto [list, before] = listWithAQso(144);
     const QStringList names = {"S1", "S2", "S3"};
     for (const QString& n : names)
         start(n, list);
     for (int i = 0; i < names.size(); ++i)
         tell(names.at(i), QStringLiteral("SOAK %1 %2").arg(total / 3).arg(seedOfRun() + quint32(i)));
     std::map<QString, Typed> typed;
+    std::map<QString, QString> forecasts;  // by callsign, what the line's operator was shown
     for (const QString& n : names) {
         const QByteArray out = heard(n, "DONE", 600000);
         for (const QByteArray& line : out.split('\n'))
             if (line.startsWith("TYPED ")) {
                 const QStringList f = QString::fromUtf8(line.mid(6)).split(u'|');
                 typed[f.at(0)] = Typed{f.at(0), f.at(1), f.at(2)};
+            } else if (line.startsWith("FORECAST ")) {
+                const QStringList f = QString::fromUtf8(line.mid(9)).split(u'|');
+                if (!f.value(1).isEmpty())
+                    forecasts[f.at(0)] = f.at(1);
             }
         EXPECT_FALSE(out.contains("BOX ")) << n.toStdString() << ": " << out.toStdString();
     }
@@ -558,6 +739,10 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
             ADD_FAILURE() << "lost: " << call.toStdString();
         }
     EXPECT_EQ(int(typed.size()), total / 3 * 3);
+    EXPECT_FALSE(forecasts.empty());
+    for (const Row& r : got)
+        if (const auto f = forecasts.find(r.call); f != forecasts.end())
+            EXPECT_EQ(r.sent, f->second) << "shown before the line, stored otherwise: " << r.text().toStdString();
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(rewritten, 0);
     expectSoundList(list, 144, before);

@@ -58,6 +58,7 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         {"reference data as written", DatabaseKind::Extres, "", ""},
         {"templates as written", DatabaseKind::Predefinidos, "", ""},
         {"an older release without the address book", DatabaseKind::Contest, "DROP TABLE [Indicatius];", ""},
+        {"an earlier release without the serial holds", DatabaseKind::Contest, "DROP TABLE [SerialHolds];", ""},
         {"a table and an index of its own", DatabaseKind::Contest,
          "CREATE TABLE [Notes] ([x] TEXT); CREATE INDEX [Notes.x] ON [Notes] ([x]);", ""},
         {"a view in place of a table", DatabaseKind::Extres,

@@ -64,7 +64,7 @@ TEST(NetworkFolder, APeerOfAnEarlierReleaseIsTakenAndAnyOtherSchemaRefused)
         "DROP VIEW [LLIBRE]; DROP VIEW [QSO PER PERIODE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO];"
         "ALTER TABLE [Etiqueta Usuari] DROP COLUMN [NumQSOs];"
         "ALTER TABLE [Contingut Etiqueta Usuari] DROP COLUMN [NumQSO];"
-        "DROP TABLE [Indicatius]; UPDATE [Versio] SET [Versio] = '2.10';";
+        "DROP TABLE [Indicatius]; DROP TABLE [SerialHolds]; UPDATE [Versio] SET [Versio] = '2.10';";
     const struct {
         const char* what;
         const char* script;

@@ -66,6 +66,8 @@ OldInstallation::OldInstallation(const QString& version, const OldShape& shape)
     for (const char* index : {"QSO.ix_list_scoring", "QSO.ix_list_distance", "QSO.ix_list_time", "QSO.ix_list_serial"})
         d.exec("DROP INDEX " + bracket(QString::fromLatin1(index)));
     d.exec("CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]");
+    // The stations' serial holds came with this program.
+    d.exec("DROP TABLE [SerialHolds]");
     if (!shape.countries)
         dropField(d, "QSO", "DXCC");
     if (!shape.listFactor)

@@ -275,9 +275,13 @@ TEST(Upgrade, EveryVersionBoundaryReachesTheRelease)
                                                         "Provincia", "Pais", "email"}));
         EXPECT_EQ(db.primaryKey("Indicatius"), QStringList({"Indicatiu"}));
 
+        // The stations' serial holds, one number per station and list, each given once.
+        EXPECT_EQ(db.fields("SerialHolds"), QStringList({"ID LLISTA", "Usuari", "NUM QSO"}));
+        EXPECT_EQ(db.primaryKey("SerialHolds"), QStringList({"ID LLISTA", "Usuari"}));
+
         // Today's indexes and saved queries: the log view writes the country through.
         for (const char* index : {"QSO.ix_list_scoring", "QSO.ix_list_distance", "QSO.ix_list_time",
-                                  "QSO.ix_list_serial"})
+                                  "QSO.ix_list_serial", "SerialHolds.ix_number"})
             EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
                                 {QString::fromLatin1(index)})
                           .toInt(),

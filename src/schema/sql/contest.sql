@@ -127,6 +127,19 @@ CREATE INDEX [QSO.ix_list] ON [QSO] ([ID LLISTA]);
 CREATE INDEX [QSO.ix_list_call] ON [QSO] ([ID LLISTA], [INDICATIU NET]);
 CREATE INDEX [QSO.ix_list_multiplier] ON [QSO] ([ID LLISTA], [ID MULTIPLICADOR]);
 
+-- The number each station logging a list holds for its next QSO, shown to
+-- its operator before the QSO is written: no other station is given it.
+-- A holder without a row in Usuaris of Extres.mdb is gone, and so is what
+-- it held. An earlier release's folder lacks the table: numbers then come
+-- from [QSO] alone, checked when each QSO is written.
+CREATE TABLE [SerialHolds] (
+    [ID LLISTA] INTEGER NOT NULL REFERENCES [Llistes]([ID LLISTA]) ON DELETE CASCADE,
+    [Usuari]    TEXT NOT NULL COLLATE NOCASE,
+    [NUM QSO]   INTEGER NOT NULL,
+    PRIMARY KEY ([ID LLISTA], [Usuari])
+);
+CREATE UNIQUE INDEX [SerialHolds.ix_number] ON [SerialHolds] ([ID LLISTA], [NUM QSO]);
+
 ------------------------------------------------------------------------------
 -- Rules of a contest
 ------------------------------------------------------------------------------

@@ -1,0 +1,125 @@
+#include "log/SerialHolds.h"
+
+#include "log/NewQso.h"
+#include "schema/Database.h"
+
+#include <QSet>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace kx::serialholds {
+
+namespace {
+
+const QString kTable = QStringLiteral("SerialHolds");
+const QString kHeld = QStringLiteral("SELECT [NUM QSO] FROM [SerialHolds] WHERE [ID LLISTA] = ? AND [Usuari] = ?");
+const QString kListHolds = QStringLiteral("SELECT [Usuari], [NUM QSO] FROM [SerialHolds] WHERE [ID LLISTA] = ?");
+const QString kHolders = QStringLiteral("SELECT DISTINCT [Usuari] FROM [SerialHolds] WHERE [Usuari] <> ?");
+const QString kHeldByOther = QStringLiteral(
+    "SELECT 1 FROM [SerialHolds] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? AND [Usuari] <> ? LIMIT 1");
+const QString kTakenByQso =
+    QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? LIMIT 1");
+const QString kPut =
+    QStringLiteral("INSERT OR REPLACE INTO [SerialHolds] ([ID LLISTA], [Usuari], [NUM QSO]) VALUES (?, ?, ?)");
+const QString kDropHolder = QStringLiteral("DELETE FROM [SerialHolds] WHERE [Usuari] = ?");
+const QString kDropOtherLists = QStringLiteral("DELETE FROM [SerialHolds] WHERE [Usuari] = ? AND [ID LLISTA] <> ?");
+const QString kPresent = QStringLiteral("SELECT [Usuari] FROM [Usuaris]");
+
+// The operators with a presence row, in upper case; nothing when Extres.mdb
+// cannot be read, which never judges a station gone.
+std::optional<QSet<QString>> present()
+{
+    try {
+        QSet<QString> names;
+        for (const QSqlRecord& r : Database::open(QStringLiteral("Extres.mdb")).select(kPresent))
+            names.insert(r.value(0).toString().toUpper());
+        return names;
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+}
+
+bool gone(const std::optional<QSet<QString>>& live, const QString& usuari)
+{
+    return live && !live->contains(usuari.toUpper());
+}
+
+// Inside a write: what gone stations held goes with them.
+void forgetGone(const Database& contest, const QString& usuari)
+{
+    const std::optional<QSet<QString>> live = present();
+    for (const QSqlRecord& r : contest.select(kHolders, {usuari}))
+        if (gone(live, r.value(0).toString()))
+            contest.exec(kDropHolder, {r.value(0)});
+}
+
+bool takenByQso(const Database& contest, int idLlista, qint64 number)
+{
+    return !contest.scalar(kTakenByQso, {idLlista, number}).isNull();
+}
+
+}  // namespace
+
+bool available(const Database& contest)
+{
+    return contest.hasTable(kTable);
+}
+
+std::optional<qint64> held(const Database& contest, int idLlista, const QString& usuari)
+{
+    if (!available(contest))
+        return std::nullopt;
+    const QVariant n = contest.scalar(kHeld, {idLlista, usuari});
+    if (n.isNull() || takenByQso(contest, idLlista, n.toLongLong()))
+        return std::nullopt;
+    return n.toLongLong();
+}
+
+qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast)
+{
+    qint64 highest = std::max(atLeast, highestSerial(contest, idLlista));
+    if (available(contest)) {
+        const std::optional<QSet<QString>> live = present();
+        for (const QSqlRecord& r : contest.select(kListHolds, {idLlista}))
+            if (!gone(live, r.value(0).toString()))
+                highest = std::max(highest, r.value(1).toLongLong());
+    }
+    return highest + 1;
+}
+
+std::optional<qint64> hold(const Database& contest, int idLlista, const QString& usuari)
+{
+    if (!available(contest))
+        return std::nullopt;
+    forgetGone(contest, usuari);
+    contest.exec(kDropOtherLists, {usuari, idLlista});
+    if (const std::optional<qint64> mine = held(contest, idLlista, usuari))
+        return mine;
+    const qint64 n = nextFree(contest, idLlista);
+    contest.exec(kPut, {idLlista, usuari, n});
+    return n;
+}
+
+qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64 number)
+{
+    if (!available(contest))
+        return takenByQso(contest, idLlista, number) ? nextFree(contest, idLlista) : number;
+    forgetGone(contest, usuari);
+    const std::optional<qint64> mine = held(contest, idLlista, usuari);
+    qint64 n = number;
+    if (takenByQso(contest, idLlista, number) || !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull())
+        n = mine ? *mine : nextFree(contest, idLlista);
+    // A hold the QSO did not use stays for the next one.
+    if (!mine || *mine == n)
+        contest.exec(kPut, {idLlista, usuari, nextFree(contest, idLlista, n)});
+    return n;
+}
+
+void release(const Database& contest, const QString& usuari)
+{
+    if (available(contest))
+        contest.exec(kDropHolder, {usuari});
+}
+
+}  // namespace kx::serialholds

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kx {
+
+class Database;
+
+// The number each station logging a list holds for its next QSO, in table
+// SerialHolds of Contest.mdb, seen by every station of the folder: what a
+// station shows its operator as the next serial before the QSO is written
+// is given to no other station, so the QSO is stored with it. A station
+// holds one number per list it logs; a holder with no presence row in
+// Usuaris (a closed log, or a station judged gone) holds nothing.
+//
+// An earlier release's Contest.mdb lacks the table: these do nothing there
+// and the numbers come from the list's QSOs alone.
+namespace serialholds {
+
+bool available(const Database& contest);
+
+// What `usuari` holds in the list, while no QSO took it meanwhile (a
+// station of an earlier release numbers from the QSOs alone).
+std::optional<qint64> held(const Database& contest, int idLlista, const QString& usuari);
+
+// The list's next number nobody has: after every QSO's and every live
+// station's hold, and after `atLeast`.
+qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast = 0);
+
+// Inside a write: `usuari` holds a number of the list, the one it has while
+// still free, else the next free one; whatever it held in other lists is
+// let go. Nothing without the table.
+std::optional<qint64> hold(const Database& contest, int idLlista, const QString& usuari);
+
+// Inside the write of a new QSO of the list that `usuari` numbered
+// `number`: the number it may keep (its own hold, or one nobody has), else
+// the one it takes instead; `usuari` then holds the number after it.
+// Without the table a number another station stored gives way to the next.
+qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64 number);
+
+// Lets go of every number `usuari` holds.
+void release(const Database& contest, const QString& usuari);
+
+}  // namespace serialholds
+
+}  // namespace kx

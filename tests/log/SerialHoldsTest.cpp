@@ -1,0 +1,117 @@
+#include "log/SerialHolds.h"
+
+#include "log/StationTables.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace kx;
+using kx::test::ContestBuilder;
+using kx::test::List;
+using kx::test::Qso;
+
+namespace {
+
+// Stations A and B are logging (each has its presence row); G held a number
+// and is gone. The list holds QSOs 1 and 2.
+class SerialHoldsTest : public ::testing::Test {
+protected:
+    SerialHoldsTest()
+    {
+        list = contest.list(List().band(144));
+        other = contest.list(List().band(432));
+        contest.qso(list, Qso().call("EA3AAA").serial(1).sent("001"));
+        contest.qso(list, Qso().call("EA3BBB").serial(2).sent("002"));
+        station::registerOperator(QStringLiteral("A"), list);
+        station::registerOperator(QStringLiteral("B"), list);
+    }
+
+    std::optional<qint64> hold(const QString& usuari, int on)
+    {
+        std::optional<qint64> n;
+        db().transaction([&] { n = serialholds::hold(db(), on, usuari); });
+        return n;
+    }
+    qint64 take(const QString& usuari, int on, qint64 number)
+    {
+        qint64 n = 0;
+        db().transaction([&] { n = serialholds::take(db(), on, usuari, number); });
+        return n;
+    }
+    Database db() const { return contest.db(); }
+
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    int list = 0;
+    int other = 0;
+};
+
+TEST_F(SerialHoldsTest, EachStationHoldsANumberOfItsOwnUntilItGoes)
+{
+    // G's hold is the highest until G is found gone: then it is given again.
+    ASSERT_EQ(hold("G", list), 3);
+    EXPECT_EQ(hold("A", list), 3);
+    EXPECT_EQ(hold("A", list), 3) << "holding again keeps the number";
+    EXPECT_EQ(hold("B", list), 4);
+    EXPECT_EQ(serialholds::held(db(), list, "B"), 4);
+    EXPECT_EQ(serialholds::nextFree(db(), list), 5);
+
+    // A station moving to another list lets go of the first one's number.
+    EXPECT_EQ(hold("B", other), 1);
+    EXPECT_EQ(serialholds::held(db(), list, "B"), std::nullopt);
+    EXPECT_EQ(serialholds::nextFree(db(), list), 4);
+
+    // A station that left (its presence row deleted) holds nothing.
+    station::leave(QStringLiteral("A"), std::nullopt);
+    EXPECT_EQ(serialholds::nextFree(db(), list), 3);
+}
+
+TEST_F(SerialHoldsTest, AQsoKeepsItsNumberOnlyWhileNobodyElseHasIt)
+{
+    struct Case {
+        const char* what;
+        qint64 number;     // what the row was given
+        qint64 stored;     // what it is stored with
+        qint64 heldAfter;  // what A holds afterwards
+    };
+    // A holds 3 and B 4; a station of an earlier release stored 5 unaware of them.
+    const std::vector<Case> cases = {
+        {"A's own number", 3, 3, 6},
+        {"a number nobody has: A keeps its own", 7, 7, 3},
+        {"a number B holds: A's own instead", 4, 3, 6},
+        {"a number a QSO has: A's own instead", 5, 3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int l = contest.list(List().band(1296));
+        contest.qso(l, Qso().call("EA3AAA").serial(1).sent("001"));
+        contest.qso(l, Qso().call("EA3BBB").serial(2).sent("002"));
+        ASSERT_EQ(hold("A", l), 3);
+        ASSERT_EQ(hold("B", l), 4);
+        contest.qso(l, Qso().call("EA3OLD").serial(5).sent("005"));
+        EXPECT_EQ(take("A", l, c.number), c.stored);
+        EXPECT_EQ(serialholds::held(db(), l, "A"), c.heldAfter);
+        EXPECT_EQ(serialholds::held(db(), l, "B"), 4);
+    }
+    // A's own number taken by such a QSO: the list's next free one.
+    ASSERT_EQ(hold("A", list), 3);
+    contest.qso(list, Qso().call("EA3OLD").serial(3).sent("003"));
+    EXPECT_EQ(take("A", list, 3), 4);
+    EXPECT_EQ(serialholds::held(db(), list, "A"), 5);
+}
+
+TEST_F(SerialHoldsTest, AFolderOfAnEarlierReleaseNumbersFromItsQsosAlone)
+{
+    db().exec(QStringLiteral("DROP TABLE [SerialHolds]"));  // the earlier release's shape
+    EXPECT_FALSE(serialholds::available(db()));
+    EXPECT_EQ(hold("A", list), std::nullopt);
+    EXPECT_EQ(serialholds::held(db(), list, "A"), std::nullopt);
+    EXPECT_EQ(serialholds::nextFree(db(), list), 3);
+    EXPECT_EQ(take("A", list, 3), 3);
+    EXPECT_EQ(take("A", list, 2), 3);
+}
+
+}  // namespace
