@@ -740,6 +740,12 @@ Database Database::openOutside(const QString& path, const OutsideLimits& limits)
     return openReadOnly(path, &limits);
 }
 
+void Database::boundStatements(int milliseconds) const
+{
+    if (c_->statementMilliseconds > 0)
+        c_->statementMilliseconds = milliseconds;
+}
+
 Database Database::create(const QString& path)
 {
     if (QFileInfo::exists(path))
