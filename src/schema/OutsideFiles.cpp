@@ -141,13 +141,42 @@ ExpectedSchema ExpectedSchema::tablesOnly(const QStringList& required)
     return expected;
 }
 
-void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages)
+namespace {
+
+struct SchemaRow {
+    QString type, name, sql;
+};
+
+// What the check reads of a schema, as one text with each part's length.
+QString schemaText(const QList<SchemaRow>& rows)
+{
+    QString text;
+    for (const SchemaRow& r : rows)
+        for (const QString* part : {&r.type, &r.name, &r.sql})
+            text += QString::number(part->size()) + QLatin1Char(':') + *part;
+    return text;
+}
+
+// The schemas of this version's databases taken so far, by their text: a
+// peer's file is checked at every opening, and its schema rarely changes.
+// The verdict rests on the text alone.
+QSet<QString>* acceptedSchemas(const ExpectedSchema& expected)
+{
+    static QSet<QString> accepted[3];
+    const DatabaseKind kinds[] = {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos};
+    for (int i = 0; i < 3; ++i)
+        if (&expected == &ExpectedSchema::of(kinds[i]))
+            return &accepted[i];
+    return nullptr;
+}
+
+void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected)
 {
     QStringList tables;
-    for (const QSqlRecord& r : db.select(QStringLiteral("SELECT type, name, sql FROM sqlite_master"))) {
-        const QString type = r.value(0).toString();
-        const QString name = r.value(1).toString();
-        const QString rawSql = r.value(2).toString();
+    for (const SchemaRow& r : rows) {
+        const QString& type = r.type;
+        const QString& name = r.name;
+        const QString& rawSql = r.sql;
         const QString sql = rawSql.simplified();
         // Indexes run nothing of their own on reading or writing.
         if (type == QLatin1String("index"))
@@ -188,6 +217,25 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
     if (!computed.isEmpty())
         throw DbError(QStringLiteral("[%1].[%2] is a computed column")
                           .arg(computed.first().value(0).toString(), computed.first().value(1).toString()));
+}
+
+}  // namespace
+
+void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages)
+{
+    QList<SchemaRow> rows;
+    for (Cursor c = db.cursor(QStringLiteral("SELECT type, name, sql FROM sqlite_master")); c.next();)
+        rows << SchemaRow{c.text(0), c.text(1), c.text(2)};
+    QSet<QString>* accepted = acceptedSchemas(expected);
+    const QString text = accepted ? schemaText(rows) : QString();
+    if (!accepted || !accepted->contains(text)) {
+        checkSchema(db, rows, expected);
+        if (accepted) {
+            if (accepted->size() >= 16)
+                accepted->clear();
+            accepted->insert(text);
+        }
+    }
     if (checkPages) {
         const QString verdict = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
         if (verdict != QLatin1String("ok"))
