@@ -391,29 +391,36 @@ void loadTables(Connection& c)
         return;
     c.tables.clear();
     // Straight from the engine, the name bound: a file's names are its own.
-    const auto run = [&c](const char* sql, const QString& name, const auto& row) {
+    const auto prepare = [&c](const char* sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(c.handle, sql, -1, &st, nullptr) == SQLITE_OK && st) {
-            if (!name.isNull())
-                sqlite3_bind_text16(st, 1, name.utf16(), int(name.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-            c.statementTicks = 0;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                row(st);
+        if (sqlite3_prepare_v2(c.handle, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
         }
-        sqlite3_finalize(st);
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, &sqlite3_finalize);
+    };
+    const auto rows = [&c](sqlite3_stmt* st, const auto& row) {
+        if (!st)
+            return;
+        c.statementTicks = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            row(st);
+        sqlite3_reset(st);
     };
     QList<QPair<QString, bool>> names;
-    run("SELECT name, type FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
-        {}, [&](sqlite3_stmt* st) {
-            names << qMakePair(columnText(st, 0), columnText(st, 1) == QLatin1String("view"));
-        });
+    rows(prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
+                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'").get(),
+         [&](sqlite3_stmt* st) { names << qMakePair(columnText(st, 0), columnText(st, 1) == QLatin1String("view")); });
+    const auto columns = prepare("SELECT name, type, pk FROM pragma_table_info(?)");
     for (const auto& [name, view] : names) {
         TableInfo t;
         t.name = name;
         t.view = view;
         QList<QPair<int, QString>> pk;
         QString firstKeyType;
-        run("SELECT name, type, pk FROM pragma_table_info(?)", name, [&](sqlite3_stmt* st) {
+        if (columns)
+            sqlite3_bind_text16(columns.get(), 1, name.utf16(), int(name.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        rows(columns.get(), [&](sqlite3_stmt* st) {
             const QString field = columnText(st, 0);
             const int key = sqlite3_column_int(st, 2);
             t.fields << field;

@@ -147,22 +147,36 @@ struct SchemaRow {
     QString type, name, sql;
 };
 
-// What the check reads of a schema, as one text with each part's length.
+// What the check reads of a schema, as one text, each part after its length.
 QString schemaText(const QList<SchemaRow>& rows)
 {
-    QString text;
+    qsizetype size = 0;
     for (const SchemaRow& r : rows)
-        for (const QString* part : {&r.type, &r.name, &r.sql})
-            text += QString::number(part->size()) + QLatin1Char(':') + *part;
+        size += r.type.size() + r.name.size() + r.sql.size() + 6;
+    QString text;
+    text.reserve(size);
+    for (const SchemaRow& r : rows)
+        for (const QString* part : {&r.type, &r.name, &r.sql}) {
+            const auto length = quint32(part->size());
+            text += QChar(char16_t(length & 0xffff));
+            text += QChar(char16_t(length >> 16));
+            text += *part;
+        }
     return text;
 }
 
-// The schemas of this version's databases taken so far, by their text: a
-// peer's file is checked at every opening, and its schema rarely changes.
-// The verdict rests on the text alone.
-QSet<QString>* acceptedSchemas(const ExpectedSchema& expected)
+// What this version's databases were found to hold, by text: a peer's file
+// is checked at every opening and after every change another station
+// makes, and most of its schema stays as it was. Each verdict rests on the
+// text alone.
+struct Accepted {
+    QSet<QString> schemas;  // whole schemas
+    QSet<QString> tables;   // a table's name and definition
+};
+
+Accepted* acceptedFor(const ExpectedSchema& expected)
 {
-    static QSet<QString> accepted[3];
+    static Accepted accepted[3];
     const DatabaseKind kinds[] = {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos};
     for (int i = 0; i < 3; ++i)
         if (&expected == &ExpectedSchema::of(kinds[i]))
@@ -170,7 +184,15 @@ QSet<QString>* acceptedSchemas(const ExpectedSchema& expected)
     return nullptr;
 }
 
-void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected)
+// Kept to a size: a file from outside may hold any number of texts.
+void remember(QSet<QString>& texts, const QString& text)
+{
+    if (texts.size() >= 4096)
+        texts.clear();
+    texts.insert(text);
+}
+
+void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected, Accepted* accepted)
 {
     QStringList tables;
     for (const SchemaRow& r : rows) {
@@ -197,8 +219,15 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
         if (type == QLatin1String("table")) {
             if (sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
                 throw DbError(QStringLiteral("[%1] is a virtual table").arg(name));
-            if (known != expected.objects.cend() && !known->items.isEmpty() && !sameTable(canonicalTable(rawSql), *known))
-                throw DbError(QStringLiteral("the table [%1] is not this version's").arg(name));
+            if (known != expected.objects.cend() && !known->items.isEmpty()) {
+                const QString table = accepted ? known.key() + QChar(0) + rawSql : QString();
+                if (!accepted || !accepted->tables.contains(table)) {
+                    if (!sameTable(canonicalTable(rawSql), *known))
+                        throw DbError(QStringLiteral("the table [%1] is not this version's").arg(name));
+                    if (accepted)
+                        remember(accepted->tables, table);
+                }
+            }
             tables << name;
             continue;
         }
@@ -226,15 +255,12 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
     QList<SchemaRow> rows;
     for (Cursor c = db.cursor(QStringLiteral("SELECT type, name, sql FROM sqlite_master")); c.next();)
         rows << SchemaRow{c.text(0), c.text(1), c.text(2)};
-    QSet<QString>* accepted = acceptedSchemas(expected);
+    Accepted* accepted = acceptedFor(expected);
     const QString text = accepted ? schemaText(rows) : QString();
-    if (!accepted || !accepted->contains(text)) {
-        checkSchema(db, rows, expected);
-        if (accepted) {
-            if (accepted->size() >= 16)
-                accepted->clear();
-            accepted->insert(text);
-        }
+    if (!accepted || !accepted->schemas.contains(text)) {
+        checkSchema(db, rows, expected, accepted);
+        if (accepted)
+            remember(accepted->schemas, text);
     }
     if (checkPages) {
         const QString verdict = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
