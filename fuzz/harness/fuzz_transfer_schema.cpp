@@ -429,8 +429,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider in(data, size);
     // One path an input: a peer's input costs several transfer files' (its
-    // schema is parsed by three connections and changed by a fourth), so it
-    // comes one time in eight, and a transfer file is read by one window.
+    // schema is parsed by three connections and changed by a fourth), so a
+    // new input takes it one time in eight (the corpus keeps more of them
+    // where they reach new code); a transfer file is read by one window.
     if (in.ConsumeIntegralInRange(0, 7) == 0) {
         peerFolder(in);
         return 0;
