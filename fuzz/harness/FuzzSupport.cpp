@@ -88,12 +88,16 @@ ContestsAdded::~ContestsAdded()
     contestDb().exec(QStringLiteral("DELETE FROM [Dades generals] WHERE [NUM CONTEST] > ?"), {last_});
 }
 
-void readTransferFile(const QString& path)
+void readTransferFile(const QString& path, TransferReader reader)
 {
-    try {
-        (void)readTransferLogs(path);
-    } catch (const ImportError&) {
+    if (reader != TransferReader::Import) {
+        try {
+            (void)readTransferLogs(path);
+        } catch (const ImportError&) {
+        }
     }
+    if (reader == TransferReader::Gathering)
+        return;
     TransferListing listing;
     try {
         listing = readTransferContests(path);

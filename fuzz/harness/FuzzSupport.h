@@ -25,9 +25,10 @@ Database contestDb();
 Database extresDb();
 
 // A transfer file read as the transfer windows read it: its lists for the
-// gathering, its contests, and the first four imported into the logging
-// database (and removed again).
-void readTransferFile(const QString& path);
+// gathering; its contests, and the first four imported into the logging
+// database (and removed again); or both.
+enum class TransferReader { Gathering, Import, Both };
+void readTransferFile(const QString& path, TransferReader reader = TransferReader::Both);
 
 // Removes the contests an input imported, so the database stays small and
 // every input starts from the same rows.

@@ -47,7 +47,8 @@ QString expression(FuzzedDataProvider& in)
     return QString::fromLatin1(in.PickValueInArray(kExpressions));
 }
 
-QVariant value(FuzzedDataProvider& in, qsizetype& budget)
+// `oversized`: the file may still get one value past the bound on values.
+QVariant value(FuzzedDataProvider& in, bool& oversized)
 {
     switch (in.ConsumeIntegralInRange(0, 7)) {
     case 0:
@@ -59,12 +60,11 @@ QVariant value(FuzzedDataProvider& in, qsizetype& budget)
     case 3:
         return in.ConsumeFloatingPoint<double>();
     case 4: {
-        // Past the bound on values now and then; short ones otherwise, since
-        // every long value costs the run more than all the rest of an input.
-        const qsizetype size = std::min<qsizetype>(
-            budget, in.ConsumeIntegralInRange(0, 63) == 0 ? OutsideLimits{}.valueBytes + 1 : in.ConsumeIntegralInRange(0, 300));
-        budget -= size;
-        return QString(size, QChar(u'x'));
+        // Past the bound on values in some files, once; short ones otherwise,
+        // since a long value costs the run more than all the rest of an input.
+        const bool past = oversized && in.ConsumeIntegralInRange(0, 63) == 0;
+        oversized = oversized && !past;
+        return QString(past ? OutsideLimits{}.valueBytes + 1 : in.ConsumeIntegralInRange(0, 300), QChar(u'x'));
     }
     case 5: {
         const std::string b = in.ConsumeRandomLengthString(64);
@@ -160,7 +160,7 @@ QByteArray build(FuzzedDataProvider& in)
     Maker db;
     // One transaction: a refused statement undoes itself alone.
     db.tryExec(QStringLiteral("BEGIN"));
-    qsizetype budget = 1200000;  // huge values, all told
+    bool oversized = in.ConsumeIntegralInRange(0, 7) == 0;
     for (const QString& table : transferTables()) {
         const int shape = in.ConsumeIntegralInRange(0, 7);
         if (shape == 0)
@@ -192,7 +192,7 @@ QByteArray build(FuzzedDataProvider& in)
             QVariantList values;
             for (qsizetype i = 0; i < names.size(); ++i) {
                 marks << QStringLiteral("?");
-                values << value(in, budget);
+                values << value(in, oversized);
             }
             db.tryExec("INSERT INTO " + bracket(table) + " ([" + names.join("], [") + "]) VALUES (" + marks.join(", ") + ")",
                        values);
@@ -428,12 +428,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    if (in.ConsumeIntegralInRange(0, 3) == 0) {
+    // One path an input: a peer's input costs several transfer files' (its
+    // schema is parsed by three connections and changed by a fourth), so a
+    // new input takes it one time in eight (the corpus keeps more of them
+    // where they reach new code); a transfer file is read by one window.
+    if (in.ConsumeIntegralInRange(0, 7) == 0) {
         peerFolder(in);
         return 0;
     }
+    const auto reader = in.ConsumeIntegralInRange(0, 3) == 0 ? fuzz::TransferReader::Gathering
+                                                               : fuzz::TransferReader::Import;
     const QString path = fuzz::scratch(QStringLiteral("transfer-schema/KXfuzz.Mdb"));
     fuzz::writeFile(path, build(in));
-    fuzz::readTransferFile(path);
+    fuzz::readTransferFile(path, reader);
     return 0;
 }

@@ -19,6 +19,13 @@
 
 namespace kx {
 
+// The checks and the schema of a file cost more than reading a contest
+// from it: the listing's connection serves the import of each contest.
+struct CheckedTransfer {
+    Database file;
+    QString stamp;  // of the file the user chose, when it was opened
+};
+
 namespace {
 
 const QString kContestTables[] = {QStringLiteral("Dades generals"), QStringLiteral("Altres operadors"),
@@ -182,18 +189,20 @@ std::optional<Database> openTransfer(const QString& path,
     } catch (const DbError&) {
         return std::nullopt;
     }
+    // A file without contests is told apart below.
+    static const ExpectedSchema expected = [] {
+        ExpectedSchema e = ExpectedSchema::tablesOnly(transferTables());
+        e.required.clear();
+        return e;
+    }();
     try {
-        ExpectedSchema expected = ExpectedSchema::tablesOnly(transferTables());
-        expected.required.clear();  // a file without contests is told apart below
         checkOutsideFile(f, expected, true);
     } catch (const DbError& e) {
         damaged(path, e.message());
     }
-    for (const QString& t : f.tables()) {
-        if (t.toUpper() == QLatin1String("DADES GENERALS"))
-            return f;
-    }
-    return std::nullopt;
+    if (!f.hasTable(QStringLiteral("Dades generals")))
+        return std::nullopt;
+    return f;
 }
 
 }  // namespace
@@ -274,13 +283,16 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
 TransferListing readTransferContests(const QString& path)
 {
     TransferListing listing;
+    const QString stamp = fileStamp(path);
     const std::optional<Database> f = openTransfer(path);
     if (!f)
         return listing;
+    const auto checked = stamp.isEmpty() ? nullptr : std::make_shared<const CheckedTransfer>(CheckedTransfer{*f, stamp});
     try {
         for (const QSqlRecord& r : f->select(QStringLiteral("SELECT * FROM [Dades generals]"))) {
             TransferContest c;
             c.path = path;
+            c.checked = checked;
             c.numContest = r.value(QStringLiteral("NUM CONTEST")).toInt();
             c.denominacio = r.value(QStringLiteral("DENOMINACIO")).toString();
             c.codiPredefinit = r.value(QStringLiteral("CODI PREDEFINIT")).toInt();
@@ -298,7 +310,15 @@ TransferListing readTransferContests(const QString& path)
 int importTransferContest(const Database& db, const TransferContest& contest, const TransferProgress& progress,
                           int wholeSeconds)
 {
-    const std::optional<Database> f = openTransfer(contest.path, wholeSeconds * 1000);
+    // Opened again only where the file changed since the listing (or the
+    // contest came from no listing).
+    std::optional<Database> f;
+    if (contest.checked && contest.checked->stamp == fileStamp(contest.path)) {
+        f = contest.checked->file;
+        f->boundStatements(wholeSeconds * 1000);
+    } else {
+        f = openTransfer(contest.path, wholeSeconds * 1000);
+    }
     if (!f)
         damaged(contest.path, QStringLiteral("no \"Dades generals\""));
     const bool catalan = state().Idioma == 1;

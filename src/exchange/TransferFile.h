@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace kx {
+
+struct CheckedTransfer;
 
 // The transfer file: whole contests (contest row, operators, special
 // stations, lists, modes, parts, QSOs and the version rows) carried from one
@@ -33,6 +36,9 @@ struct TransferContest {
     int numContest = 0;
     QString denominacio;
     int codiPredefinit = 0;
+    // The file as the listing opened and checked it: the import reads it
+    // again through the same connection while the file stays as it was.
+    std::shared_ptr<const CheckedTransfer> checked;
 };
 
 // What a chosen file holds.

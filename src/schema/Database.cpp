@@ -152,6 +152,9 @@ struct Connection {
     // before a write once another connection has changed it.
     const ExpectedSchema* watched = nullptr;
     int checkedSchemaVersion = -1;
+    // A version refused stays refused: told again without a second check.
+    int refusedSchemaVersion = -1;
+    QString refusal;
     // The views and triggers (lower case) whose statements may run here.
     QSet<QString> allowedContexts;
     // The names of the program's own common table expressions: the engine
@@ -420,29 +423,45 @@ void loadTables(Connection& c)
     if (c.tablesLoaded)
         return;
     c.tables.clear();
+    // Straight from the engine, the name bound: a file's names are its own.
+    const auto prepare = [&c](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c.handle, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, &sqlite3_finalize);
+    };
+    const auto rows = [&c](sqlite3_stmt* st, const auto& row) {
+        if (!st)
+            return;
+        c.statementTicks = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            row(st);
+        sqlite3_reset(st);
+    };
     QList<QPair<QString, bool>> names;
-    {
-        QSqlQuery q(c.db());
-        q.exec(QStringLiteral(
-            "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"));
-        while (q.next())
-            names << qMakePair(q.value(0).toString(), q.value(1).toString() == QLatin1String("view"));
-    }
+    rows(prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
+                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'").get(),
+         [&](sqlite3_stmt* st) { names << qMakePair(columnText(st, 0), columnText(st, 1) == QLatin1String("view")); });
+    const auto columns = prepare("SELECT name, type, pk FROM pragma_table_info(?)");
     for (const auto& [name, view] : names) {
         TableInfo t;
         t.name = name;
         t.view = view;
-        QSqlQuery q(c.db());
-        q.exec("PRAGMA table_info(" + bracket(t.name) + ")");
         QList<QPair<int, QString>> pk;
         QString firstKeyType;
-        while (q.next()) {
-            t.fields << q.value(1).toString();
-            if (q.value(5).toInt() > 0)
-                pk << qMakePair(q.value(5).toInt(), q.value(1).toString());
-            if (q.value(5).toInt() == 1)
-                firstKeyType = q.value(2).toString();
-        }
+        if (columns)
+            sqlite3_bind_text16(columns.get(), 1, name.utf16(), int(name.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        rows(columns.get(), [&](sqlite3_stmt* st) {
+            const QString field = columnText(st, 0);
+            const int key = sqlite3_column_int(st, 2);
+            t.fields << field;
+            if (key > 0)
+                pk << qMakePair(key, field);
+            if (key == 1)
+                firstKeyType = columnText(st, 1);
+        });
         std::sort(pk.begin(), pk.end());
         for (const auto& p : pk)
             t.primaryKey << p.second;
@@ -774,6 +793,12 @@ Database Database::openOutside(const QString& path, const OutsideLimits& limits)
     return openReadOnly(path, &limits);
 }
 
+void Database::boundStatements(int milliseconds) const
+{
+    if (c_->statementMilliseconds > 0)
+        c_->statementMilliseconds = milliseconds;
+}
+
 Database Database::create(const QString& path)
 {
     if (QFileInfo::exists(path))
@@ -1100,10 +1125,14 @@ void Database::recheckSchema() const
     const int version = schemaVersion(*c_);
     if (version == c_->checkedSchemaVersion)
         return;
+    if (version >= 0 && version == c_->refusedSchemaVersion)
+        throw DbError(c_->refusal);
     try {
         checkOutsideFile(*this, *c_->watched, false);
     } catch (const DbError& e) {
-        throw DbError(c_->path + QStringLiteral(": ") + e.message());
+        c_->refusedSchemaVersion = version;
+        c_->refusal = c_->path + QStringLiteral(": ") + e.message();
+        throw DbError(c_->refusal);
     }
     c_->checkedSchemaVersion = version;
     c_->tablesLoaded = false;

@@ -123,6 +123,9 @@ public:
     // the connected one, and their schema is checked there.
     static Database openOutside(const QString& path);
     static Database openOutside(const QString& path, const OutsideLimits& limits);
+    // On a file opened by openOutside, the bound on each statement from now
+    // on (one reading may take longer than another of the same file).
+    void boundStatements(int milliseconds) const;
     // A new, empty database file; refused when the file exists.
     static Database create(const QString& path);
     // Drops the shared connection of a file (before it is replaced or compacted).

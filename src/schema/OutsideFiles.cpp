@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -141,13 +142,64 @@ ExpectedSchema ExpectedSchema::tablesOnly(const QStringList& required)
     return expected;
 }
 
-void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages)
+namespace {
+
+struct SchemaRow {
+    QString type, name, sql;
+};
+
+// What the check reads of a schema, as one text, each part after its length.
+QString schemaText(const QList<SchemaRow>& rows)
+{
+    qsizetype size = 0;
+    for (const SchemaRow& r : rows)
+        size += r.type.size() + r.name.size() + r.sql.size() + 6;
+    QString text;
+    text.reserve(size);
+    for (const SchemaRow& r : rows)
+        for (const QString* part : {&r.type, &r.name, &r.sql}) {
+            const auto length = quint32(part->size());
+            text += QChar(char16_t(length & 0xffff));
+            text += QChar(char16_t(length >> 16));
+            text += *part;
+        }
+    return text;
+}
+
+// What this version's databases were found to hold, by text: a peer's file
+// is checked at every opening and after every change another station
+// makes, and most of its schema stays as it was. Each verdict rests on the
+// text alone.
+struct Accepted {
+    QSet<QString> schemas;  // whole schemas
+    QSet<QString> tables;   // a table's name and definition
+};
+
+Accepted* acceptedFor(const ExpectedSchema& expected)
+{
+    static Accepted accepted[3];
+    const DatabaseKind kinds[] = {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos};
+    for (int i = 0; i < 3; ++i)
+        if (&expected == &ExpectedSchema::of(kinds[i]))
+            return &accepted[i];
+    return nullptr;
+}
+
+// Kept to a size: a file from outside may hold any number of texts.
+void remember(QSet<QString>& texts, const QString& text)
+{
+    if (texts.size() >= 4096)
+        texts.clear();
+    texts.insert(text);
+}
+
+void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected, Accepted* accepted)
 {
     QStringList tables;
-    for (const QSqlRecord& r : db.select(QStringLiteral("SELECT type, name, sql FROM sqlite_master"))) {
-        const QString type = r.value(0).toString();
-        const QString name = r.value(1).toString();
-        const QString rawSql = r.value(2).toString();
+    for (const SchemaRow& r : rows) {
+        const QString& type = r.type;
+        const QString& name = r.name;
+        const QString& rawSql = r.sql;
         const QString sql = rawSql.simplified();
         // Indexes run nothing of their own on reading or writing.
         if (type == QLatin1String("index"))
@@ -168,8 +220,15 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
         if (type == QLatin1String("table")) {
             if (sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
                 throw DbError(QStringLiteral("[%1] is a virtual table").arg(name));
-            if (known != expected.objects.cend() && !known->items.isEmpty() && !sameTable(canonicalTable(rawSql), *known))
-                throw DbError(QStringLiteral("the table [%1] is not this version's").arg(name));
+            if (known != expected.objects.cend() && !known->items.isEmpty()) {
+                const QString table = accepted ? known.key() + QChar(0) + rawSql : QString();
+                if (!accepted || !accepted->tables.contains(table)) {
+                    if (!sameTable(canonicalTable(rawSql), *known))
+                        throw DbError(QStringLiteral("the table [%1] is not this version's").arg(name));
+                    if (accepted)
+                        remember(accepted->tables, table);
+                }
+            }
             tables << name;
             continue;
         }
@@ -188,6 +247,22 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
     if (!computed.isEmpty())
         throw DbError(QStringLiteral("[%1].[%2] is a computed column")
                           .arg(computed.first().value(0).toString(), computed.first().value(1).toString()));
+}
+
+}  // namespace
+
+void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages)
+{
+    QList<SchemaRow> rows;
+    for (Cursor c = db.cursor(QStringLiteral("SELECT type, name, sql FROM sqlite_master")); c.next();)
+        rows << SchemaRow{c.text(0), c.text(1), c.text(2)};
+    Accepted* accepted = acceptedFor(expected);
+    const QString text = accepted ? schemaText(rows) : QString();
+    if (!accepted || !accepted->schemas.contains(text)) {
+        checkSchema(db, rows, expected, accepted);
+        if (accepted)
+            remember(accepted->schemas, text);
+    }
     if (checkPages) {
         const QString verdict = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
         if (verdict != QLatin1String("ok"))
@@ -209,6 +284,21 @@ bool ExpectedSchema::hasViews() const
         if (o.type == QLatin1String("view"))
             return true;
     return false;
+}
+
+QString fileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec);
 }
 
 TableDefinition canonicalTable(const QString& sql)

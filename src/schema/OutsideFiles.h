@@ -62,6 +62,10 @@ constexpr int kPeerStatementMilliseconds = 120000;
 // then checks its pages. Throws DbError naming what is wrong.
 void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages);
 
+// The file's identity and its last change, as the system tells them; ""
+// when it cannot be read. An equal stamp later: the same file, unwritten.
+QString fileStamp(const QString& path);
+
 // A CREATE TABLE text split into its columns and constraints, each with
 // names unquoted and in lower case and blanks and comments folded, and what
 // follows the closing parenthesis. Empty items when it cannot be read.

@@ -4,6 +4,12 @@
 
 #include <QDirIterator>
 
+#include <functional>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace kx {
 namespace {
 
@@ -290,6 +296,87 @@ TEST(TransferFile, IsReadAsItIsAndItsPagesAreChecked)
     } catch (const ImportError& e) {
         EXPECT_TRUE(e.message().startsWith("KXpages.Mdb: ")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("damaged pages")) << e.message().toStdString();
+    }
+}
+
+// How many times a file is opened, by anyone, while the watch lasts.
+class OpenCount {
+public:
+    explicit OpenCount(const QString& path) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenCount() { close(fd_); }
+    OpenCount(const OpenCount&) = delete;
+    OpenCount& operator=(const OpenCount&) = delete;
+
+    // The opens since the last call.
+    int take() const
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens += (e->mask & IN_OPEN) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+        return opens;
+    }
+
+private:
+    int fd_;
+};
+
+// The contests of a listing are imported through the connection that
+// listed them, checked once; a file changed since is opened and checked
+// again, never read through what was checked before.
+TEST(TransferFile, AListedFileIsReadForItsImportsAsItWasCheckedUnlessItChanged)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QString path = writeTransferFile(db, f.base("KXonce"), {f.b.contest()}, {}).written.first();
+    const TransferListing listing = readTransferContests(path);
+    ASSERT_EQ(listing.contests.size(), 1);
+    {
+        const OpenCount opens(path);
+        for (int n = 0; n < 2; ++n)
+            EXPECT_EQ(contestRows(db, importTransferContest(db, listing.contests.first())),
+                      contestRows(db, f.b.contest()));
+        EXPECT_EQ(opens.take(), 0);
+    }
+
+    // A file that now holds a view: written over in place, or another file
+    // put in its place.
+    const QString withView = writeTransferFile(db, f.base("KXview"), {f.b.contest()}, {}).written.first();
+    Database::openFile(withView).exec("CREATE VIEW [v] AS SELECT 1");
+    Database::closeFile(withView);
+    const QByteArray changed = test::readBytes(withView);
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> changes = {
+        {"written over", [&](const QString& p) {
+             QFile out(p);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             out.write(changed);
+         }},
+        {"replaced", [&](const QString& p) {
+             ASSERT_TRUE(QFile::remove(p));
+             ASSERT_TRUE(QFile::copy(withView, p));
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const QString listed = writeTransferFile(db, f.base(QStringLiteral("KX%1").arg(what).remove(' ')), {f.b.contest()}, {})
+                                   .written.first();
+        const TransferContest contest = readTransferContests(listed).contests.first();
+        change(listed);
+        const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
+        try {
+            importTransferContest(db, contest);
+            ADD_FAILURE() << "imported";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().contains("unknown view [v]")) << e.message().toStdString();
+        }
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
     }
 }
 

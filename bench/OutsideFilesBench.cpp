@@ -1,0 +1,59 @@
+// What a file from outside costs before its rows: another station's logging
+// database opened while its folder is connected, its schema checked as it
+// is at every opening; and a transfer file of four small contests listed,
+// then each of them imported, as the import window does.
+#include "exchange/TransferFile.h"
+#include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
+#include "support/ContestBuilder.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+void BM_PeerDatabaseOpened(benchmark::State& state)
+{
+    const ProgramFolderFixture own;
+    const QTemporaryDir share;
+    Schema::layOut(share.path());
+    ProgramFolder::connectTo(share.path());
+    for (auto _ : state) {
+        // Closed again as the handle goes: the next opening checks anew.
+        const Database db = Database::open(QStringLiteral("Contest.mdb"));
+        benchmark::DoNotOptimize(db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]")));
+    }
+    ProgramFolder::connectTo({});
+}
+BENCHMARK(BM_PeerDatabaseOpened)->Unit(benchmark::kMicrosecond);
+
+void BM_TransferListedAndImported(benchmark::State& state)
+{
+    const ProgramFolderFixture folder;
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    QList<int> contests;
+    for (int c = 0; c < 4; ++c) {
+        ContestBuilder b(db);
+        const int list = b.list(List().band(144));
+        for (int q = 0; q < 10; ++q)
+            b.qso(list, Qso().call(QStringLiteral("EA3A%1").arg(QChar(u'A' + q))));
+        contests << b.contest();
+    }
+    const QTemporaryDir out;
+    const QString path =
+        writeTransferFile(db, QDir(out.path()).filePath(QStringLiteral("KXfour")), contests, {}).written.value(0);
+    for (auto _ : state) {
+        for (const TransferContest& c : readTransferContests(path).contests)
+            importTransferContest(db, c);
+    }
+    state.counters["contests"] = 4;
+}
+BENCHMARK(BM_TransferListedAndImported)->Unit(benchmark::kMillisecond);
+
+}  // namespace
