@@ -281,6 +281,8 @@ void KeyPath::pump()
         if (!self)
             return;
         --busy_;
+        if (s.type == QEvent::KeyPress)
+            givenBack_.clear();
     }
     if (busy_ == 0 && holds_ == 0)
         settleLater();
@@ -373,6 +375,7 @@ void KeyPath::settle()
     if (ready_ && !ready_())
         return;
     const QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    givenBack_.clear();
     const QPointer<KeyPath> self(this);
     ++busy_;
     if (beforeGivingBack_) {
@@ -389,8 +392,20 @@ void KeyPath::settle()
         if (!self)
             return;
     }
+    givenBack_ = typed;
     --busy_;
     pump();
+}
+
+void KeyPath::giveBackAgain()
+{
+    if (givenBack_.isEmpty())
+        return;
+    // The keys typed at a box still up start a list of their own.
+    if (typedAtBoxes_.isEmpty())
+        typingAt_ = nullptr;
+    typedAtBoxes_.prepend(std::exchange(givenBack_, {}));
+    settleLater();
 }
 
 }  // namespace kx

@@ -136,5 +136,36 @@ TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
     expectStoredAtEveryPace(script, expected, {.quickEntry = false, .boxes = 0});
 }
 
+// A line typed at a duplicate's box, its Enter the box's answer, comes back
+// unrun once the operator looks up; the next line he types, Down first, is
+// a QSO of its own and the line that came back is not lost.
+TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
+{
+    for (const Pace& p : paces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true)) << station.failure.toStdString();
+        if (p.locks)
+            station.holdLocks();
+        station.type(QStringLiteral("↓xq9ra 59001 jn11aa 18.11⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.type(QStringLiteral("↓xq9ra 59002 jn11ab 18.12⏎"), p.msPerKey);
+        ASSERT_FALSE(station.waitForBox().isEmpty());
+        station.type(QStringLiteral("↓xq9rb 59003 jn11ac 18.13⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        EXPECT_EQ(station.look().value("line").toStdString(), "xq9rb 59003 jn11ac 18.13");
+        station.type(QStringLiteral("↓xq9rc 59004 jn11ad 18.14⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        const QMap<QString, QString> seen = station.look();
+        EXPECT_EQ(seen.value("line").toStdString(), "xq9rb 59003 jn11ac 18.13");
+        EXPECT_EQ(seen.value("new").toStdString(), "1");
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ9RA 59 001 JN11AA 18:11 | XQ9RA 59 002 JN11AB 18:12 | XQ9RC 59 004 JN11AD 18:14 | "
+                  "XQ9RB 59 003 JN11AC 18:13");
+    }
+}
+
 }  // namespace
 }  // namespace kx::test
