@@ -136,6 +136,26 @@ TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
     expectStoredAtEveryPace(script, expected, {.quickEntry = false, .boxes = 0});
 }
 
+// Round after round without a pause: a new QSO, its duplicate answered by
+// the second Enter, and the next QSO at once; every line stored, each on a
+// row of its own.
+TEST(RealKeysTest, ADuplicateAnsweredAtOnceKeepsEveryLineOfTheRound)
+{
+    QString script;
+    QStringList expected;
+    int minute = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int line = 0; line < 3; ++line) {
+            const QString call = QStringLiteral("XQ%1R%2").arg(line == 2 ? 8 : 7).arg(round);
+            const QString serial = QStringLiteral("%1").arg(++minute, 3, 10, QChar(u'0'));
+            const QString at = QStringLiteral("17.%1").arg(minute, 2, 10, QChar(u'0'));
+            script += "↓" + call.toLower() + " 59" + serial + " jn11ab " + at + (line == 1 ? "⏎⏎" : "⏎");
+            expected << QStringList{call, "59", serial, "JN11AB", QString(at).replace(u'.', u':')}.join(u' ');
+        }
+    }
+    expectStoredAtEveryPace(script, expected, {.boxes = 6});
+}
+
 // A line typed at a duplicate's box, its Enter the box's answer, comes back
 // unrun once the operator looks up; the next line he types, Down first, is
 // a QSO of its own and the line that came back is not lost.
