@@ -198,7 +198,9 @@ struct Rounds {
     QString script;
     QStringList expected;
 };
-Rounds duplicateRounds(int count)
+// With `tab`, Tab goes before the third line's keys: it rests on the tab
+// bar, and the line's first key is the first no control takes.
+Rounds duplicateRounds(int count, bool tab = false)
 {
     Rounds r;
     int minute = 0;
@@ -207,7 +209,7 @@ Rounds duplicateRounds(int count)
             const QString call = QStringLiteral("XQ%1R%2").arg(line == 2 ? 8 : 7).arg(round);
             const QString serial = QStringLiteral("%1").arg(++minute, 3, 10, QChar(u'0'));
             const QString at = QStringLiteral("17.%1").arg(minute, 2, 10, QChar(u'0'));
-            r.script += "↓" + call.toLower() + " 59" + serial + " jn11ab " + at + (line == 1 ? "⏎⏎" : "⏎");
+            r.script += QString::fromUtf8(line == 2 && tab ? "↓⇥" : "↓") + call.toLower() + " 59" + serial + " jn11ab " + at + (line == 1 ? "⏎⏎" : "⏎");
             r.expected << QStringList{call, "59", serial, "JN11AB", QString(at).replace(u'.', u':')}.join(u' ');
         }
     }
@@ -229,6 +231,14 @@ TEST(RealKeysTest, ADuplicateAnsweredAtOnceKeepsEveryLineOfTheRound)
     ASSERT_TRUE(manager.managing()) << "openbox did not take " << x->display().toStdString();
     const Rounds managed = duplicateRounds(12);
     expectStoredAtEveryPace(managed.script, managed.expected, {.boxes = 12});
+}
+
+// Just after a box the log window is not active again yet: the first key
+// after Tab still reaches the line.
+TEST(RealKeysTest, TheFirstKeyAfterTabRightAfterABoxGoesToTheLine)
+{
+    const Rounds tabbed = duplicateRounds(5, true);
+    expectStoredAtEveryPace(tabbed.script, tabbed.expected, {.boxes = 5});
 }
 
 // A line typed at a duplicate's box, its Enter the box's answer, comes back
