@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kx {
 
@@ -28,6 +29,44 @@ constexpr int kLookUpMs = 300;
 bool within(const QWidget& outer, const QWidget* w)
 {
     return w && (w == &outer || outer.isAncestorOf(w));
+}
+
+// Long enough for a window manager to give the keyboard back after a box.
+constexpr int kKeyboardHeldMs = 300;
+
+// Once a box's window unmaps, the X server sends the keys to the root window
+// or whatever lies under the pointer until a window manager hands the
+// keyboard on (openbox may pass it through a window of its own first): the
+// keys typed meanwhile would be lost. The window behind the box holds the
+// keyboard for that moment.
+void holdKeyboardAfterBox(const QWidget& behind)
+{
+    // Other platforms (offscreen among them) may answer for X11 too.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    const QWindow* top = behind.window()->windowHandle();
+    if (!c || !top || !top->handle() || !top->isVisible())
+        return;
+    // Keys for a window of ours still reach it; only the others come here.
+    const xcb_grab_keyboard_cookie_t grab = xcb_grab_keyboard(
+        c, 1, xcb_window_t(top->handle()->winId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    free(xcb_grab_keyboard_reply(c, grab, nullptr));
+    // One letting go, from the last box answered.
+    static QPointer<QTimer> letGo;
+    if (!letGo) {
+        letGo = new QTimer(qApp);
+        letGo->setSingleShot(true);
+        QObject::connect(letGo, &QTimer::timeout, qApp, [c] {
+            // A popup shown meanwhile holds the keyboard itself.
+            if (QApplication::activePopupWidget())
+                return;
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            xcb_flush(c);
+        });
+    }
+    letGo->start(kKeyboardHeldMs);
 }
 
 // Keys Qt would throw away before any filter sees them, each sent on in
@@ -281,6 +320,8 @@ void KeyPath::pump()
         if (!self)
             return;
         --busy_;
+        if (s.type == QEvent::KeyPress)
+            givenBack_.clear();
     }
     if (busy_ == 0 && holds_ == 0)
         settleLater();
@@ -318,7 +359,10 @@ void KeyPath::deliver(const Stroke& s)
     if (!place || place == to || place->isAncestorOf(to) || !place->isVisible())
         return;
     place->setFocus(Qt::OtherFocusReason);
-    if (QApplication::focusWidget() == place || place->isAncestorOf(QApplication::focusWidget()))
+    // The window's own focus: just after a box it may not be active again
+    // yet, and the application then has no focus widget at all.
+    const QWidget* focused = place->window()->focusWidget();
+    if (focused == place || place->isAncestorOf(focused))
         deliver(s);
 }
 
@@ -339,6 +383,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     case logkeys::BoxKey::Answer:
         break;
     }
+    holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a
         // moment, and keys typed after the answer would reach the box.
@@ -373,6 +418,7 @@ void KeyPath::settle()
     if (ready_ && !ready_())
         return;
     const QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    givenBack_.clear();
     const QPointer<KeyPath> self(this);
     ++busy_;
     if (beforeGivingBack_) {
@@ -389,8 +435,20 @@ void KeyPath::settle()
         if (!self)
             return;
     }
+    givenBack_ = typed;
     --busy_;
     pump();
+}
+
+void KeyPath::giveBackAgain()
+{
+    if (givenBack_.isEmpty())
+        return;
+    // The keys typed at a box still up start a list of their own.
+    if (typedAtBoxes_.isEmpty())
+        typingAt_ = nullptr;
+    typedAtBoxes_.prepend(std::exchange(givenBack_, {}));
+    settleLater();
 }
 
 }  // namespace kx

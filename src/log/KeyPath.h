@@ -69,6 +69,12 @@ public:
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
     // The box of this window that is up, if any.
     QMessageBox* boxUp() const;
+    // The keys last given back stand as they came: no key typed since has
+    // reached the window.
+    bool givenBackUntouched() const { return !givenBack_.isEmpty(); }
+    // Takes them back, to be given back again at the operator's next pause
+    // with an empty place to type in.
+    void giveBackAgain();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +104,7 @@ private:
     std::function<void()> beforeGivingBack_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
+    QList<Stroke> givenBack_;            // the last list given back, while untouched
     QPointer<QMessageBox> typingAt_;     // the box the last list was typed at
     const QKeyEvent* passing_ = nullptr; // the key being handed to its widget
     bool overridePassing_ = false;       // its shortcut check goes through

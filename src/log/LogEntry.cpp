@@ -771,8 +771,16 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         return true;
     }
     case Qt::Key_Down: {
-        if (pastLast)
+        if (pastLast) {
+            // Down on a line given back from a box, untouched, starts the
+            // next QSO: the line waits for the operator's next pause rather
+            // than take what he types now.
+            if (keys_->givenBackUntouched() && !text3_->text().isEmpty()) {
+                keys_->giveBackAgain();
+                text3_->clear();
+            }
             return true;
+        }
         const int to = rowBelow(row);
         grid->clearSelection();
         grid->setCurrentIndex(qsos->index(to, qMax(0, currentColumn())));

@@ -4,14 +4,70 @@
 // database read QSO by QSO.
 #include "RealKeys.h"
 
+#include "support/Waiting.h"
+
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTime>
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 
 namespace kx::test {
 namespace {
+
+// openbox on the test's X server while it lives, as on an operator's
+// desktop: after a box the keyboard comes back through the manager.
+class WindowManager {
+public:
+    explicit WindowManager(const XServer& x)
+    {
+        QProcessEnvironment env = x.environment();
+        // Its own settings, not the user's.
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        manager_.setProcessEnvironment(env);
+        manager_.setStandardOutputFile(QProcess::nullDevice());
+        manager_.setStandardErrorFile(QProcess::nullDevice());
+        manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        Display* dpy = manager_.waitForStarted(10000) ? XOpenDisplay(x.display().toLatin1().constData()) : nullptr;
+        if (!dpy)
+            return;
+        // Managing once it names its check window on the root (EWMH).
+        const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        managing_ = waitFor(
+            [&] {
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                const bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False,
+                                                      AnyPropertyType, &type, &format, &count, &after, &data) == Success
+                                   && count == 1;
+                if (data)
+                    XFree(data);
+                return named || manager_.state() != QProcess::Running;
+            },
+            15000)
+                    && manager_.state() == QProcess::Running;
+        XCloseDisplay(dpy);
+    }
+    ~WindowManager()
+    {
+        manager_.terminate();
+        if (!manager_.waitForFinished(5000)) {
+            manager_.kill();
+            manager_.waitForFinished(5000);
+        }
+    }
+    bool managing() const { return managing_; }
+
+private:
+    QProcess manager_;
+    bool managing_ = false;
+};
 
 struct Pace {
     int msPerKey;
@@ -134,6 +190,86 @@ TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
         expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
     }
     expectStoredAtEveryPace(script, expected, {.quickEntry = false, .boxes = 0});
+}
+
+// Rounds typed without a pause: a new QSO, its duplicate answered by the
+// second Enter, and the next QSO at once.
+struct Rounds {
+    QString script;
+    QStringList expected;
+};
+// With `tab`, Tab goes before the third line's keys: it rests on the tab
+// bar, and the line's first key is the first no control takes.
+Rounds duplicateRounds(int count, bool tab = false)
+{
+    Rounds r;
+    int minute = 0;
+    for (int round = 0; round < count; ++round) {
+        for (int line = 0; line < 3; ++line) {
+            const QString call = QStringLiteral("XQ%1R%2").arg(line == 2 ? 8 : 7).arg(round);
+            const QString serial = QStringLiteral("%1").arg(++minute, 3, 10, QChar(u'0'));
+            const QString at = QStringLiteral("17.%1").arg(minute, 2, 10, QChar(u'0'));
+            r.script += QString::fromUtf8(line == 2 && tab ? "↓⇥" : "↓") + call.toLower() + " 59" + serial + " jn11ab " + at + (line == 1 ? "⏎⏎" : "⏎");
+            r.expected << QStringList{call, "59", serial, "JN11AB", QString(at).replace(u'.', u':')}.join(u' ');
+        }
+    }
+    return r;
+}
+
+// Every line of every round stored, each on a row of its own: none lost as
+// the box's window goes, none written over the duplicate for want of the
+// Down that went with it.
+TEST(RealKeysTest, ADuplicateAnsweredAtOnceKeepsEveryLineOfTheRound)
+{
+    const Rounds bare = duplicateRounds(4);
+    expectStoredAtEveryPace(bare.script, bare.expected, {.boxes = 4});
+
+    QString why;
+    const XServer* x = RealKeysStation::server(&why);
+    ASSERT_NE(x, nullptr) << why.toStdString();
+    const WindowManager manager(*x);
+    ASSERT_TRUE(manager.managing()) << "openbox did not take " << x->display().toStdString();
+    const Rounds managed = duplicateRounds(12);
+    expectStoredAtEveryPace(managed.script, managed.expected, {.boxes = 12});
+}
+
+// Just after a box the log window is not active again yet: the first key
+// after Tab still reaches the line.
+TEST(RealKeysTest, TheFirstKeyAfterTabRightAfterABoxGoesToTheLine)
+{
+    const Rounds tabbed = duplicateRounds(5, true);
+    expectStoredAtEveryPace(tabbed.script, tabbed.expected, {.boxes = 5});
+}
+
+// A line typed at a duplicate's box, its Enter the box's answer, comes back
+// unrun once the operator looks up; the next line he types, Down first, is
+// a QSO of its own and the line that came back is not lost.
+TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
+{
+    for (const Pace& p : paces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true)) << station.failure.toStdString();
+        if (p.locks)
+            station.holdLocks();
+        station.type(QStringLiteral("↓xq9ra 59001 jn11aa 18.11⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.type(QStringLiteral("↓xq9ra 59002 jn11ab 18.12⏎"), p.msPerKey);
+        ASSERT_FALSE(station.waitForBox().isEmpty());
+        station.type(QStringLiteral("↓xq9rb 59003 jn11ac 18.13⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        EXPECT_EQ(station.look().value("line").toStdString(), "xq9rb 59003 jn11ac 18.13");
+        station.type(QStringLiteral("↓xq9rc 59004 jn11ad 18.14⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        const QMap<QString, QString> seen = station.look();
+        EXPECT_EQ(seen.value("line").toStdString(), "xq9rb 59003 jn11ac 18.13");
+        EXPECT_EQ(seen.value("new").toStdString(), "1");
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ9RA 59 001 JN11AA 18:11 | XQ9RA 59 002 JN11AB 18:12 | XQ9RC 59 004 JN11AD 18:14 | "
+                  "XQ9RB 59 003 JN11AC 18:13");
+    }
 }
 
 }  // namespace
