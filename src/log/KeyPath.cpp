@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+#include <QGuiApplication>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -254,6 +255,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             // Ahead of the filters the box brings along, which would take
             // the keys typed at it.
             qApp->installEventFilter(this);
+            disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
+            connect(box, &QMessageBox::buttonClicked, this, [this, box] { keyboardBackFrom(box); });
             // Keys that waited for the command showing it answer it.
             QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
         }
@@ -358,6 +361,28 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     QApplication::sendEvent(to, &e);
     if (self)
         passing_ = outer;
+}
+
+// Once the box's window unmaps, the X server moves the keyboard to the root
+// window or to whatever lies under the pointer, and the keys typed until the
+// window behind it takes it again are lost; so it goes back to that window
+// while the box is still up. A key reaching that window before the box is
+// gone is handed to the box, as every key aimed at a window it blocks.
+void KeyPath::keyboardBackFrom(const QMessageBox* box)
+{
+    // Other platforms (offscreen among them) may answer for X11 too.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    const QWidget* behind = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    const QWindow* top = behind ? behind->windowHandle() : nullptr;
+    if (!c || !top || !top->handle() || !top->isVisible())
+        return;
+    // The current time: the box took the keyboard later than the key that
+    // answers it may have been typed, and an older time would be refused.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(top->handle()->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
 }
 
 void KeyPath::settleLater()

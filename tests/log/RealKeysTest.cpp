@@ -16,15 +16,19 @@ namespace {
 struct Pace {
     int msPerKey;
     bool locks;
+    bool managed = false;  // a window manager runs
 };
 QList<Pace> paces()
 {
-    return {{15, false}, {15, true}, {5, false}, {5, true}};
+    // Under a window manager as an operator has one, at two of the paces
+    // only: each pace costs the suite seconds.
+    return {{15, false}, {15, true}, {5, false}, {5, true}, {15, true, true}, {5, false, true}};
 }
 
 std::string traceOf(const Pace& p)
 {
-    return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "");
+    return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "") +
+           (p.managed ? ", under a window manager" : "");
 }
 
 struct Expect {
@@ -48,7 +52,7 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
     for (const Pace& p : paces()) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(e.quickEntry)) << station.failure.toStdString();
+        ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
         if (p.locks)
             station.holdLocks();
         station.type(script, p.msPerKey);
