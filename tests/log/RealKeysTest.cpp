@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QTime>
 
 #include <algorithm>
@@ -37,10 +38,14 @@ struct Expect {
     int boxes = -1;         // how many boxes come up; -1: not counted
 };
 
-// Types `script` blind into a fresh station at every pace,
-// sends what stands in the line at the end as it stands, as the operator
-// would once he looks up (it must stand on the new-QSO line), and reads the
-// 144 MHz list.
+// An operator's reading time: he answers a box this long after it shows.
+constexpr int kReadingMs = 250;
+
+// Types `script` into a fresh station at every pace, blind but at each ⏸,
+// where the operator waits for the box his keys raise and reads it before
+// typing on; sends what stands in the line at the end as it stands, as the
+// operator would once he looks up (it must stand on the new-QSO line), and
+// reads the 144 MHz list.
 void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
 {
     const auto inOrder = [&e](QStringList l) {
@@ -55,7 +60,14 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
         ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
         if (p.locks)
             station.holdLocks();
-        station.type(script, p.msPerKey);
+        const QStringList looks = script.split(u'⏸');
+        for (qsizetype i = 0; i < looks.size(); ++i) {
+            if (i > 0) {
+                ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << looks.at(i - 1).toStdString() << "\"";
+                QThread::msleep(kReadingMs);
+            }
+            station.type(looks.at(i), p.msPerKey);
+        }
         EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
         const QMap<QString, QString> seen = station.look();
         if (!seen.value("line").isEmpty()) {
@@ -89,6 +101,18 @@ TEST(RealKeysTest, AnAnswerTypedRightAfterTheKeyThatRaisedTheBoxAnswersIt)
     expectStoredAtEveryPace(QStringLiteral("ea3bbb 59005 jn11ae 15.08⏎⏎↓ea7xyz 59006 jn11af 15.09⏎"
                                            "↓↓↑⌦ⓢ↓ea8abc 59007 jn11ag 15.10⏎"
                                            "↓↓↑⊘ⓢ↓ea8abd 59008 jn11ah 15.11⏎"),
+                            {"EA3BBB 59 005 JN11AE 15:08", "EA8ABC 59 007 JN11AG 15:10 NUL",
+                             "EA8ABD 59 008 JN11AH 15:11"},
+                            {.boxes = 3});
+}
+
+// The same answers given once the operator has read each box: the next
+// line follows the answer at once.
+TEST(RealKeysTest, AnAnswerGivenOnceTheBoxIsReadAnswersItAndTheNextLineIsLogged)
+{
+    expectStoredAtEveryPace(QStringLiteral("ea3bbb 59005 jn11ae 15.08⏎⏸⏎↓ea7xyz 59006 jn11af 15.09⏎"
+                                           "↓↓↑⌦⏸ⓢ↓ea8abc 59007 jn11ag 15.10⏎"
+                                           "↓↓↑⊘⏸ⓢ↓ea8abd 59008 jn11ah 15.11⏎"),
                             {"EA3BBB 59 005 JN11AE 15:08", "EA8ABC 59 007 JN11AG 15:10 NUL",
                              "EA8ABD 59 008 JN11AH 15:11"},
                             {.boxes = 3});
