@@ -214,6 +214,10 @@ bool BurstTypist::event(QEvent* e)
     if (!to || !to->isVisible()) {
         QWidget* top = QApplication::activeWindow() ? QApplication::activeWindow() : home.data();
         to = top ? top->windowHandle() : nullptr;
+        // A window that is handed a key has the focus first, as a box's
+        // window gone or a window just shown leaves it to the system.
+        if (top && QApplication::activeWindow() != top)
+            QApplication::setActiveWindow(top);
     }
     if (auto* m = qobject_cast<QMessageBox*>(box); m && on->press == QEvent::KeyPress && m != lastBox_) {
         lastBox_ = m;
@@ -221,6 +225,8 @@ bool BurstTypist::event(QEvent* e)
     }
     if (to)
         qt_handleKeyEvent(to, on->press, on->key.code, on->key.modifiers, on->key.text);
+    else
+        ++lost;
     return true;
 }
 

@@ -50,8 +50,10 @@ public:
     bool caughtUp() const { return handled_ == posted_; }
 
     // The window the operator works in, for the moments between two windows
-    // when none has the focus yet.
+    // when none has the focus yet: the window system gives it the focus and
+    // the key. Without it such a key goes nowhere, and is counted in lost.
     QPointer<QWidget> home;
+    int lost = 0;
     bool unanswered = false;  // a box was still up, or no widget took the focus, at the end
     QStringList boxes;        // the boxes that took keys, in order
 

@@ -121,10 +121,16 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
         script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
         expected << QStringList{"2026-07-04", at.toString("hh:mm"), call, "59", serial, locator}.join(u' ');
     }
+    // Boxes answered by keys the window held never meet the typist: only
+    // their showing tells that they came.
+    test::BoxesShown shown;
     test::BurstTypist typist(seed);
+    typist.home = w.get();
     typist.type(script, 5);
     ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere";
+    EXPECT_EQ(typist.lost, 0);
     EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
+    EXPECT_EQ(shown.texts.join(" | ").toStdString(), "");
     // Every key is handed over, but a window starved of time, or waiting on
     // the other station's lock, may still hold some in turn.
     const KeyPath* keys = LogEntry::of(*w)->keys();
@@ -142,6 +148,37 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     locker_->kill();
     locker_->waitForFinished();
     test::expectRecountChangesNothing(contest.db(), contest.contest(), {list}, *w);
+}
+
+// A window shown and gone, as a box's, leaves the focus nowhere until the
+// system gives it back: the keys typed meanwhile reach the log window once
+// it has the focus, and land in their cells.
+TEST_F(GridTypingTest, KeysTypedWhileNoWindowHasTheFocusLandInTheirCells)
+{
+    openOnNewRow();
+    {
+        QWidget passing;
+        passing.show();
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QStringList expected = stored();
+    QString script;
+    for (int i = 0; i < 3; ++i) {
+        const QString call = QStringLiteral("EA%1FOC").arg(i + 1);
+        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+        script += QStringLiteral("150%1⏎").arg(i + 1) + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎jn11ab⏎⇥⇥⏎";
+        expected << QStringList{"2026-07-04", QStringLiteral("15:0%1").arg(i + 1), call, "59", serial, "JN11AB"}.join(u' ');
+    }
+    test::BurstTypist typist(test::seedOfRun());
+    typist.home = w.get();
+    typist.type(script, 5);
+    ASSERT_FALSE(typist.unanswered);
+    EXPECT_EQ(typist.lost, 0);
+    const KeyPath* keys = LogEntry::of(*w)->keys();
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; }));
+    EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
 
 // What the operator typed while a box of the grid was up stands in the cell
