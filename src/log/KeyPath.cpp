@@ -321,7 +321,10 @@ void KeyPath::deliver(const Stroke& s)
     if (!place || place == to || place->isAncestorOf(to) || !place->isVisible())
         return;
     place->setFocus(Qt::OtherFocusReason);
-    if (QApplication::focusWidget() == place || place->isAncestorOf(QApplication::focusWidget()))
+    // The window's own focus: just after a box it may not be active again
+    // yet, and the application then has no focus widget at all.
+    const QWidget* focused = place->window()->focusWidget();
+    if (focused == place || place->isAncestorOf(focused))
         deliver(s);
 }
 

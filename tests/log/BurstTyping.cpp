@@ -155,6 +155,15 @@ QList<Key> keysOf(const QString& script)
     return keys;
 }
 
+void handOver(QWindow* to, const QString& script)
+{
+    for (const Key& k : keysOf(script)) {
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            qt_handleKeyEvent(to, t, k.code, k.modifiers, k.text);
+        QApplication::processEvents();
+    }
+}
+
 void BurstTypist::post(const Key& key)
 {
     posted_ += 2;

@@ -88,6 +88,25 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), grid());
     }
 
+    // A window shown and gone, as a box's, leaves no window active, and the
+    // log's window has the keyboard before Qt makes it active again.
+    static void leaveNoWindowActive()
+    {
+        {
+            QWidget passing;
+            passing.show();
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    }
+    // Every key handed over has been handled, and nothing typed at a box waits.
+    bool keysDone() const
+    {
+        const KeyPath* keys = LogEntry::of(*w)->keys();
+        return test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; });
+    }
+
     qint64 firstQso = 0;
     std::unique_ptr<QProcess> locker_;
 };
@@ -133,8 +152,7 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     EXPECT_EQ(shown.texts.join(" | ").toStdString(), "");
     // Every key is handed over, but a window starved of time, or waiting on
     // the other station's lock, may still hold some in turn.
-    const KeyPath* keys = LogEntry::of(*w)->keys();
-    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; }));
+    ASSERT_TRUE(keysDone());
     test::settle();
     const QStringList got = stored();
     ASSERT_EQ(got.size(), expected.size()) << "stored:\n"
@@ -156,13 +174,7 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
 TEST_F(GridTypingTest, KeysTypedWhileNoWindowHasTheFocusLandInTheirCells)
 {
     openOnNewRow();
-    {
-        QWidget passing;
-        passing.show();
-        QApplication::processEvents();
-    }
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    leaveNoWindowActive();
     QStringList expected = stored();
     QString script;
     for (int i = 0; i < 3; ++i) {
@@ -176,8 +188,21 @@ TEST_F(GridTypingTest, KeysTypedWhileNoWindowHasTheFocusLandInTheirCells)
     typist.type(script, 5);
     ASSERT_FALSE(typist.unanswered);
     EXPECT_EQ(typist.lost, 0);
-    const KeyPath* keys = LogEntry::of(*w)->keys();
-    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; }));
+    ASSERT_TRUE(keysDone());
+    EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
+// Just after a box the window has the keyboard before Qt makes it active
+// again, and an Enter that closes a cell's editor leaves it no focus widget:
+// the next key still lands in the next cell.
+TEST_F(GridTypingTest, KeysReachingTheWindowBeforeItIsActiveLandInTheirCells)
+{
+    openOnNewRow();
+    leaveNoWindowActive();
+    QStringList expected = stored();
+    test::handOver(w->windowHandle(), QStringLiteral("1501⏎ea1foc⏎⇥⇥⇥002⏎jn11ab⏎⇥⇥⏎"));
+    ASSERT_TRUE(keysDone());
+    expected << "2026-07-04 15:01 EA1FOC 59 002 JN11AB";
     EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
 
