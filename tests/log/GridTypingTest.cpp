@@ -206,6 +206,33 @@ TEST_F(GridTypingTest, KeysReachingTheWindowBeforeItIsActiveLandInTheirCells)
     EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
 
+// A value typed while another station holds the file is checked once the
+// file is free: until then it stays as typed ("1502" is no time yet), and the
+// operator types on.
+TEST_F(GridTypingTest, AValueTypedWhileAnotherStationHoldsTheFileIsCheckedWhenItIsFree)
+{
+    const std::vector<std::pair<const char*, test::Lock>> locks = {
+        {"reading", test::Lock::Read}, {"writing", test::Lock::Write}, {"holding the whole file", test::Lock::Whole}};
+    for (const auto& [what, lock] : locks) {
+        SCOPED_TRACE(what);
+        contest.db().exec("DELETE FROM [QSO] WHERE [ID] > ?", {firstQso});
+        openOnNewRow();
+        test::BoxesShown shown;
+        QStringList expected = stored();
+        test::handOver(w->windowHandle(), QStringLiteral("1501⏎ea1axz⏎⇥⇥⇥002⏎jn11ab⏎⇥⇥"));
+        locker_ = test::startLockHolder(
+            {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{lock, 300}}});
+        test::handOver(w->windowHandle(), QStringLiteral("⏎1502⏎ea2axz⏎⇥⇥⇥003⏎jn11ab⏎⇥⇥⏎"));
+        ASSERT_TRUE(keysDone());
+        locker_->waitForFinished();
+        expected << "2026-07-04 15:01 EA1AXZ 59 002 JN11AB" << "2026-07-04 15:02 EA2AXZ 59 003 JN11AB";
+        EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
+        EXPECT_EQ(shown.texts.join(" | ").toStdString(), "");
+        w->close();
+        w.reset();
+    }
+}
+
 // What the operator typed while a box of the grid was up stands in the cell
 // the focus returns to, not taken: no Enter or Tab typed at the box commits
 // it, and the QSOs stay as they were.
