@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+#include <QGuiApplication>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace kx {
 
@@ -31,6 +33,25 @@ bool within(const QWidget& outer, const QWidget* w)
     return w && (w == &outer || outer.isAncestorOf(w));
 }
 
+// The X connection and the native window of `w`'s top-level window, when
+// the program runs on X and that window is shown; nothing otherwise (other
+// platforms, offscreen among them, may answer for X11 too).
+struct X11Window {
+    xcb_connection_t* connection;
+    xcb_window_t window;
+};
+std::optional<X11Window> x11WindowOf(const QWidget* w)
+{
+    if (!w || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    const QWindow* top = w->window()->windowHandle();
+    if (!c || !top || !top->handle() || !top->isVisible())
+        return std::nullopt;
+    return X11Window{c, xcb_window_t(top->handle()->winId())};
+}
+
 // Long enough for a window manager to give the keyboard back after a box.
 constexpr int kKeyboardHeldMs = 300;
 
@@ -41,17 +62,13 @@ constexpr int kKeyboardHeldMs = 300;
 // keyboard for that moment.
 void holdKeyboardAfterBox(const QWidget& behind)
 {
-    // Other platforms (offscreen among them) may answer for X11 too.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    const std::optional<X11Window> x = x11WindowOf(&behind);
+    if (!x)
         return;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    const QWindow* top = behind.window()->windowHandle();
-    if (!c || !top || !top->handle() || !top->isVisible())
-        return;
+    xcb_connection_t* c = x->connection;
     // Keys for a window of ours still reach it; only the others come here.
-    const xcb_grab_keyboard_cookie_t grab = xcb_grab_keyboard(
-        c, 1, xcb_window_t(top->handle()->winId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const xcb_grab_keyboard_cookie_t grab =
+        xcb_grab_keyboard(c, 1, x->window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     free(xcb_grab_keyboard_reply(c, grab, nullptr));
     // One letting go, from the last box answered.
     static QPointer<QTimer> letGo;
@@ -293,6 +310,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             // Ahead of the filters the box brings along, which would take
             // the keys typed at it.
             qApp->installEventFilter(this);
+            disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
+            connect(box, &QMessageBox::buttonClicked, this, [this, box] { keyboardBackFrom(box); });
             // Keys that waited for the command showing it answer it.
             QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
         }
@@ -403,6 +422,22 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     QApplication::sendEvent(to, &e);
     if (self)
         passing_ = outer;
+}
+
+// Once the box's window unmaps, the X server moves the keyboard to the root
+// window or to whatever lies under the pointer, and the keys typed until the
+// window behind it takes it again are lost; so it goes back to that window
+// while the box is still up. A key reaching that window before the box is
+// gone is handed to the box, as every key aimed at a window it blocks.
+void KeyPath::keyboardBackFrom(const QMessageBox* box)
+{
+    const std::optional<X11Window> x = x11WindowOf(box->parentWidget());
+    if (!x)
+        return;
+    // The current time: the box took the keyboard later than the key that
+    // answers it may have been typed, and an older time would be refused.
+    xcb_set_input_focus(x->connection, XCB_INPUT_FOCUS_PARENT, x->window, XCB_CURRENT_TIME);
+    xcb_flush(x->connection);
 }
 
 void KeyPath::settleLater()

@@ -93,6 +93,7 @@ private:
     void pump();
     void deliver(const Stroke& s);
     void atBox(QMessageBox* box, const Stroke& s);
+    void keyboardBackFrom(const QMessageBox* box);
     void settleLater();
     void settle();
     void unhold();

@@ -96,6 +96,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
     hooks.afterColUpdate = [this](int column) { afterColUpdate(column); };
+    hooks.checksWaiting = [this] { return writes_->waiting(); };
     hooks.onAddNew = [this] { guarded(&log_, [this] { onAddNew(); }); };
     hooks.afterUpdate = [this](int) { guarded(&log_, [this] { afterUpdate(); }); };
     // Runs inside the row's write: a failure goes to whoever writes it.
@@ -202,9 +203,18 @@ void LogEntry::beforeColUpdate(int, const QVariant& before)
 void LogEntry::afterColUpdate(int column)
 {
     ++cellEdits_;
-    const int row = log_.qsos()->editingRow();
-    if (row >= 0)
-        writes_->run([this, row, column] { guarded(&log_, [&] { validate(row, column); }); });
+    QsoGridModel* qsos = log_.qsos();
+    const int row = qsos->editingRow();
+    if (row >= 0) {
+        const QVariant before = tag_.isEmpty() ? QVariant() : QVariant(tag_);
+        writes_->run([this, row, column, before] {
+            guarded(&log_, [&] {
+                // Checked now, after waiting its turn: as typed until here.
+                if (validate(row, column) == row)
+                    log_.qsos()->keepOnlyHoldable(row, column, before);
+            });
+        });
+    }
     holdKeysWhileWriting();
 }
 

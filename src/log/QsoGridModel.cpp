@@ -702,15 +702,19 @@ bool QsoGridModel::setData(const QModelIndex& index, const QVariant& typed, int 
     emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
     if (hooks_.afterColUpdate)
         hooks_.afterColUpdate(col);
-
-    // Whatever the procedures made of it, a value its field cannot hold is
-    // not kept.
-    if (editRow_ == row && pending_.contains(name) && !toStored(name, pending_.value(name))) {
-        pending_.insert(name, before);
-        emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
-        emit valueRefused(row, col);
-    }
+    if (!hooks_.checksWaiting || !hooks_.checksWaiting())
+        keepOnlyHoldable(row, col, before);
     return true;
+}
+
+void QsoGridModel::keepOnlyHoldable(int row, int column, const QVariant& before)
+{
+    const QString name = writableName(columns_.at(column).dataField);
+    if (editRow_ != row || !pending_.contains(name) || toStored(name, pending_.value(name)))
+        return;
+    pending_.insert(name, before);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit valueRefused(row, column);
 }
 
 Qt::ItemFlags QsoGridModel::flags(const QModelIndex& index) const

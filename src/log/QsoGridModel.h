@@ -39,6 +39,10 @@ public:
         std::function<void(int column, const QVariant& before, bool& cancel)> beforeColUpdate;
         // After a typed value has been taken into the row.
         std::function<void(int column)> afterColUpdate;
+        // After afterColUpdate: true while the value's checks wait their turn
+        // (another station holds the file); the value stays as typed until
+        // they have run, and keepOnlyHoldable() then judges it.
+        std::function<bool()> checksWaiting;
         // A new row has been started on the new-row line, before its first value.
         std::function<void()> onAddNew;
         // A row has been written to the database.
@@ -51,6 +55,9 @@ public:
     explicit QsoGridModel(QObject* parent = nullptr);
 
     Hooks& hooks() { return hooks_; }
+    // A value typed in `column` of the row being edited that its field
+    // cannot hold, whatever the checks made of it, goes back to `before`.
+    void keepOnlyHoldable(int row, int column, const QVariant& before);
 
     // Columns.
     const QList<GridColumn>& columns() const { return columns_; }

@@ -155,6 +155,15 @@ QList<Key> keysOf(const QString& script)
     return keys;
 }
 
+void handOver(QWindow* to, const QString& script)
+{
+    for (const Key& k : keysOf(script)) {
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            qt_handleKeyEvent(to, t, k.code, k.modifiers, k.text);
+        QApplication::processEvents();
+    }
+}
+
 void BurstTypist::post(const Key& key)
 {
     posted_ += 2;
@@ -214,6 +223,10 @@ bool BurstTypist::event(QEvent* e)
     if (!to || !to->isVisible()) {
         QWidget* top = QApplication::activeWindow() ? QApplication::activeWindow() : home.data();
         to = top ? top->windowHandle() : nullptr;
+        // A window that is handed a key has the focus first, as a box's
+        // window gone or a window just shown leaves it to the system.
+        if (top && QApplication::activeWindow() != top)
+            QApplication::setActiveWindow(top);
     }
     if (auto* m = qobject_cast<QMessageBox*>(box); m && on->press == QEvent::KeyPress && m != lastBox_) {
         lastBox_ = m;
@@ -221,6 +234,8 @@ bool BurstTypist::event(QEvent* e)
     }
     if (to)
         qt_handleKeyEvent(to, on->press, on->key.code, on->key.modifiers, on->key.text);
+    else
+        ++lost;
     return true;
 }
 

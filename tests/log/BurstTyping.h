@@ -13,6 +13,7 @@
 class QMessageBox;
 class QProcess;
 class QWidget;
+class QWindow;
 
 namespace kx::test {
 
@@ -28,6 +29,11 @@ struct Key {
 // Alt+9, Alt+0, ⓢ ⓝ for Alt+S and Alt+N (a box's Sí and No), ⏸ for a pause
 // (a key of code 0: the operator looks up).
 QList<Key> keysOf(const QString& script);
+
+// Hands each key of a script to `to`, pressed and let go, as the window
+// system hands keys to the window that has the keyboard, active in Qt's eyes
+// or not yet (just after a box), the events of each handled before the next.
+void handOver(QWindow* to, const QString& script);
 
 // Types as the window system hands keys over to a program that is busy now
 // and then: in bursts of a random length, each key posted and handed, when
@@ -50,8 +56,10 @@ public:
     bool caughtUp() const { return handled_ == posted_; }
 
     // The window the operator works in, for the moments between two windows
-    // when none has the focus yet.
+    // when none has the focus yet: the window system gives it the focus and
+    // the key. Without it such a key goes nowhere, and is counted in lost.
     QPointer<QWidget> home;
+    int lost = 0;
     bool unanswered = false;  // a box was still up, or no widget took the focus, at the end
     QStringList boxes;        // the boxes that took keys, in order
 

@@ -88,6 +88,25 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), grid());
     }
 
+    // A window shown and gone, as a box's, leaves no window active, and the
+    // log's window has the keyboard before Qt makes it active again.
+    static void leaveNoWindowActive()
+    {
+        {
+            QWidget passing;
+            passing.show();
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    }
+    // Every key handed over has been handled, and nothing typed at a box waits.
+    bool keysDone() const
+    {
+        const KeyPath* keys = LogEntry::of(*w)->keys();
+        return test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; });
+    }
+
     qint64 firstQso = 0;
     std::unique_ptr<QProcess> locker_;
 };
@@ -121,14 +140,19 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
         script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
         expected << QStringList{"2026-07-04", at.toString("hh:mm"), call, "59", serial, locator}.join(u' ');
     }
+    // Boxes answered by keys the window held never meet the typist: only
+    // their showing tells that they came.
+    test::BoxesShown shown;
     test::BurstTypist typist(seed);
+    typist.home = w.get();
     typist.type(script, 5);
     ASSERT_FALSE(typist.unanswered) << "a box was left up, or the focus nowhere";
+    EXPECT_EQ(typist.lost, 0);
     EXPECT_EQ(typist.boxes.join(" | ").toStdString(), "");
+    EXPECT_EQ(shown.texts.join(" | ").toStdString(), "");
     // Every key is handed over, but a window starved of time, or waiting on
     // the other station's lock, may still hold some in turn.
-    const KeyPath* keys = LogEntry::of(*w)->keys();
-    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; }));
+    ASSERT_TRUE(keysDone());
     test::settle();
     const QStringList got = stored();
     ASSERT_EQ(got.size(), expected.size()) << "stored:\n"
@@ -142,6 +166,71 @@ TEST_F(GridTypingTest, EveryKeyLandsInTheCellItWasTypedFor)
     locker_->kill();
     locker_->waitForFinished();
     test::expectRecountChangesNothing(contest.db(), contest.contest(), {list}, *w);
+}
+
+// A window shown and gone, as a box's, leaves the focus nowhere until the
+// system gives it back: the keys typed meanwhile reach the log window once
+// it has the focus, and land in their cells.
+TEST_F(GridTypingTest, KeysTypedWhileNoWindowHasTheFocusLandInTheirCells)
+{
+    openOnNewRow();
+    leaveNoWindowActive();
+    QStringList expected = stored();
+    QString script;
+    for (int i = 0; i < 3; ++i) {
+        const QString call = QStringLiteral("EA%1FOC").arg(i + 1);
+        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+        script += QStringLiteral("150%1⏎").arg(i + 1) + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎jn11ab⏎⇥⇥⏎";
+        expected << QStringList{"2026-07-04", QStringLiteral("15:0%1").arg(i + 1), call, "59", serial, "JN11AB"}.join(u' ');
+    }
+    test::BurstTypist typist(test::seedOfRun());
+    typist.home = w.get();
+    typist.type(script, 5);
+    ASSERT_FALSE(typist.unanswered);
+    EXPECT_EQ(typist.lost, 0);
+    ASSERT_TRUE(keysDone());
+    EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
+// Just after a box the window has the keyboard before Qt makes it active
+// again, and an Enter that closes a cell's editor leaves it no focus widget:
+// the next key still lands in the next cell.
+TEST_F(GridTypingTest, KeysReachingTheWindowBeforeItIsActiveLandInTheirCells)
+{
+    openOnNewRow();
+    leaveNoWindowActive();
+    QStringList expected = stored();
+    test::handOver(w->windowHandle(), QStringLiteral("1501⏎ea1foc⏎⇥⇥⇥002⏎jn11ab⏎⇥⇥⏎"));
+    ASSERT_TRUE(keysDone());
+    expected << "2026-07-04 15:01 EA1FOC 59 002 JN11AB";
+    EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
+// A value typed while another station holds the file is checked once the
+// file is free: until then it stays as typed ("1502" is no time yet), and the
+// operator types on.
+TEST_F(GridTypingTest, AValueTypedWhileAnotherStationHoldsTheFileIsCheckedWhenItIsFree)
+{
+    const std::vector<std::pair<const char*, test::Lock>> locks = {
+        {"reading", test::Lock::Read}, {"writing", test::Lock::Write}, {"holding the whole file", test::Lock::Whole}};
+    for (const auto& [what, lock] : locks) {
+        SCOPED_TRACE(what);
+        contest.db().exec("DELETE FROM [QSO] WHERE [ID] > ?", {firstQso});
+        openOnNewRow();
+        test::BoxesShown shown;
+        QStringList expected = stored();
+        test::handOver(w->windowHandle(), QStringLiteral("1501⏎ea1axz⏎⇥⇥⇥002⏎jn11ab⏎⇥⇥"));
+        locker_ = test::startLockHolder(
+            {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{lock, 300}}});
+        test::handOver(w->windowHandle(), QStringLiteral("⏎1502⏎ea2axz⏎⇥⇥⇥003⏎jn11ab⏎⇥⇥⏎"));
+        ASSERT_TRUE(keysDone());
+        locker_->waitForFinished();
+        expected << "2026-07-04 15:01 EA1AXZ 59 002 JN11AB" << "2026-07-04 15:02 EA2AXZ 59 003 JN11AB";
+        EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
+        EXPECT_EQ(shown.texts.join(" | ").toStdString(), "");
+        w->close();
+        w.reset();
+    }
 }
 
 // What the operator typed while a box of the grid was up stands in the cell

@@ -198,17 +198,24 @@ RealKeysStation::~RealKeysStation()
     }
 }
 
-XServer* RealKeysStation::server(QString* why)
+XServer* RealKeysStation::server(bool managed, QString* why)
 {
-    static XServer x;
-    if (why)
-        *why = x.error();
-    return x.running() ? &x : nullptr;
+    const auto ready = [why](XServer& x) {
+        if (why)
+            *why = x.error();
+        return x.running() ? &x : nullptr;
+    };
+    if (managed) {
+        static XServer withManager(true);
+        return ready(withManager);
+    }
+    static XServer bare;
+    return ready(bare);
 }
 
-bool RealKeysStation::start(bool quickEntry)
+bool RealKeysStation::start(bool quickEntry, bool managed)
 {
-    XServer* x = server(&failure);
+    XServer* x = server(managed, &failure);
     if (!x)
         return false;
     keyboard_ = std::make_unique<XKeyboard>(x->display());
@@ -216,6 +223,9 @@ bool RealKeysStation::start(bool quickEntry)
         failure = QStringLiteral("no XTest on ") + x->display();
         return false;
     }
+    // Off the log window, in the screen's far corner: keys must not depend
+    // on the window under the pointer taking them when the focus reverts.
+    keyboard_->pointTo(1365, 899);
     QProcessEnvironment env = x->environment();
     env.insert(QString::fromLatin1(kFolder), folder.path());
     env.insert(QString::fromLatin1(kContest), QString::number(contest.contest()));

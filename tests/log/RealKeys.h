@@ -24,14 +24,14 @@ public:
     RealKeysStation();
     ~RealKeysStation();
 
-    // The X server every station of a test program shares; null (with the
-    // reason) where none can be started.
-    static XServer* server(QString* why = nullptr);
+    // The X server every station of a test program shares, bare or with a
+    // window manager; null (with the reason) where none can be started.
+    static XServer* server(bool managed, QString* why = nullptr);
 
     // Starts the station on the 144 MHz list, in quick entry or in the grid
-    // (on the new-QSO line's time);
+    // (on the new-QSO line's time), on the bare or the managed server;
     // false (with the reason in failure) when it did not come up.
-    bool start(bool quickEntry);
+    bool start(bool quickEntry, bool managed = false);
     void type(const QString& script, int msPerKey);
     // The operator's view: caught (1 when no key waits), box (the text of
     // the box up), held (boxes whose keys are still to come back), line (the

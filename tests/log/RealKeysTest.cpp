@@ -4,83 +4,32 @@
 // database read QSO by QSO.
 #include "RealKeys.h"
 
-#include "support/Waiting.h"
-
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QThread>
 #include <QTime>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 
 namespace kx::test {
 namespace {
 
-// openbox on the test's X server while it lives, as on an operator's
-// desktop: after a box the keyboard comes back through the manager.
-class WindowManager {
-public:
-    explicit WindowManager(const XServer& x)
-    {
-        QProcessEnvironment env = x.environment();
-        // Its own settings, not the user's.
-        env.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        manager_.setProcessEnvironment(env);
-        manager_.setStandardOutputFile(QProcess::nullDevice());
-        manager_.setStandardErrorFile(QProcess::nullDevice());
-        manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        Display* dpy = manager_.waitForStarted(10000) ? XOpenDisplay(x.display().toLatin1().constData()) : nullptr;
-        if (!dpy)
-            return;
-        // Managing once it names its check window on the root (EWMH).
-        const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-        managing_ = waitFor(
-            [&] {
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                const bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False,
-                                                      AnyPropertyType, &type, &format, &count, &after, &data) == Success
-                                   && count == 1;
-                if (data)
-                    XFree(data);
-                return named || manager_.state() != QProcess::Running;
-            },
-            15000)
-                    && manager_.state() == QProcess::Running;
-        XCloseDisplay(dpy);
-    }
-    ~WindowManager()
-    {
-        manager_.terminate();
-        if (!manager_.waitForFinished(5000)) {
-            manager_.kill();
-            manager_.waitForFinished(5000);
-        }
-    }
-    bool managing() const { return managing_; }
-
-private:
-    QProcess manager_;
-    bool managing_ = false;
-};
-
 struct Pace {
     int msPerKey;
     bool locks;
+    bool managed = false;  // a window manager runs
 };
 QList<Pace> paces()
 {
-    return {{15, false}, {15, true}, {5, false}, {5, true}};
+    // Under a window manager as an operator has one, at two of the paces
+    // only: each pace costs the suite seconds.
+    return {{15, false}, {15, true}, {5, false}, {5, true}, {15, true, true}, {5, false, true}};
 }
 
 std::string traceOf(const Pace& p)
 {
-    return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "");
+    return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "") +
+           (p.managed ? ", under a window manager" : "");
 }
 
 struct Expect {
@@ -89,10 +38,14 @@ struct Expect {
     int boxes = -1;         // how many boxes come up; -1: not counted
 };
 
-// Types `script` blind into a fresh station at every pace,
-// sends what stands in the line at the end as it stands, as the operator
-// would once he looks up (it must stand on the new-QSO line), and reads the
-// 144 MHz list.
+// An operator's reading time: he answers a box this long after it shows.
+constexpr int kReadingMs = 250;
+
+// Types `script` into a fresh station at every pace, blind but at each ⏸,
+// where the operator waits for the box his keys raise and reads it before
+// typing on; sends what stands in the line at the end as it stands, as the
+// operator would once he looks up (it must stand on the new-QSO line), and
+// reads the 144 MHz list.
 void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
 {
     const auto inOrder = [&e](QStringList l) {
@@ -104,10 +57,17 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
     for (const Pace& p : paces()) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(e.quickEntry)) << station.failure.toStdString();
+        ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
         if (p.locks)
             station.holdLocks();
-        station.type(script, p.msPerKey);
+        const QStringList looks = script.split(u'⏸');
+        for (qsizetype i = 0; i < looks.size(); ++i) {
+            if (i > 0) {
+                ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << looks.at(i - 1).toStdString() << "\"";
+                QThread::msleep(kReadingMs);
+            }
+            station.type(looks.at(i), p.msPerKey);
+        }
         EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
         const QMap<QString, QString> seen = station.look();
         if (!seen.value("line").isEmpty()) {
@@ -141,6 +101,18 @@ TEST(RealKeysTest, AnAnswerTypedRightAfterTheKeyThatRaisedTheBoxAnswersIt)
     expectStoredAtEveryPace(QStringLiteral("ea3bbb 59005 jn11ae 15.08⏎⏎↓ea7xyz 59006 jn11af 15.09⏎"
                                            "↓↓↑⌦ⓢ↓ea8abc 59007 jn11ag 15.10⏎"
                                            "↓↓↑⊘ⓢ↓ea8abd 59008 jn11ah 15.11⏎"),
+                            {"EA3BBB 59 005 JN11AE 15:08", "EA8ABC 59 007 JN11AG 15:10 NUL",
+                             "EA8ABD 59 008 JN11AH 15:11"},
+                            {.boxes = 3});
+}
+
+// The same answers given once the operator has read each box: the next
+// line follows the answer at once.
+TEST(RealKeysTest, AnAnswerGivenOnceTheBoxIsReadAnswersItAndTheNextLineIsLogged)
+{
+    expectStoredAtEveryPace(QStringLiteral("ea3bbb 59005 jn11ae 15.08⏎⏸⏎↓ea7xyz 59006 jn11af 15.09⏎"
+                                           "↓↓↑⌦⏸ⓢ↓ea8abc 59007 jn11ag 15.10⏎"
+                                           "↓↓↑⊘⏸ⓢ↓ea8abd 59008 jn11ah 15.11⏎"),
                             {"EA3BBB 59 005 JN11AE 15:08", "EA8ABC 59 007 JN11AG 15:10 NUL",
                              "EA8ABD 59 008 JN11AH 15:11"},
                             {.boxes = 3});
@@ -221,16 +193,8 @@ Rounds duplicateRounds(int count, bool tab = false)
 // Down that went with it.
 TEST(RealKeysTest, ADuplicateAnsweredAtOnceKeepsEveryLineOfTheRound)
 {
-    const Rounds bare = duplicateRounds(4);
-    expectStoredAtEveryPace(bare.script, bare.expected, {.boxes = 4});
-
-    QString why;
-    const XServer* x = RealKeysStation::server(&why);
-    ASSERT_NE(x, nullptr) << why.toStdString();
-    const WindowManager manager(*x);
-    ASSERT_TRUE(manager.managing()) << "openbox did not take " << x->display().toStdString();
-    const Rounds managed = duplicateRounds(12);
-    expectStoredAtEveryPace(managed.script, managed.expected, {.boxes = 12});
+    const Rounds rounds = duplicateRounds(12);
+    expectStoredAtEveryPace(rounds.script, rounds.expected, {.boxes = 12});
 }
 
 // Just after a box the log window is not active again yet: the first key

@@ -14,7 +14,7 @@
 
 namespace kx::test {
 
-XServer::XServer()
+XServer::XServer(bool managed)
 {
     // Xvfb chooses a free display itself and writes its number down the pipe
     // once it takes connections: no guessing, no race with other servers.
@@ -46,10 +46,56 @@ XServer::XServer()
         return;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    if (managed && !startManager()) {
+        error_ = QStringLiteral("openbox did not take ") + display_ + QStringLiteral(": ") + manager_.errorString();
+        display_.clear();
+    }
+}
+
+bool XServer::startManager()
+{
+    QProcessEnvironment env = environment();
+    // Its own settings, not the user's.
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    manager_.setProcessEnvironment(env);
+    manager_.setStandardOutputFile(QProcess::nullDevice());
+    manager_.setStandardErrorFile(QProcess::nullDevice());
+    manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!manager_.waitForStarted(10000))
+        return false;
+    // Managing once it names its check window on the root (EWMH).
+    Display* dpy = XOpenDisplay(display_.toLatin1().constData());
+    if (!dpy)
+        return false;
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managing = false;
+    for (int i = 0; i < 300 && !managing && manager_.state() == QProcess::Running; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success)
+            managing = count == 1;
+        if (data)
+            XFree(data);
+        if (!managing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(dpy);
+    return managing;
 }
 
 XServer::~XServer()
 {
+    if (manager_.state() != QProcess::NotRunning) {
+        manager_.terminate();
+        if (!manager_.waitForFinished(5000)) {
+            manager_.kill();
+            manager_.waitForFinished(5000);
+        }
+    }
     if (xvfb_.state() != QProcess::NotRunning) {
         xvfb_.terminate();
         if (!xvfb_.waitForFinished(5000)) {
@@ -149,6 +195,14 @@ void XKeyboard::typeAt(unsigned long window, const QString& text)
             XSendEvent(dpy_, Window(window), False, NoEventMask, reinterpret_cast<XEvent*>(&e));
         }
     }
+    XSync(dpy_, False);
+}
+
+void XKeyboard::pointTo(int x, int y)
+{
+    if (!dpy_)
+        return;
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), x, y, CurrentTime);
     XSync(dpy_, False);
 }
 

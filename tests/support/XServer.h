@@ -13,7 +13,9 @@ namespace kx::test {
 // so that a program can be given keys through the window system's real road.
 class XServer {
 public:
-    XServer();
+    // With `managed`, a window manager (openbox) runs on it, as on an
+    // operator's desktop: it maps, stacks and focuses the windows.
+    explicit XServer(bool managed = false);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -27,7 +29,10 @@ public:
     QProcessEnvironment environment() const;
 
 private:
+    bool startManager();
+
     QProcess xvfb_;
+    QProcess manager_;
     QString display_;
     QString error_;
 };
@@ -52,6 +57,8 @@ public:
     // Hands the letters and digits of `text` to `window` as the server hands
     // keys to the window they were typed at, whoever has the focus.
     void typeAt(unsigned long window, const QString& text);
+    // Moves the pointer, as the operator's mouse would.
+    void pointTo(int x, int y);
 
 private:
     void stroke(unsigned long keysym, unsigned long modifier);
