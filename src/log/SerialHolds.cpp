@@ -46,9 +46,8 @@ bool gone(const std::optional<QSet<QString>>& live, const QString& usuari)
 }
 
 // Inside a write: what gone stations held goes with them.
-void forgetGone(const Database& contest, const QString& usuari)
+void forgetGone(const Database& contest, const QString& usuari, const std::optional<QSet<QString>>& live)
 {
-    const std::optional<QSet<QString>> live = present();
     for (const QSqlRecord& r : contest.select(kHolders, {usuari}))
         if (gone(live, r.value(0).toString()))
             contest.exec(kDropHolder, {r.value(0)});
@@ -57,6 +56,16 @@ void forgetGone(const Database& contest, const QString& usuari)
 bool takenByQso(const Database& contest, int idLlista, qint64 number)
 {
     return !contest.scalar(kTakenByQso, {idLlista, number}).isNull();
+}
+
+// After every QSO's number, every hold of a station in `live` and `atLeast`.
+qint64 nextFreeAmong(const Database& contest, int idLlista, qint64 atLeast, const std::optional<QSet<QString>>& live)
+{
+    qint64 highest = std::max(atLeast, highestSerial(contest, idLlista));
+    for (const QSqlRecord& r : contest.select(kListHolds, {idLlista}))
+        if (!gone(live, r.value(0).toString()))
+            highest = std::max(highest, r.value(1).toLongLong());
+    return highest + 1;
 }
 
 }  // namespace
@@ -78,25 +87,21 @@ std::optional<qint64> held(const Database& contest, int idLlista, const QString&
 
 qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast)
 {
-    qint64 highest = std::max(atLeast, highestSerial(contest, idLlista));
-    if (available(contest)) {
-        const std::optional<QSet<QString>> live = present();
-        for (const QSqlRecord& r : contest.select(kListHolds, {idLlista}))
-            if (!gone(live, r.value(0).toString()))
-                highest = std::max(highest, r.value(1).toLongLong());
-    }
-    return highest + 1;
+    if (!available(contest))
+        return std::max(atLeast, highestSerial(contest, idLlista)) + 1;
+    return nextFreeAmong(contest, idLlista, atLeast, present());
 }
 
 std::optional<qint64> hold(const Database& contest, int idLlista, const QString& usuari)
 {
     if (!available(contest))
         return std::nullopt;
-    forgetGone(contest, usuari);
+    const std::optional<QSet<QString>> live = present();
+    forgetGone(contest, usuari, live);
     contest.exec(kDropOtherLists, {usuari, idLlista});
     if (const std::optional<qint64> mine = held(contest, idLlista, usuari))
         return mine;
-    const qint64 n = nextFree(contest, idLlista);
+    const qint64 n = nextFreeAmong(contest, idLlista, 0, live);
     contest.exec(kPut, {idLlista, usuari, n});
     return n;
 }
@@ -105,14 +110,15 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
 {
     if (!available(contest))
         return takenByQso(contest, idLlista, number) ? nextFree(contest, idLlista) : number;
-    forgetGone(contest, usuari);
+    const std::optional<QSet<QString>> live = present();
+    forgetGone(contest, usuari, live);
     const std::optional<qint64> mine = held(contest, idLlista, usuari);
     qint64 n = number;
     if (takenByQso(contest, idLlista, number) || !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull())
-        n = mine ? *mine : nextFree(contest, idLlista);
+        n = mine ? *mine : nextFreeAmong(contest, idLlista, 0, live);
     // A hold the QSO did not use stays for the next one.
     if (!mine || *mine == n)
-        contest.exec(kPut, {idLlista, usuari, nextFree(contest, idLlista, n)});
+        contest.exec(kPut, {idLlista, usuari, nextFreeAmong(contest, idLlista, n, live)});
     return n;
 }
 
