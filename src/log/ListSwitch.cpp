@@ -5,7 +5,6 @@
 #include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
-#include "log/Notices.h"
 #include "log/QsoGridModel.h"
 #include "log/RowChange.h"
 #include "log/StationTables.h"
@@ -71,8 +70,7 @@ bool switchList(LogWindow& log, int idLlista)
     LogSession& session = *chosen;
     log.replaceSession(std::move(chosen));
     // Lets go of the number held in the list left.
-    tryWrite(&log, QStringLiteral("No se ha podido reservar el número del próximo QSO."),
-             QStringLiteral("No s'ha pogut reservar el número del proper QSO."), [&] { session.holdSerial(); });
+    log.holdSerial();
     qsos->setSource(session.db(), session.logSql(), session.logParams(), false);
     s.FiltreQSOs = {kListSelection, {idLlista}};
     s.DescripcioFiltre.clear();

@@ -617,6 +617,13 @@ void LogWindow::loadSearchView()
     searchview::Consulta(*this);
 }
 
+void LogWindow::holdSerial()
+{
+    // Without a held serial the next QSO is numbered when written, as an earlier release numbers it.
+    tryWrite(this, QStringLiteral("No se ha podido reservar el número del próximo QSO."),
+             QStringLiteral("No s'ha pogut reservar el número del proper QSO."), [&] { session_->holdSerial(); });
+}
+
 void LogWindow::showNextSerial()
 {
     if (session_->contest().tipusDeControls != 1 || model_->count() == 0)
@@ -702,9 +709,7 @@ void LogWindow::finishOpening()
         tryWrite(this, QStringLiteral("No se ha podido registrar al operador en la red ni borrar sus mensajes del chat."),
                  QStringLiteral("No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat."),
                  [&] { station::registerOperator(s.UsuariXarxa, s.LlistaActual); });
-        // Without a held serial the next QSO is numbered when written, as an earlier release numbers it.
-        tryWrite(this, QStringLiteral("No se ha podido reservar el número del próximo QSO."),
-                 QStringLiteral("No s'ha pogut reservar el número del proper QSO."), [&] { session_->holdSerial(); });
+        holdSerial();
     }
     ready_ = true;
     emit opened();

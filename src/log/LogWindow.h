@@ -70,6 +70,10 @@ public:
     // Another list of the contest takes the place of the one logged (the
     // list switch rebinds the grid itself).
     void replaceSession(std::unique_ptr<LogSession> session) { session_ = std::move(session); }
+    // Holds the next serial of the session's list for this station (letting
+    // go of one held in another list); a failure is told, and the next QSO
+    // is then numbered when written.
+    void holdSerial();
     // The window's label `LabelN` (Label1 title, Label2 to Label10 totals...).
     QLabel* label(int n) const { return labels_.value(n); }
     // `CodisColumna`: the layout code of each grid column.

@@ -109,8 +109,8 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         v.insert(QStringLiteral("MODE"), last.value(3));
 
     // The number this station holds is the one its operator was shown.
-    const qint64 number =
-        serialholds::held(db, list, session.usuari()).value_or(serialholds::nextFree(db, list));
+    const std::optional<qint64> held = serialholds::held(db, list, session.usuari());
+    const qint64 number = held ? *held : serialholds::nextFree(db, list);
     if (rules.tipusDeControls == 1)
         v.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(number - 1));
     else if (rules.tipusDeControls == 2)

@@ -741,8 +741,9 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     EXPECT_EQ(int(typed.size()), total / 3 * 3);
     EXPECT_FALSE(forecasts.empty());
     for (const Row& r : got)
-        if (const auto f = forecasts.find(r.call); f != forecasts.end())
+        if (const auto f = forecasts.find(r.call); f != forecasts.end()) {
             EXPECT_EQ(r.sent, f->second) << "shown before the line, stored otherwise: " << r.text().toStdString();
+        }
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(rewritten, 0);
     expectSoundList(list, 144, before);
