@@ -3,6 +3,7 @@
 #include "exchange/TransferFile.h"
 #include "schema/Database.h"
 #include "schema/JetFile.h"
+#include "schema/OutsideFiles.h"
 #include "schema/Schema.h"
 
 #include <QCryptographicHash>
@@ -51,8 +52,16 @@ QString identity(const QString& path)
 
 QString readableTransferFile(const QString& path)
 {
-    if (!jet::isJetFile(path))
-        return path;
+    if (!jet::isJetFile(path)) {
+        if (!QFileInfo(path).isFile() || pendingJournalOf(path).isEmpty())
+            return path;
+        // Its committed rows are partly in the journal beside it, which a
+        // file opened as immutable never reads: a settled copy is read.
+        static int settled = 0;
+        const QString copy = scratch().filePath(QStringLiteral("settled%1.sqlite").arg(++settled));
+        copySettled(path, copy);
+        return copy;
+    }
     static QHash<QString, QString> copies;
     static int counter = 0;
     const QString id = identity(path);

@@ -10,7 +10,9 @@ namespace kx {
 // program, so the same checks apply to both.
 
 // The file to open for `path`: `path` itself when it is no Jet file, else
-// its SQLite copy. Throws jet::JetError when the Jet file is damaged.
+// its SQLite copy; a SQLite file left with its journal beside it is read
+// from a copy brought to its last committed state. Throws jet::JetError when
+// the Jet file is damaged, DbError when the copy cannot be made.
 QString readableTransferFile(const QString& path);
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include "schema/Database.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlRecord>
 
@@ -284,6 +285,58 @@ bool ExpectedSchema::hasViews() const
         if (o.type == QLatin1String("view"))
             return true;
     return false;
+}
+
+QString pendingJournalOf(const QString& path)
+{
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QFileInfo journal(path + QLatin1String(suffix));
+        if (journal.isFile() && journal.size() > 0)
+            return journal.filePath();
+    }
+    return {};
+}
+
+void copySettled(const QString& path, const QString& copy)
+{
+    const QString journal = pendingJournalOf(path);
+    const auto refuse = [&](const QString& why) {
+        QFile::remove(copy + QStringLiteral("-wal"));
+        QFile::remove(copy + QStringLiteral("-journal"));
+        QFile::remove(copy + QStringLiteral("-shm"));
+        QFile::remove(copy);
+        throw DbError(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why));
+    };
+    if (!QFile::copy(path, copy) ||
+        (!journal.isEmpty() && !QFile::copy(journal, copy + journal.mid(path.size()))))
+        refuse(QStringLiteral("cannot be copied"));
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(copy);
+    const bool opened =
+        sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    QString error;
+    if (opened) {
+        int was = 0;
+        // Only the engine's own recovery runs: none of the file's code.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &was);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &was);
+        char* message = nullptr;
+        // Reading the schema rolls a hot journal back; the checkpoint folds a log in.
+        if (sqlite3_exec(db,
+                         "SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(TRUNCATE); "
+                         "PRAGMA journal_mode=DELETE",
+                         nullptr, nullptr, &message) != SQLITE_OK)
+            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+    } else {
+        error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot be opened");
+    }
+    sqlite3_close_v2(db);
+    if (!error.isEmpty())
+        refuse(error);
+    QFile::remove(copy + QStringLiteral("-shm"));
 }
 
 QString fileStamp(const QString& path)

@@ -66,6 +66,17 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
 // when it cannot be read. An equal stamp later: the same file, unwritten.
 QString fileStamp(const QString& path);
 
+// The journal a database left beside it when its writer stopped with it open
+// or in the middle of a write: its "-wal" log or its hot "-journal"; "" when
+// there is none. A connection that opens the file as immutable never reads it.
+QString pendingJournalOf(const QString& path);
+
+// Copies a database with its pending journal into `copy` and brings the copy
+// to its last committed state (the log folded in, a half write rolled back),
+// with the journal in the file. The original is only read. Throws DbError
+// naming the file.
+void copySettled(const QString& path, const QString& copy);
+
 // A CREATE TABLE text split into its columns and constraints, each with
 // names unquoted and in lower case and blanks and comments folded, and what
 // follows the closing parenthesis. Empty items when it cannot be read.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -296,6 +297,102 @@ TEST(TransferFile, IsReadAsItIsAndItsPagesAreChecked)
     } catch (const ImportError& e) {
         EXPECT_TRUE(e.message().startsWith("KXpages.Mdb: ")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("damaged pages")) << e.message().toStdString();
+    }
+}
+
+// A transfer file whose writer stopped with it open, copied with the journal
+// beside it: what the journal holds decides the rows, as the engine would
+// read the file in its own folder; the file and its journal stay as they were.
+TEST(TransferFile, AFileLeftWithItsJournalIsReadAsLastCommitted)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QStringList before = contestRows(db, f.b.contest());
+    const QString first = writeTransferFile(db, f.base("KXfirst"), {f.b.contest()}, {}).written.first();
+    f.b.qso(f.l432, test::Qso().call("OE3ABC/p").locator("JN88EE").at("2026-07-04", "23:59:59").sent("003")
+                        .received("Ñandú €"));
+    const QStringList after = contestRows(db, f.b.contest());
+    const QString later = writeTransferFile(db, f.base("KXlater"), {f.b.contest()}, {}).written.first();
+    ASSERT_NE(before, after);
+
+    const auto run = [](sqlite3* h, const std::string& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " " << sql;
+        sqlite3_free(error);
+    };
+    // The rows of `later`, written over those of the file within one transaction.
+    const auto rewrite = [&](sqlite3* h) {
+        run(h, "ATTACH DATABASE '" + later.toStdString() + "' AS later");
+        for (const QString& t : transferTables())
+            run(h, QStringLiteral("DELETE FROM main.%1; INSERT INTO main.%1 SELECT * FROM later.%1").arg(bracket(t))
+                       .toStdString());
+    };
+    const struct {
+        const char* what;
+        const char* journal;
+        std::function<void(const QString&)> leave;
+        const QStringList& expected;
+    } cases[] = {
+        // A write-ahead log holding committed transactions not yet in the file.
+        {"log", "-wal",
+         [&](const QString& path) {
+             sqlite3* h = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &h), SQLITE_OK);
+             int was = 0;
+             sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &was);
+             run(h, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
+             run(h, "BEGIN");
+             rewrite(h);
+             run(h, "COMMIT");
+             sqlite3_close(h);
+         },
+         after},
+        // A write stopped half way: pages already in the file, the old ones in the journal.
+        {"hot journal", "-journal",
+         [&](const QString& path) {
+             const QString stopped = path + QStringLiteral(".stopped");
+             QFile::copy(path, stopped);
+             sqlite3* h = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(stopped).constData(), &h), SQLITE_OK);
+             run(h, "PRAGMA cache_size=10");
+             run(h, "BEGIN");
+             rewrite(h);
+             // Enough pages after the rewrite that the engine writes those of
+             // the rewrite into the file before the end.
+             run(h, "CREATE TABLE [filler] (x)");
+             for (int i = 0; i < 400; ++i)
+                 run(h, "INSERT INTO [filler] VALUES (printf('%.3000c', 'x'))");
+             // What a writer that died here leaves: the file and its journal.
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::copy(stopped, path));
+             ASSERT_TRUE(QFile::copy(stopped + "-journal", path + "-journal"));
+             ASSERT_NE(test::readBytes(path), test::readBytes(first)) << "nothing of the write reached the file";
+             run(h, "ROLLBACK");
+             sqlite3_close(h);
+         },
+         before},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = f.base(QStringLiteral("KXleft%1").arg(++n)) + ".Mdb";
+        ASSERT_TRUE(QFile::copy(first, path));
+        c.leave(path);
+        const QString journal = path + QLatin1String(c.journal);
+        ASSERT_GT(QFileInfo(journal).size(), 0);
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList files = folder.entryList(QDir::Files);
+        const QByteArray bytes = test::readBytes(path);
+        const QByteArray journalBytes = test::readBytes(journal);
+
+        const TransferListing listing = readTransferContests(path);
+        ASSERT_EQ(listing.contests.size(), 1);
+        EXPECT_EQ(readTransferLogs(path).lists.size(), 4);
+        EXPECT_EQ(contestRows(db, importTransferContest(db, listing.contests.first())), c.expected);
+        EXPECT_EQ(folder.entryList(QDir::Files), files);
+        EXPECT_EQ(test::readBytes(path), bytes);
+        EXPECT_EQ(test::readBytes(journal), journalBytes);
     }
 }
 
