@@ -27,6 +27,11 @@ const QString kPart = QStringLiteral("Contest.mdb.part");
 // What a carry did so far, kept until its report is written: a run that
 // stops after Contest.mdb is in place leaves the report to the next.
 const QString kReportPart = CarryReportName + QStringLiteral(".part");
+// The names a carry moves the Jet files aside under, one "name<TAB>kept" a
+// line, on disk before the first move and kept until the report is written:
+// a usual name taken by an earlier carry gives a numbered one, which the
+// next run could not find otherwise.
+const QString kAsideNames = CarryReportName + QStringLiteral(".aside");
 
 // Mail settings of early releases with the password in the clear: nothing
 // reads them any more, so they are not copied into a new file.
@@ -71,9 +76,9 @@ bool syncToDisk(const QString& path)
 void moveAside(const QString& installation, const QString& name, CarryReport& report)
 {
     const QString file = ProgramFolder::fileIn(installation, name);
-    if (!QFileInfo(file).isFile() || !jet::isJetFile(file))
+    const QString kept = jetKeptFile(installation, name);
+    if (kept.isEmpty() || !QFileInfo(file).isFile() || !jet::isJetFile(file))
         return;
-    const QString kept = unusedName(installation, jetKeptName(QFileInfo(file).fileName()));
     Database::closeFile(file);
     if (!QFile::rename(file, kept))
         throw DbError(QStringLiteral("No se puede apartar %1 como %2").arg(QDir::toNativeSeparators(file), kept));
@@ -101,6 +106,52 @@ void writeWhole(const QString& installation, const QString& name, const QString&
     syncToDisk(installation);
 }
 
+// A Jet database moved aside: its name as the folder spelled it, and where it is kept.
+struct Aside {
+    QString name;
+    QString kept;
+};
+
+// By the usual name in lower case.
+QHash<QString, Aside> asideNames(const QString& installation)
+{
+    QHash<QString, Aside> names;
+    QFile file(ProgramFolder::fileIn(installation, kAsideNames));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return names;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QStringList pair = line.split('\t');
+        // Only the three databases and names in this folder: the list is the
+        // program's own, but the folder may come from elsewhere.
+        const bool known =
+            pair.size() == 2 && QStringList{kContest, kExtres, kPredefinidos}.contains(pair[0], Qt::CaseInsensitive);
+        if (known && !pair[1].isEmpty() && !pair[1].contains('/') && pair[1] != QLatin1String("..") &&
+            pair[1] != QLatin1String("."))
+            names.insert(pair[0].toLower(), Aside{pair[0], QDir(installation).filePath(pair[1])});
+    }
+    return names;
+}
+
+bool asideNamed(const QString& installation)
+{
+    return QFileInfo(ProgramFolder::fileIn(installation, kAsideNames)).isFile();
+}
+
+// Each Jet database of the folder gets the name it is kept under, free now,
+// written down before any is moved.
+void nameAside(const QString& installation)
+{
+    QStringList lines;
+    for (const QString& name : {kContest, kExtres, kPredefinidos}) {
+        const QString file = ProgramFolder::fileIn(installation, name);
+        if (!QFileInfo(file).isFile() || !jet::isJetFile(file))
+            continue;
+        const QString kept = unusedName(installation, jetKeptName(QFileInfo(file).fileName()));
+        lines << QFileInfo(file).fileName() + '\t' + QFileInfo(kept).fileName();
+    }
+    writeWhole(installation, kAsideNames, lines.join('\n') + '\n');
+}
+
 void saveReportSoFar(const QString& installation, const CarryReport& report)
 {
     writeWhole(installation, kReportPart, (report.tableLines + QStringList{QString()} + report.notes).join('\n') + '\n');
@@ -124,14 +175,6 @@ CarryReport reportSoFar(const QString& installation)
     return report;
 }
 
-// "Contest.jet.mdb" gives "Contest.mdb".
-QString originalName(const QString& kept)
-{
-    QString name = QFileInfo(kept).fileName();
-    const qsizetype at = name.lastIndexOf(QStringLiteral(".jet."), -1, Qt::CaseInsensitive);
-    return name.remove(at, 4);
-}
-
 }  // namespace
 
 QString CarryReport::text() const
@@ -152,43 +195,61 @@ bool hasJetContest(const QString& installation)
 
 bool jetCarryPending(const QString& installation)
 {
-    const auto kept = [&](const QString& name) {
-        return QFileInfo(ProgramFolder::fileIn(installation, jetKeptName(name))).isFile();
-    };
-    return (kept(kContest) || kept(kExtres)) && !QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile();
+    if (asideNamed(installation))
+        return true;
+    // A carry stopped by a release that wrote no names down, before its new
+    // Contest.mdb was in place: its files are under the usual names.
+    return !QFileInfo(ProgramFolder::fileIn(installation, kContest)).isFile() &&
+           QFileInfo(ProgramFolder::fileIn(installation, jetKeptName(kContest))).isFile() &&
+           !QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile();
+}
+
+QString jetKeptFile(const QString& installation, const QString& name)
+{
+    if (asideNamed(installation))
+        return asideNames(installation).value(name.toLower()).kept;
+    const QString kept = ProgramFolder::fileIn(installation, jetKeptName(name));
+    return QFileInfo(kept).isFile() ? kept : QString();
 }
 
 QString jetContestOfStoppedCarry(const QString& installation)
 {
     const QString contest = ProgramFolder::fileIn(installation, kContest);
-    const QString kept = ProgramFolder::fileIn(installation, jetKeptName(kContest));
-    if (!jetCarryPending(installation) || (QFileInfo(contest).isFile() && !jet::isJetFile(contest)) ||
-        !QFileInfo(kept).isFile())
+    if (!jetCarryPending(installation) || (QFileInfo(contest).isFile() && !jet::isJetFile(contest)))
         return {};
-    return kept;
+    const QString kept = jetKeptFile(installation, kContest);
+    return QFileInfo(kept).isFile() ? kept : QString();
 }
 
 void settleStoppedCarry(const QString& installation)
 {
-    if (QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile()) {
+    const QString contest = ProgramFolder::fileIn(installation, kContest);
+    if (!asideNamed(installation) && QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile()) {
         QFile::remove(ProgramFolder::fileIn(installation, kReportPart));
         return;
     }
-    if (jetContestOfStoppedCarry(installation).isEmpty())
+    // Once the new Contest.mdb is in place the carry goes on from where it stopped.
+    if (!jetCarryPending(installation) || (QFileInfo(contest).isFile() && !jet::isJetFile(contest)))
         return;
-    // Until the new Contest.mdb is in place no run has used the files kept
-    // aside: they go back, and the carry starts over from them.
+    // Until then no run has used the files kept aside: they go back, and
+    // the carry starts over from them.
+    const QHash<QString, Aside> named = asideNames(installation);
     for (const QString& name : {kContest, kExtres, kPredefinidos}) {
-        const QString kept = ProgramFolder::fileIn(installation, jetKeptName(name));
+        const QString kept = jetKeptFile(installation, name);
         if (!QFileInfo(kept).isFile() || QFileInfo::exists(ProgramFolder::fileIn(installation, name)))
             continue;
-        const QString back = QDir(installation).filePath(originalName(kept));
+        // Under the name the folder gave it ("CONTEST.MDB" from a Windows copy).
+        const QString spelled = named.contains(name.toLower()) ? named.value(name.toLower()).name
+                                                               : QFileInfo(kept).fileName().replace(
+                                                                     QStringLiteral(".jet."), QStringLiteral("."),
+                                                                     Qt::CaseInsensitive);
+        const QString back = QDir(installation).filePath(spelled);
         if (!QFile::rename(kept, back))
             throw DbError(QStringLiteral("No se puede devolver %1 a su nombre %2")
                               .arg(QDir::toNativeSeparators(kept), QFileInfo(back).fileName()));
         syncToDisk(installation);
     }
-    for (const QString& name : {kPart, kReportPart}) {
+    for (const QString& name : {kPart, kReportPart, kAsideNames}) {
         Database::closeFile(ProgramFolder::fileIn(installation, name));
         QFile::remove(ProgramFolder::fileIn(installation, name));
     }
@@ -294,6 +355,8 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         throw;
     }
     done(CarryStep::PartWhole);
+    nameAside(installation);
+    done(CarryStep::AsideNamed);
     moveAside(installation, kContest, report);
     done(CarryStep::ContestKept);
     moveAside(installation, kExtres, report);
@@ -311,7 +374,7 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
 
 void carryJetExtres(const QString& installation, CarryReport& report)
 {
-    const QString kept = ProgramFolder::fileIn(installation, jetKeptName(kExtres));
+    const QString kept = jetKeptFile(installation, kExtres);
     // A release without its shipped databases leaves them to the program's own.
     Schema::layOut(installation);
     if (!QFileInfo(kept).isFile())
@@ -343,6 +406,10 @@ QString finishJetCarry(const QString& installation, const CarryStepHook& stepDon
     writeWhole(installation, CarryReportName, text);
     if (stepDone)
         stepDone(CarryStep::ReportWritten);
+    // The report written, the carry is over; what it did so far goes last,
+    // so a run stopped in between writes the same report again.
+    QFile::remove(ProgramFolder::fileIn(installation, kAsideNames));
+    syncToDisk(installation);
     QFile::remove(ProgramFolder::fileIn(installation, kReportPart));
     return text;
 }

@@ -40,6 +40,7 @@ inline const QString CarryReportName = QStringLiteral("Traspaso Jet.txt");
 enum class CarryStep {
     PartBegun,       // rows in "Contest.mdb.part", not yet whole
     PartWhole,       // the new file complete and on disk
+    AsideNamed,      // the names the Jet files are moved aside under, on disk
     ContestKept,     // the Jet Contest.mdb moved aside
     ExtresKept,      // the same for Extres.mdb
     TemplatesKept,   // the same for Predefinidos.mdb
@@ -53,9 +54,14 @@ enum class CarryStep {
 using CarryStepHook = std::function<void(CarryStep)>;
 
 // A carry began in an earlier run that stopped before its end: its Jet files
-// are kept aside and no report was written, so the user's rows of Extres.mdb
-// are still to come.
+// are kept aside and its report is not written, so the user's rows of
+// Extres.mdb are still to come.
 bool jetCarryPending(const QString& installation);
+
+// Where the carry under way keeps the Jet file of `name` ("Contest.mdb"):
+// "Contest.jet.mdb", or a numbered name where that one was taken; "" when
+// there is none.
+QString jetKeptFile(const QString& installation, const QString& name);
 
 // The Jet logging database kept aside by a carry that stopped before its new
 // Contest.mdb was in place, or "" when there is no such carry.

@@ -237,7 +237,7 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             throw CopyFailed(QStringLiteral("No se encuentra el programa %1 en %2")
                                  .arg(ProgramFileName, QDir::toNativeSeparators(plan.releaseFolder)));
         const QString installed = programFileIn(plan.installation);
-        const QString contestFile = ProgramFolder::fileIn(plan.installation, kContest);
+        QString contestFile = ProgramFolder::fileIn(plan.installation, kContest);
 
         const QString leftover = ProgramFolder::fileIn(plan.installation, QStringLiteral("KX102.EXE"));
         if (QFileInfo(leftover).isFile())
@@ -264,6 +264,8 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             view.progressShown(1);
             view.progress(1);
         }
+        // The carried file takes the usual spelling where the Jet one was "CONTEST.MDB".
+        contestFile = ProgramFolder::fileIn(plan.installation, kContest);
         const Database contest = Database::openFile(contestFile);
         StepRunner runner(plan, view, parent, contest);
         for (const ReleaseStep& step : stepsFor(reached)) {

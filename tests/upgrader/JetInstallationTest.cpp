@@ -2,6 +2,7 @@
 #include "upgrader/OldDatabases.h"
 
 #include "schema/JetFile.h"
+#include "schema/ProgramFolder.h"
 #include "shell/Messages.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
@@ -258,7 +259,7 @@ QMap<QString, QList<QVariantMap>> carriedRows(const QString& installation)
 {
     QMap<QString, QList<QVariantMap>> out;
     for (const char* name : {"Contest.mdb", "Extres.mdb"}) {
-        const Database db = Database::openFile(QDir(installation).filePath(QString::fromLatin1(name)));
+        const Database db = Database::openFile(ProgramFolder::fileIn(installation, QString::fromLatin1(name)));
         for (const QString& t : db.tables())
             out.insert(QString::fromLatin1(name) + '/' + t, rowsOf(db, t));
     }
@@ -276,6 +277,38 @@ QStringList carriedFiles(const QString& installation)
     return files;
 }
 
+// What an earlier carry left in a folder the Windows files are copied into
+// again: its kept Jet files under the usual names, of other rows than the
+// files brought now, and its report.
+QHash<QString, QByteArray> leaveAnEarlierCarry(const QString& installation)
+{
+    QList<JetTable> extres = jetExtresTables();
+    for (QVariantList& row : extres[0].rows)
+        row[columnIndexOf(extres[0], "Usuari")] = row[columnIndexOf(extres[0], "Usuari")].toString() + "-antes";
+    const QDir dir(installation);
+    writeCheckedJetFile(dir.filePath("Contest.jet.mdb"), JetVersion::Jet3, jetContestTables("2.3", 1, 1, 2));
+    writeCheckedJetFile(dir.filePath("Extres.jet.mdb"), JetVersion::Jet3, extres);
+    writeCheckedJetFile(dir.filePath("Predefinidos.jet.mdb"), JetVersion::Jet3,
+                        {JetTable{"Grups concursos", {{"NOM", JetType::Text, 50}}, {{QStringLiteral("Anterior")}}}});
+    QFile report(dir.filePath(CarryReportName));
+    report.open(QIODevice::WriteOnly);
+    report.write("Traspaso anterior\n");
+    report.close();
+    QHash<QString, QByteArray> kept;
+    for (const char* name : {"Contest.jet.mdb", "Extres.jet.mdb", "Predefinidos.jet.mdb"})
+        kept.insert(QString::fromLatin1(name), fileBytes(dir.filePath(QString::fromLatin1(name))));
+    return kept;
+}
+
+// Every Jet file kept in the folder, by name.
+QHash<QString, QByteArray> keptJetFiles(const QString& installation)
+{
+    QHash<QString, QByteArray> out;
+    for (const QString& f : QDir(installation).entryList({"*.jet*"}, QDir::Files))
+        out.insert(f, fileBytes(QDir(installation).filePath(f)));
+    return out;
+}
+
 TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
 {
     ProgramFolderFixture folder;
@@ -283,20 +316,28 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
     QuietView view;
     // 2.3 runs every kind of step, the country fill over the carried QSOs included.
     const QString version = QStringLiteral("2.3");
+    // The rows of a carry never stopped, from a folder with nothing of an earlier one.
     QMap<QString, QList<QVariantMap>> whole;
-    QString wholeReport;
-    QStringList wholeFiles;
     {
         JetOldInstallation inst(version, JetVersion::Jet3);
         RecordingMessageSink sink;
         ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow, {}}, view, nullptr), UpgradeEnd::Finished);
         Database::closeAll();
         whole = carriedRows(inst.path());
-        wholeReport = fileText(inst.file(CarryReportName));
-        wholeFiles = carriedFiles(inst.path());
     }
-    ASSERT_TRUE(wholeReport.contains("QSO: ")) << wholeReport.toStdString();
-
+    const struct {
+        const char* folder;
+        bool earlierCarry;  // the usual names of the kept files taken
+        bool upperCase;     // copied from Windows as "CONTEST.MDB"
+        const char* numbered;  // the name the Jet files brought now are kept under
+    } folders[] = {{"a folder carried once", false, false, ""},
+                   {"the names taken by an earlier carry", true, false, "-2"},
+                   {"a Windows copy in upper case", false, true, ""}};
+    const auto spell = [](const QString& name, bool upper) { return upper ? name.toUpper() : name; };
+    const auto bring = [&](const JetOldInstallation& inst, bool upper) {
+        for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
+            QFile::rename(inst.file(QString::fromLatin1(name)), inst.file(spell(QString::fromLatin1(name), upper)));
+    };
     // Past the report the carry is whole as the run left it: a run after it
     // is a second upgrade, which brings the release's Extres.mdb again.
     const struct {
@@ -306,6 +347,7 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
     } cases[] = {
         {CarryStep::PartBegun, "before the new file is whole", false},
         {CarryStep::PartWhole, "new file whole, nothing moved", false},
+        {CarryStep::AsideNamed, "names to move aside written", false},
         {CarryStep::ContestKept, "Contest.mdb moved aside", false},
         {CarryStep::ExtresKept, "between the moves", false},
         {CarryStep::TemplatesKept, "after the moves", false},
@@ -315,54 +357,87 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
         {CarryStep::ExtresCarried, "Extres.mdb rows carried, no report", false},
         {CarryStep::ReportWritten, "report written", true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        JetOldInstallation inst(version, JetVersion::Jet3);
-        QHash<QString, QByteArray> jetFiles;
-        for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
-            jetFiles.insert(QString::fromLatin1(name), fileBytes(inst.file(QString::fromLatin1(name))));
-        const auto expectCarriedAsWhole = [&] {
-            for (auto it = jetFiles.cbegin(); it != jetFiles.cend(); ++it)
-                EXPECT_EQ(fileBytes(inst.file(jetKeptName(it.key()))), it.value()) << it.key().toStdString();
-            EXPECT_EQ(fileText(inst.file(CarryReportName)), wholeReport);
+    for (const auto& kind : folders) {
+        SCOPED_TRACE(kind.folder);
+        // What a carry never stopped leaves in such a folder.
+        QString wholeReport;
+        QStringList wholeFiles;
+        QHash<QString, QByteArray> wholeKept;
+        {
+            JetOldInstallation inst(version, JetVersion::Jet3);
+            bring(inst, kind.upperCase);
+            QHash<QString, QByteArray> expectedKept = kind.earlierCarry ? leaveAnEarlierCarry(inst.path())
+                                                                        : QHash<QString, QByteArray>();
+            for (const char* name : {"Contest", "Extres", "Predefinidos"}) {
+                const QString base = spell(QString::fromLatin1(name), kind.upperCase);
+                expectedKept.insert(QStringLiteral("%1.jet%2.%3").arg(base, kind.numbered, spell("mdb", kind.upperCase)),
+                                    fileBytes(inst.file(base + '.' + spell("mdb", kind.upperCase))));
+            }
+            RecordingMessageSink sink;
+            ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow, {}}, view, nullptr), UpgradeEnd::Finished)
+                << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
+            Database::closeAll();
             const auto rows = carriedRows(inst.path());
-            EXPECT_EQ(rows.keys(), whole.keys());
+            ASSERT_EQ(rows.keys(), whole.keys());
             for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
                 SCOPED_TRACE(it.key().toStdString());
                 EXPECT_EQ(rows.value(it.key()), it.value());
             }
-        };
-
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kStopFolder), inst.path());
-        env.insert(QString::fromLatin1(kStopRelease), release.path());
-        env.insert(QString::fromLatin1(kStopStep), QString::number(int(c.stop)));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        startChild(child, QStringLiteral("StoppedCarry"), env);
-        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::CrashExit) {
-            ADD_FAILURE() << "the run was not stopped there: " << child.readAll().toStdString();
-            continue;
+            wholeReport = fileText(inst.file(CarryReportName));
+            wholeFiles = carriedFiles(inst.path());
+            wholeKept = keptJetFiles(inst.path());
+            EXPECT_EQ(wholeKept, expectedKept);
         }
-        if (c.wholeAlready)
-            expectCarriedAsWhole();
+        ASSERT_TRUE(wholeReport.contains("QSO: ")) << wholeReport.toStdString();
 
-        // What the upgrader's window shows before anything is changed.
-        const QString shown = recordedVersion(inst.path());
-        EXPECT_TRUE(shown == version || shown == targetVersion()) << shown.toStdString();
-        Database::closeAll();
-        RecordingMessageSink sink;
-        const UpgradeEnd end = runUpgrade({inst.path(), release.path(), kNow.addDays(1), {}}, view, nullptr);
-        Database::closeAll();
-        if (end != UpgradeEnd::Finished) {
-            ADD_FAILURE() << "the next run did not finish: "
-                          << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
-            continue;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.where);
+            JetOldInstallation inst(version, JetVersion::Jet3);
+            bring(inst, kind.upperCase);
+            if (kind.earlierCarry)
+                leaveAnEarlierCarry(inst.path());
+            const auto expectCarriedAsWhole = [&] {
+                EXPECT_EQ(keptJetFiles(inst.path()), wholeKept);
+                EXPECT_EQ(fileText(inst.file(CarryReportName)), wholeReport);
+                const auto rows = carriedRows(inst.path());
+                EXPECT_EQ(rows.keys(), whole.keys());
+                for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+                    SCOPED_TRACE(it.key().toStdString());
+                    EXPECT_EQ(rows.value(it.key()), it.value());
+                }
+            };
+
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kStopFolder), inst.path());
+            env.insert(QString::fromLatin1(kStopRelease), release.path());
+            env.insert(QString::fromLatin1(kStopStep), QString::number(int(c.stop)));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            startChild(child, QStringLiteral("StoppedCarry"), env);
+            if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::CrashExit) {
+                ADD_FAILURE() << "the run was not stopped there: " << child.readAll().toStdString();
+                continue;
+            }
+            if (c.wholeAlready)
+                expectCarriedAsWhole();
+
+            // What the upgrader's window shows before anything is changed.
+            const QString shown = recordedVersion(inst.path());
+            EXPECT_TRUE(shown == version || shown == targetVersion()) << shown.toStdString();
+            Database::closeAll();
+            RecordingMessageSink sink;
+            const UpgradeEnd end = runUpgrade({inst.path(), release.path(), kNow.addDays(1), {}}, view, nullptr);
+            Database::closeAll();
+            if (end != UpgradeEnd::Finished) {
+                ADD_FAILURE() << "the next run did not finish: "
+                              << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
+                continue;
+            }
+            EXPECT_EQ(carriedFiles(inst.path()), wholeFiles);
+            if (!c.wholeAlready)
+                expectCarriedAsWhole();
         }
-        EXPECT_EQ(carriedFiles(inst.path()), wholeFiles);
-        if (!c.wholeAlready)
-            expectCarriedAsWhole();
     }
 }
 
