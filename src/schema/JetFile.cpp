@@ -382,9 +382,16 @@ struct Moment {
     qint64 msOfDay;
 };
 
-Moment momentOf(double days)
+// Jet counts the time of day away from zero before 1899-12-30 (-1.25 is
+// 1899-12-29 06:00): the same moment on a line that runs one way.
+double linearDays(double days)
 {
-    const qint64 ms = std::llround(days * 86400000.0);
+    return days < 0 ? 2 * std::trunc(days) - days : days;
+}
+
+Moment momentOf(double jetDays)
+{
+    const qint64 ms = std::llround(linearDays(jetDays) * 86400000.0);
     qint64 day = ms / 86400000;
     qint64 rest = ms % 86400000;
     if (rest < 0) {
@@ -438,7 +445,9 @@ QString typedExpression(const QString& column, const QString& rawType, const QSt
 {
     if (!isJetDate(rawType))
         return column;
-    const QString jd = QStringLiteral("(2415018.5 + %1)").arg(column);
+    // As linearDays: CAST truncates toward zero.
+    const QString jd =
+        QStringLiteral("(2415018.5 + CASE WHEN %1 < 0 THEN 2 * CAST(%1 AS INTEGER) - %1 ELSE %1 END)").arg(column);
     switch (momentForm(field, fieldType)) {
     case MomentForm::Days:
         return column;

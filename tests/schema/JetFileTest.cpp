@@ -158,6 +158,51 @@ TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
     }
 }
 
+// Jet counts the time of day away from zero before 1899-12-30: -1.25 is
+// 1899-12-29 06:00, not 1899-12-28 18:00. Both ways of carrying a moment
+// (the whole table at once and row by row) give each field its moment.
+TEST_F(JetFileTest, MomentsBefore1900KeepTheirDayAndTime)
+{
+    const QList<QDateTime> moments = {
+        QDateTime(QDate(1899, 12, 29), QTime(6, 0)),       QDateTime(QDate(1899, 12, 30), QTime(18, 0)),
+        QDateTime(QDate(1850, 3, 1), QTime(23, 59, 59)),    QDateTime(QDate(1899, 12, 1), QTime(0, 0, 1)),
+        QDateTime(QDate(1900, 1, 1), QTime(12, 30, 45)),   QDateTime(QDate(2026, 7, 4), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(1601, 1, 1), QTime(0, 0)),
+    };
+    // A raw Jet double of 1899-12-29 06:00 as written by Access.
+    EXPECT_DOUBLE_EQ(jetDays(moments.first()), -1.25);
+    JetTable t{"QSO", {{"ID", JetType::Long}, {"DATA", JetType::DateTime}, {"HORA", JetType::DateTime},
+                       {"DataHora", JetType::DateTime}}, {}};
+    for (int i = 0; i < moments.size(); ++i)
+        t.rows << QVariantList{i, moments[i], moments[i], moments[i]};
+    const QString jet = path("old.mdb");
+    writeCheckedJetFile(jet, JetVersion::Jet4, {t});
+    jet::copyToSqlite(jet, path("old.sqlite"));
+    const Database raw = Database::openReadOnly(path("old.sqlite"));
+    for (const bool oneByOne : {false, true}) {
+        SCOPED_TRACE(oneByOne ? "row by row" : "whole table");
+        const QString target = path(oneByOne ? "rows.sqlite" : "bulk.sqlite");
+        {
+            const Database db = Database::create(target);
+            // A row the target refuses sends the table row by row.
+            db.exec(QStringLiteral("CREATE TABLE [QSO] ([ID] INTEGER %1, [DATA] TEXT, [HORA] TEXT, [DataHora] TEXT)")
+                        .arg(oneByOne ? "CHECK ([ID] <> 0)" : ""));
+            const QList<jet::TableCarry> carried = jet::carryTables(raw, db, {"QSO"}, false);
+            ASSERT_EQ(carried.size(), 1);
+            EXPECT_EQ(carried.first().carried, moments.size() - (oneByOne ? 1 : 0));
+        }
+        const Database db = Database::openReadOnly(target);
+        for (int i = oneByOne ? 1 : 0; i < moments.size(); ++i) {
+            const QDateTime m = moments[i];
+            SCOPED_TRACE(m.toString(Qt::ISODateWithMs).toStdString());
+            const QSqlRecord r = db.select("SELECT * FROM [QSO] WHERE [ID] = ?", {i}).value(0);
+            EXPECT_EQ(r.value("DATA").toString().toStdString(), m.date().toString(Qt::ISODate).toStdString());
+            EXPECT_EQ(r.value("HORA").toString().toStdString(), m.time().toString("HH:mm:ss").toStdString());
+            EXPECT_EQ(r.value("DataHora").toString().toStdString(), m.toString("yyyy-MM-dd HH:mm:ss").toStdString());
+        }
+    }
+}
+
 // Rows the target refuses are left out one by one, counted with the
 // engine's reason; the others come, typed, and a field the target lacks is
 // named in the notes.

@@ -393,7 +393,10 @@ double jetDays(const QVariant& moment)
         day = moment.toDateTime().date();
         time = moment.toDateTime().time();
     }
-    return double(QDate(1899, 12, 30).daysTo(day)) + time.msecsSinceStartOfDay() / 86400000.0;
+    // Before 1899-12-30 the time of day counts away from zero: -1.25 is 1899-12-29 06:00.
+    const double days = double(QDate(1899, 12, 30).daysTo(day));
+    const double ofDay = time.msecsSinceStartOfDay() / 86400000.0;
+    return days < 0 ? days - ofDay : days + ofDay;
 }
 
 void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables)

@@ -60,7 +60,8 @@ void writeCheckedJetFile(const QString& path, JetVersion version, const QList<Je
 // The page size of a version: 2048 or 4096 bytes.
 int jetPageSize(JetVersion version);
 
-// Days since 1899-12-30, the way Jet holds a moment.
+// Days since 1899-12-30, the way Jet holds a moment: the whole days signed,
+// the time of day as a fraction away from zero.
 double jetDays(const QVariant& moment);
 
 // `mdb-export` of a table, dates as "YYYY-MM-DD HH:MM:SS"; the tool's exit
