@@ -229,6 +229,11 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
     QFile::remove(partial);
     try {
         const Database out = Database::create(partial);
+        // The log's own rows are copied by attaching it, which the engine
+        // allows only between files of one text encoding.
+        const QString encoding = db.scalar(QStringLiteral("PRAGMA encoding")).toString();
+        if (QStringList{"UTF-16le", "UTF-16be"}.contains(encoding))
+            out.exec(QStringLiteral("PRAGMA encoding = '%1'").arg(encoding));
         out.transaction([&] {
             for (const QString& table : transferTables()) {
                 QStringList fields;

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <sqlite3.h>
@@ -393,6 +394,88 @@ TEST(TransferFile, AFileLeftWithItsJournalIsReadAsLastCommitted)
         EXPECT_EQ(folder.entryList(QDir::Files), files);
         EXPECT_EQ(test::readBytes(path), bytes);
         EXPECT_EQ(test::readBytes(journal), journalBytes);
+    }
+}
+
+// A copy of a database made by another program: its objects and rows in a
+// new file whose layout `pragma` sets (text encoding, page size).
+void copyLaidOut(const QString& from, const QString& to, const QString& pragma)
+{
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(to).constData(), &h), SQLITE_OK);
+        // The layout is fixed by the file's first write.
+        const QString laidOut = pragma + "; CREATE TABLE [layout] (x); DROP TABLE [layout]";
+        ASSERT_EQ(sqlite3_exec(h, laidOut.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    const Database source = Database::openReadOnly(from);
+    const Database copy = Database::openFile(to);
+    const QString objects = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type %1 'table' AND sql IS NOT NULL "
+                                           "AND name NOT LIKE 'sqlite%' ORDER BY rowid");
+    copy.transaction([&] {
+        for (const QSqlRecord& t : source.select(objects.arg("="))) {
+            copy.exec(t.value(1).toString());
+            for (const QSqlRecord& row : source.select("SELECT * FROM " + bracket(t.value(0).toString()))) {
+                QStringList marks;
+                QVariantList values;
+                for (int i = 0; i < row.count(); ++i) {
+                    marks << "?";
+                    values << row.value(i);
+                }
+                copy.exec("INSERT INTO " + bracket(t.value(0).toString()) + " VALUES (" + marks.join(", ") + ")", values);
+            }
+        }
+        for (const QSqlRecord& o : source.select(objects.arg("<>")))
+            copy.exec(o.value(1).toString());
+    });
+    Database::closeFile(from);
+    Database::closeFile(to);
+}
+
+// Files laid out otherwise than this program's (another text encoding,
+// another page size), a log as well as a transfer file: each contest goes
+// out and comes back whole.
+TEST(TransferFile, FilesLaidOutByAnotherProgramGoAndComeWhole)
+{
+    FixtureContest f;
+    f.b.qso(f.l144, test::Qso().call("ea3/dl1abc/p").locator("JN11CK").at("2026-07-04", "19:00:00")
+                        .received("Ñ€ç").set("CONTROL ENVIAT", ""));
+    const QStringList expected = contestRows(f.b.db(), f.b.contest());
+    const QString written = writeTransferFile(f.b.db(), f.base("KXhere"), {f.b.contest()}, {}).written.first();
+    const QString log = f.b.db().path();
+    const struct {
+        const char* pragma;
+        bool ofTheLog;  // else of the transfer file
+    } cases[] = {
+        {"PRAGMA encoding = 'UTF-16le'", true},   {"PRAGMA encoding = 'UTF-16be'", true},
+        {"PRAGMA encoding = 'UTF-16le'", false},  {"PRAGMA encoding = 'UTF-16be'", false},
+        {"PRAGMA page_size = 1024", false},       {"PRAGMA page_size = 65536", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pragma) + (c.ofTheLog ? " log" : " transfer file"));
+        const QString name = QStringLiteral("KXlaid%1").arg(++n);
+        QString transfer = f.base(name) + ".Mdb";
+        std::optional<Database> db;
+        if (c.ofTheLog) {
+            const QString other = f.out.filePath(name + "-Contest.mdb");
+            copyLaidOut(log, other, c.pragma);
+            db = Database::openFile(other);
+            ASSERT_EQ(db->scalar("PRAGMA encoding").toString(), QString(c.pragma).section('\'', 1, 1));
+            try {
+                transfer = writeTransferFile(*db, f.base(name), {f.b.contest()}, {}).written.first();
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.message().toStdString();
+                continue;
+            }
+        } else {
+            copyLaidOut(written, transfer, c.pragma);
+            db = f.b.db();
+        }
+        const TransferListing listing = readTransferContests(transfer);
+        ASSERT_EQ(listing.contests.size(), 1);
+        EXPECT_EQ(contestRows(*db, importTransferContest(*db, listing.contests.first())), expected);
     }
 }
 
