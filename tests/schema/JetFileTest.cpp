@@ -53,9 +53,10 @@ TEST_F(JetFileTest, BothVersionsAreReadFieldByField)
         const QString jet = path(v == JetVersion::Jet3 ? "j3.mdb" : "j4.mdb");
         const QString out = path(v == JetVersion::Jet3 ? "j3.sqlite" : "j4.sqlite");
         JetTable wide = t;
-        // Characters past one byte: UCS-2 in Jet 4; Jet 3 holds its code page only.
-        if (v == JetVersion::Jet4)
-            wide.rows[3][1] = QStringLiteral("SP9Łódź");
+        // Characters past one byte: UCS-2 in Jet 4; Jet 3 holds its code page only,
+        // Windows-1252 with its signs past Latin-1.
+        wide.rows[3][1] = v == JetVersion::Jet4 ? QStringLiteral("SP9Łódź") : QStringLiteral("EA3€ŒŠ");
+        wide.rows[4][7] = QStringLiteral("«l’Ametlla» “Montsec” – 5 € ‰ ñ ç à");
         writeCheckedJetFile(jet, v, {wide, JetTable{"Other", {{"X", JetType::Long}}, {{7}}}});
         EXPECT_EQ(jet::kindOf(jet), v == JetVersion::Jet3 ? jet::Kind::Jet3 : jet::Kind::Jet4);
         jet::copyToSqlite(jet, out, {"qso"});

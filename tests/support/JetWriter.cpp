@@ -1,5 +1,7 @@
 #include "support/JetWriter.h"
 
+#include "exchange/ExportFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QtEndian>
@@ -68,8 +70,9 @@ struct Layout {
 
 QByteArray textBytes(const Layout& l, const QString& s, bool mayCompress = false)
 {
+    // Jet 3 keeps the Windows code page of the computer that wrote it.
     if (!l.jet4())
-        return s.toLatin1();
+        return toWindows1252(s);
     // Access keeps a text of one-byte characters in the compressed form: a
     // 0xFF 0xFE mark, then one byte a character.
     const bool oneByte = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x100; });

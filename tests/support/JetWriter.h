@@ -12,7 +12,8 @@ namespace kx::test {
 // their columns and rows, laid out in pages the way the mdbtools format notes
 // describe, without indexes or saved queries. Only what a reader needs to
 // list the tables and read every row. Jet 4 texts of one-byte characters are
-// written compressed, the others in UCS-2, as Access does.
+// written compressed, the others in UCS-2, as Access does; Jet 3 texts in
+// Windows-1252.
 
 enum class JetVersion { Jet3, Jet4 };
 
