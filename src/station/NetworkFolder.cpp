@@ -1,6 +1,7 @@
 #include "station/NetworkFolder.h"
 
 #include "schema/Database.h"
+#include "schema/JetFile.h"
 #include "schema/OutsideFiles.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Schema.h"
@@ -79,6 +80,18 @@ FolderCheck checkFolder(const QString& folder)
     for (const QString& name : kDatabases) {
         if (!QFileInfo(ProgramFolder::fileIn(folder, name)).isFile())
             return check;
+    }
+    // A folder of the other platform's release, copied as it was: its files
+    // are carried by the upgrader, never shared as they are.
+    for (const QString& name : kDatabases) {
+        const QString file = ProgramFolder::fileIn(folder, name);
+        if (jet::isJetFile(file))
+            throw DbError(QStringLiteral("%1: es una base de datos Jet de la versión para Windows. Pásela a esta versión "
+                                         "con Schemalift antes de conectarse a esa carpeta")
+                              .arg(QDir::toNativeSeparators(file)),
+                          QStringLiteral("%1: és una base de dades Jet de la versió per a Windows. Passeu-la a aquesta "
+                                         "versió amb Schemalift abans de connectar-vos a aquesta carpeta")
+                              .arg(QDir::toNativeSeparators(file)));
     }
     // Their schemas run on this station's connections: each file is read
     // only once it holds nothing this version would not write.

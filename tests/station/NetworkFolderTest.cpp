@@ -1,6 +1,7 @@
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "station/NetworkFolder.h"
+#include "support/JetWriter.h"
 #include "support/TempFolder.h"
 
 #include <QDateTime>
@@ -124,6 +125,37 @@ TEST(NetworkFolder, AContestDatabaseWithoutVersionIsRefusedAndAnUnreadableOneIsA
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
     EXPECT_THROW(network::checkFolder(remote.path()), DbError);
+}
+
+// A station's folder copied from a computer of the Windows release holds Jet
+// files, in whatever case: the connection is refused in the interface
+// language with what to do, and nothing of the folder changes.
+TEST(NetworkFolder, AFolderOfTheWindowsReleaseIsRefusedWithWhatToDo)
+{
+    ProgramFolderFixture own;
+    for (const bool upper : {false, true}) {
+        SCOPED_TRACE(upper ? "CONTEST.MDB" : "Contest.mdb");
+        QTemporaryDir share;
+        const JetTable versio{"Versio", {{"VERSIO", JetType::Text, 10}}, {{QStringLiteral("2.16")}}};
+        for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"}) {
+            const QString spelled = QString::fromLatin1(name);
+            writeCheckedJetFile(QDir(share.path()).filePath(upper ? spelled.toUpper() : spelled), JetVersion::Jet4,
+                                {versio});
+        }
+        const QStringList files = QDir(share.path()).entryList(QDir::Files);
+        for (const int idioma : {0, 1}) {
+            try {
+                network::checkFolder(share.path());
+                ADD_FAILURE() << "taken";
+            } catch (const DbError& e) {
+                const QString told = e.message(idioma);
+                EXPECT_TRUE(told.contains(idioma == 0 ? "base de datos Jet" : "base de dades Jet")) << told.toStdString();
+                EXPECT_TRUE(told.contains("Schemalift")) << told.toStdString();
+            }
+        }
+        EXPECT_EQ(QDir(share.path()).entryList(QDir::Files), files);
+        Database::closeAll();
+    }
 }
 
 const QString kMountinfo = QStringLiteral(
