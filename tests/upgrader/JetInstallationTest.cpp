@@ -279,8 +279,8 @@ QStringList carriedFiles(const QString& installation)
 
 // What an earlier carry left in a folder the Windows files are copied into
 // again: its kept Jet files under the usual names, of other rows than the
-// files brought now, and its report.
-QHash<QString, QByteArray> leaveAnEarlierCarry(const QString& installation)
+// files brought now, and its report unless the user removed it.
+QHash<QString, QByteArray> leaveAnEarlierCarry(const QString& installation, bool withReport)
 {
     QList<JetTable> extres = jetExtresTables();
     for (QVariantList& row : extres[0].rows)
@@ -290,10 +290,11 @@ QHash<QString, QByteArray> leaveAnEarlierCarry(const QString& installation)
     writeCheckedJetFile(dir.filePath("Extres.jet.mdb"), JetVersion::Jet3, extres);
     writeCheckedJetFile(dir.filePath("Predefinidos.jet.mdb"), JetVersion::Jet3,
                         {JetTable{"Grups concursos", {{"NOM", JetType::Text, 50}}, {{QStringLiteral("Anterior")}}}});
-    QFile report(dir.filePath(CarryReportName));
-    report.open(QIODevice::WriteOnly);
-    report.write("Traspaso anterior\n");
-    report.close();
+    if (withReport) {
+        QFile report(dir.filePath(CarryReportName));
+        report.open(QIODevice::WriteOnly);
+        report.write("Traspaso anterior\n");
+    }
     QHash<QString, QByteArray> kept;
     for (const char* name : {"Contest.jet.mdb", "Extres.jet.mdb", "Predefinidos.jet.mdb"})
         kept.insert(QString::fromLatin1(name), fileBytes(dir.filePath(QString::fromLatin1(name))));
@@ -328,11 +329,13 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
     const struct {
         const char* folder;
         bool earlierCarry;  // the usual names of the kept files taken
+        bool earlierReport;
         bool upperCase;     // copied from Windows as "CONTEST.MDB"
         const char* numbered;  // the name the Jet files brought now are kept under
-    } folders[] = {{"a folder carried once", false, false, ""},
-                   {"the names taken by an earlier carry", true, false, "-2"},
-                   {"a Windows copy in upper case", false, true, ""}};
+    } folders[] = {{"a folder carried once", false, false, false, ""},
+                   {"the names taken by an earlier carry", true, true, false, "-2"},
+                   {"the names taken, the earlier report removed", true, false, false, "-2"},
+                   {"a Windows copy in upper case", false, false, true, ""}};
     const auto spell = [](const QString& name, bool upper) { return upper ? name.toUpper() : name; };
     const auto bring = [&](const JetOldInstallation& inst, bool upper) {
         for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
@@ -366,7 +369,7 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
         {
             JetOldInstallation inst(version, JetVersion::Jet3);
             bring(inst, kind.upperCase);
-            QHash<QString, QByteArray> expectedKept = kind.earlierCarry ? leaveAnEarlierCarry(inst.path())
+            QHash<QString, QByteArray> expectedKept = kind.earlierCarry ? leaveAnEarlierCarry(inst.path(), kind.earlierReport)
                                                                         : QHash<QString, QByteArray>();
             for (const char* name : {"Contest", "Extres", "Predefinidos"}) {
                 const QString base = spell(QString::fromLatin1(name), kind.upperCase);
@@ -395,7 +398,7 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
             JetOldInstallation inst(version, JetVersion::Jet3);
             bring(inst, kind.upperCase);
             if (kind.earlierCarry)
-                leaveAnEarlierCarry(inst.path());
+                leaveAnEarlierCarry(inst.path(), kind.earlierReport);
             const auto expectCarriedAsWhole = [&] {
                 EXPECT_EQ(keptJetFiles(inst.path()), wholeKept);
                 EXPECT_EQ(fileText(inst.file(CarryReportName)), wholeReport);
