@@ -159,6 +159,48 @@ TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
     }
 }
 
+// A long remark is kept on pages of its own, one page or a chain of them;
+// it comes whole, accents and signs of either version's form included.
+TEST_F(JetFileTest, LongMemosComeWholeFromTheirOwnPages)
+{
+    const QString paragraph = QStringLiteral("Condicions de l’Ametlla: tropo fort cap a I, F i EA6 – 5 € ñ ç à. ");
+    const struct {
+        const char* what;
+        QString memo;
+    } cases[] = {
+        {"one page", paragraph.repeated(20)},
+        {"a chain of pages", paragraph.repeated(300)},
+        {"beyond Latin-1, a chain", (paragraph + QStringLiteral("SP9Łódź ")).repeated(200)},
+        {"in the row", paragraph.repeated(3)},
+    };
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        JetTable t{"QSO", {{"ID", JetType::Long}, {"COMENTARI", JetType::Memo}, {"INDICATIU", JetType::Text, 15}}, {}};
+        int id = 0;
+        for (const auto& c : cases) {
+            // Jet 3 holds its code page only.
+            if (v == JetVersion::Jet3 && c.memo.contains(QChar(0x141)))
+                continue;
+            t.rows << QVariantList{++id, c.memo, QStringLiteral("EA3/%1").arg(id)};
+        }
+        const QString jet = path(v == JetVersion::Jet3 ? "long3.mdb" : "long4.mdb");
+        const QString out = path(v == JetVersion::Jet3 ? "long3.sqlite" : "long4.sqlite");
+        writeCheckedJetFile(jet, v, {t});
+        jet::copyToSqlite(jet, out);
+        const Database db = Database::openReadOnly(out);
+        const QList<QSqlRecord> rows = db.select("SELECT * FROM [QSO] ORDER BY rowid");
+        ASSERT_EQ(rows.size(), t.rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            const QString written = t.rows[r][1].toString();
+            SCOPED_TRACE(written.size());
+            const QString read = rows[r].value("COMENTARI").toString();
+            EXPECT_EQ(read.size(), written.size());
+            EXPECT_TRUE(read == written);
+            EXPECT_EQ(rows[r].value("INDICATIU").toString().toStdString(), t.rows[r][2].toString().toStdString());
+        }
+    }
+}
+
 // Jet counts the time of day away from zero before 1899-12-30: -1.25 is
 // 1899-12-29 06:00, not 1899-12-28 18:00. Both ways of carrying a moment
 // (the whole table at once and row by row) give each field its moment.

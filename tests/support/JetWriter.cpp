@@ -3,6 +3,7 @@
 #include "exchange/ExportFiles.h"
 
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QtEndian>
 
@@ -84,9 +85,24 @@ QByteArray textBytes(const Layout& l, const QString& s, bool mayCompress = false
     return b;
 }
 
+// A memo longer than this is kept on pages of its own, as Access keeps long
+// memos: one page, or a chain of pages, of long values ("LVAL").
+constexpr int kInlineMemoBytes = 1000;
+const quint32 kLvalSignature = 0x4c41564c;  // "LVAL"
+
+// The stored form of a text or memo value.
+QByteArray storedText(const Layout& l, const QVariant& v)
+{
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : textBytes(l, v.toString(), true);
+}
+
+// Where a long memo of a row is kept: its 12-byte field, by column.
+using MemoFields = QHash<int, QByteArray>;
+
 // One row in the format's row layout: column count, fixed columns, variable
 // columns, their offsets backwards, the variable count and the null mask.
-QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVariantList& values)
+QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVariantList& values,
+                     const MemoFields& memos = {})
 {
     const int n = int(cols.size());
     const int countSize = l.jet4() ? 2 : 1;
@@ -140,9 +156,11 @@ QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVaria
             continue;
         }
         QByteArray data;
-        if (!null && c.type != JetType::Ole) {
+        if (!null && memos.contains(i)) {
+            data = memos.value(i);
+        } else if (!null && c.type != JetType::Ole) {
             // Bytes are a text's stored form, written as given.
-            data = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : textBytes(l, v.toString(), true);
+            data = storedText(l, v);
             if (c.type == JetType::Memo) {
                 // Kept inline after its 12-byte header.
                 QByteArray head;
@@ -406,14 +424,70 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
 {
     const Layout l{version, jetPageSize(version), version == JetVersion::Jet4 ? 0x0c : 0x08};
 
+    // Long memos, each on pages of its own after the tables: a row keeps its
+    // 12-byte field wherever the pages land, so rows are packed before.
+    struct LongMemo {
+        int table, row, column;
+        QByteArray data;
+    };
+    QList<LongMemo> longMemos;
+    for (int t = 0; t < tables.size(); ++t) {
+        for (int r = 0; r < tables[t].rows.size(); ++r) {
+            for (int c = 0; c < tables[t].columns.size(); ++c) {
+                const QVariant v = tables[t].rows[r].value(c);
+                if (tables[t].columns[c].type != JetType::Memo || !v.isValid() || v.isNull())
+                    continue;
+                const QByteArray data = storedText(l, v);
+                if (data.size() > kInlineMemoBytes)
+                    longMemos << LongMemo{t, r, c, data};
+            }
+        }
+    }
+    // What one page holds of a long value, a chain's pointer included.
+    const int lvalRoom = l.page - (l.rowCountAt + 4) - 16;
+    QHash<QPair<int, int>, MemoFields> memoFields;
+    QList<QList<QByteArray>> lvalPages;
+    const auto placeMemos = [&](quint32 firstPage) {
+        memoFields.clear();
+        lvalPages.clear();
+        for (const LongMemo& m : longMemos) {
+            const quint32 at = firstPage + quint32(lvalPages.size());
+            QByteArray field;
+            if (m.data.size() <= lvalRoom) {
+                append32(field, quint32(m.data.size()) | 0x40000000u);
+                lvalPages << QList<QByteArray>{m.data};
+            } else {
+                // Each page a row: the next row's place, then a piece.
+                append32(field, quint32(m.data.size()));
+                const int piece = lvalRoom - 4;
+                for (qsizetype from = 0; from < m.data.size(); from += piece) {
+                    const bool last = from + piece >= m.data.size();
+                    const quint32 page = firstPage + quint32(lvalPages.size());
+                    QByteArray row;
+                    append32(row, last ? 0 : (page + 1) << 8);
+                    row += m.data.mid(from, piece);
+                    lvalPages << QList<QByteArray>{row};
+                }
+            }
+            append32(field, at << 8);
+            append32(field, 0);
+            memoFields[{m.table, m.row}].insert(m.column, field);
+        }
+    };
+
     // Rows first, so that every page number is known before a page is laid.
     QList<QList<QList<QByteArray>>> tablePages;
-    for (const JetTable& t : tables) {
-        QList<QByteArray> rows;
-        for (const QVariantList& r : t.rows)
-            rows << encodeRow(l, t.columns, r);
-        tablePages << packRows(l, rows);
-    }
+    const auto packTables = [&] {
+        tablePages.clear();
+        for (int t = 0; t < tables.size(); ++t) {
+            QList<QByteArray> rows;
+            for (int r = 0; r < tables[t].rows.size(); ++r)
+                rows << encodeRow(l, tables[t].columns, tables[t].rows[r], memoFields.value({t, r}));
+            tablePages << packRows(l, rows);
+        }
+    };
+    placeMemos(0);
+    packTables();
     // The catalog's rows are as long whatever their page numbers.
     QList<QByteArray> catalogRows;
     for (const JetTable& t : tables)
@@ -427,6 +501,12 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
     for (const auto& pages : tablePages) {
         tdefAt << next;
         next += 2 + quint32(pages.size());
+    }
+    // The long memos' pages follow the last table's; the rows, of the same
+    // sizes, now name them.
+    if (!longMemos.isEmpty()) {
+        placeMemos(next);
+        packTables();
     }
     catalogRows.clear();
     for (int i = 0; i < tables.size(); ++i)
@@ -454,6 +534,8 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
         for (const QList<QByteArray>& rows : tablePages[i])
             file += dataPage(l, tdef, rows);
     }
+    for (const QList<QByteArray>& rows : lvalPages)
+        file += dataPage(l, kLvalSignature, rows);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
         throw std::runtime_error("cannot write the Jet file");

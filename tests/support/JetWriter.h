@@ -11,7 +11,9 @@ namespace kx::test {
 // A small writer of Jet (Access) database files for fixtures: tables with
 // their columns and rows, laid out in pages the way the mdbtools format notes
 // describe, without indexes or saved queries. Only what a reader needs to
-// list the tables and read every row. Jet 4 texts of one-byte characters are
+// list the tables and read every row. Memos of more than 1000 stored bytes
+// are kept on pages of their own (one page, or a chain of pages), shorter
+// ones in the row. Jet 4 texts of one-byte characters are
 // written compressed, the others in UCS-2, as Access does; Jet 3 texts in
 // Windows-1252.
 
