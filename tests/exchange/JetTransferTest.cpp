@@ -80,6 +80,12 @@ protected:
 TEST_F(JetTransferTest, EachJetVersionImportsAsTheSqliteFileDoes)
 {
     const Database db = f.b.db();
+    // A summary long enough for a chain of memo pages in either version.
+    db.exec("UPDATE [Dades generals] SET [COMENTARIS FULL RESUM] = ? WHERE [NUM CONTEST] = ?",
+            {QStringLiteral("Propagació de l’estiu – tropo fins a 900 km, 5 € de QSL; ñ ç à.\r\n").repeated(90),
+             f.b.contest()});
+    sqliteFile = writeTransferFile(db, f.base("KXlong"), {f.b.contest()}, {}).written.first();
+    tables = asJetTables(sqliteFile);
     const TransferListing fromSqlite = readTransferContests(sqliteFile);
     ASSERT_EQ(fromSqlite.contests.size(), 1);
     const QStringList expected = contestRows(db, importTransferContest(db, fromSqlite.contests.first()));
