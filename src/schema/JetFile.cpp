@@ -162,6 +162,56 @@ bool compressedLatin1(const unsigned char* p, int size, std::string& out)
     return true;
 }
 
+// Where a row is: a data page of the table and its place there.
+struct RowPlace {
+    unsigned long page;
+    int row;
+};
+
+// Jet marks a deleted row with 0x8000 in its offset and keeps it until the
+// file is compacted. A row an update made too long for its place is moved:
+// its old place, marked 0x4000, holds where it went (its row number, then
+// its page in three bytes), and the moved row is marked deleted so that a
+// walk over the pages meets it only through its old place. libmdb 1.0 takes
+// the two marks the other way round, so the pages are walked here.
+constexpr int kDeletedRow = 0x8000;
+constexpr int kMovedRow = 0x4000;
+
+bool onTablePage(MdbHandle* mdb, MdbTableDef* table, unsigned long page)
+{
+    return page > 0 && mdb_read_pg(mdb, page) == mdb->fmt->pg_size && mdb->pg_buf[0] == MDB_PAGE_DATA &&
+           static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, 4)) == table->entry->table_pg;
+}
+
+// The places of the table's live rows, in their order.
+std::vector<RowPlace> livePlaces(MdbHandle* mdb, MdbTableDef* table, const std::string& name)
+{
+    std::vector<RowPlace> places;
+    mdb_rewind_table(table);
+    while (mdb_read_next_dpg(table)) {
+        const unsigned long page = table->cur_phys_pg;
+        const int rows = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
+        for (int r = 0; r < rows; ++r) {
+            int start = 0;
+            size_t length = 0;
+            if (mdb_find_row(mdb, r, &start, &length) != 0)
+                throw tableFailure(name, ": fila ilegible", ": fila il·legible");
+            if (start & kDeletedRow)
+                continue;
+            if (start & kMovedRow) {
+                const int at = start & kOffsetMask;
+                if (length < 4 || size_t(at) + 4 > size_t(mdb->fmt->pg_size))
+                    throw tableFailure(name, ": fila ilegible", ": fila il·legible");
+                const unsigned char* p = mdb->pg_buf + at;
+                places.push_back({p[1] | (unsigned long)p[2] << 8 | (unsigned long)p[3] << 16, p[0]});
+                continue;
+            }
+            places.push_back({page, r});
+        }
+    }
+    return places;
+}
+
 void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector<char>& text)
 {
     // libmdb gives UTF-8 unless told otherwise; Jet 3 texts are a code page.
@@ -189,11 +239,12 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     // Each row's texts, kept until the row is stored; their room is reused.
     std::vector<std::string> held(n);
     unsigned long read = 0;
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
+    for (const RowPlace& place : livePlaces(mdb, table, name)) {
         int start = 0;
         size_t length = 0;
-        if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
+        if (!onTablePage(mdb, table, place.page) ||
+            place.row >= mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset) ||
+            mdb_find_row(mdb, place.row, &start, &length) != 0 || (start & kMovedRow))
             throw tableFailure(name, ": fila ilegible", ": fila il·legible");
         start &= kOffsetMask;
         if (length == 0 || size_t(start) + length > size_t(mdb->fmt->pg_size) ||

@@ -159,6 +159,44 @@ TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
     }
 }
 
+// A file of the other platform keeps what was deleted until it is compacted,
+// each deleted row marked so in its page, and a row an update made longer
+// moved elsewhere, its place naming where it went. Only the live rows come,
+// each once, in their order, whatever the version.
+TEST_F(JetFileTest, DeletedAndMovedRowsAreReadAsJetKeepsThem)
+{
+    const JetTable sample = sampleTable(120);
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        JetTable t = sample;
+        // Every third row followed by one deleted; some rows moved, the first and the last among them.
+        for (int i = 0; i < t.rows.size(); ++i) {
+            QVariantList gone = t.rows[i];
+            gone[0] = 1000 + i;
+            gone[1] = QStringLiteral("DEL%1").arg(i);
+            t.deletedRows << (i % 3 == 0 ? gone : QVariantList());
+        }
+        while (!t.deletedRows.isEmpty() && t.deletedRows.last().isEmpty())
+            t.deletedRows.removeLast();
+        t.movedRows = {0, 5, 6, 57, int(t.rows.size()) - 1};
+        const QString jet = path(v == JetVersion::Jet3 ? "deleted3.mdb" : "deleted4.mdb");
+        const QString out = path(v == JetVersion::Jet3 ? "deleted3.sqlite" : "deleted4.sqlite");
+        // libmdb's own tools take the two marks the other way round: not checked with them.
+        writeJetFile(jet, v, {t});
+        jet::copyToSqlite(jet, out);
+        const Database db = Database::openReadOnly(out);
+        const QList<QSqlRecord> rows = db.select("SELECT [ID], [INDICATIU], [QRB], [COMENTARI] FROM [QSO] ORDER BY rowid");
+        ASSERT_EQ(rows.size(), t.rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            SCOPED_TRACE(r + 1);
+            EXPECT_EQ(rows[r].value(0).toInt(), t.rows[r][0].toInt());
+            EXPECT_EQ(rows[r].value(1).toString().toStdString(), t.rows[r][1].toString().toStdString());
+            EXPECT_EQ(rows[r].value(2).isNull(), t.rows[r][5].isNull());
+            EXPECT_EQ(rows[r].value(3).toString().toStdString(), t.rows[r][7].toString().toStdString());
+        }
+    }
+}
+
 // A long remark is kept on pages of its own, one page or a chain of them;
 // it comes whole, accents and signs of either version's form included.
 TEST_F(JetFileTest, LongMemosComeWholeFromTheirOwnPages)
@@ -307,6 +345,33 @@ void pointRowsOutside(const QString& path, JetVersion v)
     f.write(bytes);
 }
 
+// Points the first moved row's place of the file (a slot marked 0x4000) at
+// the place `where` gives from that slot's own page and row.
+void pointMovedRow(const QString& path, JetVersion v, const std::function<quint32(quint32 page, int row)>& where)
+{
+    const int page = jetPageSize(v);
+    const int rowCountAt = v == JetVersion::Jet4 ? 0x0c : 0x08;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (int pg = 1; pg < bytes.size() / page; ++pg) {
+        const char* base = bytes.constData() + qsizetype(pg) * page;
+        if (base[0] != 0x01)
+            continue;
+        const int rows = qFromLittleEndian<quint16>(base + rowCountAt);
+        for (int r = 0; r < rows && rowCountAt + 2 + 2 * r < page; ++r) {
+            const quint16 offset = qFromLittleEndian<quint16>(base + rowCountAt + 2 + 2 * r);
+            if ((offset & 0xc000) != 0x4000)
+                continue;
+            qToLittleEndian<quint32>(where(quint32(pg), r), bytes.data() + qsizetype(pg) * page + (offset & 0x1fff));
+            f.seek(0);
+            f.write(bytes);
+            return;
+        }
+    }
+    FAIL() << "no moved row";
+}
+
 // Damaged and foreign files are refused with the file named, by the checks
 // ahead of libmdb or by the child that reads with it; the program goes on.
 TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
@@ -333,6 +398,20 @@ TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
              f.seek(0x14);
              f.write("\x02\0\0\0", 4);
          }, "posterior"},
+        {"a moved row outside the file",
+         [](const QString& p, JetVersion v) { pointMovedRow(p, v, [](quint32, int) { return 0xfffff000u; }); },
+         "fila ilegible"},
+        {"a moved row on a page not of its table",
+         [](const QString& p, JetVersion v) { pointMovedRow(p, v, [](quint32, int) { return 2u << 8; }); },
+         "fila ilegible"},
+        {"a moved row past its page's rows",
+         [](const QString& p, JetVersion v) { pointMovedRow(p, v, [](quint32 pg, int) { return pg << 8 | 0xfe; }); },
+         "fila ilegible"},
+        {"a moved row moved again",
+         [](const QString& p, JetVersion v) {
+             pointMovedRow(p, v, [](quint32 pg, int row) { return pg << 8 | quint32(row); });
+         },
+         "fila ilegible"},
         {"nonsense column count", [](const QString& p, JetVersion v) {
              QFile f(p);
              f.open(QIODevice::ReadWrite);
@@ -347,7 +426,10 @@ TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
             const QString out = path("out.sqlite");
             QFile::remove(jet);
             QFile::remove(out);
-            writeCheckedJetFile(jet, v, {sampleTable(300)});
+            JetTable t = sampleTable(300);
+            if (QByteArray(c.name).startsWith("a moved row"))
+                t.movedRows = {3};
+            writeCheckedJetFile(jet, v, {t});
             c.damage(jet, v);
             try {
                 jet::copyToSqlite(jet, out);

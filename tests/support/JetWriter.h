@@ -45,6 +45,14 @@ struct JetTable {
     QString name;
     QList<JetColumn> columns;
     QList<QVariantList> rows;
+    // Rows deleted and still in the pages, as Jet leaves them until the file
+    // is compacted: the one of index i right after live row i (none where
+    // it is empty).
+    QList<QVariantList> deletedRows;
+    // Live rows (by index) an update moved: their slot names where the row
+    // went, after the table's other rows, where it is marked deleted so that
+    // a walk over the pages meets it only through its slot.
+    QList<int> movedRows;
 };
 
 // The position of a column by name, in any case; -1 when there is none.

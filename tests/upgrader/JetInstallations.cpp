@@ -109,6 +109,10 @@ void dropColumn(JetTable& t, const QString& name)
     t.columns.removeAt(at);
     for (QVariantList& r : t.rows)
         r.removeAt(at);
+    for (QVariantList& r : t.deletedRows) {
+        if (!r.isEmpty())
+            r.removeAt(at);
+    }
 }
 
 }  // namespace
@@ -164,6 +168,23 @@ QList<JetTable> jetContestTables(const QString& version, int contests, int lists
                 addRow(qso, fill, g, k);
             }
         }
+    }
+    // What a file in use for a while holds: QSOs and a contest deleted and
+    // not yet compacted away, QSOs an edit moved to another page.
+    for (int i = 0; i < qso.rows.size(); i += 4) {
+        QVariantList gone = qso.rows[i];
+        gone[columnIndexOf(qso, "ID")] = 900000 + i;
+        gone[columnIndexOf(qso, "INDICATIU")] = QStringLiteral("DELETED");
+        while (qso.deletedRows.size() < i)
+            qso.deletedRows << QVariantList();
+        qso.deletedRows << gone;
+    }
+    if (!qso.rows.isEmpty())
+        qso.movedRows = {0, int(qso.rows.size()) / 2, int(qso.rows.size()) - 1};
+    if (!general.rows.isEmpty()) {
+        QVariantList gone = general.rows.first();
+        gone[columnIndexOf(general, "NUM CONTEST")] = 99;
+        general.deletedRows << gone;
     }
     QList<JetTable> tables = {general, llistes, periodes, qso, modes, especials, operadors};
 
