@@ -53,13 +53,20 @@ QString identity(const QString& path)
 QString readableTransferFile(const QString& path)
 {
     if (!jet::isJetFile(path)) {
-        if (!QFileInfo(path).isFile() || pendingJournalOf(path).isEmpty())
+        const QString journal = QFileInfo(path).isFile() ? pendingJournalOf(path) : QString();
+        if (journal.isEmpty())
             return path;
         // Its committed rows are partly in the journal beside it, which a
-        // file opened as immutable never reads: a settled copy is read.
-        static int settled = 0;
-        const QString copy = scratch().filePath(QStringLiteral("settled%1.sqlite").arg(++settled));
+        // file opened as immutable never reads: a settled copy is read, made
+        // again only when the file or its journal changed.
+        static QHash<QString, QString> settled;
+        static int copies = 0;
+        const QString stamp = fileStamp(path) + QLatin1Char('|') + fileStamp(journal);
+        if (const auto it = settled.constFind(stamp); it != settled.cend() && QFileInfo::exists(it.value()))
+            return it.value();
+        const QString copy = scratch().filePath(QStringLiteral("settled%1.sqlite").arg(++copies));
         copySettled(path, copy);
+        settled.insert(stamp, copy);
         return copy;
     }
     static QHash<QString, QString> copies;
