@@ -1,6 +1,7 @@
 #include "exchange/TransferFile.h"
 
 #include "ExchangeFixture.h"
+#include "support/OtherMachines.h"
 
 #include <QDirIterator>
 
@@ -322,13 +323,10 @@ TEST(TransferFile, AFileLeftWithItsJournalIsReadAsLastCommitted)
         EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " " << sql;
         sqlite3_free(error);
     };
-    // The rows of `later`, written over those of the file within one transaction.
-    const auto rewrite = [&](sqlite3* h) {
-        run(h, "ATTACH DATABASE '" + later.toStdString() + "' AS later");
-        for (const QString& t : transferTables())
-            run(h, QStringLiteral("DELETE FROM main.%1; INSERT INTO main.%1 SELECT * FROM later.%1").arg(bracket(t))
-                       .toStdString());
-    };
+    // The rows of `later`, written over those of the file.
+    QStringList rewrite{"ATTACH DATABASE '" + later + "' AS later"};
+    for (const QString& t : transferTables())
+        rewrite << QStringLiteral("DELETE FROM main.%1; INSERT INTO main.%1 SELECT * FROM later.%1").arg(bracket(t));
     const struct {
         const char* what;
         const char* journal;
@@ -336,19 +334,7 @@ TEST(TransferFile, AFileLeftWithItsJournalIsReadAsLastCommitted)
         const QStringList& expected;
     } cases[] = {
         // A write-ahead log holding committed transactions not yet in the file.
-        {"log", "-wal",
-         [&](const QString& path) {
-             sqlite3* h = nullptr;
-             ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &h), SQLITE_OK);
-             int was = 0;
-             sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &was);
-             run(h, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
-             run(h, "BEGIN");
-             rewrite(h);
-             run(h, "COMMIT");
-             sqlite3_close(h);
-         },
-         after},
+        {"log", "-wal", [&](const QString& path) { test::writeIntoPendingLog(path, rewrite.join("; ")); }, after},
         // A write stopped half way: pages already in the file, the old ones in the journal.
         {"hot journal", "-journal",
          [&](const QString& path) {
@@ -358,7 +344,8 @@ TEST(TransferFile, AFileLeftWithItsJournalIsReadAsLastCommitted)
              ASSERT_EQ(sqlite3_open(QFile::encodeName(stopped).constData(), &h), SQLITE_OK);
              run(h, "PRAGMA cache_size=10");
              run(h, "BEGIN");
-             rewrite(h);
+             for (const QString& step : rewrite)
+                 run(h, step.toStdString());
              // Enough pages after the rewrite that the engine writes those of
              // the rewrite into the file before the end.
              run(h, "CREATE TABLE [filler] (x)");
@@ -397,42 +384,6 @@ TEST(TransferFile, AFileLeftWithItsJournalIsReadAsLastCommitted)
     }
 }
 
-// A copy of a database made by another program: its objects and rows in a
-// new file whose layout `pragma` sets (text encoding, page size).
-void copyLaidOut(const QString& from, const QString& to, const QString& pragma)
-{
-    {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(to).constData(), &h), SQLITE_OK);
-        // The layout is fixed by the file's first write.
-        const QString laidOut = pragma + "; CREATE TABLE [layout] (x); DROP TABLE [layout]";
-        ASSERT_EQ(sqlite3_exec(h, laidOut.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(h);
-    }
-    const Database source = Database::openReadOnly(from);
-    const Database copy = Database::openFile(to);
-    const QString objects = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type %1 'table' AND sql IS NOT NULL "
-                                           "AND name NOT LIKE 'sqlite%' ORDER BY rowid");
-    copy.transaction([&] {
-        for (const QSqlRecord& t : source.select(objects.arg("="))) {
-            copy.exec(t.value(1).toString());
-            for (const QSqlRecord& row : source.select("SELECT * FROM " + bracket(t.value(0).toString()))) {
-                QStringList marks;
-                QVariantList values;
-                for (int i = 0; i < row.count(); ++i) {
-                    marks << "?";
-                    values << row.value(i);
-                }
-                copy.exec("INSERT INTO " + bracket(t.value(0).toString()) + " VALUES (" + marks.join(", ") + ")", values);
-            }
-        }
-        for (const QSqlRecord& o : source.select(objects.arg("<>")))
-            copy.exec(o.value(1).toString());
-    });
-    Database::closeFile(from);
-    Database::closeFile(to);
-}
-
 // Files laid out otherwise than this program's (another text encoding,
 // another page size), a log as well as a transfer file: each contest goes
 // out and comes back whole.
@@ -460,7 +411,7 @@ TEST(TransferFile, FilesLaidOutByAnotherProgramGoAndComeWhole)
         std::optional<Database> db;
         if (c.ofTheLog) {
             const QString other = f.out.filePath(name + "-Contest.mdb");
-            copyLaidOut(log, other, c.pragma);
+            test::copyLaidOut(log, other, c.pragma);
             db = Database::openFile(other);
             ASSERT_EQ(db->scalar("PRAGMA encoding").toString(), QString(c.pragma).section('\'', 1, 1));
             try {
@@ -470,7 +421,7 @@ TEST(TransferFile, FilesLaidOutByAnotherProgramGoAndComeWhole)
                 continue;
             }
         } else {
-            copyLaidOut(written, transfer, c.pragma);
+            test::copyLaidOut(written, transfer, c.pragma);
             db = f.b.db();
         }
         const TransferListing listing = readTransferContests(transfer);

@@ -1,14 +1,19 @@
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "station/NetworkFolder.h"
+#include "support/ContestBuilder.h"
 #include "support/JetWriter.h"
+#include "support/OtherMachines.h"
 #include "support/TempFolder.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kx::test {
 namespace {
@@ -125,6 +130,78 @@ TEST(NetworkFolder, AContestDatabaseWithoutVersionIsRefusedAndAnUnreadableOneIsA
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
     EXPECT_THROW(network::checkFolder(remote.path()), DbError);
+}
+
+// A station's folder that another machine or program left otherwise than
+// this one would (names in upper case, another text encoding or page size,
+// rows still in a write-ahead log) is taken, and every QSO reads as stored.
+TEST(NetworkFolder, AFolderLaidOutByAnotherMachineIsSharedWithEveryQso)
+{
+    // The databases of `own` into `share`, spelled in upper case or not, but `except`.
+    const auto copyFiles = [](const QString& own, const QString& share, bool upper, const QString& except = {}) {
+        for (const QString name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
+            if (name != except)
+                QFile::copy(QDir(own).filePath(name), QDir(share).filePath(upper ? name.toUpper() : name));
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString& own, const QString& share)> lay;
+    } cases[] = {
+        {"names in upper case", [&](const QString& own, const QString& share) { copyFiles(own, share, true); }},
+        {"UTF-16",
+         [&](const QString& own, const QString& share) {
+             copyFiles(own, share, false, "Contest.mdb");
+             copyLaidOut(QDir(own).filePath("Contest.mdb"), QDir(share).filePath("Contest.mdb"),
+                         "PRAGMA encoding = 'UTF-16le'");
+         }},
+        {"pages of 1024 bytes",
+         [&](const QString& own, const QString& share) {
+             copyFiles(own, share, false, "Contest.mdb");
+             copyLaidOut(QDir(own).filePath("Contest.mdb"), QDir(share).filePath("Contest.mdb"),
+                         "PRAGMA page_size = 1024");
+         }},
+        {"the last QSOs still in a write-ahead log",
+         [&](const QString& own, const QString& share) {
+             copyFiles(own, share, false);
+             writeIntoPendingLog(QDir(share).filePath("Contest.mdb"), "UPDATE [QSO] SET [INDICATIU] = [INDICATIU] || '/wal'");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFixture own;
+        QStringList stored;
+        {
+            ContestBuilder b;
+            const int l = b.list(List().band(1296));
+            b.qso(l, Qso().call("EA3AAA").at("2026-07-04", "23:59:59"));
+            b.qso(l, Qso().call("ea3/DL1ABC/p").received("Ñandú €").sent(QVariant()));
+            b.qso(l, Qso().call("F6ABC").set("ENVIO QSL", ""));
+            const bool inLog = QString(c.what).contains("log");
+            for (const QSqlRecord& r : b.db().select("SELECT * FROM [QSO] ORDER BY [ID]")) {
+                QStringList fields;
+                for (int i = 0; i < r.count(); ++i) {
+                    const QString value = r.value(i).isNull() ? "<null>" : r.value(i).toString();
+                    fields << (inLog && r.fieldName(i) == "INDICATIU" ? value + "/wal" : value);
+                }
+                stored << fields.join('|');
+            }
+        }
+        Database::closeAll();
+        QTemporaryDir share;
+        c.lay(own.path(), share.path());
+        EXPECT_EQ(network::checkFolder(share.path()).verdict, network::FolderVerdict::Usable);
+        ProgramFolder::connectTo(share.path());
+        QStringList read;
+        for (const QSqlRecord& r : Database::open("Contest.mdb").select("SELECT * FROM [QSO] ORDER BY [ID]")) {
+            QStringList fields;
+            for (int i = 0; i < r.count(); ++i)
+                fields << (r.value(i).isNull() ? "<null>" : r.value(i).toString());
+            read << fields.join('|');
+        }
+        ProgramFolder::connectTo({});
+        EXPECT_EQ(read, stored);
+        Database::closeAll();
+    }
 }
 
 // A station's folder copied from a computer of the Windows release holds Jet

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace kx::test {
+
+// Databases as other programs and other machines leave them.
+
+// A copy of a database made by another program: its objects and rows in a
+// new file whose layout `pragma` sets ("PRAGMA encoding = 'UTF-16le'",
+// "PRAGMA page_size = 1024").
+void copyLaidOut(const QString& from, const QString& to, const QString& pragma);
+
+// The file switched to a write-ahead log and `sql` run in one transaction
+// that stays in the log, never checkpointed into the file: what a writer
+// that stopped with the file open leaves beside it.
+void writeIntoPendingLog(const QString& path, const QString& sql);
+
+}  // namespace kx::test
