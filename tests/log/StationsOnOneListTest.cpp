@@ -682,6 +682,43 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
     }
 }
 
+// A, B and C open a new list and type their first QSOs at once, each its
+// time before its callsign, in the quick-entry line or in the grid. The
+// list's first QSO, blank to all three, becomes the QSO of the first to
+// write into it; the others' go to QSOs of their own. Each QSO keeps the
+// time its operator typed.
+TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
+{
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick-entry line" : "grid");
+        const int list = contest.list(List().band(144).title("XQ1TST 144"));
+        const QStringList names = {"A", "B", "C"};
+        for (const QString& n : names) {
+            start(n, list);
+            run(n, quick ? QStringLiteral("QUICK") : QStringLiteral("GRID"));
+        }
+        for (int i = 0; i < names.size(); ++i)
+            run(names.at(i), QStringLiteral("KEYS ") + (quick ? "" : "⇱→") + QStringLiteral("14:0%1⏎").arg(i + 1));
+        for (const int i : {1, 0, 2}) {
+            const QString call = QStringLiteral("xq%1aaa").arg(i + 1);
+            run(names.at(i), QStringLiteral("KEYS ")
+                                 + (quick ? call + QStringLiteral(" 5910%1 jn0%1ab⏎").arg(i + 1) : "⌖" + call + "⏎"));
+        }
+        for (const QString& n : names)
+            expectShownIsStored(n, list);
+        quitAll();
+        QStringList got;
+        for (const QSqlRecord& r : contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU], [HORA] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU]"),
+                 {list}))
+            got << r.value(0).toString() + u' ' + r.value(1).toString();
+        EXPECT_EQ(got.join(" | ").toStdString(), "XQ1AAA 14:01:00 | XQ2AAA 14:02:00 | XQ3AAA 14:03:00")
+            << listing(list).toStdString();
+        expectSoundList(list, 144);
+        stations.clear();
+    }
+}
+
 // Three stations logging at once, in the quick-entry line and in the grid
 // as each operator pleases, Down before each QSO: none is lost, none
 // rewritten, no serial given twice. KX_SOAK_QSOS sets the QSOs of the run
