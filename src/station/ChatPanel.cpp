@@ -78,7 +78,10 @@ void ChatPanel::heartbeat()
 
 void ChatPanel::poll()
 {
-    const bool canRefresh = !log_.isSearchView() && log_.ready() && log_.qsos()->editingRow() < 0;
+    // Reading the list in closes the grid's cell editor: what is typed there would be lost.
+    const LogEntry* entry = LogEntry::of(log_);
+    const bool canRefresh = !log_.isSearchView() && log_.ready() && log_.qsos()->editingRow() < 0
+                            && !(entry && entry->typingInCell());
     station::Operators::Poll p;
     try {
         p = operators_.poll(state().UsuariXarxa, canRefresh);

@@ -719,6 +719,29 @@ TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
     }
 }
 
+// B logs a QSO while A, in the grid, is half way through typing a cell of
+// its own; A's poll finds the list flagged. Reading the list in must not
+// throw away what A has typed: the cell gets all of it.
+TEST_F(StationsOnOneListTest, ReadingTheListInKeepsTheCellBeingTyped)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    start("B", list);
+    run("B", "QUICK");
+    run("A", "KEYS ↓⌖xq1aaa⏎⏎⏎59⏎101⏎jn0");
+    run("B", "KEYS ↓xq2bbb 59102 jn02ab⏎");
+    run("A", "REFRESH");
+    run("A", "KEYS 1ab⏎");
+    run("A", "REFRESH");
+    expectShownIsStored("A", list);
+    quitAll();
+    QStringList got;
+    for (const Row& r : rows(list))
+        got << r.call + u' ' + r.received + u' ' + r.locator;
+    EXPECT_EQ(got.join(" | ").toStdString(), "F6AAA 005 JN01AA | XQ1AAA 101 JN01AB | XQ2BBB 102 JN02AB");
+    expectSoundList(list, 144, before);
+}
+
 // Three stations logging at once, in the quick-entry line and in the grid
 // as each operator pleases, Down before each QSO: none is lost, none
 // rewritten, no serial given twice. KX_SOAK_QSOS sets the QSOs of the run
