@@ -388,6 +388,14 @@ protected:
                            r.value(9).toLongLong()});
         return out;
     }
+    // Each QSO of the list as its callsign, serial received and locator.
+    QString logged(int list) const
+    {
+        QStringList out;
+        for (const Row& r : rows(list))
+            out << r.call + u' ' + r.received + u' ' + r.locator;
+        return out.join(QStringLiteral(" | "));
+    }
     QString listing(int list) const
     {
         QStringList out;
@@ -497,10 +505,7 @@ TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
     run("A", "KEYS ↓xq1zzz 59202 jn11ef⏎");
     expectShownIsStored("C", list);
     quitAll();
-    QStringList got;
-    for (const Row& r : rows(list))
-        got << r.call + u' ' + r.received + u' ' + r.locator;
-    EXPECT_EQ(got.join(" | ").toStdString(),
+    EXPECT_EQ(logged(list).toStdString(),
               "XQ3AAA 101 JN01AB | XQ1JEM 201 JN11CD | XQ3JII 001 JN01AB | XQ1ZZZ 202 JN11EF");
     expectSoundList(list, 1296);
 }
@@ -735,10 +740,7 @@ TEST_F(StationsOnOneListTest, ReadingTheListInKeepsTheCellBeingTyped)
     run("A", "REFRESH");
     expectShownIsStored("A", list);
     quitAll();
-    QStringList got;
-    for (const Row& r : rows(list))
-        got << r.call + u' ' + r.received + u' ' + r.locator;
-    EXPECT_EQ(got.join(" | ").toStdString(), "F6AAA 005 JN01AA | XQ1AAA 101 JN01AB | XQ2BBB 102 JN02AB");
+    EXPECT_EQ(logged(list).toStdString(), "F6AAA 005 JN01AA | XQ1AAA 101 JN01AB | XQ2BBB 102 JN02AB");
     expectSoundList(list, 144, before);
 }
 
