@@ -92,14 +92,19 @@ void storeEdit(QsoGridModel& model, EditOutcome& outcome)
 
 // Whether `row` is a QSO this station shows blank that another station
 // sharing the folder has logged into, or dropped, meanwhile: an edit meant
-// for a QSO not yet worked must not overwrite the other station's.
+// for a QSO not yet worked must not overwrite the other station's. A value
+// of its own typed there first, such as a time, shows the other station
+// has begun it: the list's first QSO is blank to every station at once.
 bool takenMeanwhile(const LogSession& session, const QsoGridModel& model, int row)
 {
     if (row < 0 || row >= model.count())
         return false;
+    static const QStringList typedFirst = {QStringLiteral("DATA"),           QStringLiteral("HORA"),
+                                           QStringLiteral("RST ENVIAT"),     QStringLiteral("RST REBUT"),
+                                           QStringLiteral("CONTROL ENVIAT"), QStringLiteral("MODE")};
     const auto stored = [&](const char* field) { return model.storedValue(row, QLatin1String(field)).toString(); };
     return isBlankQso(stored("INDICATIU"), stored("CONTROL REBUT"), stored("QTH LOCATOR"))
-           && !blankQsoStored(session.db(), model.id(row));
+           && (!blankQsoStored(session.db(), model.id(row)) || model.changedSinceRead(row, typedFirst));
 }
 
 // The grid shows the taken QSO as stored now, or no longer when it is gone.

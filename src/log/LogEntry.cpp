@@ -1006,6 +1006,11 @@ void LogEntry::giveBackOnNewQso()
     text3_->setFocus();
 }
 
+bool LogEntry::typingInCell() const
+{
+    return grid_ && openEditor(grid_);
+}
+
 bool LogEntry::readyForTypedAtBox() const
 {
     if (state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_))

@@ -92,6 +92,8 @@ public:
     // The QSO writes, which wait their turn while another station holds the
     // file; null in the search view.
     WaitingWrites* writes() const { return writes_; }
+    // A grid cell holds text being typed, not yet taken into the row.
+    bool typingInCell() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -388,6 +388,25 @@ bool QsoGridModel::startNewRow()
     return true;
 }
 
+bool QsoGridModel::changedSinceRead(int row, const QStringList& fields) const
+{
+    if (row < 0 || row >= count())
+        return false;
+    Row now;
+    try {
+        now = readBack(id(row));
+    } catch (const DbError&) {
+        return true;
+    }
+    const Row& read = storedRow(row);
+    for (const QString& field : fields) {
+        const int at = position(field);
+        if (at >= 0 && at != keyColumn_ && now.at(at) != read.at(at))
+            return true;
+    }
+    return false;
+}
+
 QsoGridModel::Row QsoGridModel::readBack(qint64 id) const
 {
     Cursor c = db_.cursor(kReadBack, {id});

@@ -122,6 +122,9 @@ public:
     // addRecord): another station's rows are not this station's to drop.
     bool madeHere(qint64 id) const { return madeHere_.contains(id); }
     const QSet<qint64>& madeHere() const { return madeHere_; }
+    // Whether the QSO of a stored row now holds, in one of `fields`, another
+    // value than the grid read: another station wrote into it since.
+    bool changedSinceRead(int row, const QStringList& fields) const;
     // Drops a row whose QSO is gone from the database (another station
     // deleted it) without touching the database.
     void forgetRow(int row);

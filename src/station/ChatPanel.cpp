@@ -1,5 +1,6 @@
 #include "station/ChatPanel.h"
 
+#include "log/KeyPath.h"
 #include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
@@ -78,7 +79,12 @@ void ChatPanel::heartbeat()
 
 void ChatPanel::poll()
 {
-    const bool canRefresh = !log_.isSearchView() && log_.ready() && log_.qsos()->editingRow() < 0;
+    // Reading the list in closes the grid's cell editor, and moves the rows
+    // under a key still being handled (its box up): what is typed would be
+    // lost, or land on another QSO. The flag waits for the next poll.
+    const LogEntry* entry = LogEntry::of(log_);
+    const bool canRefresh = !log_.isSearchView() && log_.ready() && log_.qsos()->editingRow() < 0
+                            && !(entry && (entry->typingInCell() || !entry->keys()->caughtUp()));
     station::Operators::Poll p;
     try {
         p = operators_.poll(state().UsuariXarxa, canRefresh);

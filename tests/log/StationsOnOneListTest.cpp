@@ -388,6 +388,14 @@ protected:
                            r.value(9).toLongLong()});
         return out;
     }
+    // Each QSO of the list as its callsign, serial received and locator.
+    QString logged(int list) const
+    {
+        QStringList out;
+        for (const Row& r : rows(list))
+            out << r.call + u' ' + r.received + u' ' + r.locator;
+        return out.join(QStringLiteral(" | "));
+    }
     QString listing(int list) const
     {
         QStringList out;
@@ -497,10 +505,7 @@ TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
     run("A", "KEYS ↓xq1zzz 59202 jn11ef⏎");
     expectShownIsStored("C", list);
     quitAll();
-    QStringList got;
-    for (const Row& r : rows(list))
-        got << r.call + u' ' + r.received + u' ' + r.locator;
-    EXPECT_EQ(got.join(" | ").toStdString(),
+    EXPECT_EQ(logged(list).toStdString(),
               "XQ3AAA 101 JN01AB | XQ1JEM 201 JN11CD | XQ3JII 001 JN01AB | XQ1ZZZ 202 JN11EF");
     expectSoundList(list, 1296);
 }
@@ -680,6 +685,63 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
         expectSoundList(list, 144);
         stations.clear();
     }
+}
+
+// A, B and C open a new list and type their first QSOs at once, each its
+// time before its callsign, in the quick-entry line or in the grid. The
+// list's first QSO, blank to all three, becomes the QSO of the first to
+// write into it; the others' go to QSOs of their own. Each QSO keeps the
+// time its operator typed.
+TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
+{
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick-entry line" : "grid");
+        const int list = contest.list(List().band(144).title("XQ1TST 144"));
+        const QStringList names = {"A", "B", "C"};
+        for (const QString& n : names) {
+            start(n, list);
+            run(n, quick ? QStringLiteral("QUICK") : QStringLiteral("GRID"));
+        }
+        for (int i = 0; i < names.size(); ++i)
+            run(names.at(i), QStringLiteral("KEYS ") + (quick ? "" : "⇱→") + QStringLiteral("14:0%1⏎").arg(i + 1));
+        for (const int i : {1, 0, 2}) {
+            const QString call = QStringLiteral("xq%1aaa").arg(i + 1);
+            run(names.at(i), QStringLiteral("KEYS ")
+                                 + (quick ? call + QStringLiteral(" 5910%1 jn0%1ab⏎").arg(i + 1) : "⌖" + call + "⏎"));
+        }
+        for (const QString& n : names)
+            expectShownIsStored(n, list);
+        quitAll();
+        QStringList got;
+        for (const QSqlRecord& r : contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU], [HORA] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU]"),
+                 {list}))
+            got << r.value(0).toString() + u' ' + r.value(1).toString();
+        EXPECT_EQ(got.join(" | ").toStdString(), "XQ1AAA 14:01:00 | XQ2AAA 14:02:00 | XQ3AAA 14:03:00")
+            << listing(list).toStdString();
+        expectSoundList(list, 144);
+        stations.clear();
+    }
+}
+
+// B logs a QSO while A, in the grid, is half way through typing a cell of
+// its own; A's poll finds the list flagged. Reading the list in must not
+// throw away what A has typed: the cell gets all of it.
+TEST_F(StationsOnOneListTest, ReadingTheListInKeepsTheCellBeingTyped)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    start("B", list);
+    run("B", "QUICK");
+    run("A", "KEYS ↓⌖xq1aaa⏎⏎⏎59⏎101⏎jn0");
+    run("B", "KEYS ↓xq2bbb 59102 jn02ab⏎");
+    run("A", "REFRESH");
+    run("A", "KEYS 1ab⏎");
+    run("A", "REFRESH");
+    expectShownIsStored("A", list);
+    quitAll();
+    EXPECT_EQ(logged(list).toStdString(), "F6AAA 005 JN01AA | XQ1AAA 101 JN01AB | XQ2BBB 102 JN02AB");
+    expectSoundList(list, 144, before);
 }
 
 // Three stations logging at once, in the quick-entry line and in the grid

@@ -27,6 +27,9 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace kx::test {
 namespace {
 
@@ -82,68 +85,119 @@ KX_CHILD(::testing::Test, RefreshOtherStation)
     w.close();
 }
 
-TEST(RefreshWhileTyping, TheNextLineAfterARefreshIsANewQsoOfItsOwn)
-{
+// A sink that runs `whileUp` while a box is up, as the poll's timer may fire
+// in the box's own event loop.
+class SinkReadingTheListIn : public RecordingMessageSink {
+public:
+    std::function<void()> whileUp;
+    MsgAnswer show(QWidget* parent, const MessageBoxSpec& box) override
+    {
+        if (whileUp)
+            std::exchange(whileUp, nullptr)();
+        return RecordingMessageSink::show(parent, box);
+    }
+};
+
+// This station's log of a list holding F6XYZ, in the quick-entry line.
+class RefreshWhileTyping : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
+        contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
+        list = contest.list(List().band(144).title("EA3TST 144"));
+        contest.qso(list,
+                    Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
+        registerNetwork();
+        main.resize(1180, 960);
+        main.show();
+        main.logChooser()->addItem("EA3TST 144", list);
+        ProgramState& s = state();
+        s.UsuariXarxa = QStringLiteral("HERE");
+        s.ConcursActual = contest.contest();
+        s.LlistaActual = list;
+        s.ModeTACLog = false;
+        s.ModeVista.clear();
+        registerLogWindow();
+        log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
+        ASSERT_NE(log, nullptr);
+        log->finishOpening();
+        chat = log->findChild<ChatPanel*>(QStringLiteral("ChatPanel"));
+        ASSERT_NE(chat, nullptr);
+        chat->heartbeat();  // this station is known to the others
+        MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
+        text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+        ASSERT_NE(text3, nullptr);
+        settle();
+    }
+
+    // The other station stores DL9OTH, number 3, and flags this one.
+    void otherStationLogs()
+    {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFolder), folder.path());
+        env.insert(QStringLiteral("KX_REFRESH_CONTEST"), QString::number(contest.contest()));
+        env.insert(QStringLiteral("KX_REFRESH_LIST"), QString::number(list));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        test::startChild(other, QStringLiteral("RefreshOtherStation"), env);
+        ASSERT_TRUE(other.waitForFinished(60000));
+        const QString out = QString::fromUtf8(other.readAll());
+        ASSERT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.right(3000).toStdString();
+    }
+
+    // The list's QSOs after the log is closed: callsign and serial received.
+    std::string stored()
+    {
+        main.closeWindow(LogWindow::Name);
+        settle();
+        state().ModeTACLog = false;
+        const Database db = Database::open(QStringLiteral("Contest.mdb"));
+        QStringList out;
+        for (const QSqlRecord& r : db.select(
+                 QStringLiteral("SELECT [INDICATIU], [CONTROL REBUT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"),
+                 {list}))
+            out << r.value(0).toString() + u' ' + r.value(1).toString();
+        return out.join(QStringLiteral(" | ")).toStdString();
+    }
+
     ProgramFolderFixture folder;
-    RecordingMessageSink messages;
+    SinkReadingTheListIn messages;
     ContestBuilder contest;
-    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
-    contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
-    const int list = contest.list(List().band(144).title("EA3TST 144"));
-    contest.qso(list, Qso().call("F6XYZ").locator("JN23MK").at("2026-07-04", "14:05:00").sent("001").received("007"));
-
-    registerNetwork();
+    int list = 0;
     MainWindow main;
-    main.resize(1180, 960);
-    main.show();
-    main.logChooser()->addItem("EA3TST 144", list);
-    ProgramState& s = state();
-    s.UsuariXarxa = QStringLiteral("HERE");
-    s.ConcursActual = contest.contest();
-    s.LlistaActual = list;
-    s.ModeTACLog = false;
-    s.ModeVista.clear();
-    registerLogWindow();
-    auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
-    ASSERT_NE(log, nullptr);
-    log->finishOpening();
-    auto* chat = log->findChild<ChatPanel*>(QStringLiteral("ChatPanel"));
-    ASSERT_NE(chat, nullptr);
-    chat->heartbeat();  // this station is known to the others
-    MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
-    auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
-    ASSERT_NE(text3, nullptr);
-    settle();
+    LogWindow* log = nullptr;
+    ChatPanel* chat = nullptr;
+    QLineEdit* text3 = nullptr;
+};
 
+TEST_F(RefreshWhileTyping, TheNextLineAfterARefreshIsANewQsoOfItsOwn)
+{
     typeQso(text3, QStringLiteral("ea3aaa 59 002 jn11ab 14.10"));
-
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFolder), folder.path());
-    env.insert(QStringLiteral("KX_REFRESH_CONTEST"), QString::number(contest.contest()));
-    env.insert(QStringLiteral("KX_REFRESH_LIST"), QString::number(list));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    test::startChild(other, QStringLiteral("RefreshOtherStation"), env);
-    ASSERT_TRUE(other.waitForFinished(60000));
-    const QString out = QString::fromUtf8(other.readAll());
-    ASSERT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.right(3000).toStdString();
-
+    otherStationLogs();
     chat->poll();  // Timer4: the flag read, the list read again
     settle();
     ASSERT_EQ(log->qsos()->count(), 3) << "the list read again holds the other station's QSO";
     typeQso(text3, QStringLiteral("f5bbb 57 003 jn03aa 14.12"));
-    main.closeWindow(LogWindow::Name);
-    settle();
-    s.ModeTACLog = false;
+    EXPECT_EQ(stored(), "F6XYZ 007 | EA3AAA 002 | DL9OTH  | F5BBB 003");
+}
 
-    const Database db = Database::open(QStringLiteral("Contest.mdb"));
-    QStringList stored;
-    for (const QSqlRecord& r :
-         db.select(QStringLiteral("SELECT [INDICATIU], [CONTROL REBUT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"),
-                   {list}))
-        stored << r.value(0).toString() + u' ' + r.value(1).toString();
-    EXPECT_EQ(stored.join(QStringLiteral(" | ")).toStdString(), "F6XYZ 007 | EA3AAA 002 | DL9OTH  | F5BBB 003");
+// The duplicate's box is up when the poll reads the list in, bringing the
+// other station's QSO in before the duplicate just typed. The operator's
+// Down and next line after the box make a QSO of their own: neither the
+// duplicate nor the other station's QSO is rewritten.
+TEST_F(RefreshWhileTyping, AListReadInWhileABoxIsUpLeavesTheNextLineANewQso)
+{
+    typeQso(text3, QStringLiteral("ea3aaa 59 002 jn11ab 14.10"));
+    otherStationLogs();
+    messages.whileUp = [this] { chat->poll(); };
+    typeQso(text3, QStringLiteral("ea3aaa 59 004 jn11ab 14.11"));
+    ASSERT_FALSE(messages.shown.isEmpty()) << "the duplicate is told";
+    chat->poll();
+    settle();
+    typeQso(text3, QStringLiteral("f5bbb 57 005 jn03aa 14.12"));
+    EXPECT_EQ(stored(), "F6XYZ 007 | EA3AAA 002 | DL9OTH  | EA3AAA 004 | F5BBB 005");
 }
 
 }  // namespace
