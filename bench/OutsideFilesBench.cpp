@@ -1,7 +1,8 @@
 // What a file from outside costs before its rows: another station's logging
 // database opened while its folder is connected, its schema checked as it
-// is at every opening; and a transfer file of four small contests listed,
-// then each of them imported, as the import window does.
+// is at every opening, and checked whole after another station changed it;
+// and a transfer file of four small contests listed, then each of them
+// imported, as the import window does.
 #include "exchange/TransferFile.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
@@ -10,8 +11,10 @@
 #include "support/TempFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 using namespace kx;
 using namespace kx::test;
@@ -32,6 +35,35 @@ void BM_PeerDatabaseOpened(benchmark::State& state)
     ProgramFolder::connectTo({});
 }
 BENCHMARK(BM_PeerDatabaseOpened)->Unit(benchmark::kMicrosecond);
+
+void BM_PeerDatabaseOpenedAfterAChange(benchmark::State& state)
+{
+    const ProgramFolderFixture own;
+    const QTemporaryDir share;
+    Schema::layOut(share.path());
+    ProgramFolder::connectTo(share.path());
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(QFile::encodeName(ProgramFolder::fileIn(share.path(), QStringLiteral("Contest.mdb"))).constData(),
+                    &other, SQLITE_OPEN_READWRITE, nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        // Another station's index, new each time: a schema text never seen,
+        // with every table this version's.
+        state.PauseTiming();
+        const QByteArray change = QStringLiteral("DROP INDEX IF EXISTS [bench%1]; CREATE INDEX [bench%2] ON [QSO] ([ID]);")
+                                      .arg(n)
+                                      .arg(n + 1)
+                                      .toUtf8();
+        ++n;
+        sqlite3_exec(other, change.constData(), nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        const Database db = Database::open(QStringLiteral("Contest.mdb"));
+        benchmark::DoNotOptimize(db.scalar(QStringLiteral("SELECT count(*) FROM [QSO]")));
+    }
+    sqlite3_close(other);
+    ProgramFolder::connectTo({});
+}
+BENCHMARK(BM_PeerDatabaseOpenedAfterAChange)->Unit(benchmark::kMicrosecond);
 
 void BM_TransferListedAndImported(benchmark::State& state)
 {

@@ -29,6 +29,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace kx;
 
@@ -42,39 +44,63 @@ const char* const kExpressions[] = {
     "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n)",
     "(SELECT count(*) FROM [QSO])", "9223372036854775807", "-1e308"};
 
-QString expression(FuzzedDataProvider& in)
+std::string expression(FuzzedDataProvider& in)
 {
-    return QString::fromLatin1(in.PickValueInArray(kExpressions));
+    return in.PickValueInArray(kExpressions);
 }
 
+// A value for one column of a row, as the engine stores it. Built as plain
+// bytes: text work in the maker cost a third of its time.
+struct Value {
+    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;  // Text as UTF-8, or Blob
+};
+
 // `oversized`: the file may still get one value past the bound on values.
-QVariant value(FuzzedDataProvider& in, bool& oversized)
+Value value(FuzzedDataProvider& in, bool& oversized)
 {
+    Value v;
     switch (in.ConsumeIntegralInRange(0, 7)) {
     case 0:
-        return QVariant();
+        break;
     case 1:
-        return in.ConsumeIntegralInRange<qint64>(-2, 12);  // keys that meet each other
+        v.kind = Value::Integer;
+        v.integer = in.ConsumeIntegralInRange<qint64>(-2, 12);  // keys that meet each other
+        break;
     case 2:
-        return in.ConsumeIntegral<qint64>();
+        v.kind = Value::Integer;
+        v.integer = in.ConsumeIntegral<qint64>();
+        break;
     case 3:
-        return in.ConsumeFloatingPoint<double>();
+        v.kind = Value::Real;
+        v.real = in.ConsumeFloatingPoint<double>();
+        break;
     case 4: {
         // Past the bound on values in some files, once; short ones otherwise,
         // since a long value costs the run more than all the rest of an input.
         const bool past = oversized && in.ConsumeIntegralInRange(0, 63) == 0;
         oversized = oversized && !past;
-        return QString(past ? OutsideLimits{}.valueBytes + 1 : in.ConsumeIntegralInRange(0, 300), QChar(u'x'));
+        v.kind = Value::Text;
+        v.bytes.assign(std::size_t(past ? OutsideLimits{}.valueBytes + 1 : in.ConsumeIntegralInRange(0, 300)), 'x');
+        break;
     }
-    case 5: {
-        const std::string b = in.ConsumeRandomLengthString(64);
-        return QByteArray(b.data(), qsizetype(b.size()));
-    }
+    case 5:
+        v.kind = Value::Blob;
+        v.bytes = in.ConsumeRandomLengthString(64);
+        break;
     case 6:
-        return QStringLiteral("2026-07-04");
+        v.kind = Value::Text;
+        v.bytes = "2026-07-04";
+        break;
     default:
-        return QString::fromStdString(in.ConsumeRandomLengthString(32));
+        // Any bytes, read as UTF-8 text the way the program would bind them.
+        v.kind = Value::Text;
+        v.bytes = QString::fromStdString(in.ConsumeRandomLengthString(32)).toStdString();
+        break;
     }
+    return v;
 }
 
 // The file is made in memory on a bare connection and written out whole:
@@ -93,18 +119,17 @@ public:
 
     // A statement the engine refuses just leaves the file without it. The
     // rows of a table share one statement, prepared once.
-    void tryExec(const QString& sql, const QVariantList& params = {})
+    void tryExec(const std::string& sql, const std::vector<Value>& params = {})
     {
         if (!last_ || sql != lastSql_) {
             sqlite3_finalize(last_);
             last_ = nullptr;
             lastSql_ = sql;
-            if (sqlite3_prepare16_v2(raw_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &last_, nullptr) != SQLITE_OK
-                || !last_)
+            if (sqlite3_prepare_v2(raw_, sql.data(), int(sql.size()), &last_, nullptr) != SQLITE_OK || !last_)
                 return;
         }
-        for (int i = 0; i < params.size(); ++i)
-            bind(last_, i + 1, params.at(i));
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(last_, int(i) + 1, params[i]);
         while (sqlite3_step(last_) == SQLITE_ROW) {
         }
         sqlite3_reset(last_);
@@ -123,101 +148,139 @@ public:
     }
 
 private:
-    // As the program binds: a null text or byte array is Null.
-    static void bind(sqlite3_stmt* st, int i, const QVariant& v)
+    static void bind(sqlite3_stmt* st, int i, const Value& v)
     {
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            sqlite3_bind_int64(st, i, v.toLongLong());
+        switch (v.kind) {
+        case Value::Integer:
+            sqlite3_bind_int64(st, i, v.integer);
             break;
-        case QMetaType::Double:
-            sqlite3_bind_double(st, i, v.toDouble());
+        case Value::Real:
+            sqlite3_bind_double(st, i, v.real);
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            if (!b.isNull())
-                sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        case Value::Text:
+            sqlite3_bind_text64(st, i, v.bytes.data(), v.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
             break;
-        }
-        case QMetaType::QString: {
-            const QString t = v.toString();
-            if (!t.isNull())
-                sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        case Value::Blob:
+            sqlite3_bind_blob64(st, i, v.bytes.data(), v.bytes.size(), SQLITE_STATIC);
             break;
-        }
-        default:
-            break;  // Null
+        case Value::Null:
+            break;
         }
     }
 
     sqlite3* raw_ = nullptr;
     sqlite3_stmt* last_ = nullptr;
-    QString lastSql_;
+    std::string lastSql_;
 };
+
+// The transfer tables with their names quoted for a statement, and the
+// logging database's columns of each: the same for every input.
+struct TransferTable {
+    std::string quoted;
+    std::vector<std::string> fields;  // quoted
+};
+
+const std::vector<TransferTable>& transferTableShapes()
+{
+    static const std::vector<TransferTable> shapes = [] {
+        std::vector<TransferTable> all;
+        for (const QString& table : transferTables()) {
+            TransferTable t{bracket(table).toStdString(), {}};
+            for (const QString& field : fuzz::contestDb().fields(table))
+                t.fields.push_back(bracket(field).toStdString());
+            all.push_back(std::move(t));
+        }
+        return all;
+    }();
+    return shapes;
+}
 
 QByteArray build(FuzzedDataProvider& in)
 {
     Maker db;
     // One transaction: a refused statement undoes itself alone.
-    db.tryExec(QStringLiteral("BEGIN"));
+    db.tryExec("BEGIN");
     bool oversized = in.ConsumeIntegralInRange(0, 7) == 0;
-    for (const QString& table : transferTables()) {
+    std::vector<Value> values;
+    for (const TransferTable& table : transferTableShapes()) {
         const int shape = in.ConsumeIntegralInRange(0, 7);
         if (shape == 0)
             continue;  // missing
         if (shape == 1) {
-            db.tryExec("CREATE VIEW " + bracket(table) + " AS SELECT " + expression(in) + " AS [NUM CONTEST], "
-                       + expression(in) + " AS [ID LLISTA], " + expression(in) + " AS [DENOMINACIO]");
+            std::string sql = "CREATE VIEW " + table.quoted + " AS SELECT ";
+            sql += expression(in);
+            sql += " AS [NUM CONTEST], ";
+            sql += expression(in);
+            sql += " AS [ID LLISTA], ";
+            sql += expression(in);
+            sql += " AS [DENOMINACIO]";
+            db.tryExec(sql);
             continue;
         }
-        QStringList columns, names;
-        for (const QString& field : fuzz::contestDb().fields(table)) {
+        std::string create = "CREATE TABLE " + table.quoted + " (";
+        std::string insert = "INSERT INTO " + table.quoted + " (";
+        std::string marks;
+        bool anyColumn = false;
+        int names = 0;
+        const auto column = [&](const std::string& definition) {
+            if (anyColumn)
+                create += ", ";
+            create += definition;
+            anyColumn = true;
+        };
+        const auto name = [&](const std::string& quoted) {
+            if (names++ > 0) {
+                insert += ", ";
+                marks += ", ";
+            }
+            insert += quoted;
+            marks += '?';
+        };
+        for (const std::string& field : table.fields) {
             if (in.ConsumeIntegralInRange(0, 9) == 0)
                 continue;  // a column the file lacks
-            columns << bracket(field) + " " + QString::fromLatin1(in.PickValueInArray(kTypes));
-            names << field;
+            column(field + ' ' + in.PickValueInArray(kTypes));
+            name(field);
         }
         if (in.ConsumeBool()) {
-            columns << QStringLiteral("[Extra] TEXT");
-            names << QStringLiteral("Extra");
+            column("[Extra] TEXT");
+            name("[Extra]");
         }
         if (in.ConsumeIntegralInRange(0, 7) == 0)
-            columns << "[Computed] AS (" + expression(in) + ")";
-        if (columns.isEmpty())
-            columns << QStringLiteral("[Nothing]");
-        db.tryExec("CREATE TABLE " + bracket(table) + " (" + columns.join(", ") + ")");
+            column("[Computed] AS (" + expression(in) + ")");
+        if (!anyColumn)
+            column("[Nothing]");
+        db.tryExec(create + ")");
+        insert += ") VALUES (" + marks + ")";
         const int rows = in.ConsumeIntegralInRange(0, 8);
-        for (int r = 0; r < rows && !names.isEmpty(); ++r) {
-            QStringList marks;
-            QVariantList values;
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                marks << QStringLiteral("?");
-                values << value(in, oversized);
-            }
-            db.tryExec("INSERT INTO " + bracket(table) + " ([" + names.join("], [") + "]) VALUES (" + marks.join(", ") + ")",
-                       values);
+        for (int r = 0; r < rows && names > 0; ++r) {
+            values.clear();
+            for (int i = 0; i < names; ++i)
+                values.push_back(value(in, oversized));
+            db.tryExec(insert, values);
         }
     }
     const int extras = in.ConsumeIntegralInRange(0, 3);
     for (int i = 0; i < extras; ++i) {
-        const QString on =
-            bracket(transferTables().at(in.ConsumeIntegralInRange<qsizetype>(0, transferTables().size() - 1)));
+        const std::string& on =
+            transferTableShapes().at(in.ConsumeIntegralInRange<std::size_t>(0, transferTableShapes().size() - 1)).quoted;
+        const std::string n = std::to_string(i);
         switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
-            db.tryExec(QStringLiteral("CREATE VIEW [v%1] AS SELECT %2 AS x FROM %3").arg(i).arg(expression(in), on));
+            db.tryExec("CREATE VIEW [v" + n + "] AS SELECT " + expression(in) + " AS x FROM " + on);
             break;
         case 1:
-            db.tryExec(QStringLiteral("CREATE TRIGGER [t%1] BEFORE INSERT ON %2 BEGIN SELECT RAISE(IGNORE); END").arg(i).arg(on));
+            db.tryExec("CREATE TRIGGER [t" + n + "] BEFORE INSERT ON " + on + " BEGIN SELECT RAISE(IGNORE); END");
             break;
         case 2:
-            db.tryExec(QStringLiteral("CREATE TRIGGER [t%1] AFTER INSERT ON %2 BEGIN SELECT %3; END").arg(i).arg(on, expression(in)));
+            db.tryExec("CREATE TRIGGER [t" + n + "] AFTER INSERT ON " + on + " BEGIN SELECT " + expression(in) + "; END");
             break;
         default:
-            db.tryExec(QStringLiteral("CREATE INDEX [i%1] ON %2 ([NUM CONTEST])").arg(i).arg(on));
+            db.tryExec("CREATE INDEX [i" + n + "] ON " + on + " ([NUM CONTEST])");
             break;
         }
     }
-    db.tryExec(QStringLiteral("COMMIT"));
+    db.tryExec("COMMIT");
     return db.bytes();
 }
 
@@ -255,12 +318,16 @@ QString peerChange(FuzzedDataProvider& in)
             .arg(QStringLiteral("[QSO]([ID])"), in.ConsumeBool() ? QStringLiteral("CASCADE") : QStringLiteral("SET NULL"));
     case 3:
         return QStringLiteral("DROP VIEW IF EXISTS [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT %1 FROM [QSO];")
-            .arg(in.ConsumeBool() ? QStringLiteral("*") : QStringLiteral("*, %1 AS [x]").arg(expression(in)));
+            .arg(in.ConsumeBool() ? QStringLiteral("*") : QStringLiteral("*, %1 AS [x]").arg(QString::fromStdString(expression(in))));
     case 4: {
-        const char* const optional[][2] = {{"Llistes", "FactorMultiplicador"}, {"QSO", "DXCC"},
-                                           {"Etiqueta Usuari", "NumQSOs"}};
+        // A column earlier releases lacked. An index holds [QSO].[DXCC], so
+        // it goes first (the log's triggers that name the column are not
+        // checked: see Elsewhere).
+        const char* const optional[][3] = {{"Llistes", "FactorMultiplicador", ""},
+                                           {"QSO", "DXCC", "DROP INDEX IF EXISTS [QSO.ix_list_distance]; "},
+                                           {"Etiqueta Usuari", "NumQSOs", ""}};
         const auto& c = optional[in.ConsumeIntegralInRange(0, 2)];
-        return QStringLiteral("ALTER TABLE [%1] DROP COLUMN [%2];").arg(QLatin1String(c[0]), QLatin1String(c[1]));
+        return QStringLiteral("%3ALTER TABLE [%1] DROP COLUMN [%2];").arg(QLatin1String(c[0]), QLatin1String(c[1]), QLatin1String(c[2]));
     }
     case 5: {
         // A table's text rewritten in place: a constraint, a conflict clause,
@@ -299,6 +366,9 @@ public:
         int was = 0;
         sqlite3_db_config(raw_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
         sqlite3_db_config(raw_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+        // Columns are dropped without checking the views and triggers that
+        // name them, as an older tool would.
+        sqlite3_exec(raw_, "PRAGMA legacy_alter_table=ON", nullptr, nullptr, nullptr);
     }
     ~Elsewhere() { sqlite3_close(raw_); }
     Elsewhere(const Elsewhere&) = delete;
@@ -306,11 +376,24 @@ public:
 
     void change(FuzzedDataProvider& in) const
     {
+        // Other connections see a changed schema only by its version, which
+        // writing the schema's table leaves as it was: it is moved on once
+        // at the end unless a later change moved it.
+        bool unseen = false;
         const int changes = in.ConsumeIntegralInRange(1, 4);
-        for (int i = 0; i < changes; ++i)
-            sqlite3_exec(raw_, peerChange(in).toUtf8().constData(), nullptr, nullptr, nullptr);
-        // Other connections see a changed schema only by its version.
-        sqlite3_exec(raw_, "CREATE TABLE zz (x); DROP TABLE zz;", nullptr, nullptr, nullptr);
+        for (int i = 0; i < changes; ++i) {
+            const QString sql = peerChange(in);
+            const qint64 was = schemaVersion();
+            sqlite3_exec(raw_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+            if (sql.contains(QLatin1String("writable_schema")))
+                unseen = true;
+            else if (schemaVersion() != was)
+                unseen = false;
+        }
+        // Not by the pragma that sets it, after which this connection would
+        // read the whole schema again.
+        if (unseen)
+            sqlite3_exec(raw_, "CREATE TABLE zz (x); DROP TABLE zz;", nullptr, nullptr, nullptr);
     }
 
     // Contests and QSOs, as one number.
@@ -327,6 +410,16 @@ public:
     }
 
 private:
+    qint64 schemaVersion() const
+    {
+        sqlite3_stmt* st = nullptr;
+        qint64 version = -1;
+        if (sqlite3_prepare_v2(raw_, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return version;
+    }
+
     sqlite3* raw_ = nullptr;
 };
 

@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace kx {
@@ -197,6 +197,8 @@ void remember(QSet<QString>& texts, const QString& text)
 void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected, Accepted* accepted)
 {
     QStringList tables;
+    // Tables not found to be this version's, whose columns may be computed.
+    QStringList unknownTables;
     for (const SchemaRow& r : rows) {
         const QString& type = r.type;
         const QString& name = r.name;
@@ -229,6 +231,8 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
                     if (accepted)
                         remember(accepted->tables, table);
                 }
+            } else {
+                unknownTables << name;
             }
             tables << name;
             continue;
@@ -241,13 +245,14 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
     for (const QString& t : expected.required)
         if (!tables.contains(t, Qt::CaseInsensitive))
             throw DbError(QStringLiteral("no table [%1]").arg(t));
-    // A computed column runs its expression on every read.
-    const QList<QSqlRecord> computed = db.select(QStringLiteral(
-        "SELECT m.name, x.name FROM sqlite_master AS m, pragma_table_xinfo(m.name) AS x "
-        "WHERE m.type = 'table' AND x.hidden IN (2, 3) LIMIT 1"));
-    if (!computed.isEmpty())
-        throw DbError(QStringLiteral("[%1].[%2] is a computed column")
-                          .arg(computed.first().value(0).toString(), computed.first().value(1).toString()));
+    // A computed column runs its expression on every read. A table found to
+    // be this version's has none: a peer's file is asked nothing more.
+    for (const QString& table : std::as_const(unknownTables)) {
+        const QVariant computed =
+            db.scalar(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3) LIMIT 1"), {table});
+        if (!computed.isNull())
+            throw DbError(QStringLiteral("[%1].[%2] is a computed column").arg(table, computed.toString()));
+    }
 }
 
 }  // namespace
@@ -344,14 +349,13 @@ QString fileStamp(const QString& path)
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
-        .arg(st.st_dev)
-        .arg(st.st_ino)
-        .arg(st.st_size)
-        .arg(st.st_mtim.tv_sec)
-        .arg(st.st_mtim.tv_nsec)
-        .arg(st.st_ctim.tv_sec)
-        .arg(st.st_ctim.tv_nsec);
+    // Written at once: an import asks it again for every contest it takes.
+    char stamp[160];
+    std::snprintf(stamp, sizeof stamp, "%llu:%llu:%lld:%lld.%ld:%lld.%ld", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                  static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    return QString::fromLatin1(stamp);
 }
 
 TableDefinition canonicalTable(const QString& sql)

@@ -82,6 +82,8 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         {"a missing table", DatabaseKind::Contest, "DROP TABLE [Periodes];", "no table [Periodes]"},
         {"a computed column", DatabaseKind::Contest,
          "ALTER TABLE [QSO] ADD COLUMN [Big] BLOB AS (zeroblob(100000000));", "the table [QSO] is not this version's"},
+        {"a computed column in a table of its own", DatabaseKind::Contest,
+         "CREATE TABLE [Notes] ([x] TEXT, [y] AS (zeroblob(100000000)) STORED);", "[Notes].[y] is a computed column"},
         {"a trigger under the engine's names", DatabaseKind::Contest,
          "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('trigger', 'sqlite_t', 'QSO', 0, "
          "'CREATE TRIGGER sqlite_t BEFORE INSERT ON QSO BEGIN SELECT RAISE(IGNORE); END'); PRAGMA writable_schema=OFF;",
