@@ -287,6 +287,43 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
     }
 }
 
+// Lines out of the contest's hours, each raising "QSO fuera de horario", the
+// next line typed at its box: both lines typed at boxes come back, one at a
+// time and in the order typed, each once the one before it has been sent,
+// and each is a QSO of its own; the QSOs that raised the boxes stay as typed.
+TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
+{
+    twoQsos();
+    open(true);
+    quickEntryOn();
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"
+                              "↓ea5ccc 59103 jn11ad 13.03\n↓ea5ddd 59104 jn11ae 13.04\n"));
+    const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
+    const QStringList raised = {"EA5AAA 59 101 JN11AB 13:01", "EA5CCC 59 103 JN11AD 13:03"};
+    EXPECT_EQ(qsos().join(" | ").toStdString(), (before + raised).join(" | ").toStdString());
+    struct Turn {
+        const char* standing;
+        const char* stored;
+    };
+    const std::vector<Turn> turns = {{"ea5bbb 59102 jn11ac 13.02", "EA5BBB 59 102 JN11AC 13:02"},
+                                     {"ea5ddd 59104 jn11ae 13.04", "EA5DDD 59 104 JN11AE 13:04"}};
+    QStringList expected = before + raised;
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.standing);
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        EXPECT_EQ(text3()->text().toStdString(), t.standing);
+        EXPECT_TRUE(newQsoShown());
+        // Sent, and its own box answered once read.
+        typeAll(QString::fromUtf8("\n⏸\n"));
+        expected << t.stored;
+        EXPECT_EQ(qsos().join(" | ").toStdString(), expected.join(" | ").toStdString());
+    }
+    settle();
+    EXPECT_EQ(text3()->text().toStdString(), "");
+    EXPECT_EQ(qsos().join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
 // A command acts on the QSO current when its key was typed, the keys typed
 // after it answer its question, and every key typed after the question is
 // answered reaches the line; Alt with a digit no list has does nothing.
