@@ -290,7 +290,8 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
 // Lines out of the contest's hours, each raising "QSO fuera de horario", the
 // next line typed at its box: both lines typed at boxes come back, one at a
 // time and in the order typed, each once the one before it has been sent,
-// and each is a QSO of its own; the QSOs that raised the boxes stay as typed.
+// and each is a QSO of its own, the second typed without Down too; the QSOs
+// that raised the boxes stay as typed.
 TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
 {
     twoQsos();
@@ -298,7 +299,7 @@ TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
     quickEntryOn();
     KeyPath* keys = LogEntry::of(*w)->keys();
     typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"
-                              "↓ea5ccc 59103 jn11ad 13.03\n↓ea5ddd 59104 jn11ae 13.04\n"));
+                              "↓ea5ccc 59103 jn11ad 13.03\nea5ddd 59104 jn11ae 13.04\n"));
     const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
     const QStringList raised = {"EA5AAA 59 101 JN11AB 13:01", "EA5CCC 59 103 JN11AD 13:03"};
     EXPECT_EQ(qsos().join(" | ").toStdString(), (before + raised).join(" | ").toStdString());
