@@ -148,29 +148,47 @@ TEST(RealKeysTest, AKeyForAWindowAlreadyGoneGoesToTheLine)
               "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | EA5NEW 59 003 JN11AC 15:06");
 }
 
-// Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,
-// and ⏎ in the points column to the next QSO's time.
-TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
-{
-    QString script;
-    QStringList expected;
-    for (int i = 0; i < 12; ++i) {
-        const QTime at = QTime(15, 1).addSecs(i * 60);
-        const QString call = QStringLiteral("EA%1%2XZ").arg(1 + i % 9).arg(QChar(u'A' + i));
-        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
-        const QString locator = QStringLiteral("JN%1%2AB").arg(i % 10).arg((i * 7) % 10);
-        script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
-        expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
-    }
-    expectStoredAtEveryPace(script, expected, {.quickEntry = false, .boxes = 0});
-}
-
-// Rounds typed without a pause: a new QSO, its duplicate answered by the
-// second Enter, and the next QSO at once.
+// Rounds typed without a pause, and what each stores.
 struct Rounds {
     QString script;
     QStringList expected;
 };
+
+// Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,
+// and ⏎ in the points column to the next QSO's time; a minute apart from
+// `first`.
+Rounds gridQsos(int count, QTime first)
+{
+    Rounds r;
+    for (int i = 0; i < count; ++i) {
+        const QTime at = first.addSecs(i * 60);
+        const QString call = QStringLiteral("EA%1%2XZ").arg(1 + i % 9).arg(QChar(u'A' + i));
+        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+        const QString locator = QStringLiteral("JN%1%2AB").arg(i % 10).arg((i * 7) % 10);
+        r.script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
+        r.expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
+    }
+    return r;
+}
+
+TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
+{
+    const Rounds r = gridQsos(12, QTime(15, 1));
+    expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 0});
+}
+
+// The same cells typed blind with every time out of the contest's hours
+// (its part starts at 14:00): each time raises "QSO fuera de horario", and
+// the callsign and its Enter land at the box. Every QSO is still stored
+// whole, each in its own row, the one that raised the box included.
+TEST(RealKeysTest, OutOfHoursQsosTypedBlindInTheGridLandInTheirCells)
+{
+    const Rounds r = gridQsos(6, QTime(13, 1));
+    expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 6});
+}
+
+// Rounds of a new QSO, its duplicate answered by the second Enter, and the
+// next QSO at once.
 // With `tab`, Tab goes before the third line's keys: it rests on the tab
 // bar, and the line's first key is the first no control takes. The lines'
 // times run from the start of `hour`.
