@@ -516,4 +516,10 @@ void KeyPath::giveBackAgain()
     settleLater();
 }
 
+void KeyPath::giveBackNow()
+{
+    settle();
+    settleLater();
+}
+
 }  // namespace kx

@@ -80,6 +80,10 @@ public:
     // Takes them back, to be given back again at the operator's next pause
     // with an empty place to type in.
     void giveBackAgain();
+    // Gives the keys typed at a box back now, without waiting for the
+    // operator's pause, when nothing else is under way and the place to
+    // type in is empty; else at the pause.
+    void giveBackNow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

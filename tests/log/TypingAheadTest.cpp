@@ -605,3 +605,25 @@ TEST_F(TypingAheadTest, ATabOntoTheToolbarWaitsItsTurn)
     settle();
     EXPECT_TRUE(main.logToolBar()->isAncestorOf(QApplication::focusWidget()));
 }
+
+// The log closed right after a box, while the line typed at it still waits
+// for the operator's pause: the log stays open and the line comes back at
+// once, to be sent or cleared; closed again, the log closes.
+TEST_F(TypingAheadTest, ALineHeldAtABoxComesBackInsteadOfTheLogClosing)
+{
+    twoQsos();
+    open(true);
+    quickEntryOn();
+    typeAll(QString::fromUtf8("↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n"));
+    ASSERT_EQ(typist.boxes.size(), 1);
+    ASSERT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 1);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
+    typeAll(QStringLiteral("\n"));
+    settle();
+    EXPECT_EQ(qsos().join(" | ").toStdString(),
+              "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 002 JN12AA 15:10 | EA5OOO 59 095 JN11CJ 13:45 | "
+              "EA5ZZZ 59 012 IM98AA 15:50");
+    EXPECT_TRUE(w->close());
+}
