@@ -88,7 +88,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         return state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_) ? static_cast<QWidget*>(text3_) : grid_;
     });
     keys_->setBeforeGivingBack([this] { giveBackOnNewQso(); });
-    // In the grid a blind typist's cells go on past an out-of-hours box;
+    // In the grid a blind typist's cells go on past a box that only warns;
     // quick entry gives a line typed at a box back unrun instead.
     keys_->setTypedThrough([this] {
         return warningUp_ && !log_.isSearchView() && !(state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_));
@@ -462,7 +462,7 @@ void LogEntry::tell(const QList<Notice>& notices)
 bool LogEntry::showNotice(const Notice& notice)
 {
     const QPointer<LogEntry> alive(this);
-    warningUp_ = notice == outOfHours();
+    warningUp_ = notice.onlyWarns;
     showNotices(&log_, {notice});
     // The window may have been closed meanwhile.
     if (!alive)

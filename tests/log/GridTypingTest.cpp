@@ -264,7 +264,7 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
          "ea5ab", {first, "2026-07-04 09:30  59  "}},
         {"out of hours, the time taken by Tab, Esc", "0930⇥ea5⇥ab⎋", "QSO fuera de horario", "INDICATIU", "ea5ab",
          {first, "2026-07-04 09:30  59  "}},
-        {"a duplicate, the report typed at the box", "1510⏎ea3aaa⏎57⇥⏎", "QSO REPETIDO", "RST ENVIAT", "57",
+        {"a duplicate, the report typed at the box, Esc", "1510⏎ea3aaa⏎57⇥⎋", "QSO REPETIDO", "RST ENVIAT", "57",
          {first, "2026-07-04 15:10 EA3AAA 59  "}},
     };
     for (const Case& c : cases) {
@@ -297,26 +297,32 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
     }
 }
 
-// QSOs typed blind cell by cell with times out of the contest's hours: what
-// is typed at "QSO fuera de horario" up to the Enter that answers it goes
-// on into the cells it was typed for, that Enter included, and each QSO is
-// stored whole in its own row.
-TEST_F(GridTypingTest, CellsTypedBlindAtAnOutOfHoursBoxGoOnIntoTheirCells)
+// QSOs typed blind cell by cell, some raising a box that only warns (out
+// of the contest's hours, a duplicate): what is typed at the box up to the
+// Enter that answers it goes on into the cells it was typed for, that Enter
+// included, and each QSO is stored whole in its own row.
+TEST_F(GridTypingTest, CellsTypedBlindAtABoxThatOnlyWarnsGoOnIntoTheirCells)
 {
     struct Case {
         const char* what;
+        int hh;                 // the QSOs' hour
+        const char* tag;        // their callsigns' ending: "AAA" makes the third EA3AAA again
         const char* afterCall;  // from the callsign to the serial's cell
+        const char* box;        // how each box's text begins
+        int boxes;
     };
     const std::vector<Case> cases = {
-        {"the callsign taken by Enter", "⏎⇥⇥⇥"},
-        {"the callsign taken by Tab", "⇥⇥⇥⇥"},
+        {"out of hours, the callsign taken by Enter", 9, "OOH", "⏎⇥⇥⇥", "QSO fuera de horario", 3},
+        {"out of hours, the callsign taken by Tab", 9, "OOH", "⇥⇥⇥⇥", "QSO fuera de horario", 3},
+        {"a duplicate", 15, "AAA", "⏎⇥⇥⇥", "QSO REPETIDO", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         contest.db().exec("DELETE FROM [QSO] WHERE [ID] > ?", {firstQso});
         openOnNewRow();
         QStringList expected = stored();
-        const QString script = qsoCells(3, 9, QStringLiteral("OOH"), QString::fromUtf8(c.afterCall), expected);
+        const QString script =
+            qsoCells(3, c.hh, QString::fromUtf8(c.tag), QString::fromUtf8(c.afterCall), expected);
         test::BoxesShown shown;
         test::BurstTypist typist(test::seedOfRun());
         typist.home = w.get();
@@ -324,8 +330,9 @@ TEST_F(GridTypingTest, CellsTypedBlindAtAnOutOfHoursBoxGoOnIntoTheirCells)
         ASSERT_FALSE(typist.unanswered) << typist.boxes.join(" | ").toStdString();
         ASSERT_TRUE(keysDone());
         EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
-        EXPECT_EQ(shown.texts.join(" | ").toStdString(),
-                  "QSO fuera de horario | QSO fuera de horario | QSO fuera de horario");
+        EXPECT_EQ(shown.texts.size(), c.boxes) << shown.texts.join(" | ").toStdString();
+        for (const QString& box : shown.texts)
+            EXPECT_TRUE(box.startsWith(QString::fromUtf8(c.box))) << box.toStdString();
         EXPECT_EQ(grid()->currentIndex(), cell(m()->count(), "HORA"));
         w->close();
         w.reset();

@@ -187,6 +187,16 @@ TEST(RealKeysTest, OutOfHoursQsosTypedBlindInTheGridLandInTheirCells)
     expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 6});
 }
 
+// The same with the second QSO a duplicate of EA3AAA: the keys typed at its
+// box from the report on go on into their cells too.
+TEST(RealKeysTest, ADuplicateTypedBlindInTheGridLandsInItsCells)
+{
+    Rounds r = gridQsos(4, QTime(15, 1));
+    r.script.replace(QStringLiteral("ea2bxz"), QStringLiteral("ea3aaa"));
+    r.expected[1].replace(QStringLiteral("EA2BXZ"), QStringLiteral("EA3AAA"));
+    expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 1});
+}
+
 // Rounds of a new QSO, its duplicate answered by the second Enter, and the
 // next QSO at once.
 // With `tab`, Tab goes before the third line's keys: it rests on the tab
