@@ -611,19 +611,60 @@ TEST_F(TypingAheadTest, ATabOntoTheToolbarWaitsItsTurn)
 // once, to be sent or cleared; closed again, the log closes.
 TEST_F(TypingAheadTest, ALineHeldAtABoxComesBackInsteadOfTheLogClosing)
 {
-    twoQsos();
-    open(true);
-    quickEntryOn();
-    typeAll(QString::fromUtf8("↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n"));
-    ASSERT_EQ(typist.boxes.size(), 1);
-    ASSERT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 1);
-    EXPECT_FALSE(w->close());
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
-    typeAll(QStringLiteral("\n"));
-    settle();
-    EXPECT_EQ(qsos().join(" | ").toStdString(),
-              "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 002 JN12AA 15:10 | EA5OOO 59 095 JN11CJ 13:45 | "
-              "EA5ZZZ 59 012 IM98AA 15:50");
-    EXPECT_TRUE(w->close());
+    struct Case {
+        const char* what;
+        bool inFrame;  // shown in the main window's frame, closed by the Log menu's "Salir del log"
+    };
+    const std::vector<Case> cases = {{"the window closed", false}, {"Salir del log", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest = test::ContestBuilder();
+        twoQsos();
+        if (c.inFrame) {
+            state().ConcursActual = contest.contest();
+            state().LlistaActual = list;
+            main.show();
+            main.activateWindow();
+            registerLogWindow();
+            // The frame owns it; the fixture's helpers look at it through w.
+            w.reset(qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name)));
+            ASSERT_TRUE(w);
+            w->finishOpening();
+        } else {
+            open(true);
+        }
+        const auto close = [&] {
+            const QPointer<LogWindow> alive(w.get());
+            if (c.inFrame)
+                main.menuItem(QStringLiteral("M_Sal_Log"))->trigger();
+            else
+                w->close();
+            QApplication::processEvents();
+            if (!alive) {
+                (void)w.release();
+                return true;
+            }
+            return main.openWindow(LogWindow::Name) == nullptr && !w->isVisible();
+        };
+        quickEntryOn();
+        typist.boxes.clear();
+        typeAll(QString::fromUtf8("↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n"));
+        ASSERT_EQ(typist.boxes.size(), 1);
+        ASSERT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 1);
+        ASSERT_FALSE(close());
+        EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
+        typeAll(QStringLiteral("\n"));
+        settle();
+        EXPECT_EQ(qsos().join(" | ").toStdString(),
+                  "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 002 JN12AA 15:10 | EA5OOO 59 095 JN11CJ 13:45 | "
+                  "EA5ZZZ 59 012 IM98AA 15:50");
+        if (c.inFrame) {
+            const QPointer<LogWindow> shown(w.release());
+            main.menuItem(QStringLiteral("M_Sal_Log"))->trigger();
+            EXPECT_TRUE(test::waitFor([&] { return !shown || !shown->isVisible(); }));
+        } else {
+            EXPECT_TRUE(close());
+            w.reset();
+        }
+    }
 }
