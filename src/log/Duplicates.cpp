@@ -45,6 +45,7 @@ Notice duplicateWarning(const QString& call, const QSqlRecord& first)
            + QStringLiteral(" - Control rebut : ") + received;
     n.titleEs = QStringLiteral("¡QSO repetido!");
     n.titleCa = QStringLiteral("QSO repetit!");
+    n.onlyWarns = true;
     return n;
 }
 
@@ -60,6 +61,7 @@ Notice laterDuplicate(const QString& call, const QSqlRecord& later)
            + QStringLiteral(")\rAquest contacte posterior es dóna com a repetit.");
     n.titleEs = QStringLiteral("QSO repetido más adelante");
     n.titleCa = QStringLiteral("QSO repetit més endavant");
+    n.onlyWarns = true;
     return n;
 }
 

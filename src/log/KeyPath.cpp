@@ -389,7 +389,8 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
 {
     if (s.type != QEvent::KeyPress)
         return;
-    switch (logkeys::boxKey(s.key, s.modifiers, s.text)) {
+    const bool through = typedThrough_ && typedThrough_();
+    switch (logkeys::boxKey(s.key, s.modifiers, s.text, through)) {
     case logkeys::BoxKey::Drop:
         return;
     case logkeys::BoxKey::Keep:
@@ -401,6 +402,14 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         return;
     case logkeys::BoxKey::Answer:
         break;
+    }
+    // Keys typed at the box before its Enter were typed blind, that Enter
+    // with them: they go on first, in order, once it is answered.
+    QList<Stroke> blind;
+    if (through && (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && typingAt_ == box
+        && !typedAtBoxes_.isEmpty()) {
+        blind = typedAtBoxes_.takeLast();
+        typingAt_ = nullptr;
     }
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
@@ -419,9 +428,27 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     const QKeyEvent* outer = passing_;
     passing_ = &e;
     const QPointer<KeyPath> self(this);
+    const QPointer<QMessageBox> answered(box);
     QApplication::sendEvent(to, &e);
-    if (self)
-        passing_ = outer;
+    if (!self)
+        return;
+    passing_ = outer;
+    if (blind.isEmpty())
+        return;
+    if (answered && answered->isVisible()) {
+        // Still up: they wait for the operator's pause as at any box.
+        typedAtBoxes_.append(blind);
+        typingAt_ = answered;
+        return;
+    }
+    QList<Stroke> again;
+    for (Stroke k : std::as_const(blind)) {
+        again << k;
+        k.type = QEvent::KeyRelease;
+        again << k;
+    }
+    again << s;
+    queue_ = again + queue_;
 }
 
 // Once the box's window unmaps, the X server moves the keyboard to the root
@@ -452,7 +479,10 @@ void KeyPath::settle()
         return;
     if (ready_ && !ready_())
         return;
-    const QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    // A Tab was kept only to go on with the keys as typed: given back it
+    // would take what stands before it.
+    typed.removeIf([](const Stroke& s) { return s.key == Qt::Key_Tab || s.key == Qt::Key_Backtab; });
     givenBack_.clear();
     const QPointer<KeyPath> self(this);
     ++busy_;
@@ -483,6 +513,12 @@ void KeyPath::giveBackAgain()
     if (typedAtBoxes_.isEmpty())
         typingAt_ = nullptr;
     typedAtBoxes_.prepend(std::exchange(givenBack_, {}));
+    settleLater();
+}
+
+void KeyPath::giveBackNow()
+{
+    settle();
     settleLater();
 }
 

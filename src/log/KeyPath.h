@@ -23,7 +23,8 @@ namespace kx {
 // meanwhile are given back to the window, as if typed again (never an
 // Enter), once the operator has stopped typing and the place he types in is
 // empty: so they stand there unrun, seen, and no line typed on after the
-// box is merged into them.
+// box is merged into them. At a box that only warns they go on at its Enter
+// instead, that Enter with them (see setTypedThrough).
 class KeyPath : public QObject {
 public:
     // The window's own handling of a key press or release about to reach
@@ -43,6 +44,10 @@ public:
     // Run just before the keys typed at a box are given back: they must not
     // land on a QSO already stored.
     void setBeforeGivingBack(std::function<void()> prepare) { beforeGivingBack_ = std::move(prepare); }
+    // Whether the box up only warns of what the keys before it did, and the
+    // keys typed blind at it go on as typed: the Enter that answers it then
+    // takes them too, as it would have with no box.
+    void setTypedThrough(std::function<bool()> through) { typedThrough_ = std::move(through); }
 
     // While a hold lives the keys wait in order; they go on once the last
     // hold has gone.
@@ -75,6 +80,10 @@ public:
     // Takes them back, to be given back again at the operator's next pause
     // with an empty place to type in.
     void giveBackAgain();
+    // Gives the keys typed at a box back now, without waiting for the
+    // operator's pause, when nothing else is under way and the place to
+    // type in is empty; else at the pause.
+    void giveBackNow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +112,7 @@ private:
     Ready ready_;
     std::function<QWidget*(QWidget*)> typingPlace_;
     std::function<void()> beforeGivingBack_;
+    std::function<bool()> typedThrough_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched

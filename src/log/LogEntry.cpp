@@ -88,6 +88,11 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         return state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_) ? static_cast<QWidget*>(text3_) : grid_;
     });
     keys_->setBeforeGivingBack([this] { giveBackOnNewQso(); });
+    // In the grid a blind typist's cells go on past a box that only warns;
+    // quick entry gives a line typed at a box back unrun instead.
+    keys_->setTypedThrough([this] {
+        return warningUp_ && !log_.isSearchView() && !(state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_));
+    });
     if (log.isSearchView())
         return;
     writes_ = new WaitingWrites(log);
@@ -444,12 +449,26 @@ void LogEntry::tell(const QList<Notice>& notices)
     if (notices.isEmpty())
         return;
     if (holding_ == 0 && !openEditor(log_.grid())) {
-        showNotices(&log_, notices);
+        for (const Notice& n : notices)
+            if (!showNotice(n))
+                return;
         focusForTyping();
         return;
     }
     heldNotices_ += notices;
     schedule();
+}
+
+bool LogEntry::showNotice(const Notice& notice)
+{
+    const QPointer<LogEntry> alive(this);
+    warningUp_ = notice.onlyWarns;
+    showNotices(&log_, {notice});
+    // The window may have been closed meanwhile.
+    if (!alive)
+        return false;
+    warningUp_ = false;
+    return true;
 }
 
 void LogEntry::moveTo(int row, int column)
@@ -496,13 +515,9 @@ void LogEntry::showHeld()
         const QList<Notice> notices = std::exchange(heldNotices_, {});
         if (notices.isEmpty())
             return;
-        const QPointer<LogEntry> alive(this);
-        for (const Notice& n : notices) {
-            showNotices(&log_, {n});
-            // The window may have been closed meanwhile.
-            if (!alive)
+        for (const Notice& n : notices)
+            if (!showNotice(n))
                 return;
-        }
         // A box over an open editor closes it: the window is given back its
         // activation here, where no window manager does it. What was typed at
         // the boxes comes back through the key path once no editor is open.
@@ -527,6 +542,11 @@ bool LogEntry::commitOnEnter(QKeyEvent* key)
         // The commit may have closed it already (a reset of the rows).
         if (openEditor(grid) == editor)
             emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        // Just after a box the window is not active yet and the view does not
+        // take the focus back from its editor: once active, the window would
+        // give it to the first control of the frame, off the key path.
+        if (const QWidget* f = grid->window()->focusWidget(); !f || !f->isVisible() || !inside(grid, f))
+            grid->setFocus();
     }
     // A value the grid took moves on once validated; one kept as it stood
     // (a default typed again, or Enter alone) moves on here.

@@ -134,6 +134,8 @@ private:
     // Boxes for the operator: shown now, or held while a cell's value is
     // being committed (no event loop may turn inside a commit).
     void tell(const QList<Notice>& notices);
+    // One box; false when the window went while it was up.
+    bool showNotice(const Notice& notice);
     // A value whose write failed goes back into its cell, the editor open.
     void retype(int row, int column, const QVariant& typed);
     void moveTo(int row, int column);
@@ -166,6 +168,7 @@ private:
     };
     std::optional<HeldMove> heldMove_;
     bool heldScheduled_ = false;
+    bool warningUp_ = false;   // the box up only warns: the QSO stands as typed and the run goes on
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;

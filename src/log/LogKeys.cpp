@@ -42,7 +42,7 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
     return k;
 }
 
-BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough)
 {
     switch (key) {
     case Qt::Key_Return:
@@ -66,6 +66,9 @@ BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
     case Qt::Key_Up:
     case Qt::Key_Down:
         return BoxKey::Keep;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return typedThrough ? BoxKey::Keep : BoxKey::Drop;
     default:
         return !text.isEmpty() && text.at(0).isPrint() ? BoxKey::Keep : BoxKey::Drop;
     }

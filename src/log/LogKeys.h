@@ -35,9 +35,11 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
 
 // A key typed while one of the window's boxes is up. Only Enter, Esc and
 // Alt with a letter answer it; what edits a line is kept for after it; the
-// rest (Tab, commands typed without seeing the box) is dropped.
+// rest (Tab, commands typed without seeing the box) is dropped. At a box
+// whose keys go on as typed (`typedThrough`) Tab is kept too: it moves
+// between the cells typed blind.
 enum class BoxKey { Answer, Keep, Drop };
-BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough = false);
 
 // Keys of the QSO grid.
 enum class GridKey {

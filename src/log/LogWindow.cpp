@@ -1068,6 +1068,13 @@ QSize LogWindow::sizeHint() const
 
 void LogWindow::closeEvent(QCloseEvent* event)
 {
+    // Keys typed at a box live only in the key path: closing now would drop
+    // them unseen. They come back where the operator types, and he decides.
+    if (LogEntry* entry = LogEntry::of(*this); loaded_ && !closed_ && entry && entry->keys()->boxesTypedAt() > 0) {
+        entry->keys()->giveBackNow();
+        event->ignore();
+        return;
+    }
     if (loaded_ && !closed_) {
         try {
             closeLog();

@@ -72,7 +72,9 @@ QString nextSentSerial(qint64 highest)
 
 Notice outOfHours()
 {
-    return Notice::error(QStringLiteral("QSO fuera de horario"), QStringLiteral("QSO fora d'horari"));
+    Notice n = Notice::error(QStringLiteral("QSO fuera de horario"), QStringLiteral("QSO fora d'horari"));
+    n.onlyWarns = true;
+    return n;
 }
 
 NewRow NovaFila(const LogSession& session, const NewRowInput& input)

@@ -18,6 +18,8 @@ struct Notice {
     bool beep = true;
     QString es, ca;
     QString titleEs, titleCa;
+    // The value stands as typed and the run goes on: the box only warns.
+    bool onlyWarns = false;
     bool operator==(const Notice&) const = default;
 
     // A refused or doubtful value: a beep, the exclamation icon, title "Error".

@@ -107,6 +107,23 @@ protected:
         return test::waitFor([&] { return keys->caughtUp() && keys->boxesTypedAt() == 0; });
     }
 
+    // QSOs typed cell by cell, a minute apart from hh:01, each callsign
+    // ending in `tag`: time ⏎ callsign, `afterCall` to the serial's cell,
+    // serial ⏎ locator ⏎ ⇥⇥ and ⏎ in the points. What each stores goes to
+    // `expected`.
+    static QString qsoCells(int count, int hh, const QString& tag, const QString& afterCall, QStringList& expected)
+    {
+        QString script;
+        for (int i = 0; i < count; ++i) {
+            const QString at = QStringLiteral("%1:0%2").arg(hh, 2, 10, QChar(u'0')).arg(i + 1);
+            const QString call = QStringLiteral("EA%1").arg(i + 1) + tag;
+            const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+            script += QString(at).remove(u':') + "⏎" + call.toLower() + afterCall + serial + "⏎jn11ab⏎⇥⇥⏎";
+            expected << QStringList{"2026-07-04", at, call, "59", serial, "JN11AB"}.join(u' ');
+        }
+        return script;
+    }
+
     qint64 firstQso = 0;
     std::unique_ptr<QProcess> locker_;
 };
@@ -176,13 +193,7 @@ TEST_F(GridTypingTest, KeysTypedWhileNoWindowHasTheFocusLandInTheirCells)
     openOnNewRow();
     leaveNoWindowActive();
     QStringList expected = stored();
-    QString script;
-    for (int i = 0; i < 3; ++i) {
-        const QString call = QStringLiteral("EA%1FOC").arg(i + 1);
-        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
-        script += QStringLiteral("150%1⏎").arg(i + 1) + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎jn11ab⏎⇥⇥⏎";
-        expected << QStringList{"2026-07-04", QStringLiteral("15:0%1").arg(i + 1), call, "59", serial, "JN11AB"}.join(u' ');
-    }
+    const QString script = qsoCells(3, 15, QStringLiteral("FOC"), QStringLiteral("⏎⇥⇥⇥"), expected);
     test::BurstTypist typist(test::seedOfRun());
     typist.home = w.get();
     typist.type(script, 5);
@@ -249,11 +260,11 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
     const QString first = "2026-07-04 15:00 EA3AAA 59 001 JN11AA";
     const std::vector<Case> cases = {
         {"a wrong time, the next time typed at the box", "2599⏎1510⇥⏎", "Fecha / Hora", "HORA", "1510", {first}},
-        {"out of hours, the callsign typed at the box", "0930⏎ea5⇥ab⏎", "QSO fuera de horario", "INDICATIU",
+        {"out of hours, the callsign typed at the box, Esc", "0930⏎ea5⇥ab⎋", "QSO fuera de horario", "INDICATIU",
          "ea5ab", {first, "2026-07-04 09:30  59  "}},
-        {"out of hours, the time taken by Tab", "0930⇥ea5⇥ab⏎", "QSO fuera de horario", "INDICATIU", "ea5ab",
+        {"out of hours, the time taken by Tab, Esc", "0930⇥ea5⇥ab⎋", "QSO fuera de horario", "INDICATIU", "ea5ab",
          {first, "2026-07-04 09:30  59  "}},
-        {"a duplicate, the report typed at the box", "1510⏎ea3aaa⏎57⇥⏎", "QSO REPETIDO", "RST ENVIAT", "57",
+        {"a duplicate, the report typed at the box, Esc", "1510⏎ea3aaa⏎57⇥⎋", "QSO REPETIDO", "RST ENVIAT", "57",
          {first, "2026-07-04 15:10 EA3AAA 59  "}},
     };
     for (const Case& c : cases) {
@@ -281,6 +292,48 @@ TEST_F(GridTypingTest, KeysTypedAtABoxStandInTheCellUntaken)
         // gives activation back after a box at its own pace).
         EXPECT_EQ(grid()->window()->focusWidget(), editor());
         EXPECT_EQ(stored().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+        w->close();
+        w.reset();
+    }
+}
+
+// QSOs typed blind cell by cell, some raising a box that only warns (out
+// of the contest's hours, a duplicate): what is typed at the box up to the
+// Enter that answers it goes on into the cells it was typed for, that Enter
+// included, and each QSO is stored whole in its own row.
+TEST_F(GridTypingTest, CellsTypedBlindAtABoxThatOnlyWarnsGoOnIntoTheirCells)
+{
+    struct Case {
+        const char* what;
+        int hh;                 // the QSOs' hour
+        const char* tag;        // their callsigns' ending: "AAA" makes the third EA3AAA again
+        const char* afterCall;  // from the callsign to the serial's cell
+        const char* box;        // how each box's text begins
+        int boxes;
+    };
+    const std::vector<Case> cases = {
+        {"out of hours, the callsign taken by Enter", 9, "OOH", "⏎⇥⇥⇥", "QSO fuera de horario", 3},
+        {"out of hours, the callsign taken by Tab", 9, "OOH", "⇥⇥⇥⇥", "QSO fuera de horario", 3},
+        {"a duplicate", 15, "AAA", "⏎⇥⇥⇥", "QSO REPETIDO", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest.db().exec("DELETE FROM [QSO] WHERE [ID] > ?", {firstQso});
+        openOnNewRow();
+        QStringList expected = stored();
+        const QString script =
+            qsoCells(3, c.hh, QString::fromUtf8(c.tag), QString::fromUtf8(c.afterCall), expected);
+        test::BoxesShown shown;
+        test::BurstTypist typist(test::seedOfRun());
+        typist.home = w.get();
+        typist.type(script, 5);
+        ASSERT_FALSE(typist.unanswered) << typist.boxes.join(" | ").toStdString();
+        ASSERT_TRUE(keysDone());
+        EXPECT_EQ(stored().join(" | ").toStdString(), expected.join(" | ").toStdString());
+        EXPECT_EQ(shown.texts.size(), c.boxes) << shown.texts.join(" | ").toStdString();
+        for (const QString& box : shown.texts)
+            EXPECT_TRUE(box.startsWith(QString::fromUtf8(c.box))) << box.toStdString();
+        EXPECT_EQ(grid()->currentIndex(), cell(m()->count(), "HORA"));
         w->close();
         w.reset();
     }

@@ -135,6 +135,7 @@ TEST(LogKeysTest, OnlyEnterEscAndAltWithALetterAnswerABox)
         Qt::KeyboardModifiers mods;
         const char* text;
         BoxKey expected;
+        bool typedThrough = false;  // a box whose keys go on as typed
     };
     const Qt::KeyboardModifiers none = Qt::NoModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier;
     const std::vector<Case> cases = {
@@ -154,9 +155,14 @@ TEST(LogKeysTest, OnlyEnterEscAndAltWithALetterAnswerABox)
         {"shift+F1", Qt::Key_F1, shift, "", BoxKey::Drop},
         {"ctrl+v", Qt::Key_V, Qt::ControlModifier, "\x16", BoxKey::Drop},
         {"shift alone", Qt::Key_Shift, shift, "", BoxKey::Drop},
+        {"tab, typed through", Qt::Key_Tab, none, "\t", BoxKey::Keep, true},
+        {"shift+tab, typed through", Qt::Key_Backtab, shift, "", BoxKey::Keep, true},
+        {"enter, typed through", Qt::Key_Return, none, "\r", BoxKey::Answer, true},
+        {"shift+F1, typed through", Qt::Key_F1, shift, "", BoxKey::Drop, true},
+        {"ctrl+tab, typed through", Qt::Key_Tab, Qt::ControlModifier, "", BoxKey::Drop, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(boxKey(c.key, c.mods, QString::fromLatin1(c.text)), c.expected);
+        EXPECT_EQ(boxKey(c.key, c.mods, QString::fromLatin1(c.text), c.typedThrough), c.expected);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTime>
 
@@ -147,32 +148,61 @@ TEST(RealKeysTest, AKeyForAWindowAlreadyGoneGoesToTheLine)
               "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | EA5NEW 59 003 JN11AC 15:06");
 }
 
-// Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,
-// and ⏎ in the points column to the next QSO's time.
-TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
-{
-    QString script;
-    QStringList expected;
-    for (int i = 0; i < 12; ++i) {
-        const QTime at = QTime(15, 1).addSecs(i * 60);
-        const QString call = QStringLiteral("EA%1%2XZ").arg(1 + i % 9).arg(QChar(u'A' + i));
-        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
-        const QString locator = QStringLiteral("JN%1%2AB").arg(i % 10).arg((i * 7) % 10);
-        script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
-        expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
-    }
-    expectStoredAtEveryPace(script, expected, {.quickEntry = false, .boxes = 0});
-}
-
-// Rounds typed without a pause: a new QSO, its duplicate answered by the
-// second Enter, and the next QSO at once.
+// Rounds typed without a pause, and what each stores.
 struct Rounds {
     QString script;
     QStringList expected;
 };
+
+// Cell by cell in the grid: time ⏎ callsign ⏎ ⇥⇥⇥ serial ⏎ locator ⏎ ⇥⇥,
+// and ⏎ in the points column to the next QSO's time; a minute apart from
+// `first`.
+Rounds gridQsos(int count, QTime first)
+{
+    Rounds r;
+    for (int i = 0; i < count; ++i) {
+        const QTime at = first.addSecs(i * 60);
+        const QString call = QStringLiteral("EA%1%2XZ").arg(1 + i % 9).arg(QChar(u'A' + i));
+        const QString serial = QStringLiteral("%1").arg(i + 2, 3, 10, QChar(u'0'));
+        const QString locator = QStringLiteral("JN%1%2AB").arg(i % 10).arg((i * 7) % 10);
+        r.script += at.toString("hhmm") + "⏎" + call.toLower() + "⏎⇥⇥⇥" + serial + "⏎" + locator.toLower() + "⏎⇥⇥⏎";
+        r.expected << QStringList{call, "59", serial, locator, at.toString("hh:mm")}.join(u' ');
+    }
+    return r;
+}
+
+TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
+{
+    const Rounds r = gridQsos(12, QTime(15, 1));
+    expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 0});
+}
+
+// The same cells typed blind with every time out of the contest's hours
+// (its part starts at 14:00): each time raises "QSO fuera de horario", and
+// the callsign and its Enter land at the box. Every QSO is still stored
+// whole, each in its own row, the one that raised the box included.
+TEST(RealKeysTest, OutOfHoursQsosTypedBlindInTheGridLandInTheirCells)
+{
+    const Rounds r = gridQsos(6, QTime(13, 1));
+    expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 6});
+}
+
+// The same with the second QSO a duplicate of EA3AAA: the keys typed at its
+// box from the report on go on into their cells too.
+TEST(RealKeysTest, ADuplicateTypedBlindInTheGridLandsInItsCells)
+{
+    Rounds r = gridQsos(4, QTime(15, 1));
+    r.script.replace(QStringLiteral("ea2bxz"), QStringLiteral("ea3aaa"));
+    r.expected[1].replace(QStringLiteral("EA2BXZ"), QStringLiteral("EA3AAA"));
+    expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 1});
+}
+
+// Rounds of a new QSO, its duplicate answered by the second Enter, and the
+// next QSO at once.
 // With `tab`, Tab goes before the third line's keys: it rests on the tab
-// bar, and the line's first key is the first no control takes.
-Rounds duplicateRounds(int count, bool tab = false)
+// bar, and the line's first key is the first no control takes. The lines'
+// times run from the start of `hour`.
+Rounds duplicateRounds(int count, bool tab = false, int hour = 17)
 {
     Rounds r;
     int minute = 0;
@@ -180,7 +210,7 @@ Rounds duplicateRounds(int count, bool tab = false)
         for (int line = 0; line < 3; ++line) {
             const QString call = QStringLiteral("XQ%1R%2").arg(line == 2 ? 8 : 7).arg(round);
             const QString serial = QStringLiteral("%1").arg(++minute, 3, 10, QChar(u'0'));
-            const QString at = QStringLiteral("17.%1").arg(minute, 2, 10, QChar(u'0'));
+            const QString at = QStringLiteral("%1.%2").arg(hour).arg(minute, 2, 10, QChar(u'0'));
             r.script += QString::fromUtf8(line == 2 && tab ? "↓⇥" : "↓") + call.toLower() + " 59" + serial + " jn11ab " + at + (line == 1 ? "⏎⏎" : "⏎");
             r.expected << QStringList{call, "59", serial, "JN11AB", QString(at).replace(u'.', u':')}.join(u' ');
         }
@@ -233,6 +263,57 @@ TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ9RA 59 001 JN11AA 18:11 | XQ9RA 59 002 JN11AB 18:12 | XQ9RC 59 004 JN11AD 18:14 | "
                   "XQ9RB 59 003 JN11AC 18:13");
+    }
+}
+
+
+// Rounds as above with every line out of the contest's hours: each line
+// raises "QSO fuera de horario" and the keys typed on land at its box. Once
+// the operator looks up he answers what is up and sends each line that comes
+// back; every line typed is then a QSO of its own, and the QSOs that raised
+// the boxes stand as typed.
+TEST(RealKeysTest, OutOfHoursLinesTypedBlindAreEachLoggedOnce)
+{
+    // The contest's part starts at 14:00.
+    const Rounds r = duplicateRounds(4, false, 13);
+    const QStringList before{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
+    for (const Pace& p : paces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        if (p.locks)
+            station.holdLocks();
+        station.type(r.script, p.msPerKey);
+        // The operator looks up: he reads and answers each box, and sends
+        // each line he finds standing on the new-QSO line.
+        QElapsedTimer looking;
+        looking.start();
+        int quiet = 0;
+        while (quiet < 8 && looking.elapsed() < 90000) {
+            const QMap<QString, QString> seen = station.look();
+            ASSERT_FALSE(seen.isEmpty());
+            if (!seen.value("box").isEmpty()) {
+                quiet = 0;
+                QThread::msleep(kReadingMs);
+                station.type(QStringLiteral("⏎"), p.msPerKey);
+            } else if (seen.value("caught") == "1" && !seen.value("line").isEmpty()) {
+                quiet = 0;
+                EXPECT_EQ(seen.value("new").toStdString(), "1")
+                    << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+                station.type(QStringLiteral("⏎"), p.msPerKey);
+            } else if (seen.value("caught") == "1" && seen.value("held") == "0") {
+                ++quiet;
+            } else {
+                quiet = 0;
+            }
+            QThread::msleep(100);
+        }
+        EXPECT_TRUE(station.settle());
+        QStringList stored = station.stored(station.vhf);
+        QStringList expected = before + r.expected;
+        std::sort(stored.begin(), stored.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(stored.join(" | ").toStdString(), expected.join(" | ").toStdString());
     }
 }
 

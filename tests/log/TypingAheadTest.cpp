@@ -287,6 +287,44 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
     }
 }
 
+// Lines out of the contest's hours, each raising "QSO fuera de horario", the
+// next line typed at its box: both lines typed at boxes come back, one at a
+// time and in the order typed, each once the one before it has been sent,
+// and each is a QSO of its own, the second typed without Down too; the QSOs
+// that raised the boxes stay as typed.
+TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
+{
+    twoQsos();
+    open(true);
+    quickEntryOn();
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"
+                              "↓ea5ccc 59103 jn11ad 13.03\nea5ddd 59104 jn11ae 13.04\n"));
+    const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
+    const QStringList raised = {"EA5AAA 59 101 JN11AB 13:01", "EA5CCC 59 103 JN11AD 13:03"};
+    EXPECT_EQ(qsos().join(" | ").toStdString(), (before + raised).join(" | ").toStdString());
+    struct Turn {
+        const char* standing;
+        const char* stored;
+    };
+    const std::vector<Turn> turns = {{"ea5bbb 59102 jn11ac 13.02", "EA5BBB 59 102 JN11AC 13:02"},
+                                     {"ea5ddd 59104 jn11ae 13.04", "EA5DDD 59 104 JN11AE 13:04"}};
+    QStringList expected = before + raised;
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.standing);
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        EXPECT_EQ(text3()->text().toStdString(), t.standing);
+        EXPECT_TRUE(newQsoShown());
+        // Sent, and its own box answered once read.
+        typeAll(QString::fromUtf8("\n⏸\n"));
+        expected << t.stored;
+        EXPECT_EQ(qsos().join(" | ").toStdString(), expected.join(" | ").toStdString());
+    }
+    settle();
+    EXPECT_EQ(text3()->text().toStdString(), "");
+    EXPECT_EQ(qsos().join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
 // A command acts on the QSO current when its key was typed, the keys typed
 // after it answer its question, and every key typed after the question is
 // answered reaches the line; Alt with a digit no list has does nothing.
@@ -566,4 +604,67 @@ TEST_F(TypingAheadTest, ATabOntoTheToolbarWaitsItsTurn)
     }
     settle();
     EXPECT_TRUE(main.logToolBar()->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The log closed right after a box, while the line typed at it still waits
+// for the operator's pause: the log stays open and the line comes back at
+// once, to be sent or cleared; closed again, the log closes.
+TEST_F(TypingAheadTest, ALineHeldAtABoxComesBackInsteadOfTheLogClosing)
+{
+    struct Case {
+        const char* what;
+        bool inFrame;  // shown in the main window's frame, closed by the Log menu's "Salir del log"
+    };
+    const std::vector<Case> cases = {{"the window closed", false}, {"Salir del log", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest = test::ContestBuilder();
+        twoQsos();
+        if (c.inFrame) {
+            state().ConcursActual = contest.contest();
+            state().LlistaActual = list;
+            main.show();
+            main.activateWindow();
+            registerLogWindow();
+            // The frame owns it; the fixture's helpers look at it through w.
+            w.reset(qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name)));
+            ASSERT_TRUE(w);
+            w->finishOpening();
+        } else {
+            open(true);
+        }
+        const auto close = [&] {
+            const QPointer<LogWindow> alive(w.get());
+            if (c.inFrame)
+                main.menuItem(QStringLiteral("M_Sal_Log"))->trigger();
+            else
+                w->close();
+            QApplication::processEvents();
+            if (!alive) {
+                (void)w.release();
+                return true;
+            }
+            return main.openWindow(LogWindow::Name) == nullptr && !w->isVisible();
+        };
+        quickEntryOn();
+        typist.boxes.clear();
+        typeAll(QString::fromUtf8("↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n"));
+        ASSERT_EQ(typist.boxes.size(), 1);
+        ASSERT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 1);
+        ASSERT_FALSE(close());
+        EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
+        typeAll(QStringLiteral("\n"));
+        settle();
+        EXPECT_EQ(qsos().join(" | ").toStdString(),
+                  "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 002 JN12AA 15:10 | EA5OOO 59 095 JN11CJ 13:45 | "
+                  "EA5ZZZ 59 012 IM98AA 15:50");
+        if (c.inFrame) {
+            const QPointer<LogWindow> shown(w.release());
+            main.menuItem(QStringLiteral("M_Sal_Log"))->trigger();
+            EXPECT_TRUE(test::waitFor([&] { return !shown || !shown->isVisible(); }));
+        } else {
+            EXPECT_TRUE(close());
+            w.reset();
+        }
+    }
 }
