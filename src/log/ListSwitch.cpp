@@ -1,6 +1,6 @@
 #include "log/ListSwitch.h"
 
-
+#include "log/KeyPath.h"
 #include "log/LogEntry.h"
 #include "log/LogMap.h"
 #include "log/LogSession.h"
@@ -33,11 +33,22 @@ void install(LogWindow& log)
         return;
     QComboBox* chooser = m->logChooser();
     QObject::connect(chooser, &QComboBox::activated, &log, [&log, chooser](int entry) {
-        // A QSO waiting for another station's write goes to the list it was
-        // typed for: until it is stored the chooser stays on that list.
-        if (const LogEntry* e = LogEntry::of(log); e && e->writes() && e->writes()->waiting()) {
+        const auto stay = [&] {
             if (const int shown = chooser->findData(state().LlistaActual); shown >= 0)
                 chooser->setCurrentIndex(shown);
+        };
+        // A QSO waiting for another station's write goes to the list it was
+        // typed for: until it is stored the chooser stays on that list.
+        LogEntry* e = LogEntry::of(log);
+        if (e && e->writes() && e->writes()->waiting()) {
+            stay();
+            return;
+        }
+        // So does a line typed at a box and not given back yet: it would come
+        // back on the other list's line. It comes back now, on its own list.
+        if (e && e->keys() && e->keys()->boxesTypedAt() > 0) {
+            stay();
+            e->keys()->giveBackNow();
             return;
         }
         try {

@@ -858,7 +858,10 @@ bool LogEntry::windowKey(QKeyEvent* key)
     case A::None:
         return false;
     case A::SwitchList:
-        log_.qsos()->storeRow();
+        // With a line typed at a box still held the log stays on its list,
+        // and the row being typed stays being typed.
+        if (keys_->boxesTypedAt() == 0)
+            log_.qsos()->storeRow();
         chooser->setCurrentIndex(k.listIndex);
         emit chooser->activated(k.listIndex);
         return true;

@@ -119,6 +119,13 @@ protected:
     QsoGridModel* m() const { return w->qsos(); }
     QTableView* grid() const { return w->grid(); }
     QLineEdit* text3() const { return w->findChild<QLineEdit*>("Text3"); }
+    QLineEdit* cellEditor() const
+    {
+        for (auto* e : grid()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
     bool newQsoShown() const { return !w->label(25)->isHidden(); }
     void quickEntryOn()
     {
@@ -196,6 +203,15 @@ protected:
         list = contest.list(List().band(144).title("EA4TST 144"));
         contest.qso(list, Qso().call("EA3AAA").received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
         contest.qso(list, Qso().call("EA3BBB").received("002").locator("JN12AA").at("2026-07-04", "15:10:00"));
+    }
+    // A 432 MHz list beside the 144 MHz one, both in the chooser: its id.
+    int twoBands()
+    {
+        const int uhf = contest.list(List().band(432).title("EA4TST 432"));
+        main.logChooser()->clear();
+        main.logChooser()->addItem("EA4TST 144", list);
+        main.logChooser()->addItem("EA4TST 432", uhf);
+        return uhf;
     }
     void typeAll(const QString& script)
     {
@@ -353,10 +369,7 @@ TEST_F(TypingAheadTest, KeysTypedRightAfterACommandGoOnInOrder)
         SCOPED_TRACE(c.what);
         contest = test::ContestBuilder();
         twoQsos();
-        const int other = contest.list(List().band(432).title("EA4TST 432"));
-        main.logChooser()->clear();
-        main.logChooser()->addItem("EA4TST 144", list);
-        main.logChooser()->addItem("EA4TST 432", other);
+        twoBands();
         open(true);
         quickEntryOn();
         typeAll(QString::fromUtf8(c.script));
@@ -664,6 +677,74 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxComesBackInsteadOfTheLogClosing)
             EXPECT_TRUE(test::waitFor([&] { return !shown || !shown->isVisible(); }));
         } else {
             EXPECT_TRUE(close());
+            w.reset();
+        }
+    }
+}
+
+// The log switched to another list right after a box, while the line typed
+// at it still waits for the operator's pause: the line was typed for the
+// list shown, so the log stays on it and the line comes back at once; the
+// next switch goes through. Nothing typed for 144 MHz lands in 432 MHz.
+TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
+{
+    struct Case {
+        const char* what;
+        bool quick;
+        const char* script;    // raises a box and types a line at it
+        const char* standing;  // what comes back
+        const char* send;      // what the operator does with it once seen
+        QStringList stored;    // the list's QSOs afterwards
+    };
+    const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
+    const std::vector<Case> cases = {
+        {"quick entry, out of hours", true, "↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n",
+         "ea5zzz 59012 im98aa 15.50", "\n",
+         before + QStringList{"EA5OOO 59 095 JN11CJ 13:45", "EA5ZZZ 59 012 IM98AA 15:50"}},
+        {"the grid, a wrong time", false, "2599⏎1510⏎", "1510", "⎋", before},
+    };
+    for (const Case& c : cases) {
+        for (const bool byChooser : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(byChooser ? "the chooser" : "Alt+2");
+            contest = test::ContestBuilder();
+            twoQsos();
+            const int uhf = twoBands();
+            open(true);
+            if (c.quick) {
+                quickEntryOn();
+            } else {
+                grid()->setFocus();
+                grid()->setCurrentIndex(m()->index(m()->count(), m()->columnOf("HORA")));
+            }
+            typist.boxes.clear();
+            const auto toUhf = [&] {
+                if (byChooser) {
+                    QComboBox* chooser = main.logChooser();
+                    chooser->setCurrentIndex(1);
+                    emit chooser->activated(1);
+                } else {
+                    typeAll(QString::fromUtf8("②"));
+                }
+            };
+            typeAll(QString::fromUtf8(c.script));
+            ASSERT_EQ(typist.boxes.size(), 1);
+            ASSERT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 1);
+            toUhf();
+            settle();
+            EXPECT_EQ(w->session()->idLlista(), list);
+            EXPECT_EQ(main.logChooser()->currentData().toInt(), list);
+            const QLineEdit* typing = c.quick ? text3() : cellEditor();
+            ASSERT_TRUE(typing) << "nothing came back";
+            EXPECT_EQ(typing->text().toStdString(), c.standing);
+            typeAll(QString::fromUtf8(c.send));
+            settle();
+            EXPECT_EQ(qsos().join(" | ").toStdString(), c.stored.join(" | ").toStdString());
+            EXPECT_EQ(qsos(uhf).join(" | ").toStdString(), "");
+            toUhf();
+            settle();
+            EXPECT_EQ(w->session()->idLlista(), uhf);
+            w->close();
             w.reset();
         }
     }
