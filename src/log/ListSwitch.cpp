@@ -34,8 +34,9 @@ void install(LogWindow& log)
     QComboBox* chooser = m->logChooser();
     QObject::connect(chooser, &QComboBox::activated, &log, [&log, chooser](int entry) {
         const auto stay = [&] {
-            if (const int shown = chooser->findData(state().LlistaActual); shown >= 0)
-                chooser->setCurrentIndex(shown);
+            if (const LogSession* open = log.session())
+                if (const int shown = chooser->findData(open->idLlista()); shown >= 0)
+                    chooser->setCurrentIndex(shown);
         };
         // A QSO waiting for another station's write goes to the list it was
         // typed for: until it is stored the chooser stays on that list.
@@ -63,7 +64,9 @@ bool switchList(LogWindow& log, int idLlista)
 {
     ProgramState& s = state();
     LogSession* leaving = log.session();
-    if (!leaving || idLlista == s.LlistaActual)
+    // The list shown, not the current one: another window may have made
+    // another list current meanwhile.
+    if (!leaving || idLlista == leaving->idLlista())
         return false;
     auto chosen = std::make_unique<LogSession>(s.ConcursActual, idLlista);
 

@@ -267,6 +267,23 @@ TEST_F(ListSwitchTest, ChoosingTheOpenListChangesNothing)
     EXPECT_FALSE(listswitch::switchList(*w, a));
 }
 
+// Another window may make another list current while the log is open (the
+// contest's results window, brought forward, names its first list): the
+// chooser still switches by the list the log shows.
+TEST_F(ListSwitchTest, TheListShownDecidesWhatAChoiceSwitches)
+{
+    const int a = contest.list();
+    const int b = contest.list();
+    contest.qso(a, Qso().call("EA3AAA"));
+    contest.qso(b, Qso().call("EA3BBB"));
+    auto w = open(a);
+    state().LlistaActual = b;
+    choose(b);
+    EXPECT_EQ(w->session()->idLlista(), b);
+    EXPECT_EQ(state().LlistaActual, b);
+    EXPECT_EQ(w->qsos()->text(0, QStringLiteral("INDICATIU")), QStringLiteral("EA3BBB"));
+}
+
 TEST_F(ListSwitchTest, TheOperatorsRowNamesTheChosenList)
 {
     const int a = contest.list();
