@@ -85,13 +85,13 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setTypingPlace([this](QWidget* to) -> QWidget* {
         if (!grid_ || inside(grid_, to) || to->testAttribute(Qt::WA_InputMethodEnabled))
             return nullptr;
-        return state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_) ? static_cast<QWidget*>(text3_) : grid_;
+        return quickEntryShown() ? static_cast<QWidget*>(text3_) : grid_;
     });
     keys_->setBeforeGivingBack([this] { giveBackOnNewQso(); });
     // In the grid a blind typist's cells go on past a box that only warns;
     // quick entry gives a line typed at a box back unrun instead.
     keys_->setTypedThrough([this] {
-        return warningUp_ && !log_.isSearchView() && !(state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_));
+        return warningUp_ && !log_.isSearchView() && !quickEntryShown();
     });
     if (log.isSearchView())
         return;
@@ -254,7 +254,7 @@ void LogEntry::focusForTyping()
 {
     // In quick entry the operator goes on typing lines: keys given to the
     // grid would be lost.
-    if (state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_))
+    if (quickEntryShown())
         text3_->setFocus();
     else
         log_.grid()->setFocus();
@@ -1019,7 +1019,7 @@ void LogEntry::giveBackOnNewQso()
 {
     // Keys typed at a box come back as a new QSO's line, whatever the box's
     // answer left current: sent as they stand they must not rewrite a QSO.
-    if (!state().ModeTACLog || !text3_ || !text3_->isVisibleTo(&log_) || log_.isSearchView())
+    if (!quickEntryShown() || log_.isSearchView())
         return;
     if (!atNewQso()) {
         log_.grid()->clearSelection();
@@ -1029,6 +1029,11 @@ void LogEntry::giveBackOnNewQso()
     text3_->setFocus();
 }
 
+bool LogEntry::quickEntryShown() const
+{
+    return state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_);
+}
+
 bool LogEntry::typingInCell() const
 {
     return grid_ && openEditor(grid_);
@@ -1036,7 +1041,7 @@ bool LogEntry::typingInCell() const
 
 bool LogEntry::readyForTypedAtBox() const
 {
-    if (state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_))
+    if (quickEntryShown())
         return text3_->text().isEmpty();
     return !grid_ || !openEditor(grid_);
 }

@@ -103,6 +103,8 @@ private:
     bool takeKey(QKeyEvent* key, QWidget* to);
     // Whether keys typed at a box may stand where the operator types now.
     bool readyForTypedAtBox() const;
+    // The operator types lines in quick entry, not cells of the grid.
+    bool quickEntryShown() const;
     void giveBackOnNewQso();
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();

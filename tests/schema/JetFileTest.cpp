@@ -40,6 +40,15 @@ JetTable sampleTable(int rows)
 class JetFileTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // One version's Jet file and its SQLite copy, named after `stem`.
+    struct Files {
+        QString jet, out;
+    };
+    Files filesFor(JetVersion v, const QString& stem) const
+    {
+        const QString n = v == JetVersion::Jet3 ? QStringLiteral("3") : QStringLiteral("4");
+        return {path(stem + n + QStringLiteral(".mdb")), path(stem + n + QStringLiteral(".sqlite"))};
+    }
     QTemporaryDir dir_;
 };
 
@@ -50,8 +59,7 @@ TEST_F(JetFileTest, BothVersionsAreReadFieldByField)
     const JetTable t = sampleTable(400);
     for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
         SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
-        const QString jet = path(v == JetVersion::Jet3 ? "j3.mdb" : "j4.mdb");
-        const QString out = path(v == JetVersion::Jet3 ? "j3.sqlite" : "j4.sqlite");
+        const auto [jet, out] = filesFor(v, QStringLiteral("j"));
         JetTable wide = t;
         // Characters past one byte: UCS-2 in Jet 4; Jet 3 holds its code page only,
         // Windows-1252 with its signs past Latin-1.
@@ -179,8 +187,7 @@ TEST_F(JetFileTest, DeletedAndMovedRowsAreReadAsJetKeepsThem)
         while (!t.deletedRows.isEmpty() && t.deletedRows.last().isEmpty())
             t.deletedRows.removeLast();
         t.movedRows = {0, 5, 6, 57, int(t.rows.size()) - 1};
-        const QString jet = path(v == JetVersion::Jet3 ? "deleted3.mdb" : "deleted4.mdb");
-        const QString out = path(v == JetVersion::Jet3 ? "deleted3.sqlite" : "deleted4.sqlite");
+        const auto [jet, out] = filesFor(v, QStringLiteral("deleted"));
         // libmdb's own tools take the two marks the other way round: not checked with them.
         writeJetFile(jet, v, {t});
         jet::copyToSqlite(jet, out);
@@ -221,8 +228,7 @@ TEST_F(JetFileTest, LongMemosComeWholeFromTheirOwnPages)
                 continue;
             t.rows << QVariantList{++id, c.memo, QStringLiteral("EA3/%1").arg(id)};
         }
-        const QString jet = path(v == JetVersion::Jet3 ? "long3.mdb" : "long4.mdb");
-        const QString out = path(v == JetVersion::Jet3 ? "long3.sqlite" : "long4.sqlite");
+        const auto [jet, out] = filesFor(v, QStringLiteral("long"));
         writeCheckedJetFile(jet, v, {t});
         jet::copyToSqlite(jet, out);
         const Database db = Database::openReadOnly(out);
