@@ -1182,6 +1182,12 @@ void Database::rollback() const
     c_->tablesLoaded = false;
 }
 
+bool Database::canAttach(const Database& other) const
+{
+    const QString encoding = QStringLiteral("PRAGMA encoding");
+    return scalar(encoding).toString() == other.scalar(encoding).toString();
+}
+
 void Database::attach(const Database& other, const QString& alias) const
 {
     // A detach refused earlier (a statement still reading) left it attached.

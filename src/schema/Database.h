@@ -174,6 +174,11 @@ public:
         commit();
     }
 
+    // Whether transactionWith() can take `other`: the engine attaches only
+    // a file of this one's text encoding, and a file another program laid
+    // out may be in UTF-16.
+    bool canAttach(const Database& other) const;
+
     // One transaction over this file and `other`, attached to this
     // connection as `alias` while it runs (its tables are then
     // [alias].[table]): the engine commits both files as one, so a failure

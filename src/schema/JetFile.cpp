@@ -690,7 +690,11 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
         return QString();
     };
     QList<TableCarry> result;
-    target.transactionWith(raw, QStringLiteral("jet"), [&] {
+    // The engine attaches only a file of the target's text encoding, and a
+    // folder's Extres.mdb may be one another program laid out in UTF-16:
+    // its rows then come one by one, the scratch file read on its own.
+    const bool attached = target.canAttach(raw);
+    const auto carryAll = [&] {
         for (const QString& wanted : tables) {
             TableCarry carry;
             carry.table = wanted;
@@ -749,12 +753,14 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
             const QString bulk = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM [jet].%4 AS s ORDER BY s.rowid")
                                      .arg(bracket(to), names.join(QStringLiteral(", ")),
                                           expressions.join(QStringLiteral(", ")), bracket(from));
-            try {
-                target.transaction([&] { carry.carried = target.exec(bulk); });
-                result << carry;
-                continue;
-            } catch (const DbError&) {
-                carry.carried = 0;
+            if (attached) {
+                try {
+                    target.transaction([&] { carry.carried = target.exec(bulk); });
+                    result << carry;
+                    continue;
+                } catch (const DbError&) {
+                    carry.carried = 0;
+                }
             }
             const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                        .arg(bracket(to), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -777,7 +783,11 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
                 carry.notes << QStringLiteral("%1 filas rechazadas: %2").arg(it.value()).arg(it.key());
             result << carry;
         }
-    });
+    };
+    if (attached)
+        target.transactionWith(raw, QStringLiteral("jet"), carryAll);
+    else
+        target.transaction(carryAll);
     return result;
 }
 

@@ -28,11 +28,12 @@ const QString kCountAtLocator = QStringLiteral(
 const QString kClearMarks = QStringLiteral("UPDATE [QSO] SET [Marca] = 0 WHERE [ID LLISTA] = ?");
 const QString kSetMark = QStringLiteral("UPDATE [QSO] SET [Marca] = ? WHERE [ID] = ?");
 // Extres.mdb as the logging database's connection sees it while a check's
-// verdicts are written.
+// verdicts are written; "main" on its own connection.
 const QString kExtres = QStringLiteral("Extres");
-const QString kClearSteps = QStringLiteral("DELETE FROM [Extres].[Corrector]");
+const QString kOwnFile = QStringLiteral("main");
+const QString kClearSteps = QStringLiteral("DELETE FROM [%1].[Corrector]");
 const QString kAddStep = QStringLiteral(
-    "INSERT INTO [Extres].[Corrector] ([IDQSO], [Proces], [Resultat], [Conclusio]) VALUES (?, ?, ?, ?)");
+    "INSERT INTO [%1].[Corrector] ([IDQSO], [Proces], [Resultat], [Conclusio]) VALUES (?, ?, ?, ?)");
 const QString kAllSteps =
     QStringLiteral("SELECT [IDQSO], [Proces], [Resultat], [Conclusio] FROM [Corrector] ORDER BY rowid");
 const QString kStepsOfQso = QStringLiteral(
@@ -63,6 +64,15 @@ void addPairLetters(QStringList& out, const QString& text, int keepAfter)
         for (qsizetype p = 0; p < text.size(); ++p)
             if (text.at(p) == QChar(pair[0]))
                 out.append(text.left(p) + QChar(pair[1]) + text.mid(p + 1, keepAfter));
+}
+
+// `steps` in place of every row of `Corrector`, in file `schema` of `db`'s connection.
+void replaceSteps(const Database& db, const QString& schema, const QList<CheckerStep>& steps)
+{
+    db.exec(kClearSteps.arg(schema));
+    const QString add = kAddStep.arg(schema);
+    for (const CheckerStep& s : steps)
+        db.exec(add, {s.idQso, s.proces, s.resultat, s.conclusio});
 }
 
 int countAt(const Database& contest, const QString& call, qint64 exceptId, const QString& locator)
@@ -262,21 +272,53 @@ int LogChecker::checkList(int idLlista, const QList<CheckedQso>& qsos, const Bef
             break;
         verdicts.append(judgeQso(contest_, q.id, q.call, q.locator, idioma_));
     }
+    QList<CheckerStep> rows;
+    for (const QsoVerdict& v : std::as_const(verdicts))
+        rows.append(v.steps);
+    const auto writeMarks = [&] {
+        contest_.exec(kClearMarks, {idLlista});
+        for (qsizetype i = 0; i < verdicts.size(); ++i)
+            contest_.exec(kSetMark, {verdicts.at(i).correct ? 1 : 0, qsos.at(i).id});
+    };
     // The verdicts are written together once the look-ups are done, with no
     // events running meanwhile, the marks and the steps in one transaction
     // over both files: a failure, even of the last commit, leaves the last
     // check's marks and rows whole, and nothing another window writes during
     // the check can end up in it.
-    contest_.transactionWith(extres_, kExtres, [&] {
-        contest_.exec(kClearMarks, {idLlista});
-        contest_.exec(kClearSteps);
-        for (qsizetype i = 0; i < verdicts.size(); ++i) {
-            const QsoVerdict& v = verdicts.at(i);
-            for (const CheckerStep& s : v.steps)
-                contest_.exec(kAddStep, {s.idQso, s.proces, s.resultat, s.conclusio});
-            contest_.exec(kSetMark, {v.correct ? 1 : 0, qsos.at(i).id});
+    if (contest_.canAttach(extres_)) {
+        contest_.transactionWith(extres_, kExtres, [&] {
+            writeMarks();
+            replaceSteps(contest_, kExtres, rows);
+        });
+        return int(verdicts.size());
+    }
+    // Files of two text encodings (a log another program laid out in UTF-16)
+    // cannot be attached: each has its own transaction, both open until all
+    // is written, so a refused row leaves both as they were. The steps
+    // commit first; should the log's commit fail after them, the last
+    // check's steps are put back, so the log is written once and the two
+    // files agree unless putting back fails too (checking again mends it).
+    QList<CheckerStep> earlier;
+    bool stepsWritten = false;
+    try {
+        contest_.transaction([&] {
+            writeMarks();
+            extres_.transaction([&] {
+                earlier = steps(extres_);
+                replaceSteps(extres_, kOwnFile, rows);
+            });
+            stepsWritten = true;
+        });
+    } catch (...) {
+        if (stepsWritten) {
+            try {
+                extres_.transaction([&] { replaceSteps(extres_, kOwnFile, earlier); });
+            } catch (const DbError&) {
+                // The log's failure is the one to report.
+            }
         }
-    });
+        throw;
+    }
     return int(verdicts.size());
 }
 

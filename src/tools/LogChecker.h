@@ -75,7 +75,8 @@ QList<QSqlRecord> checkerQsos(const Database& contest, int idLlista, const QStri
 // A whole check of one list. Before each QSO `beforeQso(index, qso)` runs
 // (the window lets its events run there and moves its grid); it returns
 // false to stop the check early, leaving the QSOs not yet judged marked as
-// not correct. The verdicts are written at the end, all in one transaction.
+// not correct. The verdicts are written at the end, all in one transaction
+// (one for each file where the two files' text encodings differ).
 // Returns the number of QSOs judged.
 class LogChecker {
 public:

@@ -1,9 +1,11 @@
 #include "schema/JetFile.h"
 
 #include "support/JetWriter.h"
+#include "support/OtherMachines.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -37,9 +39,28 @@ JetTable sampleTable(int rows)
     return t;
 }
 
+// A table of callsigns that refuses a second spelling of one and a row without any.
+const QString kStrictCallBook = QStringLiteral(
+    "CREATE TABLE [Indicatius] ([Indicatiu] TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, [Nom] TEXT, [Alta] TEXT)");
+
 class JetFileTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // A Jet table of callsigns, as the carry reads it.
+    Database callBook() const
+    {
+        const QString jetPath = path("book.mdb");
+        writeCheckedJetFile(jetPath, JetVersion::Jet4,
+                            {JetTable{"Indicatius",
+                                      {{"Indicatiu", JetType::Text, 15}, {"Nom", JetType::Text, 50},
+                                       {"Alta", JetType::DateTime}, {"Antic", JetType::Text, 10}},
+                                      {{"EA3XYZ", "Joan", QDate(2020, 2, 29), "x"},
+                                       {"ea3xyz", "Joan bis", QDate(2021, 1, 1), "y"},
+                                       {QVariant(), "Sense indicatiu", QVariant(), QVariant()},
+                                       {"F6ÀBC", QVariant(), QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7)), ""}}}});
+        jet::copyToSqlite(jetPath, path("book.sqlite"));
+        return Database::openReadOnly(path("book.sqlite"));
+    }
     // One version's Jet file and its SQLite copy, named after `stem`.
     struct Files {
         QString jet, out;
@@ -295,19 +316,9 @@ TEST_F(JetFileTest, MomentsBefore1900KeepTheirDayAndTime)
 // named in the notes.
 TEST_F(JetFileTest, RowsTheTargetRefusesAreCountedWithTheirReason)
 {
-    const QString jetPath = path("book.mdb");
-    writeCheckedJetFile(jetPath, JetVersion::Jet4,
-                        {JetTable{"Indicatius",
-                                  {{"Indicatiu", JetType::Text, 15}, {"Nom", JetType::Text, 50}, {"Alta", JetType::DateTime},
-                                   {"Antic", JetType::Text, 10}},
-                                  {{"EA3XYZ", "Joan", QDate(2020, 2, 29), "x"},
-                                   {"ea3xyz", "Joan bis", QDate(2021, 1, 1), "y"},
-                                   {QVariant(), "Sense indicatiu", QVariant(), QVariant()},
-                                   {"F6ÀBC", QVariant(), QDateTime(QDate(2022, 3, 4), QTime(5, 6, 7)), ""}}}});
-    jet::copyToSqlite(jetPath, path("book.sqlite"));
-    const Database raw = Database::openReadOnly(path("book.sqlite"));
+    const Database raw = callBook();
     const Database target = Database::create(path("target.sqlite"));
-    target.exec("CREATE TABLE [Indicatius] ([Indicatiu] TEXT NOT NULL COLLATE NOCASE PRIMARY KEY, [Nom] TEXT, [Alta] TEXT)");
+    target.exec(kStrictCallBook);
     const QList<jet::TableCarry> carried = jet::carryTables(raw, target, {"INDICATIUS", "Missing"}, false);
     ASSERT_EQ(carried.size(), 2);
     EXPECT_EQ(carried[0].rows, 4);
@@ -332,6 +343,51 @@ TEST_F(JetFileTest, RowsTheTargetRefusesAreCountedWithTheirReason)
     for (const QSqlRecord& r : open.select("SELECT [Alta] FROM [Indicatius] ORDER BY rowid"))
         all << (r.value(0).isNull() ? "<null>" : r.value(0).toString());
     EXPECT_EQ(all, (QStringList{"2020-02-29", "2021-01-01", "<null>", "2022-03-04 05:06:07"}));
+}
+
+// A target another program laid out in UTF-16, which the engine cannot
+// attach to the scratch copy, takes the same rows, typed the same, with the
+// same notes, whether it refuses some rows or none.
+TEST_F(JetFileTest, ATargetInAnotherTextEncodingTakesTheSameRows)
+{
+    const Database raw = callBook();
+    const struct {
+        const char* table;
+        int carried;
+    } targets[] = {{"strict", 2}, {"open", 4}};
+    for (const auto& t : targets) {
+        const QString made = path(QStringLiteral("%1.sqlite").arg(t.table));
+        Database::create(made).exec(t.carried == 2 ? kStrictCallBook
+                                                   : QStringLiteral("CREATE TABLE [Indicatius] ([Indicatiu] TEXT, [Nom] TEXT, [Alta] TEXT)"));
+        QStringList first;
+        for (const QString encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+            SCOPED_TRACE(std::string(t.table) + " " + encoding.toStdString());
+            const QString file = path(QStringLiteral("%1-%2.sqlite").arg(t.table, encoding));
+            copyLaidOut(made, file, "PRAGMA encoding = '" + encoding + "'");
+            const Database target = Database::openFile(file);
+            ASSERT_EQ(target.scalar("PRAGMA encoding").toString(), encoding);
+            QList<jet::TableCarry> carried;
+            try {
+                carried = jet::carryTables(raw, target, {"Indicatius"}, false);
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.message().toStdString();
+                continue;
+            }
+            ASSERT_EQ(carried.size(), 1);
+            EXPECT_EQ(carried.first().carried, t.carried);
+            // The refusals come in no set order, each naming its file.
+            QStringList rows = carried.first().notes;
+            rows.replaceInStrings(QFileInfo(file).fileName(), QStringLiteral("<target>"));
+            rows.sort();
+            for (const QSqlRecord& r : target.select("SELECT * FROM [Indicatius] ORDER BY rowid"))
+                rows << QStringLiteral("%1|%2|%3").arg(r.value(0).toString(),
+                                                        r.value(1).isNull() ? "<null>" : r.value(1).toString(),
+                                                        r.value(2).isNull() ? "<null>" : r.value(2).toString());
+            if (first.isEmpty())
+                first = rows;
+            EXPECT_EQ(rows.join(u'\n').toStdString(), first.join(u'\n').toStdString());
+        }
+    }
 }
 
 // The page of a table's usage map that names where its rows lie.

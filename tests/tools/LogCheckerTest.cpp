@@ -2,12 +2,18 @@
 
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
+#include "support/OtherMachines.h"
 #include "support/TempFolder.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace kx;
@@ -128,6 +134,25 @@ protected:
         p.badCall = now.qso(p.list, Qso().call("EA4QHU").locator("IN80HO"));
         p.newCall = now.qso(p.list, Qso().call("ZZ1ZZ").locator("JN11AA"));
         return p;
+    }
+
+    // A list checked before (one QSO, not confirmed) and then a list of `n`
+    // QSOs that earlier contests confirm, with their ids.
+    struct TwoLists {
+        int earlier = 0;
+        int list = 0;
+        QList<qint64> ids;
+    };
+    TwoLists listAfterAnother(ContestBuilder& now, int n)
+    {
+        history();
+        TwoLists t;
+        t.earlier = now.list(List().band(432));
+        now.qso(t.earlier, Qso().call("ZZ1ZZ").locator("JN11AA"));
+        t.list = now.list();
+        for (int i = 0; i < n; ++i)
+            t.ids << now.qso(t.list, Qso().call("EA3AAA").locator("JN11CK"));
+        return t;
     }
 
     static CheckerStep step(qint64 id, const QString& p, const QString& r, const QString& c) { return {id, p, r, c}; }
@@ -301,14 +326,8 @@ TEST_F(LogCheckerTest, StoppingEarlyLeavesTheRestUnconfirmed)
 // the check leaves the marks and rows of the check before it.
 TEST_F(LogCheckerTest, ARefusedVerdictLeavesTheLastCheckWhole)
 {
-    history();
     ContestBuilder now;
-    const int earlier = now.list(List().band(432));
-    now.qso(earlier, Qso().call("ZZ1ZZ").locator("JN11AA"));
-    const int l = now.list();
-    QList<qint64> ids;
-    for (int i = 0; i < 100; ++i)
-        ids << now.qso(l, Qso().call("EA3AAA").locator("JN11CK"));
+    const auto [earlier, l, ids] = listAfterAnother(now, 100);
     const QString order = checkerOrder(contest, now.contest());
     LogChecker checker(contest, extres, 0);
     checker.checkList(earlier, order);
@@ -325,6 +344,159 @@ TEST_F(LogCheckerTest, ARefusedVerdictLeavesTheLastCheckWhole)
     EXPECT_EQ(checker.checkList(l, order), 100);
     for (qint64 id : ids)
         EXPECT_EQ(marca(id), 1) << id;
+}
+
+// A copy of `db` in `dir`, laid out in text encoding `encoding` as another
+// program may leave it.
+Database laidOut(const Database& db, const QTemporaryDir& dir, const QString& encoding)
+{
+    const QString to = dir.filePath(QFileInfo(db.path()).fileName());
+    test::copyLaidOut(db.path(), to, "PRAGMA encoding = '" + encoding + "'");
+    const Database copy = Database::openFile(to);
+    EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA encoding")).toString(), encoding);
+    return copy;
+}
+
+// A log or an Extres.mdb in UTF-16, beside one of the other encoding or
+// not, gets the marks and rows two files of this program get.
+TEST_F(LogCheckerTest, FilesOfAnyTextEncodingGetTheSameVerdicts)
+{
+    history();
+    ContestBuilder now;
+    const Planted p = plant(now);
+    const QList<qint64> ids = {p.good, p.badLocator, p.unknownLocator, p.badCall, p.newCall};
+    // Marks of an earlier check, which this one replaces.
+    contest.exec(QStringLiteral("UPDATE [QSO] SET [Marca] = 1"));
+    const QString order = checkerOrder(contest, now.contest());
+    const struct {
+        const char* contest;
+        const char* extres;
+    } cases[] = {
+        {"UTF-8", "UTF-8"},    {"UTF-16le", "UTF-8"},    {"UTF-16be", "UTF-8"},
+        {"UTF-8", "UTF-16le"}, {"UTF-16be", "UTF-16le"}, {"UTF-16le", "UTF-16le"},
+    };
+    QList<qint64> firstMarks;
+    QList<CheckerStep> firstRows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Contest.mdb ") + c.contest + ", Extres.mdb " + c.extres);
+        QTemporaryDir dir;
+        const Database log = laidOut(contest, dir, c.contest);
+        const Database steps = laidOut(extres, dir, c.extres);
+        try {
+            EXPECT_EQ(LogChecker(log, steps, 0).checkList(p.list, order), ids.size());
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+            continue;
+        }
+        QList<qint64> marks;
+        for (qint64 id : ids)
+            marks << log.scalar(QStringLiteral("SELECT [Marca] FROM [QSO] WHERE [ID] = ?"), {id}).toLongLong();
+        const QList<CheckerStep> rows = LogChecker::steps(steps);
+        if (firstRows.isEmpty()) {
+            // Two files of this program's: what every other case must give.
+            EXPECT_EQ(marks, (QList<qint64>{1, 0, 0, 0, 0}));
+            EXPECT_EQ(rows.size(), 8);
+            firstMarks = marks;
+            firstRows = rows;
+            continue;
+        }
+        EXPECT_EQ(marks, firstMarks);
+        EXPECT_EQ(rows, firstRows);
+    }
+}
+
+// Another station reading a file: its read lock stays until it goes.
+class Reader {
+public:
+    explicit Reader(const QString& path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(h_, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~Reader()
+    {
+        sqlite3_exec(h_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(h_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+private:
+    sqlite3* h_ = nullptr;
+};
+
+// Where the two files cannot be attached, a check whose verdicts fail
+// half-way, in either file or at either commit, leaves the check before it
+// whole in both; once the failure is gone the check goes through.
+TEST_F(LogCheckerTest, AFailedWriteAcrossTwoEncodingsLeavesTheLastCheckWhole)
+{
+    ContestBuilder now;
+    const auto [earlier, l, ids] = listAfterAnother(now, 20);
+    const QString order = checkerOrder(contest, now.contest());
+    QTemporaryDir dir;
+    const Database log = laidOut(contest, dir, QStringLiteral("UTF-16le"));
+    const Database steps = laidOut(extres, dir, QStringLiteral("UTF-8"));
+    // Another station holding a file gives up the commit soon.
+    log.scalar(QStringLiteral("PRAGMA busy_timeout = 20"));
+    steps.scalar(QStringLiteral("PRAGMA busy_timeout = 20"));
+    LogChecker checker(log, steps, 0);
+    const auto marks = [&] {
+        QList<qint64> out;
+        for (const QSqlRecord& r : log.select(QStringLiteral("SELECT [Marca] FROM [QSO] ORDER BY [ID]")))
+            out << r.value(0).toLongLong();
+        return out;
+    };
+    const QString last = QString::number(ids.last());
+    const struct {
+        const char* what;
+        // Makes the failure; what it returns ends it.
+        std::function<std::function<void()>()> fail;
+    } cases[] = {
+        {"a mark refused",
+         [&]() -> std::function<void()> {
+             log.exec("CREATE TRIGGER refuse BEFORE UPDATE OF [Marca] ON [QSO] WHEN NEW.[ID] = " + last
+                      + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+             return [&] { log.exec(QStringLiteral("DROP TRIGGER refuse")); };
+         }},
+        // Triggers do not run on Extres.mdb, whose schema has none: an index
+        // that takes one conclusion of the last two QSOs refuses the last.
+        {"the last QSO's step refused after every mark is written",
+         [&]() -> std::function<void()> {
+             steps.exec("CREATE UNIQUE INDEX refuse ON [Corrector] ([Conclusio]) WHERE [IDQSO] >= "
+                        + QString::number(ids.at(ids.size() - 2)));
+             return [&] { steps.exec(QStringLiteral("DROP INDEX refuse")); };
+         }},
+        {"Extres.mdb held by another station at its commit",
+         [&]() -> std::function<void()> {
+             auto held = std::make_shared<Reader>(steps.path());
+             return [held]() mutable { held.reset(); };
+         }},
+        {"the log held by another station at its commit, after the steps'",
+         [&]() -> std::function<void()> {
+             auto held = std::make_shared<Reader>(log.path());
+             return [held]() mutable { held.reset(); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The check before: the other list's, with this list's marks left at 0.
+        checker.checkList(earlier, order);
+        log.exec(QStringLiteral("UPDATE [QSO] SET [Marca] = 0 WHERE [ID LLISTA] = ?"), {l});
+        const QList<qint64> marksBefore = marks();
+        const QList<CheckerStep> rowsBefore = LogChecker::steps(steps);
+        ASSERT_EQ(rowsBefore.size(), 2);
+
+        std::function<void()> end = c.fail();
+        EXPECT_THROW(checker.checkList(l, order), DbError);
+        end();
+        EXPECT_EQ(marks(), marksBefore);
+        EXPECT_EQ(LogChecker::steps(steps), rowsBefore);
+
+        EXPECT_EQ(checker.checkList(l, order), ids.size());
+        for (qint64 id : ids)
+            EXPECT_EQ(log.scalar(QStringLiteral("SELECT [Marca] FROM [QSO] WHERE [ID] = ?"), {id}).toLongLong(), 1);
+        EXPECT_EQ(LogChecker::steps(steps).size(), ids.size());
+    }
 }
 
 TEST_F(LogCheckerTest, QuotesAndMissingValuesAreLookedUpAsTheyStand)
