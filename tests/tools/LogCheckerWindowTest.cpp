@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
+#include "support/OtherMachines.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
 #include "tools/LogChecker.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -403,6 +405,32 @@ TEST_F(LogCheckerWindowTest, ACheckThatCannotBeStoredLeavesBothFilesAsTheyWere)
     EXPECT_EQ(LogChecker::steps(extres), steps);
     EXPECT_EQ(QList<qint64>({marca(good), marca(bad), marca(other)}), marks);
     EXPECT_FALSE(checked(second));
+}
+
+// A log another program laid out in UTF-16, beside this program's Extres.mdb,
+// is checked on opening as any other: no message, the verdicts stored.
+TEST_F(LogCheckerWindowTest, ALogInUtf16IsCheckedWithoutAMessage)
+{
+    ContestBuilder now;
+    const int list = now.list();
+    const qint64 good = now.qso(list, Qso().call("EA3AAA").locator("JN11CK"));
+    const qint64 bad = now.qso(list, Qso().call("F6KOB").locator("JN18DQ"));
+    state().ConcursActual = now.contest();
+    const QString log = folder.file(QStringLiteral("Contest.mdb"));
+    copyLaidOut(log, log + ".utf16", QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+    Database::closeAll();
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::rename(log + ".utf16", log));
+    contest = Database::open(QStringLiteral("Contest.mdb"));
+    ASSERT_EQ(contest.scalar(QStringLiteral("PRAGMA encoding")).toString(), "UTF-16le");
+
+    auto* checker = qobject_cast<LogCheckerWindow*>(open(QStringLiteral("Corrector")));
+    ASSERT_NE(checker, nullptr);
+    ASSERT_TRUE(waitFor([&] { return checked(list) && !checker->checking(); }));
+    EXPECT_EQ(messages.shown.size(), 0);
+    EXPECT_EQ(marca(good), 1);
+    EXPECT_EQ(marca(bad), 0);
+    EXPECT_EQ(checker->criteriaGrid()->model()->rowCount(), LogChecker::steps(extres, good).size());
 }
 
 // Closed with its delayed check already due: the check must not start in a
