@@ -114,3 +114,13 @@ void readTransferFile(const QString& path, TransferReader reader)
 }
 
 }  // namespace kx::fuzz
+
+// Defaults of the address checker for every harness (ASAN_OPTIONS still
+// overrides them). Freed blocks wait in a quarantine of 2 MB before reuse,
+// not 256: an input frees far more than either, so the larger one only sent
+// each allocation to memory long out of the caches, which cost a quarter of
+// the inputs a second; a block used soon after it was freed is still caught.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=2";
+}
