@@ -262,6 +262,8 @@ void LogEntry::focusForTyping()
 
 void LogEntry::afterUpdate()
 {
+    if (const LogSession* s = log_.session())
+        s->keepHolding();
     if (validating_ > 0)
         rowsWritten_ = true;
     else
@@ -614,6 +616,8 @@ void LogEntry::CanviFila()
 
     if (qsos->count() == 0) {
         NouQSO(*s, *qsos);
+        // The first QSO is this station's to log into, or another's that came first.
+        log_.showNextSerial();
         grid->setFocus();
         grid->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
         // A list switched to while empty still shows the list left: its

@@ -92,6 +92,12 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         // Another station dropped the list's only QSO: the row gets what the
         // list's first QSO gets.
         QVariantMap first = session.firstQsoValues();
+        // The number this station holds is the one its operator was shown.
+        if (const std::optional<qint64> held = serialholds::held(db, list, session.usuari())) {
+            first.insert(QStringLiteral("NUM QSO"), *held);
+            if (rules.tipusDeControls == 1)
+                first.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(*held - 1));
+        }
         if (!typed.isEmpty())
             first.remove(typed);
         v.insert(first);

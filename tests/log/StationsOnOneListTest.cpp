@@ -214,6 +214,11 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             op.waitForWrites();
         } else if (word == QLatin1String("FORECAST")) {
             say(QStringLiteral("FORECAST ") + op.forecast());
+        } else if (word == QLatin1String("CELL")) {
+            // The serial sent the grid shows on the current row: nothing on
+            // a new-row line not yet started.
+            const int r = log->currentRow();
+            say(QStringLiteral("CELL ") + log->qsos()->text(r, QStringLiteral("CONTROL ENVIAT")));
         } else if (word == QLatin1String("REFRESH")) {
             op.refresh();
         } else if (word == QLatin1String("LIST")) {
@@ -487,9 +492,9 @@ protected:
     std::unique_ptr<QProcess> holder;
 };
 
-// C fills the list's first QSO, prefilled by A, with its first line; A logs
-// a QSO; C reads it in and goes Down to its next QSO: that is a new QSO,
-// and A's stays A's.
+// C logs its first line while A stands on the list's first QSO, which A
+// made and holds; A logs into it; C reads it in and goes Down to its next
+// QSO: that is a new QSO, and A's stays A's.
 TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
 {
     const int list = contest.list(List().band(1296).title("XQ3TST 1296"));
@@ -506,7 +511,7 @@ TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
     expectShownIsStored("C", list);
     quitAll();
     EXPECT_EQ(logged(list).toStdString(),
-              "XQ3AAA 101 JN01AB | XQ1JEM 201 JN11CD | XQ3JII 001 JN01AB | XQ1ZZZ 202 JN11EF");
+              "XQ1JEM 201 JN11CD | XQ3AAA 101 JN01AB | XQ3JII 001 JN01AB | XQ1ZZZ 202 JN11EF");
     expectSoundList(list, 1296);
 }
 
@@ -653,9 +658,10 @@ TEST_F(StationsOnOneListTest, APeerOfAnEarlierReleaseStillLogs)
     }
 }
 
-// A stands on the first QSO of a new list, not yet worked; the others open
-// the list and leave it for another. Whoever made that QSO, A's callsign
-// typed into it gives a QSO with the exchange a new QSO gets.
+// A new list's first QSO, not yet worked, is made by A or by B; the others
+// open the list and leave it for another. Whoever made that QSO, A's
+// callsign typed where A's next QSO goes gives a QSO with the exchange a
+// new QSO gets, stored with the serial A showed.
 TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn)
 {
     struct Case {
@@ -675,13 +681,14 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
                 start(name, list);
         run("B", QStringLiteral("LIST %1").arg(other));
         run("C", QStringLiteral("LIST %1").arg(other));
+        const QString shown = said(run("A", "FORECAST"), "FORECAST");
         run("A", "KEYS ⌖xq1zza⏎");
         quitAll();
         const std::vector<Row> got = rows(list);
         ASSERT_EQ(got.size(), 1u) << listing(list).toStdString();
         EXPECT_EQ(got.front().call, "XQ1ZZA");
         EXPECT_EQ(got.front().id == first, c.kept);
-        EXPECT_EQ(got.front().num, 1);
+        EXPECT_EQ(got.front().sent.toStdString(), shown.toStdString());
         expectSoundList(list, 144);
         stations.clear();
     }
@@ -689,9 +696,9 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
 
 // A, B and C open a new list and type their first QSOs at once, each its
 // time before its callsign, in the quick-entry line or in the grid. The
-// list's first QSO, blank to all three, becomes the QSO of the first to
-// write into it; the others' go to QSOs of their own. Each QSO keeps the
-// time its operator typed.
+// list's first QSO, blank, is the QSO of the station that made it; the
+// others' go to QSOs of their own. Each QSO keeps the time its operator
+// typed.
 TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
 {
     for (const bool quick : {true, false}) {
@@ -719,6 +726,82 @@ TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
             got << r.value(0).toString() + u' ' + r.value(1).toString();
         EXPECT_EQ(got.join(" | ").toStdString(), "XQ1AAA 14:01:00 | XQ2AAA 14:02:00 | XQ3AAA 14:03:00")
             << listing(list).toStdString();
+        expectSoundList(list, 144);
+        stations.clear();
+    }
+}
+
+// One, two or three stations open a new list, each its operator reading
+// the serial to send before its first QSO: in the next-serial frame and,
+// in the grid, on the row it types into. In whatever order they type,
+// reading the others' QSOs in first or not, each QSO is stored with what
+// its station showed, and no serial is given twice.
+TEST_F(StationsOnOneListTest, EachFirstQsoOnANewListIsStoredWithTheSerialItsStationShowed)
+{
+    struct Case {
+        const char* what;
+        bool quick;
+        QStringList opening;  // in the order they open the list: the first makes its first QSO
+        QStringList typing;   // in the order they log
+        bool refresh;         // each reads the others' QSOs in before it types
+    };
+    const std::vector<Case> cases = {
+        {"one station", true, {"A"}, {"A"}, false},
+        {"two, the second first", true, {"A", "B"}, {"B", "A"}, false},
+        {"three, the last first", true, {"A", "B", "C"}, {"C", "A", "B"}, true},
+        {"two in the grid, the second first", false, {"A", "B"}, {"B", "A"}, true},
+        {"three in the grid", false, {"A", "B", "C"}, {"B", "C", "A"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int list = contest.list(List().band(144).title("XQ1TST 144"));
+        std::map<QString, QString> shown;
+        for (const QString& n : c.opening) {
+            start(n, list);
+            run(n, c.quick ? QStringLiteral("QUICK") : QStringLiteral("GRID"));
+        }
+        const auto cell = [&](const QString& n) { return said(run(n, "CELL"), "CELL").toStdString(); };
+        for (const QString& n : c.opening) {
+            shown[n] = said(run(n, "FORECAST"), "FORECAST");
+            // On the list's first QSO the grid shows its serial at once.
+            if (const std::string onRow = cell(n); !c.quick && !onRow.empty()) {
+                EXPECT_EQ(onRow, shown[n].toStdString()) << n.toStdString() << " shows two serials";
+            }
+        }
+        if (c.opening.size() == 1) {
+            EXPECT_EQ(shown["A"].toStdString(), "001");
+        }
+        for (const QString& n : c.typing) {
+            SCOPED_TRACE(n.toStdString());
+            if (c.refresh)
+                run(n, "REFRESH");
+            EXPECT_EQ(said(run(n, "FORECAST"), "FORECAST").toStdString(), shown[n].toStdString());
+            const QString call = "xq" + n.toLower() + "aa";
+            if (c.quick) {
+                run(n, "KEYS " + call + " 59101 jn01ab⏎");
+            } else {
+                run(n, "BEGIN ⌖" + call);
+                EXPECT_EQ(cell(n), shown[n].toStdString()) << "the row typed into shows another serial";
+                run(n, "KEYS ⏎");
+            }
+        }
+        // And the next QSO of each, in the quick-entry line.
+        std::map<QString, QString> next;
+        for (const QString& n : c.typing) {
+            run(n, "QUICK");
+            run(n, "KEYS ↓");
+            next[n] = said(run(n, "FORECAST"), "FORECAST");
+            run(n, "KEYS xq" + n.toLower() + "bb 59102 jn01ab⏎");
+        }
+        for (const QString& n : c.opening)
+            expectShownIsStored(n, list);
+        quitAll();
+        for (const QString& n : c.opening)
+            for (const auto& [call, serial] : {std::pair{"AA", shown[n]}, std::pair{"BB", next[n]}})
+                EXPECT_EQ(storedSent(list, "XQ" + n + call).toStdString(), serial.toStdString())
+                    << n.toStdString() << " showed one serial and stored another\n"
+                    << listing(list).toStdString();
+        EXPECT_EQ(int(rows(list).size()), 2 * int(c.opening.size())) << listing(list).toStdString();
         expectSoundList(list, 144);
         stations.clear();
     }
