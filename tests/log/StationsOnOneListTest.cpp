@@ -807,6 +807,63 @@ TEST_F(StationsOnOneListTest, EachFirstQsoOnANewListIsStoredWithTheSerialItsStat
     }
 }
 
+// A makes a new list's first QSO and B stands beside it. Then one of them
+// is killed and started again, closes its log and opens it again, or goes
+// to another list and comes back, while the other logs. Each QSO is stored
+// with the serial its station showed before it, on coming back too.
+TEST_F(StationsOnOneListTest, AStationComingBackToANewListShowsTheSerialItStores)
+{
+    enum class Goes { Killed, Closed, ToAnotherList };
+    for (const Goes goes : {Goes::Killed, Goes::Closed, Goes::ToAnotherList}) {
+        for (const QString& goer : {QStringLiteral("A"), QStringLiteral("B")}) {
+            SCOPED_TRACE(goer.toStdString() + " goes, " + std::to_string(int(goes)));
+            const int list = contest.list(List().band(144).title("XQ1TST 144"));
+            const int other = contest.list(List().band(432).title("XQ1TST 432"));
+            const QString stayer = goer == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
+            start("A", list);
+            start("B", list);
+            run("A", "QUICK");
+            run("B", "QUICK");
+            switch (goes) {
+            case Goes::Killed:
+                stations[goer].process->kill();
+                stations[goer].process->waitForFinished();
+                break;
+            case Goes::Closed:
+                quit(goer);
+                break;
+            case Goes::ToAnotherList:
+                run(goer, QStringLiteral("LIST %1").arg(other));
+                break;
+            }
+            std::vector<std::pair<QString, QString>> shown;  // callsign, serial shown before it
+            const auto log = [&](const QString& n, const QString& call) {
+                run(n, "KEYS ↓");
+                shown.emplace_back(call, said(run(n, "FORECAST"), "FORECAST"));
+                run(n, "KEYS " + call.toLower() + " 59101 jn01ab⏎");
+                run(n, "REFRESH");
+            };
+            log(stayer, "XQ" + stayer + "AA");
+            if (goes == Goes::ToAnotherList) {
+                run(goer, QStringLiteral("LIST %1").arg(list));
+            } else {
+                stations.erase(goer);
+                start(goer, list);
+                run(goer, "QUICK");
+            }
+            log(goer, "XQ" + goer + "AA");
+            log(stayer, "XQ" + stayer + "BB");
+            quitAll();
+            for (const auto& [call, serial] : shown)
+                EXPECT_EQ(storedSent(list, call).toStdString(), serial.toStdString())
+                    << call.toStdString() << " was shown one serial and stored with another\n"
+                    << listing(list).toStdString();
+            expectSoundList(list, 144);
+            stations.clear();
+        }
+    }
+}
+
 // B logs a QSO while A, in the grid, is half way through typing a cell of
 // its own; A's poll finds the list flagged. Reading the list in must not
 // throw away what A has typed: the cell gets all of it.
