@@ -108,6 +108,11 @@ std::optional<qint64> shown(const Database& contest, int idLlista, const QString
     return std::nullopt;
 }
 
+bool heldByAnother(const Database& contest, int idLlista, qint64 number, const QString& usuari)
+{
+    return available(contest) && !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull();
+}
+
 qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast)
 {
     if (!available(contest))

@@ -30,6 +30,9 @@ std::optional<qint64> held(const Database& contest, int idLlista, const QString&
 // it holds and logs into next.
 std::optional<qint64> shown(const Database& contest, int idLlista, const QString& usuari);
 
+// Whether a station other than `usuari` holds `number` of the list.
+bool heldByAnother(const Database& contest, int idLlista, qint64 number, const QString& usuari);
+
 // The list's next number nobody has: after every QSO's and every live
 // station's hold, and after `atLeast`.
 qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast = 0);

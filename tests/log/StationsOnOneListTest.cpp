@@ -807,6 +807,27 @@ TEST_F(StationsOnOneListTest, EachFirstQsoOnANewListIsStoredWithTheSerialItsStat
     }
 }
 
+// B goes up in the grid to the first QSO A made on a new list and types
+// there. That QSO is A's next, shown by A as its serial: B's callsign goes
+// to a QSO of B's own with the serial B shows, and A's to that first QSO.
+TEST_F(StationsOnOneListTest, AnotherStationsFirstQsoIsLeftToIt)
+{
+    const int list = contest.list(List().band(144).title("XQ1TST 144"));
+    start("A", list);
+    start("B", list);
+    const QString a = said(run("A", "FORECAST"), "FORECAST");
+    const QString b = said(run("B", "FORECAST"), "FORECAST");
+    EXPECT_EQ(a.toStdString(), "001");
+    run("B", "KEYS ↑⌖xqbaa⏎");
+    run("A", "KEYS ⌖xqaaa⏎");
+    expectShownIsStored("A", list);
+    expectShownIsStored("B", list);
+    quitAll();
+    EXPECT_EQ(storedSent(list, "XQAAA").toStdString(), a.toStdString()) << listing(list).toStdString();
+    EXPECT_EQ(storedSent(list, "XQBAA").toStdString(), b.toStdString()) << listing(list).toStdString();
+    expectSoundList(list, 144);
+}
+
 // A makes a new list's first QSO and B stands beside it. Then one of them
 // is killed and started again, closes its log and opens it again, or goes
 // to another list and comes back, while the other logs. Each QSO is stored
