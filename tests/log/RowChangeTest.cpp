@@ -44,13 +44,18 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         const char* name;
         QList<Qso> qsos;
         std::optional<QString> expected;
+        std::optional<qint64> held = std::nullopt;  // the number the station holds
     };
+    const Qso blank = Qso().sent("001").call("").locator("").set("INDICATIU", QVariant());
     const std::vector<Case> cases = {
         {"numbers, not texts", {Qso().sent("999"), Qso().sent("1000")}, QString("1001")},
         {"41 then 42", {Qso().sent("040"), Qso().sent("041")}, QString("042")},
         {"the highest row still empty",
          {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt},
         {"no QSO", {}, std::nullopt},
+        {"held", {Qso().sent("040"), Qso().sent("041")}, QString("044"), 44},
+        {"held beside another station's first QSO, still empty", {blank}, QString("002"), 2},
+        {"held, no QSO", {}, std::nullopt, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +64,7 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         const int list = builder.list();
         for (const Qso& q : c.qsos)
             builder.qso(list, q);
-        EXPECT_EQ(rowchange::nextSerial(builder.db(), list), c.expected);
+        EXPECT_EQ(rowchange::nextSerial(builder.db(), list, c.held), c.expected);
     }
 }
 

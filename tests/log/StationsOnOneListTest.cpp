@@ -808,16 +808,23 @@ TEST_F(StationsOnOneListTest, EachFirstQsoOnANewListIsStoredWithTheSerialItsStat
 }
 
 // B goes up in the grid to the first QSO A made on a new list and types
-// there. That QSO is A's next, shown by A as its serial: B's callsign goes
-// to a QSO of B's own with the serial B shows, and A's to that first QSO.
+// there (after a trip to another list and back). That QSO is A's next,
+// shown by A as its serial: B's callsign goes to a QSO of B's own with the
+// serial B shows, and A's to that first QSO.
 TEST_F(StationsOnOneListTest, AnotherStationsFirstQsoIsLeftToIt)
 {
     const int list = contest.list(List().band(144).title("XQ1TST 144"));
+    const int other = contest.list(List().band(432).title("XQ1TST 432"));
     start("A", list);
     start("B", list);
     const QString a = said(run("A", "FORECAST"), "FORECAST");
     const QString b = said(run("B", "FORECAST"), "FORECAST");
     EXPECT_EQ(a.toStdString(), "001");
+    EXPECT_NE(b, a);
+    // Going to another list and back, B is shown its own again.
+    run("B", QStringLiteral("LIST %1").arg(other));
+    run("B", QStringLiteral("LIST %1").arg(list));
+    EXPECT_EQ(said(run("B", "FORECAST"), "FORECAST").toStdString(), b.toStdString());
     run("B", "KEYS ↑⌖xqbaa⏎");
     run("A", "KEYS ⌖xqaaa⏎");
     expectShownIsStored("A", list);
