@@ -1131,7 +1131,10 @@ void LogWindow::closeLog(bool tell)
                   [&] { session_->db().transaction([&] { model_->storeRow(); }); });
         grid_->hide();
         write(QStringLiteral("No se ha podido borrar la fila vacía del final del log."),
-              QStringLiteral("No s'ha pogut esborrar la fila buida del final del log."), [&] { Esborrar(); });
+              QStringLiteral("No s'ha pogut esborrar la fila buida del final del log."), [&] {
+                  Esborrar();
+                  dropOwnFirstQso(*session_, [this](qint64 id) { return model_->madeHere(id); });
+              });
         bool number = false;
         const int delay = text2_->text().trimmed().toInt(&number);
         if (number)

@@ -835,6 +835,30 @@ TEST_F(StationsOnOneListTest, AnotherStationsFirstQsoIsLeftToIt)
     expectSoundList(list, 144);
 }
 
+// A leaves a new list, closing its log or going to another list, while
+// the first QSO it made is still blank and B has logged after it: that QSO
+// was A's next alone and goes with A.
+TEST_F(StationsOnOneListTest, AStationLeavingANewListDropsTheFirstQsoItLeftBlank)
+{
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(closes ? "closes" : "goes to another list");
+        const int list = contest.list(List().band(144).title("XQ1TST 144"));
+        const int other = contest.list(List().band(432).title("XQ1TST 432"));
+        start("A", list);
+        start("B", list);
+        run("B", "QUICK");
+        run("B", "KEYS xqbaa 59101 jn01ab⏎");
+        if (closes)
+            quit("A");
+        else
+            run("A", QStringLiteral("LIST %1").arg(other));
+        quitAll();
+        EXPECT_EQ(logged(list).toStdString(), "XQBAA 101 JN01AB");
+        expectSoundList(list, 144);
+        stations.clear();
+    }
+}
+
 // A makes a new list's first QSO and B stands beside it. Then one of them
 // is killed and started again, closes its log and opens it again, or goes
 // to another list and comes back, while the other logs. Each QSO is stored
