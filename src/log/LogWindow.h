@@ -135,7 +135,6 @@ private:
     void stretch(int dx, int dy);
     void readColumnWidths();
     void loadSearchView();
-
     void setUpMultiplierColumn();
     void setUpScorePanels();
     void loadMap();

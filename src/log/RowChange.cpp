@@ -35,11 +35,9 @@ std::optional<QString> nextSerial(const Database& db, int idLlista, std::optiona
     const QSqlRecord& r = rows.first();
     const bool hasData = !r.value(1).toString().isEmpty() || !r.value(2).toString().isEmpty()
                          || !r.value(3).toString().isEmpty();
-    if (held)
-        return nextSentSerial(*held - 1);
     if (!hasData)
         return std::nullopt;
-    return nextSentSerial(r.value(0).toLongLong());
+    return nextSentSerial(held ? *held - 1 : r.value(0).toLongLong());
 }
 
 RowCommands rowCommands(const QString& indicatiu, bool nul, bool hasDateOrTime)

@@ -16,11 +16,10 @@ namespace rowchange {
 // and the distance except in contest 10.
 QStringList lockedFields(int codiPredefinit);
 
-// The serial shown as next to send while the list has a sent exchange, as
-// "000": the number the station holds; without one, one more than the
-// highest sent exchange of the list, compared as numbers, or nothing when
-// the QSO holding the highest has no callsign, exchange or locator yet (the
-// next QSO goes there).
+// The serial shown as next to send: the number the station holds, or
+// without one, one more than the highest sent exchange of the list,
+// compared as numbers, as "000"; nothing when the QSO holding the highest
+// has no callsign, exchange or locator yet (the next QSO goes there).
 std::optional<QString> nextSerial(const Database& db, int idLlista, std::optional<qint64> held = std::nullopt);
 
 // The log commands of the current row: captions and tool tips name its

@@ -46,7 +46,6 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         std::optional<QString> expected;
         std::optional<qint64> held = std::nullopt;  // the number the station holds
     };
-    const Qso blank = Qso().sent("001").call("").locator("").set("INDICATIU", QVariant());
     const std::vector<Case> cases = {
         {"numbers, not texts", {Qso().sent("999"), Qso().sent("1000")}, QString("1001")},
         {"41 then 42", {Qso().sent("040"), Qso().sent("041")}, QString("042")},
@@ -54,8 +53,8 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
          {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt},
         {"no QSO", {}, std::nullopt},
         {"held", {Qso().sent("040"), Qso().sent("041")}, QString("044"), 44},
-        {"held beside another station's first QSO, still empty", {blank}, QString("002"), 2},
-        {"held, no QSO", {}, std::nullopt, 2},
+        {"held, the highest row still empty",
+         {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt, 44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

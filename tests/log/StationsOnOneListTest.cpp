@@ -698,7 +698,7 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
 // time before its callsign, in the quick-entry line or in the grid. The
 // list's first QSO, blank, is the QSO of the station that made it; the
 // others' go to QSOs of their own. Each QSO keeps the time its operator
-// typed.
+// typed, and the serial its station showed.
 TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
 {
     for (const bool quick : {true, false}) {
@@ -711,14 +711,18 @@ TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
         }
         for (int i = 0; i < names.size(); ++i)
             run(names.at(i), QStringLiteral("KEYS ") + (quick ? "" : "⇱→") + QStringLiteral("14:0%1⏎").arg(i + 1));
+        std::map<QString, QString> shown;  // by callsign, the serial its station showed once its time was in
         for (const int i : {1, 0, 2}) {
             const QString call = QStringLiteral("xq%1aaa").arg(i + 1);
+            shown[call.toUpper()] = said(run(names.at(i), "FORECAST"), "FORECAST");
             run(names.at(i), QStringLiteral("KEYS ")
                                  + (quick ? call + QStringLiteral(" 5910%1 jn0%1ab⏎").arg(i + 1) : "⌖" + call + "⏎"));
         }
         for (const QString& n : names)
             expectShownIsStored(n, list);
         quitAll();
+        for (const auto& [call, serial] : shown)
+            EXPECT_EQ(storedSent(list, call).toStdString(), serial.toStdString()) << call.toStdString();
         QStringList got;
         for (const QSqlRecord& r : contest.db().select(
                  QStringLiteral("SELECT [INDICATIU], [HORA] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU]"),
