@@ -7,6 +7,7 @@
 #include "log/Parts.h"
 #include "log/QsoGridModel.h"
 #include "log/QuickEntry.h"
+#include "log/SerialHolds.h"
 #include "scoring/ContestKeys.h"
 #include "shell/Calendar.h"
 #include "shell/Callsigns.h"
@@ -95,6 +96,7 @@ void storeEdit(QsoGridModel& model, EditOutcome& outcome)
 // for a QSO not yet worked must not overwrite the other station's. A value
 // of its own typed there first, such as a time, shows the other station
 // has begun it: the list's first QSO is blank to every station at once.
+// A blank QSO whose number another station holds is that station's next.
 bool takenMeanwhile(const LogSession& session, const QsoGridModel& model, int row)
 {
     if (row < 0 || row >= model.count())
@@ -104,7 +106,10 @@ bool takenMeanwhile(const LogSession& session, const QsoGridModel& model, int ro
                                            QStringLiteral("CONTROL ENVIAT"), QStringLiteral("MODE")};
     const auto stored = [&](const char* field) { return model.storedValue(row, QLatin1String(field)).toString(); };
     return isBlankQso(stored("INDICATIU"), stored("CONTROL REBUT"), stored("QTH LOCATOR"))
-           && (!blankQsoStored(session.db(), model.id(row)) || model.changedSinceRead(row, typedFirst));
+           && (!blankQsoStored(session.db(), model.id(row)) || model.changedSinceRead(row, typedFirst)
+               || serialholds::heldByAnother(session.db(), session.idLlista(),
+                                             model.storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
+                                             session.usuari()));
 }
 
 // The grid shows the taken QSO as stored now, or no longer when it is gone.

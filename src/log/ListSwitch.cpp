@@ -5,6 +5,7 @@
 #include "log/LogMap.h"
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
+#include "log/NewQso.h"
 #include "log/QsoGridModel.h"
 #include "log/RowChange.h"
 #include "log/StationTables.h"
@@ -77,6 +78,7 @@ bool switchList(LogWindow& log, int idLlista)
     qsos->storeRow();
     dropEmptyLastQso(leaving->db(), leaving->contest(), leaving->idLlista(),
                      [qsos](qint64 id) { return qsos->madeHere(id); });
+    dropOwnFirstQso(*leaving, [qsos](qint64 id) { return qsos->madeHere(id); });
     leaving->totals().store();
 
     s.LlistaActual = idLlista;

@@ -262,6 +262,8 @@ void LogEntry::focusForTyping()
 
 void LogEntry::afterUpdate()
 {
+    if (const LogSession* s = log_.session())
+        s->keepHolding();
     if (validating_ > 0)
         rowsWritten_ = true;
     else
@@ -614,6 +616,8 @@ void LogEntry::CanviFila()
 
     if (qsos->count() == 0) {
         NouQSO(*s, *qsos);
+        // The first QSO is this station's to log into, or another's that came first.
+        log_.showNextSerial();
         grid->setFocus();
         grid->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
         // A list switched to while empty still shows the list left: its
@@ -638,7 +642,15 @@ void LogEntry::CanviFila()
     if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
         && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
         && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
-        if (const std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial())) {
+        const std::optional<qint64> held = s->heldSerial();
+        std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista(), held);
+        // Beside another station's first QSO, still blank, this station's
+        // next QSO is the new-row line's, with the number it holds.
+        if (!next && held && qsos->isNewRowLine(row) && log_.newQsoRow() == row && row > 0
+            && isBlankQso(qsos->text(0, QStringLiteral("INDICATIU")), qsos->text(0, QStringLiteral("CONTROL REBUT")),
+                          qsos->text(0, QStringLiteral("QTH LOCATOR"))))
+            next = nextSentSerial(*held - 1);
+        if (next) {
             log_.label(20)->setText(*next);
             log_.label(20)->repaint();
         }

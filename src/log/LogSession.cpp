@@ -51,7 +51,13 @@ LogSession::LogSession(int numContest, int idLlista)
 
 std::optional<qint64> LogSession::heldSerial() const
 {
-    return serialholds::held(db_, list_.idLlista, usuari_);
+    return serialholds::shown(db_, list_.idLlista, usuari_);
+}
+
+void LogSession::keepHolding() const
+{
+    if (serialholds::available(db_) && !heldSerial())
+        holdSerial();
 }
 
 void LogSession::holdSerial() const

@@ -35,9 +35,13 @@ public:
     QString usuari() const { return usuari_; }
     // The serial this station shows as next and stores its next QSO with:
     // held for it alone among the stations of the folder (none on a folder
-    // of an earlier release). Taken on opening a list, let go on leaving it.
+    // of an earlier release), the list's first QSO's while the station
+    // stands on that QSO, blank. Taken on opening a list, let go on leaving it.
     std::optional<qint64> heldSerial() const;
     void holdSerial() const;
+    // After a write: a station whose hold went with the list's first QSO it
+    // logged into holds the next number.
+    void keepHolding() const;
     // The station's own exchange belongs to the Catalan set (or is unknown).
     bool estacioCatalana() const { return estacioCatalana_; }
 

@@ -629,12 +629,10 @@ void LogWindow::showNextSerial()
     if (session_->contest().tipusDeControls != 1 || model_->count() == 0)
         return;
     const int last = model_->count() - 1;
-    if (newQsoRow() == last) {
-        label(20)->setText(model_->text(last, QStringLiteral("CONTROL ENVIAT")));
-        return;
-    }
     if (const std::optional<qint64> held = session_->heldSerial())
         label(20)->setText(nextSentSerial(*held - 1));
+    else if (newQsoRow() == last)
+        label(20)->setText(model_->text(last, QStringLiteral("CONTROL ENVIAT")));
     else if (const std::optional<QString> next = LogSession::nextSerial(model_->value(last, QStringLiteral("CONTROL ENVIAT"))))
         label(20)->setText(*next);
 }
@@ -709,7 +707,13 @@ void LogWindow::finishOpening()
         tryWrite(this, QStringLiteral("No se ha podido registrar al operador en la red ni borrar sus mensajes del chat."),
                  QStringLiteral("No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat."),
                  [&] { station::registerOperator(s.UsuariXarxa, s.LlistaActual); });
+        const bool atNewQso = isNewQsoRow(currentRow());
         holdSerial();
+        // The hold says whether the list's blank first QSO is this station's
+        // to log into or another's, which this one leaves to it.
+        if (atNewQso)
+            goToNewQso();
+        showNextSerial();
     }
     ready_ = true;
     emit opened();
@@ -891,11 +895,16 @@ int LogWindow::newQsoRow() const
 {
     if (model_->readOnly())
         return -1;
-    if (model_->count() == 1
-        && isBlankQso(model_->text(0, QStringLiteral("INDICATIU")), model_->text(0, QStringLiteral("CONTROL REBUT")),
-                      model_->text(0, QStringLiteral("QTH LOCATOR"))))
-        return 0;
-    return model_->count();
+    if (model_->count() == 0
+        || !isBlankQso(model_->text(0, QStringLiteral("INDICATIU")), model_->text(0, QStringLiteral("CONTROL REBUT")),
+                       model_->text(0, QStringLiteral("QTH LOCATOR"))))
+        return model_->count();
+    // The list's first QSO, not yet worked, is the next QSO of the station
+    // holding its number; another station's next QSO is a row of its own,
+    // numbered as it shows.
+    if (const std::optional<qint64> held = session_ ? session_->heldSerial() : std::nullopt)
+        return *held == model_->storedValue(0, QStringLiteral("NUM QSO")).toLongLong() ? 0 : model_->count();
+    return model_->count() == 1 ? 0 : model_->count();
 }
 
 bool LogWindow::isNewQsoRow(int row) const
@@ -1122,7 +1131,10 @@ void LogWindow::closeLog(bool tell)
                   [&] { session_->db().transaction([&] { model_->storeRow(); }); });
         grid_->hide();
         write(QStringLiteral("No se ha podido borrar la fila vacía del final del log."),
-              QStringLiteral("No s'ha pogut esborrar la fila buida del final del log."), [&] { Esborrar(); });
+              QStringLiteral("No s'ha pogut esborrar la fila buida del final del log."), [&] {
+                  Esborrar();
+                  dropOwnFirstQso(*session_, [this](qint64 id) { return model_->madeHere(id); });
+              });
         bool number = false;
         const int delay = text2_->text().trimmed().toInt(&number);
         if (number)

@@ -74,6 +74,8 @@ public:
     // go of one held in another list); a failure is told, and the next QSO
     // is then numbered when written.
     void holdSerial();
+    // "Siguiente nº": the serial this station sends next.
+    void showNextSerial();
     // The window's label `LabelN` (Label1 title, Label2 to Label10 totals...).
     QLabel* label(int n) const { return labels_.value(n); }
     // `CodisColumna`: the layout code of each grid column.
@@ -133,7 +135,6 @@ private:
     void stretch(int dx, int dy);
     void readColumnWidths();
     void loadSearchView();
-    void showNextSerial();
     void setUpMultiplierColumn();
     void setUpScorePanels();
     void loadMap();

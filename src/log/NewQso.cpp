@@ -4,6 +4,7 @@
 #include "log/Parts.h"
 #include "log/SerialHolds.h"
 #include "log/QsoGridModel.h"
+#include "scoring/ListTotals.h"
 #include "shell/Calendar.h"
 #include "shell/Formats.h"
 #include "tools/ProgramClock.h"
@@ -23,6 +24,8 @@ const QString kHighestSerial = QStringLiteral("SELECT max([NUM QSO]) FROM [QSO] 
 const QString kBlankQso = QStringLiteral(
     "SELECT [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] WHERE [ID] = ?");
 const QString kAnyQso = QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? LIMIT 1");
+const QString kFirstQso =
+    QStringLiteral("SELECT [ID], [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [NUM QSO], [ID] LIMIT 1");
 const QString kFlagOperators =
     QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] <> ? AND [IDLlista] = ?");
 
@@ -92,6 +95,12 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         // Another station dropped the list's only QSO: the row gets what the
         // list's first QSO gets.
         QVariantMap first = session.firstQsoValues();
+        // The number this station holds is the one its operator was shown.
+        if (const std::optional<qint64> held = serialholds::held(db, list, session.usuari())) {
+            first.insert(QStringLiteral("NUM QSO"), *held);
+            if (rules.tipusDeControls == 1)
+                first.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(*held - 1));
+        }
         if (!typed.isEmpty())
             first.remove(typed);
         v.insert(first);
@@ -186,6 +195,20 @@ void NouQSO(const LogSession& session, QsoGridModel& model)
     });
     if (!written)
         model.requery();
+}
+
+void dropOwnFirstQso(const LogSession& session, const std::function<bool(qint64 id)>& madeHere)
+{
+    const Database& db = session.db();
+    if (!serialholds::available(db))
+        return;
+    db.transaction([&] {
+        const QList<QSqlRecord> rows = db.select(kFirstQso, {session.idLlista()});
+        if (rows.isEmpty() || !madeHere(rows.first().value(0).toLongLong())
+            || serialholds::heldByAnother(db, session.idLlista(), rows.first().value(1).toLongLong(), session.usuari()))
+            return;
+        dropIfEmpty(db, rows.first().value(0).toLongLong());
+    });
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace kx {
@@ -76,6 +77,12 @@ bool blankQsoStored(const Database& contest, qint64 id);
 // none: two stations opening an empty list at once share one, and the
 // grid reads the list again when the other station's came first.
 void NouQSO(const LogSession& session, QsoGridModel& model);
+
+// A station leaving a list (closing its log, or going to another list)
+// drops the list's first QSO it made, while still blank and its own: it
+// was that station's next QSO alone. Nothing on a folder of an earlier
+// release, where other stations stand on that QSO too.
+void dropOwnFirstQso(const LogSession& session, const std::function<bool(qint64 id)>& madeHere);
 
 // A closing log lets go of the serial its station held, waiting only a
 // moment for the file: once the station's presence row is gone the others

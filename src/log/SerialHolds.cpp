@@ -25,6 +25,11 @@ const QString kPut =
 const QString kDropHolder = QStringLiteral("DELETE FROM [SerialHolds] WHERE [Usuari] = ?");
 const QString kDropOtherLists = QStringLiteral("DELETE FROM [SerialHolds] WHERE [Usuari] = ? AND [ID LLISTA] <> ?");
 const QString kPresent = QStringLiteral("SELECT [Usuari] FROM [Usuaris]");
+// The list's first QSO by number while nothing is logged into it.
+const QString kBlankFirst = QStringLiteral(
+    "SELECT [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = "
+    "(SELECT min([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?) AND trim(coalesce([INDICATIU], '')) = '' "
+    "AND trim(coalesce([CONTROL REBUT], '')) = '' AND trim(coalesce([QTH LOCATOR], '')) = '' LIMIT 1");
 
 // The operators with a presence row, in upper case; nothing when Extres.mdb
 // cannot be read, which never judges a station gone.
@@ -58,6 +63,12 @@ bool takenByQso(const Database& contest, int idLlista, qint64 number)
     return !contest.scalar(kTakenByQso, {idLlista, number}).isNull();
 }
 
+std::optional<qint64> blankFirst(const Database& contest, int idLlista)
+{
+    const QVariant n = contest.scalar(kBlankFirst, {idLlista, idLlista});
+    return n.isNull() ? std::nullopt : std::optional<qint64>(n.toLongLong());
+}
+
 // After every QSO's number, every hold of a station in `live` and `atLeast`.
 qint64 nextFreeAmong(const Database& contest, int idLlista, qint64 atLeast, const std::optional<QSet<QString>>& live)
 {
@@ -85,6 +96,23 @@ std::optional<qint64> held(const Database& contest, int idLlista, const QString&
     return n.toLongLong();
 }
 
+std::optional<qint64> shown(const Database& contest, int idLlista, const QString& usuari)
+{
+    if (const std::optional<qint64> mine = held(contest, idLlista, usuari))
+        return mine;
+    if (!available(contest))
+        return std::nullopt;
+    const QVariant n = contest.scalar(kHeld, {idLlista, usuari});
+    if (!n.isNull() && blankFirst(contest, idLlista) == n.toLongLong())
+        return n.toLongLong();
+    return std::nullopt;
+}
+
+bool heldByAnother(const Database& contest, int idLlista, qint64 number, const QString& usuari)
+{
+    return available(contest) && !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull();
+}
+
 qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast)
 {
     if (!available(contest))
@@ -99,6 +127,13 @@ std::optional<qint64> hold(const Database& contest, int idLlista, const QString&
     const std::optional<QSet<QString>> live = present();
     forgetGone(contest, usuari, live);
     contest.exec(kDropOtherLists, {usuari, idLlista});
+    // The list's first QSO, still blank, is logged into by whoever holds its
+    // number: a station that finds nobody on it stands on it.
+    if (const std::optional<qint64> first = blankFirst(contest, idLlista);
+        first && contest.scalar(kHeldByOther, {idLlista, *first, usuari}).isNull()) {
+        contest.exec(kPut, {idLlista, usuari, *first});
+        return first;
+    }
     if (const std::optional<qint64> mine = held(contest, idLlista, usuari))
         return mine;
     const qint64 n = nextFreeAmong(contest, idLlista, 0, live);

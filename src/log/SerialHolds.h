@@ -25,13 +25,22 @@ bool available(const Database& contest);
 // station of an earlier release numbers from the QSOs alone).
 std::optional<qint64> held(const Database& contest, int idLlista, const QString& usuari);
 
+// What `usuari` shows as its next serial: its hold while no QSO took it,
+// or the number of the list's first QSO, nothing logged into it yet, that
+// it holds and logs into next.
+std::optional<qint64> shown(const Database& contest, int idLlista, const QString& usuari);
+
+// Whether a station other than `usuari` holds `number` of the list.
+bool heldByAnother(const Database& contest, int idLlista, qint64 number, const QString& usuari);
+
 // The list's next number nobody has: after every QSO's and every live
 // station's hold, and after `atLeast`.
 qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast = 0);
 
-// Inside a write: `usuari` holds a number of the list, the one it has while
-// still free, else the next free one; whatever it held in other lists is
-// let go. Nothing without the table.
+// Inside a write: `usuari` holds a number of the list: that of the list's
+// first QSO while it is blank and no other station holds it, else the one
+// it has while still free, else the next free one; whatever it held in
+// other lists is let go. Nothing without the table.
 std::optional<qint64> hold(const Database& contest, int idLlista, const QString& usuari);
 
 // Inside the write of a new QSO of the list that `usuari` numbered

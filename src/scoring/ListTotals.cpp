@@ -261,7 +261,12 @@ bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLli
     const QList<QSqlRecord> rows = db.select(kLastQso.arg(order), {idLlista});
     if (rows.isEmpty() || (mayDrop && !mayDrop(rows.first().value(0).toLongLong())))
         return false;
-    return db.exec(kDeleteEmptyQso, {rows.first().value(0)}) > 0;
+    return dropIfEmpty(db, rows.first().value(0).toLongLong());
+}
+
+bool dropIfEmpty(const Database& db, qint64 id)
+{
+    return db.exec(kDeleteEmptyQso, {id}) > 0;
 }
 
 }  // namespace kx

@@ -116,6 +116,9 @@ private:
 // it made). True when one was deleted.
 bool dropEmptyLastQso(const Database& db, const ContestRules& contest, int idLlista,
                       const std::function<bool(qint64)>& mayDrop = {});
+// Deletes QSO `id` while it has no callsign, exchange or locator; true when
+// it was deleted.
+bool dropIfEmpty(const Database& db, qint64 id);
 
 // The order of a list's log: by serial for serial-number contests, else by
 // date, time and serial.

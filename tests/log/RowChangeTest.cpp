@@ -44,6 +44,7 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         const char* name;
         QList<Qso> qsos;
         std::optional<QString> expected;
+        std::optional<qint64> held = std::nullopt;  // the number the station holds
     };
     const std::vector<Case> cases = {
         {"numbers, not texts", {Qso().sent("999"), Qso().sent("1000")}, QString("1001")},
@@ -51,6 +52,9 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         {"the highest row still empty",
          {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt},
         {"no QSO", {}, std::nullopt},
+        {"held", {Qso().sent("040"), Qso().sent("041")}, QString("044"), 44},
+        {"held, the highest row still empty",
+         {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt, 44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +63,7 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         const int list = builder.list();
         for (const Qso& q : c.qsos)
             builder.qso(list, q);
-        EXPECT_EQ(rowchange::nextSerial(builder.db(), list), c.expected);
+        EXPECT_EQ(rowchange::nextSerial(builder.db(), list, c.held), c.expected);
     }
 }
 

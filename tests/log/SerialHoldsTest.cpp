@@ -103,6 +103,46 @@ TEST_F(SerialHoldsTest, AQsoKeepsItsNumberOnlyWhileNobodyElseHasIt)
     EXPECT_EQ(serialholds::held(db(), list, "A"), 5);
 }
 
+// A new list's first QSO, written blank for the first station to open it:
+// its number is what that station shows and logs into, and nobody else's.
+TEST_F(SerialHoldsTest, TheBlankFirstQsoIsTheNextQsoOfItsHolderAlone)
+{
+    const int l = contest.list(List().band(1296));
+    const qint64 first = contest.qso(l, Qso().call("").locator("").serial(1).sent("001"));
+    struct Shown {
+        const char* usuari;
+        std::optional<qint64> shown, held;  // held: a new row's number
+    };
+    const auto expectShown = [&](const std::vector<Shown>& rows) {
+        for (const Shown& r : rows) {
+            SCOPED_TRACE(r.usuari);
+            EXPECT_EQ(serialholds::shown(db(), l, r.usuari), r.shown);
+            EXPECT_EQ(serialholds::held(db(), l, r.usuari), r.held);
+        }
+    };
+
+    ASSERT_EQ(hold("A", l), 1);
+    EXPECT_EQ(hold("B", l), 2) << "the first QSO is A's";
+    EXPECT_EQ(hold("A", l), 1) << "holding again keeps it";
+    expectShown({{"A", 1, std::nullopt}, {"B", 2, 2}});
+    EXPECT_EQ(serialholds::nextFree(db(), l), 3);
+
+    // Once A logs into it, A holds the next free number, B keeps its own.
+    db().exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'EA3ZZZ' WHERE [ID] = ?"), {first});
+    expectShown({{"A", std::nullopt, std::nullopt}, {"B", 2, 2}});
+    EXPECT_EQ(hold("A", l), 3);
+
+    // Left blank by a station gone, it is the next QSO of whoever holds next.
+    const int m = contest.list(List().band(2320));
+    contest.qso(m, Qso().call("").locator("").serial(1).sent("001"));
+    station::registerOperator(QStringLiteral("G"), m);
+    ASSERT_EQ(hold("G", m), 1);
+    ASSERT_EQ(hold("A", m), 2);
+    station::leave(QStringLiteral("G"), std::nullopt);
+    EXPECT_EQ(hold("B", m), 1);
+    EXPECT_EQ(hold("A", m), 2) << "A keeps its own";
+}
+
 TEST_F(SerialHoldsTest, AFolderOfAnEarlierReleaseNumbersFromItsQsosAlone)
 {
     db().exec(QStringLiteral("DROP TABLE [SerialHolds]"));  // the earlier release's shape

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSet>
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTableView>
@@ -256,21 +257,23 @@ protected:
     QByteArray log_;  // all it said, for a failure
 };
 
-// Both stations open the log of an empty list at the same moment and stand
-// on its first QSO, not yet worked; whichever logs first takes it, and the
-// other's QSO gets a row, a number and a serial of its own.
+// Both stations open the log of an empty list at the same moment. The
+// list's first QSO, not yet worked, is the next QSO of the station holding
+// its number; the other's is a row of its own, numbered as that station
+// holds. Whichever logs first, this station's QSO is stored with the serial
+// its "Siguiente nº" showed, and the two QSOs share no number.
 TEST_F(SharedFolderTest, TwoStationsFirstQsosOnANewListLandInRowsOfTheirOwn)
 {
     struct Case {
         const char* first;  // "here" or "there"
         bool grid;          // here the callsign is typed into the grid's cell, not a line
-        QStringList expected;
+        QStringList expected;  // by callsign, without number and serial
     };
     const std::vector<Case> cases = {
-        {"here", false, {"EA2RACE 59 101 JN11DD 1 001", "EA4RACE 59 202 IN80EE # #"}},
-        {"there", false, {"EA4RACE 59 202 IN80EE 1 001", "EA2RACE 59 101 JN11DD # #"}},
-        {"here", true, {"EA2RACE 59   1 001", "EA4RACE 59 202 IN80EE # #"}},
-        {"there", true, {"EA4RACE 59 202 IN80EE 1 001", "EA2RACE 59   # #"}},
+        {"here", false, {"EA2RACE 59 101 JN11DD", "EA4RACE 59 202 IN80EE"}},
+        {"there", false, {"EA2RACE 59 101 JN11DD", "EA4RACE 59 202 IN80EE"}},
+        {"here", true, {"EA2RACE 59  ", "EA4RACE 59 202 IN80EE"}},
+        {"there", true, {"EA2RACE 59  ", "EA4RACE 59 202 IN80EE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("first to log: ") + c.first + (c.grid ? ", in the grid" : ""));
@@ -280,10 +283,11 @@ TEST_F(SharedFolderTest, TwoStationsFirstQsosOnANewListLandInRowsOfTheirOwn)
         if (!c.grid)
             quickEntryOn(main);
         heard("OPEN");
+        const QString shown = w->label(20)->text();
         const auto logHere = [&] {
             if (!c.grid)
                 return typeLine(QStringLiteral("ea2race 59101 jn11dd"));
-            ASSERT_EQ(w->currentRow(), 0);
+            ASSERT_TRUE(w->isNewQsoRow(w->currentRow()));
             for (const QChar ch : QStringLiteral("ea2race"))
                 keyAtFocus(ch.toUpper().unicode(), QString(ch));
             keyAtFocus(Qt::Key_Return, QStringLiteral("\r"));
@@ -297,18 +301,23 @@ TEST_F(SharedFolderTest, TwoStationsFirstQsosOnANewListLandInRowsOfTheirOwn)
             logHere();
         }
         stationQuits();
-        // The second QSO's number is the one its station held: 2 or 3, as the
-        // two openings fell, with the serial that goes with it.
-        QStringList got = rows();
-        if (got.size() == 2) {
-            QStringList f = got[1].split(u' ');
+        QStringList got;
+        QSet<int> numbers;
+        for (const QString& row : rows()) {
+            SCOPED_TRACE(row.toStdString());
+            QStringList f = row.split(u' ');
             const int num = f.at(f.size() - 2).toInt();
-            EXPECT_TRUE(num == 2 || num == 3) << got[1].toStdString();
+            numbers.insert(num);
             EXPECT_EQ(f.last(), QStringLiteral("%1").arg(num, 3, 10, QChar(u'0')));
-            f[f.size() - 2] = f.last() = QStringLiteral("#");
-            got[1] = f.join(u' ');
+            if (f.first() == QLatin1String("EA2RACE")) {
+                EXPECT_EQ(f.last().toStdString(), shown.toStdString()) << "shown before the QSO, stored otherwise";
+            }
+            got << f.mid(0, f.size() - 2).join(u' ');
         }
+        got.sort();
         EXPECT_EQ(got.join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+        EXPECT_EQ(numbers.size(), 2);
+        EXPECT_TRUE(numbers.contains(1)) << "the list's first QSO was left unworked";
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
         w->close();
         w.reset();

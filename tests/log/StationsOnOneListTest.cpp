@@ -214,6 +214,11 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             op.waitForWrites();
         } else if (word == QLatin1String("FORECAST")) {
             say(QStringLiteral("FORECAST ") + op.forecast());
+        } else if (word == QLatin1String("CELL")) {
+            // The serial sent the grid shows on the current row: nothing on
+            // a new-row line not yet started.
+            const int r = log->currentRow();
+            say(QStringLiteral("CELL ") + log->qsos()->text(r, QStringLiteral("CONTROL ENVIAT")));
         } else if (word == QLatin1String("REFRESH")) {
             op.refresh();
         } else if (word == QLatin1String("LIST")) {
@@ -487,9 +492,9 @@ protected:
     std::unique_ptr<QProcess> holder;
 };
 
-// C fills the list's first QSO, prefilled by A, with its first line; A logs
-// a QSO; C reads it in and goes Down to its next QSO: that is a new QSO,
-// and A's stays A's.
+// C logs its first line while A stands on the list's first QSO, which A
+// made and holds; A logs into it; C reads it in and goes Down to its next
+// QSO: that is a new QSO, and A's stays A's.
 TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
 {
     const int list = contest.list(List().band(1296).title("XQ3TST 1296"));
@@ -506,7 +511,7 @@ TEST_F(StationsOnOneListTest, DownAfterFillingTheListsFirstQsoLeadsToANewQso)
     expectShownIsStored("C", list);
     quitAll();
     EXPECT_EQ(logged(list).toStdString(),
-              "XQ3AAA 101 JN01AB | XQ1JEM 201 JN11CD | XQ3JII 001 JN01AB | XQ1ZZZ 202 JN11EF");
+              "XQ1JEM 201 JN11CD | XQ3AAA 101 JN01AB | XQ3JII 001 JN01AB | XQ1ZZZ 202 JN11EF");
     expectSoundList(list, 1296);
 }
 
@@ -653,9 +658,10 @@ TEST_F(StationsOnOneListTest, APeerOfAnEarlierReleaseStillLogs)
     }
 }
 
-// A stands on the first QSO of a new list, not yet worked; the others open
-// the list and leave it for another. Whoever made that QSO, A's callsign
-// typed into it gives a QSO with the exchange a new QSO gets.
+// A new list's first QSO, not yet worked, is made by A or by B; the others
+// open the list and leave it for another. Whoever made that QSO, A's
+// callsign typed where A's next QSO goes gives a QSO with the exchange a
+// new QSO gets, stored with the serial A showed.
 TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn)
 {
     struct Case {
@@ -675,13 +681,14 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
                 start(name, list);
         run("B", QStringLiteral("LIST %1").arg(other));
         run("C", QStringLiteral("LIST %1").arg(other));
+        const QString shown = said(run("A", "FORECAST"), "FORECAST");
         run("A", "KEYS ⌖xq1zza⏎");
         quitAll();
         const std::vector<Row> got = rows(list);
         ASSERT_EQ(got.size(), 1u) << listing(list).toStdString();
         EXPECT_EQ(got.front().call, "XQ1ZZA");
         EXPECT_EQ(got.front().id == first, c.kept);
-        EXPECT_EQ(got.front().num, 1);
+        EXPECT_EQ(got.front().sent.toStdString(), shown.toStdString());
         expectSoundList(list, 144);
         stations.clear();
     }
@@ -689,9 +696,9 @@ TEST_F(StationsOnOneListTest, LeavingAListKeepsTheFirstQsoAnotherStationStandsOn
 
 // A, B and C open a new list and type their first QSOs at once, each its
 // time before its callsign, in the quick-entry line or in the grid. The
-// list's first QSO, blank to all three, becomes the QSO of the first to
-// write into it; the others' go to QSOs of their own. Each QSO keeps the
-// time its operator typed.
+// list's first QSO, blank, is the QSO of the station that made it; the
+// others' go to QSOs of their own. Each QSO keeps the time its operator
+// typed, and the serial its station showed.
 TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
 {
     for (const bool quick : {true, false}) {
@@ -704,14 +711,18 @@ TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
         }
         for (int i = 0; i < names.size(); ++i)
             run(names.at(i), QStringLiteral("KEYS ") + (quick ? "" : "⇱→") + QStringLiteral("14:0%1⏎").arg(i + 1));
+        std::map<QString, QString> shown;  // by callsign, the serial its station showed once its time was in
         for (const int i : {1, 0, 2}) {
             const QString call = QStringLiteral("xq%1aaa").arg(i + 1);
+            shown[call.toUpper()] = said(run(names.at(i), "FORECAST"), "FORECAST");
             run(names.at(i), QStringLiteral("KEYS ")
                                  + (quick ? call + QStringLiteral(" 5910%1 jn0%1ab⏎").arg(i + 1) : "⌖" + call + "⏎"));
         }
         for (const QString& n : names)
             expectShownIsStored(n, list);
         quitAll();
+        for (const auto& [call, serial] : shown)
+            EXPECT_EQ(storedSent(list, call).toStdString(), serial.toStdString()) << call.toStdString();
         QStringList got;
         for (const QSqlRecord& r : contest.db().select(
                  QStringLiteral("SELECT [INDICATIU], [HORA] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU]"),
@@ -721,6 +732,191 @@ TEST_F(StationsOnOneListTest, FirstQsosTypedAtOnceKeepTheirOwnTimes)
             << listing(list).toStdString();
         expectSoundList(list, 144);
         stations.clear();
+    }
+}
+
+// One, two or three stations open a new list, each its operator reading
+// the serial to send before its first QSO: in the next-serial frame and,
+// in the grid, on the row it types into. In whatever order they type,
+// reading the others' QSOs in first or not, each QSO is stored with what
+// its station showed, and no serial is given twice.
+TEST_F(StationsOnOneListTest, EachFirstQsoOnANewListIsStoredWithTheSerialItsStationShowed)
+{
+    struct Case {
+        const char* what;
+        bool quick;
+        QStringList opening;  // in the order they open the list: the first makes its first QSO
+        QStringList typing;   // in the order they log
+        bool refresh;         // each reads the others' QSOs in before it types
+    };
+    const std::vector<Case> cases = {
+        {"one station", true, {"A"}, {"A"}, false},
+        {"two, the second first", true, {"A", "B"}, {"B", "A"}, false},
+        {"three, the last first", true, {"A", "B", "C"}, {"C", "A", "B"}, true},
+        {"two in the grid, the second first", false, {"A", "B"}, {"B", "A"}, true},
+        {"three in the grid", false, {"A", "B", "C"}, {"B", "C", "A"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int list = contest.list(List().band(144).title("XQ1TST 144"));
+        std::map<QString, QString> shown;
+        for (const QString& n : c.opening) {
+            start(n, list);
+            run(n, c.quick ? QStringLiteral("QUICK") : QStringLiteral("GRID"));
+        }
+        const auto cell = [&](const QString& n) { return said(run(n, "CELL"), "CELL").toStdString(); };
+        for (const QString& n : c.opening) {
+            shown[n] = said(run(n, "FORECAST"), "FORECAST");
+            // On the list's first QSO the grid shows its serial at once.
+            if (const std::string onRow = cell(n); !c.quick && !onRow.empty()) {
+                EXPECT_EQ(onRow, shown[n].toStdString()) << n.toStdString() << " shows two serials";
+            }
+        }
+        if (c.opening.size() == 1) {
+            EXPECT_EQ(shown["A"].toStdString(), "001");
+        }
+        for (const QString& n : c.typing) {
+            SCOPED_TRACE(n.toStdString());
+            if (c.refresh)
+                run(n, "REFRESH");
+            EXPECT_EQ(said(run(n, "FORECAST"), "FORECAST").toStdString(), shown[n].toStdString());
+            const QString call = "xq" + n.toLower() + "aa";
+            if (c.quick) {
+                run(n, "KEYS " + call + " 59101 jn01ab⏎");
+            } else {
+                run(n, "BEGIN ⌖" + call);
+                EXPECT_EQ(cell(n), shown[n].toStdString()) << "the row typed into shows another serial";
+                run(n, "KEYS ⏎");
+            }
+        }
+        // And the next QSO of each, in the quick-entry line.
+        std::map<QString, QString> next;
+        for (const QString& n : c.typing) {
+            run(n, "QUICK");
+            run(n, "KEYS ↓");
+            next[n] = said(run(n, "FORECAST"), "FORECAST");
+            run(n, "KEYS xq" + n.toLower() + "bb 59102 jn01ab⏎");
+        }
+        for (const QString& n : c.opening)
+            expectShownIsStored(n, list);
+        quitAll();
+        for (const QString& n : c.opening)
+            for (const auto& [call, serial] : {std::pair{"AA", shown[n]}, std::pair{"BB", next[n]}})
+                EXPECT_EQ(storedSent(list, "XQ" + n + call).toStdString(), serial.toStdString())
+                    << n.toStdString() << " showed one serial and stored another\n"
+                    << listing(list).toStdString();
+        EXPECT_EQ(int(rows(list).size()), 2 * int(c.opening.size())) << listing(list).toStdString();
+        expectSoundList(list, 144);
+        stations.clear();
+    }
+}
+
+// B goes up in the grid to the first QSO A made on a new list and types
+// there (after a trip to another list and back). That QSO is A's next,
+// shown by A as its serial: B's callsign goes to a QSO of B's own with the
+// serial B shows, and A's to that first QSO.
+TEST_F(StationsOnOneListTest, AnotherStationsFirstQsoIsLeftToIt)
+{
+    const int list = contest.list(List().band(144).title("XQ1TST 144"));
+    const int other = contest.list(List().band(432).title("XQ1TST 432"));
+    start("A", list);
+    start("B", list);
+    const QString a = said(run("A", "FORECAST"), "FORECAST");
+    const QString b = said(run("B", "FORECAST"), "FORECAST");
+    EXPECT_EQ(a.toStdString(), "001");
+    EXPECT_NE(b, a);
+    // Going to another list and back, B is shown its own again.
+    run("B", QStringLiteral("LIST %1").arg(other));
+    run("B", QStringLiteral("LIST %1").arg(list));
+    EXPECT_EQ(said(run("B", "FORECAST"), "FORECAST").toStdString(), b.toStdString());
+    run("B", "KEYS ↑⌖xqbaa⏎");
+    run("A", "KEYS ⌖xqaaa⏎");
+    expectShownIsStored("A", list);
+    expectShownIsStored("B", list);
+    quitAll();
+    EXPECT_EQ(storedSent(list, "XQAAA").toStdString(), a.toStdString()) << listing(list).toStdString();
+    EXPECT_EQ(storedSent(list, "XQBAA").toStdString(), b.toStdString()) << listing(list).toStdString();
+    expectSoundList(list, 144);
+}
+
+// A leaves a new list, closing its log or going to another list, while
+// the first QSO it made is still blank and B has logged after it: that QSO
+// was A's next alone and goes with A.
+TEST_F(StationsOnOneListTest, AStationLeavingANewListDropsTheFirstQsoItLeftBlank)
+{
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(closes ? "closes" : "goes to another list");
+        const int list = contest.list(List().band(144).title("XQ1TST 144"));
+        const int other = contest.list(List().band(432).title("XQ1TST 432"));
+        start("A", list);
+        start("B", list);
+        run("B", "QUICK");
+        run("B", "KEYS xqbaa 59101 jn01ab⏎");
+        if (closes)
+            quit("A");
+        else
+            run("A", QStringLiteral("LIST %1").arg(other));
+        quitAll();
+        EXPECT_EQ(logged(list).toStdString(), "XQBAA 101 JN01AB");
+        expectSoundList(list, 144);
+        stations.clear();
+    }
+}
+
+// A makes a new list's first QSO and B stands beside it. Then one of them
+// is killed and started again, closes its log and opens it again, or goes
+// to another list and comes back, while the other logs. Each QSO is stored
+// with the serial its station showed before it, on coming back too.
+TEST_F(StationsOnOneListTest, AStationComingBackToANewListShowsTheSerialItStores)
+{
+    enum class Goes { Killed, Closed, ToAnotherList };
+    for (const Goes goes : {Goes::Killed, Goes::Closed, Goes::ToAnotherList}) {
+        for (const QString& goer : {QStringLiteral("A"), QStringLiteral("B")}) {
+            SCOPED_TRACE(goer.toStdString() + " goes, " + std::to_string(int(goes)));
+            const int list = contest.list(List().band(144).title("XQ1TST 144"));
+            const int other = contest.list(List().band(432).title("XQ1TST 432"));
+            const QString stayer = goer == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
+            start("A", list);
+            start("B", list);
+            run("A", "QUICK");
+            run("B", "QUICK");
+            switch (goes) {
+            case Goes::Killed:
+                stations[goer].process->kill();
+                stations[goer].process->waitForFinished();
+                break;
+            case Goes::Closed:
+                quit(goer);
+                break;
+            case Goes::ToAnotherList:
+                run(goer, QStringLiteral("LIST %1").arg(other));
+                break;
+            }
+            std::vector<std::pair<QString, QString>> shown;  // callsign, serial shown before it
+            const auto log = [&](const QString& n, const QString& call) {
+                run(n, "KEYS ↓");
+                shown.emplace_back(call, said(run(n, "FORECAST"), "FORECAST"));
+                run(n, "KEYS " + call.toLower() + " 59101 jn01ab⏎");
+                run(n, "REFRESH");
+            };
+            log(stayer, "XQ" + stayer + "AA");
+            if (goes == Goes::ToAnotherList) {
+                run(goer, QStringLiteral("LIST %1").arg(list));
+            } else {
+                stations.erase(goer);
+                start(goer, list);
+                run(goer, "QUICK");
+            }
+            log(goer, "XQ" + goer + "AA");
+            log(stayer, "XQ" + stayer + "BB");
+            quitAll();
+            for (const auto& [call, serial] : shown)
+                EXPECT_EQ(storedSent(list, call).toStdString(), serial.toStdString())
+                    << call.toStdString() << " was shown one serial and stored with another\n"
+                    << listing(list).toStdString();
+            expectSoundList(list, 144);
+            stations.clear();
+        }
     }
 }
 
