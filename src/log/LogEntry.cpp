@@ -646,9 +646,7 @@ void LogEntry::CanviFila()
         std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista(), held);
         // Beside another station's first QSO, still blank, this station's
         // next QSO is the new-row line's, with the number it holds.
-        if (!next && held && qsos->isNewRowLine(row) && log_.newQsoRow() == row && row > 0
-            && isBlankQso(qsos->text(0, QStringLiteral("INDICATIU")), qsos->text(0, QStringLiteral("CONTROL REBUT")),
-                          qsos->text(0, QStringLiteral("QTH LOCATOR"))))
+        if (!next && held && qsos->isNewRowLine(row) && log_.newQsoRow() == row && row > 0 && isBlankRow(*qsos, 0))
             next = nextSentSerial(*held - 1);
         if (next) {
             log_.label(20)->setText(*next);

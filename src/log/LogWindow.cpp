@@ -895,9 +895,7 @@ int LogWindow::newQsoRow() const
 {
     if (model_->readOnly())
         return -1;
-    if (model_->count() == 0
-        || !isBlankQso(model_->text(0, QStringLiteral("INDICATIU")), model_->text(0, QStringLiteral("CONTROL REBUT")),
-                       model_->text(0, QStringLiteral("QTH LOCATOR"))))
+    if (model_->count() == 0 || !isBlankRow(*model_, 0))
         return model_->count();
     // The list's first QSO, not yet worked, is the next QSO of the station
     // holding its number; another station's next QSO is a row of its own,

@@ -174,6 +174,12 @@ bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QSt
     return indicatiu.trimmed().isEmpty() && controlRebut.trimmed().isEmpty() && locator.trimmed().isEmpty();
 }
 
+bool isBlankRow(const QsoGridModel& model, int row)
+{
+    return isBlankQso(model.text(row, QStringLiteral("INDICATIU")), model.text(row, QStringLiteral("CONTROL REBUT")),
+                      model.text(row, QStringLiteral("QTH LOCATOR")));
+}
+
 bool blankQsoStored(const Database& contest, qint64 id)
 {
     const QList<QSqlRecord> rows = contest.select(kBlankQso, {id});

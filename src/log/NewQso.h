@@ -69,6 +69,8 @@ void confirmSerial(const LogSession& session, QVariantMap& values);
 // A QSO not yet worked: no callsign, received exchange or locator, as a
 // list's first QSO is written before anyone logs into it.
 bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QString& locator);
+// The same of the grid's row `row` as it shows it.
+bool isBlankRow(const QsoGridModel& model, int row);
 // QSO `id` is still stored and still blank: another station sharing the
 // folder may have logged into it, or dropped it, meanwhile.
 bool blankQsoStored(const Database& contest, qint64 id);

@@ -63,6 +63,19 @@ bool takenByQso(const Database& contest, int idLlista, qint64 number)
     return !contest.scalar(kTakenByQso, {idLlista, number}).isNull();
 }
 
+// With the table known to be there.
+bool othersHold(const Database& contest, int idLlista, qint64 number, const QString& usuari)
+{
+    return !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull();
+}
+
+// The number `usuari` holds in the list, whether or not a QSO took it since.
+std::optional<qint64> holding(const Database& contest, int idLlista, const QString& usuari)
+{
+    const QVariant n = contest.scalar(kHeld, {idLlista, usuari});
+    return n.isNull() ? std::nullopt : std::optional<qint64>(n.toLongLong());
+}
+
 std::optional<qint64> blankFirst(const Database& contest, int idLlista)
 {
     const QVariant n = contest.scalar(kBlankFirst, {idLlista, idLlista});
@@ -90,27 +103,26 @@ std::optional<qint64> held(const Database& contest, int idLlista, const QString&
 {
     if (!available(contest))
         return std::nullopt;
-    const QVariant n = contest.scalar(kHeld, {idLlista, usuari});
-    if (n.isNull() || takenByQso(contest, idLlista, n.toLongLong()))
+    const std::optional<qint64> n = holding(contest, idLlista, usuari);
+    if (!n || takenByQso(contest, idLlista, *n))
         return std::nullopt;
-    return n.toLongLong();
+    return n;
 }
 
 std::optional<qint64> shown(const Database& contest, int idLlista, const QString& usuari)
 {
-    if (const std::optional<qint64> mine = held(contest, idLlista, usuari))
-        return mine;
     if (!available(contest))
         return std::nullopt;
-    const QVariant n = contest.scalar(kHeld, {idLlista, usuari});
-    if (!n.isNull() && blankFirst(contest, idLlista) == n.toLongLong())
-        return n.toLongLong();
-    return std::nullopt;
+    // The list's blank first QSO holds the number too, yet is its holder's next.
+    const std::optional<qint64> n = holding(contest, idLlista, usuari);
+    if (!n || (takenByQso(contest, idLlista, *n) && blankFirst(contest, idLlista) != n))
+        return std::nullopt;
+    return n;
 }
 
 bool heldByAnother(const Database& contest, int idLlista, qint64 number, const QString& usuari)
 {
-    return available(contest) && !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull();
+    return available(contest) && othersHold(contest, idLlista, number, usuari);
 }
 
 qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast)
@@ -130,7 +142,7 @@ std::optional<qint64> hold(const Database& contest, int idLlista, const QString&
     // The list's first QSO, still blank, is logged into by whoever holds its
     // number: a station that finds nobody on it stands on it.
     if (const std::optional<qint64> first = blankFirst(contest, idLlista);
-        first && contest.scalar(kHeldByOther, {idLlista, *first, usuari}).isNull()) {
+        first && !othersHold(contest, idLlista, *first, usuari)) {
         contest.exec(kPut, {idLlista, usuari, *first});
         return first;
     }
@@ -149,7 +161,7 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
     forgetGone(contest, usuari, live);
     const std::optional<qint64> mine = held(contest, idLlista, usuari);
     qint64 n = number;
-    if (takenByQso(contest, idLlista, number) || !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull())
+    if (takenByQso(contest, idLlista, number) || othersHold(contest, idLlista, number, usuari))
         n = mine ? *mine : nextFreeAmong(contest, idLlista, 0, live);
     // A hold the QSO did not use stays for the next one.
     if (!mine || *mine == n)
