@@ -231,7 +231,7 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
         const Database out = Database::create(partial);
         // The log's own rows are copied by attaching it, which the engine
         // allows only between files of one text encoding.
-        const QString encoding = db.scalar(QStringLiteral("PRAGMA encoding")).toString();
+        const QString encoding = db.encoding();
         if (QStringList{"UTF-16le", "UTF-16be"}.contains(encoding))
             out.exec(QStringLiteral("PRAGMA encoding = '%1'").arg(encoding));
         out.transaction([&] {

@@ -1182,10 +1182,14 @@ void Database::rollback() const
     c_->tablesLoaded = false;
 }
 
+QString Database::encoding() const
+{
+    return scalar(QStringLiteral("PRAGMA encoding")).toString();
+}
+
 bool Database::canAttach(const Database& other) const
 {
-    const QString encoding = QStringLiteral("PRAGMA encoding");
-    return scalar(encoding).toString() == other.scalar(encoding).toString();
+    return encoding() == other.encoding();
 }
 
 void Database::attach(const Database& other, const QString& alias) const

@@ -174,9 +174,11 @@ public:
         commit();
     }
 
+    // The file's text encoding as the engine names it ("UTF-8", "UTF-16le"
+    // or "UTF-16be"): a file another program laid out may be in UTF-16.
+    QString encoding() const;
     // Whether transactionWith() can take `other`: the engine attaches only
-    // a file of this one's text encoding, and a file another program laid
-    // out may be in UTF-16.
+    // a file of this one's text encoding.
     bool canAttach(const Database& other) const;
 
     // One transaction over this file and `other`, attached to this

@@ -132,6 +132,13 @@ QHash<QString, Aside> asideNames(const QString& installation)
     return names;
 }
 
+// The carried Contest.mdb is in place of the Jet one: a stopped carry goes on from there.
+bool carriedContestInPlace(const QString& installation)
+{
+    const QString contest = ProgramFolder::fileIn(installation, kContest);
+    return QFileInfo(contest).isFile() && !jet::isJetFile(contest);
+}
+
 bool asideNamed(const QString& installation)
 {
     return QFileInfo(ProgramFolder::fileIn(installation, kAsideNames)).isFile();
@@ -214,8 +221,7 @@ QString jetKeptFile(const QString& installation, const QString& name)
 
 QString jetContestOfStoppedCarry(const QString& installation)
 {
-    const QString contest = ProgramFolder::fileIn(installation, kContest);
-    if (!jetCarryPending(installation) || (QFileInfo(contest).isFile() && !jet::isJetFile(contest)))
+    if (!jetCarryPending(installation) || carriedContestInPlace(installation))
         return {};
     const QString kept = jetKeptFile(installation, kContest);
     return QFileInfo(kept).isFile() ? kept : QString();
@@ -223,13 +229,12 @@ QString jetContestOfStoppedCarry(const QString& installation)
 
 void settleStoppedCarry(const QString& installation)
 {
-    const QString contest = ProgramFolder::fileIn(installation, kContest);
     if (!asideNamed(installation) && QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile()) {
         QFile::remove(ProgramFolder::fileIn(installation, kReportPart));
         return;
     }
     // Once the new Contest.mdb is in place the carry goes on from where it stopped.
-    if (!jetCarryPending(installation) || (QFileInfo(contest).isFile() && !jet::isJetFile(contest)))
+    if (!jetCarryPending(installation) || carriedContestInPlace(installation))
         return;
     // Until then no run has used the files kept aside: they go back, and
     // the carry starts over from them.
