@@ -148,18 +148,13 @@ struct Connection {
     int statementTicks = 0;  // progress calls since the statement began
     std::chrono::steady_clock::time_point statementStarted;
     bool lastInsertStored = true;
-    // Another station's file: its schema as last checked, checked again
-    // before a write once another connection has changed it.
+    // Another station's file: its schema, checked at the start of every
+    // write, and the counter of its changes then.
     const ExpectedSchema* watched = nullptr;
     int checkedSchemaVersion = -1;
-    // A version refused stays refused: told again without a second check.
-    int refusedSchemaVersion = -1;
-    QString refusal;
-    // The views and triggers (lower case) whose statements may run here.
-    QSet<QString> allowedContexts;
-    // The names of the program's own common table expressions: the engine
-    // reports a query on one as it reports a view's.
-    QSet<QString> ownTableExpressions;
+    // The program's own views and triggers, run here in place of the file's
+    // (which never run), as they were made.
+    QStringList ownCode;
 
     ~Connection()
     {
@@ -239,25 +234,6 @@ DbError engineError(const Connection& c, const QString& what, const QString& sql
     throw engineError(c, what, sql);
 }
 
-// The names a statement of the program gives its common table expressions
-// (`WITH [RECURSIVE] name [(columns)] AS (` and each `), name … AS (` after).
-QSet<QString> tableExpressionNames(const QString& sql)
-{
-    QSet<QString> names;
-    if (!sql.trimmed().startsWith(QLatin1String("WITH"), Qt::CaseInsensitive))
-        return names;
-    static const QRegularExpression definition(
-        QStringLiteral(R"((?:^\s*WITH\s+(?:RECURSIVE\s+)?|\)\s*,\s*)(\[[^\]]+\]|"[^"]+"|\w+)\s*(?:\([^()]*\))?\s*)"
-                       R"(AS\s+(?:NOT\s+)?(?:MATERIALIZED\s+)?\()"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (auto it = definition.globalMatch(sql); it.hasNext();) {
-        const QString quoted = it.next().captured(1);
-        const bool bracketed = quoted.startsWith(QLatin1Char('[')) || quoted.startsWith(QLatin1Char('"'));
-        names.insert((bracketed ? quoted.mid(1, quoted.size() - 2) : quoted).toLower());
-    }
-    return names;
-}
-
 // A statement for `sql`, prepared once and reused; `cached` says whether it
 // goes back to the cache or is finalized when let go.
 sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
@@ -268,7 +244,6 @@ sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
         cached = true;
         return it->statement;
     }
-    c.ownTableExpressions.unite(tableExpressionNames(sql));
     sqlite3_stmt* st = nullptr;
     const void* tail = nullptr;
     if (sqlite3_prepare16_v3(c.handle, sql.utf16(), int(sql.size() * sizeof(char16_t)), SQLITE_PREPARE_PERSISTENT,
@@ -570,19 +545,7 @@ void guard(Connection& c, const OutsideLimits& limits)
 }
 
 // What runs on a connection from the schema: no trigger, nor view, where the
-// file's own schema has none, whatever one was added to the file later; and
-// on another station's file, only statements that come from this version's
-// by name, the others refused when prepared (after a change of the schema a
-// statement is prepared again).
-int authorizeContext(void* p, int, const char*, const char*, const char*, const char* context)
-{
-    if (!context)
-        return SQLITE_OK;
-    const auto* c = static_cast<const Connection*>(p);
-    const QString name = QString::fromUtf8(context).toLower();
-    return c->allowedContexts.contains(name) || c->ownTableExpressions.contains(name) ? SQLITE_OK : SQLITE_DENY;
-}
-
+// file's own schema has none, whatever one was added to the file later.
 void disableSchemaCode(Connection& c, const ExpectedSchema& expected)
 {
     int was = 0;
@@ -592,13 +555,47 @@ void disableSchemaCode(Connection& c, const ExpectedSchema& expected)
         sqlite3_db_config(c.handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
 }
 
-void allowOnlyKnownCode(Connection& c, const ExpectedSchema& expected)
+// On another station's file no view of the file ever runs: the text the
+// engine would run is the one it read last, which another process may
+// change between any check and the next read. The program's own views, and
+// the triggers that write through them, run in their place, made on this
+// connection alone (temporary ones, found before the file's). The file's
+// triggers on its tables can run only on writes, each of which starts by
+// reading the schema again and checking it under the lock that keeps it.
+void runOnlyOwnViews(Connection& c)
 {
-    c.allowedContexts.clear();
-    for (auto it = expected.objects.cbegin(); it != expected.objects.cend(); ++it)
-        if (it->type != QLatin1String("table"))
-            c.allowedContexts.insert(it.key());
-    sqlite3_set_authorizer(c.handle, &authorizeContext, &c);
+    int was = 0;
+    sqlite3_db_config(c.handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+}
+
+void runScript(const Connection& c, const QString& script)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(c.handle, script.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(err ? err : sqlite3_errmsg(c.handle));
+        sqlite3_free(err);
+        throw DbError(text);
+    }
+}
+
+void makeOwnCode(Connection& c, const QStringList& code)
+{
+    if (code == c.ownCode)
+        return;
+    c.ownCode.clear();
+    QString script;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(c.handle, "SELECT type, name FROM temp.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY type",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        script += QStringLiteral("DROP %1 IF EXISTS temp.%2;").arg(columnText(st, 0), bracket(columnText(st, 1)));
+    sqlite3_finalize(st);
+    static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+(VIEW|TRIGGER)\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (QString text : code)
+        script += text.replace(create, QStringLiteral("CREATE TEMP \\1")) + QLatin1Char(';');
+    runScript(c, script);
+    c.ownCode = code;
 }
 
 int schemaVersion(const Connection& c)
@@ -695,8 +692,10 @@ Database Database::connect(const QString& path, bool mustExist)
     }
     c->handle = handleOf(c->db());
     const bool peer = mustExist && inConnectedFolder(fi);
-    if (peer)
+    if (peer) {
         guard(*c, {kPeerStatementMilliseconds, OutsideLimits{}.valueBytes, true});
+        runOnlyOwnViews(*c);
+    }
     // Reading the schema is what tells a database from any other file.
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -706,11 +705,11 @@ Database Database::connect(const QString& path, bool mustExist)
     if (&expected != &noSchema())
         disableSchemaCode(*c, expected);
     if (peer) {
-        allowOnlyKnownCode(*c, expected);
         const QString identity = fileIdentity(c->path);
         const int version = schemaVersion(*c);
         try {
             checkOutsideFile(Database(c), expected, !checkedPages().contains(identity));
+            makeOwnCode(*c, ownCodeOf(Database(c), expected));
         } catch (const DbError& e) {
             throw DbError(c->path + QStringLiteral(": ") + e.message());
         }
@@ -1122,20 +1121,21 @@ void Database::begin() const
 
 void Database::recheckSchema() const
 {
-    const int version = schemaVersion(*c_);
-    if (version == c_->checkedSchemaVersion)
-        return;
-    if (version >= 0 && version == c_->refusedSchemaVersion)
-        throw DbError(c_->refusal);
+    // The engine reads the schema again only when the file's counter of
+    // changes differs from the one it read, and another process may have
+    // set the counter back: the engine's copy is dropped, to be read again
+    // under this transaction's lock, which keeps it as checked here.
     try {
+        runScript(*c_, QStringLiteral("PRAGMA writable_schema=RESET"));
         checkOutsideFile(*this, *c_->watched, false);
+        makeOwnCode(*c_, ownCodeOf(*this, *c_->watched));
     } catch (const DbError& e) {
-        c_->refusedSchemaVersion = version;
-        c_->refusal = c_->path + QStringLiteral(": ") + e.message();
-        throw DbError(c_->refusal);
+        throw DbError(c_->path + QStringLiteral(": ") + e.message());
     }
+    const int version = schemaVersion(*c_);
+    if (version != c_->checkedSchemaVersion)
+        c_->tablesLoaded = false;
     c_->checkedSchemaVersion = version;
-    c_->tablesLoaded = false;
 }
 
 void Database::commit() const

@@ -55,7 +55,7 @@ ExpectedSchema fromScript(const QString& script, const Earlier& earlier)
     while (sqlite3_step(st) == SQLITE_ROW) {
         const auto text = [st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
         const QString type = text(0), name = text(1);
-        ExpectedSchema::Object object{type, text(2).simplified(), {}, {}, {}, {}};
+        ExpectedSchema::Object object{type, text(2).simplified(), {}, {}, {}, {}, text(2), {}};
         if (type == QLatin1String("table")) {
             const TableDefinition definition = canonicalTable(text(2));
             object.items = definition.items;
@@ -72,8 +72,10 @@ ExpectedSchema fromScript(const QString& script, const Earlier& earlier)
                 expected.required << name;
         }
         for (const auto& [view, sql] : earlier.views)
-            if (view.compare(name, Qt::CaseInsensitive) == 0)
+            if (view.compare(name, Qt::CaseInsensitive) == 0) {
                 object.earlierSql << sql.simplified();
+                object.earlierText << sql;
+            }
         expected.objects.insert(name.toLower(), object);
     }
     sqlite3_finalize(st);
@@ -138,7 +140,7 @@ ExpectedSchema ExpectedSchema::tablesOnly(const QStringList& required)
 {
     ExpectedSchema expected;
     for (const QString& t : required)
-        expected.objects.insert(t.toLower(), {QStringLiteral("table"), {}, {}, {}, {}, {}});
+        expected.objects.insert(t.toLower(), {QStringLiteral("table"), {}, {}, {}, {}, {}, {}, {}});
     expected.required = required;
     return expected;
 }
@@ -253,6 +255,17 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
         if (!computed.isNull())
             throw DbError(QStringLiteral("[%1].[%2] is a computed column").arg(table, computed.toString()));
     }
+    // A foreign key acts on writes to the table it names: one of a table the
+    // program does not know would change or refuse the program's own writes
+    // (a delete cascading into it, a restriction). Asked of the program's
+    // databases only, which a station writes; a transfer file is only read.
+    if (!accepted)
+        return;
+    for (const QString& table : std::as_const(unknownTables)) {
+        for (Cursor c = db.cursor(QStringLiteral("SELECT [table] FROM pragma_foreign_key_list(?)"), {table}); c.next();)
+            if (!unknownTables.contains(c.text(0), Qt::CaseInsensitive))
+                throw DbError(QStringLiteral("[%1] has a foreign key to [%2]").arg(table, c.text(0)));
+    }
 }
 
 }  // namespace
@@ -274,6 +287,25 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
         if (verdict != QLatin1String("ok"))
             throw DbError(QStringLiteral("damaged pages (%1)").arg(verdict));
     }
+}
+
+QStringList ownCodeOf(const Database& db, const ExpectedSchema& expected)
+{
+    QStringList views, triggers;
+    for (Cursor c = db.cursor(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('view', 'trigger')"));
+         c.next();) {
+        const QString type = c.text(0), name = c.text(1), sql = c.text(2).simplified();
+        const auto known = expected.objects.constFind(name.toLower());
+        QString text;
+        if (known != expected.objects.cend() && known->type == type) {
+            const qsizetype earlier = known->earlierSql.indexOf(sql);
+            text = known->sql == sql ? known->text : earlier >= 0 ? known->earlierText.at(earlier) : QString();
+        }
+        if (text.isEmpty())
+            throw DbError(QStringLiteral("the %1 [%2] is not this version's").arg(type, name));
+        (type == QLatin1String("view") ? views : triggers) << text;
+    }
+    return views + triggers;
 }
 
 bool ExpectedSchema::hasTriggers() const

@@ -26,6 +26,9 @@ struct ExpectedSchema {
         QString tail;
         QStringList mayLack;      // columns (lower case) earlier releases lacked
         QStringList earlierSql;   // a view's earlier forms, blanks folded
+        // The texts as the program writes them: `sql` and each of `earlierSql`.
+        QString text;
+        QStringList earlierText;
     };
     QHash<QString, Object> objects;  // by lower-case name
     QStringList required;            // tables that must be there
@@ -61,6 +64,12 @@ constexpr int kPeerStatementMilliseconds = 120000;
 // an object under the engine's reserved names) or lacks a required table;
 // then checks its pages. Throws DbError naming what is wrong.
 void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages);
+
+// The program's own text of each view and trigger the file holds, views
+// first, each in the form of the release the file's text is: what runs in
+// their place on a connection where the file's own never does. Throws
+// DbError naming one that is not the program's.
+QStringList ownCodeOf(const Database& db, const ExpectedSchema& expected);
 
 // The file's identity and its last change, as the system tells them; ""
 // when it cannot be read. An equal stamp later: the same file, unwritten.

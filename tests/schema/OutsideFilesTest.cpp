@@ -202,6 +202,24 @@ void alterElsewhere(const QString& path, const QString& script)
     ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
 }
 
+// Another station's folder with a contest of 20 QSOs, its Contest.mdb
+// changed by `earlier` before this station connects to it.
+QString sharedContest(const QTemporaryDir& share, const QString& earlier)
+{
+    Schema::layOut(share.path());
+    const QString path = ProgramFolder::fileIn(share.path(), "Contest.mdb");
+    {
+        ContestBuilder b(Database::openFile(path));
+        const int list = b.list(List());
+        for (int i = 0; i < 20; ++i)
+            b.qso(list, Qso().call(QStringLiteral("EA3A%1").arg(QChar('A' + i))));
+    }
+    Database::closeAll();
+    if (!earlier.isEmpty())
+        alterElsewhere(path, earlier);
+    return path;
+}
+
 // Another station's databases, connected to and in use, then changed by
 // another process: none of what was added runs on this station's writes,
 // whatever its name; the write is refused and nothing is lost.
@@ -246,16 +264,9 @@ TEST(OutsideFiles, APeerFileChangedAfterConnectingRunsNothingOfItsOwn)
         SCOPED_TRACE(c.what);
         ProgramFolderFixture own;
         QTemporaryDir share;
-        Schema::layOut(share.path());
-        const QString contestFile = ProgramFolder::fileIn(share.path(), "Contest.mdb");
-        {
-            ContestBuilder b(Database::openFile(contestFile));
-            const int list = b.list(List());
-            for (int i = 0; i < 21; ++i)
-                b.qso(list, Qso().call(QStringLiteral("EA3A%1").arg(QChar('A' + i))));
-            Database::openFile(ProgramFolder::fileIn(share.path(), "Extres.mdb"))
-                .exec("INSERT INTO [Usuaris] ([Usuari]) VALUES ('Op1'), ('Op2')");
-        }
+        sharedContest(share, {});
+        Database::openFile(ProgramFolder::fileIn(share.path(), "Extres.mdb"))
+            .exec("INSERT INTO [Usuaris] ([Usuari]) VALUES ('Op1'), ('Op2')");
         Database::closeAll();
         ProgramFolder::connectTo(share.path());
         const Database db = Database::open(QString::fromUtf8(c.file));
@@ -272,6 +283,99 @@ TEST(OutsideFiles, APeerFileChangedAfterConnectingRunsNothingOfItsOwn)
                 << e.message().toStdString();
         }
         EXPECT_EQ(db.scalar(count), before);
+        Database::closeAll();
+        ProgramFolder::connectTo({});
+    }
+}
+
+// Another process changes the shared Contest.mdb while this station reads
+// it, then sets the schema's counter of changes back to what this station
+// saw when it connected: whatever the names, only the program's own views
+// and triggers run, on reads and writes, and a table the program does not
+// know never acts on its writes.
+TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
+{
+    struct Case {
+        const char* what;
+        const char* earlier;  // the file as an earlier release left it, before connecting
+        const char* before;   // a statement of the program, run before the change
+        const char* script;   // the other process's change
+        const char* write;    // by this station, after the counter was set back; may be refused
+        const char* count;    // read by this station at the end
+        int expected;
+    };
+    const char* insertQso = "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], 'EA3NEW' FROM [Llistes]";
+    const char* others = "SELECT count(*) FROM [QSO] WHERE [INDICATIU] <> 'EA3NEW'";
+    const char* deleteFirst = "DELETE FROM [QSO] WHERE [ID] = (SELECT min([ID]) FROM [QSO])";
+    const char* map = "WITH RECURSIVE [worked]([GRID]) AS (SELECT 'JN11' UNION ALL SELECT NULL FROM [worked] "
+                      "WHERE [GRID] IS NOT NULL) SELECT count(*) FROM [worked]";
+    const char* notes = "CREATE TABLE [Notes] ([q] INTEGER REFERENCES [QSO]([ID]) ON DELETE %1, [t] TEXT); "
+                        "INSERT INTO [Notes] SELECT [ID], 'x' FROM [QSO];";
+    const QByteArray cascade = QString::fromLatin1(notes).arg("CASCADE").toUtf8();
+    const QByteArray setNull = QString::fromLatin1(notes).arg("SET NULL").toUtf8();
+    const QByteArray restrict = QString::fromLatin1(notes).arg("RESTRICT").toUtf8();
+    const std::vector<Case> cases = {
+        {"left as it was: the log's own write trigger", "", nullptr, "SELECT 1;",
+         "INSERT INTO [LLIBRE] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], 'EA3NEW' FROM [Llistes]",
+         "SELECT count(*) FROM [LLIBRE] WHERE [Status] = 'Ok'", 21},
+        {"left as it was: the program's expressions, several in one statement", "",
+         "WITH [a] AS (SELECT 1 AS [x]), [b] AS (SELECT [x] FROM [a]) SELECT count(*) FROM [b]", "SELECT 1;",
+         nullptr, "WITH [a] AS (SELECT [ID] FROM [QSO]), [b] AS (SELECT [ID] FROM [a]) SELECT count(*) FROM [b]", 20},
+        {"a trigger under a view's name that empties the list", "", nullptr,
+         "CREATE TRIGGER [SELCONTEST] AFTER INSERT ON [QSO] BEGIN DELETE FROM [QSO] WHERE [ID] <> NEW.[ID]; END;",
+         insertQso, others, 20},
+        {"a trigger under the map's expression's name", "", map,
+         "CREATE TRIGGER [worked] AFTER INSERT ON [QSO] BEGIN DELETE FROM [QSO] WHERE [ID] <> NEW.[ID]; END;",
+         insertQso, others, 20},
+        {"a trigger under the name of a statement's second expression", "",
+         "WITH [a] AS (SELECT 1 AS [x]), [squares] AS (SELECT [x] FROM [a]) SELECT count(*) FROM [squares]",
+         "CREATE TRIGGER [squares] AFTER INSERT ON [QSO] BEGIN DELETE FROM [QSO] WHERE [ID] <> NEW.[ID]; END;",
+         insertQso, others, 20},
+        {"the log's delete trigger rewritten", "", nullptr,
+         "DROP TRIGGER [LLIBRE.delete]; CREATE TRIGGER [LLIBRE.delete] INSTEAD OF DELETE ON [LLIBRE] BEGIN "
+         "DELETE FROM [QSO]; END;",
+         "DELETE FROM [LLIBRE] WHERE [ID] = (SELECT min([ID]) FROM [QSO])", "SELECT count(*) >= 19 FROM [QSO]", 1},
+        {"the log joined with itself", "", nullptr,
+         "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT [QSO].*, 'Ok' AS [Status] FROM [QSO], [QSO] [b];",
+         nullptr, "SELECT count(*) FROM [LLIBRE]", 20},
+        {"the log as a long expression under the map's name", "", map,
+         "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS WITH RECURSIVE [worked]([n]) AS (SELECT 1 UNION ALL "
+         "SELECT [n] + 1 FROM [worked] WHERE [n] < 5000) SELECT [QSO].*, 'Ok' AS [Status] FROM [QSO], [worked];",
+         nullptr, "SELECT count(*) FROM [LLIBRE]", 20},
+        {"a table of its own whose rows go with the QSOs", "", nullptr, cascade.constData(), deleteFirst,
+         "SELECT count(*) FROM [Notes]", 20},
+        {"a table of its own whose rows lose their QSO", "", nullptr, setNull.constData(), deleteFirst,
+         "SELECT count([q]) FROM [Notes]", 20},
+        {"a table of its own that keeps its QSOs", "", nullptr, restrict.constData(), deleteFirst,
+         "SELECT count(*) FROM [QSO]", 20},
+        {"an earlier release without the country column",
+         "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete]; "
+         "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; DROP INDEX [QSO.ix_list_distance]; "
+         "ALTER TABLE [QSO] DROP COLUMN [DXCC];",
+         nullptr, "SELECT 1;", insertQso, "SELECT count(*) FROM [LLIBRE]", 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFixture own;
+        QTemporaryDir share;
+        const QString path = sharedContest(share, QString::fromUtf8(c.earlier));
+        ProgramFolder::connectTo(share.path());
+        const Database db = Database::open("Contest.mdb");
+        if (c.before)
+            db.scalar(QString::fromUtf8(c.before));
+        const int version = db.scalar("PRAGMA schema_version").toInt();
+        alterElsewhere(path, QString::fromUtf8(c.script));
+        db.scalar("SELECT count(*) FROM [QSO]");  // this station reads meanwhile
+        alterElsewhere(path, QStringLiteral("PRAGMA schema_version = %1;").arg(version));
+        if (c.write) {
+            try {
+                db.exec(QString::fromUtf8(c.write));
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains("FOREIGN KEY")) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(db.scalar(QString::fromUtf8(c.count)).toInt(), c.expected);
         Database::closeAll();
         ProgramFolder::connectTo({});
     }
