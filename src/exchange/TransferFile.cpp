@@ -159,12 +159,15 @@ QString qsoFault(const QStringList& fields, const QList<bool>& numeric, const QV
     for (const QChar c : call)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return text(catalan, "el indicativo tiene caracteres de control", "l'indicatiu té caràcters de control");
-    const QString date = at(QStringLiteral("DATA")).toString();
-    if (date.size() != 10 || !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
-        return text(catalan, "la fecha no es válida (%1)", "la data no és vàlida (%1)").arg(date);
-    const QString time = at(QStringLiteral("HORA")).toString();
-    if (time.size() != 8 || !QTime::fromString(time, QStringLiteral("HH:mm:ss")).isValid())
-        return text(catalan, "la hora no es válida (%1)", "l'hora no és vàlida (%1)").arg(time);
+    // A QSO without a date or a time is carried so, as the log holds it.
+    const QVariant date = at(QStringLiteral("DATA"));
+    if (!date.isNull()
+        && (date.toString().size() != 10 || !QDate::fromString(date.toString(), QStringLiteral("yyyy-MM-dd")).isValid()))
+        return text(catalan, "la fecha no es válida (%1)", "la data no és vàlida (%1)").arg(date.toString());
+    const QVariant time = at(QStringLiteral("HORA"));
+    if (!time.isNull()
+        && (time.toString().size() != 8 || !QTime::fromString(time.toString(), QStringLiteral("HH:mm:ss")).isValid()))
+        return text(catalan, "la hora no es válida (%1)", "l'hora no és vàlida (%1)").arg(time.toString());
     return {};
 }
 

@@ -236,7 +236,8 @@ TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
          "INDICATIU contiene un carácter nulo"},
         {"a call holding a control character", "UPDATE [QSO] SET [INDICATIU] = 'EA3' || char(27) || 'X' WHERE %1",
          "caracteres de control"},
-        {"no date", "UPDATE [QSO] SET [DATA] = NULL WHERE %1", "la fecha no es válida ()"},
+        {"an empty date", "UPDATE [QSO] SET [DATA] = '' WHERE %1", "la fecha no es válida ()"},
+        {"a time of text", "UPDATE [QSO] SET [HORA] = 'noon' WHERE %1", "la hora no es válida (noon)"},
         {"a date that is none", "UPDATE [QSO] SET [DATA] = '2026-13-45' WHERE %1", "la fecha no es válida (2026-13-45)"},
         {"a blob date", "UPDATE [QSO] SET [DATA] = CAST('2026-07-04' AS BLOB) WHERE %1",
          "DATA no es un texto ni un número"},
@@ -259,6 +260,33 @@ TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
         }
         expectRefused(db, path, QString::fromUtf8(c.told));
     }
+}
+
+// A QSO without a date or a time, as a log carried from the other platform
+// may hold, comes over as it is: the rest of its contest with it.
+TEST(TransferFile, AQsoWithoutDateOrTimeComesWithItsContest)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QString path = writeTransferFile(db, f.base("KXnulls"), {f.b.contest()}, {}).written.first();
+    {
+        const Database file = Database::open(path);
+        file.exec("UPDATE [QSO] SET [DATA] = NULL WHERE [ID LLISTA] = ? AND [NUM QSO] = 2", {f.l144});
+        file.exec("UPDATE [QSO] SET [HORA] = NULL WHERE [ID LLISTA] = ? AND [NUM QSO] = 3", {f.l144});
+        Database::closeFile(path);
+    }
+    const int copy = importTransferContest(db, readTransferContests(path).contests.first());
+    const QString inCopy = "SELECT %1 FROM [QSO] q JOIN [Llistes] l ON l.[ID LLISTA] = q.[ID LLISTA] "
+                           "WHERE l.[NUM CONTEST] = ? AND q.[NUM QSO] = ? AND l.[BANDA] = "
+                           "(SELECT [BANDA] FROM [Llistes] WHERE [ID LLISTA] = ?)";
+    const auto at = [&](const char* what, int serial) {
+        return db.scalar(inCopy.arg(QString::fromLatin1(what)), {copy, serial, f.l144});
+    };
+    EXPECT_TRUE(at("q.[DATA]", 2).isNull());
+    EXPECT_FALSE(at("q.[HORA]", 2).isNull());
+    EXPECT_TRUE(at("q.[HORA]", 3).isNull());
+    EXPECT_FALSE(at("q.[DATA]", 3).isNull());
+    EXPECT_EQ(contestRows(db, copy).size(), contestRows(db, f.b.contest()).size());
 }
 
 // Reading a transfer file writes nothing beside it, nor in it, whatever its
