@@ -3,6 +3,7 @@
 #include "exchange/JetTransfer.h"
 #include "schema/JetFile.h"
 #include "schema/OutsideFiles.h"
+#include "shell/InputFiles.h"
 #include "shell/ProgramState.h"
 
 #include <QFile>
@@ -171,6 +172,12 @@ QString qsoFault(const QStringList& fields, const QList<bool>& numeric, const QV
     return {};
 }
 
+bool isEngineFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
 // The file opened read-only and checked for its contest table; nullopt when
 // it is no transfer file at all. A file that holds what a transfer file never
 // does (views, triggers, computed columns) or has damaged pages is refused
@@ -178,6 +185,9 @@ QString qsoFault(const QStringList& fields, const QList<bool>& numeric, const QV
 std::optional<Database> openTransfer(const QString& path,
                                      int statementMilliseconds = OutsideLimits{}.statementMilliseconds)
 {
+    // A pipe or a device named as the file would hold the reading for good.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        throw ImportError(notARegularFile(path).message());
     Database f;
     QString readable;
     try {
@@ -189,7 +199,11 @@ std::optional<Database> openTransfer(const QString& path,
     }
     try {
         f = Database::openOutside(readable, {statementMilliseconds, OutsideLimits{}.valueBytes});
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // The engine's own file that it cannot read is a damaged one; any
+        // other is none.
+        if (isEngineFile(readable))
+            damaged(path, e.message());
         return std::nullopt;
     }
     // A file without contests is told apart below.
@@ -342,11 +356,15 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
     };
     int newContest = 0;
     try {
+        // A table the file lacks (another program's writer may leave out
+        // one it has no rows for) is read as one without rows.
+        const auto has = [&](const QString& table) { return f->hasTable(table); };
+        const bool hasQsos = has(QStringLiteral("QSO"));
         QStringList qsoFields;
-        for (const QString& field : f->fields(QStringLiteral("QSO")))
+        for (const QString& field : hasQsos ? f->fields(QStringLiteral("QSO")) : QStringList())
             qsoFields << field.toUpper();
         for (const QString& needed : kQsoFields)
-            if (!f->hasTable(QStringLiteral("QSO")) || !qsoFields.contains(needed))
+            if (hasQsos && !qsoFields.contains(needed))
                 throw ImportError(file + QStringLiteral(": ") +
                                   text(catalan, "la tabla QSO no tiene el campo %1; no se ha importado el concurso",
                                        "la taula QSO no té el camp %1; no s'ha importat el concurs")
@@ -361,6 +379,8 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                 numeric << (types.value(field) == QLatin1String("INTEGER") || types.value(field) == QLatin1String("REAL"));
         }
         const auto rowsOf = [&](const QString& table, const QString& key, int value) {
+            if (!has(table))
+                return QList<QSqlRecord>();
             return f->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key)), {value});
         };
         const QList<QSqlRecord> general =
@@ -371,11 +391,12 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
         // Each table is read once, whole: the file has no indexes, and a
         // read per list would scan it once for every list.
         QSet<qint64> fileLists;
-        for (Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [Llistes]")); c.next();)
-            fileLists.insert(c.integer(0));
-        const qint64 total = f->scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toLongLong();
+        if (has(QStringLiteral("Llistes")))
+            for (Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [Llistes]")); c.next();)
+                fileLists.insert(c.integer(0));
+        const qint64 total = hasQsos ? f->scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toLongLong() : 0;
         qint64 orphans = 0;
-        {
+        if (hasQsos) {
             Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [QSO]"));
             for (qint64 n = 0; c.next(); ++n) {
                 if (!fileLists.contains(c.integer(0)))
@@ -406,6 +427,8 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
             }
             const auto copyOfList = [&](const QString& table, const QString& key, const QStringList& skip,
                                         const std::function<void(const QVariantList&)>& check) {
+                if (!has(table))
+                    return;
                 Cursor c = f->cursor(QStringLiteral("SELECT * FROM %1").arg(bracket(table)));
                 QStringList names;
                 for (int i = 0; i < c.columnCount(); ++i)

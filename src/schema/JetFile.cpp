@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -530,11 +531,19 @@ QString JetError::reason() const
 
 Kind kindOf(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting and checked as opened: a pipe or a device
+    // given as a file would hold the program for good.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return Kind::NotJet;
-    const QByteArray head = f.read(0x18);
-    if (head.size() < 0x18 || head.at(0) != 0)
+    struct stat st {};
+    QByteArray head(0x18, '\0');
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t got = regular ? ::pread(fd, head.data(), size_t(head.size()), 0) : -1;
+    ::close(fd);
+    if (got != head.size())
+        return Kind::NotJet;
+    if (head.at(0) != 0)
         return Kind::NotJet;
     if (head.mid(4, 15) == QByteArray(kAceMagic))
         return Kind::Newer;

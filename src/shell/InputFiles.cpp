@@ -69,6 +69,12 @@ private:
 
 }  // namespace
 
+InputFileError notARegularFile(const QString& path)
+{
+    return InputFileError(path, QStringLiteral("no es un fichero normal (es una carpeta, un dispositivo o una tubería)"),
+                          QStringLiteral("no és un fitxer normal (és una carpeta, un dispositiu o una canonada)"));
+}
+
 QByteArray readInputFile(const QString& path, qint64 limit)
 {
     // Opened without waiting, so that a pipe with no writer cannot hold the
@@ -81,8 +87,7 @@ QByteArray readInputFile(const QString& path, qint64 limit)
     if (::fstat(fd.get(), &st) != 0)
         unreadable(path, errno);
     if (!S_ISREG(st.st_mode))
-        throw InputFileError(path, QStringLiteral("no es un fichero normal (es una carpeta, un dispositivo o una tubería)"),
-                             QStringLiteral("no és un fitxer normal (és una carpeta, un dispositiu o una canonada)"));
+        throw notARegularFile(path);
     if (st.st_size > limit)
         tooLarge(path, limit);
     QByteArray bytes;

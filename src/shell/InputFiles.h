@@ -32,6 +32,9 @@ inline constexpr qint64 kInputFileLimit = 64 * 1024 * 1024;
 // of at most `limit` bytes. Throws InputFileError otherwise.
 QByteArray readInputFile(const QString& path, qint64 limit = kInputFileLimit);
 
+// What is told of a name that stands for a folder, a device or a pipe.
+InputFileError notARegularFile(const QString& path);
+
 // The text of bytes that say they are Unicode: UTF-8 or UTF-16 after a
 // byte-order mark, or UTF-16 without one (ASCII text whose every other byte
 // is zero, as some loggers write it). Nothing for any other bytes, which the

@@ -1,15 +1,21 @@
 #include "exchange/TransferFile.h"
 
 #include "ExchangeFixture.h"
+#include "exchange/JetTransfer.h"
+#include "schema/JetFile.h"
+#include "support/NotAFile.h"
 #include "support/OtherMachines.h"
+#include "support/Waiting.h"
 
 #include <QDirIterator>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -150,24 +156,33 @@ TEST(TransferFile, RefusesFilesThatAreNoTransferFilesOrAreDamaged)
         Database::closeFile(noContests);
     }
     const int before = f.b.db().scalar("SELECT count(*) FROM [Dades generals]").toInt();
+    // The engine's file with a page count far past its end, told as still valid.
+    QByteArray huge = bytes;
+    huge.replace(28, 4, QByteArray("\x00\xff\xff\xff", 4));
+    huge.replace(92, 4, huge.mid(24, 4));
     const struct {
         QString path;
-        TransferListing::Status status;
+        std::optional<TransferListing::Status> status;  // none: refused as damaged, the file named
     } cases[] = {
         {put("KXempty.Mdb", {}), TransferListing::NotTransfer},
         {put("KXtext.Mdb", "not a database at all\r\n"), TransferListing::NotTransfer},
         {put("KXrandom.Mdb", QByteArray(5000, '\x5a')), TransferListing::NotTransfer},
-        {put("KXtruncated.Mdb", bytes.left(bytes.size() / 3)), TransferListing::NotTransfer},
+        {put("KXtruncated.Mdb", bytes.left(bytes.size() / 3)), std::nullopt},
+        {put("KXheader.Mdb", bytes.left(100)), std::nullopt},
+        {put("KXhuge.Mdb", huge), std::nullopt},
         {noContests, TransferListing::NoContests},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        try {
-            EXPECT_EQ(readTransferContests(c.path).status, c.status);
-            EXPECT_EQ(readTransferLogs(c.path).status, c.status);
-        } catch (const ImportError& e) {
-            // A damaged file may be found out only on reading: named in the message.
-            EXPECT_TRUE(e.message().startsWith(QFileInfo(c.path).fileName())) << e.message().toStdString();
+        for (const auto& read : std::vector<std::function<TransferListing::Status()>>{
+                 [&] { return readTransferContests(c.path).status; }, [&] { return readTransferLogs(c.path).status; }}) {
+            try {
+                EXPECT_EQ(std::optional(read()), c.status);
+            } catch (const ImportError& e) {
+                EXPECT_FALSE(c.status) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QFileInfo(c.path).fileName() + ": el fichero está dañado"))
+                    << e.message().toStdString();
+            }
         }
     }
     // A contest whose file went bad between listing and import leaves nothing behind.
@@ -175,6 +190,91 @@ TEST(TransferFile, RefusesFilesThatAreNoTransferFilesOrAreDamaged)
     gone.path = put("KXgone.Mdb", bytes.left(bytes.size() / 2));
     EXPECT_THROW(importTransferContest(f.b.db(), gone), ImportError);
     EXPECT_EQ(f.b.db().scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+}
+
+// A file another writer laid out without one of the tables it has no rows
+// for is imported with nothing from that table.
+TEST(TransferFile, ATableTheFileLacksIsReadAsOneWithoutRows)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QList<std::pair<const char*, int>> cases = {
+        {"Altres operadors", 7}, {"Estacions especials", 7}, {"Modes per concurs", 7},
+        {"Periodes", 7},         {"QSO", 0},
+    };
+    for (const auto& [table, qsos] : cases) {
+        SCOPED_TRACE(table);
+        const QString path =
+            writeTransferFile(db, f.base(QStringLiteral("KXno%1").arg(QString::fromLatin1(table).remove(' '))), {f.b.contest()}, {})
+                .written.first();
+        {
+            const Database file = Database::open(path);
+            file.exec(QStringLiteral("DROP TABLE %1").arg(bracket(QString::fromLatin1(table))));
+            Database::closeFile(path);
+        }
+        const TransferListing listing = readTransferContests(path);
+        ASSERT_EQ(listing.status, TransferListing::Contests);
+        const int copy = importTransferContest(db, listing.contests.first());
+        if (QString::fromLatin1(table) != QLatin1String("QSO"))
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE [NUM CONTEST] = ?")
+                                    .arg(bracket(QString::fromLatin1(table))),
+                                {copy})
+                          .toInt(),
+                      0);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO] q JOIN [Llistes] l ON l.[ID LLISTA] = q.[ID LLISTA] "
+                            "WHERE l.[NUM CONTEST] = ?",
+                            {copy})
+                      .toInt(),
+                  qsos);
+    }
+}
+
+// A pipe, a device or a folder given as the transfer file is refused with
+// its name, never waited on: the listing, the gathering, the import and the
+// Jet reader each ask what stands at the name before reading it.
+TEST(TransferFile, WhatIsNotAFileIsRefusedWithoutWaitingOnIt)
+{
+    FixtureContest f;
+    state().Idioma = 0;
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KXnot.Mdb");
+        test::placeNotAFile(path, c.kind);
+        TransferContest contest;
+        contest.path = path;
+        contest.numContest = 1;
+        const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+            {"listing", [&] { EXPECT_NE(readTransferContests(path).status, TransferListing::Contests); }},
+            {"gathering", [&] { EXPECT_NE(readTransferLogs(path).status, TransferListing::Contests); }},
+            {"import", [&] { importTransferContest(f.b.db(), contest); }},
+            {"Jet reader", [&] { EXPECT_FALSE(jet::isJetFile(path)); }},
+            {"Jet copy", [&] { EXPECT_EQ(readableTransferFile(path), path); }},
+        };
+        for (const auto& [what, read] : reads) {
+            SCOPED_TRACE(what);
+            auto done = std::async(std::launch::async, [&read] {
+                try {
+                    read();
+                } catch (const ImportError& e) {
+                    return e.message();
+                }
+                return QString();
+            });
+            // A reader held on a pipe is let go by a writer that comes and goes.
+            const bool held = !test::waitFor([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+                                               10000);
+            EXPECT_FALSE(held) << "still reading";
+            while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            const QString refusal = done.get();
+            if (!refusal.isEmpty() && c.kind != test::NotAFile::TooLarge)
+                EXPECT_EQ(refusal, "KXnot.Mdb: no es un fichero normal (es una carpeta, un dispositivo o una tubería)");
+        }
+    }
 }
 
 // The first contest of the file is refused with the file named and `told`,
