@@ -251,19 +251,20 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
         const QString encoding = db.encoding();
         if (QStringList{"UTF-16le", "UTF-16be"}.contains(encoding))
             out.exec(QStringLiteral("PRAGMA encoding = '%1'").arg(encoding));
-        out.transaction([&] {
+        // The rows go from file to file inside the engine, each table in one
+        // statement, with the logging database only read: its fields are
+        // the new tables' fields, in the same order. All in one transaction,
+        // begun deferred so that the logging database, which other stations
+        // may share, is only read: a write lock on it would hold them up.
+        out.exec(QStringLiteral("ATTACH DATABASE ? AS [kxsource]"), {db.path()});
+        try {
+            out.exec(QStringLiteral("BEGIN"));
             for (const QString& table : transferTables()) {
                 QStringList fields;
                 for (const QSqlRecord& f : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(bracket(table))))
                     fields << bracket(f.value(1).toString()) + QLatin1Char(' ') + f.value(2).toString();
-                out.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(bracket(table), fields.join(QStringLiteral(", "))));
+                out.exec(QStringLiteral("CREATE TABLE [main].%1 (%2)").arg(bracket(table), fields.join(QStringLiteral(", "))));
             }
-        });
-        // The rows go from file to file inside the engine, each table in one
-        // statement, with the logging database only read: its fields are
-        // the new tables' fields, in the same order.
-        out.exec(QStringLiteral("ATTACH DATABASE ? AS [kxsource]"), {db.path()});
-        try {
             const QString lists = QStringLiteral("(SELECT [ID LLISTA] FROM [kxsource].[Llistes] WHERE [NUM CONTEST] = ?)");
             for (const int contest : contests) {
                 for (const QString& table : kContestTables)
@@ -278,7 +279,12 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
                          {contest});
                 out.exec(QStringLiteral("INSERT INTO [main].[Versio] SELECT * FROM [kxsource].[Versio]"));
             }
+            out.exec(QStringLiteral("COMMIT"));
         } catch (...) {
+            try {
+                out.exec(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+            }
             out.exec(QStringLiteral("DETACH DATABASE [kxsource]"));
             throw;
         }
