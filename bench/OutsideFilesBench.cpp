@@ -65,6 +65,29 @@ void BM_PeerDatabaseOpenedAfterAChange(benchmark::State& state)
 }
 BENCHMARK(BM_PeerDatabaseOpenedAfterAChange)->Unit(benchmark::kMicrosecond);
 
+// One QSO written into another station's logging database, which reads and
+// checks the schema again under the write's lock; beside it the same write
+// into this station's own.
+void BM_QsoWritten(benchmark::State& state)
+{
+    const ProgramFolderFixture own;
+    const QTemporaryDir share;
+    Schema::layOut(share.path());
+    const bool peer = state.range(0) != 0;
+    if (peer)
+        ProgramFolder::connectTo(share.path());
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    db.exec(QStringLiteral("INSERT INTO [Dades generals] ([DENOMINACIO]) VALUES ('Bench')"));
+    db.exec(QStringLiteral("INSERT INTO [Llistes] ([NUM CONTEST], [BANDA]) VALUES (?, 144)"), {db.lastInsertId()});
+    const qint64 list = db.lastInsertId();
+    int n = 0;
+    for (auto _ : state)
+        db.exec(QStringLiteral("INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU]) VALUES (?, ?, 'EA3X')"),
+                {list, ++n});
+    ProgramFolder::connectTo({});
+}
+BENCHMARK(BM_QsoWritten)->ArgName("peer")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_TransferListedAndImported(benchmark::State& state)
 {
     const ProgramFolderFixture folder;
