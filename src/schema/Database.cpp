@@ -152,9 +152,9 @@ struct Connection {
     // write, and the counter of its changes then.
     const ExpectedSchema* watched = nullptr;
     int checkedSchemaVersion = -1;
-    // The program's own views and triggers, run here in place of the file's
-    // (which never run), as they were made.
-    QStringList ownCode;
+    // The program's own views, read here in place of the file's (which never
+    // run), as they were made.
+    QStringList ownViews;
 
     ~Connection()
     {
@@ -555,16 +555,16 @@ void disableSchemaCode(Connection& c, const ExpectedSchema& expected)
         sqlite3_db_config(c.handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
 }
 
-// On another station's file no view of the file ever runs: the text the
-// engine would run is the one it read last, which another process may
-// change between any check and the next read. The program's own views, and
-// the triggers that write through them, run in their place, made on this
-// connection alone (temporary ones, found before the file's). The file's
-// triggers on its tables can run only on writes, each of which starts by
-// reading the schema again and checking it under the lock that keeps it.
+// On another station's file no view or trigger of the file ever runs: the
+// text the engine would run is the one it read last, which another process
+// may change between any check and the next statement. The program's own
+// views are read in place of the file's, made on this connection alone
+// (temporary ones, found before the file's); the program writes the log's
+// rows into [QSO] itself, so no trigger is needed.
 void runOnlyOwnViews(Connection& c)
 {
     int was = 0;
+    sqlite3_db_config(c.handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
     sqlite3_db_config(c.handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
 }
 
@@ -578,24 +578,23 @@ void runScript(const Connection& c, const QString& script)
     }
 }
 
-void makeOwnCode(Connection& c, const QStringList& code)
+void makeOwnViews(Connection& c, const QStringList& views)
 {
-    if (code == c.ownCode)
+    if (views == c.ownViews)
         return;
-    c.ownCode.clear();
+    c.ownViews.clear();
     QString script;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(c.handle, "SELECT type, name FROM temp.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY type",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(c.handle, "SELECT name FROM temp.sqlite_master WHERE type = 'view'", -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW)
-        script += QStringLiteral("DROP %1 IF EXISTS temp.%2;").arg(columnText(st, 0), bracket(columnText(st, 1)));
+        script += QStringLiteral("DROP VIEW IF EXISTS temp.%1;").arg(bracket(columnText(st, 0)));
     sqlite3_finalize(st);
-    static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+(VIEW|TRIGGER)\b)"),
+    static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+VIEW\b)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    for (QString text : code)
-        script += text.replace(create, QStringLiteral("CREATE TEMP \\1")) + QLatin1Char(';');
+    for (QString text : views)
+        script += text.replace(create, QStringLiteral("CREATE TEMP VIEW")) + QLatin1Char(';');
     runScript(c, script);
-    c.ownCode = code;
+    c.ownViews = views;
 }
 
 int schemaVersion(const Connection& c)
@@ -709,7 +708,7 @@ Database Database::connect(const QString& path, bool mustExist)
         const int version = schemaVersion(*c);
         try {
             checkOutsideFile(Database(c), expected, !checkedPages().contains(identity));
-            makeOwnCode(*c, ownCodeOf(Database(c), expected));
+            makeOwnViews(*c, ownViewsOf(Database(c), expected));
         } catch (const DbError& e) {
             throw DbError(c->path + QStringLiteral(": ") + e.message());
         }
@@ -1128,7 +1127,7 @@ void Database::recheckSchema() const
     try {
         runScript(*c_, QStringLiteral("PRAGMA writable_schema=RESET"));
         checkOutsideFile(*this, *c_->watched, false);
-        makeOwnCode(*c_, ownCodeOf(*this, *c_->watched));
+        makeOwnViews(*c_, ownViewsOf(*this, *c_->watched));
     } catch (const DbError& e) {
         throw DbError(c_->path + QStringLiteral(": ") + e.message());
     }

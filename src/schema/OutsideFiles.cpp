@@ -289,23 +289,22 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
     }
 }
 
-QStringList ownCodeOf(const Database& db, const ExpectedSchema& expected)
+QStringList ownViewsOf(const Database& db, const ExpectedSchema& expected)
 {
-    QStringList views, triggers;
-    for (Cursor c = db.cursor(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('view', 'trigger')"));
-         c.next();) {
-        const QString type = c.text(0), name = c.text(1), sql = c.text(2).simplified();
+    QStringList views;
+    for (Cursor c = db.cursor(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'view'")); c.next();) {
+        const QString name = c.text(0), sql = c.text(1).simplified();
         const auto known = expected.objects.constFind(name.toLower());
         QString text;
-        if (known != expected.objects.cend() && known->type == type) {
+        if (known != expected.objects.cend() && known->type == QLatin1String("view")) {
             const qsizetype earlier = known->earlierSql.indexOf(sql);
             text = known->sql == sql ? known->text : earlier >= 0 ? known->earlierText.at(earlier) : QString();
         }
         if (text.isEmpty())
-            throw DbError(QStringLiteral("the %1 [%2] is not this version's").arg(type, name));
-        (type == QLatin1String("view") ? views : triggers) << text;
+            throw DbError(QStringLiteral("the view [%1] is not this version's").arg(name));
+        views << text;
     }
-    return views + triggers;
+    return views;
 }
 
 bool ExpectedSchema::hasTriggers() const

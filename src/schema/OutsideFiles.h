@@ -65,11 +65,11 @@ constexpr int kPeerStatementMilliseconds = 120000;
 // then checks its pages. Throws DbError naming what is wrong.
 void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages);
 
-// The program's own text of each view and trigger the file holds, views
-// first, each in the form of the release the file's text is: what runs in
-// their place on a connection where the file's own never does. Throws
-// DbError naming one that is not the program's.
-QStringList ownCodeOf(const Database& db, const ExpectedSchema& expected);
+// The program's own text of each view the file holds, in the form of the
+// release the file's text is: what is read in their place on a connection
+// where the file's own never run. Throws DbError naming one that is not the
+// program's.
+QStringList ownViewsOf(const Database& db, const ExpectedSchema& expected);
 
 // The file's identity and its last change, as the system tells them; ""
 // when it cannot be read. An equal stamp later: the same file, unwritten.

@@ -315,8 +315,7 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
     const QByteArray setNull = QString::fromLatin1(notes).arg("SET NULL").toUtf8();
     const QByteArray restrict = QString::fromLatin1(notes).arg("RESTRICT").toUtf8();
     const std::vector<Case> cases = {
-        {"left as it was: the log's own write trigger", "", nullptr, "SELECT 1;",
-         "INSERT INTO [LLIBRE] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], 'EA3NEW' FROM [Llistes]",
+        {"left as it was: the log's own view", "", nullptr, "SELECT 1;", insertQso,
          "SELECT count(*) FROM [LLIBRE] WHERE [Status] = 'Ok'", 21},
         {"left as it was: the program's expressions, several in one statement", "",
          "WITH [a] AS (SELECT 1 AS [x]), [b] AS (SELECT [x] FROM [a]) SELECT count(*) FROM [b]", "SELECT 1;",
