@@ -259,6 +259,17 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
         out.exec(QStringLiteral("ATTACH DATABASE ? AS [kxsource]"), {db.path()});
         try {
             out.exec(QStringLiteral("BEGIN"));
+            // The logging database may be another station's, changed since
+            // it was checked: under this transaction's read lock, with the
+            // engine's copy of its schema read again, what is copied must be
+            // tables (a view in place of one would run here without bound).
+            out.scalar(QStringLiteral("SELECT count(*) FROM [kxsource].sqlite_master"));
+            out.exec(QStringLiteral("PRAGMA writable_schema=RESET"));
+            for (const QString& table : transferTables())
+                if (out.scalar(QStringLiteral("SELECT type FROM [kxsource].sqlite_master WHERE name = ? COLLATE NOCASE"), {table})
+                        .toString()
+                    != QLatin1String("table"))
+                    throw DbError(QStringLiteral("%1: [%2] is not a table").arg(db.path(), table));
             for (const QString& table : transferTables()) {
                 QStringList fields;
                 for (const QSqlRecord& f : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(bracket(table))))

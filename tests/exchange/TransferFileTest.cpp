@@ -3,6 +3,8 @@
 #include "ExchangeFixture.h"
 #include "exchange/JetTransfer.h"
 #include "schema/JetFile.h"
+#include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
 #include "support/NotAFile.h"
 #include "support/OtherMachines.h"
 #include "support/Waiting.h"
@@ -227,6 +229,42 @@ TEST(TransferFile, ATableTheFileLacksIsReadAsOneWithoutRows)
                       .toInt(),
                   qsos);
     }
+}
+
+// Another station's logging database, its QSOs made a view by another
+// process after this station connected: the export copies tables only, and
+// refuses with the file named rather than run the view.
+TEST(TransferFile, AnotherStationsQsosMadeAViewAreNotExported)
+{
+    ProgramFolderFixture own;
+    QTemporaryDir share;
+    Schema::layOut(share.path());
+    const QString path = ProgramFolder::fileIn(share.path(), "Contest.mdb");
+    int contest = 0;
+    {
+        test::ContestBuilder b(Database::openFile(path));
+        b.qso(b.list(test::List()), test::Qso().call("EA3AAA"));
+        contest = b.contest();
+    }
+    Database::closeAll();
+    ProgramFolder::connectTo(share.path());
+    {
+        const Database db = Database::open("Contest.mdb");
+        test::alterElsewhere(path, "PRAGMA foreign_keys=OFF; DROP TABLE [QSO]; CREATE VIEW [QSO] AS "
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                   "SELECT i AS [ID], (SELECT min([ID LLISTA]) FROM [Llistes]) AS [ID LLISTA] FROM n;");
+        QTemporaryDir out;
+        const QString base = QDir(out.path()).filePath("KXpeer");
+        try {
+            writeTransferFile(db, base, {contest}, {});
+            ADD_FAILURE() << "exported";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(base + ".Mdb"));
+    }
+    Database::closeAll();
+    ProgramFolder::connectTo({});
 }
 
 // A pipe, a device or a folder given as the transfer file is refused with

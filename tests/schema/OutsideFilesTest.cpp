@@ -5,10 +5,10 @@
 #include "schema/Schema.h"
 
 #include "support/ContestBuilder.h"
+#include "support/OtherMachines.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -188,18 +188,6 @@ TEST(OutsideFiles, StatementsOverAFileFromOutsideAreBounded)
     EXPECT_EQ(Database::open("Contest.mdb").scalar("SELECT length(zeroblob(2000000))").toInt(), 2000000);
     Database::closeAll();
     ProgramFolder::setPath({});
-}
-
-// Runs a script on a file in a process of its own, as another station would.
-void alterElsewhere(const QString& path, const QString& script)
-{
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {path});
-    ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is needed (scripts/setup-deps)";
-    sqlite.write(script.toUtf8() + "\n.quit\n");
-    sqlite.closeWriteChannel();
-    ASSERT_TRUE(sqlite.waitForFinished());
-    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
 }
 
 // Another station's folder with a contest of 20 QSOs, its Contest.mdb

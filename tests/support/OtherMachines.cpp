@@ -3,6 +3,7 @@
 #include "schema/Database.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
@@ -67,6 +68,17 @@ void writeIntoPendingLog(const QString& path, const QString& sql)
     run(h, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
     run(h, "BEGIN; " + sql + "; COMMIT");
     sqlite3_close(h);
+}
+
+void alterElsewhere(const QString& path, const QString& script)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is needed (scripts/setup-deps)";
+    sqlite.write(script.toUtf8() + "\n.quit\n");
+    sqlite.closeWriteChannel();
+    ASSERT_TRUE(sqlite.waitForFinished());
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
 }
 
 }  // namespace kx::test

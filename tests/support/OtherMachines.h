@@ -16,4 +16,8 @@ void copyLaidOut(const QString& from, const QString& to, const QString& pragma);
 // that stopped with the file open leaves beside it.
 void writeIntoPendingLog(const QString& path, const QString& sql);
 
+// Runs `script` on the file in a process of its own, as another station or
+// another program would, while this one may hold it open.
+void alterElsewhere(const QString& path, const QString& script);
+
 }  // namespace kx::test
