@@ -267,7 +267,7 @@ TEST(OutsideFiles, APeerFileChangedAfterConnectingRunsNothingOfItsOwn)
             // Where the schema has no triggers, none runs and the write stands.
             EXPECT_STREQ(c.file, "Extres.mdb") << "the write was taken";
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(db.path()) || e.message().contains("not authorized"))
+            EXPECT_TRUE(e.message().contains(db.path()))
                 << e.message().toStdString();
         }
         EXPECT_EQ(db.scalar(count), before);
