@@ -1,11 +1,13 @@
 #include "schema/JetFile.h"
 
 #include "support/JetWriter.h"
+#include "support/ChildProcess.h"
 #include "support/OtherMachines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -705,6 +707,18 @@ TEST_F(JetFileTest, ACatalogOrLongRemarkNotWholeRefusesTheFile)
     }
 }
 
+const char* const kBoundFile = "KX_JET_BOUND_FILE";
+
+// A fresh process, whose heap has no free room to lend, reads the file named
+// in the environment with the reader held to 1 MB.
+KX_CHILD(::testing::Test, JetReadInOneMegabyte)
+{
+    const QString jet = qEnvironmentVariable(kBoundFile);
+    jet::ReadLimits tight;
+    tight.memoryBytes = qint64(1) << 20;
+    expectRefused(jet, jet + QStringLiteral(".sqlite"), "", tight);
+}
+
 // The child that reads a file works within the memory it is given: held to
 // less than it needs, it fails and the file is refused, with nothing left
 // behind; given its usual bound, the same file reads.
@@ -715,9 +729,13 @@ TEST_F(JetFileTest, TheReaderWorksWithinItsMemoryBound)
 #endif
     const auto [jet, out] = filesFor(JetVersion::Jet4, QStringLiteral("bound"));
     writeCheckedJetFile(jet, JetVersion::Jet4, {sampleTable(20)});
-    jet::ReadLimits tight;
-    tight.memoryBytes = qint64(1) << 20;
-    expectRefused(jet, out, "", tight);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kBoundFile), jet);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    startChild(child, QStringLiteral("JetReadInOneMegabyte"), env);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << child.readAll().toStdString();
     jet::copyToSqlite(jet, out);
     EXPECT_EQ(Database::openReadOnly(out).scalar("SELECT count(*) FROM [QSO]").toInt(), 20);
 }
