@@ -652,7 +652,8 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
 namespace {
 
 // A written value as the second reader gives it, as text; "*" where the two
-// are not compared (moments, reals, stored forms).
+// are not compared (currency, moments before 1899-12-30, which it counts
+// otherwise, stored forms).
 QString asOtherReaderGives(JetVersion version, const JetColumn& c, const QVariant& v)
 {
     const bool null = !v.isValid() || v.isNull();
@@ -669,6 +670,17 @@ QString asOtherReaderGives(JetVersion version, const JetColumn& c, const QVarian
         return QString::number(qint32(v.toLongLong()));
     case JetType::Guid:
         return v.toUuid().toString(QUuid::WithoutBraces);
+    case JetType::Single:
+        return QString::number(double(v.toFloat()), 'g', 17);
+    case JetType::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    case JetType::DateTime: {
+        // In UTC, as the second reader gives a moment.
+        if (jetDays(v) < 0)
+            return QStringLiteral("*");
+        const QDateTime at(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+        return at.addMSecs(std::llround(jetDays(v) * 86400000.0)).toString(Qt::ISODateWithMs);
+    }
     case JetType::Binary:
         return QString::fromLatin1(
             (c.fixedLength ? v.toByteArray().leftJustified(c.size, '\0', true) : v.toByteArray()).toHex());
