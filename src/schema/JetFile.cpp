@@ -9,6 +9,7 @@
 #include <mdbtools.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,10 +127,60 @@ const char* declaredType(int t)
         return "JETDATE";
     case MDB_TEXT:
     case MDB_MEMO:
+    case MDB_REPID:
         return "TEXT";
     default:
         return "BLOB";
     }
+}
+
+// The bytes a value of a type takes; 0 where the field's own length is the
+// value's (texts, binary).
+int typeBytes(int t)
+{
+    switch (t) {
+    case MDB_BYTE:
+        return 1;
+    case MDB_INT:
+        return 2;
+    case MDB_LONGINT:
+    case MDB_FLOAT:
+        return 4;
+    case MDB_MONEY:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+        return 8;
+    case MDB_REPID:
+        return 16;
+    case MDB_NUMERIC:
+        return 17;
+    default:
+        return 0;
+    }
+}
+
+// A single as the shortest text that reads back as the same single, so 0.1
+// comes as 0.1 (not 0.100000001) and 3.4028235e38 stays itself.
+double shortestSingle(float x)
+{
+    char text[32];
+    for (int digits = 6; digits < 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(x));
+        if (std::strtof(text, nullptr) == x)
+            return std::strtod(text, nullptr);
+    }
+    std::snprintf(text, sizeof text, "%.9g", double(x));
+    return std::strtod(text, nullptr);
+}
+
+// A replication id as Access shows it: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+std::string guidText(const unsigned char* p)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  unsigned(p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24), unsigned(p[4] | p[5] << 8),
+                  unsigned(p[6] | p[7] << 8), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+    return text;
 }
 
 template <class T>
@@ -169,12 +220,13 @@ struct RowPlace {
     int row;
 };
 
-// Jet marks a deleted row with 0x8000 in its offset and keeps it until the
-// file is compacted. A row an update made too long for its place is moved:
-// its old place, marked 0x4000, holds where it went (its row number, then
-// its page in three bytes), and the moved row is marked deleted so that a
-// walk over the pages meets it only through its old place. libmdb 1.0 takes
-// the two marks the other way round, so the pages are walked here.
+// Jet marks a deleted row with 0x8000|0x4000 in its offset and keeps it until
+// the file is compacted. A row an update made too long for its place is
+// moved: its old place, marked 0x4000 alone, holds where it went (its row
+// number, then its page in three bytes), and the row at its new place is
+// marked 0x8000 alone, so that a walk over the pages meets it only through
+// its old place. libmdb 1.0 reads moved rows where they went, out of their
+// order, so the pages are walked here.
 constexpr int kDeletedRow = 0x8000;
 constexpr int kMovedRow = 0x4000;
 
@@ -211,6 +263,54 @@ std::vector<RowPlace> livePlaces(MdbHandle* mdb, MdbTableDef* table, const std::
         }
     }
     return places;
+}
+
+// One row of a page of long values (a memo kept off its row), read into the
+// spare page: where it starts and how long it is; false when the page is not
+// a data page of the file or has no such row.
+bool longValueRow(MdbHandle* mdb, unsigned long pageRow, int& start, int& length)
+{
+    const int size = mdb->fmt->pg_size;
+    const int rco = mdb->fmt->row_count_offset;
+    const unsigned char* p = mdb->alt_pg_buf;
+    const int row = int(pageRow & 0xff);
+    if ((pageRow >> 8) == 0 || mdb_read_alt_pg(mdb, pageRow >> 8) != size || p[0] != MDB_PAGE_DATA ||
+        row >= mdb_get_int16(mdb->alt_pg_buf, rco) || rco + 4 + 2 * row > size)
+        return false;
+    start = mdb_get_int16(mdb->alt_pg_buf, rco + 2 + 2 * row) & kOffsetMask;
+    const int end = row == 0 ? size : mdb_get_int16(mdb->alt_pg_buf, rco + 2 * row) & kOffsetMask;
+    length = end - start;
+    return start > rco && length >= 0 && end <= size;
+}
+
+// Whether a memo's text is all where its field says: libmdb gives an empty or
+// shortened text for one whose pages are missing or cut.
+bool memoWhole(MdbHandle* mdb, int start, int size)
+{
+    if (size == 0)
+        return true;
+    if (size < 12)
+        return false;
+    const unsigned long head = static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, start)) & 0xffffffffUL;
+    const unsigned long length = head & 0x3fffffffUL;
+    unsigned long pageRow = static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, start + 4)) & 0xffffffffUL;
+    int at = 0, got = 0;
+    if (head & 0x80000000UL)
+        return true;  // kept in the row itself
+    if (head & 0x40000000UL)
+        return longValueRow(mdb, pageRow, at, got) && unsigned(got) >= length;
+    if (head & 0xff000000UL)
+        return false;
+    // A chain of pages, each row the next one's place and a piece of at
+    // least a byte: a chain longer than the memo has a loop.
+    unsigned long whole = 0;
+    for (unsigned long pieces = 0; pageRow != 0; ++pieces) {
+        if (pieces > length || !longValueRow(mdb, pageRow, at, got) || got < 4 || whole + unsigned(got - 4) > length)
+            return false;
+        whole += unsigned(got - 4);
+        pageRow = static_cast<unsigned long>(mdb_get_int32(mdb->alt_pg_buf, at)) & 0xffffffffUL;
+    }
+    return whole == length;
 }
 
 void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector<char>& text)
@@ -265,9 +365,10 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                 sqlite3_bind_null(st, at);
                 continue;
             }
+            // Every value within its field and the page; a text or binary
+            // value, of fixed length or not, is its whole field.
             const int s = f.start;
-            const int fixed = mdb_col_fixed_size(const_cast<MdbColumn*>(c));
-            if (c->is_fixed && (fixed < 0 || s < 0 || s + fixed > mdb->fmt->pg_size))
+            if (s < 0 || f.siz < typeBytes(c->col_type) || s + f.siz > mdb->fmt->pg_size)
                 throw tableFailure(name, ": valor fuera de la página", ": valor fora de la pàgina");
             switch (c->col_type) {
             case MDB_BYTE:
@@ -282,13 +383,17 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             case MDB_MONEY:
                 sqlite3_bind_double(st, at, double(rawAt<gint64>(page, s)) / 10000.0);
                 break;
-            case MDB_FLOAT: {
-                // Through its shortest text, so a single 0.1 comes as 0.1 and not 0.100000001.
-                char text[32];
-                std::snprintf(text, sizeof text, "%.7g", double(rawAt<float>(page, s)));
-                sqlite3_bind_double(st, at, std::strtod(text, nullptr));
+            case MDB_FLOAT:
+                sqlite3_bind_double(st, at, shortestSingle(rawAt<float>(page, s)));
+                break;
+            case MDB_REPID: {
+                const std::string guid = guidText(page + s);
+                sqlite3_bind_text(st, at, guid.data(), int(guid.size()), SQLITE_TRANSIENT);
                 break;
             }
+            case MDB_BINARY:
+                sqlite3_bind_blob(st, at, page + s, f.siz, SQLITE_TRANSIENT);
+                break;
             case MDB_DOUBLE:
             case MDB_DATETIME:
                 sqlite3_bind_double(st, at, rawAt<double>(page, s));
@@ -301,8 +406,6 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             }
             case MDB_TEXT:
             case MDB_MEMO: {
-                if (f.siz < 0 || s + f.siz > mdb->fmt->pg_size)
-                    throw tableFailure(name, ": texto fuera de la página", ": text fora de la pàgina");
                 if (c->col_type == MDB_TEXT) {
                     // libmdb's own conversion, into one buffer for all values
                     // (it would take one of the bind size for each), where
@@ -315,6 +418,8 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                     sqlite3_bind_text(st, at, held[i].data(), int(held[i].size()), SQLITE_STATIC);
                     break;
                 }
+                if (!memoWhole(mdb, s, f.siz))
+                    throw tableFailure(name, ": texto largo incompleto", ": text llarg incomplet");
                 char* memo = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
                 sqlite3_bind_text(st, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
                 g_free(memo);
@@ -352,14 +457,96 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                                " files");
 }
 
+// The file as whole pages only: Jet may leave a part page past the last page
+// it uses, which libmdb would read as a page filled out with zeros.
+struct WholePages {
+    int fd;
+    off64_t size;
+    off64_t at;
+};
+
+ssize_t wholePagesRead(void* cookie, char* buffer, size_t size)
+{
+    auto* w = static_cast<WholePages*>(cookie);
+    const off64_t left = w->size - w->at;
+    if (left <= 0)
+        return 0;
+    const ssize_t got = pread(w->fd, buffer, size_t(std::min<off64_t>(off64_t(size), left)), w->at);
+    if (got > 0)
+        w->at += got;
+    return got;
+}
+
+int wholePagesSeek(void* cookie, off64_t* offset, int whence)
+{
+    auto* w = static_cast<WholePages*>(cookie);
+    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? w->at : w->size;
+    if (base + *offset < 0)
+        return -1;
+    w->at = *offset = base + *offset;
+    return 0;
+}
+
+int wholePagesClose(void* cookie)
+{
+    auto* w = static_cast<WholePages*>(cookie);
+    const int rc = close(w->fd);
+    delete w;
+    return rc;
+}
+
+void readWholePagesOnly(MdbHandle* mdb, const std::string& jetPath)
+{
+    struct stat st{};
+    if (fstat(fileno(mdb->f->stream), &st) != 0 || st.st_size % mdb->fmt->pg_size == 0)
+        return;
+    const int fd = open(jetPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
+    auto* w = new WholePages{fd, st.st_size - st.st_size % mdb->fmt->pg_size, 0};
+    FILE* stream = fopencookie(w, "r", cookie_io_functions_t{wholePagesRead, nullptr, wholePagesSeek, wholePagesClose});
+    if (!stream) {
+        wholePagesClose(w);
+        throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
+    }
+    fclose(mdb->f->stream);
+    mdb->f->stream = stream;
+}
+
+// The catalog read whole: every row its definition counts, each once. libmdb
+// stops quietly at a page it cannot read, which would make a damaged file
+// look like one with fewer tables or none.
+void checkCatalog(MdbHandle* mdb)
+{
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::snprintf(objects.object_name, sizeof objects.object_name, "%s", "MSysObjects");
+    MdbTableDef* table = mdb_read_table(&objects);
+    if (!table)
+        throw ChildFailure{"catálogo ilegible", "catàleg il·legible"};
+    const unsigned long declared = table->num_rows;
+    const unsigned long live = livePlaces(mdb, table, "MSysObjects").size();
+    mdb_free_tabledef(table);
+    if (live != declared || mdb->num_catalog != live)
+        throw ChildFailure{"catálogo incompleto: se leen " + std::to_string(std::min<unsigned long>(live, mdb->num_catalog)) +
+                               " de sus " + std::to_string(declared) + " objetos",
+                           "catàleg incomplet: es llegeixen " +
+                               std::to_string(std::min<unsigned long>(live, mdb->num_catalog)) + " dels seus " +
+                               std::to_string(declared) + " objectes"};
+}
+
 void readInChild(const std::string& jetPath, const std::string& outPath, const std::vector<std::string>& only)
 {
     MdbHandle* mdb = mdb_open(jetPath.c_str(), MDB_NOFLAGS);
     if (!mdb)
         throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
+    readWholePagesOnly(mdb, jetPath);
     mdb_set_bind_size(mdb, kBindSize);
-    if (!mdb_read_catalog(mdb, MDB_TABLE))
+    if (!mdb_read_catalog(mdb, MDB_ANY))
         throw ChildFailure{"catálogo ilegible", "catàleg il·legible"};
+    checkCatalog(mdb);
     sqlite3* out = nullptr;
     // The child has one thread: the engine need not lock the connection at each call.
     if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -367,11 +554,22 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
         throw ChildFailure{"no se puede crear la copia", "no es pot crear la còpia"};
     run(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
     run(out, "CREATE TABLE \"jet skipped\" (tbl TEXT, col TEXT, reason TEXT, n INTEGER)");
+    run(out, "CREATE TABLE \"jet tables\" (name TEXT, rows INTEGER)");
+    sqlite3_stmt* listed = nullptr;
+    check(out, sqlite3_prepare_v2(out, "INSERT INTO \"jet tables\" VALUES (?, ?)", -1, &listed, nullptr), "prepare");
     std::vector<char> text(kBindSize + 1);
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
+        sqlite3_reset(listed);
+        sqlite3_bind_text(listed, 1, entry->object_name, -1, SQLITE_TRANSIENT);
+        // The rows its definition counts, read from that page alone.
+        if (mdb_read_pg(mdb, entry->table_pg) == mdb->fmt->pg_size && mdb->pg_buf[0] == MDB_PAGE_TABLE)
+            sqlite3_bind_int64(listed, 2, mdb_get_int32(mdb->pg_buf, mdb->fmt->tab_num_rows_offset));
+        else
+            sqlite3_bind_null(listed, 2);
+        check(out, sqlite3_step(listed), "insert");
         if (!only.empty()) {
             bool wanted = false;
             for (const std::string& t : only)
@@ -381,6 +579,7 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
         }
         copyTable(mdb, entry, out, text);
     }
+    sqlite3_finalize(listed);
     run(out, "COMMIT");
     if (sqlite3_close(out) != SQLITE_OK)
         throw ChildFailure{"no se puede cerrar la copia", "no es pot tancar la còpia"};
@@ -477,6 +676,10 @@ MomentForm momentForm(const QString& field, const QString& fieldType)
     if (isNumberType(fieldType))
         return MomentForm::Days;
     const QString name = field.toUpper();
+    // The operators' log-in moment and last sign of life are whole moments
+    // whatever their names begin with.
+    if (name == QLatin1String("HORACONNEXIO") || name == QLatin1String("CONTROL"))
+        return MomentForm::DateTime;
     if (name.startsWith(QLatin1String("HORA")))
         return MomentForm::Time;
     if (name.contains(QLatin1String("DATAHORA")))
@@ -569,11 +772,10 @@ void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStri
                QStringLiteral("versió d'Access posterior a Jet 4, no es llegeix"));
     const QFileInfo fi(jetPath);
     const qint64 page = pageSize(kind);
-    // libmdb reads past the end of a file cut short as if the rest were there.
-    if (fi.size() % page != 0)
-        refuse(jetPath, QStringLiteral("fichero cortado: %1 bytes no son páginas enteras de %2").arg(fi.size()).arg(page),
-               QStringLiteral("fitxer tallat: %1 bytes no són pàgines senceres de %2").arg(fi.size()).arg(page));
-    if (fi.size() < 3 * page)
+    // A part page past the whole ones is no damage: the reader sees whole
+    // pages only, and a table or memo that needed the part page is refused
+    // by the checks of each.
+    if (fi.size() / page < 3)
         refuse(jetPath, QStringLiteral("fichero cortado: le faltan las páginas del catálogo"),
                QStringLiteral("fitxer tallat: li falten les pàgines del catàleg"));
     if (QFileInfo::exists(sqlitePath))

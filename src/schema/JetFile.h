@@ -44,15 +44,19 @@ struct ReadLimits {
 
 // Copies the user tables of a Jet file (all of them, or those named, in any
 // case) into a new SQLite file. Every table keeps the Jet file's columns:
-// integers as INTEGER, Yes/No as JETBOOL (0/1), real numbers as REAL, texts
-// and memos as TEXT, moments as JETDATE (days since 1899-12-30, as Jet holds
-// them). Columns no such type holds (OLE objects, binary) stay Null and are
-// listed in the table "jet skipped" (tbl, col, reason, n).
+// integers and bytes as INTEGER, Yes/No as JETBOOL (0/1), real numbers and
+// currency as REAL, texts (of fixed length or not), memos and replication ids
+// as TEXT, moments as JETDATE (days since 1899-12-30, as Jet holds them),
+// binary columns as BLOB. OLE objects stay Null and are listed in the table
+// "jet skipped" (tbl, col, reason, n). The table "jet tables" (name, rows)
+// lists every user table of the file, copied or not, with the rows its
+// definition counts (Null where that page is not one).
 //
 // The Jet file is opened read-only and checked before libmdb sees it; libmdb
 // then reads it in a child process bounded in memory and time, so a hostile
-// file cannot bring the program down. A table whose rows cannot all be read
-// refuses the whole file. Throws JetError.
+// file cannot bring the program down. A catalog, or a table copied, whose
+// rows cannot all be read refuses the whole file; a table not asked for is
+// not read at all. Throws JetError.
 void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables = {},
                   const ReadLimits& limits = {});
 

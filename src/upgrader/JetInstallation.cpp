@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -44,12 +45,35 @@ const QStringList& extresUserTables()
     return t;
 }
 
-QString scratchFile(const QTemporaryDir& dir, const QString& name)
+// The scratch copies of the Jet files, kept in the installation: on its
+// disk, and found again by the next run where a run was killed.
+const QString kScratch = QStringLiteral("Traspaso Jet.tmp");
+
+void clearScratch(const QString& installation)
 {
-    if (!dir.isValid())
-        throw DbError(QStringLiteral("No se puede crear una carpeta temporal"));
-    return dir.filePath(name);
+    const QString dir = QDir(installation).filePath(kScratch);
+    if (QFileInfo(dir).isDir())
+        QDir(dir).removeRecursively();
 }
+
+// A scratch folder emptied of what a killed run left, removed at the end.
+class Scratch {
+public:
+    explicit Scratch(const QString& installation) : installation_(installation)
+    {
+        clearScratch(installation_);
+        if (!QDir(installation_).mkpath(kScratch))
+            throw DbError(QStringLiteral("No se puede crear la carpeta %1")
+                              .arg(QDir::toNativeSeparators(QDir(installation_).filePath(kScratch))));
+    }
+    ~Scratch() { clearScratch(installation_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    QString file(const QString& name) const { return QDir(installation_).filePath(kScratch + '/' + name); }
+
+private:
+    QString installation_;
+};
 
 // The program's tables in the order its schema makes them, parents first.
 QStringList schemaTables(const QString& schemaFile)
@@ -139,6 +163,36 @@ bool carriedContestInPlace(const QString& installation)
     return QFileInfo(contest).isFile() && !jet::isJetFile(contest);
 }
 
+// How a kept name reads: "Contest.jet.mdb", or "Contest.jet-2.mdb" where
+// an earlier carry had taken that one.
+QRegularExpression keptNames(const QString& name)
+{
+    const QFileInfo fi(name);
+    return QRegularExpression(QStringLiteral("^%1\\.jet(?:-(\\d+))?\\.%2$")
+                                  .arg(QRegularExpression::escape(fi.completeBaseName()),
+                                       QRegularExpression::escape(fi.suffix())),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+// The Jet database of `name` a carry that wrote no names down kept aside
+// last: under the usual kept name, or the numbered one of the highest number;
+// "" when there is none.
+QString lastKept(const QString& installation, const QString& name)
+{
+    const QRegularExpression kept = keptNames(name);
+    QString last;
+    int highest = 0;
+    for (const QString& f : QDir(installation).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = kept.match(f);
+        const int n = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+        if (m.hasMatch() && n > highest) {
+            highest = n;
+            last = QDir(installation).filePath(f);
+        }
+    }
+    return last;
+}
+
 bool asideNamed(const QString& installation)
 {
     return QFileInfo(ProgramFolder::fileIn(installation, kAsideNames)).isFile();
@@ -205,18 +259,19 @@ bool jetCarryPending(const QString& installation)
     if (asideNamed(installation))
         return true;
     // A carry stopped by a release that wrote no names down, before its new
-    // Contest.mdb was in place: its files are under the usual names.
+    // Contest.mdb was in place: its Jet Contest.mdb is kept aside, and its
+    // new file is still beside it (or no carry before it left a report).
     return !QFileInfo(ProgramFolder::fileIn(installation, kContest)).isFile() &&
-           QFileInfo(ProgramFolder::fileIn(installation, jetKeptName(kContest))).isFile() &&
-           !QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile();
+           !lastKept(installation, kContest).isEmpty() &&
+           (QFileInfo(ProgramFolder::fileIn(installation, kPart)).isFile() ||
+            !QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile());
 }
 
 QString jetKeptFile(const QString& installation, const QString& name)
 {
     if (asideNamed(installation))
         return asideNames(installation).value(name.toLower()).kept;
-    const QString kept = ProgramFolder::fileIn(installation, jetKeptName(name));
-    return QFileInfo(kept).isFile() ? kept : QString();
+    return lastKept(installation, name);
 }
 
 QString jetContestOfStoppedCarry(const QString& installation)
@@ -229,12 +284,14 @@ QString jetContestOfStoppedCarry(const QString& installation)
 
 void settleStoppedCarry(const QString& installation)
 {
-    if (!asideNamed(installation) && QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile()) {
+    clearScratch(installation);
+    const bool pending = jetCarryPending(installation);
+    if (!pending && QFileInfo(ProgramFolder::fileIn(installation, CarryReportName)).isFile()) {
         QFile::remove(ProgramFolder::fileIn(installation, kReportPart));
         return;
     }
     // Once the new Contest.mdb is in place the carry goes on from where it stopped.
-    if (!jetCarryPending(installation) || carriedContestInPlace(installation))
+    if (!pending || carriedContestInPlace(installation))
         return;
     // Until then no run has used the files kept aside: they go back, and
     // the carry starts over from them.
@@ -244,10 +301,11 @@ void settleStoppedCarry(const QString& installation)
         if (!QFileInfo(kept).isFile() || QFileInfo::exists(ProgramFolder::fileIn(installation, name)))
             continue;
         // Under the name the folder gave it ("CONTEST.MDB" from a Windows copy).
-        const QString spelled = named.contains(name.toLower()) ? named.value(name.toLower()).name
-                                                               : QFileInfo(kept).fileName().replace(
-                                                                     QStringLiteral(".jet."), QStringLiteral("."),
-                                                                     Qt::CaseInsensitive);
+        static const QRegularExpression keptPart(QStringLiteral("\\.jet(-\\d+)?\\."),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const QString spelled = named.contains(name.toLower())
+                                    ? named.value(name.toLower()).name
+                                    : QFileInfo(kept).fileName().replace(keptPart, QStringLiteral("."));
         const QString back = QDir(installation).filePath(spelled);
         if (!QFile::rename(kept, back))
             throw DbError(QStringLiteral("No se puede devolver %1 a su nombre %2")
@@ -269,15 +327,23 @@ QString jetKeptName(const QString& name)
 
 QString jetRecordedVersion(const QString& contestFile)
 {
-    QTemporaryDir scratch;
-    const QString raw = scratchFile(scratch, QStringLiteral("versio.sqlite"));
+    // Read when the upgrader's window opens, before the user has chosen to
+    // change anything in the installation: one small table, in the system's
+    // temporary folder.
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw DbError(QStringLiteral("No se puede crear una carpeta temporal"));
+    const QString raw = scratch.filePath(QStringLiteral("versio.sqlite"));
     jet::copyToSqlite(contestFile, raw, {QStringLiteral("Versio")});
-    const Database db = Database::openReadOnly(raw);
     QVariant v;
-    for (const QString& t : db.tables()) {
-        if (t.compare(QLatin1String("Versio"), Qt::CaseInsensitive) == 0)
-            v = db.scalar("SELECT * FROM " + bracket(t) + " LIMIT 1");
+    {
+        const Database db = Database::openReadOnly(raw);
+        for (const QString& t : db.tables()) {
+            if (t.compare(QLatin1String("Versio"), Qt::CaseInsensitive) == 0)
+                v = db.scalar("SELECT * FROM " + bracket(t) + " LIMIT 1");
+        }
     }
+    Database::closeFile(raw);
     if (v.isNull())
         throw DbError(QStringLiteral("La base de datos %1 no indica su versión").arg(contestFile));
     return v.toString();
@@ -291,11 +357,8 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
             stepDone(step);
     };
     const QString contestFile = ProgramFolder::fileIn(installation, kContest);
-    QTemporaryDir scratch;
-    const QString raw = scratchFile(scratch, QStringLiteral("contest.sqlite"));
-    jet::ReadLimits limits;
-    limits.waiting = waiting;
-    jet::copyToSqlite(contestFile, raw, {}, limits);
+    const Scratch scratch(installation);
+    const QString raw = scratch.file(QStringLiteral("contest.sqlite"));
 
     // Built beside the Jet file and renamed over it only when complete.
     const QString fresh = QDir(installation).filePath(kPart);
@@ -303,16 +366,21 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
     QFile::remove(fresh);
     try {
         Schema::create(fresh, DatabaseKind::Contest);
-        const Database rawDb = Database::openReadOnly(raw);
-        const Database target = Database::openFile(fresh);
         QStringList tables;
         for (const QString& t : schemaTables(fresh)) {
             if (t.compare(kMailSettings, Qt::CaseInsensitive) != 0)
                 tables << t;
         }
-        // Tables of the Jet file the program does not have are reported as such.
-        for (const QString& t : rawDb.tables()) {
-            if (t.compare(QLatin1String("jet skipped"), Qt::CaseInsensitive) == 0 || tables.contains(t, Qt::CaseInsensitive))
+        // Only the tables the program has are read: another table of the
+        // file, whatever it holds, is named in the report and left there.
+        jet::ReadLimits limits;
+        limits.waiting = waiting;
+        jet::copyToSqlite(contestFile, raw, tables, limits);
+        const Database rawDb = Database::openReadOnly(raw);
+        QList<jet::TableCarry> unknown;
+        for (const QSqlRecord& r : rawDb.select(QStringLiteral("SELECT name, rows FROM [jet tables] ORDER BY rowid"))) {
+            const QString t = r.value(0).toString();
+            if (tables.contains(t, Qt::CaseInsensitive))
                 continue;
             if (t.compare(kMailSettings, Qt::CaseInsensitive) == 0) {
                 report.notes << QStringLiteral("%1: ajustes de correo de versiones antiguas, con la contraseña sin cifrar; "
@@ -320,7 +388,7 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
                                     .arg(t);
                 continue;
             }
-            tables << t;
+            unknown << jet::TableCarry{t, r.value(1).toInt(), 0, {QStringLiteral("Kestrelog no tiene esta tabla: no se traspasa")}};
         }
         // Tables the Jet file lacks keep the rows the program ships with.
         QStringList present;
@@ -330,6 +398,12 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
                     present << t;
             }
         }
+        // A logging database without its log is no installation to carry:
+        // a file whose catalog lost it must never come out as an empty one.
+        if (!present.contains(QStringLiteral("QSO")))
+            throw DbError(QStringLiteral("La base de datos %1 no tiene la tabla QSO: no se traspasa")
+                              .arg(QDir::toNativeSeparators(contestFile)));
+        const Database target = Database::openFile(fresh);
         // Indexes are built once over the carried rows, not row by row.
         const QList<QSqlRecord> indexes = target.select(
             QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
@@ -340,7 +414,7 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         // refused row still undoes only its own statement.
         target.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         target.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
-        report.tableLines << jet::reportLines(jet::carryTables(rawDb, target, present, true));
+        report.tableLines << jet::reportLines(jet::carryTables(rawDb, target, present, true) + unknown);
         done(CarryStep::PartBegun);
         // Sorting the keys is most of the carry's time. The engine's sorter
         // works on other cores when it sorts in chunks, and the chunk is
@@ -355,10 +429,12 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         if (!syncToDisk(fresh))
             throw DbError(QStringLiteral("No se puede escribir en el disco %1").arg(QDir::toNativeSeparators(fresh)));
     } catch (...) {
+        Database::closeFile(raw);
         Database::closeFile(fresh);
         QFile::remove(fresh);
         throw;
     }
+    Database::closeFile(raw);
     done(CarryStep::PartWhole);
     nameAside(installation);
     done(CarryStep::AsideNamed);
@@ -384,20 +460,23 @@ void carryJetExtres(const QString& installation, CarryReport& report)
     Schema::layOut(installation);
     if (!QFileInfo(kept).isFile())
         return;
-    QTemporaryDir scratch;
-    const QString raw = scratchFile(scratch, QStringLiteral("extres.sqlite"));
+    const Scratch scratch(installation);
+    const QString raw = scratch.file(QStringLiteral("extres.sqlite"));
     jet::copyToSqlite(kept, raw, extresUserTables());
-    const Database rawDb = Database::openReadOnly(raw);
-    QStringList present;
-    for (const QString& t : extresUserTables()) {
-        for (const QString& r : rawDb.tables()) {
-            if (r.compare(t, Qt::CaseInsensitive) == 0)
-                present << t;
-        }
-    }
     const QString extres = ProgramFolder::fileIn(installation, kExtres);
-    report.tableLines << jet::reportLines(jet::carryTables(rawDb, Database::openFile(extres), present, true));
+    {
+        const Database rawDb = Database::openReadOnly(raw);
+        QStringList present;
+        for (const QString& t : extresUserTables()) {
+            for (const QString& r : rawDb.tables()) {
+                if (r.compare(t, Qt::CaseInsensitive) == 0)
+                    present << t;
+            }
+        }
+        report.tableLines << jet::reportLines(jet::carryTables(rawDb, Database::openFile(extres), present, true));
+    }
     report.notes << QStringLiteral("Del resto de Extres.mdb queda la versión nueva: sus tablas son datos de referencia");
+    Database::closeFile(raw);
     Database::closeFile(extres);
 }
 

@@ -253,8 +253,6 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             Database::closeFile(contestFile);
             keepCopy(contestFile, unusedName(plan.installation, databaseCopyName(plan.now)));
         }
-        replaceFile(newProgram, installed.isEmpty() ? QDir(plan.installation).filePath(ProgramFileName) : installed);
-
         if (fromJet) {
             view.detail(QStringLiteral("Traspasando las bases de datos Jet"));
             // A bar with no end moves while the Jet file is read, then stands full.
@@ -264,6 +262,8 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
             view.progressShown(1);
             view.progress(1);
         }
+        // After the carry, so a Jet file refused leaves the installation as it was.
+        replaceFile(newProgram, installed.isEmpty() ? QDir(plan.installation).filePath(ProgramFileName) : installed);
         // The carried file takes the usual spelling where the Jet one was "CONTEST.MDB".
         contestFile = ProgramFolder::fileIn(plan.installation, kContest);
         const Database contest = Database::openFile(contestFile);

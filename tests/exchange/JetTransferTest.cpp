@@ -166,7 +166,7 @@ TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
                 ADD_FAILURE() << "read";
             } catch (const ImportError& e) {
                 EXPECT_TRUE(e.message().startsWith(QFileInfo(cut).fileName())) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains("cortado")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("tabla Versio: se leen 0 de sus 1 filas")) << e.message().toStdString();
             }
         }
     }
@@ -186,9 +186,9 @@ TEST_F(JetTransferTest, WhyADamagedFileIsRefusedIsToldInTheInterfaceLanguage)
     };
     const qint64 page = 4096;
     const std::vector<Case> cases = {
+        // The part page left is not read: the table whose page it was is short of rows.
         {"cut mid-page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - 700); },
-         "fichero cortado: %1 bytes no son páginas enteras de 4096",
-         "fitxer tallat: %1 bytes no són pàgines senceres de 4096"},
+         "tabla Versio: se leen 0 de sus 1 filas", "taula Versio: es llegeixen 0 de les seves 1 files"},
         {"only its header", [&](const QString& p) { QFile::resize(p, page); },
          "fichero cortado: le faltan las páginas del catálogo", "fitxer tallat: li falten les pàgines del catàleg"},
         {"cut at a page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - page); },
@@ -201,14 +201,10 @@ TEST_F(JetTransferTest, WhyADamagedFileIsRefusedIsToldInTheInterfaceLanguage)
     for (const Case& c : cases) {
         const QString file = jetFile(JetVersion::Jet4, tables);
         c.cut(file);
-        const auto inWords = [size = QFileInfo(file).size()](const char* text) {
-            const QString t = QString::fromUtf8(text);
-            return t.contains(QLatin1String("%1")) ? t.arg(size) : t;
-        };
         for (const int language : {0, 1}) {
             SCOPED_TRACE(std::string(c.damage) + (language ? " in Catalan" : " in Spanish"));
             state().Idioma = language;
-            const QString reason = inWords(language ? c.catalan : c.spanish);
+            const QString reason = QString::fromUtf8(language ? c.catalan : c.spanish);
             const QString told = QFileInfo(file).fileName() +
                                  (language ? QStringLiteral(": el fitxer està malmès (") : QStringLiteral(": el fichero está dañado (")) +
                                  reason + QLatin1Char(')');
@@ -230,7 +226,7 @@ TEST_F(JetTransferTest, WhyADamagedFileIsRefusedIsToldInTheInterfaceLanguage)
                 EXPECT_EQ(e.message(), shown);
             }
             // The words of the other language are nowhere in it.
-            EXPECT_FALSE(shown.contains(inWords(language ? c.spanish : c.catalan))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QString::fromUtf8(language ? c.spanish : c.catalan))) << shown.toStdString();
         }
     }
 }

@@ -1,17 +1,23 @@
 #include "schema/JetFile.h"
 
 #include "support/JetWriter.h"
+#include "support/ChildProcess.h"
 #include "support/OtherMachines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <limits>
 
 namespace kx::test {
@@ -170,6 +176,9 @@ TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
         {may4, "JETDATE", "DataHora", "TEXT", "2024-05-04 14:30:05"},
         {may4, "JETDATE", "ENVIO QSL", "TEXT", "2024-05-04 14:30:05"},
         {jetDays(QDate(2024, 5, 4)), "JETDATE", "ENVIO QSL", "TEXT", "2024-05-04"},
+        // The operators' log-in and last sign of life: whole moments, midnight included.
+        {jetDays(QDateTime(QDate(2019, 3, 2), QTime(14, 5, 7))), "JETDATE", "HoraConnexio", "TEXT", "2019-03-02 14:05:07"},
+        {jetDays(QDate(2024, 5, 4)), "JETDATE", "Control", "TEXT", "2024-05-04 00:00:00"},
         {jetDays(QTime(23, 59, 59, 999)), "JETDATE", "HORA", "TEXT", "23:59:59"},
         {0.0625, "JETDATE", "DIF", "REAL", 0.0625},
         {std::numeric_limits<double>::infinity(), "JETDATE", "DATA", "TEXT", QVariant()},
@@ -209,8 +218,8 @@ TEST_F(JetFileTest, DeletedAndMovedRowsAreReadAsJetKeepsThem)
             t.deletedRows.removeLast();
         t.movedRows = {0, 5, 6, 57, int(t.rows.size()) - 1};
         const auto [jet, out] = filesFor(v, QStringLiteral("deleted"));
-        // libmdb's own tools take the two marks the other way round: not checked with them.
-        writeJetFile(jet, v, {t});
+        // Both other readers must leave the deleted rows out and read each moved one once.
+        writeCheckedJetFile(jet, v, {t});
         jet::copyToSqlite(jet, out);
         const Database db = Database::openReadOnly(out);
         const QList<QSqlRecord> rows = db.select("SELECT [ID], [INDICATIU], [QRB], [COMENTARI] FROM [QSO] ORDER BY rowid");
@@ -434,6 +443,20 @@ void pointMovedRow(const QString& path, JetVersion v, const std::function<quint3
     FAIL() << "no moved row";
 }
 
+// The file is refused with its name first and `reason` in the message, and
+// no copy is left.
+void expectRefused(const QString& jet, const QString& out, const char* reason, const jet::ReadLimits& limits = {})
+{
+    try {
+        jet::copyToSqlite(jet, out, {}, limits);
+        ADD_FAILURE() << "read";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QFileInfo(jet).fileName())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(reason))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
 // Damaged and foreign files are refused with the file named, by the checks
 // ahead of libmdb or by the child that reads with it; the program goes on.
 TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
@@ -445,7 +468,7 @@ TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
     };
     const auto truncateTo = [](const QString& p, qint64 size) { QFile::resize(p, size); };
     const QList<Case> cases = {
-        {"cut mid-page", [&](const QString& p, JetVersion) { truncateTo(p, QFileInfo(p).size() - 100); }, "cortado"},
+        {"cut mid-page", [&](const QString& p, JetVersion) { truncateTo(p, QFileInfo(p).size() - 100); }, "filas"},
         {"cut at a page", [&](const QString& p, JetVersion v) { truncateTo(p, QFileInfo(p).size() - jetPageSize(v)); }, "filas"},
         {"only its header", [&](const QString& p, JetVersion v) { truncateTo(p, jetPageSize(v)); }, "cortado"},
         {"rows outside the file", [](const QString& p, JetVersion v) { pointRowsOutside(p, v); }, "filas"},
@@ -493,16 +516,228 @@ TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
                 t.movedRows = {3};
             writeCheckedJetFile(jet, v, {t});
             c.damage(jet, v);
-            try {
-                jet::copyToSqlite(jet, out);
-                ADD_FAILURE() << "read";
-            } catch (const DbError& e) {
-                EXPECT_TRUE(e.message().startsWith(QFileInfo(jet).fileName())) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
-            }
-            EXPECT_FALSE(QFileInfo::exists(out));
+            expectRefused(jet, out, c.reason);
         }
     }
+}
+
+// Every column type either version has comes, values at their limits: bytes,
+// texts of fixed length (padded as kept), currency, binary values and
+// replication ids among them. A single comes as the shortest text that reads
+// back as the same single.
+TEST_F(JetFileTest, EveryColumnTypeOfBothVersionsIsRead)
+{
+    const QList<JetColumn> columns = {{"Byte", JetType::Byte},     {"Int", JetType::Int},
+                                      {"Long", JetType::Long},     {"Money", JetType::Money},
+                                      {"Single", JetType::Single}, {"Double", JetType::Double},
+                                      {"Moment", JetType::DateTime}, {"Bytes", JetType::Binary, 20},
+                                      {"Key", JetType::Binary, 4, true}, {"Name", JetType::Text, 20},
+                                      {"Code", JetType::Text, 6, true}, {"Note", JetType::Memo},
+                                      {"Id", JetType::Guid},       {"Yes", JetType::Bool},
+                                      {"Picture", JetType::Ole}};
+    const QUuid id(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
+    JetTable t{"users", columns, {}};
+    t.rows << QVariantList{255, -32768, qint64(std::numeric_limits<qint32>::min()), 1234.5678,
+                           std::numeric_limits<float>::max(), -1.5, QDateTime(QDate(2019, 3, 2), QTime(14, 5, 7)),
+                           QByteArray("\0\1\2\377", 4), QByteArray("ab"), QStringLiteral("Ñandú €"), QStringLiteral("AB"),
+                           QStringLiteral("nota"), id, true, QVariant()};
+    t.rows << QVariantList{0, 32767, qint64(std::numeric_limits<qint32>::max()), -0.0001, 0.1f, 0.0, QDate(1899, 12, 30),
+                           QByteArray(), QByteArray("wxyz"), QString(), QStringLiteral("ABCDEF"), QString(), QUuid(), false,
+                           QVariant()};
+    t.rows << QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                           QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
+    // Singles of every size, one row each: each must read back as itself.
+    std::mt19937 random(58);
+    QList<float> singles;
+    while (singles.size() < 200) {
+        const quint32 bits = random();
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x))
+            singles << x;
+    }
+    for (const float x : singles) {
+        QVariantList row(columns.size());
+        row[4] = x;
+        t.rows << row;
+    }
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        const auto [jet, out] = filesFor(v, QStringLiteral("types"));
+        writeCheckedJetFile(jet, v, {t});
+        jet::copyToSqlite(jet, out);
+        const Database db = Database::openReadOnly(out);
+        const QList<QSqlRecord> rows = db.select("SELECT * FROM [users] ORDER BY rowid");
+        ASSERT_EQ(rows.size(), t.rows.size());
+        const QVariantList expected[] = {
+            {255, -32768, qint64(std::numeric_limits<qint32>::min()), 1234.5678, double(std::numeric_limits<float>::max()),
+             -1.5, jetDays(QDateTime(QDate(2019, 3, 2), QTime(14, 5, 7))), QByteArray("\0\1\2\377", 4),
+             QByteArray("ab\0\0", 4), QStringLiteral("Ñandú €"), QStringLiteral("AB    "), QStringLiteral("nota"),
+             QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), 1, QVariant()},
+            {0, 32767, qint64(std::numeric_limits<qint32>::max()), -0.0001, 0.1, 0.0, 0.0, QByteArray(), QByteArray("wxyz"),
+             QString(), QStringLiteral("ABCDEF"), QString(), QStringLiteral("{00000000-0000-0000-0000-000000000000}"), 0,
+             QVariant()},
+        };
+        for (int r = 0; r < 2; ++r) {
+            for (int c = 0; c < columns.size(); ++c) {
+                SCOPED_TRACE(columns[c].name.toStdString() + " of row " + std::to_string(r + 1));
+                const QVariant got = rows[r].value(c);
+                EXPECT_EQ(got.isNull(), expected[r][c].isNull());
+                if (columns[c].type == JetType::Single)
+                    EXPECT_EQ(float(got.toDouble()), expected[r][c].toFloat());
+                else if (expected[r][c].typeId() == QMetaType::QByteArray)
+                    EXPECT_EQ(got.toByteArray().toHex().toStdString(), expected[r][c].toByteArray().toHex().toStdString());
+                else if (expected[r][c].typeId() == QMetaType::Double)
+                    EXPECT_EQ(got.toDouble(), expected[r][c].toDouble());
+                else
+                    EXPECT_EQ(got.toString().toStdString(), expected[r][c].toString().toStdString());
+            }
+        }
+        for (int c = 0; c < columns.size(); ++c) {
+            const bool boolean = columns[c].type == JetType::Bool;
+            EXPECT_EQ(rows[2].value(c).isNull(), !boolean) << columns[c].name.toStdString();
+        }
+        int unequal = 0;
+        for (int i = 0; i < singles.size(); ++i)
+            unequal += float(rows[3 + i].value(4).toDouble()) != singles[i] ? 1 : 0;
+        EXPECT_EQ(unequal, 0) << "of " << singles.size() << " singles";
+    }
+}
+
+// A part page past the last page a file uses is no damage: the table comes
+// whole, as a second reader reads it.
+TEST_F(JetFileTest, APartPagePastTheLastOneIsNoDamage)
+{
+    const JetTable t = sampleTable(60);
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        const auto [jet, out] = filesFor(v, QStringLiteral("part"));
+        writeCheckedJetFile(jet, v, {t});
+        {
+            QFile f(jet);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(QByteArray(jetPageSize(v) * 6 / 10, '\x5a'));
+        }
+        ASSERT_NE(QFileInfo(jet).size() % jetPageSize(v), 0);
+        EXPECT_EQ(otherReaderRows(jet).value("QSO").size(), t.rows.size());
+        jet::copyToSqlite(jet, out);
+        const Database db = Database::openReadOnly(out);
+        const QList<QSqlRecord> rows = db.select("SELECT [ID], [INDICATIU] FROM [QSO] ORDER BY rowid");
+        ASSERT_EQ(rows.size(), t.rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            EXPECT_EQ(rows[r].value(0).toInt(), t.rows[r][0].toInt());
+            EXPECT_EQ(rows[r].value(1).toString().toStdString(), t.rows[r][1].toString().toStdString());
+        }
+    }
+}
+
+// The first page of the given kind in a file: 0x01 data, 0x02 a table's
+// definition; pages of long values are data pages marked "LVAL".
+qint64 firstPage(const QByteArray& bytes, JetVersion v, char kind, bool longValues = false)
+{
+    const int page = jetPageSize(v);
+    for (qint64 at = page; at + page <= bytes.size(); at += page) {
+        if (bytes.at(at) == kind && (bytes.mid(at + 4, 4) == "LVAL") == longValues)
+            return at;
+    }
+    return -1;
+}
+
+void changeFile(const QString& path, const std::function<void(QByteArray&)>& change)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    change(bytes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// What cannot be read whole refuses the whole file, named with the part that
+// failed: a catalog short of some of its objects would otherwise give a file
+// of fewer tables, or none, and a long remark whose pages are gone an empty
+// or cut text.
+TEST_F(JetFileTest, ACatalogOrLongRemarkNotWholeRefusesTheFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&, JetVersion)> damage;
+        const char* reason;
+    };
+    const auto catalogRowsAt = [](JetVersion v) { return v == JetVersion::Jet4 ? 16 : 12; };
+    const QList<Case> cases = {
+        {"the catalog's page blanked",
+         [](const QString& p, JetVersion v) {
+             changeFile(p, [&](QByteArray& b) { b.replace(4 * jetPageSize(v), jetPageSize(v), QByteArray(jetPageSize(v), '\0')); });
+         },
+         "catálogo"},
+        {"the catalog counting an object it lost",
+         [&](const QString& p, JetVersion v) {
+             changeFile(p, [&](QByteArray& b) {
+                 char* at = b.data() + 2 * jetPageSize(v) + catalogRowsAt(v);
+                 qToLittleEndian<quint32>(qFromLittleEndian<quint32>(at) + 1, at);
+             });
+         },
+         "catálogo"},
+        {"a long remark's last page cut away",
+         [](const QString& p, JetVersion v) { QFile::resize(p, QFileInfo(p).size() - jetPageSize(v)); },
+         "tabla QSO: texto largo incompleto"},
+        {"a long remark's page not one of data",
+         [](const QString& p, JetVersion v) {
+             changeFile(p, [&](QByteArray& b) { b[firstPage(b, v, 0x01, true)] = 0x04; });
+         },
+         "tabla QSO: texto largo incompleto"},
+    };
+    const QString paragraph = QStringLiteral("Tropo fort cap a I i F. ");
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (v == JetVersion::Jet3 ? " Jet 3" : " Jet 4"));
+            const auto [jet, out] = filesFor(v, QStringLiteral("notwhole"));
+            QFile::remove(jet);
+            QFile::remove(out);
+            // A long remark on one page and one on a chain: its pages end the file.
+            JetTable t = sampleTable(40);
+            t.rows[5][7] = paragraph.repeated(60);
+            t.rows[9][7] = paragraph.repeated(400);
+            writeCheckedJetFile(jet, v, {t, JetTable{"Versio", {{"VERSIO", JetType::Text, 10}}, {{"2.12"}}}});
+            c.damage(jet, v);
+            expectRefused(jet, out, c.reason);
+        }
+    }
+}
+
+const char* const kBoundFile = "KX_JET_BOUND_FILE";
+
+// A fresh process, whose heap has no free room to lend, reads the file named
+// in the environment with the reader held to 1 MB.
+KX_CHILD(::testing::Test, JetReadInOneMegabyte)
+{
+    const QString jet = qEnvironmentVariable(kBoundFile);
+    jet::ReadLimits tight;
+    tight.memoryBytes = qint64(1) << 20;
+    expectRefused(jet, jet + QStringLiteral(".sqlite"), "", tight);
+}
+
+// The child that reads a file works within the memory it is given: held to
+// less than it needs, it fails and the file is refused, with nothing left
+// behind; given its usual bound, the same file reads.
+TEST_F(JetFileTest, TheReaderWorksWithinItsMemoryBound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a bound";
+#endif
+    const auto [jet, out] = filesFor(JetVersion::Jet4, QStringLiteral("bound"));
+    writeCheckedJetFile(jet, JetVersion::Jet4, {sampleTable(20)});
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kBoundFile), jet);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    startChild(child, QStringLiteral("JetReadInOneMegabyte"), env);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << child.readAll().toStdString();
+    jet::copyToSqlite(jet, out);
+    EXPECT_EQ(Database::openReadOnly(out).scalar("SELECT count(*) FROM [QSO]").toInt(), 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 
 namespace kx::test {
@@ -14,7 +15,8 @@ namespace {
 bool isMoment(const QString& name)
 {
     static const QStringList moments = {"DATA", "HORA", "DATA INICI", "HORA INICI", "DATA FINAL", "HORA FINAL",
-                                        "DATA OPTIMITZACIO", "DATA BACKUP", "ENVIO QSL", "HORACONNEXIO", "DATAHORA", "DIF"};
+                                        "DATA OPTIMITZACIO", "DATA BACKUP", "ENVIO QSL", "HORACONNEXIO", "CONTROL", "DATAHORA",
+                                        "DIF"};
     return moments.contains(name.toUpper());
 }
 
@@ -111,9 +113,10 @@ QVariant expectedValue(const JetColumn& column, const QVariant& written)
             return written.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         return written.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case JetType::Single: {
+        // The shortest text that reads back as the same single.
         char text[32];
-        std::snprintf(text, sizeof text, "%.7g", double(written.toFloat()));
-        return QString::fromLatin1(text).toDouble();
+        const auto end = std::to_chars(text, text + sizeof text, written.toFloat()).ptr;
+        return QString::fromLatin1(text, int(end - text)).toDouble();
     }
     case JetType::Double:
         return written.toDouble();

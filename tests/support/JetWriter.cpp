@@ -4,7 +4,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
 #include <QtEndian>
 
 #include <algorithm>
@@ -38,16 +45,25 @@ void append32(QByteArray& b, quint32 v)
     append16(b, v >> 16);
 }
 
-bool isFixed(JetType t)
+struct Layout {
+    JetVersion version;
+    int page;
+    int rowCountAt;  // where a data page counts its rows
+    bool jet4() const { return version == JetVersion::Jet4; }
+};
+
+bool isFixed(const JetColumn& c)
 {
-    return t != JetType::Text && t != JetType::Memo && t != JetType::Ole;
+    if (c.type == JetType::Text || c.type == JetType::Binary)
+        return c.fixedLength;
+    return c.type != JetType::Memo && c.type != JetType::Ole;
 }
 
-int fixedSize(JetType t)
+// The bytes a column takes: among the fixed ones, or at most (texts).
+int columnBytes(const Layout& l, const JetColumn& c)
 {
-    switch (t) {
+    switch (c.type) {
     case JetType::Bool:
-        return 0;
     case JetType::Byte:
         return 1;
     case JetType::Int:
@@ -55,20 +71,26 @@ int fixedSize(JetType t)
     case JetType::Long:
     case JetType::Single:
         return 4;
+    case JetType::Money:
     case JetType::Double:
     case JetType::DateTime:
         return 8;
+    case JetType::Guid:
+        return 16;
+    case JetType::Text:
+        return c.size * (l.jet4() ? 2 : 1);
+    case JetType::Binary:
+        return c.size;
     default:
         return 0;
     }
 }
 
-struct Layout {
-    JetVersion version;
-    int page;
-    int rowCountAt;  // where a data page counts its rows
-    bool jet4() const { return version == JetVersion::Jet4; }
-};
+// The bytes a column takes in the fixed part of a row.
+int fixedSize(const Layout& l, const JetColumn& c)
+{
+    return c.type == JetType::Bool || !isFixed(c) ? 0 : columnBytes(l, c);
+}
 
 QByteArray textBytes(const Layout& l, const QString& s, bool mayCompress = false)
 {
@@ -121,12 +143,33 @@ QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVaria
         }
         if (!null)
             mask[i / 8] = char(mask[i / 8] | (1 << (i % 8)));
-        if (isFixed(c.type)) {
-            QByteArray f(fixedSize(c.type), '\0');
+        if (isFixed(c)) {
+            QByteArray f(fixedSize(l, c), '\0');
             if (!null) {
                 switch (c.type) {
                 case JetType::Byte:
                     f[0] = char(v.toInt());
+                    break;
+                case JetType::Money:
+                    qToLittleEndian<qint64>(std::llround(v.toDouble() * 10000.0), f.data());
+                    break;
+                case JetType::Guid: {
+                    // Its first three parts little-endian, as Windows keeps a GUID.
+                    const QUuid u = v.toUuid();
+                    qToLittleEndian<quint32>(u.data1, f.data());
+                    qToLittleEndian<quint16>(u.data2, f.data() + 4);
+                    qToLittleEndian<quint16>(u.data3, f.data() + 6);
+                    std::memcpy(f.data() + 8, u.data4, 8);
+                    break;
+                }
+                case JetType::Text: {
+                    // Padded with blanks to its size, never compressed.
+                    const QString padded = v.toString().leftJustified(c.size, QLatin1Char(' '), true);
+                    f = l.jet4() ? textBytes(l, padded) : toWindows1252(padded);
+                    break;
+                }
+                case JetType::Binary:
+                    f = v.toByteArray().leftJustified(c.size, '\0', true);
                     break;
                 case JetType::Int:
                     qToLittleEndian<qint16>(qint16(v.toInt()), f.data());
@@ -159,6 +202,8 @@ QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVaria
         QByteArray data;
         if (!null && memos.contains(i)) {
             data = memos.value(i);
+        } else if (!null && c.type == JetType::Binary) {
+            data = v.toByteArray();
         } else if (!null && c.type != JetType::Ole) {
             // Bytes are a text's stored form, written as given.
             data = storedText(l, v);
@@ -231,6 +276,8 @@ struct Slot {
     QByteArray data;
     quint16 flags = 0;
 };
+// A deleted row carries both marks; a moved row's slot 0x4000 alone, and the
+// row where it went 0x8000 alone.
 constexpr quint16 kDeletedRow = 0x8000;
 constexpr quint16 kMovedRow = 0x4000;  // the slot holds where the row went
 
@@ -300,7 +347,7 @@ QByteArray tdefPage(const Layout& l, const QList<JetColumn>& cols, int rows, qui
     }
     int numVar = 0;
     for (const JetColumn& c : cols)
-        numVar += isFixed(c.type) ? 0 : 1;
+        numVar += isFixed(c) ? 0 : 1;
     const int base = l.jet4() ? 8 : 0;  // Jet 4 has four more bytes ahead of the row count and more after
     if (l.jet4()) {
         put32(p, 16, quint32(rows));
@@ -325,11 +372,9 @@ QByteArray tdefPage(const Layout& l, const QList<JetColumn>& cols, int rows, qui
     int fixedAt = 0, varIndex = 0;
     for (int i = 0; i < cols.size(); ++i) {
         const JetColumn& c = cols[i];
-        const bool fixed = isFixed(c.type);
+        const bool fixed = isFixed(c);
         const bool text = c.type == JetType::Text || c.type == JetType::Memo;
-        int length = fixed ? fixedSize(c.type) : (c.type == JetType::Text ? c.size * (l.jet4() ? 2 : 1) : 0);
-        if (c.type == JetType::Bool)
-            length = 1;
+        const int length = columnBytes(l, c);
         p[at] = char(c.type);
         if (l.jet4()) {
             put16(p, at + 5, quint32(i));
@@ -355,7 +400,7 @@ QByteArray tdefPage(const Layout& l, const QList<JetColumn>& cols, int rows, qui
             at += 18;
         }
         if (fixed)
-            fixedAt += fixedSize(c.type);
+            fixedAt += fixedSize(l, c);
         else
             ++varIndex;
     }
@@ -518,7 +563,7 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
                     placed << Slot{row};
                 }
                 if (r < table.deletedRows.size() && !table.deletedRows[r].isEmpty())
-                    placed << Slot{encodeRow(l, table.columns, table.deletedRows[r]), kDeletedRow};
+                    placed << Slot{encodeRow(l, table.columns, table.deletedRows[r]), kDeletedRow | kMovedRow};
             }
             const qsizetype firstMoved = placed.size();
             QList<QList<Slot>> pages = packRows(l, placed + movedData);
@@ -604,6 +649,165 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
         throw std::runtime_error("cannot write the Jet file");
 }
 
+namespace {
+
+// A written value as the second reader gives it, as text; "*" where the two
+// are not compared (currency, moments before 1899-12-30, which it counts
+// otherwise, stored forms).
+QString asOtherReaderGives(JetVersion version, const JetColumn& c, const QVariant& v)
+{
+    const bool null = !v.isValid() || v.isNull();
+    if (c.type == JetType::Bool)
+        return !null && v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (null || c.type == JetType::Ole)
+        return QStringLiteral("null");
+    switch (c.type) {
+    case JetType::Byte:
+        return QString::number(quint8(v.toInt()));
+    case JetType::Int:
+        return QString::number(qint16(v.toInt()));
+    case JetType::Long:
+        return QString::number(qint32(v.toLongLong()));
+    case JetType::Guid:
+        return v.toUuid().toString(QUuid::WithoutBraces);
+    case JetType::Single:
+        return QString::number(double(v.toFloat()), 'g', 17);
+    case JetType::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    case JetType::DateTime: {
+        // In UTC, as the second reader gives a moment.
+        if (jetDays(v) < 0)
+            return QStringLiteral("*");
+        const QDateTime at(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+        return at.addMSecs(std::llround(jetDays(v) * 86400000.0)).toString(Qt::ISODateWithMs);
+    }
+    case JetType::Binary:
+        return QString::fromLatin1(
+            (c.fixedLength ? v.toByteArray().leftJustified(c.size, '\0', true) : v.toByteArray()).toHex());
+    case JetType::Text:
+    case JetType::Memo: {
+        if (v.typeId() == QMetaType::QByteArray)
+            return QStringLiteral("*");
+        const QString text = c.fixedLength ? v.toString().leftJustified(c.size, QLatin1Char(' '), true) : v.toString();
+        // Jet 3 keeps a code page: only texts of plain letters compare as they are.
+        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
+        return version == JetVersion::Jet4 || plain ? text : QStringLiteral("*");
+    }
+    default:
+        return QStringLiteral("*");
+    }
+}
+
+QString asText(const QJsonValue& v)
+{
+    if (v.isNull())
+        return QStringLiteral("null");
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return v.toString();
+}
+
+// Each row as one line, the columns not compared left out: a moved row
+// comes where it went, so rows compare in sorted order.
+QStringList rowLines(const QList<QStringList>& rows, const QList<bool>& compared)
+{
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QStringList kept;
+        for (int i = 0; i < row.size() && i < compared.size(); ++i) {
+            if (compared[i])
+                kept << row[i];
+        }
+        lines << kept.join(QChar(0x1f));
+    }
+    lines.sort();
+    return lines;
+}
+
+void checkWithOtherReader(const QString& path, JetVersion version, const QList<JetTable>& tables)
+{
+    const QMap<QString, QList<QVariantList>> read = otherReaderRows(path);
+    for (const JetTable& t : tables) {
+        const std::string name = t.name.toStdString();
+        if (!read.contains(t.name))
+            throw std::runtime_error("mdb-reader does not list " + name);
+        const QList<QVariantList>& got = read.value(t.name);
+        if (got.size() != t.rows.size())
+            throw std::runtime_error("mdb-reader gives " + std::to_string(got.size()) + " rows of " + name + ", not " +
+                                     std::to_string(t.rows.size()));
+        QList<bool> compared;
+        QList<QStringList> written, other;
+        for (const QVariantList& row : t.rows) {
+            QStringList w;
+            for (int c = 0; c < t.columns.size(); ++c)
+                w << asOtherReaderGives(version, t.columns[c], row.value(c));
+            written << w;
+        }
+        for (int c = 0; c < t.columns.size(); ++c) {
+            compared << std::none_of(written.cbegin(), written.cend(),
+                                     [c](const QStringList& w) { return w[c] == QStringLiteral("*"); });
+        }
+        for (const QVariantList& row : got) {
+            QStringList o;
+            for (const QVariant& v : row)
+                o << asText(QJsonValue::fromVariant(v));
+            other << o;
+        }
+        const QStringList a = rowLines(written, compared), b = rowLines(other, compared);
+        for (int r = 0; r < a.size(); ++r) {
+            if (a[r] != b.value(r))
+                throw std::runtime_error("mdb-reader reads " + name + " otherwise: \"" + b.value(r).toStdString() +
+                                         "\" where \"" + a[r].toStdString() + "\" was written");
+        }
+    }
+}
+
+}  // namespace
+
+QMap<QString, QList<QVariantList>> otherReaderRows(const QString& path)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        throw std::runtime_error("node is not installed: run scripts/setup-deps");
+    const QDir reader(QStringLiteral(KX_JET_READER_DIR));
+    if (!QFileInfo(reader.filePath(QStringLiteral("node_modules/mdb-reader/package.json"))).isFile())
+        throw std::runtime_error("mdb-reader is not installed in " + reader.path().toStdString() +
+                                 ": run scripts/setup-deps");
+    // Loading the package takes most of a second: one reader serves the
+    // whole test program, a path a line, an answer a line.
+    static QProcess* server = nullptr;
+    if (!server || server->state() != QProcess::Running) {
+        delete server;
+        server = new QProcess;
+        server->start(node, {reader.filePath(QStringLiteral("read.mjs"))});
+        if (!server->waitForStarted(60000))
+            throw std::runtime_error("node does not start: " + server->errorString().toStdString());
+    }
+    server->write(QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\n');
+    QByteArray line;
+    while (!line.endsWith('\n')) {
+        if (!server->bytesAvailable() && !server->waitForReadyRead(120000))
+            throw std::runtime_error("mdb-reader gives no answer for " + path.toStdString() + ": " +
+                                     server->readAllStandardError().left(2000).toStdString());
+        line += server->readLine();
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(line).object();
+    if (answer.contains(QStringLiteral("error")))
+        throw std::runtime_error("mdb-reader cannot read " + path.toStdString() + ": " +
+                                 answer.value(QStringLiteral("error")).toString().toStdString());
+    const QJsonObject all = answer.value(QStringLiteral("tables")).toObject();
+    QMap<QString, QList<QVariantList>> out;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        QList<QVariantList> rows;
+        for (const QJsonValue& row : it.value().toArray())
+            rows << row.toArray().toVariantList();
+        out.insert(it.key(), rows);
+    }
+    return out;
+}
+
 void writeCheckedJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables)
 {
     writeJetFile(path, version, tables);
@@ -611,9 +815,6 @@ void writeCheckedJetFile(const QString& path, JetVersion version, const QList<Je
     for (const JetTable& t : tables) {
         if (!listed.contains(t.name))
             throw std::runtime_error("mdb-tables does not list " + t.name.toStdString());
-        // libmdb 1.0 takes a deleted row for a live one: its tools count them.
-        if (std::any_of(t.deletedRows.cbegin(), t.deletedRows.cend(), [](const QVariantList& r) { return !r.isEmpty(); }))
-            continue;
         // Rows end with a separator no fixture text holds; the header too.
         QProcess p;
         p.start(QStringLiteral("mdb-export"), {QStringLiteral("-R"), QStringLiteral("\x1e"), path, t.name});
@@ -623,6 +824,7 @@ void writeCheckedJetFile(const QString& path, JetVersion version, const QList<Je
         if (rows != t.rows.size())
             throw std::runtime_error("mdb-export gives " + std::to_string(rows) + " rows of " + t.name.toStdString());
     }
+    checkWithOtherReader(path, version, tables);
 }
 
 QString mdbExport(const QString& path, const QString& table)

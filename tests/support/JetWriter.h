@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -24,34 +25,41 @@ enum class JetType : unsigned char {
     Byte = 0x02,
     Int = 0x03,     // 16-bit
     Long = 0x04,    // 32-bit
+    Money = 0x05,   // ten-thousandths in 64 bits
     Single = 0x06,
     Double = 0x07,
     DateTime = 0x08,
+    Binary = 0x09,
     Text = 0x0A,
     Ole = 0x0B,     // always written Null
-    Memo = 0x0C
+    Memo = 0x0C,
+    Guid = 0x0F     // a replication id
 };
 
 struct JetColumn {
     QString name;
     JetType type = JetType::Text;
-    int size = 50;  // characters of a text column
+    int size = 50;  // characters of a text column, bytes of a binary one
+    // A text or binary column kept at its whole size among the fixed ones,
+    // a text padded with blanks.
+    bool fixedLength = false;
 };
 
 // A row's values by column; a null QVariant is Null. A DateTime column takes
 // a QDateTime, a QDate or a QTime (a time alone is a moment of day zero). A
-// text given as a QByteArray is its stored form, written as it stands.
+// text given as a QByteArray is its stored form, written as it stands; a
+// Binary column takes a QByteArray, a Guid column a QUuid.
 struct JetTable {
     QString name;
     QList<JetColumn> columns;
     QList<QVariantList> rows;
     // Rows deleted and still in the pages, as Jet leaves them until the file
-    // is compacted: the one of index i right after live row i (none where
-    // it is empty).
+    // is compacted, marked 0x8000|0x4000: the one of index i right after live
+    // row i (none where it is empty).
     QList<QVariantList> deletedRows;
-    // Live rows (by index) an update moved: their slot names where the row
-    // went, after the table's other rows, where it is marked deleted so that
-    // a walk over the pages meets it only through its slot.
+    // Live rows (by index) an update moved: their slot, marked 0x4000, names
+    // where the row went, after the table's other rows, where it is marked
+    // 0x8000 so that a walk over the pages meets it only through its slot.
     QList<int> movedRows;
 };
 
@@ -62,11 +70,20 @@ int columnIndexOf(const JetTable& table, const QString& name);
 // a table's page map does not fit the format's pages.
 void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables);
 
-// Writes the file, then reads it back with libmdb's own tools: every table
-// must be listed and give as many rows as were written. Throws
-// std::runtime_error otherwise, so no test runs on a fixture libmdb reads
-// otherwise than the writer meant.
+// Writes the file, then reads it back with libmdb's own tools and with a
+// second reader (otherReaderRows): every table must be listed and give as
+// many rows as were written, and the second reader the values written (its
+// integers, texts, flags, ids and binary values). Throws std::runtime_error
+// otherwise, so no test runs on a fixture either reads otherwise than the
+// writer meant.
 void writeCheckedJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables);
+
+// Every user table of a Jet file as the npm package mdb-reader reads it, a
+// reader nobody here wrote: its rows in the order it meets them, values as
+// JSON gives them (moments as ISO texts, binary values as hex). Throws
+// std::runtime_error, saying to run scripts/setup-deps, when node or the
+// package is not installed.
+QMap<QString, QList<QVariantList>> otherReaderRows(const QString& path);
 
 // The page size of a version: 2048 or 4096 bytes.
 int jetPageSize(JetVersion version);

@@ -12,9 +12,12 @@
 #include "upgrader/Upgrade.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -442,6 +445,191 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
                 expectCarriedAsWhole();
         }
     }
+}
+
+// A table another tool added to the logging database, whatever its columns
+// and even where it cannot be read, is named in the report and left in the
+// Jet file kept aside: the rest is carried.
+TEST(JetInstallation, ATableTheProgramLacksNeverStopsTheCarry)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        JetOldInstallation inst("2.12", v);
+        QList<JetTable> tables = inst.contestTables();
+        tables << JetTable{"users",
+                           {{"level", JetType::Byte}, {"code", JetType::Text, 4, true}, {"name", JetType::Text, 30}},
+                           {{7, "AB", "Pere"}, {255, QVariant(), "Anna"}}};
+        // Last of the file's tables: its definition, counting rows it has not.
+        tables << JetTable{"broken", {{"n", JetType::Long}}, {{1}}};
+        writeCheckedJetFile(inst.file("Contest.mdb"), v, tables);
+        {
+            QFile f(inst.file("Contest.mdb"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const int page = jetPageSize(v);
+            qint64 tdef = -1;
+            for (qint64 at = 0; at + page <= bytes.size(); at += page) {
+                if (bytes.at(at) == 0x02)
+                    tdef = at;
+            }
+            ASSERT_GT(tdef, 0);
+            qToLittleEndian<quint32>(1000, bytes.data() + tdef + (v == JetVersion::Jet4 ? 16 : 12));
+            f.seek(0);
+            f.write(bytes);
+        }
+        const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
+        QuietView view;
+        RecordingMessageSink sink;
+        ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished)
+            << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
+        const QString report = carryReport(sink);
+        EXPECT_TRUE(report.contains("users: 0 de 2 filas\n    Kestrelog no tiene esta tabla: no se traspasa"))
+            << report.toStdString();
+        EXPECT_TRUE(report.contains("broken: 0 de 1000 filas")) << report.toStdString();
+        EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
+        const Database db = Database::openFile(inst.file("Contest.mdb"));
+        expectSameRows(db, tableNamed(tables, "QSO"), {"DXCC"});
+        Database::closeAll();
+    }
+}
+
+// A logging database whose log cannot be found, or whose catalog lost some
+// of its objects, is refused with the file named: it is never carried as an
+// empty one, and nothing of the installation changes.
+TEST(JetInstallation, ALogThatCannotBeReadWholeIsNeverCarriedAsEmpty)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    const struct {
+        const char* what;
+        bool withoutQso;
+        bool catalogShort;
+        const char* said;
+    } cases[] = {{"a log without its QSO table", true, false, "QSO"},
+                 {"a catalog short of an object", false, true, "catálogo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JetOldInstallation inst("2.12", JetVersion::Jet4);
+        QList<JetTable> tables = inst.contestTables();
+        if (c.withoutQso)
+            tables.removeIf([](const JetTable& t) { return t.name == "QSO"; });
+        writeCheckedJetFile(inst.file("Contest.mdb"), JetVersion::Jet4, tables);
+        if (c.catalogShort) {
+            // The catalog's definition counts one object more than it holds.
+            QFile f(inst.file("Contest.mdb"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(2 * jetPageSize(JetVersion::Jet4) + 16);
+            QByteArray count = f.read(4);
+            qToLittleEndian<quint32>(qFromLittleEndian<quint32>(count.constData()) + 1, count.data());
+            f.seek(2 * jetPageSize(JetVersion::Jet4) + 16);
+            f.write(count);
+        }
+        QHash<QString, QByteArray> before;
+        for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
+            before.insert(f, fileBytes(inst.file(f)));
+        QuietView view;
+        RecordingMessageSink sink;
+        EXPECT_NE(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+        Database::closeAll();
+        ASSERT_FALSE(sink.shown.isEmpty());
+        const QString said = sink.shown.last().box.text;
+        EXPECT_TRUE(said.contains("Contest.mdb") && said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        QHash<QString, QByteArray> after;
+        for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
+            after.insert(f, fileBytes(inst.file(f)));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
+    }
+}
+
+// Every file under a folder, its subfolders' included.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+// A carry killed while its scratch copy of the Jet file is in use leaves that
+// copy; the next run clears it, wherever the temporary folder is.
+TEST(JetInstallation, AKilledCarrysScratchCopyIsClearedByTheNextRun)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    QTemporaryDir temp;
+    JetOldInstallation inst("2.12", JetVersion::Jet4);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kStopFolder), inst.path());
+    env.insert(QString::fromLatin1(kStopRelease), release.path());
+    env.insert(QString::fromLatin1(kStopStep), QString::number(int(CarryStep::PartBegun)));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    startChild(child, QStringLiteral("StoppedCarry"), env);
+    ASSERT_TRUE(child.waitForFinished(120000) && child.exitStatus() == QProcess::CrashExit) << child.readAll().toStdString();
+    const auto scratchCopies = [&] {
+        QStringList copies;
+        for (const QString& f : filesUnder(temp.path()) + filesUnder(inst.path())) {
+            if (QFileInfo(f).fileName() == "contest.sqlite")
+                copies << f;
+        }
+        return copies;
+    };
+    ASSERT_FALSE(scratchCopies().isEmpty());
+    QuietView view;
+    RecordingMessageSink sink;
+    ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+    Database::closeAll();
+    EXPECT_EQ(scratchCopies(), QStringList());
+    EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
+}
+
+// A carry of a release that wrote down no names, stopped between setting the
+// Jet files aside and putting its new Contest.mdb in place, in a folder an
+// earlier carry had left its kept files and report in: its Jet Contest.mdb
+// is kept under a numbered name. The next run finds it, starts that carry
+// over and ends as a carry never stopped.
+TEST(JetInstallation, ACarryStoppedUnderANumberedNameIsFinishedByTheNextRun)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    QuietView view;
+    QMap<QString, QList<QVariantMap>> whole;
+    {
+        JetOldInstallation inst("2.12", JetVersion::Jet3);
+        RecordingMessageSink sink;
+        ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow, {}}, view, nullptr), UpgradeEnd::Finished);
+        Database::closeAll();
+        whole = carriedRows(inst.path());
+    }
+    JetOldInstallation inst("2.12", JetVersion::Jet3);
+    const QHash<QString, QByteArray> earlier = leaveAnEarlierCarry(inst.path(), true);
+    const QByteArray brought = fileBytes(inst.file("Contest.mdb"));
+    // The stopped run's state: its whole new file, its Jet Contest.mdb set aside.
+    ASSERT_TRUE(QFile::copy(inst.file("Predefinidos.mdb"), QDir(inst.path()).filePath("Contest.mdb.part")));
+    ASSERT_TRUE(QFile::rename(inst.file("Contest.mdb"), QDir(inst.path()).filePath("Contest.jet-2.mdb")));
+    EXPECT_TRUE(jetCarryPending(inst.path()));
+    EXPECT_EQ(recordedVersion(inst.path()), "2.12");
+    Database::closeAll();
+    RecordingMessageSink sink;
+    ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow.addDays(1), {}}, view, nullptr), UpgradeEnd::Finished)
+        << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
+    Database::closeAll();
+    const auto rows = carriedRows(inst.path());
+    EXPECT_EQ(rows.keys(), whole.keys());
+    for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(rows.value(it.key()), it.value());
+    }
+    EXPECT_EQ(fileBytes(inst.file("Contest.jet-2.mdb")), brought);
+    EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), earlier.value("Contest.jet.mdb"));
+    EXPECT_EQ(fileBytes(inst.file("Extres.jet.mdb")), earlier.value("Extres.jet.mdb"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(inst.path()).filePath("Contest.mdb.part")));
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ public:
         const QTime time = QTime(0, 0).addSecs(int(rng_() % 86400));
         if (n == QLatin1String("DIF"))
             return time;
+        // An operator's log-in and last sign of life, one of them at midnight.
+        if (n == QLatin1String("HORACONNEXIO"))
+            return QDateTime(day, time);
+        if (n == QLatin1String("CONTROL"))
+            return QDateTime(day, QTime(0, 0));
         if (n.startsWith(QLatin1String("HORA")))
             return time;
         if (n.contains(QLatin1String("DATAHORA")))
