@@ -181,6 +181,31 @@ TEST(EdiImport, ReadsTheFixedExchangeBack)
     EXPECT_EQ(db.scalar("SELECT [CONTROL REBUT] FROM [QSO]").toString(), "B");
 }
 
+// A log of more than 9,999 QSOs numbers them with five and six digits, sent
+// and received: each comes in as it stands.
+TEST(EdiImport, TakesSerialsOfFiveAndSixDigits)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const struct {
+        const char* sent;
+        const char* received;
+    } cases[] = {{"9999", "0001"}, {"10000", "12345"}, {"123456", "999999"}, {"001", "100000"}};
+    QStringList recs;
+    for (const auto& c : cases)
+        recs << QStringLiteral("260704;1405;F6ABC;1;59;%1;57;%2;;JN23MK;1;;;;").arg(c.sent, c.received);
+    const Imported i = importAll({writeFile(dir.path(), "long.edi", edi("LONG", "20260704;20260705", "144 MHz", recs))});
+    ASSERT_TRUE(i.out.errors.isEmpty()) << i.out.errors.join(" | ").toStdString();
+    const QList<QSqlRecord> rows =
+        Database::open("Contest.mdb").select("SELECT [CONTROL ENVIAT], [CONTROL REBUT] FROM [QSO] ORDER BY [ID]");
+    ASSERT_EQ(rows.size(), int(std::size(cases)));
+    for (int k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(cases[k].sent);
+        EXPECT_EQ(rows.at(k).value(0).toString(), cases[k].sent);
+        EXPECT_EQ(rows.at(k).value(1).toString(), cases[k].received);
+    }
+}
+
 TEST(EdiImport, TotalsDoNotDependOnTheOrderOfTheFiles)
 {
     ProgramFolderFixture folder;

@@ -275,9 +275,7 @@ std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding)
     env.insert(QString::fromLatin1(kLockTakeAway), holding.takeAway);
     startChild(*p, QStringLiteral("OtherStationHoldsLocks"), env);
     QByteArray out;
-    while (!out.contains("LOCKED") && p->waitForReadyRead(20000))
-        out += p->readAllStandardOutput();
-    EXPECT_TRUE(out.contains("LOCKED")) << out.toStdString();
+    EXPECT_TRUE(hear(*p, out, "LOCKED")) << out.toStdString();
     return p;
 }
 

@@ -13,6 +13,7 @@
 #include "shell/Translation.h"
 #include "support/ChildProcess.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -30,10 +31,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace kx::test {
@@ -51,6 +54,15 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+// Whether what was said holds a whole line that begins with `start`.
+std::function<bool(const QByteArray&)> wholeLine(const char* start)
+{
+    return [start](const QByteArray& said) {
+        const qsizetype at = said.indexOf(start);
+        return at >= 0 && said.indexOf('\n', at) >= 0;
+    };
+}
+
 // Tells every message box as it shows.
 class BoxWatch : public QObject {
 protected:
@@ -61,6 +73,65 @@ protected:
                 say(QStringLiteral("BOX ") + box->text().simplified());
         return false;
     }
+};
+
+// Runs `then` once every key the server took before ask() has reached the
+// window: a message the station sends itself through the server comes back
+// behind those keys, and is answered once Qt has handed them on.
+class KeysThrough : public QAbstractNativeEventFilter {
+public:
+    KeysThrough(QWidget& window, std::function<void()> then) : window_(window), then_(std::move(then))
+    {
+        xcb_connection_t* c = connection();
+        const QByteArray name = QByteArrayLiteral("KX_KEYS_THROUGH");
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+        atom_ = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        qApp->installNativeEventFilter(this);
+    }
+    ~KeysThrough() override { qApp->removeNativeEventFilter(this); }
+
+    void ask()
+    {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = xcb_window_t(window_.winId());
+        e.type = atom_;
+        xcb_connection_t* c = connection();
+        // No mask: it goes to the client that made the window, this one.
+        xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+        xcb_flush(c);
+    }
+
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE
+            || reinterpret_cast<const xcb_client_message_event_t*>(e)->type != atom_)
+            return false;
+        QTimer::singleShot(0, &window_, [this] { answerOnceHandedOn(); });
+        return true;
+    }
+
+private:
+    static xcb_connection_t* connection()
+    {
+        return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    }
+    void answerOnceHandedOn()
+    {
+        // The keys before the message may still wait in Qt's own queue.
+        if (QWindowSystemInterface::windowSystemEventsQueued() > 0)
+            QTimer::singleShot(0, &window_, [this] { answerOnceHandedOn(); });
+        else
+            then_();
+    }
+
+    QWidget& window_;
+    std::function<void()> then_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
 };
 
 }  // namespace
@@ -110,6 +181,23 @@ KX_CHILD(::testing::Test, RealKeysStation)
     auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
     ASSERT_NE(text3, nullptr);
 
+    // What the operator sees, once the keys typed so far have come in.
+    KeysThrough through(main, [&] {
+        const LogEntry* entry = LogEntry::of(*log);
+        const QsoGridModel* qsos = log->qsos();
+        const int row = log->grid()->currentIndex().row();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* focus = QApplication::focusWidget();
+        say(QStringList{QStringLiteral("STATE"),
+                        QStringLiteral("caught=%1").arg(entry->keys()->caughtUp() ? 1 : 0),
+                        QStringLiteral("box=") + (box ? box->text().simplified() : QString()),
+                        QStringLiteral("held=%1").arg(entry->keys()->boxesTypedAt()),
+                        QStringLiteral("new=%1").arg(log->label(25)->isVisible() ? 1 : 0),
+                        QStringLiteral("focus=") + (focus ? focus->objectName() : QString()),
+                        QStringLiteral("row=") + (row >= 0 ? qsos->text(row, QStringLiteral("INDICATIU")) : QString()),
+                        QStringLiteral("line=") + text3->text()}
+                .join(u'\t'));
+    });
     QEventLoop loop;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
@@ -141,20 +229,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
                 say(QStringLiteral("GONE %1").arg(gone));
                 continue;
             }
-            const LogEntry* entry = LogEntry::of(*log);
-            const QsoGridModel* qsos = log->qsos();
-            const int row = log->grid()->currentIndex().row();
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QWidget* focus = QApplication::focusWidget();
-            say(QStringList{QStringLiteral("STATE"),
-                            QStringLiteral("caught=%1").arg(entry->keys()->caughtUp() ? 1 : 0),
-                            QStringLiteral("box=") + (box ? box->text().simplified() : QString()),
-                            QStringLiteral("held=%1").arg(entry->keys()->boxesTypedAt()),
-                            QStringLiteral("new=%1").arg(log->label(25)->isVisible() ? 1 : 0),
-                            QStringLiteral("focus=") + (focus ? focus->objectName() : QString()),
-                            QStringLiteral("row=") + (row >= 0 ? qsos->text(row, QStringLiteral("INDICATIU")) : QString()),
-                            QStringLiteral("line=") + text3->text()}
-                    .join(u'\t'));
+            through.ask();
         }
     });
     // Ready once the keyboard's keys reach the window.
@@ -233,11 +308,7 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     env.insert(QString::fromLatin1(kQuick), quickEntry ? QStringLiteral("1") : QStringLiteral("0"));
     station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
-    QElapsedTimer waited;
-    waited.start();
-    while (!pending_.contains("READY\n") && waited.elapsed() < 30000 && station_.waitForReadyRead(1000))
-        pending_ += station_.readAllStandardOutput();
-    if (!pending_.contains("READY\n")) {
+    if (!test::hear(station_, pending_, "READY\n")) {
         failure = QStringLiteral("the station did not come up: ") + QString::fromUtf8(pending_);
         return false;
     }
@@ -280,12 +351,8 @@ QMap<QString, QString> RealKeysStation::look()
     read();
     looks_.clear();
     station_.write("state\n");
-    QElapsedTimer waited;
-    waited.start();
-    while (looks_.isEmpty() && waited.elapsed() < 10000 && station_.state() == QProcess::Running) {
-        station_.waitForReadyRead(200);
-        read();
-    }
+    test::hear(station_, pending_, wholeLine("STATE\t"));
+    read();
     return looks_.isEmpty() ? QMap<QString, QString>{} : looks_.takeLast();
 }
 
@@ -293,22 +360,19 @@ bool RealKeysStation::settle(int timeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
-    QElapsedTimer quiet;
-    bool wasQuiet = false;
+    // Each look comes after the keys typed so far are in: idle twice running
+    // is idle with nothing the last key started still to come.
+    int idleLooks = 0;
     while (waited.elapsed() < timeoutMs) {
         const QMap<QString, QString> now = look();
         if (now.isEmpty())
             return false;
         const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && now.value("held") == "0";
-        if (!idle)
-            wasQuiet = false;
-        else if (!wasQuiet) {
-            wasQuiet = true;
-            quiet.start();
-        } else if (quiet.elapsed() > 600) {
+        idleLooks = idle ? idleLooks + 1 : 0;
+        if (idleLooks == 2)
             return true;
-        }
-        QThread::msleep(50);
+        if (!idle)
+            QThread::msleep(20);  // sparing the station while it works
     }
     return false;
 }
@@ -317,18 +381,10 @@ void RealKeysStation::typeAtAGoneWindow(const QString& text)
 {
     read();
     station_.write("gone\n");
-    QElapsedTimer waited;
-    waited.start();
-    const auto lineEnd = [this] {
-        const qsizetype at = pending_.indexOf("GONE ");
-        return at < 0 ? -1 : pending_.indexOf('\n', at);
-    };
-    while (lineEnd() < 0 && waited.elapsed() < 10000 && station_.waitForReadyRead(200))
-        pending_ += station_.readAllStandardOutput();
-    const qsizetype end = lineEnd();
-    if (end < 0)
+    if (!test::hear(station_, pending_, wholeLine("GONE ")))
         return;
     const qsizetype at = pending_.indexOf("GONE ");
+    const qsizetype end = pending_.indexOf('\n', at);
     const unsigned long window = pending_.mid(at + 5, end - at - 5).toULong();
     pending_.remove(at, end - at + 1);
     keyboard_->typeAt(window, text);

@@ -33,14 +33,15 @@ public:
     // false (with the reason in failure) when it did not come up.
     bool start(bool quickEntry, bool managed = false);
     void type(const QString& script, int msPerKey);
-    // The operator's view: caught (1 when no key waits), box (the text of
-    // the box up), held (boxes whose keys are still to come back), line (the
-    // quick-entry line), new (1 while "QSO nuevo" shows), focus (the focused
-    // widget's name), row (the call of the QSO the cursor is on).
+    // The operator's view once the keys typed so far have come in: caught
+    // (1 when no key waits), box (the text of the box up), held (boxes whose
+    // keys are still to come back), line (the quick-entry line), new (1
+    // while "QSO nuevo" shows), focus (the focused widget's name), row (the
+    // call of the QSO the cursor is on).
     QMap<QString, QString> look();
-    // Waits until no key waits, no box is up and nothing typed at a box is
-    // still to come back, and it stays so past the operator's pause.
-    bool settle(int timeoutMs = 20000);
+    // Waits until every key typed has come in, no key waits, no box is up
+    // and nothing typed at a box is still to come back.
+    bool settle(int timeoutMs = 60000);
     // Keys handed to a window of the station's connection that Qt does not
     // know, as a key typed at a box reaches the station after the box's
     // window is gone.

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -119,6 +118,7 @@ protected:
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return QObject::event(e);
         auto* key = static_cast<QKeyEvent*>(e);
+        ++handed_;
         QWidget* to = QApplication::focusWidget();
         if (!to)
             return true;
@@ -126,6 +126,13 @@ protected:
         QApplication::sendEvent(to, &copy);
         return true;
     }
+
+public:
+    // Key presses and releases handed on (or dropped, with no focus) so far.
+    int handed() const { return handed_; }
+
+private:
+    int handed_ = 0;
 };
 
 class SharedFolderTest : public LogWindowFixture {
@@ -151,20 +158,19 @@ protected:
 
     // Keys posted to whatever has the focus, all at once, as the window
     // system hands over what the operator typed ("↓" is Down, "\n" Enter);
-    // the event loop then runs a moment.
+    // returns once each has been handed on and what it started has run.
     void typeAhead(const QString& script)
     {
         QObject* to = &keyboard_;
+        const int handed = keyboard_.handed() + 2 * int(script.size());
         for (const QChar c : script) {
             const int key = c == u'↓' ? int(Qt::Key_Down) : c == u'\n' ? int(Qt::Key_Return) : c.toUpper().unicode();
             const QString text = c == u'↓' ? QString() : c == u'\n' ? QStringLiteral("\r") : QString(c);
             QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
             QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
         }
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-            QThread::msleep(10);
-        }
+        ASSERT_TRUE(waitFor([&] { return keyboard_.handed() == handed; }));
+        settle();
     }
     // The notice that a QSO waits for the file.
     bool saysItWaits() const
@@ -186,9 +192,7 @@ protected:
     // Waits for the other station to say `word`.
     void heard(const char* word)
     {
-        while (!said_.contains(word) && station->waitForReadyRead(30000))
-            said_ += station->readAllStandardOutput();
-        ASSERT_TRUE(said_.contains(word)) << said_.toStdString();
+        ASSERT_TRUE(test::hear(*station, said_, word)) << said_.toStdString();
         log_ += said_.left(said_.indexOf(word) + qsizetype(qstrlen(word)));
         said_.remove(0, said_.indexOf(word) + qsizetype(qstrlen(word)));
     }
@@ -233,11 +237,12 @@ protected:
         click(chooser, QEvent::MouseButtonRelease, chooser->rect().center());
         QAbstractItemView* view = chooser->view();
         ASSERT_TRUE(view->isVisible());
-        // A release too soon after the popup opened is taken as the opening click's.
-        for (int i = 0; i < 60; ++i) {
-            QApplication::processEvents();
-            QThread::msleep(10);
-        }
+        QElapsedTimer open;
+        open.start();
+        // A release within a double click's time of the popup opening is taken
+        // as the opening click's: the operator's comes later.
+        waitFor([&] { return open.elapsed() > QApplication::doubleClickInterval(); });
+        settle();
         const int entry = chooser->findText(title);
         ASSERT_GE(entry, 0);
         const QPoint at = view->visualRect(chooser->model()->index(entry, 0)).center();
@@ -477,7 +482,13 @@ TEST_F(SharedFolderTest, AFailedWriteKeepsWhatWasTypedForTheNextEnter)
         typeAhead(c.grid ? QStringLiteral("ea5aaa\n") : QStringLiteral("ea5aaa 59013 jn11aa\n"));
         ASSERT_TRUE(waitFor([&] { return !holding() && !boxes.isEmpty() && !saysItWaits(); }));
         answer.stop();
-        QApplication::processEvents();
+        // The box gone, the window takes the keyboard back when its turn comes.
+        waitFor([&] {
+            QWidget* f = QApplication::focusWidget();
+            return !QApplication::activeModalWidget() && f
+                   && (c.grid ? qobject_cast<QLineEdit*>(f) && w->grid()->isAncestorOf(f)
+                              : f == w->findChild<QLineEdit*>("Text3"));
+        });
         // What failed, and why.
         EXPECT_EQ(boxes, QStringList{"No se ha podido guardar el QSO. No se puede acceder a la base de datos Contest.mdb."});
         ASSERT_TRUE(QDir().rename(away + QStringLiteral(".away"), away));

@@ -305,6 +305,7 @@ protected:
         Station& st = stations[name];
         st.name = name;
         st.process = std::make_unique<QProcess>();
+        st.process->setProcessChannelMode(QProcess::MergedChannels);  // its errors with what it says
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kFolder), folder.path());
         env.insert(QStringLiteral("KX_STATIONS_CONTEST"), QString::number(contest.contest()));
@@ -325,13 +326,7 @@ protected:
     QByteArray heard(const QString& name, const char* word, int ms = 120000)
     {
         Station& st = stations[name];
-        QElapsedTimer t;
-        t.start();
-        while (!st.said.contains(word) && t.elapsed() < ms) {
-            st.process->waitForReadyRead(200);
-            st.said += st.process->readAllStandardOutput();
-            st.said += st.process->readAllStandardError();
-        }
+        test::hear(*st.process, st.said, word, ms);
         st.all += st.said;
         EXPECT_TRUE(st.said.contains(word)) << name.toStdString() << " never said " << word << ":\n"
                                             << st.said.right(4000).toStdString();

@@ -9,6 +9,7 @@
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/StatLines.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
 #include "support/Waiting.h"
@@ -47,20 +48,13 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
 namespace {
 
 using kx::test::settle;
+using kx::test::texts;
 
 QStringList lines(const QListWidget* l)
 {
     QStringList out;
     for (int i = 0; i < l->count(); ++i)
         out << l->item(i)->text();
-    return out;
-}
-
-QStringList texts(const QList<StatLine>& lines)
-{
-    QStringList out;
-    for (const StatLine& l : lines)
-        out << l.text;
     return out;
 }
 

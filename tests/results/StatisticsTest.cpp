@@ -2,6 +2,7 @@
 #include "results/Statistics.h"
 
 #include "support/ContestBuilder.h"
+#include "support/StatLines.h"
 #include "support/TempFolder.h"
 
 #include <QSqlRecord>
@@ -10,16 +11,9 @@
 using namespace kx;
 using kx::test::ContestBuilder;
 using kx::test::Qso;
+using kx::test::texts;
 
 namespace {
-
-QStringList texts(const QList<StatLine>& lines)
-{
-    QStringList out;
-    for (const StatLine& l : lines)
-        out << l.text;
-    return out;
-}
 
 class StatisticsTest : public ::testing::Test {
 protected:

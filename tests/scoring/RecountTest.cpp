@@ -8,7 +8,6 @@
 #include "support/ChildProcess.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -416,10 +415,7 @@ TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)
         // the totals and the commit included.
         const QByteArray awaited = paused ? "recount paused" : "recount begins";
         QByteArray out;
-        const QDeadlineTimer deadline(60000);
-        while (!out.contains(awaited) && !deadline.hasExpired() && child.waitForReadyRead(1000))
-            out += child.readAll();
-        ASSERT_TRUE(out.contains(awaited)) << out.toStdString();
+        ASSERT_TRUE(test::hear(child, out, awaited)) << out.toStdString();
         if (!paused)
             QThread::usleep(quint64(recountMs * 1000 * (k - kPausedKills) / kTimedKills));
         // A timed kill may come after the child is done: that is a whole recount too.

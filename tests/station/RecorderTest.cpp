@@ -152,22 +152,24 @@ TEST_F(WriterTest, SoundIsEncodedInEveryWaveFormat)
 TEST_F(WriterTest, EveryFileFormatIsReadBackByAnotherDecoder)
 {
     const QStringList names = recordingFileFormats();
-    const QMap<QString, QStringList> codecs{{"WAV", {"pcm_s16le"}},
-                                            {"MP3", {"mp3"}},
-                                            {"WMA", {"wmav2"}},
-                                            {"OGG", {"vorbis"}},
-                                            {"VOX", {"vox"}},
-                                            {"AU", {"pcm_s16be", "pcm_mulaw"}},
-                                            {"AIFF", {"pcm_s16be", "pcm_s8"}}};
+    // The coding of each wave format of the list, in its order.
+    const QMap<QString, QStringList> codecs{{"WAV", {"pcm_s16le", "pcm_s16le"}},
+                                            {"MP3", {"mp3", "mp3", "mp3"}},
+                                            {"WMA", {"wmav2", "wmav2", "wmav2"}},
+                                            {"OGG", {"vorbis", "vorbis", "vorbis"}},
+                                            {"VOX", {"vox", "vox"}},
+                                            {"AU", {"pcm_s16be", "pcm_s16be", "pcm_mulaw"}},
+                                            {"AIFF", {"pcm_s16be", "pcm_s16be", "pcm_s8"}}};
     for (int format = 0; format < names.size(); ++format) {
         const QList<WaveFormat> waves = waveFormats(format);
         ASSERT_FALSE(waves.isEmpty()) << names[format].toStdString();
+        ASSERT_EQ(waves.size(), codecs[names[format]].size()) << names[format].toStdString();
         for (int i = 0; i < waves.size(); ++i) {
             const WaveFormat& wave = waves[i];
             SCOPED_TRACE((names[format] + " " + wave.name).toStdString());
             const QString path = encode(format, i, 2.0, QStringLiteral("tone%1_%2.%3").arg(format).arg(i).arg(names[format]));
             const Decoded d = decode(path, names[format] == "VOX" ? wave.sampleRate : 0);
-            EXPECT_TRUE(codecs[names[format]].contains(d.codec)) << d.codec.toStdString();
+            EXPECT_EQ(d.codec, codecs[names[format]].at(i));
             EXPECT_EQ(d.sampleRate, wave.sampleRate);
             EXPECT_EQ(d.channels, wave.channels);
             // Encoders add a little delay and pad their last frame.

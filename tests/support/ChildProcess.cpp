@@ -1,9 +1,11 @@
 #include "support/ChildProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,23 @@ void startChild(QProcess& p, const QString& name, QProcessEnvironment env)
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QCoreApplication::applicationDirPath());
     p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag) + name});
+}
+
+bool hear(QProcess& p, QByteArray& said, const std::function<bool(const QByteArray&)>& heard, int capMs)
+{
+    const QDeadlineTimer deadline(capMs);
+    said += p.readAllStandardOutput();
+    while (!heard(said) && !deadline.hasExpired() && p.state() != QProcess::NotRunning) {
+        // Short waits: the cap, not a silence, ends the wait.
+        p.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+        said += p.readAllStandardOutput();
+    }
+    return heard(said);
+}
+
+bool hear(QProcess& p, QByteArray& said, const QByteArray& word, int capMs)
+{
+    return hear(p, said, [&word](const QByteArray& s) { return s.contains(word); }, capMs);
 }
 
 void runChildIfAsked(int argc, char** argv)

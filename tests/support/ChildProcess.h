@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <gtest/gtest.h>
@@ -20,6 +21,15 @@ bool registerChild(const char* name, std::function<::testing::Test*()> make, con
 // a folder that exists whatever folder the parent stands in.
 void startChild(QProcess& p, const QString& name,
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment());
+
+// Adds what the child `p` writes (its standard output, which holds its
+// errors too when the channels are merged) to `said` until `heard(said)`
+// holds, the child has ended, or `capMs` has passed; whether it holds. The
+// whole cap is waited: on a loaded machine a child may stay quiet for many
+// seconds and still be well.
+bool hear(QProcess& p, QByteArray& said, const std::function<bool(const QByteArray&)>& heard, int capMs = 60000);
+// Until the child has said `word`.
+bool hear(QProcess& p, QByteArray& said, const QByteArray& word, int capMs = 60000);
 
 // Called by main() before the tests run: when this process was started for
 // a child, the child becomes its one test.

@@ -20,10 +20,17 @@ bool isMoment(const QString& name)
     return moments.contains(name.toUpper());
 }
 
-QList<QVariantMap> rowsOf(const Database& db, const QString& table)
+}  // namespace
+
+QList<QVariantMap> rowsOf(const Database& db, const QString& table, const QStringList& fields)
 {
+    QStringList names;
+    for (const QString& f : fields)
+        names << bracket(f);
     QList<QVariantMap> out;
-    for (const QSqlRecord& r : db.select("SELECT * FROM " + bracket(table) + " ORDER BY rowid")) {
+    for (const QSqlRecord& r :
+         db.select("SELECT " + (names.isEmpty() ? QStringLiteral("*") : names.join(',')) + " FROM " + bracket(table) +
+                   " ORDER BY rowid")) {
         QVariantMap row;
         for (int i = 0; i < r.count(); ++i)
             row.insert(r.fieldName(i), r.value(i));
@@ -31,8 +38,6 @@ QList<QVariantMap> rowsOf(const Database& db, const QString& table)
     }
     return out;
 }
-
-}  // namespace
 
 QList<SchemaColumn> schemaColumns(DatabaseKind kind, const QString& table)
 {

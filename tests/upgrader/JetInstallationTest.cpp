@@ -57,85 +57,95 @@ QString carryReport(const RecordingMessageSink& sink)
 
 // Every release the upgrader knows, in both Jet versions: each table, row
 // and field of the Jet databases is found again in the SQLite ones after the
-// release steps, but for what the steps themselves write.
-TEST(JetInstallation, EveryKnownVersionIsCarriedFieldByField)
+// release steps, but for what the steps themselves write. A test for each
+// Jet version and release, to run side by side.
+class EveryKnownVersion : public ::testing::TestWithParam<std::tuple<JetVersion, QString>> {};
+
+TEST_P(EveryKnownVersion, IsCarriedFieldByField)
 {
-    for (const JetVersion jet : {JetVersion::Jet3, JetVersion::Jet4}) {
-        for (const QString& version : knownVersions()) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(jet == JetVersion::Jet3 ? "Jet 3" : "Jet 4", version).toStdString());
-            ProgramFolderFixture folder;
-            ReleaseFolder release;
-            JetOldInstallation inst(version, jet);
-            const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
-            const QByteArray jetExtres = fileBytes(inst.file("Extres.mdb"));
-            EXPECT_EQ(recordedVersion(inst.path()), version);
-            EXPECT_EQ(findInstallation({release.path(), inst.path()}, release.path()), inst.path());
+    const auto& [jet, version] = GetParam();
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    JetOldInstallation inst(version, jet);
+    const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
+    const QByteArray jetExtres = fileBytes(inst.file("Extres.mdb"));
+    EXPECT_EQ(recordedVersion(inst.path()), version);
+    EXPECT_EQ(findInstallation({release.path(), inst.path()}, release.path()), inst.path());
 
-            RecordingMessageSink sink;
-            QuietView view;
-            ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+    RecordingMessageSink sink;
+    QuietView view;
+    ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
 
-            // The new program beside the old one; the Jet files stay as they were beside the new ones.
-            EXPECT_EQ(fileText(inst.file("kestrelog")), "new program");
-            EXPECT_EQ(fileText(inst.file("Kestrelog.exe")), "old Windows program");
-            EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
-            EXPECT_EQ(fileBytes(inst.file("Extres.jet.mdb")), jetExtres);
-            EXPECT_TRUE(QFileInfo::exists(inst.file("Predefinidos.jet.mdb")));
-            EXPECT_FALSE(jet::isJetFile(inst.file("Contest.mdb")));
+    // The new program beside the old one; the Jet files stay as they were beside the new ones.
+    EXPECT_EQ(fileText(inst.file("kestrelog")), "new program");
+    EXPECT_EQ(fileText(inst.file("Kestrelog.exe")), "old Windows program");
+    EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
+    EXPECT_EQ(fileBytes(inst.file("Extres.jet.mdb")), jetExtres);
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Predefinidos.jet.mdb")));
+    EXPECT_FALSE(jet::isJetFile(inst.file("Contest.mdb")));
 
-            const OldShape shape = shapeOf(version);
-            const QList<ReleaseStep> steps = stepsFor(version);
-            const bool countriesFilled = std::any_of(steps.cbegin(), steps.cend(),
-                                                     [](const ReleaseStep& s) { return s.work == StepWork::Countries; });
-            {
-                const Database db = Database::openFile(inst.file("Contest.mdb"));
-                for (const JetTable& t : inst.contestTables()) {
-                    if (t.name == "INTERNET" || t.name == "Consultes")
-                        continue;
-                    SCOPED_TRACE(t.name.toStdString());
-                    QStringList skip;
-                    if (countriesFilled)
-                        skip << "DXCC";
-                    QHash<QString, QVariant> fixed;
-                    if (t.name == "Versio")
-                        fixed.insert("VERSIO", "2.17");
-                    expectSameRows(db, t, skip, fixed);
-                }
-                // Fields a release added come with the value its step gives them.
-                if (!shape.listFactor) {
-                    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Llistes] WHERE [FactorMultiplicador] IS NOT 1").toInt(), 0);
-                }
-                if (!shape.labelSlots) {
-                    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Contingut Etiqueta Usuari] WHERE [NumQSO] IS NOT 1").toInt(), 0);
-                }
-                if (countriesFilled) {
-                    EXPECT_EQ(db.scalar("SELECT [DXCC] FROM [QSO] WHERE [INDICATIU] = 'EA1ABC' LIMIT 1").toString(), "EA");
-                }
-                EXPECT_EQ(db.scalar("SELECT count(*) FROM [INTERNET]").toInt(), 0);
-                EXPECT_EQ(db.scalar("PRAGMA foreign_key_check").toString(), QString());
-                EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
-            }
-            {
-                const Database extres = Database::openFile(inst.file("Extres.mdb"));
-                for (const char* name : {"Usuaris", "Fitxers so", "Quin Idioma"}) {
-                    SCOPED_TRACE(name);
-                    expectSameRows(extres, tableNamed(inst.extresTables(), QString::fromLatin1(name)));
-                }
-                // Reference data is the release's.
-                EXPECT_EQ(extres.scalar("SELECT count(*) FROM [DXCC] WHERE [PREFIX] = 'Q9Q'").toInt(), 0);
-                EXPECT_GT(extres.scalar("SELECT count(*) FROM [DXCC]").toInt(), 0);
-            }
-            const QString report = carryReport(sink);
-            EXPECT_TRUE(report.contains(QStringLiteral("QSO: %1 de %1 filas").arg(tableNamed(inst.contestTables(), "QSO").rows.size())))
-                << report.toStdString();
-            EXPECT_TRUE(report.contains("Consultes: 0 de 1 filas")) << report.toStdString();
-            EXPECT_TRUE(report.contains("INTERNET")) << report.toStdString();
-            EXPECT_FALSE(report.contains("secret")) << report.toStdString();
-            EXPECT_EQ(fileText(inst.file("Traspaso Jet.txt")).trimmed(), report.trimmed());
-            Database::closeAll();
+    const OldShape shape = shapeOf(version);
+    const QList<ReleaseStep> steps = stepsFor(version);
+    const bool countriesFilled = std::any_of(steps.cbegin(), steps.cend(),
+                                             [](const ReleaseStep& s) { return s.work == StepWork::Countries; });
+    {
+        const Database db = Database::openFile(inst.file("Contest.mdb"));
+        for (const JetTable& t : inst.contestTables()) {
+            if (t.name == "INTERNET" || t.name == "Consultes")
+                continue;
+            SCOPED_TRACE(t.name.toStdString());
+            QStringList skip;
+            if (countriesFilled)
+                skip << "DXCC";
+            QHash<QString, QVariant> fixed;
+            if (t.name == "Versio")
+                fixed.insert("VERSIO", "2.17");
+            expectSameRows(db, t, skip, fixed);
         }
+        // Fields a release added come with the value its step gives them.
+        if (!shape.listFactor) {
+            EXPECT_EQ(db.scalar("SELECT count(*) FROM [Llistes] WHERE [FactorMultiplicador] IS NOT 1").toInt(), 0);
+        }
+        if (!shape.labelSlots) {
+            EXPECT_EQ(db.scalar("SELECT count(*) FROM [Contingut Etiqueta Usuari] WHERE [NumQSO] IS NOT 1").toInt(), 0);
+        }
+        if (countriesFilled) {
+            EXPECT_EQ(db.scalar("SELECT [DXCC] FROM [QSO] WHERE [INDICATIU] = 'EA1ABC' LIMIT 1").toString(), "EA");
+        }
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [INTERNET]").toInt(), 0);
+        EXPECT_EQ(db.scalar("PRAGMA foreign_key_check").toString(), QString());
+        EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
     }
+    {
+        const Database extres = Database::openFile(inst.file("Extres.mdb"));
+        for (const char* name : {"Usuaris", "Fitxers so", "Quin Idioma"}) {
+            SCOPED_TRACE(name);
+            expectSameRows(extres, tableNamed(inst.extresTables(), QString::fromLatin1(name)));
+        }
+        // Reference data is the release's.
+        EXPECT_EQ(extres.scalar("SELECT count(*) FROM [DXCC] WHERE [PREFIX] = 'Q9Q'").toInt(), 0);
+        EXPECT_GT(extres.scalar("SELECT count(*) FROM [DXCC]").toInt(), 0);
+    }
+    const QString report = carryReport(sink);
+    EXPECT_TRUE(report.contains(QStringLiteral("QSO: %1 de %1 filas").arg(tableNamed(inst.contestTables(), "QSO").rows.size())))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("Consultes: 0 de 1 filas")) << report.toStdString();
+    EXPECT_TRUE(report.contains("INTERNET")) << report.toStdString();
+    EXPECT_FALSE(report.contains("secret")) << report.toStdString();
+    EXPECT_EQ(fileText(inst.file("Traspaso Jet.txt")).trimmed(), report.trimmed());
+    Database::closeAll();
 }
+
+std::string jetAndVersion(const ::testing::TestParamInfo<std::tuple<JetVersion, QString>>& info)
+{
+    const QString jet = std::get<0>(info.param) == JetVersion::Jet3 ? QStringLiteral("Jet3_") : QStringLiteral("Jet4_");
+    return QString(jet + std::get<1>(info.param)).replace(u'.', u'_').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(JetInstallation, EveryKnownVersion,
+                         ::testing::Combine(::testing::Values(JetVersion::Jet3, JetVersion::Jet4),
+                                            ::testing::ValuesIn(knownVersions())),
+                         jetAndVersion);
 
 // A folder already carried is upgraded as any SQLite installation: the Jet
 // files are not read again and nothing is carried twice.
@@ -313,7 +323,25 @@ QHash<QString, QByteArray> keptJetFiles(const QString& installation)
     return out;
 }
 
-TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
+// The folders a carry may be stopped in: a test for each, to run side by side.
+struct CarriedFolder {
+    const char* test;  // the name of its test
+    const char* folder;
+    bool earlierCarry;  // the usual names of the kept files taken
+    bool earlierReport;
+    bool upperCase;     // copied from Windows as "CONTEST.MDB"
+    const char* numbered;  // the name the Jet files brought now are kept under
+};
+const CarriedFolder kCarriedFolders[] = {
+    {"InAFolderCarriedOnce", "a folder carried once", false, false, false, ""},
+    {"WhereAnEarlierCarryTookTheNames", "the names taken by an earlier carry", true, true, false, "-2"},
+    {"WhereAnEarlierCarryTookTheNamesAndItsReportWasRemoved", "the names taken, the earlier report removed", true,
+     false, false, "-2"},
+    {"InAWindowsCopyInUpperCase", "a Windows copy in upper case", false, false, true, ""}};
+
+class ACarryStopped : public ::testing::TestWithParam<CarriedFolder> {};
+
+TEST_P(ACarryStopped, AtAnyStepIsFinishedByTheNextRun)
 {
     ProgramFolderFixture folder;
     ReleaseFolder release;
@@ -329,16 +357,6 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
         Database::closeAll();
         whole = carriedRows(inst.path());
     }
-    const struct {
-        const char* folder;
-        bool earlierCarry;  // the usual names of the kept files taken
-        bool earlierReport;
-        bool upperCase;     // copied from Windows as "CONTEST.MDB"
-        const char* numbered;  // the name the Jet files brought now are kept under
-    } folders[] = {{"a folder carried once", false, false, false, ""},
-                   {"the names taken by an earlier carry", true, true, false, "-2"},
-                   {"the names taken, the earlier report removed", true, false, false, "-2"},
-                   {"a Windows copy in upper case", false, false, true, ""}};
     const auto spell = [](const QString& name, bool upper) { return upper ? name.toUpper() : name; };
     const auto bring = [&](const JetOldInstallation& inst, bool upper) {
         for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
@@ -363,90 +381,90 @@ TEST(JetInstallation, ACarryStoppedAtAnyStepIsFinishedByTheNextRun)
         {CarryStep::ExtresCarried, "Extres.mdb rows carried, no report", false},
         {CarryStep::ReportWritten, "report written", true},
     };
-    for (const auto& kind : folders) {
-        SCOPED_TRACE(kind.folder);
-        // What a carry never stopped leaves in such a folder.
-        QString wholeReport;
-        QStringList wholeFiles;
-        QHash<QString, QByteArray> wholeKept;
-        {
-            JetOldInstallation inst(version, JetVersion::Jet3);
-            bring(inst, kind.upperCase);
-            QHash<QString, QByteArray> expectedKept = kind.earlierCarry ? leaveAnEarlierCarry(inst.path(), kind.earlierReport)
-                                                                        : QHash<QString, QByteArray>();
-            for (const char* name : {"Contest", "Extres", "Predefinidos"}) {
-                const QString base = spell(QString::fromLatin1(name), kind.upperCase);
-                expectedKept.insert(QStringLiteral("%1.jet%2.%3").arg(base, kind.numbered, spell("mdb", kind.upperCase)),
-                                    fileBytes(inst.file(base + '.' + spell("mdb", kind.upperCase))));
-            }
-            RecordingMessageSink sink;
-            ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow, {}}, view, nullptr), UpgradeEnd::Finished)
-                << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
-            Database::closeAll();
+    const CarriedFolder& kind = GetParam();
+    // What a carry never stopped leaves in such a folder.
+    QString wholeReport;
+    QStringList wholeFiles;
+    QHash<QString, QByteArray> wholeKept;
+    {
+        JetOldInstallation inst(version, JetVersion::Jet3);
+        bring(inst, kind.upperCase);
+        QHash<QString, QByteArray> expectedKept = kind.earlierCarry ? leaveAnEarlierCarry(inst.path(), kind.earlierReport)
+                                                                    : QHash<QString, QByteArray>();
+        for (const char* name : {"Contest", "Extres", "Predefinidos"}) {
+            const QString base = spell(QString::fromLatin1(name), kind.upperCase);
+            expectedKept.insert(QStringLiteral("%1.jet%2.%3").arg(base, kind.numbered, spell("mdb", kind.upperCase)),
+                                fileBytes(inst.file(base + '.' + spell("mdb", kind.upperCase))));
+        }
+        RecordingMessageSink sink;
+        ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow, {}}, view, nullptr), UpgradeEnd::Finished)
+            << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
+        Database::closeAll();
+        const auto rows = carriedRows(inst.path());
+        ASSERT_EQ(rows.keys(), whole.keys());
+        for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            EXPECT_EQ(rows.value(it.key()), it.value());
+        }
+        wholeReport = fileText(inst.file(CarryReportName));
+        wholeFiles = carriedFiles(inst.path());
+        wholeKept = keptJetFiles(inst.path());
+        EXPECT_EQ(wholeKept, expectedKept);
+    }
+    ASSERT_TRUE(wholeReport.contains("QSO: ")) << wholeReport.toStdString();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        JetOldInstallation inst(version, JetVersion::Jet3);
+        bring(inst, kind.upperCase);
+        if (kind.earlierCarry)
+            leaveAnEarlierCarry(inst.path(), kind.earlierReport);
+        const auto expectCarriedAsWhole = [&] {
+            EXPECT_EQ(keptJetFiles(inst.path()), wholeKept);
+            EXPECT_EQ(fileText(inst.file(CarryReportName)), wholeReport);
             const auto rows = carriedRows(inst.path());
-            ASSERT_EQ(rows.keys(), whole.keys());
+            EXPECT_EQ(rows.keys(), whole.keys());
             for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
                 SCOPED_TRACE(it.key().toStdString());
                 EXPECT_EQ(rows.value(it.key()), it.value());
             }
-            wholeReport = fileText(inst.file(CarryReportName));
-            wholeFiles = carriedFiles(inst.path());
-            wholeKept = keptJetFiles(inst.path());
-            EXPECT_EQ(wholeKept, expectedKept);
+        };
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kStopFolder), inst.path());
+        env.insert(QString::fromLatin1(kStopRelease), release.path());
+        env.insert(QString::fromLatin1(kStopStep), QString::number(int(c.stop)));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        startChild(child, QStringLiteral("StoppedCarry"), env);
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::CrashExit) {
+            ADD_FAILURE() << "the run was not stopped there: " << child.readAll().toStdString();
+            continue;
         }
-        ASSERT_TRUE(wholeReport.contains("QSO: ")) << wholeReport.toStdString();
+        if (c.wholeAlready)
+            expectCarriedAsWhole();
 
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.where);
-            JetOldInstallation inst(version, JetVersion::Jet3);
-            bring(inst, kind.upperCase);
-            if (kind.earlierCarry)
-                leaveAnEarlierCarry(inst.path(), kind.earlierReport);
-            const auto expectCarriedAsWhole = [&] {
-                EXPECT_EQ(keptJetFiles(inst.path()), wholeKept);
-                EXPECT_EQ(fileText(inst.file(CarryReportName)), wholeReport);
-                const auto rows = carriedRows(inst.path());
-                EXPECT_EQ(rows.keys(), whole.keys());
-                for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
-                    SCOPED_TRACE(it.key().toStdString());
-                    EXPECT_EQ(rows.value(it.key()), it.value());
-                }
-            };
-
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(kStopFolder), inst.path());
-            env.insert(QString::fromLatin1(kStopRelease), release.path());
-            env.insert(QString::fromLatin1(kStopStep), QString::number(int(c.stop)));
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            startChild(child, QStringLiteral("StoppedCarry"), env);
-            if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::CrashExit) {
-                ADD_FAILURE() << "the run was not stopped there: " << child.readAll().toStdString();
-                continue;
-            }
-            if (c.wholeAlready)
-                expectCarriedAsWhole();
-
-            // What the upgrader's window shows before anything is changed.
-            const QString shown = recordedVersion(inst.path());
-            EXPECT_TRUE(shown == version || shown == targetVersion()) << shown.toStdString();
-            Database::closeAll();
-            RecordingMessageSink sink;
-            const UpgradeEnd end = runUpgrade({inst.path(), release.path(), kNow.addDays(1), {}}, view, nullptr);
-            Database::closeAll();
-            if (end != UpgradeEnd::Finished) {
-                ADD_FAILURE() << "the next run did not finish: "
-                              << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
-                continue;
-            }
-            EXPECT_EQ(carriedFiles(inst.path()), wholeFiles);
-            if (!c.wholeAlready)
-                expectCarriedAsWhole();
+        // What the upgrader's window shows before anything is changed.
+        const QString shown = recordedVersion(inst.path());
+        EXPECT_TRUE(shown == version || shown == targetVersion()) << shown.toStdString();
+        Database::closeAll();
+        RecordingMessageSink sink;
+        const UpgradeEnd end = runUpgrade({inst.path(), release.path(), kNow.addDays(1), {}}, view, nullptr);
+        Database::closeAll();
+        if (end != UpgradeEnd::Finished) {
+            ADD_FAILURE() << "the next run did not finish: "
+                          << (sink.shown.isEmpty() ? std::string() : sink.shown.last().box.text.toStdString());
+            continue;
         }
+        EXPECT_EQ(carriedFiles(inst.path()), wholeFiles);
+        if (!c.wholeAlready)
+            expectCarriedAsWhole();
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(JetInstallation, ACarryStopped, ::testing::ValuesIn(kCarriedFolders),
+                         [](const auto& info) { return std::string(info.param.test); });
 // A table another tool added to the logging database, whatever its columns
 // and even where it cannot be read, is named in the report and left in the
 // Jet file kept aside: the rest is carried.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 
 namespace kx::test {
@@ -268,10 +270,21 @@ JetOldInstallation::JetOldInstallation(const QString& version, JetVersion jet, i
     program.write("old Windows program");
     program.close();
     QDir(path()).mkdir("VoiceKeyer");
-    writeCheckedJetFile(file("Contest.mdb"), jet, contest_);
-    writeCheckedJetFile(file("Extres.mdb"), jet, extres_);
-    writeCheckedJetFile(file("Predefinidos.mdb"), jet,
-                        {JetTable{"Grups concursos", {{"NOM", JetType::Text, 50}}, {{QStringLiteral("Antic")}}}});
+    // Checking a file with libmdb's tools takes most of an installation's
+    // making: the files of one kind are written once a run, then copied.
+    static std::map<QString, std::unique_ptr<QTemporaryDir>> written;
+    std::unique_ptr<QTemporaryDir>& made =
+        written[QStringLiteral("%1 %2 %3 %4 %5").arg(version).arg(int(jet)).arg(contests).arg(lists).arg(qsos)];
+    if (!made) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        writeCheckedJetFile(dir->filePath("Contest.mdb"), jet, contest_);
+        writeCheckedJetFile(dir->filePath("Extres.mdb"), jet, extres_);
+        writeCheckedJetFile(dir->filePath("Predefinidos.mdb"), jet,
+                            {JetTable{"Grups concursos", {{"NOM", JetType::Text, 50}}, {{QStringLiteral("Antic")}}}});
+        made = std::move(dir);
+    }
+    for (const char* name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"})
+        QFile::copy(made->filePath(QString::fromLatin1(name)), file(QString::fromLatin1(name)));
 }
 
 QString JetOldInstallation::file(const QString& name) const

@@ -110,23 +110,6 @@ QString ReleaseFolder::file(const QString& name) const
     return QDir(path()).filePath(name);
 }
 
-QList<QVariantMap> rowsOf(const Database& db, const QString& table, const QStringList& fields)
-{
-    QStringList names;
-    for (const QString& f : fields)
-        names << bracket(f);
-    QList<QVariantMap> out;
-    for (const QSqlRecord& r :
-         db.select("SELECT " + (names.isEmpty() ? QStringLiteral("*") : names.join(',')) + " FROM " + bracket(table) +
-                   " ORDER BY rowid")) {
-        QVariantMap row;
-        for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i), r.value(i));
-        out << row;
-    }
-    return out;
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);

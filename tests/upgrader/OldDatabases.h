@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schema/Database.h"
+#include "support/JetSchema.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,6 @@ private:
     QTemporaryDir dir_;
 };
 
-// Every row of a table by rowid, with the fields named (all when empty).
-QList<QVariantMap> rowsOf(const Database& db, const QString& table, const QStringList& fields = {});
 QString fileText(const QString& path);
 QByteArray fileBytes(const QString& path);
 

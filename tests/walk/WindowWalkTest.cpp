@@ -528,18 +528,44 @@ protected:
     QHash<QString, QString> spanish;
 };
 
-TEST_F(WindowWalk, EveryWindowInBothLanguages)
+// The walk in parts a test each, so that they run side by side: the frame
+// with the dialogs opened from inside windows, and the windows and dialogs
+// the program registers by the first letter of their names. A part walks
+// its windows in Spanish, then in Catalan against the Spanish texts.
+struct WalkPart {
+    bool frame = false;
+    // Registered windows and dialogs whose names begin with a letter from
+    // `from` to `to`, in any case; `to` 0 for the rest of the alphabet and
+    // names that begin with no letter of it.
+    char16_t from = 0, to = 0;
+
+    bool holds(const QString& name) const
+    {
+        if (frame)
+            return false;
+        const char16_t first = name.isEmpty() ? 0 : name.at(0).toUpper().unicode();
+        if (to == 0)
+            return first >= from || first < u'A';
+        return first >= from && first <= to;
+    }
+};
+
+void walkInBothLanguages(const WalkPart& part, QHash<QString, QString>& spanish)
 {
     ASSERT_FALSE(MainWindow::windowNames().isEmpty());
     for (int language : {0, 1}) {
         SCOPED_TRACE(kLanguage[language].toStdString());
         Walk walk(language, &spanish);
-        walk.noMessages(QStringLiteral("Menu"));
-        walk.checkCaptions(walk.main.get(), QStringLiteral("Menu"));
-        walk.checkFit(walk.main.get(), QStringLiteral("Menu"), QStringLiteral("designed"));
-        walk.checkTabReach(walk.main.get(), QStringLiteral("Menu"));  // Esc leaves no main window
+        if (part.frame) {
+            walk.noMessages(QStringLiteral("Menu"));
+            walk.checkCaptions(walk.main.get(), QStringLiteral("Menu"));
+            walk.checkFit(walk.main.get(), QStringLiteral("Menu"), QStringLiteral("designed"));
+            walk.checkTabReach(walk.main.get(), QStringLiteral("Menu"));  // Esc leaves no main window
+        }
 
         for (const QString& name : MainWindow::windowNames()) {
+            if (!part.holds(name))
+                continue;
             walk.resetState();
             if (const auto prepare = preparations.constFind(name); prepare != preparations.constEnd())
                 (*prepare)(walk);
@@ -560,13 +586,15 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
         }
 
         for (const QString& name : dialogNames()) {
+            if (!part.holds(name))
+                continue;
             walk.resetState();
             if (const auto prepare = preparations.constFind(name); prepare != preparations.constEnd())
                 (*prepare)(walk);
             walk.lookAtDialog(name, [&] { runDialog(name, walk.main.get()); });
         }
 
-        for (auto it = innerDialogs.constBegin(); it != innerDialogs.constEnd(); ++it) {
+        for (auto it = innerDialogs.constBegin(); part.frame && it != innerDialogs.constEnd(); ++it) {
             walk.resetState();
             walk.lookAtDialog(it.key(), [&] { it.value()(walk); });
             walk.main->mdiArea()->closeAllSubWindows();
@@ -574,7 +602,7 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
             walk.messages.shown.clear();  // closing may ask
         }
 
-        for (auto it = innerWindows.constBegin(); it != innerWindows.constEnd(); ++it) {
+        for (auto it = innerWindows.constBegin(); part.frame && it != innerWindows.constEnd(); ++it) {
             QWidget* w = it.value()(walk);
             if (!w) {
                 walk.failures << it.key() + QStringLiteral(" did not open");
@@ -592,6 +620,32 @@ TEST_F(WindowWalk, EveryWindowInBothLanguages)
         for (const QString& f : walk.failures)
             ADD_FAILURE() << f.toStdString();
     }
+}
+
+TEST_F(WindowWalk, TheFrameAndTheDialogsOpenedFromWindowsInBothLanguages)
+{
+    walkInBothLanguages({.frame = true}, spanish);
+}
+
+TEST_F(WindowWalk, WindowsFromAToCInBothLanguages)
+{
+    walkInBothLanguages({.from = u'A', .to = u'C'}, spanish);
+}
+
+TEST_F(WindowWalk, WindowsFromDToLInBothLanguages)
+{
+    walkInBothLanguages({.from = u'D', .to = u'L'}, spanish);
+}
+
+TEST_F(WindowWalk, WindowsFromMToRInBothLanguages)
+{
+    walkInBothLanguages({.from = u'M', .to = u'R'}, spanish);
+}
+
+// Names beginning with a later letter, or with no letter at all.
+TEST_F(WindowWalk, WindowsFromSOnInBothLanguages)
+{
+    walkInBothLanguages({.from = u'S'}, spanish);
 }
 
 // A window that lists things under sort buttons opens on its list, a row
