@@ -346,7 +346,14 @@ int LogEntry::validate(int row, int column)
     context.tag = tag_;
 
     const QVariant typed = qsos->value(row, qsos->column(column).dataField);
-    const bool newQso = log_.isNewQsoRow(row);
+    // The list's first QSO this station logs into is its new QSO, though the
+    // grid shows it with the value just typed.
+    const auto stored = [&](const char* field) { return qsos->storedValue(row, QLatin1String(field)); };
+    const bool newQso = log_.isNewQsoRow(row)
+                        || (row == 0 && row < qsos->count()
+                            && isBlankQso(stored("INDICATIU").toString(), stored("CONTROL REBUT").toString(),
+                                          stored("QTH LOCATOR").toString())
+                            && s->heldSerial() == stored("NUM QSO").toLongLong());
     const qint64 id = row < qsos->count() ? qsos->id(row) : 0;
     CommittedEdit edit;
     if (!committed([&] {

@@ -1135,29 +1135,32 @@ TEST_F(StationsOnOneListTest, AFolderMadeBeforeTheHoldsGetsThemWhenTheProgramSta
     expectSoundList(list, 144, before);
 }
 
-// A fills a new list's first QSO, in the quick-entry line or the grid, and
-// reads B's QSO in after it. Down from A's QSO leads to a new QSO: what A
-// types next never rewrites B's.
+// A goes to a new list first and holds its first number; B comes after
+// and logs first, making the list's first QSO, blank, for A. A fills it, in
+// the quick-entry line or the grid, with B's QSO read in after it: Down from
+// A's QSO leads to a new QSO, and what A types next never rewrites B's.
 TEST_F(StationsOnOneListTest, DownFromTheFirstQsoFilledLeadsPastAPeersQsoReadInAfterIt)
 {
     for (const bool quick : {true, false}) {
         SCOPED_TRACE(quick ? "quick-entry line" : "grid");
-        const int list = contest.list(List().band(144).title("XQ1TST 144"));
-        start("A", list);  // the first QSO is A's
+        const int list = listWithAQso(432).list;
+        const int fresh = contest.list(List().band(144).title("XQ1TST 144"));
+        start("A", list);
         start("B", list);
         run("A", quick ? "QUICK" : "GRID");
         run("B", "QUICK");
+        run("A", QStringLiteral("LIST %1").arg(fresh));
+        run("B", QStringLiteral("LIST %1").arg(fresh));
         run("B", "KEYS xq2bbb 59101 jn01ab⏎");
         run("A", quick ? "KEYS xq1aaa 59102 jn11ab⏎" : "KEYS ⌖xq1aaa⏎");
-        run("A", "REFRESH");
         run("A", quick ? "KEYS ↓xq1ccc 59103 jn11cd⏎" : "KEYS ↓⌖xq1ccc⏎");
-        expectShownIsStored("A", list);
+        expectShownIsStored("A", fresh);
         quitAll();
         QStringList calls;
-        for (const Row& r : rows(list))
+        for (const Row& r : rows(fresh))
             calls << r.call;
-        EXPECT_EQ(calls.join(" | ").toStdString(), "XQ1AAA | XQ2BBB | XQ1CCC") << listing(list).toStdString();
-        expectSoundList(list, 144);
+        EXPECT_EQ(calls.join(" | ").toStdString(), "XQ1AAA | XQ2BBB | XQ1CCC") << listing(fresh).toStdString();
+        expectSoundList(fresh, 144);
         stations.clear();
     }
 }
