@@ -1,6 +1,7 @@
 #include "log/CrashMarker.h"
 
 #include "schema/ProgramFolder.h"
+#include "shell/ProgramState.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -9,23 +10,34 @@ namespace kx {
 
 namespace {
 const QString kWriteName = QStringLiteral("Ultim.txt");
-const QString kDeleteName = QStringLiteral("ULTIM.TXT");
+
+// In this station's own folder even while it logs into another's: each
+// station is offered its own recovery, and the folder's station never finds
+// a joined station's marker.
+QString marker()
+{
+    return ProgramFolder::fileIn(ProgramFolder::ownPath(), kWriteName);
+}
 }  // namespace
 
 bool CrashMarker::write(int idLlista)
 {
     // Rewritten at every move in the grid: a crash in the middle of a write
     // must not leave a half file behind.
-    QSaveFile f(ProgramFolder::file(kWriteName));
+    QSaveFile f(marker());
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(QByteArray(" ") + QByteArray::number(idLlista) + " \r\n");
+    // Logging into another station's folder: that folder and the operator's
+    // network name follow, for the next start to go back there.
+    if (ProgramFolder::path() != ProgramFolder::ownPath())
+        f.write(ProgramFolder::path().toUtf8() + "\r\n" + state().UsuariXarxa.toUtf8() + "\r\n");
     return f.commit();
 }
 
 std::optional<int> CrashMarker::read()
 {
-    QFile f(ProgramFolder::file(kWriteName));
+    QFile f(marker());
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray line = f.readLine().trimmed();
@@ -41,12 +53,12 @@ std::optional<int> CrashMarker::read()
 
 bool CrashMarker::exists()
 {
-    return ProgramFolder::exists(kWriteName);
+    return QFile::exists(marker());
 }
 
 bool CrashMarker::remove()
 {
-    return ProgramFolder::remove(kDeleteName);
+    return QFile::remove(marker());
 }
 
 }  // namespace kx

@@ -4,13 +4,17 @@
 
 namespace kx {
 
-// "Ultim.txt" of the program folder: the list whose log window is open, so
-// that the next start can offer to reopen it after a crash. It exists while
-// a log of one list is open and is deleted when that log closes cleanly.
+// "Ultim.txt" of this station's own program folder: the list whose log
+// window is open, so that the next start can offer to reopen it after a
+// crash. It exists while a log of one list is open and is deleted when that
+// log closes cleanly.
 class CrashMarker {
 public:
-    // Rewrites the marker with the list id: " 12 " and CR LF. A folder that
-    // cannot be written gives false and nothing else: the log goes on.
+    // Rewrites the marker with the list id: " 12 " and CR LF; a station
+    // logging into another station's folder adds a line with that folder and
+    // one with its network name. The marker is in this station's own folder.
+    // A folder that cannot be written gives false and nothing else: the log
+    // goes on.
     static bool write(int idLlista);
     // The list the marker names (the number its first line starts with, blanks
     // skipped), or nothing when there is no marker or no number in it.

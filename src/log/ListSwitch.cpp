@@ -106,7 +106,9 @@ bool switchList(LogWindow& log, int idLlista)
     log.shownMap() = log.cleanMap();
     QTableView* grid = log.grid();
     if (qsos->count() == 0) {
-        log.label(20)->setText(QStringLiteral("001"));
+        // The number this station holds: another station on the list may hold 1.
+        const std::optional<qint64> held = session.heldSerial();
+        log.label(20)->setText(held ? nextSentSerial(*held - 1) : QStringLiteral("001"));
         log.PosarTitol();
         // No row change follows until the operator moves, and the commands
         // must not go on naming the last QSO of the list just left.

@@ -346,7 +346,14 @@ int LogEntry::validate(int row, int column)
     context.tag = tag_;
 
     const QVariant typed = qsos->value(row, qsos->column(column).dataField);
-    const bool newQso = log_.isNewQsoRow(row);
+    // The list's first QSO this station logs into is its new QSO, though the
+    // grid shows it with the value just typed.
+    const auto stored = [&](const char* field) { return qsos->storedValue(row, QLatin1String(field)); };
+    const bool newQso = log_.isNewQsoRow(row)
+                        || (row == 0 && row < qsos->count()
+                            && isBlankQso(stored("INDICATIU").toString(), stored("CONTROL REBUT").toString(),
+                                          stored("QTH LOCATOR").toString())
+                            && s->heldSerial() == stored("NUM QSO").toLongLong());
     const qint64 id = row < qsos->count() ? qsos->id(row) : 0;
     CommittedEdit edit;
     if (!committed([&] {
@@ -615,6 +622,10 @@ void LogEntry::CanviFila()
     }
 
     if (qsos->count() == 0) {
+        // A line or a value being stored makes the list's first QSO itself:
+        // reading the list in under it would put it in another's row.
+        if (validating_ > 0)
+            return;
         NouQSO(*s, *qsos);
         // The first QSO is this station's to log into, or another's that came first.
         log_.showNextSerial();
@@ -642,13 +653,8 @@ void LogEntry::CanviFila()
     if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
         && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
         && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
-        const std::optional<qint64> held = s->heldSerial();
-        std::optional<QString> next = rowchange::nextSerial(s->db(), s->idLlista(), held);
-        // Beside another station's first QSO, still blank, this station's
-        // next QSO is the new-row line's, with the number it holds.
-        if (!next && held && qsos->isNewRowLine(row) && log_.newQsoRow() == row && row > 0 && isBlankRow(*qsos, 0))
-            next = nextSentSerial(*held - 1);
-        if (next) {
+        if (const std::optional<QString> next =
+                rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
             log_.label(20)->setText(*next);
             log_.label(20)->repaint();
         }
@@ -1003,9 +1009,11 @@ bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
             handled = true;
         else if (log_.isSearchView())
             handled = false;
-        else if (to == text3_)
+        else if (to == text3_) {
+            firstQsoBeforeTyping();
             handled = quickEntryKey(key);
-        else if (inGrid) {
+        } else if (inGrid) {
+            firstQsoBeforeTyping();
             // Handled whole before the next key: a value's commit, its move,
             // then its boxes.
             ++holding_;
@@ -1017,6 +1025,22 @@ bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
         showHeld();
     holdKeysWhileWriting();
     return handled;
+}
+
+void LogEntry::firstQsoBeforeTyping()
+{
+    // An empty list gets its first QSO, as a row change gives it, before the
+    // first key typed: given under a line or a value being stored, it would
+    // change the row that goes to, maybe to a QSO another station fills.
+    LogSession* s = log_.session();
+    QsoGridModel* qsos = log_.qsos();
+    if (!s || qsos->count() > 0 || validating_ > 0 || qsos->editingNewRow() || typingInCell()
+        || (writes_ && writes_->waiting()))
+        return;
+    NouQSO(*s, *qsos);
+    log_.showNextSerial();
+    if (qsos->count() > 0)
+        log_.grid()->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, currentColumn())));
 }
 
 void LogEntry::holdKeysWhileWriting()

@@ -108,6 +108,8 @@ private:
     void giveBackOnNewQso();
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
+    // Gives an empty list its first QSO before a key typed there is taken.
+    void firstQsoBeforeTyping();
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool keyAtMap(QObject* watched, QKeyEvent* key);

@@ -60,6 +60,11 @@ void LogSession::keepHolding() const
         holdSerial();
 }
 
+void LogSession::afterDelete() const
+{
+    db_.transaction([&] { serialholds::afterDelete(db_, list_.idLlista, usuari_); });
+}
+
 void LogSession::holdSerial() const
 {
     db_.transaction([&] { serialholds::hold(db_, list_.idLlista, usuari_); });

@@ -42,6 +42,9 @@ public:
     // After a write: a station whose hold went with the list's first QSO it
     // logged into holds the next number.
     void keepHolding() const;
+    // After a QSO of the list is deleted: the station's hold comes back to
+    // just after the QSOs left and the other stations' holds.
+    void afterDelete() const;
     // The station's own exchange belongs to the Catalan set (or is unknown).
     bool estacioCatalana() const { return estacioCatalana_; }
 

@@ -171,6 +171,8 @@ void LogToolbar::deleteQso()
         const QString group = qsos->text(row, QStringLiteral("ID REPETICIO"));
         const int column = qMax(0, grid->currentIndex().column());
         qsos->removeRecord(row);
+        session->afterDelete();
+        log_.showNextSerial();
         if (qsos->count() > 0)
             grid->setCurrentIndex(qsos->index(qMin(row, qsos->rowCount() - 1), column));
         // Duplicates still show the square as worked; annulled QSOs do not.

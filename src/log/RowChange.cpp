@@ -27,7 +27,7 @@ QStringList lockedFields(int codiPredefinit)
     return fields;
 }
 
-std::optional<QString> nextSerial(const Database& db, int idLlista, std::optional<qint64> held)
+std::optional<QString> nextSerial(const Database& db, int idLlista, std::optional<qint64> held, bool onNextQso)
 {
     const QList<QSqlRecord> rows = db.select(kHighestSent, {idLlista});
     if (rows.isEmpty())
@@ -35,7 +35,9 @@ std::optional<QString> nextSerial(const Database& db, int idLlista, std::optiona
     const QSqlRecord& r = rows.first();
     const bool hasData = !r.value(1).toString().isEmpty() || !r.value(2).toString().isEmpty()
                          || !r.value(3).toString().isEmpty();
-    if (!hasData)
+    // A row still blank is the next QSO of the station typing it, unless
+    // the cursor stands on this station's own next QSO.
+    if (!hasData && !(held && onNextQso))
         return std::nullopt;
     return nextSentSerial(held ? *held - 1 : r.value(0).toLongLong());
 }

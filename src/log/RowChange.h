@@ -19,8 +19,11 @@ QStringList lockedFields(int codiPredefinit);
 // The serial shown as next to send: the number the station holds, or
 // without one, one more than the highest sent exchange of the list,
 // compared as numbers, as "000"; nothing when the QSO holding the highest
-// has no callsign, exchange or locator yet (the next QSO goes there).
-std::optional<QString> nextSerial(const Database& db, int idLlista, std::optional<qint64> held = std::nullopt);
+// has no callsign, exchange or locator yet (the next QSO goes there), unless
+// the station holds a number and the cursor stands `onNextQso`, its own:
+// the row still blank is then another station's, being typed.
+std::optional<QString> nextSerial(const Database& db, int idLlista, std::optional<qint64> held = std::nullopt,
+                                  bool onNextQso = false);
 
 // The log commands of the current row: captions and tool tips name its
 // callsign; a row without date and time (the new-row line) offers none.

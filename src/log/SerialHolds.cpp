@@ -169,6 +169,25 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
     return n;
 }
 
+std::optional<qint64> afterDelete(const Database& contest, int idLlista, const QString& usuari)
+{
+    if (!available(contest))
+        return std::nullopt;
+    const std::optional<qint64> mine = holding(contest, idLlista, usuari);
+    // The list's blank first QSO stays its holder's next.
+    if (!mine || blankFirst(contest, idLlista) == mine)
+        return mine;
+    const std::optional<QSet<QString>> live = present();
+    qint64 highest = highestSerial(contest, idLlista);
+    for (const QSqlRecord& r : contest.select(kListHolds, {idLlista}))
+        if (r.value(0).toString().compare(usuari, Qt::CaseInsensitive) != 0 && !gone(live, r.value(0).toString()))
+            highest = std::max(highest, r.value(1).toLongLong());
+    if (highest + 1 >= *mine)
+        return mine;
+    contest.exec(kPut, {idLlista, usuari, highest + 1});
+    return highest + 1;
+}
+
 void release(const Database& contest, const QString& usuari)
 {
     if (available(contest))

@@ -49,6 +49,12 @@ std::optional<qint64> hold(const Database& contest, int idLlista, const QString&
 // Without the table a number another station stored gives way to the next.
 qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64 number);
 
+// Inside the write that deleted a QSO of the list: a hold of `usuari` past
+// every remaining QSO and every other station's hold comes back to just
+// after them, so that a station deleting its highest QSO numbers on from the
+// QSOs it kept, as it does alone. What it holds afterwards.
+std::optional<qint64> afterDelete(const Database& contest, int idLlista, const QString& usuari);
+
 // Lets go of every number `usuari` holds.
 void release(const Database& contest, const QString& usuari);
 

@@ -1,11 +1,14 @@
 #include "shell/CrashRecovery.h"
 
+#include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Recordset.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/StartUp.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +17,7 @@
 #include <QToolBar>
 
 #include <limits>
+#include <optional>
 
 namespace kx {
 
@@ -21,6 +25,13 @@ namespace {
 
 const QString kMarker = QStringLiteral("Ultim.txt");
 const QString kGuardName = QStringLiteral("kxShutdownGuard");
+
+// The marker of this station's own log, in its own folder even while it
+// logs into another station's.
+QString marker()
+{
+    return ProgramFolder::fileIn(ProgramFolder::ownPath(), kMarker);
+}
 
 // Watches the main window's close: the question, the children's closing and
 // the marker's removal, whatever asked for the close.
@@ -40,7 +51,7 @@ protected:
             event->ignore();
             return true;
         }
-        ProgramFolder::remove(kMarker);
+        QFile::remove(marker());
         return false;
     }
 
@@ -83,11 +94,52 @@ ShutdownGuard* guardOf(RecoveryHost& w)
         w.hostWidget()->findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly));
 }
 
+// The other station's folder a joined station's marker names, and the
+// station's network name there: its second and third lines.
+struct JoinedFolder {
+    QString folder, usuari;
+};
+std::optional<JoinedFolder> joinedFolder()
+{
+    QFile f(marker());
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    f.readLine();
+    const QString folder = QString::fromUtf8(f.readLine()).trimmed();
+    const QString usuari = QString::fromUtf8(f.readLine()).remove(u'\r').remove(u'\n');
+    if (folder.isEmpty() || usuari.isEmpty())
+        return std::nullopt;
+    return JoinedFolder{folder, usuari};
+}
+
+// Goes back to the folder a joined station logged into, as joined: its
+// lists are those the marker's number names. False, and nothing changed,
+// when the folder is not there any more.
+bool rejoin(RecoveryHost& w, const JoinedFolder& joined)
+{
+    if (!QFile::exists(ProgramFolder::fileIn(joined.folder, QStringLiteral("Contest.mdb"))))
+        return false;
+    const QString before = ProgramFolder::connectTo(joined.folder);
+    try {
+        Recordset lists = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
+        lists.setIndex(QStringLiteral("PrimaryKey"));
+        w.lists() = lists;
+    } catch (const DbError&) {
+        ProgramFolder::connectTo(before);
+        throw;
+    }
+    QDir::setCurrent(joined.folder);
+    ProgramState& s = state();
+    s.UsuariXarxa = joined.usuari;
+    w.hostWidget()->setWindowTitle(startup::connectedCaption(joined.folder, s.Idioma));
+    return true;
+}
+
 }  // namespace
 
 int crashMarkerList()
 {
-    QFile f(ProgramFolder::file(kMarker));
+    QFile f(marker());
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     const QString line = QString::fromLatin1(f.readLine()).trimmed();
@@ -103,7 +155,7 @@ int crashMarkerList()
 void offerCrashRecovery(RecoveryHost& w)
 {
     ProgramState& s = state();
-    if (!ProgramFolder::exists(kMarker)) {
+    if (!QFile::exists(marker())) {
         s.LlistaRecuperada = 0;
         return;
     }
@@ -120,12 +172,15 @@ void offerCrashRecovery(RecoveryHost& w)
     w.background()->hide();
     w.mainToolBar()->setEnabled(false);
     s.LlistaRecuperada = crashMarkerList();
-    ProgramFolder::remove(kMarker);
+    const std::optional<JoinedFolder> joined = joinedFolder();
+    QFile::remove(marker());
 
     bool found = false;
     try {
+        // A list of another station's folder is looked for there alone.
         Recordset& lists = w.lists();
-        found = s.LlistaRecuperada > 0 && lists.seek(QStringLiteral("="), {s.LlistaRecuperada});
+        found = s.LlistaRecuperada > 0 && (!joined || rejoin(w, *joined))
+                && lists.seek(QStringLiteral("="), {s.LlistaRecuperada});
         if (found) {
             s.ConcursActual = int(lists.integer(QStringLiteral("NUM CONTEST")));
             s.LlistaActual = int(lists.integer(QStringLiteral("ID LLISTA")));

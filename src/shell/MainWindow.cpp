@@ -475,6 +475,7 @@ void MainWindow::startUp()
         showBackgroundPicture(picture);
     startup::makeSubFolders();
     startup::ensureAddressBook(contest);
+    startup::ensureSerialHolds(contest);
     setWindowTitle(startup::mainCaption(kProgramVersion));
     clockTick();
     startup::buildBandTables(s);

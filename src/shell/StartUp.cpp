@@ -26,6 +26,16 @@ const QString kCreateAddressBook = QStringLiteral(
     " [Provincia] TEXT COLLATE NOCASE, [Pais] TEXT COLLATE NOCASE,"
     " [email] TEXT COLLATE NOCASE)");
 
+// Same shape as in the shipped schema.
+const QString kCreateSerialHolds = QStringLiteral(
+    "CREATE TABLE [SerialHolds] ("
+    " [ID LLISTA] INTEGER NOT NULL REFERENCES [Llistes]([ID LLISTA]) ON DELETE CASCADE,"
+    " [Usuari] TEXT NOT NULL COLLATE NOCASE,"
+    " [NUM QSO] INTEGER NOT NULL,"
+    " PRIMARY KEY ([ID LLISTA], [Usuari]))");
+const QString kIndexSerialHolds =
+    QStringLiteral("CREATE UNIQUE INDEX [SerialHolds.ix_number] ON [SerialHolds] ([ID LLISTA], [NUM QSO])");
+
 QList<QPair<QString, QString>> zipBands(const QString& names)
 {
     const QStringList mhz = kBandsMHz.split(',');
@@ -48,6 +58,12 @@ QString mainCaption(ProgramVersion v)
     if (v.major > 0)
         return QStringLiteral("Kestrelog de XQ9KZV. Ver. ") + versionText(v);
     return QStringLiteral("Kestrelog de XQ9KZV. Versión BETA - PRUEBAS");
+}
+
+QString connectedCaption(const QString& folder, int idioma)
+{
+    return mainCaption(kProgramVersion)
+           + (idioma == 0 ? QStringLiteral(" - Conectado a ") : QStringLiteral(" - Connectat a ")) + folder;
 }
 
 void resetState(ProgramState& s)
@@ -138,6 +154,19 @@ void ensureAddressBook(const Database& contest)
     // SQLite text always accepts "", so an existing table needs no change.
     if (!contest.hasTable(QStringLiteral("Indicatius")))
         contest.exec(kCreateAddressBook);
+}
+
+void ensureSerialHolds(const Database& contest)
+{
+    if (contest.hasTable(QStringLiteral("SerialHolds")))
+        return;
+    // Another station of the folder may be starting at the same moment.
+    contest.transaction([&] {
+        if (contest.hasTable(QStringLiteral("SerialHolds")))
+            return;
+        contest.exec(kCreateSerialHolds);
+        contest.exec(kIndexSerialHolds);
+    });
 }
 
 void buildBandTables(ProgramState& s)

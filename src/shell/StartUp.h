@@ -28,6 +28,9 @@ namespace startup {
 QString versionText(ProgramVersion v);
 // The main window's caption for a version.
 QString mainCaption(ProgramVersion v);
+// The caption of a station logging into another station's `folder`, in the
+// interface language `idioma`.
+QString connectedCaption(const QString& folder, int idioma);
 
 // Program-wide values set before anything is read.
 void resetState(ProgramState& s);
@@ -61,6 +64,9 @@ QStringList makeSubFolders();
 
 // Creates the station address book Indicatius when the database lacks it.
 void ensureAddressBook(const Database& contest);
+// Creates SerialHolds, the numbers the stations of a shared folder hold for
+// their next QSOs, when a folder made before it lacks it.
+void ensureSerialHolds(const Database& contest);
 
 // Fills the band tables: band in MHz as text, and its ADIF band or EDI label.
 void buildBandTables(ProgramState& s);

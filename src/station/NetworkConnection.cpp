@@ -74,14 +74,29 @@ void connectToStation(QWidget* owner)
         return;
     }
     const QString local = startup::versionText(kProgramVersion);
-    if (check.remoteVersion != local) {
+    // A remote program of an earlier release may record this one's version:
+    // it is told by the serial holds its folder lacks, in the same notice.
+    if (check.remoteVersion != local || check.withoutSerialHolds) {
+        QString es, ca;
+        if (check.remoteVersion != local) {
+            es = QStringLiteral("Este Kestrelog es versión ") + local
+                 + QStringLiteral(" mientras que el Kestrelog remoto es versión ") + check.remoteVersion + s.SaltLinia
+                 + QStringLiteral("Puede haber problemas de funcionamiento");
+            ca = QStringLiteral("Aquest Kestrelog és versió ") + local
+                 + QStringLiteral(" mentres que el Kestrelog remot és versió ") + check.remoteVersion + s.SaltLinia
+                 + QStringLiteral("Poden haver-hi problemes de funcionament");
+        }
+        if (check.withoutSerialHolds) {
+            const auto add = [&s](QString& text, const QString& line) {
+                text += (text.isEmpty() ? QString() : s.SaltLinia) + line;
+            };
+            add(es, QStringLiteral("El Kestrelog remoto no reserva los números de serie: el número que se muestra "
+                                   "puede cambiar al guardar el QSO"));
+            add(ca, QStringLiteral("El Kestrelog remot no reserva els números de sèrie: el número que es mostra "
+                                   "pot canviar en desar el QSO"));
+        }
         beep();
-        say(owner, MsgIcon::Information,
-            QStringLiteral("Este Kestrelog es versión ") + local + QStringLiteral(" mientras que el Kestrelog remoto es versión ")
-                + check.remoteVersion + s.SaltLinia + QStringLiteral("Puede haber problemas de funcionamiento"),
-            QStringLiteral("Aquest Kestrelog és versió ") + local + QStringLiteral(" mentres que el Kestrelog remot és versió ")
-                + check.remoteVersion + s.SaltLinia + QStringLiteral("Poden haver-hi problemes de funcionament"),
-            kTitleEs, kTitleCa);
+        say(owner, MsgIcon::Information, es, ca, kTitleEs, kTitleCa);
     }
     const std::optional<qint64> clock = serverClockOffset(folder);
 
@@ -121,8 +136,7 @@ void connectToStation(QWidget* owner)
     say(owner, MsgIcon::Information, QStringLiteral("Se ha conectado con el Kestrelog remoto"),
         QStringLiteral("S'ha connectat amb el Kestrelog remot"), kTitleEs, kTitleCa);
     if (w)
-        w->setWindowTitle(startup::mainCaption(kProgramVersion)
-                          + (s.Idioma == 0 ? QStringLiteral(" - Conectado a ") : QStringLiteral(" - Connectat a ")) + folder);
+        w->setWindowTitle(startup::connectedCaption(folder, s.Idioma));
 }
 
 }  // namespace network

@@ -105,8 +105,10 @@ FolderCheck checkFolder(const QString& folder)
         } catch (const DbError& e) {
             throw DbError(file + QStringLiteral(": ") + e.message());
         }
-        if (kind == DatabaseKind::Contest)
+        if (kind == DatabaseKind::Contest) {
             rows = db.select(QStringLiteral("SELECT [Versio] FROM [Versio] LIMIT 1"));
+            check.withoutSerialHolds = !db.hasTable(QStringLiteral("SerialHolds"));
+        }
     }
     if (rows.isEmpty()) {
         check.verdict = FolderVerdict::NoVersion;

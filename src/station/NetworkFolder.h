@@ -24,6 +24,9 @@ enum class FolderVerdict {
 struct FolderCheck {
     FolderVerdict verdict = FolderVerdict::NotHere;
     QString remoteVersion;  // `Versio` of the folder's Contest.mdb
+    // Its Contest.mdb lacks SerialHolds: the folder's own program is of an
+    // earlier release, which numbers each QSO only as it stores it.
+    bool withoutSerialHolds = false;
 };
 // Reads the folder without changing the program folder or its files. Throws
 // DbError naming the file when a database there is damaged or holds what

@@ -1,6 +1,10 @@
 #include "log/NewQso.h"
 
 #include "log/LogSession.h"
+#include "log/SerialHolds.h"
+#include "log/StationTables.h"
+#include "schema/Database.h"
+#include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -170,6 +174,28 @@ TEST_F(NewQsoTest, TheOtherOperatorsOfTheListAreFlagged)
     EXPECT_EQ(extres.scalar(flag, {"Local"}).toInt(), 0);
     EXPECT_EQ(extres.scalar(flag, {"EA3X"}).toInt(), 1);
     EXPECT_EQ(extres.scalar(flag, {"EA3Y"}).toInt(), 0);
+}
+
+
+// A station leaving a new list drops the blank first QSO it made, its next
+// QSO alone; one whose number another station holds is that station's next
+// and stays.
+TEST_F(NewQsoTest, LeavingAListDropsItsBlankFirstQsoOnlyWhileNobodyElseHoldsIt)
+{
+    for (const bool othersHold : {false, true}) {
+        SCOPED_TRACE(othersHold ? "B holds its number" : "nobody else holds it");
+        const int list = contest.list(List().band(144));
+        const qint64 first = contest.qso(list, Qso().call("").locator("").serial(1).sent("001"));
+        station::registerOperator(QStringLiteral("A"), list);
+        station::registerOperator(QStringLiteral("B"), list);
+        const Database db = contest.db();
+        db.transaction([&] { serialholds::hold(db, list, othersHold ? QStringLiteral("B") : QStringLiteral("A")); });
+        state().UsuariXarxa = QStringLiteral("A");
+        const LogSession session(contest.contest(), list);
+        dropOwnFirstQso(session, [](qint64) { return true; });
+        state().UsuariXarxa = QStringLiteral("Local");
+        EXPECT_EQ(db.select(QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID] = ?"), {first}).isEmpty(), !othersHold);
+    }
 }
 
 }  // namespace

@@ -154,4 +154,67 @@ TEST_F(SerialHoldsTest, AFolderOfAnEarlierReleaseNumbersFromItsQsosAlone)
     EXPECT_EQ(take("A", list, 2), 3);
 }
 
+
+// A first QSO with its callsign, its received exchange or its locator is
+// worked: nobody stands on it, and the first station on the list holds the
+// number after it. Only one with none of them is its holder's next QSO.
+TEST_F(SerialHoldsTest, AFirstQsoWithAnyOfItsDataIsNotBlank)
+{
+    struct Case {
+        const char* what;
+        Qso first;
+        qint64 held;
+    };
+    const std::vector<Case> cases = {
+        {"blank", Qso().call("").locator(""), 1},
+        {"a callsign", Qso().call("EA3AAA").locator(""), 2},
+        {"a received exchange", Qso().call("").locator("").received("005"), 2},
+        {"a locator", Qso().call("").locator("JN01AB"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int l = contest.list(List().band(1296));
+        contest.qso(l, Qso(c.first).serial(1).sent("001"));
+        EXPECT_EQ(hold("A", l), c.held);
+        EXPECT_EQ(serialholds::shown(db(), l, "A"), c.held);
+    }
+}
+
+// A station deleting a QSO brings its hold back to just after the QSOs
+// left and the other stations' holds, never onto a number another has.
+TEST_F(SerialHoldsTest, AHoldFollowsADeleteDownToTheNextFreeNumber)
+{
+    struct Case {
+        const char* what;
+        qint64 deleted;   // of QSOs 1 to 4, A holding 5
+        qint64 bHolds;    // 0: B holds nothing in the list
+        qint64 heldAfter;
+    };
+    const std::vector<Case> cases = {
+        {"its highest, alone", 4, 0, 4},
+        {"one below its highest", 3, 0, 5},
+        {"its highest, B holding above", 4, 6, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int l = contest.list(List().band(1296));
+        qint64 gone = 0;
+        for (int n = 1; n <= 4; ++n) {
+            const qint64 id = contest.qso(l, Qso().call(QStringLiteral("EA3AA%1").arg(n)).serial(n).sent(n));
+            if (n == c.deleted)
+                gone = id;
+        }
+        if (c.bHolds > 0)
+            db().exec(QStringLiteral("INSERT INTO [SerialHolds] VALUES (?, 'B', ?)"), {l, c.bHolds});
+        ASSERT_EQ(hold("A", l), c.bHolds > 4 ? c.bHolds + 1 : 5);
+        if (c.bHolds > 4)
+            db().exec(QStringLiteral("UPDATE [SerialHolds] SET [NUM QSO] = 5 WHERE [Usuari] = 'A'"));
+        db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {gone});
+        std::optional<qint64> after;
+        db().transaction([&] { after = serialholds::afterDelete(db(), l, "A"); });
+        EXPECT_EQ(after, c.heldAfter);
+        EXPECT_EQ(serialholds::held(db(), l, "A"), c.heldAfter);
+    }
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -34,7 +35,9 @@
 #include <QSet>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -136,7 +139,7 @@ private:
 struct Typed {
     QString call, received, locator;  // received and locator empty for the grid
 };
-QList<Typed> soakQsos(const QString& station, int n, quint32 seed, QString& script)
+QList<Typed> soakQsos(const QString& station, int n, quint32 seed, int first, QString& script)
 {
     QRandomGenerator random(seed);
     QList<Typed> typed;
@@ -146,7 +149,7 @@ QList<Typed> soakQsos(const QString& station, int n, quint32 seed, QString& scri
         if (nowQuick != quick)
             script += nowQuick ? QStringLiteral("Ⓠ") : QStringLiteral("Ⓖ");
         quick = nowQuick;
-        const QString call = QStringLiteral("XQ%1%2").arg(station.right(1)).arg(i, 3, 10, QChar(u'0')) + u'Z';
+        const QString call = QStringLiteral("XQ%1%2").arg(station.right(1)).arg(first + i, 3, 10, QChar(u'0')) + u'Z';
         if (quick) {
             const QString received = QStringLiteral("%1").arg(random.bounded(1, 999), 3, 10, QChar(u'0'));
             const QString locator = QStringLiteral("JN%1%2AB").arg(random.bounded(10)).arg(random.bounded(10));
@@ -170,6 +173,11 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
         GTEST_SKIP() << "runs only inside the tests of several stations";
     Database::closeAll();
     ProgramFolder::setPath(folder);
+    // A station joined to the folder from a program folder of its own.
+    if (const QString own = qEnvironmentVariable("KX_STATIONS_OWN"); !own.isEmpty()) {
+        ProgramFolder::setPath(own);
+        ProgramFolder::connectTo(folder);
+    }
     RecordingMessageSink messages;
     registerNetwork();
     registerLogWindow();
@@ -184,6 +192,19 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
     MainWindow main;
     main.resize(1180, 960);
     main.show();
+    // A station of the folder started as the program starts.
+    if (qEnvironmentVariableIsSet("KX_STATIONS_STARTUP")) {
+        main.startUp();
+        // Its offer of a recovery comes first, while no log has left a marker.
+        const QTimer* offer = main.findChild<QTimer*>(QStringLiteral("Timer1"));
+        QElapsedTimer t;
+        t.start();
+        while (offer && offer->isActive() && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        s.UsuariXarxa = qEnvironmentVariable("KX_STATIONS_NAME");
+        s.ConcursActual = qEnvironmentVariableIntValue("KX_STATIONS_CONTEST");
+        s.LlistaActual = qEnvironmentVariableIntValue("KX_STATIONS_LIST");
+    }
     auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
     ASSERT_NE(log, nullptr);
     log->finishOpening();
@@ -221,6 +242,12 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             say(QStringLiteral("CELL ") + log->qsos()->text(r, QStringLiteral("CONTROL ENVIAT")));
         } else if (word == QLatin1String("REFRESH")) {
             op.refresh();
+        } else if (word == QLatin1String("DELETE")) {
+            // The log toolbar's delete on the current QSO, its question answered yes.
+            messages.answers << MsgAnswer::Yes;
+            MainWindow::button(main.logToolBar(), QStringLiteral("BORRAR"))->trigger();
+            settle();
+            messages.shown.clear();
         } else if (word == QLatin1String("LIST")) {
             listswitch::switchList(*log, rest.toInt());
             settle();
@@ -232,11 +259,13 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                         .arg(q->text(r, QStringLiteral("INDICATIU")), q->text(r, QStringLiteral("CONTROL ENVIAT")),
                              q->text(r, QStringLiteral("NUM QSO"))));
         } else if (word == QLatin1String("SOAK")) {
-            // "SOAK n seed": n QSOs typed in stretches, the station's own
+            // "SOAK n seed first": n QSOs typed in stretches, their
+            // callsigns numbered from `first`, the station's own
             // poll reading the others' QSOs in as it goes.
             QString script;
             const QList<Typed> typed = soakQsos(s.UsuariXarxa, rest.section(u' ', 0, 0).toInt(),
-                                                rest.section(u' ', 1, 1).toUInt(), script);
+                                                rest.section(u' ', 1, 1).toUInt(), rest.section(u' ', 2, 2).toInt(),
+                                                script);
             for (const Typed& t : typed)
                 say(QStringLiteral("TYPED %1|%2|%3").arg(t.call, t.received, t.locator));
             const QStringList stretches = script.split(u'¶', Qt::SkipEmptyParts);
@@ -299,8 +328,9 @@ protected:
         }
     }
 
-    // Starts station `name` on `list` and waits until its log is open.
-    void start(const QString& name, int list)
+    // Starts station `name` on `list` and waits until its log is open; one
+    // that `startsUp` first starts as the program does on its own folder.
+    void start(const QString& name, int list, bool startsUp = false)
     {
         Station& st = stations[name];
         st.name = name;
@@ -312,6 +342,10 @@ protected:
         env.insert(QStringLiteral("KX_STATIONS_LIST"), QString::number(list));
         env.insert(QStringLiteral("KX_STATIONS_NAME"), name);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (startsUp)
+            env.insert(QStringLiteral("KX_STATIONS_STARTUP"), QStringLiteral("1"));
+        if (const auto own = ownFolders.find(name); own != ownFolders.end())
+            env.insert(QStringLiteral("KX_STATIONS_OWN"), own->second);
         test::startChild(*st.process, QStringLiteral("StationsOnOneListStation"), env);
         heard(name, "OPEN");
     }
@@ -485,6 +519,8 @@ protected:
     ContestBuilder contest;
     std::map<QString, Station> stations;
     std::unique_ptr<QProcess> holder;
+    // By station: the program folder of its own, for one joined to `folder`.
+    std::map<QString, QString> ownFolders;
 };
 
 // C logs its first line while A stands on the list's first QSO, which A
@@ -937,40 +973,68 @@ TEST_F(StationsOnOneListTest, ReadingTheListInKeepsTheCellBeingTyped)
 
 // Three stations logging at once, in the quick-entry line and in the grid
 // as each operator pleases, Down before each QSO: none is lost, none
-// rewritten, no serial given twice. KX_SOAK_QSOS sets the QSOs of the run
-// (300 for the full run).
+// rewritten, no serial given twice. Half way the station joined from a
+// folder of its own is killed and started again, and the three go to a new
+// list at once, one of them a moment later after moving in its grid, where
+// they log the other half. KX_SOAK_QSOS sets the QSOs of the run (300 for
+// the full run).
 TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
 {
     const int total = qEnvironmentVariableIsSet("KX_SOAK_QSOS") ? qEnvironmentVariableIntValue("KX_SOAK_QSOS") : 30;
     const auto [list, before] = listWithAQso(144);
+    const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
     const QStringList names = {"S1", "S2", "S3"};
+    const QTemporaryDir own;
+    ownFolders["S3"] = own.path();
     for (const QString& n : names)
         start(n, list);
-    for (int i = 0; i < names.size(); ++i)
-        tell(names.at(i), QStringLiteral("SOAK %1 %2").arg(total / 3).arg(seedOfRun() + quint32(i)));
     std::map<QString, Typed> typed;
     std::map<QString, QString> forecasts;  // by callsign, what the line's operator was shown
-    for (const QString& n : names) {
-        const QByteArray out = heard(n, "DONE", 600000);
-        for (const QByteArray& line : out.split('\n'))
-            if (line.startsWith("TYPED ")) {
-                const QStringList f = QString::fromUtf8(line.mid(6)).split(u'|');
-                typed[f.at(0)] = Typed{f.at(0), f.at(1), f.at(2)};
-            } else if (line.startsWith("FORECAST ")) {
-                const QStringList f = QString::fromUtf8(line.mid(9)).split(u'|');
-                if (!f.value(1).isEmpty())
-                    forecasts[f.at(0)] = f.at(1);
-            }
-        EXPECT_FALSE(out.contains("BOX ")) << n.toStdString() << ": " << out.toStdString();
-    }
+    const auto soak = [&](int first) {
+        for (int i = 0; i < names.size(); ++i)
+            tell(names.at(i),
+                 QStringLiteral("SOAK %1 %2 %3").arg(total / 6).arg(seedOfRun() + quint32(i + first)).arg(first));
+        for (const QString& n : names) {
+            const QByteArray out = heard(n, "DONE", 600000);
+            for (const QByteArray& line : out.split('\n'))
+                if (line.startsWith("TYPED ")) {
+                    const QStringList f = QString::fromUtf8(line.mid(6)).split(u'|');
+                    typed[f.at(0)] = Typed{f.at(0), f.at(1), f.at(2)};
+                } else if (line.startsWith("FORECAST ")) {
+                    const QStringList f = QString::fromUtf8(line.mid(9)).split(u'|');
+                    if (!f.value(1).isEmpty())
+                        forecasts[f.at(0)] = f.at(1);
+                }
+            EXPECT_FALSE(out.contains("BOX ")) << n.toStdString() << ": " << out.toStdString();
+        }
+    };
+    soak(0);
     for (const QString& n : names)
         expectShownIsStored(n, list);
+    stations["S3"].process->kill();
+    stations["S3"].process->waitForFinished();
+    stations.erase("S3");
+    start("S3", list);
+    run("S2", "GRID");
+    tell("S1", QStringLiteral("LIST %1").arg(fresh));
+    tell("S3", QStringLiteral("LIST %1").arg(fresh));
+    tell("S2", QStringLiteral("LIST %1").arg(fresh));
+    tell("S2", "KEYS →");
+    for (const QString& n : names)
+        heard(n, "DONE");
+    heard("S2", "DONE");
+    soak(500);
+    for (const QString& n : names)
+        expectShownIsStored(n, fresh);
     quitAll();
-    const std::vector<Row> got = rows(list);
+    std::vector<Row> got = rows(list);
+    for (const Row& r : rows(fresh))
+        got.push_back(r);
     QSet<QString> seen;
     int rewritten = 0;
     for (const Row& r : got) {
-        if (r.call == QLatin1String("F6AAA"))
+        // A new list's first QSO left blank by the station that made it is no QSO.
+        if (r.call == QLatin1String("F6AAA") || r.call.isEmpty())
             continue;
         const auto it = typed.find(r.call);
         if (it == typed.end() || seen.contains(r.call)) {
@@ -991,7 +1055,7 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
             ++lost;
             ADD_FAILURE() << "lost: " << call.toStdString();
         }
-    EXPECT_EQ(int(typed.size()), total / 3 * 3);
+    EXPECT_EQ(int(typed.size()), total / 6 * 6);
     EXPECT_FALSE(forecasts.empty());
     for (const Row& r : got)
         if (const auto f = forecasts.find(r.call); f != forecasts.end()) {
@@ -1000,6 +1064,179 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(rewritten, 0);
     expectSoundList(list, 144, before);
+    expectSoundList(fresh, 432);
+}
+
+// A, B and C log a list; A and C go to a new list at once, B a moment later
+// (its grid moving on as a box closes). Each shows its own serial, none
+// another's, and the three first lines, typed one after the other, are
+// three QSOs stored with the serials shown.
+TEST_F(StationsOnOneListTest, FirstLinesOnANewListChosenByThreeStationsAreAllStored)
+{
+    const int list = listWithAQso(144).list;
+    const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
+    const QStringList names = {"A", "B", "C"};
+    for (const QString& n : names) {
+        start(n, list);
+        run(n, "QUICK");
+    }
+    tell("A", QStringLiteral("LIST %1").arg(fresh));
+    tell("C", QStringLiteral("LIST %1").arg(fresh));
+    heard("A", "DONE");
+    heard("C", "DONE");
+    run("B", "GRID");
+    run("B", QStringLiteral("LIST %1").arg(fresh));
+    run("B", "KEYS →");
+    run("B", "QUICK");
+    std::map<QString, QString> shown;
+    for (const QString& n : names)
+        shown[n] = said(run(n, "FORECAST"), "FORECAST");
+    EXPECT_EQ(QSet<QString>({shown["A"], shown["B"], shown["C"]}).size(), 3)
+        << shown["A"].toStdString() << ' ' << shown["B"].toStdString() << ' ' << shown["C"].toStdString();
+    for (const QString& n : {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")})
+        run(n, "KEYS xq" + n.toLower() + "aa 5910" + QString::number(names.indexOf(n) + 1) + " jn01ab⏎");
+    for (const QString& n : names)
+        expectShownIsStored(n, fresh);
+    quitAll();
+    EXPECT_EQ(int(rows(fresh).size()), 3) << listing(fresh).toStdString();
+    for (const QString& n : names)
+        EXPECT_EQ(storedSent(fresh, "XQ" + n + "AA").toStdString(), shown[n].toStdString())
+            << n.toStdString() << "'s first QSO\n" << listing(fresh).toStdString();
+    expectSoundList(fresh, 432);
+}
+
+// A folder made before the stations held their serials: its own station
+// starting makes the table, and two stations on it each store the serial
+// they showed.
+TEST_F(StationsOnOneListTest, AFolderMadeBeforeTheHoldsGetsThemWhenTheProgramStarts)
+{
+    contest.db().exec(QStringLiteral("DROP TABLE [SerialHolds]"));
+    const auto [list, before] = listWithAQso(144);
+    start("A", list, true);
+    start("B", list);
+    run("A", "QUICK");
+    run("B", "QUICK");
+    run("A", "KEYS ↓");
+    run("B", "KEYS ↓");
+    const QString a = said(run("A", "FORECAST"), "FORECAST");
+    const QString b = said(run("B", "FORECAST"), "FORECAST");
+    EXPECT_NE(a, b);
+    run("B", "KEYS xq2bbb 59101 jn01ab⏎");
+    run("A", "KEYS xq1aaa 59102 jn01ab⏎");
+    quitAll();
+    EXPECT_TRUE(contest.db().hasTable(QStringLiteral("SerialHolds")));
+    EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")), a) << listing(list).toStdString();
+    EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")), b) << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
+// A goes to a new list first and holds its first number; B comes after
+// and logs first, making the list's first QSO, blank, for A. A fills it, in
+// the quick-entry line or the grid, with B's QSO read in after it: Down from
+// A's QSO leads to a new QSO, and what A types next never rewrites B's.
+TEST_F(StationsOnOneListTest, DownFromTheFirstQsoFilledLeadsPastAPeersQsoReadInAfterIt)
+{
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick-entry line" : "grid");
+        const int list = listWithAQso(432).list;
+        const int fresh = contest.list(List().band(144).title("XQ1TST 144"));
+        start("A", list);
+        start("B", list);
+        run("A", quick ? "QUICK" : "GRID");
+        run("B", "QUICK");
+        run("A", QStringLiteral("LIST %1").arg(fresh));
+        run("B", QStringLiteral("LIST %1").arg(fresh));
+        run("B", "KEYS xq2bbb 59101 jn01ab⏎");
+        run("A", quick ? "KEYS xq1aaa 59102 jn11ab⏎" : "KEYS ⌖xq1aaa⏎");
+        run("A", quick ? "KEYS ↓xq1ccc 59103 jn11cd⏎" : "KEYS ↓⌖xq1ccc⏎");
+        expectShownIsStored("A", fresh);
+        quitAll();
+        QStringList calls;
+        for (const Row& r : rows(fresh))
+            calls << r.call;
+        EXPECT_EQ(calls.join(" | ").toStdString(), "XQ1AAA | XQ2BBB | XQ1CCC") << listing(fresh).toStdString();
+        expectSoundList(fresh, 144);
+        stations.clear();
+    }
+}
+
+// While another process holds the file, what A shows as its next serial is
+// what the QSO then waiting is stored with, even when the list's highest
+// row is B's, begun with its time and not yet worked.
+TEST_F(StationsOnOneListTest, TheSerialShownWhileAWriteWaitsIsTheOneStored)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    start("B", list);
+    run("A", "QUICK");
+    run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+    run("B", "KEYS ↓⇱→14:05⏎");
+    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 3000}}});
+    run("A", "BEGIN ↓xq1bbb 59102 jn01ab⏎");
+    const QString shown = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "WAIT");
+    run("B", "KEYS ⌖xq2bbb⏎");
+    quitAll();
+    EXPECT_EQ(storedSent(list, QStringLiteral("XQ1BBB")).toStdString(), shown.toStdString())
+        << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
+// A station deleting its highest QSO numbers on from the QSOs it kept: alone,
+// its next QSO takes the number deleted; beside another station holding a
+// number above it, that one is kept and nothing is given twice.
+TEST_F(StationsOnOneListTest, DeletingTheHighestQsoGivesItsNumberAgain)
+{
+    struct Case {
+        const char* what;
+        bool beside;       // B opens the list once A logged its first QSO
+        const char* next;  // A's serial after deleting its last QSO
+    };
+    for (const Case& c : {Case{"alone", false, "004"}, Case{"B holding above", true, "005"}}) {
+        SCOPED_TRACE(c.what);
+        const auto [list, before] = listWithAQso(144);
+        start("A", list);
+        run("A", "QUICK");
+        run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+        if (c.beside)
+            start("B", list);
+        run("A", "KEYS ↓xq1bbb 59102 jn01ab⏎");
+        if (!c.beside)
+            run("A", "KEYS ↓xq1ccc 59103 jn01ab⏎");
+        run("A", "DELETE");
+        run("A", "KEYS ↓");
+        const QString shown = said(run("A", "FORECAST"), "FORECAST");
+        EXPECT_EQ(shown.toStdString(), c.next);
+        run("A", "KEYS xq1ddd 59104 jn01ab⏎");
+        quitAll();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ1DDD")).toStdString(), c.next) << listing(list).toStdString();
+        expectSoundList(list, 144, before);
+        stations.clear();
+    }
+}
+
+// A station joined to the folder keeps its crash marker in its own program
+// folder: killed, it leaves there the list it logged, and the folder's own
+// station still finds its own list in its marker.
+TEST_F(StationsOnOneListTest, AJoinedStationKeepsItsCrashMarkerInItsOwnFolder)
+{
+    const int list = listWithAQso(144).list;
+    const int other = listWithAQso(432).list;
+    const QTemporaryDir own;
+    ownFolders["J"] = own.path();
+    start("A", list);
+    start("J", other);
+    run("J", "QUICK");
+    run("A", "QUICK");
+    stations["J"].process->kill();
+    stations["J"].process->waitForFinished();
+    const auto marker = [](const QString& in) {
+        QFile f(ProgramFolder::fileIn(in, QStringLiteral("Ultim.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed().toInt() : 0;
+    };
+    EXPECT_EQ(marker(own.path()), other);
+    EXPECT_EQ(marker(folder.path()), list);
+    quitAll();
 }
 
 }  // namespace

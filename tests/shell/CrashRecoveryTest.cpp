@@ -1,6 +1,8 @@
 #include "shell/CrashRecovery.h"
 
 #include "schema/Database.h"
+#include "schema/ProgramFolder.h"
+#include "schema/Recordset.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -19,6 +21,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -302,6 +305,37 @@ TEST_F(CrashRecoveryTest, AnyHostWithWhatItNeedsRecoversAndCloses)
     EXPECT_TRUE(endProgram(host));
     EXPECT_EQ(messages.shown.size(), asked + 1);
     EXPECT_TRUE(host.mdiArea()->subWindowList().isEmpty());
+}
+
+
+// A station that logged into another station's folder finds its marker in
+// its own folder, naming that folder and its network name: accepted, it
+// goes back there as joined and opens the hub on the list of that folder.
+TEST_F(CrashRecoveryTest, AJoinedStationGoesBackToTheFolderItLoggedInto)
+{
+    ContestBuilder b;
+    const int l = b.list();
+    Database::closeAll();
+    QTemporaryDir remote;
+    for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
+        ASSERT_TRUE(QFile::copy(folder.file(QString::fromLatin1(name)), remote.filePath(QString::fromLatin1(name))));
+    Database::open(QStringLiteral("Contest.mdb")).exec(QStringLiteral("DELETE FROM [Llistes]"));
+    main_.lists().requery();
+    writeMarker(" " + QByteArray::number(l) + " \r\n" + remote.path().toUtf8() + "\r\nAnn Smith\r\n");
+    messages.answers = {MsgAnswer::Yes};
+    offerCrashRecovery(main_);
+    settle();
+    const ProgramState& s = state();
+    EXPECT_EQ(s.LlistaActual, l);
+    EXPECT_EQ(s.ConcursActual, b.contest());
+    EXPECT_EQ(s.UsuariXarxa, "Ann Smith");
+    EXPECT_EQ(ProgramFolder::path(), QDir(remote.path()).absolutePath());
+    EXPECT_EQ(main_.windowTitle(), "Kestrelog de XQ9KZV. Ver. 2.17 - Conectado a " + remote.path());
+    EXPECT_NE(main_.openWindow(ContestHubName), nullptr);
+    EXPECT_FALSE(markerExists());
+    ProgramFolder::connectTo({});
+    state().UsuariXarxa = QStringLiteral("Local");
+    Database::closeAll();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "schema/Database.h"
+#include "schema/OutsideFiles.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramState.h"
@@ -151,6 +152,7 @@ TEST_F(StartUpTest, WindowStartsWithItsTablesFoldersAndCaption)
     contest().exec("DELETE FROM [Dates]");
     contest().exec("UPDATE [Versio] SET [VERSIO] = '1.04'");
     contest().exec("DROP TABLE [Indicatius]");
+    contest().exec("DROP TABLE [SerialHolds]");
 
     MainWindow w;
     w.startUp();
@@ -169,6 +171,11 @@ TEST_F(StartUpTest, WindowStartsWithItsTablesFoldersAndCaption)
               QStringList({"Indicatiu", "Nom", "Direccio", "CodiPostal", "Poblacio", "Provincia", "Pais", "email"}));
     EXPECT_EQ(contest().primaryKey("Indicatius"), QStringList{"Indicatiu"});
     contest().exec("INSERT INTO [Indicatius] ([Indicatiu], [Nom], [email]) VALUES ('XQ1AA', '', '')");
+    // The stations' serial holds, as the shipped schema makes them: another
+    // station joining checks the folder against it.
+    ASSERT_TRUE(contest().hasTable("SerialHolds"));
+    EXPECT_EQ(contest().fields("SerialHolds"), QStringList({"ID LLISTA", "Usuari", "NUM QSO"}));
+    EXPECT_NO_THROW(checkOutsideFile(contest(), ExpectedSchema::of(DatabaseKind::Contest), false));
 
     const ProgramState& s = state();
     EXPECT_EQ(s.UsuariXarxa, "Local");

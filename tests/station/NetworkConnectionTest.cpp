@@ -268,5 +268,49 @@ TEST_F(NetworkConnectionTest, TheNameBoxShowsItsWholeTitleInEitherLanguage)
     }
 }
 
+
+// A folder whose own program numbers each QSO only as it stores it (an
+// earlier release, which may record this one's version) lacks the serial
+// holds: the operator is told once, in the versions notice, that the serial
+// shown may change.
+TEST_F(NetworkConnectionTest, AFolderWithoutSerialHoldsIsToldInTheVersionsNotice)
+{
+    const QString serials = QStringLiteral(
+        "El Kestrelog remoto no reserva los números de serie: el número que se muestra puede cambiar al guardar el QSO");
+    const struct {
+        const char* what;
+        const char* versio;
+        bool holds;
+        QString notice;  // empty: none
+    } cases[] = {
+        {"same version, holds", "2.17", true, {}},
+        {"same version, no holds", "2.17", false, serials},
+        {"earlier version, no holds", "2.11.2", false,
+         QStringLiteral("Este Kestrelog es versión 2.17 mientras que el Kestrelog remoto es versión 2.11.2\r\n"
+                        "Puede haber problemas de funcionamiento\r\n")
+             + serials},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRemoteVersion(QString::fromLatin1(c.versio));
+        {
+            const Database db = Database::openFile(remote.filePath(QStringLiteral("Contest.mdb")));
+            if (!c.holds)
+                db.exec(QStringLiteral("DROP TABLE IF EXISTS [SerialHolds]"));
+            Database::closeAll();
+        }
+        RecordingMessageSink messages;
+        names = {QStringLiteral("Ann")};
+        pressXarxa(remote.path());
+        QStringList notices;
+        for (const auto& m : messages.shown)
+            if (m.box.text.contains(QStringLiteral("versión")) || m.box.text.contains(QStringLiteral("serie")))
+                notices << m.box.text;
+        EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList{} : QStringList{c.notice});
+        ProgramFolder::connectTo({});
+        Database::closeAll();
+    }
+}
+
 }  // namespace
 }  // namespace kx::test
