@@ -333,6 +333,10 @@ void KeyPath::pump()
         }
         if (busy_ > 0 || holds_ > 0)
             return;
+        if (waitsForLines(queue_.first())) {
+            waitingForLines_ << queue_.takeFirst();
+            continue;
+        }
         const Stroke s = queue_.takeFirst();
         ++busy_;
         deliver(s);
@@ -342,8 +346,32 @@ void KeyPath::pump()
         if (s.type == QEvent::KeyPress)
             givenBack_.clear();
     }
-    if (busy_ == 0 && holds_ == 0)
+    if (busy_ == 0 && holds_ == 0) {
         settleLater();
+        resumeAfterLines();
+    }
+}
+
+bool KeyPath::waitsForLines(const Stroke& s)
+{
+    if (typingBehindLines_)
+        return true;
+    if (typedAtBoxes_.isEmpty() || !waitsForLines_ || s.type != QEvent::KeyPress)
+        return false;
+    const QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
+    typingBehindLines_ = waitsForLines_(e);
+    return typingBehindLines_;
+}
+
+void KeyPath::resumeAfterLines()
+{
+    if (waitingForLines_.isEmpty() || typingBehindLines_ || !typedAtBoxes_.isEmpty() || !queue_.isEmpty()
+        || busy_ > 0 || holds_ > 0 || boxUp() || (ready_ && !ready_()))
+        return;
+    if (resumeAfterLines_)
+        resumeAfterLines_();
+    queue_ = std::exchange(waitingForLines_, {}) + queue_;
+    QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
 }
 
 void KeyPath::deliver(const Stroke& s)
@@ -480,6 +508,9 @@ void KeyPath::settle()
     if (ready_ && !ready_())
         return;
     QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    // The operator looks up: what he types from now on is typed seeing
+    // what comes back, not behind it.
+    typingBehindLines_ = false;
     // A Tab was kept only to go on with the keys as typed: given back it
     // would take what stands before it.
     typed.removeIf([](const Stroke& s) { return s.key == Qt::Key_Tab || s.key == Qt::Key_Backtab; });
@@ -513,6 +544,20 @@ void KeyPath::giveBackAgain()
     if (typedAtBoxes_.isEmpty())
         typingAt_ = nullptr;
     typedAtBoxes_.prepend(std::exchange(givenBack_, {}));
+    settleLater();
+}
+
+void KeyPath::putAside(const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    QList<Stroke> typed;
+    for (const QChar c : line)
+        typed << Stroke{QEvent::KeyPress, c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
+                        Qt::NoModifier, QString(c), false, nullptr};
+    typedAtBoxes_.append(typed);
+    // The keys typed at the box telling why start a list of their own.
+    typingAt_ = nullptr;
     settleLater();
 }
 

@@ -93,6 +93,8 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setTypedThrough([this] {
         return warningUp_ && !log_.isSearchView() && !quickEntryShown();
     });
+    keys_->setWaitForLines([this](const QKeyEvent& key) { return waitsForLines(key); },
+                           [this] { resumeAfterLines(); });
     if (log.isSearchView())
         return;
     writes_ = new WaitingWrites(log);
@@ -297,7 +299,7 @@ void LogEntry::flagOthers()
 
 // ----- validation
 
-bool LogEntry::committed(const std::function<void()>& writes)
+bool LogEntry::committed(const std::function<void()>& writes, const QString* line)
 {
     ++validating_;
     try {
@@ -311,14 +313,29 @@ bool LogEntry::committed(const std::function<void()>& writes)
             // The engine gave the transaction up already.
         }
         // The grid shows again what the database holds; what was typed stays
-        // in the line, to be sent again.
-        const QString line = text3_ ? text3_->text() : QString();
+        // in the line, to be sent again. A new QSO's line comes back once the
+        // operator looks up, so that what he types meanwhile, at the box
+        // or after it, is never joined to it.
+        const QString typed = text3_ ? text3_->text() : QString();
+        const bool aside = line && !line->isEmpty() && text3_;
+        if (aside) {
+            keys_->putAside(*line);
+            text3_->clear();
+        }
         log_.qsos()->requery();
         tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
-        if (text3_)
-            text3_->setText(line);
+        if (text3_ && !aside)
+            text3_->setText(typed);
         focusForTyping();
+        // With nothing typed meanwhile it comes back at once, where it was typed.
+        if (aside)
+            QMetaObject::invokeMethod(
+                keys_, [keys = QPointer<KeyPath>(keys_)] {
+                    if (keys)
+                        keys->giveBackNow();
+                },
+                Qt::QueuedConnection);
         return false;
     }
     --validating_;
@@ -725,6 +742,7 @@ void LogEntry::runQuickLine()
     const EditContext context = editContext();
 
     CommittedLine done;
+    const QString aside = newQso ? line : QString();
     const bool ok = committed([&] {
         const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
         done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
@@ -732,7 +750,7 @@ void LogEntry::runQuickLine()
             grid->setCurrentIndex(qsos->index(r, column));
             addNewColumn_ = column;
         });
-    });
+    }, &aside);
     if (!ok)
         return;
     if (newQso && !done.outcomes.isEmpty())
@@ -845,6 +863,14 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         return true;
     }
     default:
+        // What is typed on a line that came back, untouched, starts a line
+        // of its own: the line waits for the operator's next pause.
+        if (pastLast && !key->text().isEmpty() && key->text().at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && keys_->givenBackUntouched() && !text3_->text().isEmpty()) {
+            keys_->giveBackAgain();
+            text3_->clear();
+        }
         return false;
     }
 }
@@ -1023,6 +1049,64 @@ void LogEntry::holdKeysWhileWriting()
 {
     if (writes_ && writes_->waiting() && !writesHold_.active())
         writesHold_ = keys_->hold();
+}
+
+bool LogEntry::waitsForLines(const QKeyEvent& key)
+{
+    if (!quickEntryShown() || log_.isSearchView())
+        return false;
+    bool waits = false;
+    if (windowKeyOf(&key).action == logkeys::WindowKey::Action::LogMenu) {
+        waits = true;
+    } else if (key.modifiers() == Qt::ControlModifier) {
+        waits = key.key() == Qt::Key_Home || key.key() == Qt::Key_End;
+    } else if (key.modifiers() == Qt::NoModifier || key.modifiers() == Qt::KeypadModifier) {
+        switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_F7:
+            waits = true;
+            break;
+        case Qt::Key_Down:
+            // Onto the new-QSO line it goes wherever the lines are stored.
+            waits = !atNewQso() && rowBelow(currentRow()) != log_.newQsoRow();
+            break;
+        default:
+            break;
+        }
+    }
+    if (waits) {
+        const QsoGridModel* qsos = log_.qsos();
+        const int row = currentRow();
+        waitingFrom_ = {};
+        waitingFrom_.newQso = atNewQso();
+        if (!waitingFrom_.newQso && row < qsos->count()) {
+            waitingFrom_.id = qsos->id(row);
+            waitingFrom_.lastLogged = waitingFrom_.id == lastWritten_;
+        }
+    }
+    return waits;
+}
+
+void LogEntry::resumeAfterLines()
+{
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    if (waitingFrom_.newQso) {
+        if (!atNewQso()) {
+            grid->clearSelection();
+            log_.goToNewQso();
+        }
+    } else {
+        const int row = qsos->rowOfId(waitingFrom_.lastLogged ? lastWritten_ : waitingFrom_.id);
+        if (row >= 0) {
+            grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
+            selectOnly(row);
+        }
+    }
+    showNewQsoIndicator();
+    text3_->setFocus();
 }
 
 void LogEntry::giveBackOnNewQso()

@@ -108,6 +108,11 @@ private:
     void giveBackOnNewQso();
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
+    // Whether `key` acts on the QSO the lines still to come back would have
+    // left current; then it notes where it was typed.
+    bool waitsForLines(const QKeyEvent& key);
+    // Back where the first key waiting for those lines was typed.
+    void resumeAfterLines();
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool keyAtMap(QObject* watched, QKeyEvent* key);
@@ -128,7 +133,9 @@ private:
     // Runs the writes of a typed value, telling the other operators of the
     // rows written only once they are done. A database failure is told and
     // the grid shows again what the database holds: false then.
-    bool committed(const std::function<void()>& writes);
+    // A line given for a new QSO (`line`) whose write failed is put aside,
+    // to come back once the operator looks up.
+    bool committed(const std::function<void()>& writes, const QString* line = nullptr);
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
@@ -178,6 +185,13 @@ private:
     KeyPath::Hold writesHold_;  // the keys wait while a write does
     int flagTries_ = 0;
     qint64 lastWritten_ = 0;  // the QSO this station logged last
+    // Where the first key waiting for lines still to come back was typed:
+    // the new-QSO line, the QSO logged last, or QSO `id`.
+    struct TypedFrom {
+        bool newQso = false;
+        bool lastLogged = false;
+        qint64 id = 0;
+    } waitingFrom_;
 };
 
 }  // namespace kx

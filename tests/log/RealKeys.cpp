@@ -12,6 +12,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "support/ChildProcess.h"
+#include "support/FailingDisk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -71,6 +73,8 @@ KX_CHILD(::testing::Test, RealKeysStation)
     const QString where = qEnvironmentVariable(kFolder);
     if (where.isEmpty())
         GTEST_SKIP() << "runs only as the station of the real-key tests";
+    // Under every file the station opens: the disk fills on "full".
+    FailingDisk disk;
     Database::closeAll();
     ProgramFolder::setPath(where);
     setMessageSink(nullptr);
@@ -128,6 +132,14 @@ KX_CHILD(::testing::Test, RealKeysStation)
                 loop.quit();
                 return;
             }
+            if (command == "full" || command == "room") {
+                if (command == "full")
+                    disk.fail(SQLITE_FULL);
+                else
+                    disk.heal();
+                say(QStringLiteral("DISK"));
+                continue;
+            }
             if (command == "gone") {
                 // A window on Qt's own connection that Qt never knew: it
                 // stands for a box's window Qt has already let go.
@@ -150,6 +162,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
                             QStringLiteral("caught=%1").arg(entry->keys()->caughtUp() ? 1 : 0),
                             QStringLiteral("box=") + (box ? box->text().simplified() : QString()),
                             QStringLiteral("held=%1").arg(entry->keys()->boxesTypedAt()),
+                            QStringLiteral("waiting=%1").arg(entry->keys()->keysWaitingForLines()),
                             QStringLiteral("new=%1").arg(log->label(25)->isVisible() ? 1 : 0),
                             QStringLiteral("focus=") + (focus ? focus->objectName() : QString()),
                             QStringLiteral("row=") + (row >= 0 ? qsos->text(row, QStringLiteral("INDICATIU")) : QString()),
@@ -253,6 +266,17 @@ void RealKeysStation::holdLocks()
                                .busyTimeoutMs = 10000});
 }
 
+void RealKeysStation::fillDisk(bool full)
+{
+    read();
+    station_.write(full ? "full\n" : "room\n");
+    QElapsedTimer waited;
+    waited.start();
+    while (!pending_.contains("DISK\n") && waited.elapsed() < 10000 && station_.waitForReadyRead(200))
+        pending_ += station_.readAllStandardOutput();
+    pending_.remove(pending_.indexOf("DISK\n"), 5);
+}
+
 void RealKeysStation::type(const QString& script, int msPerKey)
 {
     keyboard_->type(script, msPerKey);
@@ -299,7 +323,8 @@ bool RealKeysStation::settle(int timeoutMs)
         const QMap<QString, QString> now = look();
         if (now.isEmpty())
             return false;
-        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && now.value("held") == "0";
+        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && now.value("held") == "0"
+                          && now.value("waiting") == "0";
         if (!idle)
             wasQuiet = false;
         else if (!wasQuiet) {

@@ -163,7 +163,8 @@ protected:
     {
         KeyPath* keys = LogEntry::of(*w)->keys();
         EXPECT_TRUE(test::waitFor([&] {
-            return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget();
+            return keys->caughtUp() && keys->boxesTypedAt() == 0 && keys->keysWaitingForLines() == 0
+                   && !QApplication::activeModalWidget();
         }));
         test::settle();
     }
@@ -212,6 +213,21 @@ protected:
         main.logChooser()->addItem("EA4TST 144", list);
         main.logChooser()->addItem("EA4TST 432", uhf);
         return uhf;
+    }
+    // A fresh contest of two QSOs, its log open in quick entry: its key path.
+    KeyPath* twoQsosInQuickEntry()
+    {
+        contest = test::ContestBuilder();
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        return LogEntry::of(*w)->keys();
+    }
+    void closeLog()
+    {
+        w->close();
+        w.reset();
+        typist.boxes.clear();
     }
     void typeAll(const QString& script)
     {
@@ -747,5 +763,82 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
             w->close();
             w.reset();
         }
+    }
+}
+
+// What the operator does once a line typed at a duplicate's box has come
+// back, untouched: a line typed on it blind is a line of its own and the one
+// that came back comes back again; one edited stays, Down at the new-QSO
+// line leaving it where it is, and is sent as edited.
+TEST_F(TypingAheadTest, ALineThatCameBackTakesOnlyTheKeysThatEditIt)
+{
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* standing;  // right after, before the operator's next pause
+        QStringList stored;    // once what stands at the end is sent
+    };
+    const QStringList dupe = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10",
+                              "EA3AAA 59 095 JN11CJ 15:45"};
+    const std::vector<Case> cases = {
+        {"a line typed on it blind", "ea5yyy 59013 in80aa 15.55\n", "",
+         {"EA5YYY 59 013 IN80AA 15:55", "EA5ZZZ 59 012 IM98AA 15:50"}},
+        {"its last figure typed again, then Down", "⌫1↓", "ea5zzz 59012 im98aa 15.51",
+         {"EA5ZZZ 59 012 IM98AA 15:51"}},
+        {"a blank and a figure inserted before the time, then Down", "←←←←←1 ↓",
+         "ea5zzz 59012 im98aa 1 15.50", {"EA5ZZZ 59 012 IM98AA 15:50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz 59012 im98aa 15.50\n"));
+        settle();
+        ASSERT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
+        typeAll(QString::fromUtf8(c.typed));
+        EXPECT_EQ(text3()->text().toStdString(), c.standing);
+        const bool aside = QString::fromUtf8(c.standing).isEmpty();
+        EXPECT_EQ(keys->boxesTypedAt(), aside ? 1 : 0);
+        // An edited line still makes the new QSO it came back for.
+        EXPECT_TRUE(aside || newQsoShown());
+        settle();
+        typeAll(QStringLiteral("\n"));
+        settle();
+        EXPECT_EQ(qsos().join(" | ").toStdString(), (dupe + c.stored).join(" | ").toStdString());
+        closeLog();
+    }
+}
+
+// A line typed at a box comes back; a delete or an annul typed blind behind
+// it, Down Down Up to the QSO just logged, waits until that line is stored
+// and then acts on its QSO, never on the one before.
+TEST_F(TypingAheadTest, ACommandTypedBehindALineThatCameBackWaitsForIt)
+{
+    struct Case {
+        const char* what;
+        const char* command;
+        QStringList stored;
+        const char* annulled;
+    };
+    const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10",
+                                "EA5OOO 59 095 JN11CJ 13:45"};
+    const std::vector<Case> cases = {
+        {"a delete", "↓↓↑⌦ⓢ", before, ""},
+        {"an annul", "↓↓↑⊘ⓢ", before + QStringList{"EA5ZZZ 59 012 IM98AA 15:50"}, "EA5ZZZ"},
+        {"a delete right after the line", "⌦ⓢ", before, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n") +
+                QString::fromUtf8(c.command));
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
+        EXPECT_GT(keys->keysWaitingForLines(), 0);
+        EXPECT_EQ(qsos().join(" | ").toStdString(), before.join(" | ").toStdString());
+        typeAll(QStringLiteral("\n"));
+        settle();
+        EXPECT_EQ(qsos().join(" | ").toStdString(), c.stored.join(" | ").toStdString());
+        EXPECT_EQ(annulled().join(" ").toStdString(), c.annulled);
+        closeLog();
     }
 }
