@@ -355,7 +355,7 @@ TEST(RealKeysTest, ACommandTypedBehindALineThatCameBackActsOnTheQsoMeant)
 
 // A line typed at a duplicate's box comes back; the next line, typed blind
 // without Down, is a QSO of its own, and the line that came back comes back
-// again, whole, to be sent.
+// again, whole, to be edited and sent.
 TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
 {
     for (const Pace& p : blindPaces()) {
@@ -366,16 +366,30 @@ TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
         ASSERT_TRUE(station.settle());
         station.type(QStringLiteral("↓xq1aaa 59107 jn01ab⏎xq1ggg 59108 jn01ah⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        for (const char* typed : {"xq1hhh 59109 jn01ai⏎", "⏎"}) {
-            const QMap<QString, QString> seen = station.look();
-            EXPECT_EQ(seen.value("line").toStdString(), "xq1ggg 59108 jn01ah");
-            EXPECT_EQ(seen.value("new").toStdString(), "1");
-            station.type(QString::fromUtf8(typed), p.msPerKey);
-            EXPECT_TRUE(station.settle());
+        const QMap<QString, QString> back = station.look();
+        EXPECT_EQ(back.value("line").toStdString(), "xq1ggg 59108 jn01ah");
+        EXPECT_EQ(back.value("new").toStdString(), "1");
+        station.type(QStringLiteral("xq1hhh 59109 jn01ai⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        EXPECT_EQ(station.look().value("line").toStdString(), "xq1ggg 59108 jn01ah");
+        // Its last letter typed over, then Down: edited, it stays where it
+        // is. Looked at as soon as the keys are handled: a line put aside
+        // would come back only at the operator's pause.
+        station.type(QStringLiteral("⌫i↓"), p.msPerKey);
+        QMap<QString, QString> seen;
+        for (int looks = 0; looks < 200; ++looks) {
+            seen = station.look();
+            const QString line = seen.value("line");
+            if (seen.value("caught") == "1" && (line.isEmpty() || line.endsWith(u'i')))
+                break;
         }
+        EXPECT_EQ(seen.value("held").toStdString(), "0");
+        EXPECT_EQ(seen.value("line").toStdString(), "xq1ggg 59108 jn01ai");
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ1AAA 59 106 JN01AB 15:00 | XQ1AAA 59 107 JN01AB 15:00 | XQ1HHH 59 109 JN01AI 15:00 | "
-                  "XQ1GGG 59 108 JN01AH 15:00");
+                  "XQ1GGG 59 108 JN01AI 15:00");
     }
 }
 
