@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -85,6 +86,11 @@ public:
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
     // Keys waiting for the lines before them to be stored.
     int keysWaitingForLines() const { return int(waitingForLines_.size()); }
+    // The lines still to come back, oldest first, each as it will stand.
+    QStringList linesToComeBack() const;
+    // Run whenever the lines still to come back, or the keys waiting for
+    // them, change.
+    void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
     // A line whose write failed: it comes back as the keys typed at a box
     // do, once the operator looks up with an empty place to type in, and
     // the keys typed meanwhile make lines of their own.
@@ -124,6 +130,7 @@ private:
     void settle();
     void unhold();
     bool waitsForLines(const Stroke& s);
+    void linesChanged();
     void resumeAfterLines();
 
     QWidget& window_;
@@ -134,6 +141,7 @@ private:
     std::function<bool()> typedThrough_;
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;
+    std::function<void()> linesChanged_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched

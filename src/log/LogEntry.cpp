@@ -97,6 +97,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
                            [this] { resumeAfterLines(); });
     if (log.isSearchView())
         return;
+    keys_->setLinesChanged([this] { showLinesToComeBack(); });
     writes_ = new WaitingWrites(log);
     connect(writes_, &WaitingWrites::done, this, [this] { writesHold_.release(); });
 
@@ -330,12 +331,7 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
         focusForTyping();
         // With nothing typed meanwhile it comes back at once, where it was typed.
         if (aside)
-            QMetaObject::invokeMethod(
-                keys_, [keys = QPointer<KeyPath>(keys_)] {
-                    if (keys)
-                        keys->giveBackNow();
-                },
-                Qt::QueuedConnection);
+            giveBackSoon();
         return false;
     }
     --validating_;
@@ -768,6 +764,48 @@ void LogEntry::runQuickLine()
     text3_->setFocus();
 }
 
+void LogEntry::giveBackSoon()
+{
+    QMetaObject::invokeMethod(
+        keys_,
+        [keys = QPointer<KeyPath>(keys_)] {
+            if (keys)
+                keys->giveBackNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void LogEntry::showLinesToComeBack()
+{
+    const QStringList lines = keys_->linesToComeBack();
+    const bool waiting = keys_->keysWaitingForLines() > 0;
+    QTableView* grid = log_.grid();
+    if (lines.isEmpty() && !waiting) {
+        if (linesToComeBack_)
+            linesToComeBack_->hide();
+        return;
+    }
+    if (!linesToComeBack_) {
+        linesToComeBack_ = new QLabel(grid->parentWidget());
+        linesToComeBack_->setObjectName(QStringLiteral("LinesToComeBack"));
+        linesToComeBack_->setStyleSheet(QStringLiteral("background: #ffd0a0; color: black; padding: 0px 6px;"));
+    }
+    const bool ca = state().Idioma == 1;
+    QStringList said;
+    if (!lines.isEmpty())
+        said << (ca ? QStringLiteral("Línies pendents (%1): ") : QStringLiteral("Líneas pendientes (%1): "))
+                        .arg(lines.size())
+                    + lines.join(QStringLiteral("  |  "));
+    if (waiting)
+        said << (ca ? QStringLiteral("les ordres teclejades després esperen que es desi la línia")
+                    : QStringLiteral("las órdenes tecleadas después esperan a que se guarde la línea"));
+    linesToComeBack_->setText(said.join(QStringLiteral(" — ")));
+    // Above the note of a write that waits, which takes the grid's foot.
+    linesToComeBack_->setGeometry(grid->x(), grid->y() + grid->height() - 46, grid->width(), 22);
+    linesToComeBack_->raise();
+    linesToComeBack_->show();
+}
+
 void LogEntry::wrote(int row)
 {
     const QsoGridModel* qsos = log_.qsos();
@@ -811,11 +849,16 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // The line goes where the cursor stood at Enter, whatever is clicked while it waits.
         const bool toNew = pastLast;
         const qint64 id = toNew ? 0 : qsos->id(row);
-        writes_->run([this, toNew, id] {
+        // The operator sends a line that came back as he saw it: the next
+        // one still to come back need not wait for another pause.
+        const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
+        writes_->run([this, toNew, id, cameBack] {
             guarded(&log_, [&] {
                 standOn(toNew, id);
                 runQuickLine();
             });
+            if (cameBack && keys_->boxesTypedAt() > 0)
+                giveBackSoon();
         });
         return true;
     }

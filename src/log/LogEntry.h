@@ -15,6 +15,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QTableView;
 class QTimer;
@@ -113,6 +114,11 @@ private:
     bool waitsForLines(const QKeyEvent& key);
     // Back where the first key waiting for those lines was typed.
     void resumeAfterLines();
+    // Once the key being handled is over, the next line still to come back
+    // comes back, unless the operator is typing or the line holds text.
+    void giveBackSoon();
+    // Which lines are still to come back, and whether keys wait for them.
+    void showLinesToComeBack();
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool keyAtMap(QObject* watched, QKeyEvent* key);
@@ -182,6 +188,7 @@ private:
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;
     WaitingWrites* writes_ = nullptr;
+    QLabel* linesToComeBack_ = nullptr;
     KeyPath::Hold writesHold_;  // the keys wait while a write does
     int flagTries_ = 0;
     qint64 lastWritten_ = 0;  // the QSO this station logged last

@@ -842,3 +842,47 @@ TEST_F(TypingAheadTest, ACommandTypedBehindALineThatCameBackWaitsForIt)
         closeLog();
     }
 }
+
+// Lines typed at boxes are shown as still to come back, in the interface
+// language, and once the operator sends the one that came back as he saw it
+// the next one comes back at once, not at another pause.
+TEST_F(TypingAheadTest, LinesStillToComeBackAreShownAndFollowOneAnother)
+{
+    struct Case {
+        int idioma;
+        const char* twoLeft;
+        const char* oneLeft;
+    };
+    const std::vector<Case> cases = {
+        {0, "Líneas pendientes (2): ea5bbb 59102 jn11ac 13.02  |  ea5ddd 59104 jn11ae 13.04",
+         "Líneas pendientes (1): ea5ddd 59104 jn11ae 13.04"},
+        {1, "Línies pendents (2): ea5bbb 59102 jn11ac 13.02  |  ea5ddd 59104 jn11ae 13.04",
+         "Línies pendents (1): ea5ddd 59104 jn11ae 13.04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        state().Idioma = c.idioma;
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"
+                                  "↓ea5ccc 59103 jn11ad 13.03\nea5ddd 59104 jn11ae 13.04\n"));
+        auto* shown = w->findChild<QLabel*>("LinesToComeBack");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->text().toStdString(), c.twoLeft);
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        EXPECT_EQ(text3()->text().toStdString(), "ea5bbb 59102 jn11ac 13.02");
+        EXPECT_EQ(shown->text().toStdString(), c.oneLeft);
+        // Sent, and its box answered once read: the next one is there.
+        typeAll(QString::fromUtf8("\n⏸\n"));
+        test::settle();
+        EXPECT_EQ(text3()->text().toStdString(), "ea5ddd 59104 jn11ae 13.04");
+        EXPECT_FALSE(shown->isVisible());
+        typeAll(QString::fromUtf8("\n⏸\n"));
+        settle();
+        EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+                  "EA5AAA 59 101 JN11AB 13:01 | EA5CCC 59 103 JN11AD 13:03 | EA5BBB 59 102 JN11AC 13:02 | "
+                  "EA5DDD 59 104 JN11AE 13:04");
+        closeLog();
+    }
+    state().Idioma = 0;
+}
