@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -305,8 +306,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         ++received_;
         if (!typedAtBoxes_.isEmpty() || typingBehindLines_)
             lookUp_->start();
-        queue_.append(
-            {event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), qobject_cast<QWidget*>(watched)});
+        queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
+                       qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch()});
         pump();
         return true;
     }
@@ -585,7 +586,7 @@ void KeyPath::putAside(const QString& line)
     QList<Stroke> typed;
     for (const QChar c : line)
         typed << Stroke{QEvent::KeyPress, c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
-                        Qt::NoModifier, QString(c), false, nullptr};
+                        Qt::NoModifier, QString(c), false, nullptr, QDateTime::currentMSecsSinceEpoch()};
     typedAtBoxes_.append(typed);
     // The keys typed at the box telling why start a list of their own.
     typingAt_ = nullptr;

@@ -100,6 +100,8 @@ public:
     // The keys last given back stand as they came: no key typed since has
     // reached the window.
     bool givenBackUntouched() const { return !givenBack_.isEmpty(); }
+    // When the last of those keys was typed (ms since the epoch); 0 once touched.
+    qint64 givenBackTypedAt() const { return givenBack_.isEmpty() ? 0 : givenBack_.last().typedAt; }
     // Takes them back, to be given back again at the operator's next pause
     // with an empty place to type in.
     void giveBackAgain();
@@ -119,6 +121,7 @@ private:
         QString text;
         bool autoRepeat;
         QPointer<QWidget> to;
+        qint64 typedAt = 0;  // when it reached the program, in ms since the epoch
     };
 
     bool ours(const QObject* o) const;

@@ -147,10 +147,13 @@ LogEntry* LogEntry::of(const LogWindow& log)
 
 QDateTime LogEntry::clock() const
 {
+    // A line that came back from a box keeps the moment it was typed.
+    const qint64 ago = lineTypedAt_ > 0 ? QDateTime::currentMSecsSinceEpoch() - lineTypedAt_ : 0;
     if (clock_)
-        return clock_();
+        return clock_().addMSecs(-ago);
     const LogSession* s = log_.session();
-    return s ? programClock(s->db()) : QDateTime::currentDateTimeUtc();
+    const QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(-ago);
+    return s ? programClock(s->db(), now) : now;
 }
 
 bool LogEntry::checked(const char* name) const
@@ -852,11 +855,14 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // The operator sends a line that came back as he saw it: the next
         // one still to come back need not wait for another pause.
         const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
-        writes_->run([this, toNew, id, cameBack] {
+        const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
+        writes_->run([this, toNew, id, cameBack, typedAt] {
+            lineTypedAt_ = typedAt;
             guarded(&log_, [&] {
                 standOn(toNew, id);
                 runQuickLine();
             });
+            lineTypedAt_ = 0;
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });

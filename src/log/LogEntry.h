@@ -192,6 +192,7 @@ private:
     KeyPath::Hold writesHold_;  // the keys wait while a write does
     int flagTries_ = 0;
     qint64 lastWritten_ = 0;  // the QSO this station logged last
+    qint64 lineTypedAt_ = 0;  // while a line that came back runs: when it was typed (ms since the epoch)
     // Where the first key waiting for lines still to come back was typed:
     // the new-QSO line, the QSO logged last, or QSO `id`.
     struct TypedFrom {

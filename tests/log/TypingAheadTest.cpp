@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -885,4 +887,25 @@ TEST_F(TypingAheadTest, LinesStillToComeBackAreShownAndFollowOneAnother)
         closeLog();
     }
     state().Idioma = 0;
+}
+
+// In real time, a line that came back from a box and is sent a moment later,
+// past the turn of a minute, keeps the time it was typed at.
+TEST_F(TypingAheadTest, ALineThatCameBackKeepsTheTimeItWasTypedAt)
+{
+    KeyPath* keys = twoQsosInQuickEntry();
+    w->findChild<QCheckBox*>("Check1")->setChecked(true);
+    // The program's clock runs with the wall's, from a few seconds before 16:00.
+    QElapsedTimer since;
+    const QDateTime start(QDate(2026, 7, 4), QTime(15, 59, 56));
+    LogEntry::of(*w)->setClock([&] { return start.addMSecs(since.elapsed()); });
+    since.start();
+    typeAll(QString::fromUtf8("↓↓↓ea3aaa 59095 jn11cj\n↓ea5zzz 59012 im98aa\n"));
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+    EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa");
+    ASSERT_LT(since.elapsed(), 4000) << "typed too slowly to be before the minute's turn";
+    ASSERT_TRUE(test::waitFor([&] { return since.elapsed() > 4500; }));
+    typeAll(QStringLiteral("\n"));
+    settle();
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA3AAA 59 095 JN11CJ 15:59 | EA5ZZZ 59 012 IM98AA 15:59");
 }
