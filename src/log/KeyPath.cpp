@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -189,8 +190,13 @@ KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
         QMetaObject::invokeMethod(
             this,
             [this, seen] {
-                if (seen == received_)
-                    settle();
+                if (seen != received_)
+                    return;
+                // The operator looks up: what he types from now on is typed
+                // seeing what came back, not behind it.
+                typingBehindLines_ = false;
+                settle();
+                resumeAfterLines();
             },
             Qt::QueuedConnection);
     });
@@ -278,7 +284,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         // menu of the main window, a check box's underlined letter): no key
         // is passed by it, and the key path never sees a shortcut's key.
         if (static_cast<const QKeyEvent*>(event)->modifiers() == Qt::AltModifier && caughtUp() && !boxUp()
-            && typedAtBoxes_.isEmpty())
+            && typedAtBoxes_.isEmpty() && waitingForLines_.isEmpty())
             return false;
         event->accept();
         return true;
@@ -298,10 +304,10 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             return false;
         const auto* k = static_cast<const QKeyEvent*>(event);
         ++received_;
-        if (!typedAtBoxes_.isEmpty())
+        if (!typedAtBoxes_.isEmpty() || typingBehindLines_)
             lookUp_->start();
-        queue_.append(
-            {event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), qobject_cast<QWidget*>(watched)});
+        queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
+                       qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch()});
         pump();
         return true;
     }
@@ -333,6 +339,11 @@ void KeyPath::pump()
         }
         if (busy_ > 0 || holds_ > 0)
             return;
+        if (waitsForLines(queue_.first())) {
+            waitingForLines_ << queue_.takeFirst();
+            linesChanged();
+            continue;
+        }
         const Stroke s = queue_.takeFirst();
         ++busy_;
         deliver(s);
@@ -342,8 +353,55 @@ void KeyPath::pump()
         if (s.type == QEvent::KeyPress)
             givenBack_.clear();
     }
-    if (busy_ == 0 && holds_ == 0)
+    if (busy_ == 0 && holds_ == 0) {
         settleLater();
+        resumeAfterLines();
+    }
+}
+
+bool KeyPath::waitsForLines(const Stroke& s)
+{
+    if (typingBehindLines_)
+        return true;
+    if (typedAtBoxes_.isEmpty() || !waitsForLines_ || s.type != QEvent::KeyPress)
+        return false;
+    const QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
+    typingBehindLines_ = waitsForLines_(e);
+    return typingBehindLines_;
+}
+
+void KeyPath::resumeAfterLines()
+{
+    if (waitingForLines_.isEmpty() || typingBehindLines_ || !typedAtBoxes_.isEmpty() || !queue_.isEmpty()
+        || busy_ > 0 || holds_ > 0 || boxUp() || (ready_ && !ready_()))
+        return;
+    if (resumeAfterLines_)
+        resumeAfterLines_();
+    queue_ = std::exchange(waitingForLines_, {}) + queue_;
+    linesChanged();
+    QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+}
+
+void KeyPath::linesChanged()
+{
+    if (linesChanged_)
+        linesChanged_();
+}
+
+QStringList KeyPath::linesToComeBack() const
+{
+    QStringList lines;
+    for (const QList<Stroke>& typed : typedAtBoxes_) {
+        QString line;
+        for (const Stroke& s : typed) {
+            if (s.key == Qt::Key_Backspace)
+                line.chop(1);
+            else if (!s.text.isEmpty() && s.text.at(0).isPrint())
+                line += s.text;
+        }
+        lines << line.trimmed();
+    }
+    return lines;
 }
 
 void KeyPath::deliver(const Stroke& s)
@@ -399,6 +457,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
             typingAt_ = box;
         }
         typedAtBoxes_.last().append(s);
+        linesChanged();
         return;
     case logkeys::BoxKey::Answer:
         break;
@@ -410,6 +469,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         && !typedAtBoxes_.isEmpty()) {
         blind = typedAtBoxes_.takeLast();
         typingAt_ = nullptr;
+        linesChanged();
     }
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
@@ -439,6 +499,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         // Still up: they wait for the operator's pause as at any box.
         typedAtBoxes_.append(blind);
         typingAt_ = answered;
+        linesChanged();
         return;
     }
     QList<Stroke> again;
@@ -469,7 +530,7 @@ void KeyPath::keyboardBackFrom(const QMessageBox* box)
 
 void KeyPath::settleLater()
 {
-    if (!typedAtBoxes_.isEmpty())
+    if (!typedAtBoxes_.isEmpty() || typingBehindLines_)
         lookUp_->start();
 }
 
@@ -480,6 +541,7 @@ void KeyPath::settle()
     if (ready_ && !ready_())
         return;
     QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    linesChanged();
     // A Tab was kept only to go on with the keys as typed: given back it
     // would take what stands before it.
     typed.removeIf([](const Stroke& s) { return s.key == Qt::Key_Tab || s.key == Qt::Key_Backtab; });
@@ -513,6 +575,22 @@ void KeyPath::giveBackAgain()
     if (typedAtBoxes_.isEmpty())
         typingAt_ = nullptr;
     typedAtBoxes_.prepend(std::exchange(givenBack_, {}));
+    linesChanged();
+    settleLater();
+}
+
+void KeyPath::putAside(const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    QList<Stroke> typed;
+    for (const QChar c : line)
+        typed << Stroke{QEvent::KeyPress, c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
+                        Qt::NoModifier, QString(c), false, nullptr, QDateTime::currentMSecsSinceEpoch()};
+    typedAtBoxes_.append(typed);
+    // The keys typed at the box telling why start a list of their own.
+    typingAt_ = nullptr;
+    linesChanged();
     settleLater();
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -48,6 +49,17 @@ public:
     // keys typed blind at it go on as typed: the Enter that answers it then
     // takes them too, as it would have with no box.
     void setTypedThrough(std::function<bool()> through) { typedThrough_ = std::move(through); }
+    // Whether a key acts on the QSO that the lines still to come back
+    // would have left current, had they been stored in the order typed (a
+    // move up, a command of the log menu). Such a key, and every key typed
+    // blind after it, waits until those lines are stored (or cleared);
+    // `resume` runs just before they go on, to put the cursor back where
+    // the first of them was typed.
+    void setWaitForLines(std::function<bool(const QKeyEvent& key)> waits, std::function<void()> resume)
+    {
+        waitsForLines_ = std::move(waits);
+        resumeAfterLines_ = std::move(resume);
+    }
 
     // While a hold lives the keys wait in order; they go on once the last
     // hold has gone.
@@ -72,11 +84,24 @@ public:
     bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
     // Boxes whose typed keys are still to be given back.
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
+    // Keys waiting for the lines before them to be stored.
+    int keysWaitingForLines() const { return int(waitingForLines_.size()); }
+    // The lines still to come back, oldest first, each as it will stand.
+    QStringList linesToComeBack() const;
+    // Run whenever the lines still to come back, or the keys waiting for
+    // them, change.
+    void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
+    // A line whose write failed: it comes back as the keys typed at a box
+    // do, once the operator looks up with an empty place to type in, and
+    // the keys typed meanwhile make lines of their own.
+    void putAside(const QString& line);
     // The box of this window that is up, if any.
     QMessageBox* boxUp() const;
     // The keys last given back stand as they came: no key typed since has
     // reached the window.
     bool givenBackUntouched() const { return !givenBack_.isEmpty(); }
+    // When the last of those keys was typed (ms since the epoch); 0 once touched.
+    qint64 givenBackTypedAt() const { return givenBack_.isEmpty() ? 0 : givenBack_.last().typedAt; }
     // Takes them back, to be given back again at the operator's next pause
     // with an empty place to type in.
     void giveBackAgain();
@@ -96,6 +121,7 @@ private:
         QString text;
         bool autoRepeat;
         QPointer<QWidget> to;
+        qint64 typedAt = 0;  // when it reached the program, in ms since the epoch
     };
 
     bool ours(const QObject* o) const;
@@ -106,6 +132,9 @@ private:
     void settleLater();
     void settle();
     void unhold();
+    bool waitsForLines(const Stroke& s);
+    void linesChanged();
+    void resumeAfterLines();
 
     QWidget& window_;
     Handler handle_;
@@ -113,9 +142,14 @@ private:
     std::function<QWidget*(QWidget*)> typingPlace_;
     std::function<void()> beforeGivingBack_;
     std::function<bool()> typedThrough_;
+    std::function<bool(const QKeyEvent&)> waitsForLines_;
+    std::function<void()> resumeAfterLines_;
+    std::function<void()> linesChanged_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched
+    QList<Stroke> waitingForLines_;      // keys typed behind lines still to be stored
+    bool typingBehindLines_ = false;     // the keys typed blind now join them
     QPointer<QMessageBox> typingAt_;     // the box the last list was typed at
     const QKeyEvent* passing_ = nullptr; // the key being handed to its widget
     bool overridePassing_ = false;       // its shortcut check goes through

@@ -93,8 +93,11 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setTypedThrough([this] {
         return warningUp_ && !log_.isSearchView() && !quickEntryShown();
     });
+    keys_->setWaitForLines([this](const QKeyEvent& key) { return waitsForLines(key); },
+                           [this] { resumeAfterLines(); });
     if (log.isSearchView())
         return;
+    keys_->setLinesChanged([this] { showLinesToComeBack(); });
     writes_ = new WaitingWrites(log);
     connect(writes_, &WaitingWrites::done, this, [this] { writesHold_.release(); });
 
@@ -144,10 +147,13 @@ LogEntry* LogEntry::of(const LogWindow& log)
 
 QDateTime LogEntry::clock() const
 {
+    // A line that came back from a box keeps the moment it was typed.
+    const qint64 ago = lineTypedAt_ > 0 ? QDateTime::currentMSecsSinceEpoch() - lineTypedAt_ : 0;
     if (clock_)
-        return clock_();
+        return clock_().addMSecs(-ago);
     const LogSession* s = log_.session();
-    return s ? programClock(s->db()) : QDateTime::currentDateTimeUtc();
+    const QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(-ago);
+    return s ? programClock(s->db(), now) : now;
 }
 
 bool LogEntry::checked(const char* name) const
@@ -297,7 +303,7 @@ void LogEntry::flagOthers()
 
 // ----- validation
 
-bool LogEntry::committed(const std::function<void()>& writes)
+bool LogEntry::committed(const std::function<void()>& writes, const QString* line)
 {
     ++validating_;
     try {
@@ -311,14 +317,24 @@ bool LogEntry::committed(const std::function<void()>& writes)
             // The engine gave the transaction up already.
         }
         // The grid shows again what the database holds; what was typed stays
-        // in the line, to be sent again.
-        const QString line = text3_ ? text3_->text() : QString();
+        // in the line, to be sent again. A new QSO's line comes back once the
+        // operator looks up, so that what he types meanwhile, at the box
+        // or after it, is never joined to it.
+        const QString typed = text3_ ? text3_->text() : QString();
+        const bool aside = line && !line->isEmpty() && text3_;
+        if (aside) {
+            keys_->putAside(*line);
+            text3_->clear();
+        }
         log_.qsos()->requery();
         tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
-        if (text3_)
-            text3_->setText(line);
+        if (text3_ && !aside)
+            text3_->setText(typed);
         focusForTyping();
+        // With nothing typed meanwhile it comes back at once, where it was typed.
+        if (aside)
+            giveBackSoon();
         return false;
     }
     --validating_;
@@ -731,6 +747,7 @@ void LogEntry::runQuickLine()
     const EditContext context = editContext();
 
     CommittedLine done;
+    const QString aside = newQso ? line : QString();
     const bool ok = committed([&] {
         const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
         done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
@@ -738,7 +755,7 @@ void LogEntry::runQuickLine()
             grid->setCurrentIndex(qsos->index(r, column));
             addNewColumn_ = column;
         });
-    });
+    }, &aside);
     if (!ok)
         return;
     if (newQso && !done.outcomes.isEmpty())
@@ -754,6 +771,48 @@ void LogEntry::runQuickLine()
     showNewQsoIndicator();
     text3_->clear();
     text3_->setFocus();
+}
+
+void LogEntry::giveBackSoon()
+{
+    QMetaObject::invokeMethod(
+        keys_,
+        [keys = QPointer<KeyPath>(keys_)] {
+            if (keys)
+                keys->giveBackNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void LogEntry::showLinesToComeBack()
+{
+    const QStringList lines = keys_->linesToComeBack();
+    const bool waiting = keys_->keysWaitingForLines() > 0;
+    QTableView* grid = log_.grid();
+    if (lines.isEmpty() && !waiting) {
+        if (linesToComeBack_)
+            linesToComeBack_->hide();
+        return;
+    }
+    if (!linesToComeBack_) {
+        linesToComeBack_ = new QLabel(grid->parentWidget());
+        linesToComeBack_->setObjectName(QStringLiteral("LinesToComeBack"));
+        linesToComeBack_->setStyleSheet(QStringLiteral("background: #ffd0a0; color: black; padding: 0px 6px;"));
+    }
+    const bool ca = state().Idioma == 1;
+    QStringList said;
+    if (!lines.isEmpty())
+        said << (ca ? QStringLiteral("Línies pendents (%1): ") : QStringLiteral("Líneas pendientes (%1): "))
+                        .arg(lines.size())
+                    + lines.join(QStringLiteral("  |  "));
+    if (waiting)
+        said << (ca ? QStringLiteral("les ordres teclejades després esperen que es desi la línia")
+                    : QStringLiteral("las órdenes tecleadas después esperan a que se guarde la línea"));
+    linesToComeBack_->setText(said.join(QStringLiteral(" — ")));
+    // Above the note of a write that waits, which takes the grid's foot.
+    linesToComeBack_->setGeometry(grid->x(), grid->y() + grid->height() - 46, grid->width(), 22);
+    linesToComeBack_->raise();
+    linesToComeBack_->show();
 }
 
 void LogEntry::wrote(int row)
@@ -799,11 +858,19 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // The line goes where the cursor stood at Enter, whatever is clicked while it waits.
         const bool toNew = pastLast;
         const qint64 id = toNew ? 0 : qsos->id(row);
-        writes_->run([this, toNew, id] {
+        // The operator sends a line that came back as he saw it: the next
+        // one still to come back need not wait for another pause.
+        const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
+        const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
+        writes_->run([this, toNew, id, cameBack, typedAt] {
+            lineTypedAt_ = typedAt;
             guarded(&log_, [&] {
                 standOn(toNew, id);
                 runQuickLine();
             });
+            lineTypedAt_ = 0;
+            if (cameBack && keys_->boxesTypedAt() > 0)
+                giveBackSoon();
         });
         return true;
     }
@@ -851,6 +918,14 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         return true;
     }
     default:
+        // What is typed on a line that came back, untouched, starts a line
+        // of its own: the line waits for the operator's next pause.
+        if (pastLast && !key->text().isEmpty() && key->text().at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && keys_->givenBackUntouched() && !text3_->text().isEmpty()) {
+            keys_->giveBackAgain();
+            text3_->clear();
+        }
         return false;
     }
 }
@@ -1047,6 +1122,64 @@ void LogEntry::holdKeysWhileWriting()
 {
     if (writes_ && writes_->waiting() && !writesHold_.active())
         writesHold_ = keys_->hold();
+}
+
+bool LogEntry::waitsForLines(const QKeyEvent& key)
+{
+    if (!quickEntryShown() || log_.isSearchView())
+        return false;
+    bool waits = false;
+    if (windowKeyOf(&key).action == logkeys::WindowKey::Action::LogMenu) {
+        waits = true;
+    } else if (key.modifiers() == Qt::ControlModifier) {
+        waits = key.key() == Qt::Key_Home || key.key() == Qt::Key_End;
+    } else if (key.modifiers() == Qt::NoModifier || key.modifiers() == Qt::KeypadModifier) {
+        switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_F7:
+            waits = true;
+            break;
+        case Qt::Key_Down:
+            // Onto the new-QSO line it goes wherever the lines are stored.
+            waits = !atNewQso() && rowBelow(currentRow()) != log_.newQsoRow();
+            break;
+        default:
+            break;
+        }
+    }
+    if (waits) {
+        const QsoGridModel* qsos = log_.qsos();
+        const int row = currentRow();
+        waitingFrom_ = {};
+        waitingFrom_.newQso = atNewQso();
+        if (!waitingFrom_.newQso && row < qsos->count()) {
+            waitingFrom_.id = qsos->id(row);
+            waitingFrom_.lastLogged = waitingFrom_.id == lastWritten_;
+        }
+    }
+    return waits;
+}
+
+void LogEntry::resumeAfterLines()
+{
+    QsoGridModel* qsos = log_.qsos();
+    QTableView* grid = log_.grid();
+    if (waitingFrom_.newQso) {
+        if (!atNewQso()) {
+            grid->clearSelection();
+            log_.goToNewQso();
+        }
+    } else {
+        const int row = qsos->rowOfId(waitingFrom_.lastLogged ? lastWritten_ : waitingFrom_.id);
+        if (row >= 0) {
+            grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
+            selectOnly(row);
+        }
+    }
+    showNewQsoIndicator();
+    text3_->setFocus();
 }
 
 void LogEntry::giveBackOnNewQso()

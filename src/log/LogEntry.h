@@ -15,6 +15,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QTableView;
 class QTimer;
@@ -110,6 +111,16 @@ private:
     void holdKeysWhileWriting();
     // Gives an empty list its first QSO before a key typed there is taken.
     void firstQsoBeforeTyping();
+    // Whether `key` acts on the QSO the lines still to come back would have
+    // left current; then it notes where it was typed.
+    bool waitsForLines(const QKeyEvent& key);
+    // Back where the first key waiting for those lines was typed.
+    void resumeAfterLines();
+    // Once the key being handled is over, the next line still to come back
+    // comes back, unless the operator is typing or the line holds text.
+    void giveBackSoon();
+    // Which lines are still to come back, and whether keys wait for them.
+    void showLinesToComeBack();
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool keyAtMap(QObject* watched, QKeyEvent* key);
@@ -130,7 +141,9 @@ private:
     // Runs the writes of a typed value, telling the other operators of the
     // rows written only once they are done. A database failure is told and
     // the grid shows again what the database holds: false then.
-    bool committed(const std::function<void()>& writes);
+    // A line given for a new QSO (`line`) whose write failed is put aside,
+    // to come back once the operator looks up.
+    bool committed(const std::function<void()>& writes, const QString* line = nullptr);
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
@@ -177,9 +190,18 @@ private:
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;
     WaitingWrites* writes_ = nullptr;
+    QLabel* linesToComeBack_ = nullptr;
     KeyPath::Hold writesHold_;  // the keys wait while a write does
     int flagTries_ = 0;
     qint64 lastWritten_ = 0;  // the QSO this station logged last
+    qint64 lineTypedAt_ = 0;  // while a line that came back runs: when it was typed (ms since the epoch)
+    // Where the first key waiting for lines still to come back was typed:
+    // the new-QSO line, the QSO logged last, or QSO `id`.
+    struct TypedFrom {
+        bool newQso = false;
+        bool lastLogged = false;
+        qint64 id = 0;
+    } waitingFrom_;
 };
 
 }  // namespace kx

@@ -148,6 +148,7 @@ QList<Key> keysOf(const QString& script)
         {u'⓪', {Qt::Key_0, Qt::AltModifier, "0"}},      {u'ⓢ', {Qt::Key_S, Qt::AltModifier, "s"}},
         {u'ⓝ', {Qt::Key_N, Qt::AltModifier, "n"}},      {u'⏸', {0, Qt::NoModifier, {}}},
         {u'⇱', {Qt::Key_Home, Qt::NoModifier, {}}},     {u'→', {Qt::Key_Right, Qt::NoModifier, {}}},
+        {u'⌫', {Qt::Key_Backspace, Qt::NoModifier, "\b"}}, {u'←', {Qt::Key_Left, Qt::NoModifier, {}}},
     };
     QList<Key> keys;
     for (const QChar c : script)

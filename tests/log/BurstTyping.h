@@ -25,7 +25,7 @@ struct Key {
 };
 // A script as the operator types it: characters, ⏎ (or a line break) for
 // Enter, ⇥ for Tab, ⎋ for Esc, ↓ ↑ for the arrows, ⌦ for Shift+F1 (delete
-// the QSO), ⊘ for Shift+F2 (annul it), ⇱ for Home, → for the right arrow, ① ② ③ ⑨ ⓪ for Alt+1, Alt+2, Alt+3,
+// the QSO), ⊘ for Shift+F2 (annul it), ⇱ for Home, → ← for the right and left arrows, ⌫ for Backspace, ① ② ③ ⑨ ⓪ for Alt+1, Alt+2, Alt+3,
 // Alt+9, Alt+0, ⓢ ⓝ for Alt+S and Alt+N (a box's Sí and No), ⏸ for a pause
 // (a key of code 0: the operator looks up).
 QList<Key> keysOf(const QString& script);

@@ -12,6 +12,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "support/ChildProcess.h"
+#include "support/FailingDisk.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
@@ -32,6 +33,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -142,6 +144,8 @@ KX_CHILD(::testing::Test, RealKeysStation)
     const QString where = qEnvironmentVariable(kFolder);
     if (where.isEmpty())
         GTEST_SKIP() << "runs only as the station of the real-key tests";
+    // Under every file the station opens: the disk fills on "full".
+    FailingDisk disk;
     Database::closeAll();
     ProgramFolder::setPath(where);
     setMessageSink(nullptr);
@@ -192,6 +196,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
                         QStringLiteral("caught=%1").arg(entry->keys()->caughtUp() ? 1 : 0),
                         QStringLiteral("box=") + (box ? box->text().simplified() : QString()),
                         QStringLiteral("held=%1").arg(entry->keys()->boxesTypedAt()),
+                        QStringLiteral("waiting=%1").arg(entry->keys()->keysWaitingForLines()),
                         QStringLiteral("new=%1").arg(log->label(25)->isVisible() ? 1 : 0),
                         QStringLiteral("focus=") + (focus ? focus->objectName() : QString()),
                         QStringLiteral("row=") + (row >= 0 ? qsos->text(row, QStringLiteral("INDICATIU")) : QString()),
@@ -215,6 +220,14 @@ KX_CHILD(::testing::Test, RealKeysStation)
             if (command == "quit") {
                 loop.quit();
                 return;
+            }
+            if (command == "full" || command == "room") {
+                if (command == "full")
+                    disk.fail(SQLITE_FULL);
+                else
+                    disk.heal();
+                say(QStringLiteral("DISK"));
+                continue;
             }
             if (command == "gone") {
                 // A window on Qt's own connection that Qt never knew: it
@@ -324,6 +337,14 @@ void RealKeysStation::holdLocks()
                                .busyTimeoutMs = 10000});
 }
 
+void RealKeysStation::fillDisk(bool full)
+{
+    read();
+    station_.write(full ? "full\n" : "room\n");
+    if (test::hear(station_, pending_, "DISK\n"))
+        pending_.remove(pending_.indexOf("DISK\n"), 5);
+}
+
 void RealKeysStation::type(const QString& script, int msPerKey)
 {
     keyboard_->type(script, msPerKey);
@@ -367,7 +388,8 @@ bool RealKeysStation::settle(int timeoutMs)
         const QMap<QString, QString> now = look();
         if (now.isEmpty())
             return false;
-        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && now.value("held") == "0";
+        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && now.value("held") == "0"
+                          && now.value("waiting") == "0";
         idleLooks = idle ? idleLooks + 1 : 0;
         if (idleLooks == 2)
             return true;

@@ -37,10 +37,11 @@ public:
     // (1 when no key waits), box (the text of the box up), held (boxes whose
     // keys are still to come back), line (the quick-entry line), new (1
     // while "QSO nuevo" shows), focus (the focused widget's name), row (the
-    // call of the QSO the cursor is on).
+    // call of the QSO the cursor is on), waiting (keys waiting for lines
+    // still to come back to be stored).
     QMap<QString, QString> look();
     // Waits until every key typed has come in, no key waits, no box is up
-    // and nothing typed at a box is still to come back.
+    // and nothing typed at a box is still to come back (nor any key behind it).
     bool settle(int timeoutMs = 60000);
     // Keys handed to a window of the station's connection that Qt does not
     // know, as a key typed at a box reaches the station after the box's
@@ -53,6 +54,9 @@ public:
     QStringList stored(int list) const;
     // Another station holding the file 80 ms in every 150.
     void holdLocks();
+    // The disk under the station's files full (every write fails as a full
+    // disk's does), or with room again.
+    void fillDisk(bool full);
 
     ProgramFolderFixture folder;
     ContestBuilder contest;

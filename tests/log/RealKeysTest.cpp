@@ -42,6 +42,38 @@ struct Expect {
 // An operator's reading time: he answers a box this long after it shows.
 constexpr int kReadingMs = 250;
 
+// The operator looks up: he reads and answers each box with Enter, and
+// sends each line he finds standing on the new-QSO line, until nothing more
+// comes back.
+void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
+{
+    QElapsedTimer looking;
+    looking.start();
+    int quiet = 0;
+    while (quiet < 8 && looking.elapsed() < 90000) {
+        const QMap<QString, QString> seen = station.look();
+        ASSERT_FALSE(seen.isEmpty());
+        if (!seen.value("box").isEmpty()) {
+            quiet = 0;
+            QThread::msleep(kReadingMs);
+            // Keys typed before may have answered it meanwhile.
+            if (station.look().value("box") == seen.value("box"))
+                station.type(QStringLiteral("⏎"), msPerKey);
+        } else if (seen.value("caught") == "1" && !seen.value("line").isEmpty()) {
+            quiet = 0;
+            EXPECT_EQ(seen.value("new").toStdString(), "1")
+                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+            station.type(QStringLiteral("⏎"), msPerKey);
+        } else if (seen.value("caught") == "1" && seen.value("held") == "0" && seen.value("waiting") == "0") {
+            ++quiet;
+        } else {
+            quiet = 0;
+        }
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(station.settle());
+}
+
 // Types `script` into a fresh station at every pace, blind but at each ⏸,
 // where the operator waits for the box his keys raise and reads it before
 // typing on; sends what stands in the line at the end as it stands, as the
@@ -284,36 +316,110 @@ TEST(RealKeysTest, OutOfHoursLinesTypedBlindAreEachLoggedOnce)
         if (p.locks)
             station.holdLocks();
         station.type(r.script, p.msPerKey);
-        // The operator looks up: he reads and answers each box, and sends
-        // each line he finds standing on the new-QSO line.
-        QElapsedTimer looking;
-        looking.start();
-        int quiet = 0;
-        while (quiet < 8 && looking.elapsed() < 90000) {
-            const QMap<QString, QString> seen = station.look();
-            ASSERT_FALSE(seen.isEmpty());
-            if (!seen.value("box").isEmpty()) {
-                quiet = 0;
-                QThread::msleep(kReadingMs);
-                station.type(QStringLiteral("⏎"), p.msPerKey);
-            } else if (seen.value("caught") == "1" && !seen.value("line").isEmpty()) {
-                quiet = 0;
-                EXPECT_EQ(seen.value("new").toStdString(), "1")
-                    << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
-                station.type(QStringLiteral("⏎"), p.msPerKey);
-            } else if (seen.value("caught") == "1" && seen.value("held") == "0") {
-                ++quiet;
-            } else {
-                quiet = 0;
-            }
-            QThread::msleep(100);
-        }
-        EXPECT_TRUE(station.settle());
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
         QStringList stored = station.stored(station.vhf);
         QStringList expected = before + r.expected;
         std::sort(stored.begin(), stored.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(stored.join(" | ").toStdString(), expected.join(" | ").toStdString());
+    }
+}
+
+// Blind, as the operator types when a box takes him by surprise: at both
+// paces, one bare and one under a window manager.
+QList<Pace> blindPaces()
+{
+    return {{15, false}, {5, false, true}};
+}
+
+// A line dated after the contest makes every later line take its date and
+// raise "QSO fuera de horario"; the line typed at that box comes back. A
+// delete or an annul typed blind behind it, Down Down Up to the QSO just
+// logged, acts on that QSO once its line is stored, never on the one before.
+TEST(RealKeysTest, ACommandTypedBehindALineThatCameBackActsOnTheQsoMeant)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓ea7qag 59106 jn62gs 20260706⏎⏎"
+                                    "↓ea8qah 59107 jn79lf 16.07⏎↓ea9qai 59108 jn86qq 16.08⏎↓↓↑⌦ⓢ"
+                                    "↓ea1qaj 59109 jn11aa 16.09⏎↓ea2qak 59110 jn11ab 16.10⏎↓↓↑⊘ⓢ"),
+                     p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "EA7QAG 59 106 JN62GS 15:00 | EA8QAH 59 107 JN79LF 16:07 | EA1QAJ 59 109 JN11AA 16:09 | "
+                  "EA2QAK 59 110 JN11AB 16:10 NUL");
+    }
+}
+
+// A line typed at a duplicate's box comes back; the next line, typed blind
+// without Down, is a QSO of its own, and the line that came back comes back
+// again, whole, to be edited and sent.
+TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1aaa 59106 jn01ab⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.type(QStringLiteral("↓xq1aaa 59107 jn01ab⏎xq1ggg 59108 jn01ah⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        const QMap<QString, QString> back = station.look();
+        EXPECT_EQ(back.value("line").toStdString(), "xq1ggg 59108 jn01ah");
+        EXPECT_EQ(back.value("new").toStdString(), "1");
+        station.type(QStringLiteral("xq1hhh 59109 jn01ai⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        EXPECT_EQ(station.look().value("line").toStdString(), "xq1ggg 59108 jn01ah");
+        // Its last letter typed over, then Down: edited, it stays where it
+        // is. Looked at as soon as the keys are handled: a line put aside
+        // would come back only at the operator's pause.
+        station.type(QStringLiteral("⌫i↓"), p.msPerKey);
+        QMap<QString, QString> seen;
+        for (int looks = 0; looks < 200; ++looks) {
+            seen = station.look();
+            const QString line = seen.value("line");
+            if (seen.value("caught") == "1" && (line.isEmpty() || line.endsWith(u'i')))
+                break;
+        }
+        EXPECT_EQ(seen.value("held").toStdString(), "0");
+        EXPECT_EQ(seen.value("line").toStdString(), "xq1ggg 59108 jn01ai");
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1AAA 59 106 JN01AB 15:00 | XQ1AAA 59 107 JN01AB 15:00 | XQ1HHH 59 109 JN01AI 15:00 | "
+                  "XQ1GGG 59 108 JN01AI 15:00");
+    }
+}
+
+// The disk full: the line whose write failed, the line typed at the box
+// telling so and the line typed after it each come back once the operator
+// looks up, and once there is room each is a QSO of its own.
+TEST(RealKeysTest, LinesTypedWhileTheDiskIsFullAreEachLoggedOnceThereIsRoom)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq9daa 59001 jn55ab⏎↓xq9dbb 59002 jn55ac⏎↓xq9dcc 59003 jn55ad⏎"), p.msPerKey);
+        // All three lines aside, the last one's box up.
+        QElapsedTimer waited;
+        waited.start();
+        QMap<QString, QString> seen;
+        while (waited.elapsed() < 20000) {
+            seen = station.look();
+            if (!seen.value("box").isEmpty() && seen.value("held") == "3")
+                break;
+            QThread::msleep(50);
+        }
+        EXPECT_TRUE(seen.value("box").startsWith("No se ha podido guardar el QSO.")) << seen.value("box").toStdString();
+        EXPECT_EQ(seen.value("held").toStdString(), "3");
+        station.fillDisk(false);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ9DAA 59 001 JN55AB 15:00 | XQ9DBB 59 002 JN55AC 15:00 | XQ9DCC 59 003 JN55AD 15:00");
     }
 }
 

@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -163,7 +165,8 @@ protected:
     {
         KeyPath* keys = LogEntry::of(*w)->keys();
         EXPECT_TRUE(test::waitFor([&] {
-            return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget();
+            return keys->caughtUp() && keys->boxesTypedAt() == 0 && keys->keysWaitingForLines() == 0
+                   && !QApplication::activeModalWidget();
         }));
         test::settle();
     }
@@ -212,6 +215,21 @@ protected:
         main.logChooser()->addItem("EA4TST 144", list);
         main.logChooser()->addItem("EA4TST 432", uhf);
         return uhf;
+    }
+    // A fresh contest of two QSOs, its log open in quick entry: its key path.
+    KeyPath* twoQsosInQuickEntry()
+    {
+        contest = test::ContestBuilder();
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        return LogEntry::of(*w)->keys();
+    }
+    void closeLog()
+    {
+        w->close();
+        w.reset();
+        typist.boxes.clear();
     }
     void typeAll(const QString& script)
     {
@@ -748,4 +766,146 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
             w.reset();
         }
     }
+}
+
+// What the operator does once a line typed at a duplicate's box has come
+// back, untouched: a line typed on it blind is a line of its own and the one
+// that came back comes back again; one edited stays, Down at the new-QSO
+// line leaving it where it is, and is sent as edited.
+TEST_F(TypingAheadTest, ALineThatCameBackTakesOnlyTheKeysThatEditIt)
+{
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* standing;  // right after, before the operator's next pause
+        QStringList stored;    // once what stands at the end is sent
+    };
+    const QStringList dupe = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10",
+                              "EA3AAA 59 095 JN11CJ 15:45"};
+    const std::vector<Case> cases = {
+        {"a line typed on it blind", "ea5yyy 59013 in80aa 15.55\n", "",
+         {"EA5YYY 59 013 IN80AA 15:55", "EA5ZZZ 59 012 IM98AA 15:50"}},
+        {"its last figure typed again, then Down", "⌫1↓", "ea5zzz 59012 im98aa 15.51",
+         {"EA5ZZZ 59 012 IM98AA 15:51"}},
+        {"a blank and a figure inserted before the time, then Down", "←←←←←1 ↓",
+         "ea5zzz 59012 im98aa 1 15.50", {"EA5ZZZ 59 012 IM98AA 15:50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz 59012 im98aa 15.50\n"));
+        settle();
+        ASSERT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
+        typeAll(QString::fromUtf8(c.typed));
+        EXPECT_EQ(text3()->text().toStdString(), c.standing);
+        const bool aside = QString::fromUtf8(c.standing).isEmpty();
+        EXPECT_EQ(keys->boxesTypedAt(), aside ? 1 : 0);
+        // An edited line still makes the new QSO it came back for.
+        EXPECT_TRUE(aside || newQsoShown());
+        settle();
+        typeAll(QStringLiteral("\n"));
+        settle();
+        EXPECT_EQ(qsos().join(" | ").toStdString(), (dupe + c.stored).join(" | ").toStdString());
+        closeLog();
+    }
+}
+
+// A line typed at a box comes back; a delete or an annul typed blind behind
+// it, Down Down Up to the QSO just logged, waits until that line is stored
+// and then acts on its QSO, never on the one before.
+TEST_F(TypingAheadTest, ACommandTypedBehindALineThatCameBackWaitsForIt)
+{
+    struct Case {
+        const char* what;
+        const char* command;
+        QStringList stored;
+        const char* annulled;
+    };
+    const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10",
+                                "EA5OOO 59 095 JN11CJ 13:45"};
+    const std::vector<Case> cases = {
+        {"a delete", "↓↓↑⌦ⓢ", before, ""},
+        {"an annul", "↓↓↑⊘ⓢ", before + QStringList{"EA5ZZZ 59 012 IM98AA 15:50"}, "EA5ZZZ"},
+        {"a delete right after the line", "⌦ⓢ", before, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n") +
+                QString::fromUtf8(c.command));
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa 15.50");
+        EXPECT_GT(keys->keysWaitingForLines(), 0);
+        EXPECT_EQ(qsos().join(" | ").toStdString(), before.join(" | ").toStdString());
+        typeAll(QStringLiteral("\n"));
+        settle();
+        EXPECT_EQ(qsos().join(" | ").toStdString(), c.stored.join(" | ").toStdString());
+        EXPECT_EQ(annulled().join(" ").toStdString(), c.annulled);
+        closeLog();
+    }
+}
+
+// Lines typed at boxes are shown as still to come back, in the interface
+// language, and once the operator sends the one that came back as he saw it
+// the next one comes back at once, not at another pause.
+TEST_F(TypingAheadTest, LinesStillToComeBackAreShownAndFollowOneAnother)
+{
+    struct Case {
+        int idioma;
+        const char* twoLeft;
+        const char* oneLeft;
+    };
+    const std::vector<Case> cases = {
+        {0, "Líneas pendientes (2): ea5bbb 59102 jn11ac 13.02  |  ea5ddd 59104 jn11ae 13.04",
+         "Líneas pendientes (1): ea5ddd 59104 jn11ae 13.04"},
+        {1, "Línies pendents (2): ea5bbb 59102 jn11ac 13.02  |  ea5ddd 59104 jn11ae 13.04",
+         "Línies pendents (1): ea5ddd 59104 jn11ae 13.04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        state().Idioma = c.idioma;
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"
+                                  "↓ea5ccc 59103 jn11ad 13.03\nea5ddd 59104 jn11ae 13.04\n"));
+        auto* shown = w->findChild<QLabel*>("LinesToComeBack");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->text().toStdString(), c.twoLeft);
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        EXPECT_EQ(text3()->text().toStdString(), "ea5bbb 59102 jn11ac 13.02");
+        EXPECT_EQ(shown->text().toStdString(), c.oneLeft);
+        // Sent, and its box answered once read: the next one is there.
+        typeAll(QString::fromUtf8("\n⏸\n"));
+        test::settle();
+        EXPECT_EQ(text3()->text().toStdString(), "ea5ddd 59104 jn11ae 13.04");
+        EXPECT_FALSE(shown->isVisible());
+        typeAll(QString::fromUtf8("\n⏸\n"));
+        settle();
+        EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+                  "EA5AAA 59 101 JN11AB 13:01 | EA5CCC 59 103 JN11AD 13:03 | EA5BBB 59 102 JN11AC 13:02 | "
+                  "EA5DDD 59 104 JN11AE 13:04");
+        closeLog();
+    }
+    state().Idioma = 0;
+}
+
+// In real time, a line that came back from a box and is sent a moment later,
+// past the turn of a minute, keeps the time it was typed at.
+TEST_F(TypingAheadTest, ALineThatCameBackKeepsTheTimeItWasTypedAt)
+{
+    KeyPath* keys = twoQsosInQuickEntry();
+    w->findChild<QCheckBox*>("Check1")->setChecked(true);
+    // The program's clock runs with the wall's, from a few seconds before 16:00.
+    QElapsedTimer since;
+    const QDateTime start(QDate(2026, 7, 4), QTime(15, 59, 56));
+    LogEntry::of(*w)->setClock([&] { return start.addMSecs(since.elapsed()); });
+    since.start();
+    typeAll(QString::fromUtf8("↓↓↓ea3aaa 59095 jn11cj\n↓ea5zzz 59012 im98aa\n"));
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+    EXPECT_EQ(text3()->text().toStdString(), "ea5zzz 59012 im98aa");
+    ASSERT_LT(since.elapsed(), 4000) << "typed too slowly to be before the minute's turn";
+    ASSERT_TRUE(test::waitFor([&] { return since.elapsed() > 4500; }));
+    typeAll(QStringLiteral("\n"));
+    settle();
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA3AAA 59 095 JN11CJ 15:59 | EA5ZZZ 59 012 IM98AA 15:59");
 }

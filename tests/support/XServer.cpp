@@ -156,6 +156,8 @@ void XKeyboard::type(const QString& script, int msPerKey)
         {u' ', {XK_space, 0}},       {u'.', {XK_period, 0}},      {u'/', {XK_slash, 0}},
         {u'-', {XK_minus, 0}},       {u'⌦', {XK_F1, XK_Shift_L}}, {u'⊘', {XK_F2, XK_Shift_L}},
         {u'ⓢ', {XK_s, XK_Alt_L}},    {u'ⓝ', {XK_n, XK_Alt_L}},    {u'⓪', {XK_0, XK_Alt_L}},
+        {u'⌫', {XK_BackSpace, 0}},   {u'⇱', {XK_Home, 0}},        {u'→', {XK_Right, 0}},
+        {u'←', {XK_Left, 0}},
     };
     if (!dpy_)
         return;

@@ -41,8 +41,8 @@ private:
 // to whichever window the server gives the focus to at that moment.
 //
 // A script is written as for the in-process typists: characters (a capital
-// with Shift), ⏎ Enter, ⇥ Tab, ⎋ Esc, ↓ ↑ the arrows, ⌦ Shift+F1, ⊘ Shift+F2,
-// ① to ⑨ and ⓪ Alt+digit, ⓢ ⓝ Alt+S and Alt+N.
+// with Shift), ⏎ Enter, ⇥ Tab, ⎋ Esc, ↓ ↑ → ← the arrows, ⇱ Home, ⌫ Backspace,
+// ⌦ Shift+F1, ⊘ Shift+F2, ① to ⑨ and ⓪ Alt+digit, ⓢ ⓝ Alt+S and Alt+N.
 class XKeyboard {
 public:
     explicit XKeyboard(const QString& display);
