@@ -149,10 +149,12 @@ bool FolderChooser::eventFilter(QObject* watched, QEvent* event)
 {
     // Letters typed at the lists were meant for the name: the lists' type-ahead
     // would pick the first folder or drive they spell. A folder is chosen by
-    // the mouse, the arrows or the drive list's own list.
+    // the mouse, the arrows or the drive list's own list; the tree's + - *
+    // still open and close folders.
     if ((watched == drive1_ || watched == dir1_) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().trimmed().isEmpty() && key->text().at(0).isPrint()
+        const QChar typed = key->text().isEmpty() ? QChar() : key->text().at(0);
+        if (typed.isPrint() && !typed.isSpace() && !(watched == dir1_ && QStringLiteral("+-*").contains(typed))
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             return true;
     }
