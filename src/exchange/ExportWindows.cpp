@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +109,8 @@ FolderChooser::FolderChooser(QWidget* parent) : QWidget(parent)
     dir1_->header()->hide();
     v->addWidget(drive1_);
     v->addWidget(dir1_, 1);
+    drive1_->installEventFilter(this);
+    dir1_->installEventFilter(this);
     connect(drive1_, &QComboBox::activated, this, &FolderChooser::driveChanged);
     // Only the user moves the folder: the model, filling in behind, may move
     // the current row on its own.
@@ -140,6 +143,22 @@ FolderChooser::FolderChooser(QWidget* parent) : QWidget(parent)
     connect(model_, &QAbstractItemModel::rowsInserted, this, keepInView);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, keepInView);
     connect(model_, &QAbstractItemModel::layoutChanged, this, keepInView);
+}
+
+bool FolderChooser::eventFilter(QObject* watched, QEvent* event)
+{
+    // Letters typed at the lists were meant for the name: the lists' type-ahead
+    // would pick the first folder or drive they spell. A folder is chosen by
+    // the mouse, the arrows or the drive list's own list; the tree's + - *
+    // still open and close folders.
+    if ((watched == drive1_ || watched == dir1_) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QChar typed = key->text().isEmpty() ? QChar() : key->text().at(0);
+        if (typed.isPrint() && !typed.isSpace() && !(watched == dir1_ && QStringLiteral("+-*").contains(typed))
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString FolderChooser::startFolder()
@@ -223,16 +242,21 @@ MailChoice addMailChoice(QWidget* parent, QBoxLayout* layout, const char* labelN
     return m;
 }
 
-bool askOverwrite(QWidget* parent, const QString& path)
+bool askOverwrite(QWidget* parent, const QString& path, OverwriteWords words)
 {
     beep();
+    const bool transfer = words == OverwriteWords::Transfer;
     const QString shown = QDir::toNativeSeparators(path);
     const bool yes = ask(parent, shown + QStringLiteral(" ya existe, desea sobreescrir ?"),
-                         shown + QStringLiteral(" ja existeix, vol sobreescrire'l ?"), QString::fromUtf8("¿Sobreescribir?"),
-                         QStringLiteral("Sobreescriure?"), MsgAnswer::No);
-    if (!yes)
+                         shown + (transfer ? QStringLiteral(" ja existeix, vol sobreescriure'l ?")
+                                           : QStringLiteral(" ja existeix, vol sobreescrire'l ?")),
+                         transfer ? QStringLiteral("???????") : QString::fromUtf8("¿Sobreescribir?"),
+                         transfer ? QStringLiteral("???????") : QStringLiteral("Sobreescriure?"), MsgAnswer::No);
+    if (!yes) {
+        const QString title = transfer ? QString::fromUtf8("No hay exportación") : QStringLiteral("!!!!!!!!!");
         say(parent, MsgIcon::Information, QString::fromUtf8("No se ha hecho la exportación"),
-            QString::fromUtf8("No s'ha fet l'exportació"), QStringLiteral("!!!!!!!!!"), QStringLiteral("!!!!!!!!!"));
+            QString::fromUtf8("No s'ha fet l'exportació"), title, title);
+    }
     return yes;
 }
 
@@ -265,9 +289,8 @@ void ExportDialog::build()
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setWordWrap(true);
     v->addWidget(label1_);
-    folders_ = new FolderChooser(this);
-    v->addWidget(folders_, 1);
-
+    // The name comes first and takes the keys on opening: a name typed by
+    // keyboard must never land in the folder lists.
     auto* nameRow = new QHBoxLayout;
     auto* label2 = new QLabel(QStringLiteral("Guardar como..."), this);
     label2->setObjectName(QStringLiteral("Label2"));
@@ -278,6 +301,8 @@ void ExportDialog::build()
     nameRow->addWidget(label2);
     nameRow->addWidget(text1_, 1);
     v->addLayout(nameRow);
+    folders_ = new FolderChooser(this);
+    v->addWidget(folders_, 1);
 
     check1_ = new QCheckBox(QStringLiteral("Generar un fichero diferente por cada lista"), this);
     check1_->setObjectName(QStringLiteral("Check1"));
@@ -313,6 +338,7 @@ void ExportDialog::build()
     v->addLayout(buttons);
     connect(command3, &QPushButton::clicked, this, &ExportDialog::exportFiles);
     connect(command5, &QPushButton::clicked, this, &QDialog::reject);
+    text1_->setFocus();
 }
 
 void ExportDialog::load()
@@ -401,7 +427,9 @@ void ExportDialog::runExport()
             sayNotAvailable(this);
             return;
         }
-        outcome = transferWriter()(this, base, src.contest, ask);
+        outcome = transferWriter()(this, base, src.contest, [this](const QString& path) {
+            return askOverwrite(this, path, OverwriteWords::Transfer);
+        });
         addGenerated(outcome);
     } else {
         const bool edi = format_ != QLatin1String("ADIF");

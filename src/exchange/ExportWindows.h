@@ -36,6 +36,9 @@ public:
     static QString startFolder();
     static void remember(const QString& folder);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void driveChanged(int index);
     void userChose(const QString& folder);
@@ -59,8 +62,10 @@ MailChoice addMailChoice(QWidget* parent, QBoxLayout* layout, const char* labelN
                          const char* htmlName);
 
 // Asked before a file is replaced, after a beep; No (the default) ends the
-// export with "No se ha hecho la exportación".
-bool askOverwrite(QWidget* parent, const QString& path);
+// export with "No se ha hecho la exportación". The transfer database asks
+// in words and under titles of its own.
+enum class OverwriteWords { LogFiles, Transfer };
+bool askOverwrite(QWidget* parent, const QString& path, OverwriteWords words = OverwriteWords::LogFiles);
 
 // The writer of the transfer database, installed by its own subsystem; the
 // export dialog says "not available" until then.

@@ -229,7 +229,7 @@ TransferJoinWindow::TransferJoinWindow(QWidget* parent) : QWidget(parent)
     connect(clear, &QPushButton::clicked, tree1_, &QTreeWidget::clear);
     onEscape(this, [this] { MainWindow::closeChild(this); });
     CentrarForm(this);
-    applyWindowTexts(this);
+    // Only "Borrar panel" speaks the language; the other captions stay as designed.
     clear->setText(state().Idioma == 1 ? QStringLiteral("Esborrar panell") : QStringLiteral("Borrar panel"));
 }
 

@@ -137,8 +137,11 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
     auto* frame3 = new QGroupBox(QStringLiteral("Listado de concursos encontrados"), this);
     frame3->setObjectName(QStringLiteral("Frame3"));
     auto* fl = new QVBoxLayout(frame3);
+    ticks_ = names.ticks;
     list1_ = new QListWidget(frame3);
     list1_->setObjectName(QStringLiteral("List1"));
+    if (!ticks_)
+        list1_->setSelectionMode(QAbstractItemView::MultiSelection);
     outlinedWhileFocused(list1_);
     fl->addWidget(list1_, 1);
     right->addWidget(frame3, 1);
@@ -150,9 +153,11 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
         label4_->hide();
         right->addWidget(label4_);
     }
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    right->addWidget(progress_);
+    if (ticks_) {
+        progress_ = new QProgressBar(this);
+        progress_->setObjectName(QStringLiteral("ProgressBar1"));
+        right->addWidget(progress_);
+    }
     auto* buttons = new QHBoxLayout;
     auto addButton = [&](const char* objectName, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -168,14 +173,16 @@ ImportFolderWindow::ImportFolderWindow(const QString& name, const QString& capti
     right->addLayout(buttons);
     h->addLayout(right, 2);
 
-    auto tickAll = [this](Qt::CheckState s) {
+    auto chooseAll = [this](bool on) {
         for (int i = 0; i < list1_->count(); ++i)
-            list1_->item(i)->setCheckState(s);
-        updateImportButton();
+            choose(i, on);
     };
-    connect(all, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Checked); });
-    connect(none, &QPushButton::clicked, this, [tickAll] { tickAll(Qt::Unchecked); });
-    connect(list1_, &QListWidget::itemChanged, this, [this] { updateImportButton(); });
+    connect(all, &QPushButton::clicked, this, [chooseAll] { chooseAll(true); });
+    connect(none, &QPushButton::clicked, this, [chooseAll] { chooseAll(false); });
+    if (ticks_)
+        connect(list1_, &QListWidget::itemChanged, this, [this] { updateImportButton(); });
+    else
+        connect(list1_, &QListWidget::itemSelectionChanged, this, [this] { updateImportButton(); });
     connect(command3_, &QPushButton::clicked, this, &ImportFolderWindow::importTicked);
     connect(close, &QPushButton::clicked, this, [this] { MainWindow::closeChild(this); });
     onEscape(this, [close] { close->click(); });
@@ -226,20 +233,46 @@ void ImportFolderWindow::setFolder(const QString& folder)
     }
     for (const auto& [line, key] : found) {
         auto* item = new QListWidgetItem(line);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        if (ticks_) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
         item->setData(Qt::UserRole, key);
         list1_->addItem(item);
     }
-    updateImportButton();
+    if (ticks_)
+        updateImportButton();
+}
+
+bool ImportFolderWindow::chosen(int row) const
+{
+    const QListWidgetItem* item = list1_->item(row);
+    return ticks_ ? item->checkState() == Qt::Checked : item->isSelected();
+}
+
+void ImportFolderWindow::choose(int row, bool on)
+{
+    QListWidgetItem* item = list1_->item(row);
+    if (ticks_)
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    else
+        item->setSelected(on);
 }
 
 void ImportFolderWindow::updateImportButton()
 {
-    bool any = false;
-    for (int i = 0; i < list1_->count() && !any; ++i)
-        any = list1_->item(i)->checkState() == Qt::Checked;
-    command3_->setEnabled(any);
+    if (ticks_) {
+        bool any = false;
+        for (int i = 0; i < list1_->count() && !any; ++i)
+            any = chosen(i);
+        command3_->setEnabled(any);
+        return;
+    }
+    // Once an entry is current the button stays on: an import with nothing
+    // selected says that nothing was imported.
+    const QListWidgetItem* current = list1_->currentItem() ? list1_->currentItem() : list1_->item(0);
+    if (current && !current->text().isEmpty())
+        command3_->setEnabled(true);
 }
 
 void ImportFolderWindow::importTicked()
@@ -250,13 +283,13 @@ void ImportFolderWindow::importTicked()
     int imported = 0;
     QStringList problems;
     for (int i = 0; i < list1_->count(); ++i) {
-        if (list1_->item(i)->checkState() != Qt::Checked)
+        if (!chosen(i))
             continue;
         try {
             importContest(list1_->item(i)->data(Qt::UserRole).toString());
             ++imported;
             if (afterImport_ == AfterImport::UntickImported)
-                list1_->item(i)->setCheckState(Qt::Unchecked);
+                choose(i, false);
         } catch (const ImportError& e) {
             problems.append(e.message());
         } catch (const DbError& e) {
@@ -265,7 +298,7 @@ void ImportFolderWindow::importTicked()
     }
     if (afterImport_ == AfterImport::UntickAll)
         for (int i = 0; i < list1_->count(); ++i)
-            list1_->item(i)->setCheckState(Qt::Unchecked);
+            choose(i, false);
     QApplication::restoreOverrideCursor();
     if (!problems.isEmpty())
         sayAsIs(this, MsgIcon::Exclamation, problems.join(QStringLiteral("\n")), QStringLiteral("Error"));
@@ -283,7 +316,7 @@ void ImportFolderWindow::closingMessages(int imported)
 TacImportWindow::TacImportWindow(QWidget* parent)
     : ImportFolderWindow(Name, QStringLiteral("Importar desde el programa TACLog"),
                          QStringLiteral("Seleccione el directorio donde se encuentra instalado el programa TACLog"),
-                         {"Command1", "Command2", "Label4"}, parent)
+                         {"Command1", "Command2", "Label4", true}, parent)
 {
     findChild<QListWidget*>(QStringLiteral("List1"))->setSortingEnabled(true);
     auto* label2 = new QLabel(QStringLiteral("¡ATENCION!"), this);
@@ -333,7 +366,7 @@ void TacImportWindow::importContest(const QString& key)
 UreImportWindow::UreImportWindow(QWidget* parent)
     : ImportFolderWindow(Name, QStringLiteral("Importar concursos de URELOC"),
                          QStringLiteral("Seleccione el directorio donde se encuentra instalado el programa URELOC"),
-                         {"Command6", "Command5", "Label2"}, parent)
+                         {"Command6", "Command5", "Label2", false}, parent)
 {
     auto* label3 = new QLabel(QStringLiteral("Importar ficheros URELOC"), this);
     label3->setObjectName(QStringLiteral("Label3"));
@@ -377,9 +410,8 @@ void UreImportWindow::closingMessages(int imported)
 TccImportWindow::TccImportWindow(QWidget* parent)
     : ImportFolderWindow(Name, QStringLiteral("Importar desde el programa TCC"),
                          QStringLiteral("Seleccione el directorio donde se encuentra instalado el programa TCC"),
-                         {"Command1", "Command2", nullptr}, parent)
+                         {"Command1", "Command2", nullptr, false}, parent)
 {
-    progress_->hide();
     afterImport_ = AfterImport::UntickImported;
     auto* label2 = new QLabel(QStringLiteral("Importar ficheros TCC"), this);
     label2->setObjectName(QStringLiteral("Label2"));

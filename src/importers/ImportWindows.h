@@ -29,7 +29,8 @@ private:
 };
 
 // What the import windows share: a folder of a mounted volume, the contests
-// found in it with a tick box each, and the import of the ticked ones.
+// found in it, chosen by tick boxes or by selecting several entries, and the
+// import of the chosen ones.
 class ImportFolderWindow : public QWidget {
     Q_OBJECT
 public:
@@ -43,13 +44,17 @@ protected:
         const char* all;
         const char* none;
         const char* busy;   // nullptr: no "Importando..." label
+        // Tick boxes choose the contests, "Importar" only while one is
+        // ticked, and a bar shows the import's progress. Without: entries
+        // are selected, and "Importar" stays on from the first choice.
+        bool ticks = false;
     };
     ImportFolderWindow(const QString& name, const QString& caption, const QString& prompt, Names names, QWidget* parent);
     // The contests of a folder: (line, key) pairs.
     virtual QList<QPair<QString, QString>> listContests(const QString& folder) = 0;
-    // Imports one ticked contest; throws ImportError to skip it with a message.
+    // Imports one chosen contest; throws ImportError to skip it with a message.
     virtual void importContest(const QString& key) = 0;
-    // What the user is told once the ticked contests are done: `imported`
+    // What the user is told once the chosen contests are done: `imported`
     // of them went in (the skipped ones were named already).
     virtual void closingMessages(int imported);
     // Sizes the window (its designed size, or maximised on a small screen),
@@ -57,14 +62,17 @@ protected:
     // lists the default folder.
     void start(const QString& defaultFolder, QSize designed, const QString& logo);
     QLayout* sideLayout() const { return side_; }
-    QProgressBar* progress_ = nullptr;
-    // What happens to the ticks once an import is done.
+    QProgressBar* progress_ = nullptr;  // with tick boxes only
+    // What happens to the choice once an import is done.
     enum class AfterImport { KeepTicks, UntickImported, UntickAll };
     AfterImport afterImport_ = AfterImport::KeepTicks;
 
 private:
     void listFolders();
     void updateImportButton();
+    bool chosen(int row) const;
+    void choose(int row, bool on);
+    bool ticks_ = false;
     QLayout* side_ = nullptr;
     QString folder_;
     QComboBox* drive1_ = nullptr;

@@ -151,7 +151,7 @@ ComparisonWindow::ComparisonWindow(QWidget* parent) : QWidget(parent)
     for (int k = 0; k < columns_; ++k)
         fillColumn(k, numbers[k].toInt());
     ssTab1_->setCurrentIndex(Resumen);
-    applyWindowTexts(this);
+    // Its captions stay as designed, in Spanish, in both languages.
     resize(std::max(sizeHint().width(), 966), std::max(sizeHint().height(), 577));
     CentrarForm(this);
 }

@@ -63,11 +63,33 @@ constexpr EngineFailure kEngineFailures[] = {
      "No queda espai al disc: no s'ha pogut desar a %1."},
     {SQLITE_IOERR, "Error de lectura o escritura del disco en %1.", "Error de lectura o escriptura del disc a %1."},
     {SQLITE_BUSY, "Otro puesto está usando la base de datos %1.", "Un altre lloc està fent servir la base de dades %1."},
+    {SQLITE_LOCKED, "Una tabla de la base de datos %1 está en uso por otra operación de este puesto.",
+     "Una taula de la base de dades %1 està en ús per una altra operació d'aquest lloc."},
     {SQLITE_READONLY, "No se puede escribir en la base de datos %1.", "No es pot escriure a la base de dades %1."},
     {SQLITE_PERM, "No se puede escribir en la base de datos %1.", "No es pot escriure a la base de dades %1."},
+    {SQLITE_AUTH, "La base de datos %1 no permite esta operación.", "La base de dades %1 no permet aquesta operació."},
     {SQLITE_CORRUPT, "La base de datos %1 está dañada.", "La base de dades %1 està malmesa."},
     {SQLITE_NOTADB, "La base de datos %1 está dañada.", "La base de dades %1 està malmesa."},
+    {SQLITE_FORMAT, "La base de datos %1 está dañada.", "La base de dades %1 està malmesa."},
     {SQLITE_CANTOPEN, "No se puede abrir la base de datos %1.", "No es pot obrir la base de dades %1."},
+    {SQLITE_NOLFS, "El disco no admite un fichero tan grande como la base de datos %1.",
+     "El disc no admet un fitxer tan gran com la base de dades %1."},
+    {SQLITE_NOMEM, "No queda memoria para trabajar con la base de datos %1.",
+     "No queda memòria per treballar amb la base de dades %1."},
+    {SQLITE_INTERRUPT, "Se ha detenido una consulta a la base de datos %1 que tardaba demasiado.",
+     "S'ha aturat una consulta a la base de dades %1 que trigava massa."},
+    {SQLITE_ABORT, "Se ha interrumpido una operación en la base de datos %1: no se ha guardado.",
+     "S'ha interromput una operació a la base de dades %1: no s'ha desat."},
+    {SQLITE_SCHEMA, "La estructura de la base de datos %1 ha cambiado durante la operación; vuelva a intentarlo.",
+     "L'estructura de la base de dades %1 ha canviat durant l'operació; torni-ho a provar."},
+    {SQLITE_CONSTRAINT, "La base de datos %1 no admite el dato: está repetido, vacío o fuera de sus reglas.",
+     "La base de dades %1 no admet la dada: és repetida, buida o fora de les seves regles."},
+    {SQLITE_TOOBIG, "Un dato es demasiado grande para la base de datos %1.",
+     "Una dada és massa gran per a la base de dades %1."},
+    {SQLITE_MISMATCH, "Un dato no es del tipo que espera la base de datos %1.",
+     "Una dada no és del tipus que espera la base de dades %1."},
+    {SQLITE_RANGE, "Un dato no es del tipo que espera la base de datos %1.",
+     "Una dada no és del tipus que espera la base de dades %1."},
 };
 }  // namespace
 
@@ -82,6 +104,19 @@ DbError::DbError(int code, const QString& path, const QString& engineText, const
         ca_ = QStringLiteral("No es pot accedir a la base de dades %1.").arg(file);
         return;
     }
+    // A broken rule names its table and field ("UNIQUE constraint failed:
+    // QSO.ID"): names are the same in every language.
+    const QString where = engineText.section(QStringLiteral("constraint failed: "), 1).trimmed();
+    if (!where.isEmpty() && (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)) {
+        es_ = QStringLiteral("La base de datos %1 ya tiene ese valor en %2.").arg(file, where);
+        ca_ = QStringLiteral("La base de dades %1 ja té aquest valor a %2.").arg(file, where);
+        return;
+    }
+    if (!where.isEmpty() && code == SQLITE_CONSTRAINT_NOTNULL) {
+        es_ = QStringLiteral("La base de datos %1 necesita un valor en %2.").arg(file, where);
+        ca_ = QStringLiteral("La base de dades %1 necessita un valor a %2.").arg(file, where);
+        return;
+    }
     for (const EngineFailure& f : kEngineFailures) {
         if (f.code == (code & 0xff)) {
             es_ = QString::fromUtf8(f.es).arg(file);
@@ -89,9 +124,10 @@ DbError::DbError(int code, const QString& path, const QString& engineText, const
             return;
         }
     }
-    // Any other refusal (a broken rule of the file) in the engine's words.
-    es_ = QStringLiteral("Error en la base de datos %1: %2").arg(file, engineText);
-    ca_ = QStringLiteral("Error a la base de dades %1: %2").arg(file, engineText);
+    // Any other failure by its number: the engine's own words, in English,
+    // stay in what() for whoever looks into it.
+    es_ = QStringLiteral("Error %2 en la base de datos %1.").arg(file).arg(code & 0xff);
+    ca_ = QStringLiteral("Error %2 a la base de dades %1.").arg(file).arg(code & 0xff);
 }
 
 QString DbError::message() const
@@ -185,12 +221,16 @@ QString keyOfPath(const QString& path)
     return canonical.isEmpty() ? fi.absoluteFilePath() : canonical;
 }
 
-[[noreturn]] void fail(const QString& what, const QSqlError& e, const QString& sql = {})
+// A failure the driver reports on file `path`, in the user's language when
+// it carries the engine's result code.
+[[noreturn]] void fail(const QString& path, const QString& what, const QSqlError& e)
 {
-    QString text = what + ": " + e.text();
-    if (!sql.isEmpty())
-        text += "\n" + sql;
-    throw DbError(text);
+    const QString detail = what + ": " + e.text();
+    bool isCode = false;
+    const int code = e.nativeErrorCode().toInt(&isCode);
+    if (isCode && code != 0)
+        throw DbError(code, path, e.databaseText(), detail);
+    throw DbError(detail);
 }
 
 sqlite3* handleOf(const QSqlDatabase& db)
@@ -687,7 +727,7 @@ Database Database::connect(const QString& path, bool mustExist)
         db.setDatabaseName(c->path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
-            fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
+            fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
     const bool peer = mustExist && inConnectedFolder(fi);
@@ -698,7 +738,7 @@ Database Database::connect(const QString& path, bool mustExist)
     // Reading the schema is what tells a database from any other file.
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
+        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
     probe.finish();
     const ExpectedSchema& expected = expectedFor(fi);
     if (&expected != &noSchema())
@@ -710,7 +750,7 @@ Database Database::connect(const QString& path, bool mustExist)
             checkOutsideFile(Database(c), expected, !checkedPages().contains(identity));
             makeOwnViews(*c, ownViewsOf(Database(c), expected));
         } catch (const DbError& e) {
-            throw DbError(c->path + QStringLiteral(": ") + e.message());
+            throw DbError(c->path + QStringLiteral(": ") + e.message(0), c->path + QStringLiteral(": ") + e.message(1));
         }
         checkedPages().insert(identity);
         c->watched = &expected;
@@ -725,7 +765,7 @@ Database Database::connect(const QString& path, bool mustExist)
                                "PRAGMA cache_size=-65536"}) {
         QSqlQuery q(c->db());
         if (!q.exec(QString::fromLatin1(pragma)))
-            fail(QStringLiteral("Cannot set up database %1").arg(c->path), q.lastError());
+            fail(c->path, QStringLiteral("Cannot set up database %1").arg(c->path), q.lastError());
     }
     registry().insert(keyOfPath(c->path), c);
     return Database(c);
@@ -765,7 +805,7 @@ Database Database::openReadOnly(const QString& path, const OutsideLimits* limits
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         }
         if (!db.open())
-            fail(QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
+            fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
     if (limits) {
@@ -777,7 +817,7 @@ Database Database::openReadOnly(const QString& path, const OutsideLimits* limits
     }
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
+        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
     return Database(c);
 }
 
@@ -1129,7 +1169,7 @@ void Database::recheckSchema() const
         checkOutsideFile(*this, *c_->watched, false);
         makeOwnViews(*c_, ownViewsOf(*this, *c_->watched));
     } catch (const DbError& e) {
-        throw DbError(c_->path + QStringLiteral(": ") + e.message());
+        throw DbError(c_->path + QStringLiteral(": ") + e.message(0), c_->path + QStringLiteral(": ") + e.message(1));
     }
     const int version = schemaVersion(*c_);
     if (version != c_->checkedSchemaVersion)

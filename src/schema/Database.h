@@ -26,10 +26,10 @@ public:
     // A failure told in both languages; what() holds the Spanish.
     DbError(const QString& spanish, const QString& catalan);
     // A failure of the engine on file `path`: `code` is its result code,
-    // `detail` its own words and the statement, for what().
+    // `engineText` its own words, `detail` those and the statement, for what().
     DbError(int code, const QString& path, const QString& engineText, const QString& detail);
     // For the user: an engine failure in the interface language, without
-    // the statement; any other failure as it was raised.
+    // the engine's words or the statement; any other failure as it was raised.
     QString message() const;
     // The same in a given language (0 Spanish, 1 Catalan).
     QString message(int idioma) const;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace kx {
 
@@ -196,6 +198,19 @@ void remember(QSet<QString>& texts, const QString& text)
     texts.insert(text);
 }
 
+// An object's kind as the engine names it, in words of the language.
+QString kind(const QString& type, int idioma)
+{
+    static const QHash<QString, std::pair<const char*, const char*>> words = {
+        {QStringLiteral("table"), {"tabla", "taula"}},
+        {QStringLiteral("index"), {"índice", "índex"}},
+        {QStringLiteral("view"), {"vista", "vista"}},
+        {QStringLiteral("trigger"), {"disparador", "disparador"}},
+    };
+    const auto w = words.constFind(type.toLower());
+    return w == words.cend() ? type : QString::fromUtf8(idioma == 1 ? w->second : w->first);
+}
+
 void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected, Accepted* accepted)
 {
     QStringList tables;
@@ -216,20 +231,24 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
             if (type != QLatin1String("table") || own == engineTables().cend()
                 || canonicalTable(rawSql).items != canonicalTable(*own).items
                 || canonicalTable(rawSql).tail != canonicalTable(*own).tail)
-                throw DbError(QStringLiteral("the %1 [%2] is not the engine's").arg(type, name));
+                throw DbError(QStringLiteral("[%1] (%2) no es del motor de datos").arg(name, kind(type, 0)),
+                              QStringLiteral("[%1] (%2) no és del motor de dades").arg(name, kind(type, 1)));
             continue;
         }
         const auto known = expected.objects.constFind(name.toLower());
         if (known != expected.objects.cend() && known->type != type)
-            throw DbError(QStringLiteral("[%1] is a %2, not a %3").arg(name, type, known->type));
+            throw DbError(QStringLiteral("[%1] es de tipo %2, no %3").arg(name, kind(type, 0), kind(known->type, 0)),
+                          QStringLiteral("[%1] és de tipus %2, no %3").arg(name, kind(type, 1), kind(known->type, 1)));
         if (type == QLatin1String("table")) {
             if (sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-                throw DbError(QStringLiteral("[%1] is a virtual table").arg(name));
+                throw DbError(QStringLiteral("[%1] es una tabla virtual").arg(name),
+                              QStringLiteral("[%1] és una taula virtual").arg(name));
             if (known != expected.objects.cend() && !known->items.isEmpty()) {
                 const QString table = accepted ? known.key() + QChar(0) + rawSql : QString();
                 if (!accepted || !accepted->tables.contains(table)) {
                     if (!sameTable(canonicalTable(rawSql), *known))
-                        throw DbError(QStringLiteral("the table [%1] is not this version's").arg(name));
+                        throw DbError(QStringLiteral("la tabla [%1] no es de esta versión").arg(name),
+                                      QStringLiteral("la taula [%1] no és d'aquesta versió").arg(name));
                     if (accepted)
                         remember(accepted->tables, table);
                 }
@@ -240,20 +259,23 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
             continue;
         }
         if (known == expected.objects.cend())
-            throw DbError(QStringLiteral("unknown %1 [%2]").arg(type, name));
+            throw DbError(QStringLiteral("[%1] (%2) no es de esta versión").arg(name, kind(type, 0)),
+                          QStringLiteral("[%1] (%2) no és d'aquesta versió").arg(name, kind(type, 1)));
         if (known->sql != sql && !known->earlierSql.contains(sql))
-            throw DbError(QStringLiteral("the %1 [%2] is not this version's").arg(type, name));
+            throw DbError(QStringLiteral("[%1] (%2) no es de esta versión").arg(name, kind(type, 0)),
+                          QStringLiteral("[%1] (%2) no és d'aquesta versió").arg(name, kind(type, 1)));
     }
     for (const QString& t : expected.required)
         if (!tables.contains(t, Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("no table [%1]").arg(t));
+            throw DbError(QStringLiteral("falta la tabla [%1]").arg(t), QStringLiteral("falta la taula [%1]").arg(t));
     // A computed column runs its expression on every read. A table found to
     // be this version's has none: a peer's file is asked nothing more.
     for (const QString& table : std::as_const(unknownTables)) {
         const QVariant computed =
             db.scalar(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3) LIMIT 1"), {table});
         if (!computed.isNull())
-            throw DbError(QStringLiteral("[%1].[%2] is a computed column").arg(table, computed.toString()));
+            throw DbError(QStringLiteral("[%1].[%2] es una columna calculada").arg(table, computed.toString()),
+                          QStringLiteral("[%1].[%2] és una columna calculada").arg(table, computed.toString()));
     }
     // A foreign key acts on writes to the table it names: one of a table the
     // program does not know would change or refuse the program's own writes
@@ -285,7 +307,7 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
     if (checkPages) {
         const QString verdict = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
         if (verdict != QLatin1String("ok"))
-            throw DbError(QStringLiteral("damaged pages (%1)").arg(verdict));
+            throw DbError(QStringLiteral("tiene páginas dañadas"), QStringLiteral("té pàgines malmeses"));
     }
 }
 
@@ -336,21 +358,23 @@ QString pendingJournalOf(const QString& path)
 void copySettled(const QString& path, const QString& copy)
 {
     const QString journal = pendingJournalOf(path);
-    const auto refuse = [&](const QString& why) {
+    const auto refuse = [&](const char* es, const char* ca) {
         QFile::remove(copy + QStringLiteral("-wal"));
         QFile::remove(copy + QStringLiteral("-journal"));
         QFile::remove(copy + QStringLiteral("-shm"));
         QFile::remove(copy);
-        throw DbError(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why));
+        const QString file = QFileInfo(path).fileName();
+        throw DbError(file + QStringLiteral(": ") + QString::fromUtf8(es),
+                      file + QStringLiteral(": ") + QString::fromUtf8(ca));
     };
     if (!QFile::copy(path, copy) ||
         (!journal.isEmpty() && !QFile::copy(journal, copy + journal.mid(path.size()))))
-        refuse(QStringLiteral("cannot be copied"));
+        refuse("no se puede copiar", "no es pot copiar");
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(copy);
     const bool opened =
         sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
-    QString error;
+    bool settled = false;
     if (opened) {
         int was = 0;
         // Only the engine's own recovery runs: none of the file's code.
@@ -363,15 +387,15 @@ void copySettled(const QString& path, const QString& copy)
         if (sqlite3_exec(db,
                          "SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(TRUNCATE); "
                          "PRAGMA journal_mode=DELETE",
-                         nullptr, nullptr, &message) != SQLITE_OK)
-            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+                         nullptr, nullptr, &message) == SQLITE_OK)
+            settled = true;
         sqlite3_free(message);
-    } else {
-        error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot be opened");
     }
     sqlite3_close_v2(db);
-    if (!error.isEmpty())
-        refuse(error);
+    if (!opened)
+        refuse("no se puede abrir", "no es pot obrir");
+    if (!settled)
+        refuse("está dañado o no es una base de datos", "està malmès o no és una base de dades");
     QFile::remove(copy + QStringLiteral("-shm"));
 }
 

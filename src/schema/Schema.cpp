@@ -103,14 +103,16 @@ void Schema::create(const QString& path, DatabaseKind kind)
     }
     if (QFileInfo::exists(path) || !QFile::rename(temp, path)) {
         QFile::remove(temp);
-        throw DbError(QStringLiteral("Cannot create %1").arg(path));
+        throw DbError(QStringLiteral("No se puede crear %1.").arg(path),
+                      QStringLiteral("No es pot crear %1.").arg(path));
     }
 }
 
 void Schema::layOut(const QString& folder, bool replaceShipped)
 {
     if (!QDir().mkpath(folder))
-        throw DbError(QStringLiteral("Cannot create the program folder %1").arg(folder));
+        throw DbError(QStringLiteral("No se puede crear la carpeta del programa %1.").arg(folder),
+                      QStringLiteral("No es pot crear la carpeta del programa %1.").arg(folder));
     for (DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Extres, DatabaseKind::Predefinidos}) {
         const QString existing = ProgramFolder::fileIn(folder, fileName(kind));
         // Nothing of the user's is in an empty file, and the engine would
@@ -118,7 +120,8 @@ void Schema::layOut(const QString& folder, bool replaceShipped)
         if (QFileInfo(existing).isFile() && QFileInfo(existing).size() == 0) {
             Database::closeFile(existing);
             if (!QFile::remove(existing))
-                throw DbError(QStringLiteral("Cannot replace %1").arg(existing));
+                throw DbError(QStringLiteral("No se puede sustituir %1.").arg(existing),
+                              QStringLiteral("No es pot substituir %1.").arg(existing));
         }
         if (QFileInfo::exists(existing)) {
             if (kind == DatabaseKind::Contest || !replaceShipped)
@@ -129,7 +132,8 @@ void Schema::layOut(const QString& folder, bool replaceShipped)
             create(fresh, kind);
             QFile::remove(existing);
             if (!QFile::rename(fresh, existing))
-                throw DbError(QStringLiteral("Cannot replace %1").arg(existing));
+                throw DbError(QStringLiteral("No se puede sustituir %1.").arg(existing),
+                              QStringLiteral("No es pot substituir %1.").arg(existing));
             continue;
         }
         create(QDir(folder).filePath(fileName(kind)), kind);

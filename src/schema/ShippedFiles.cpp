@@ -46,7 +46,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw DbError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+        throw DbError(QStringLiteral("No se puede escribir %1.").arg(path),
+                      QStringLiteral("No es pot escriure %1.").arg(path));
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ QStringList ShippedFiles::names()
 QStringList ShippedFiles::layOut(const QString& folder)
 {
     if (!QDir().mkpath(folder))
-        throw DbError(QStringLiteral("Cannot create the program folder %1").arg(folder));
+        throw DbError(QStringLiteral("No se puede crear la carpeta del programa %1.").arg(folder),
+                      QStringLiteral("No es pot crear la carpeta del programa %1.").arg(folder));
     const QString manifestPath = ProgramFolder::fileIn(folder, ManifestName);
     QHash<QString, QByteArray> laid = readManifest(manifestPath);
     QStringList written;

@@ -272,6 +272,18 @@ QString askForNewWav(QWidget* parent, const QString& folder)
     return name;
 }
 
+// A file on a slow share may keep the window waiting: the wait pointer, and
+// the indicator `telling` what goes on, show before the file is read.
+double lengthShowingWork(const QString& file, QWidget* telling = nullptr)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (telling)
+        telling->repaint();
+    const double seconds = wavSeconds(file).value_or(0.0);
+    QApplication::restoreOverrideCursor();
+    return seconds;
+}
+
 }  // namespace
 
 void ConfigVoiceWindow::chooseMessage()
@@ -290,8 +302,10 @@ void ConfigVoiceWindow::chooseMessage()
         return;
     }
     row_.fitxerSo1 = chosen;
+    label2_->setText(spanish() ? QStringLiteral("Procesando mensaje...") : QStringLiteral("Processant missatge..."));
     // The length is read from the file's header; a file that is no WAV counts 0 s.
-    const double seconds = wavSeconds(chosen).value_or(0.0);
+    const double seconds = lengthShowingWork(chosen, label2_);
+    label2_->clear();
     say(this, MsgIcon::Information, QStringLiteral("Mensaje memorizado"), QStringLiteral("Missatge memoritzat"),
         QStringLiteral("Ok"), QStringLiteral("Ok"));
     text2_->setText(chosen);
@@ -317,7 +331,7 @@ void ConfigVoiceWindow::chooseRogerBeep()
         return;
     }
     row_.fitxerSo2 = chosen;
-    const double seconds = wavSeconds(chosen).value_or(0.0);
+    const double seconds = lengthShowingWork(chosen);
     say(this, MsgIcon::Information, QStringLiteral("Roger beep memorizado"), QStringLiteral("Roger beep memoritzat"),
         QStringLiteral("Ok"), QStringLiteral("Ok"));
     text3_->setText(chosen);

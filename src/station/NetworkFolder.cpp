@@ -103,7 +103,7 @@ FolderCheck checkFolder(const QString& folder)
         try {
             checkOutsideFile(db, ExpectedSchema::of(kind), true);
         } catch (const DbError& e) {
-            throw DbError(file + QStringLiteral(": ") + e.message());
+            throw DbError(file + QStringLiteral(": ") + e.message(0), file + QStringLiteral(": ") + e.message(1));
         }
         if (kind == DatabaseKind::Contest) {
             rows = db.select(QStringLiteral("SELECT [Versio] FROM [Versio] LIMIT 1"));

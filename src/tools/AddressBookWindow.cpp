@@ -87,6 +87,11 @@ AddressBookWindow::AddressBookWindow(QWidget* parent) : QWidget(parent)
         buttons->addWidget(b);
     }
     form->addRow(buttons);
+    // The window opens with the address's room, so a look-up shows the
+    // address in place rather than growing the window off its centre.
+    QSizePolicy keepRoom = picture2_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    picture2_->setSizePolicy(keepRoom);
     picture2_->hide();
     v->addWidget(picture2_);
     v->addStretch();
@@ -180,9 +185,6 @@ void AddressBookWindow::backToCallsign()
     current_.clear();
     isNew_ = false;
     picture2_->hide();
-    // Back to the size it opened at, without the address panel's room.
-    layout()->activate();
-    adjustSize();
     callsign_->clear();
     callsign_->setFocus();
 }

@@ -397,7 +397,8 @@ TEST_F(ChangeListWindowTest, AFailureLeavesTheButtonForAnotherTry)
     settle();
     ASSERT_EQ(sink.shown.size(), 1);
     EXPECT_EQ(sink.shown.first().box.icon, MsgIcon::Critical);
-    EXPECT_TRUE(sink.shown.first().box.text.contains(QStringLiteral("refused")));
+    EXPECT_TRUE(sink.shown.first().box.text.startsWith(QStringLiteral("La base de datos Contest.mdb no admite")))
+        << sink.shown.first().box.text.toStdString();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(ok->isEnabled());
 

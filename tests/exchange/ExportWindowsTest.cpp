@@ -2,6 +2,7 @@
 #include "exchange/EdiReader.h"
 #include "exchange/ExportWindows.h"
 #include "exchange/TextExportWindow.h"
+#include "exchange/TransferWindows.h"
 #include "results/ContestHub.h"
 #include "results/Driving.h"
 #include "schema/ProgramFolder.h"
@@ -267,6 +268,48 @@ TEST_F(ExportWindowsTest, AnsweringNoKeepsTheFileAndEndsTheExport)
     // The mail carries what was written before the refusal.
     ASSERT_EQ(mail.sent.size(), 1);
     EXPECT_EQ(mail.sent.first().attachments, QStringList{QDir(exportFolder).filePath("x-EA3XYZ144.edi")});
+}
+
+// The transfer database asks under titles of its own; the log files under theirs.
+TEST_F(ExportWindowsTest, OverwriteQuestionInEachFormatsWords)
+{
+    registerTransferWindows();
+    const struct {
+        const char* format;
+        int idioma;
+        const char* existing;
+        const char* question;  // title | the text after the file's name
+        const char* refusal;
+    } cases[] = {
+        {"KESTRELOG", 0, "KXx.Mdb", "??????? | ya existe, desea sobreescrir ?",
+         "No hay exportación | No se ha hecho la exportación"},
+        {"KESTRELOG", 1, "KXx.Mdb", "??????? | ja existeix, vol sobreescriure'l ?",
+         "No hay exportación | No s'ha fet l'exportació"},
+        {"EDI", 0, "KXx-EA3XYZ144.edi", "¿Sobreescribir? | ya existe, desea sobreescrir ?",
+         "!!!!!!!!! | No se ha hecho la exportación"},
+        {"EDI", 1, "KXx-EA3XYZ144.edi", "Sobreescriure? | ja existeix, vol sobreescrire'l ?",
+         "!!!!!!!!! | No s'ha fet l'exportació"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.idioma ? " ca" : " es"));
+        const QString existing = QDir(exportFolder).filePath(c.existing);
+        writeLines(existing, {"mine"});
+        state().Idioma = c.idioma;
+        messages.shown.clear();
+        messages.answers = {MsgAnswer::No};
+        auto d = dialog(c.format);
+        type(child<QLineEdit>(d.get(), "Text1"), "KXx");
+        click(child<QPushButton>(d.get(), "Command3"));
+        ASSERT_EQ(messages.shown.size(), 2) << texts(messages).join('\n').toStdString();
+        const QString question = QString::fromUtf8(c.question);
+        EXPECT_EQ(messages.shown.at(0).box.title, question.section(" | ", 0, 0));
+        EXPECT_EQ(messages.shown.at(0).box.text,
+                  QDir::toNativeSeparators(existing) + ' ' + question.section(" | ", 1));
+        EXPECT_EQ(texts(messages).at(1), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(test::readBytes(existing), "mine\r\n");
+        QFile::remove(existing);
+    }
+    setTransferWriter({});
 }
 
 TEST_F(ExportWindowsTest, AdifDialogChoosesTheFileSetAndFieldSet)

@@ -473,7 +473,7 @@ TEST(TransferFile, IsReadAsItIsAndItsPagesAreChecked)
         ADD_FAILURE() << "read";
     } catch (const ImportError& e) {
         EXPECT_TRUE(e.message().startsWith("KXpages.Mdb: ")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("damaged pages")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("tiene páginas dañadas")) << e.message().toStdString();
     }
 }
 
@@ -680,7 +680,7 @@ TEST(TransferFile, AListedFileIsReadForItsImportsAsItWasCheckedUnlessItChanged)
             importTransferContest(db, contest);
             ADD_FAILURE() << "imported";
         } catch (const ImportError& e) {
-            EXPECT_TRUE(e.message().contains("unknown view [v]")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("[v] (vista) no es de esta versión")) << e.message().toStdString();
         }
         EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
     }

@@ -222,11 +222,11 @@ TEST(TransferImportWindow, AFileThatWouldRunItsOwnSqlIsRefusedByName)
     const std::vector<Case> cases = {
         {"KXview", "DROP TABLE [Dades generals]; CREATE VIEW [Dades generals] AS SELECT 1 AS [NUM CONTEST], "
                    "'Forged' AS [DENOMINACIO], 0 AS [CODI PREDEFINIT]",
-         "[Dades generals] is a view, not a table"},
+         "[Dades generals] es de tipo vista, no tabla"},
         {"KXtrigger", "CREATE TRIGGER [t] BEFORE INSERT ON [QSO] BEGIN SELECT RAISE(IGNORE); END",
-         "unknown trigger [t]"},
+         "[t] (disparador) no es de esta versión"},
         {"KXcomputed", "ALTER TABLE [Dades generals] ADD COLUMN [Big] BLOB AS (zeroblob(1000))",
-         "[Dades generals].[Big] is a computed column"},
+         "[Dades generals].[Big] es una columna calculada"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

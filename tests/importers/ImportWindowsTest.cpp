@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace kx;
 
 namespace {
@@ -213,7 +216,7 @@ TEST(TccImportWindow, ImportsTheSelectedRowsAndLeavesTheLastCurrent)
 
     // Rows 2 and 4, by the keyboard.
     list->setFocus();
-    list->setCurrentRow(0);
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     key(list, Qt::Key_Down);
     key(list, Qt::Key_Space, " ");
     key(list, Qt::Key_Down);
@@ -239,7 +242,7 @@ TEST(TccImportWindow, ImportsTheSelectedRowsAndLeavesTheLastCurrent)
     EXPECT_EQ(messages.shown[0].box.text, "Importación finalizada correctamente");
     EXPECT_EQ(messages.shown[0].box.title, "Ok");
     EXPECT_EQ(messages.shown[0].box.icon, MsgIcon::Information);
-    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(list->item(1)->isSelected());
 
     // The QSO table gone: the contest is skipped naming it, and nothing was imported.
     QFile::remove(QDir(dir.path()).filePath("LOG.DBF"));
@@ -251,6 +254,63 @@ TEST(TccImportWindow, ImportsTheSelectedRowsAndLeavesTheLastCurrent)
     EXPECT_EQ(messages.shown[2].box.title, "!!!!!!!");
     EXPECT_EQ(messages.shown[2].box.icon, MsgIcon::Exclamation);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals] WHERE [CODI PREDEFINIT] = 10").toInt(), 2);
+}
+
+// In the TCC and URELOC windows contests are chosen by selecting entries of
+// a plain list; "Importar" comes on with the first choice and stays on.
+TEST(ImportFolderWindows, SelectingEntriesEnablesImportForGood)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir tcc;
+    fiveContests().save(tcc.path());
+    QTemporaryDir ure;
+    test::DbaseBuilder part;
+    part.field("INDICATIVO", 'C', 10).field("FECHA", 'D', 8).field("LOCATOR", 'C', 6).record({"EA7XX", "20050507", "IM76AA"});
+    writeFile(QDir(ure.path()).filePath("TACPART.DBF"), part.bytes());
+    QTemporaryDir empty;
+    const struct {
+        const char* window;
+        std::function<std::unique_ptr<QWidget>()> make;
+        QString folder;
+        const char* all;
+        const char* none;
+    } cases[] = {
+        {"ImportTCC", [] { return std::make_unique<TccImportWindow>(); }, tcc.path(), "Command1", "Command2"},
+        {"ImportURELOC", [] { return std::make_unique<UreImportWindow>(); }, ure.path(), "Command6", "Command5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> w = c.make();
+        auto* window = static_cast<ImportFolderWindow*>(w.get());
+        w->show();
+        auto* list = w->findChild<QListWidget*>("List1");
+        auto* importButton = w->findChild<QPushButton*>("Command3");
+        EXPECT_EQ(w->findChild<QWidget*>("ProgressBar1"), nullptr);
+
+        window->setFolder(empty.path());
+        click(w->findChild<QPushButton*>(c.all));
+        EXPECT_FALSE(importButton->isEnabled());
+
+        window->setFolder(c.folder);
+        ASSERT_GT(list->count(), 0);
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::MultiSelection);
+        EXPECT_FALSE(list->item(0)->data(Qt::CheckStateRole).isValid());  // no tick box
+        EXPECT_FALSE(importButton->isEnabled());
+        click(w->findChild<QPushButton*>(c.all));
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_TRUE(list->item(i)->isSelected()) << i;
+        EXPECT_TRUE(importButton->isEnabled());
+        click(w->findChild<QPushButton*>(c.none));
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_TRUE(importButton->isEnabled());
+        // A folder without contests leaves it on too.
+        window->setFolder(empty.path());
+        EXPECT_TRUE(importButton->isEnabled());
+        RecordingMessageSink messages;
+        click(importButton);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].box.text, "No se importó ningún concurso");
+    }
 }
 
 TEST(ImportChooser, SalirGivesTheMainToolbarBack)

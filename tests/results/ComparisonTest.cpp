@@ -4,6 +4,7 @@
 #include "results/Driving.h"
 #include "results/Selection.h"
 #include "results/Statistics.h"
+#include "schema/Database.h"
 #include "shell/Formats.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -15,6 +16,7 @@
 #include "support/Waiting.h"
 
 #include <QApplication>
+#include <utility>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -602,14 +604,21 @@ TEST_F(ComparisonWindowTest, ShowingItAgainKeepsTheOpenColumnsAndTheExitButtonCl
     EXPECT_FALSE(main.openWindow(ComparisonWindow::Name));
 }
 
-TEST_F(ComparisonWindowTest, SpeaksCatalanInCatalan)
+// Its captions stay as designed in Catalan too; only the squares' total speaks the language.
+TEST_F(ComparisonWindowTest, KeepsItsSpanishCaptionsInCatalan)
 {
     state().Idioma = 1;
+    const bool recording = std::exchange(state().GravarRetols, true);
     ComparisonWindow* w = open(allThree());
-    EXPECT_EQ(w->findChild<QTabWidget*>("SSTab1")->tabText(4), "Districtes EA");
-    EXPECT_EQ(at<QLabel>(w, "LL1", 2)->text(), "Puntuació");
-    EXPECT_EQ(at<QPushButton>(w, "Command2", 1)->toolTip(), "Ordenar quantitat de QSOs");
+    EXPECT_EQ(w->windowTitle(), "Comparativa de concursos");
+    EXPECT_EQ(w->findChild<QTabWidget*>("SSTab1")->tabText(4), "Distritos EA");
+    EXPECT_EQ(at<QLabel>(w, "LL1", 2)->text(), "Puntuación");
+    EXPECT_EQ(at<QPushButton>(w, "Command2", 1)->toolTip(), "Ordenar cantidad de QSOs");
     EXPECT_EQ(at<QLineEdit>(w, "Text1", 0)->text(), "3 cuadrícules");
+    EXPECT_TRUE(Database::open("Extres.mdb")
+                    .select("SELECT * FROM [Retols] WHERE [FORMULARI] = 'Compara'")
+                    .isEmpty());
+    state().GravarRetols = recording;
     state().Idioma = 0;
 }
 

@@ -582,6 +582,52 @@ TEST(DatabaseLockTest, OnlyAnotherConnectionsLockIsHeldByAnother)
     Database::closeAll();
 }
 
+// What the engine refuses is told in the interface language, never in the
+// engine's English, which stays in what() for whoever looks into it.
+TEST_F(DatabaseTest, EngineFailuresAreToldInBothLanguages)
+{
+    db.execScript("CREATE TABLE [Spare] ([x] INTEGER); INSERT INTO [Spare] VALUES (1), (2);"
+                  "CREATE TABLE [Checked] ([n] INTEGER CHECK ([n] >= 0))");
+    addContest("Trofeo");
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        const char* es;
+        const char* ca;
+    } cases[] = {
+        {"a table this connection still reads, dropped",
+         [&] {
+             Cursor reading = db.cursor("SELECT [x] FROM [Spare]");
+             reading.next();
+             db.exec("DROP TABLE [Spare]");
+         },
+         "Una tabla de la base de datos Contest.mdb está en uso por otra operación de este puesto.",
+         "Una taula de la base de dades Contest.mdb està en ús per una altra operació d'aquest lloc."},
+        {"a key stored twice", [&] { db.exec("INSERT INTO [Dades generals] ([NUM CONTEST]) VALUES (1)"); },
+         "La base de datos Contest.mdb ya tiene ese valor en Dades generals.NUM CONTEST.",
+         "La base de dades Contest.mdb ja té aquest valor a Dades generals.NUM CONTEST."},
+        {"a value missing", [&] { db.exec("INSERT INTO [Llistes] ([ACTIVA]) VALUES (NULL)"); },
+         "La base de datos Contest.mdb necesita un valor en Llistes.ACTIVA.",
+         "La base de dades Contest.mdb necessita un valor a Llistes.ACTIVA."},
+        {"a rule of its own broken", [&] { db.exec("INSERT INTO [Checked] ([n]) VALUES (-1)"); },
+         "La base de datos Contest.mdb no admite el dato: está repetido, vacío o fuera de sus reglas.",
+         "La base de dades Contest.mdb no admet la dada: és repetida, buida o fora de les seves regles."},
+        {"a table that is not there", [&] { db.scalar("SELECT count(*) FROM [Nowhere]"); },
+         "Error 1 en la base de datos Contest.mdb.", "Error 1 a la base de dades Contest.mdb."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.step();
+            ADD_FAILURE() << "no failure";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(0), QString::fromUtf8(c.es)) << e.what();
+            EXPECT_EQ(e.message(1), QString::fromUtf8(c.ca)) << e.what();
+            EXPECT_NE(QString::fromUtf8(e.what()), e.message(0));
+        }
+    }
+}
+
 TEST(ProgramFolderTest, FindsFilesWhateverTheirCase)
 {
     QTemporaryDir dir;

@@ -334,8 +334,9 @@ TEST_F(JetFileTest, RowsTheTargetRefusesAreCountedWithTheirReason)
     EXPECT_EQ(carried[0].carried, 2);
     const QString notes = carried[0].notes.join('\n');
     EXPECT_TRUE(notes.contains("campo Antic")) << notes.toStdString();
-    EXPECT_TRUE(notes.contains("1 filas rechazadas") && notes.contains("UNIQUE")) << notes.toStdString();
-    EXPECT_TRUE(notes.contains("NOT NULL")) << notes.toStdString();
+    EXPECT_TRUE(notes.contains("1 filas rechazadas") && notes.contains("ya tiene ese valor en Indicatius."))
+        << notes.toStdString();
+    EXPECT_TRUE(notes.contains("necesita un valor en Indicatius.")) << notes.toStdString();
     EXPECT_EQ(carried[1].notes, QStringList{"no está en el fichero Jet"});
     QStringList rows;
     for (const QSqlRecord& r : target.select("SELECT * FROM [Indicatius] ORDER BY rowid"))

@@ -64,43 +64,43 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         {"a view in place of a table", DatabaseKind::Extres,
          "DROP TABLE [Usuaris]; CREATE VIEW [Usuaris] AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
          "SELECT i AS [Usuari], '' AS [HoraConnexio], '' AS [Control], 0 AS [IDLlista], 0 AS [ActualitzarLlista] FROM n;",
-         "[Usuaris] is a view, not a table"},
+         "[Usuaris] es de tipo vista, no tabla"},
         {"a table in place of a view", DatabaseKind::Contest,
-         "DROP VIEW [LLIBRE]; CREATE TABLE [LLIBRE] ([ID] INTEGER);", "[LLIBRE] is a table, not a view"},
+         "DROP VIEW [LLIBRE]; CREATE TABLE [LLIBRE] ([ID] INTEGER);", "[LLIBRE] es de tipo tabla, no vista"},
         {"a trigger that drops new QSOs", DatabaseKind::Contest,
          "CREATE TRIGGER [keep.out] BEFORE INSERT ON [QSO] BEGIN SELECT RAISE(IGNORE); END;",
-         "unknown trigger [keep.out]"},
+         "[keep.out] (disparador) no es de esta versión"},
         {"a view of its own", DatabaseKind::Predefinidos, "CREATE VIEW [Big] AS SELECT zeroblob(100000000);",
-         "unknown view [Big]"},
+         "[Big] (vista) no es de esta versión"},
         {"a saved query changed", DatabaseKind::Contest,
          "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO], [QSO], [QSO];",
-         "the view [LLIBRE] is not this version's"},
+         "[LLIBRE] (vista) no es de esta versión"},
         {"a write trigger changed", DatabaseKind::Contest,
          "DROP TRIGGER [LLIBRE.delete]; CREATE TRIGGER [LLIBRE.delete] INSTEAD OF DELETE ON [LLIBRE] BEGIN "
          "DELETE FROM [QSO]; END;",
-         "the trigger [LLIBRE.delete] is not this version's"},
-        {"a missing table", DatabaseKind::Contest, "DROP TABLE [Periodes];", "no table [Periodes]"},
+         "[LLIBRE.delete] (disparador) no es de esta versión"},
+        {"a missing table", DatabaseKind::Contest, "DROP TABLE [Periodes];", "falta la tabla [Periodes]"},
         {"a computed column", DatabaseKind::Contest,
-         "ALTER TABLE [QSO] ADD COLUMN [Big] BLOB AS (zeroblob(100000000));", "the table [QSO] is not this version's"},
+         "ALTER TABLE [QSO] ADD COLUMN [Big] BLOB AS (zeroblob(100000000));", "la tabla [QSO] no es de esta versión"},
         {"a computed column in a table of its own", DatabaseKind::Contest,
-         "CREATE TABLE [Notes] ([x] TEXT, [y] AS (zeroblob(100000000)) STORED);", "[Notes].[y] is a computed column"},
+         "CREATE TABLE [Notes] ([x] TEXT, [y] AS (zeroblob(100000000)) STORED);", "[Notes].[y] es una columna calculada"},
         {"a trigger under the engine's names", DatabaseKind::Contest,
          "PRAGMA writable_schema=ON; INSERT INTO sqlite_master VALUES ('trigger', 'sqlite_t', 'QSO', 0, "
          "'CREATE TRIGGER sqlite_t BEFORE INSERT ON QSO BEGIN SELECT RAISE(IGNORE); END'); PRAGMA writable_schema=OFF;",
-         "the trigger [sqlite_t] is not the engine's"},
+         "[sqlite_t] (disparador) no es del motor de datos"},
         {"the engine's sequence table rewritten", DatabaseKind::Contest,
          "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = 'CREATE TABLE sqlite_sequence(name,seq,x "
          "REFERENCES QSO(ID) ON DELETE CASCADE)' WHERE name = 'sqlite_sequence'; PRAGMA writable_schema=OFF;",
-         "the table [sqlite_sequence] is not the engine's"},
+         "[sqlite_sequence] (tabla) no es del motor de datos"},
         {"a foreign key added to a table", DatabaseKind::Contest,
          "ALTER TABLE [Dades generals] ADD COLUMN [q] INTEGER REFERENCES [QSO]([ID]) ON DELETE CASCADE;",
-         "the table [Dades generals] is not this version's"},
+         "la tabla [Dades generals] no es de esta versión"},
         {"a constraint that replaces rows", DatabaseKind::Extres,
          "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'PRIMARY KEY ([Usuari])', "
          "'PRIMARY KEY ([Usuari]) ON CONFLICT REPLACE') WHERE name = 'Usuaris'; PRAGMA writable_schema=OFF;",
-         "the table [Usuaris] is not this version's"},
+         "la tabla [Usuaris] no es de esta versión"},
         {"a column of its own in a known table", DatabaseKind::Predefinidos,
-         "ALTER TABLE [Predefinits] ADD COLUMN [x] TEXT;", "the table [Predefinits] is not this version's"},
+         "ALTER TABLE [Predefinits] ADD COLUMN [x] TEXT;", "la tabla [Predefinits] no es de esta versión"},
         {"a table quoted and spaced otherwise", DatabaseKind::Contest,
          "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(replace(sql, '[COMODIN]', '\"comodin\"'), "
          "'  ', ' ') WHERE name = 'COMODIN'; PRAGMA writable_schema=OFF;",
@@ -125,12 +125,12 @@ TEST(OutsideFiles, AFileOfTablesOnlyRefusesEveryViewAndTrigger)
     const std::vector<Case> cases = {
         {"tables only, with one of its own", "CREATE TABLE [Extra] ([x])", ""},
         {"a view in place of a table", "DROP TABLE [QSO]; CREATE VIEW [QSO] AS SELECT 1 AS [ID]",
-         "[QSO] is a view, not a table"},
-        {"a trigger", "CREATE TRIGGER [t] AFTER INSERT ON [QSO] BEGIN SELECT 1; END", "unknown trigger [t]"},
-        {"a computed column", "CREATE TABLE [Big] ([x], [y] AS (zeroblob(100000000)))", "[Big].[y] is a computed column"},
+         "[QSO] es de tipo vista, no tabla"},
+        {"a trigger", "CREATE TRIGGER [t] AFTER INSERT ON [QSO] BEGIN SELECT 1; END", "[t] (disparador) no es de esta versión"},
+        {"a computed column", "CREATE TABLE [Big] ([x], [y] AS (zeroblob(100000000)))", "[Big].[y] es una columna calculada"},
         {"a stored computed column", "CREATE TABLE [Big] ([x], [y] AS (zeroblob(100000000)) STORED)",
-         "[Big].[y] is a computed column"},
-        {"no contest table", "DROP TABLE [Dades generals]", "no table [Dades generals]"},
+         "[Big].[y] es una columna calculada"},
+        {"no contest table", "DROP TABLE [Dades generals]", "falta la tabla [Dades generals]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +178,9 @@ TEST(OutsideFiles, StatementsOverAFileFromOutsideAreBounded)
             f.scalar(QString::fromUtf8(c.sql));
             ADD_FAILURE() << "read";
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
+            // The engine's words are kept for whoever looks into it; the user reads the language's.
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.error))) << e.what();
+            EXPECT_FALSE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
         }
     }
     // The bounds belong to that file alone.

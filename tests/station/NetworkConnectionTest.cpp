@@ -193,11 +193,11 @@ TEST_F(NetworkConnectionTest, AFolderWhoseDatabasesWouldRunTheirOwnSqlIsRefusedB
          "DROP TABLE [Usuaris]; CREATE VIEW [Usuaris] AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
          "FROM n) SELECT i AS [Usuari], '' AS [HoraConnexio], '' AS [Control], 0 AS [IDLlista], "
          "0 AS [ActualitzarLlista] FROM n;",
-         "[Usuaris] is a view, not a table"},
+         "[Usuaris] es de tipo vista, no tabla"},
         {"Contest.mdb", "CREATE TRIGGER [keep.out] BEFORE INSERT ON [QSO] BEGIN SELECT RAISE(IGNORE); END;",
-         "unknown trigger [keep.out]"},
-        {"Contest.mdb", "DROP TABLE [Periodes];", "no table [Periodes]"},
-        {"Predefinidos.mdb", "CREATE VIEW [Big] AS SELECT zeroblob(100000000);", "unknown view [Big]"},
+         "[keep.out] (disparador) no es de esta versión"},
+        {"Contest.mdb", "DROP TABLE [Periodes];", "falta la tabla [Periodes]"},
+        {"Predefinidos.mdb", "CREATE VIEW [Big] AS SELECT zeroblob(100000000);", "[Big] (vista) no es de esta versión"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 
@@ -714,6 +715,50 @@ TEST_F(ConfigVoiceTest, CancellingTheDialogsClearsTheChoice)
     cfg.close();
     EXPECT_FALSE(callButton.isEnabled());
     EXPECT_EQ(field("FITXER SO 1").toString(), "");
+}
+
+// Tells the texts a label showed, painted, in order.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == label_ && event->type() == QEvent::Paint
+            && (texts.isEmpty() || texts.last() != label_->text()))
+            texts << label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
+TEST_F(ConfigVoiceTest, TheIndicatorTellsTheMessageIsReadInEachLanguage)
+{
+    const QString cq = folder.file("VoiceKeyer/CQ.wav");
+    writeWav(cq, 1.5);
+    const struct {
+        int idioma;
+        const char* told;
+    } cases[] = {{0, "Procesando mensaje..."}, {1, "Processant missatge..."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        state().Idioma = c.idioma;
+        ConfigVoiceWindow cfg(&callButton);
+        cfg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cfg));
+        test::click(in(&cfg, "Option2"));
+        PaintedTexts painted(in<QLabel>(&cfg, "Label2"));
+        answers << cq;
+        test::click(in(&cfg, "Command4"));
+        EXPECT_TRUE(painted.texts.contains(QString::fromUtf8(c.told))) << painted.texts.join('|').toStdString();
+        EXPECT_TRUE(in<QLabel>(&cfg, "Label2")->text().isEmpty());
+        EXPECT_EQ(shown().size(), 1);
+    }
+    state().Idioma = 0;
 }
 
 TEST_F(ConfigVoiceTest, TheWindowSpeaksCatalan)

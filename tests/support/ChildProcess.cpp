@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QProcess>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace kx::test {
 
@@ -88,6 +92,59 @@ void runChildIfAsked(int argc, char** argv)
         GTEST_FLAG_SET(filter, std::string(kSuite) + "." + test);
         return;
     }
+}
+
+void answerParent(const std::function<QString(const QByteArray& command)>& answer)
+{
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            loop.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray command = pending.left(pending.indexOf('\n'));
+            pending.remove(0, command.size() + 1);
+            if (command == "quit") {
+                loop.quit();
+                return;
+            }
+            std::printf("%s\n", answer(command).toUtf8().constData());
+            std::fflush(stdout);
+        }
+    });
+    loop.exec();
+}
+
+QString lineFrom(QProcess& child, const QByteArray& prefix, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().chopped(1);
+            if (line.startsWith(prefix))
+                return QString::fromUtf8(line);
+            // The child's own report (its test's failures) goes to the test's.
+            std::fprintf(stderr, "child: %s\n", line.constData());
+        }
+        if (child.state() == QProcess::NotRunning)
+            return {};
+        if (!child.waitForReadyRead(200) && child.state() == QProcess::Starting)
+            child.waitForStarted(200);
+    }
+    return {};
+}
+
+QString ask(QProcess& child, const QByteArray& command, const QByteArray& prefix, int timeoutMs)
+{
+    child.write(command + '\n');
+    return lineFrom(child, prefix, timeoutMs);
 }
 
 }  // namespace kx::test

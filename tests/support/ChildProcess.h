@@ -35,6 +35,17 @@ bool hear(QProcess& p, QByteArray& said, const QByteArray& word, int capMs = 600
 // a child, the child becomes its one test.
 void runChildIfAsked(int argc, char** argv);
 
+// In a child: answers each line its parent writes with `answer`'s line, in
+// the event loop, until "quit" or the parent's end.
+void answerParent(const std::function<QString(const QByteArray& command)>& answer);
+
+// In the parent: the first line the child writes that starts with `prefix`,
+// within `timeoutMs`; empty when none came. The lines before it are passed
+// on to the parent's error output.
+QString lineFrom(QProcess& child, const QByteArray& prefix, int timeoutMs);
+// Writes `command` to the child and waits for its answer, the line that starts with `prefix`.
+QString ask(QProcess& child, const QByteArray& command, const QByteArray& prefix, int timeoutMs = 10000);
+
 }  // namespace kx::test
 
 // Defines the child `Name`, run on a `Fixture` (::testing::Test for none),

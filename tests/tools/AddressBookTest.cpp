@@ -95,9 +95,9 @@ TEST_F(AddressBookTest, TheRecordOfACallsignIsReadWrittenAndDeleted)
     EXPECT_EQ(addressbook::find(contest, "EA3'X")->first(), "O'Brien");
 }
 
-// It opens in the middle of the screen, clear of the main menu, and after a
-// save it is as small as it opened.
-TEST_F(AddressBookTest, OpensCentredAndShrinksBackAfterSave)
+// It opens in the middle of the screen, clear of the main menu, with room
+// for the address, and stays where and as it opened through a look-up and a save.
+TEST_F(AddressBookTest, OpensCentredAndKeepsItsPlaceAndSize)
 {
     AddressBookWindow* w = openBook();
     ASSERT_NE(w, nullptr);
@@ -109,10 +109,13 @@ TEST_F(AddressBookTest, OpensCentredAndShrinksBackAfterSave)
     typeText(w->box(0), QStringLiteral("ea3new"));
     pressKey(w->box(0), Qt::Key_Return);
     settle();
-    EXPECT_GT(w->height(), opened.height());
+    EXPECT_TRUE(w->box(2)->isVisible());
+    EXPECT_EQ(w->geometry(), opened);
+    EXPECT_TRUE(w->rect().contains(QRect(w->findChild<QPushButton*>("Command1")->mapTo(w, QPoint(0, 0)),
+                                          w->findChild<QPushButton*>("Command1")->size())));
     clickAt(w->findChild<QPushButton*>("Command3"));
     settle();
-    EXPECT_EQ(w->size(), opened.size());
+    EXPECT_EQ(w->geometry(), opened);
 }
 
 // By keyboard alone: Enter from box to box leads to "Save", where Enter saves.

@@ -93,8 +93,6 @@ const QHash<QString, QSet<QString>> pending = {
     // The search keeps the focus order it was designed with: Enter in a date
     // box moves on by it, and Tab onto its buttons runs them.
     {QStringLiteral("ResuIndic"), {QStringLiteral("tab order")}},
-    // The address book shows its lists' own Spanish headings in both languages.
-    {QStringLiteral("Indics"), {QStringLiteral("captions")}},
     // With no removable drive the backup window says so as it opens and, by
     // design, stops there with its captions untranslated.
     {QStringLiteral("CopiaSeg"), {QStringLiteral("captions"), QStringLiteral("messages")}},
@@ -103,6 +101,32 @@ const QHash<QString, QSet<QString>> pending = {
     {QStringLiteral("Export2"), {QStringLiteral("captions")}},
     {QStringLiteral("ExportASCII"), {QStringLiteral("captions")}},
     {QStringLiteral("ExportCabrilloURE"), {QStringLiteral("captions")}},
+};
+
+// Windows that keep their designed Spanish captions in both languages: they
+// record none, and no Catalan row is shipped for them.
+const QSet<QString> kKeptInSpanish = {QStringLiteral("Compara"), QStringLiteral("Indics"),
+                                      QStringLiteral("Juntar")};
+
+// Captions by window, control (the window's own name for its title) and
+// column (a tab's index), as each language shows them.
+struct Words {
+    const char* form;
+    const char* control;
+    const char* column;
+    const char* es;
+    const char* ca;
+};
+const Words kWords[] = {
+    {"Indics", "Indics", "0", "Archivo indicativos", "Archivo indicativos"},
+    {"Indics", "Label1", "0", "Indicativo", "Indicativo"},
+    {"Compara", "Compara", "0", "Comparativa de concursos", "Comparativa de concursos"},
+    {"Compara", "SSTab1", "0", "Resumen", "Resumen"},
+    {"Compara", "SSTab1", "4", "Distritos EA", "Distritos EA"},
+    {"Compara", "LL2", "0", "Mejor DX", "Mejor DX"},
+    {"Juntar", "Juntar", "0", "Juntar logs", "Juntar logs"},
+    {"Juntar", "Command5", "0", "Buscar log", "Buscar log"},
+    {"Juntar", "Command1", "0", "Borrar panel", "Esborrar panell"},
 };
 
 // Words a window of each language must not show as its own: the other
@@ -289,6 +313,7 @@ struct Walk {
                  && !w->windowTitle().contains(contestName))
             failures << QStringLiteral("%1's caption '%2' lost the contest's name").arg(form, w->windowTitle());
         const QList<WindowText> texts = windowTexts(w);
+        checkTableWords(texts, form);
         QHash<QString, int> members;  // a control array's members share one row
         for (const WindowText& t : texts)
             ++members[key(form, t)];
@@ -297,6 +322,16 @@ struct Walk {
                 continue;
             const QString where = QStringLiteral("%1.%2[%3].%4 '%5'").arg(form, t.control, t.column, t.property, t.shown);
             const auto row = catalan.constFind(key(form, t));
+            if (kKeptInSpanish.contains(form)) {
+                if (row != catalan.constEnd())
+                    failures << QStringLiteral("a Catalan row is shipped for ") + where;
+                if (language == 0)
+                    spanish->insert(key(form, t), t.shown);
+                else if (t.property == QLatin1String("CAPTION") && !wordsOf(form, t)
+                         && spanish->value(key(form, t)) != t.shown)
+                    failures << QStringLiteral("translated, though kept in Spanish: ") + where;
+                continue;
+            }
             if (row == catalan.constEnd()) {
                 if (!isPending(form, "captions"))
                     failures << QStringLiteral("no Catalan text for ") + where;
@@ -311,6 +346,32 @@ struct Walk {
             if (!isPending(form, "captions") && row->second && members.value(key(form, t)) == 1
                 && es != spanish->constEnd() && *es == t.shown && row->first != t.shown)
                 failures << QStringLiteral("left in Spanish (Catalan '%1') ").arg(row->first) + where;
+        }
+    }
+
+    static const Words* wordsOf(const QString& form, const WindowText& t)
+    {
+        for (const Words& row : kWords)
+            if (form == QLatin1String(row.form) && t.control == QLatin1String(row.control)
+                && t.column == QLatin1String(row.column) && t.property == QLatin1String("CAPTION"))
+                return &row;
+        return nullptr;
+    }
+
+    // The window's captions against the table's words for its language.
+    void checkTableWords(const QList<WindowText>& texts, const QString& form)
+    {
+        for (const Words& row : kWords) {
+            if (form != QLatin1String(row.form))
+                continue;
+            const auto shown = std::find_if(texts.cbegin(), texts.cend(),
+                                            [&](const WindowText& t) { return wordsOf(form, t) == &row; });
+            const QString want = QString::fromUtf8(language == 0 ? row.es : row.ca);
+            if (shown == texts.cend())
+                failures << QStringLiteral("%1.%2[%3] is not shown").arg(form, row.control, row.column);
+            else if (shown->shown.trimmed() != want)
+                failures << QStringLiteral("%1.%2[%3] shows '%4', not '%5'")
+                                .arg(form, row.control, row.column, shown->shown, want);
         }
     }
 
@@ -343,7 +404,7 @@ struct Walk {
     // The window's own words against the other language's.
     void checkWords(QWidget* w, const QString& form)
     {
-        if (isPending(form, "captions"))
+        if (isPending(form, "captions") || kKeptInSpanish.contains(form))
             return;
         for (const QString& word : test::shownWords(w))
             if (kForeignWords[language].contains(word))
