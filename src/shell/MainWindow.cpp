@@ -2,6 +2,7 @@
 
 #include "schema/Database.h"
 #include "shell/KeyboardLocks.h"
+#include "shell/KeyboardReturn.h"
 #include "shell/MainCommands.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
@@ -26,6 +27,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <utility>
 
 namespace kx {
 
@@ -199,10 +202,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     installMainCommands(*this);
     installShutdown(*this);
+    returnKeyboardOnClose();
 }
 
 MainWindow::~MainWindow()
 {
+    // The windows still open go with the frame, after its own members.
+    for (QObject* sub : cameFrom_.keys())
+        disconnect(sub, nullptr, this, nullptr);
     if (g_main == this)
         g_main = nullptr;
 }
@@ -391,6 +398,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mdi_->viewport() && event->type() == QEvent::Resize)
         layOutBackground();
+    if (const auto it = cameFrom_.find(watched); it != cameFrom_.end() && !event->spontaneous()) {
+        // The frame hands the keyboard to the next window in its own order as
+        // a window closes, before the window hides; it goes back to the one
+        // the operator came from at once, before a key typed on reaches
+        // another one.
+        if (event->type() == QEvent::Close) {
+            it->closing = mdi_->activeSubWindow() == watched;
+        } else if (event->type() == QEvent::Show) {
+            it->closing = false;
+        } else if (event->type() == QEvent::Hide && std::exchange(it->closing, false)) {
+            QMdiSubWindow* to = it->window;
+            if (to && to->isVisible() && !to->isMinimized())
+                mdi_->setActiveSubWindow(to);
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -419,6 +441,14 @@ void MainWindow::showBackgroundPicture(const QString& file)
 QWidget* MainWindow::backgroundImage() const
 {
     return image1_;
+}
+
+void MainWindow::showBackground()
+{
+    if (image1_->pixmap().isNull())
+        return;
+    picture1_->show();
+    layOutBackground();
 }
 
 QMenu* MainWindow::menu(const QString& name) const
@@ -568,8 +598,16 @@ QWidget* MainWindow::showWindow(const QString& name)
         w->show();
         return w;
     }
+    QMdiSubWindow* from = mdi_->activeSubWindow();
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (from) {
+        // Closed with the keyboard, the window hands it back to the one the
+        // operator came from, not to the next in the frame's own order.
+        cameFrom_.insert(sub, {from, false});
+        sub->installEventFilter(this);
+        connect(sub, &QObject::destroyed, this, [this, sub] { cameFrom_.remove(sub); });
+    }
     open_.insert(name, w);
     sub->show();
     return w;

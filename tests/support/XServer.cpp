@@ -156,6 +156,7 @@ void XKeyboard::type(const QString& script, int msPerKey)
         {u' ', {XK_space, 0}},       {u'.', {XK_period, 0}},      {u'/', {XK_slash, 0}},
         {u'-', {XK_minus, 0}},       {u'⌦', {XK_F1, XK_Shift_L}}, {u'⊘', {XK_F2, XK_Shift_L}},
         {u'ⓢ', {XK_s, XK_Alt_L}},    {u'ⓝ', {XK_n, XK_Alt_L}},    {u'⓪', {XK_0, XK_Alt_L}},
+        {u'⇤', {XK_Tab, XK_Shift_L}}, {u'⌧', {XK_F4, XK_Control_L}},
     };
     if (!dpy_)
         return;
@@ -167,6 +168,8 @@ void XKeyboard::type(const QString& script, int msPerKey)
             k = named.value(c);
         else if (c >= u'①' && c <= u'⑨')
             k = {XK_1 + unsigned(c.unicode() - u'①'), XK_Alt_L};
+        else if (c >= u'⑴' && c <= u'⑼')
+            k = {XK_F1 + unsigned(c.unicode() - u'⑴'), XK_Shift_L};
         else if (c.isUpper())
             k = {c.toLower().unicode(), XK_Shift_L};
         else
