@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -418,13 +420,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::layOutBackground()
 {
-    // The picture sits a third of the way across and a fifth of the way
-    // down the free area, and the panel covers all of it.
+    // The panel covers the free area; the picture sits by the screen's
+    // size, a third of the way across and a fifth of the way down it,
+    // whatever the size of the window (and before it has one).
     const QSize area = mdi_->viewport()->size();
     picture1_->setGeometry(QRect(QPoint(0, 0), area));
     picture1_->lower();
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = shownOn ? shownOn->geometry().size() : area;
     const QSize img = image1_->pixmap().size();
-    image1_->setGeometry(qMax(0, (area.width() - img.width()) / 3), qMax(0, (area.height() - img.height()) / 5),
+    image1_->setGeometry(qMax(0, (room.width() - img.width()) / 3), qMax(0, (room.height() - img.height()) / 5),
                          img.width(), img.height());
 }
 
