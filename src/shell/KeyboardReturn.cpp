@@ -65,7 +65,13 @@ protected:
         if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous())
             return false;
         auto* w = qobject_cast<QWidget*>(watched);
-        if (!ownWindow(w) || w == MainWindow::instance())
+        if (!ownWindow(w))
+            return false;
+        // A window shown ends the hand-backs under way: the operator is on.
+        if (type == QEvent::Show)
+            ++round_;
+        MainWindow* main = MainWindow::instance();
+        if (w == main)
             return false;
         if (type == QEvent::Show) {
             // Each showing anew: a window shown again comes from elsewhere.
@@ -79,8 +85,17 @@ protected:
         if (QWidget* active = QApplication::activeWindow(); active && active != w && active->isVisible())
             return false;
         const QPointer<QWidget> owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
-        for (const int ms : kChecksMs)
-            QTimer::singleShot(ms, this, [from, owner] { handBack({from, owner}); });
+        const QPointer<QWidget> frame = main;
+        const int round = ++round_;
+        for (const int ms : kChecksMs) {
+            QTimer::singleShot(ms, this, [this, round, from, owner, frame] {
+                if (round == round_)
+                    handBack({from, owner, frame});
+            });
+            // Only a window manager moves the keyboard later on.
+            if (!xConnection())
+                break;
+        }
         return false;
     }
 
@@ -93,8 +108,6 @@ private:
         for (const QPointer<QWidget>& w : candidates)
             if (canTakeKeys(w))
                 return handTo(w);
-        if (canTakeKeys(MainWindow::instance()))
-            handTo(MainWindow::instance());
     }
 
     static void handTo(QWidget* to)
@@ -113,6 +126,7 @@ private:
     }
 
     QHash<QObject*, QPointer<QWidget>> cameFrom_;
+    int round_ = 0;  // the hand-back under way
 };
 
 }  // namespace
