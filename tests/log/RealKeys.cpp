@@ -346,8 +346,11 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
     QElapsedTimer waited;
     waited.start();
-    while (!pending_.contains("READY\n") && waited.elapsed() < 30000 && station_.waitForReadyRead(1000))
+    // A station slow to start on a busy machine is quiet, not failed.
+    while (!pending_.contains("READY\n") && waited.elapsed() < 30000 && station_.state() != QProcess::NotRunning) {
+        station_.waitForReadyRead(1000);
         pending_ += station_.readAllStandardOutput();
+    }
     if (!pending_.contains("READY\n")) {
         failure = QStringLiteral("the station did not come up: ") + QString::fromUtf8(pending_);
         return false;
