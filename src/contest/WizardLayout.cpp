@@ -471,6 +471,15 @@ QWidget* WizardWindow::buildScoringTab()
     dbgrid3->setColumnHidden(0, true);
     dbgrid3->setColumnWidth(1, 60);
     dbgrid3->installEventFilter(this);
+    // The factor's heading is long, the longer in Catalan: the grid keeps
+    // the room for the whole of it in the language it is shown in.
+    const auto roomForHeading = [dbgrid3] {
+        const int need = 2 * dbgrid3->frameWidth() + dbgrid3->verticalHeader()->width() + dbgrid3->columnWidth(1)
+            + dbgrid3->horizontalHeader()->sectionSizeHint(2) + dbgrid3->verticalScrollBar()->sizeHint().width();
+        dbgrid3->setMinimumWidth(need);
+    };
+    connect(factorsModel_, &QAbstractItemModel::headerDataChanged, dbgrid3, roomForHeading);
+    roomForHeading();
     f11->addWidget(dbgrid3);
     g->addWidget(frame11, 0, 1);
 

@@ -48,6 +48,22 @@ bool& ZoomMapa()
 
 namespace {
 
+bool modifierOnly(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const QString kEurope = QStringLiteral("EUROPA.gif");
 const QString kSpain = QStringLiteral("SPAIN.GIF");
 
@@ -500,11 +516,21 @@ bool MapWindow::focusNextPrevChild(bool next)
 
 void MapWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_F4 && event->modifiers() == Qt::ControlModifier)) {
         MainWindow::closeChild(this);
         return;
     }
-    QWidget::keyPressEvent(event);
+    if (dossier_ || modifierOnly(event->key())) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The operator logs on: the map gives way to the window it was opened
+    // from, the log, and the key goes on there.
+    MainWindow::closeChild(this);
+    if (QWidget* to = QApplication::focusWidget(); to && to != this && !isAncestorOf(to)) {
+        QKeyEvent again(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat());
+        QApplication::sendEvent(to, &again);
+    }
 }
 
 void MapWindow::closeEvent(QCloseEvent* event)

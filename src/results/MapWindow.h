@@ -26,7 +26,9 @@ bool& ZoomMapa();
 // of the current selection marked on it. Its commands are the main window's
 // map toolbar (`Toolbar3`), shown while the window is open. In the
 // dossier's picture mode it draws the Europe map as it loads and writes it
-// as "KXMapa.JPG" into the program folder, touching no toolbar.
+// as "KXMapa.JPG" into the program folder, touching no toolbar. Esc and
+// Ctrl+F4 close it; any other key typed at it closes it too and goes on to
+// the window it was opened from, the log.
 class MapWindow : public QWidget {
     Q_OBJECT
 public:

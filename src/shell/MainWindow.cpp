@@ -2,6 +2,7 @@
 
 #include "schema/Database.h"
 #include "shell/KeyboardLocks.h"
+#include "shell/KeyboardReturn.h"
 #include "shell/MainCommands.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +25,12 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <utility>
 
 namespace kx {
 
@@ -199,10 +204,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     installMainCommands(*this);
     installShutdown(*this);
+    returnKeyboardOnClose();
 }
 
 MainWindow::~MainWindow()
 {
+    // The windows still open go with the frame, after its own members.
+    for (QObject* sub : cameFrom_.keys())
+        disconnect(sub, nullptr, this, nullptr);
     if (g_main == this)
         g_main = nullptr;
 }
@@ -391,18 +400,36 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mdi_->viewport() && event->type() == QEvent::Resize)
         layOutBackground();
+    if (const auto it = cameFrom_.find(watched); it != cameFrom_.end() && !event->spontaneous()) {
+        // The frame hands the keyboard to the next window in its own order as
+        // a window closes, before the window hides; it goes back to the one
+        // the operator came from at once, before a key typed on reaches
+        // another one.
+        if (event->type() == QEvent::Close) {
+            it->closing = mdi_->activeSubWindow() == watched;
+        } else if (event->type() == QEvent::Show) {
+            it->closing = false;
+        } else if (event->type() == QEvent::Hide && std::exchange(it->closing, false)) {
+            QMdiSubWindow* to = it->window;
+            if (to && to->isVisible() && !to->isMinimized())
+                mdi_->setActiveSubWindow(to);
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::layOutBackground()
 {
-    // The picture sits a third of the way across and a fifth of the way
-    // down the free area, and the panel covers all of it.
+    // The panel covers the free area; the picture sits by the screen's
+    // size, a third of the way across and a fifth of the way down it,
+    // whatever the size of the window (and before it has one).
     const QSize area = mdi_->viewport()->size();
     picture1_->setGeometry(QRect(QPoint(0, 0), area));
     picture1_->lower();
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = shownOn ? shownOn->geometry().size() : area;
     const QSize img = image1_->pixmap().size();
-    image1_->setGeometry(qMax(0, (area.width() - img.width()) / 3), qMax(0, (area.height() - img.height()) / 5),
+    image1_->setGeometry(qMax(0, (room.width() - img.width()) / 3), qMax(0, (room.height() - img.height()) / 5),
                          img.width(), img.height());
 }
 
@@ -419,6 +446,14 @@ void MainWindow::showBackgroundPicture(const QString& file)
 QWidget* MainWindow::backgroundImage() const
 {
     return image1_;
+}
+
+void MainWindow::showBackground()
+{
+    if (image1_->pixmap().isNull())
+        return;
+    picture1_->show();
+    layOutBackground();
 }
 
 QMenu* MainWindow::menu(const QString& name) const
@@ -569,8 +604,16 @@ QWidget* MainWindow::showWindow(const QString& name)
         w->show();
         return w;
     }
+    QMdiSubWindow* from = mdi_->activeSubWindow();
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (from) {
+        // Closed with the keyboard, the window hands it back to the one the
+        // operator came from, not to the next in the frame's own order.
+        cameFrom_.insert(sub, {from, false});
+        sub->installEventFilter(this);
+        connect(sub, &QObject::destroyed, this, [this, sub] { cameFrom_.remove(sub); });
+    }
     open_.insert(name, w);
     sub->show();
     return w;

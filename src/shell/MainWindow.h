@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -50,6 +51,8 @@ public:
     QMdiArea* mdiArea() const override { return mdi_; }
     QWidget* background() const override { return picture1_; }  // Picture1
     QWidget* backgroundImage() const;  // Image1
+    // Shows the background panel again, when it holds a picture.
+    void showBackground();
     QToolBar* mainToolBar() const override { return toolbar1_; }  // Toolbar1
     QToolBar* logToolBar() const { return toolbar2_; }  // Toolbar2
     QToolBar* mapToolBar() const { return toolbar3_; }  // Toolbar3
@@ -122,6 +125,13 @@ private:
     std::unique_ptr<KeyboardLocks> locks_;
     Recordset llistes_;
     QHash<QString, QPointer<QWidget>> open_;
+    // The window that was active when each window opened, and whether the
+    // window went while it had the keyboard.
+    struct CameFrom {
+        QPointer<QMdiSubWindow> window;
+        bool closing = false;
+    };
+    QHash<QObject*, CameFrom> cameFrom_;
 };
 
 // Records a window's captions into the translation table and, in Catalan,

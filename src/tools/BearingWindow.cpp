@@ -38,6 +38,8 @@ BearingWindow::BearingWindow(const BearingStart& start, QWidget* parent) : QDial
         setArrayMember(text1_[i], QStringLiteral("Text1"), i);
         text1_[i]->setMaxLength(8);
         text1_[i]->installEventFilter(this);
+        // A bearing stands only beside the locators it was computed for.
+        connect(text1_[i], &QLineEdit::textEdited, this, [this] { label4_->clear(); });
         g->addWidget(text1_[i], i, 1);
     }
     auto* label3 = new QLabel(QStringLiteral("Rumbo"), this);
@@ -107,7 +109,11 @@ bool BearingWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         const int k = static_cast<QKeyEvent*>(event)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            EnviarTecles(QStringLiteral("{TAB}"));
+            // Enter moves on as Tab does; once past the second box, the
+            // operator has both locators in: it computes.
+            EnviarTecles(QStringLiteral("{TAB}"), true);
+            if (box == text1_[1] && QApplication::focusWidget() == command1_)
+                compute();
             return true;
         }
         break;

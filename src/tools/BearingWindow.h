@@ -12,8 +12,9 @@ namespace kx {
 
 // `Rumbo`, "Rumbo entre dos QTHs": the bearing from one locator to another,
 // computed at once when it opens with both known. Modal; Enter moves on to
-// the next control; leaving a box for the other one or for "Calcular rumbo"
-// checks it, leaving for "Salir" (or Escape) does not.
+// the next control, and from the second box also computes; leaving a box for
+// the other one or for "Calcular rumbo" checks it, leaving for "Salir" (or
+// Escape) does not. A locator typed over clears the bearing shown.
 class BearingWindow : public QDialog {
     Q_OBJECT
 public:

@@ -508,6 +508,10 @@ void CheckerChooserWindow::showEvent(QShowEvent* event)
 void CheckerChooserWindow::closeEvent(QCloseEvent* event)
 {
     enableMainToolbar(true);
+    // The picture comes back behind the checker, or the hub the operator
+    // returns to.
+    if (MainWindow* m = MainWindow::instance())
+        m->showBackground();
     event->accept();
 }
 

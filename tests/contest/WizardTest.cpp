@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
@@ -525,6 +526,33 @@ TEST_F(WizardTest, MessagesFollowTheLanguage)
     EXPECT_EQ(sink.shown.last().box.text, "Vol sortir de la configuració d'aquest concurs ?");
     EXPECT_EQ(sink.shown.last().box.title, "Sortir?");
     EXPECT_EQ(rowsOfContest(db, c), 0);
+}
+
+// The factor grid's long heading stands whole on the scoring tab, in Spanish
+// and in the longer Catalan, the window at its designed size.
+TEST_F(WizardTest, TheFactorHeadingShowsWhole)
+{
+    for (const int idioma : {0, 1}) {
+        SCOPED_TRACE(idioma);
+        state().Idioma = idioma;
+        open(buildRichContest(999).contest, "MODIF");
+        click("Command6");
+        click("Command11");
+        ASSERT_EQ(w->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), 2);
+        // Its designed size, which a wide screen gives it (11805 x 6900 twips).
+        w->resize(787, 460);
+        settle();
+        auto* grid = ctl<QTableView>("DBGrid3");
+        ASSERT_TRUE(grid->isVisible());
+        const QHeaderView* h = grid->horizontalHeader();
+        EXPECT_TRUE(grid->model()->headerData(2, Qt::Horizontal).toString().contains(
+            idioma == 1 ? "multiplicat per..." : "multiplicado por..."));
+        EXPECT_GE(h->sectionSize(2), h->sectionSizeHint(2));
+        EXPECT_LE(h->sectionViewportPosition(2) + h->sectionSize(2), h->viewport()->width());
+        state().ModeConcurs = QStringLiteral("FINAL");
+        w->close();
+        settle();
+    }
 }
 
 TEST_F(WizardTest, CategoryFixesTheFinalScoreAndOldMatriculasAreReplaced)

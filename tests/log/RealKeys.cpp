@@ -13,6 +13,10 @@
 #include "shell/Translation.h"
 #include "support/ChildProcess.h"
 #include "support/FailingDisk.h"
+#include "contest/ContestSelectorWindow.h"
+#include "results/ContestHub.h"
+#include "results/ResultsWindows.h"
+#include "tools/BearingWindow.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
@@ -23,6 +27,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSqlRecord>
@@ -31,6 +37,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <sqlite3.h>
@@ -49,6 +56,8 @@ const char* const kFolder = "KX_REALKEYS_FOLDER";
 const char* const kContest = "KX_REALKEYS_CONTEST";
 const char* const kLists = "KX_REALKEYS_LISTS";
 const char* const kQuick = "KX_REALKEYS_QUICK";
+const char* const kOpen = "KX_REALKEYS_OPEN";
+const char* const kWithLog = "KX_REALKEYS_LOG";
 
 void say(const QString& line)
 {
@@ -63,6 +72,56 @@ std::function<bool(const QByteArray&)> wholeLine(const char* start)
         const qsizetype at = said.indexOf(start);
         return at >= 0 && said.indexOf('\n', at) >= 0;
     };
+}
+
+// The name of the top-level widget of the X window `id` (its class for one
+// without a name); "" for none of ours.
+QString windowNamed(xcb_window_t id)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowHandle() && w->windowHandle()->handle() && xcb_window_t(w->winId()) == id)
+            return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return {};
+}
+
+// Where the X server sends the keys now, and the window the window manager
+// calls active: "" when it is no window of ours.
+std::pair<QString, QString> serverFocus()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const QString keys = focus ? windowNamed(focus->focus) : QString();
+    free(focus);
+    static const QByteArray name("_NET_ACTIVE_WINDOW");
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
+    QString active;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        if (p && xcb_get_property_value_length(p) == 4)
+            active = windowNamed(*static_cast<xcb_window_t*>(xcb_get_property_value(p)));
+        free(p);
+    }
+    free(atom);
+    return {keys, active};
+}
+
+// The first widget of that name shown, in the window up front first.
+QWidget* shownWidget(const QString& name)
+{
+    QWidgetList tops{QApplication::activeModalWidget(), QApplication::activeWindow()};
+    tops += QApplication::topLevelWidgets();
+    for (QWidget* top : std::as_const(tops)) {
+        if (!top || !top->isVisible())
+            continue;
+        for (QWidget* w : top->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                return w;
+    }
+    return nullptr;
 }
 
 // Tells every message box as it shows.
@@ -156,6 +215,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
     s.Idioma = 0;
     s.LlistaRecuperada = 0;
     s.ModeTACLog = false;
+    s.ModeConcurs = QStringLiteral("MODIF");
     s.ConcursActual = qEnvironmentVariableIntValue(kContest);
     const QStringList lists = qEnvironmentVariable(kLists).split(u';');
     s.LlistaActual = lists.first().section(u'=', 0, 0).toInt();
@@ -171,10 +231,20 @@ KX_CHILD(::testing::Test, RealKeysStation)
     for (const QString& l : lists)
         main.logChooser()->addItem(l.section(u'=', 1), l.section(u'=', 0, 0).toInt());
     registerLogWindow();
-    auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
-    ASSERT_NE(log, nullptr);
-    log->finishOpening();
-    if (qEnvironmentVariableIntValue(kQuick)) {
+    registerBearingWindow();
+    registerResultsWindows();
+    registerContestWindows();
+    registerContestHub();
+    for (const QString& window : qEnvironmentVariable(kOpen).split(u';', Qt::SkipEmptyParts))
+        ASSERT_NE(main.showWindow(window), nullptr) << window.toStdString();
+    LogWindow* log = nullptr;
+    if (qEnvironmentVariableIntValue(kWithLog)) {
+        log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
+        ASSERT_NE(log, nullptr);
+        log->finishOpening();
+    }
+    if (!log) {
+    } else if (qEnvironmentVariableIntValue(kQuick)) {
         MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
     } else {
         // In the grid the operator starts on the new-QSO line's time.
@@ -182,25 +252,46 @@ KX_CHILD(::testing::Test, RealKeysStation)
         log->grid()->setFocus();
         log->grid()->setCurrentIndex(qsos->index(qsos->count(), qsos->columnOf(QStringLiteral("HORA"))));
     }
-    auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
-    ASSERT_NE(text3, nullptr);
+    auto* text3 = log ? log->findChild<QLineEdit*>(QStringLiteral("Text3")) : nullptr;
+    ASSERT_TRUE(!log || text3);
 
     // What the operator sees, once the keys typed so far have come in.
     KeysThrough through(main, [&] {
-        const LogEntry* entry = LogEntry::of(*log);
-        const QsoGridModel* qsos = log->qsos();
-        const int row = log->grid()->currentIndex().row();
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // The log window may have closed, or never opened.
+        if (log && !main.openWindow(LogWindow::Name))
+            log = nullptr;
+        const LogEntry* entry = log ? LogEntry::of(*log) : nullptr;
+        const QsoGridModel* qsos = log ? log->qsos() : nullptr;
+        const int row = log ? log->grid()->currentIndex().row() : -1;
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
         QWidget* focus = QApplication::focusWidget();
+        const QMdiSubWindow* sub = main.mdiArea()->activeSubWindow();
+        const auto [keysTo, managerActive] = serverFocus();
+        // A widget without a name goes by its action's, or its class.
+        const auto nameOf = [](const QWidget* w) {
+            if (!w)
+                return QString();
+            if (!w->objectName().isEmpty())
+                return w->objectName();
+            if (const auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->defaultAction())
+                return tool->defaultAction()->objectName();
+            return QString::fromLatin1(w->metaObject()->className());
+        };
         say(QStringList{QStringLiteral("STATE"),
-                        QStringLiteral("caught=%1").arg(entry->keys()->caughtUp() ? 1 : 0),
+                        QStringLiteral("caught=%1").arg(!entry || entry->keys()->caughtUp() ? 1 : 0),
                         QStringLiteral("box=") + (box ? box->text().simplified() : QString()),
-                        QStringLiteral("held=%1").arg(entry->keys()->boxesTypedAt()),
-                        QStringLiteral("waiting=%1").arg(entry->keys()->keysWaitingForLines()),
-                        QStringLiteral("new=%1").arg(log->label(25)->isVisible() ? 1 : 0),
-                        QStringLiteral("focus=") + (focus ? focus->objectName() : QString()),
+                        QStringLiteral("held=%1").arg(entry ? entry->keys()->boxesTypedAt() : 0),
+                        QStringLiteral("waiting=%1").arg(entry ? entry->keys()->keysWaitingForLines() : 0),
+                        QStringLiteral("new=%1").arg(log && log->label(25)->isVisible() ? 1 : 0),
+                        QStringLiteral("focus=") + nameOf(focus),
                         QStringLiteral("row=") + (row >= 0 ? qsos->text(row, QStringLiteral("INDICATIU")) : QString()),
-                        QStringLiteral("line=") + text3->text()}
+                        QStringLiteral("line=") + (text3 && log ? text3->text() : QString()),
+                        QStringLiteral("active=") + nameOf(QApplication::activeWindow()),
+                        QStringLiteral("modal=") + nameOf(modal),
+                        QStringLiteral("sub=") + nameOf(sub ? sub->widget() : nullptr),
+                        QStringLiteral("xfocus=") + keysTo,
+                        QStringLiteral("wm=") + managerActive}
                 .join(u'\t'));
     });
     QEventLoop loop;
@@ -242,6 +333,22 @@ KX_CHILD(::testing::Test, RealKeysStation)
                 say(QStringLiteral("GONE %1").arg(gone));
                 continue;
             }
+            if (command.startsWith("focus ")) {
+                // As Tab would: a box's text chosen, to be typed over.
+                if (QWidget* w = shownWidget(QString::fromUtf8(command.mid(6))))
+                    w->setFocus(Qt::TabFocusReason);
+                continue;
+            }
+            if (command.startsWith("text ")) {
+                const QWidget* w = shownWidget(QString::fromUtf8(command.mid(5)));
+                QString text;
+                if (const auto* label = qobject_cast<const QLabel*>(w))
+                    text = label->text();
+                else if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+                    text = edit->text();
+                say(QStringLiteral("TEXT ") + text);
+                continue;
+            }
             through.ask();
         }
     });
@@ -257,18 +364,20 @@ KX_CHILD(::testing::Test, RealKeysStation)
     ready.start();
     loop.exec();
     qApp->removeEventFilter(&boxes);
-    main.closeWindow(LogWindow::Name);
+    if (log)
+        main.closeWindow(LogWindow::Name);
 }
 
 RealKeysStation::RealKeysStation()
 {
-    vhf = contest.list(List().band(144).title("EA4TST 144"));
-    uhf = contest.list(List().band(432).title("EA4TST 432"));
+    vhf = contest.list(List().band(144).title("EA4TST 144").set("INDICATIU", "EA4TST"));
+    uhf = contest.list(List().band(432).title("EA4TST 432").set("INDICATIU", "EA4TST"));
     for (const auto& [l, call] : {std::pair{vhf, "EA3AAA"}, {vhf, "EA3BBB"}, {uhf, "DL1ABC"}, {uhf, "DL1ABD"}})
         contest.qso(l, Qso().call(call).received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
     QImage map(774, 508, QImage::Format_RGB32);
     map.fill(Qt::white);
-    map.save(folder.file(QStringLiteral("QTHS.GIF")), "PNG");
+    for (const char* picture : {"QTHS.GIF", "EUROPA.gif"})
+        map.save(folder.file(QString::fromLatin1(picture)), "PNG");
 }
 
 RealKeysStation::~RealKeysStation()
@@ -319,6 +428,8 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     env.insert(QString::fromLatin1(kContest), QString::number(contest.contest()));
     env.insert(QString::fromLatin1(kLists), QStringLiteral("%1=EA4TST 144;%2=EA4TST 432").arg(vhf).arg(uhf));
     env.insert(QString::fromLatin1(kQuick), quickEntry ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QString::fromLatin1(kOpen), opening.join(u';'));
+    env.insert(QString::fromLatin1(kWithLog), withLog ? QStringLiteral("1") : QStringLiteral("0"));
     station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
     if (!test::hear(station_, pending_, "READY\n")) {
@@ -358,6 +469,8 @@ void RealKeysStation::read()
         pending_.remove(0, pending_.indexOf('\n') + 1);
         if (line.startsWith(QStringLiteral("BOX ")))
             boxes << line.mid(4);
+        else if (line.startsWith(QStringLiteral("TEXT ")))
+            texts_ << line.mid(5);
         else if (line.startsWith(QStringLiteral("STATE\t"))) {
             QMap<QString, QString> look;
             for (const QString& field : line.split(u'\t').mid(1))
@@ -375,6 +488,34 @@ QMap<QString, QString> RealKeysStation::look()
     test::hear(station_, pending_, wholeLine("STATE\t"));
     read();
     return looks_.isEmpty() ? QMap<QString, QString>{} : looks_.takeLast();
+}
+
+QMap<QString, QString> RealKeysStation::lookUntil(const std::function<bool(const QMap<QString, QString>&)>& seen,
+                                                  int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QMap<QString, QString> now = look();
+    while (!now.isEmpty() && !seen(now) && waited.elapsed() < timeoutMs) {
+        QThread::msleep(20);
+        now = look();
+    }
+    return now;
+}
+
+void RealKeysStation::focus(const QString& name)
+{
+    station_.write("focus " + name.toUtf8() + "\n");
+}
+
+QString RealKeysStation::text(const QString& name)
+{
+    read();
+    texts_.clear();
+    station_.write("text " + name.toUtf8() + "\n");
+    test::hear(station_, pending_, wholeLine("TEXT "));
+    read();
+    return texts_.isEmpty() ? QString() : texts_.takeLast();
 }
 
 bool RealKeysStation::settle(int timeoutMs)

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kx::test {
@@ -20,7 +21,8 @@ namespace kx::test {
 class RealKeysStation {
 public:
     // A contest of two lists, 144 and 432 MHz, each holding two QSOs at
-    // 2026-07-04 15:00: EA3AAA and EA3BBB, DL1ABC and DL1ABD.
+    // 2026-07-04 15:00: EA3AAA and EA3BBB, DL1ABC and DL1ABD; its maps'
+    // pictures in the program folder.
     RealKeysStation();
     ~RealKeysStation();
 
@@ -38,8 +40,20 @@ public:
     // keys are still to come back), line (the quick-entry line), new (1
     // while "QSO nuevo" shows), focus (the focused widget's name), row (the
     // call of the QSO the cursor is on), waiting (keys waiting for lines
-    // still to come back to be stored).
+    // still to come back to be stored); and of the windows, by name: active
+    // (Qt's active window), modal (the modal window up), sub (the frame's
+    // active child), xfocus (the window the X server sends the keys to) and
+    // wm (the one the window manager calls active), each "" for none of the
+    // station's (a box goes by its class).
     QMap<QString, QString> look();
+    // Looks until `seen` holds of what the operator sees, or the time is
+    // up; the last look.
+    QMap<QString, QString> lookUntil(const std::function<bool(const QMap<QString, QString>&)>& seen,
+                                     int timeoutMs = 15000);
+    // Puts the focus on the widget of that name shown, as Tab would.
+    void focus(const QString& name);
+    // The text of the label or box of that name shown.
+    QString text(const QString& name);
     // Waits until every key typed has come in, no key waits, no box is up
     // and nothing typed at a box is still to come back (nor any key behind it).
     bool settle(int timeoutMs = 60000);
@@ -64,6 +78,10 @@ public:
     int uhf = 0;
     QStringList boxes;  // every box shown, in order
     QString failure;
+    // The windows the station opens, by name, before its log window; with
+    // no log window the last of them is where the operator starts.
+    QStringList opening;
+    bool withLog = true;
 
 private:
     void read();
@@ -73,6 +91,7 @@ private:
     std::unique_ptr<QProcess> holder_;
     QByteArray pending_;
     QList<QMap<QString, QString>> looks_;
+    QStringList texts_;
 };
 
 }  // namespace kx::test

@@ -5,6 +5,7 @@
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -328,6 +330,26 @@ TEST_F(StartUpTest, BackgroundShownOnlyWithItsPicture)
         w.startUp();
         w.show();
         EXPECT_EQ(w.background()->isVisible(), present);
+    }
+}
+
+// The background picture sits a third of the way across the screen and a
+// fifth of the way down it, also in a window smaller than the picture.
+TEST_F(StartUpTest, TheBackgroundPictureSitsByTheScreen)
+{
+    QImage img(584, 349, QImage::Format_RGB32);
+    img.fill(Qt::darkBlue);
+    ASSERT_TRUE(img.save(folder.file("KXFondo.jpg"), "JPG"));
+    for (const QSize size : {QSize(640, 400), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        MainWindow w;
+        w.resize(size);
+        w.startUp();
+        w.show();
+        test::settle();
+        const QSize screen = w.screen()->geometry().size();
+        EXPECT_EQ(w.backgroundImage()->geometry(),
+                  QRect((screen.width() - 584) / 3, (screen.height() - 349) / 5, 584, 349));
     }
 }
 

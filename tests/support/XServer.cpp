@@ -158,6 +158,7 @@ void XKeyboard::type(const QString& script, int msPerKey)
         {u'ⓢ', {XK_s, XK_Alt_L}},    {u'ⓝ', {XK_n, XK_Alt_L}},    {u'⓪', {XK_0, XK_Alt_L}},
         {u'⌫', {XK_BackSpace, 0}},   {u'⇱', {XK_Home, 0}},        {u'→', {XK_Right, 0}},
         {u'←', {XK_Left, 0}},
+        {u'⇤', {XK_Tab, XK_Shift_L}}, {u'⌧', {XK_F4, XK_Control_L}},
     };
     if (!dpy_)
         return;
@@ -169,6 +170,8 @@ void XKeyboard::type(const QString& script, int msPerKey)
             k = named.value(c);
         else if (c >= u'①' && c <= u'⑨')
             k = {XK_1 + unsigned(c.unicode() - u'①'), XK_Alt_L};
+        else if (c >= u'⑴' && c <= u'⑼')
+            k = {XK_F1 + unsigned(c.unicode() - u'⑴'), XK_Shift_L};
         else if (c.isUpper())
             k = {c.toLower().unicode(), XK_Shift_L};
         else

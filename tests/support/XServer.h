@@ -42,7 +42,8 @@ private:
 //
 // A script is written as for the in-process typists: characters (a capital
 // with Shift), ⏎ Enter, ⇥ Tab, ⎋ Esc, ↓ ↑ → ← the arrows, ⇱ Home, ⌫ Backspace,
-// ⌦ Shift+F1, ⊘ Shift+F2, ① to ⑨ and ⓪ Alt+digit, ⓢ ⓝ Alt+S and Alt+N.
+// ⌦ Shift+F1, ⊘ Shift+F2, ① to ⑨ and ⓪ Alt+digit, ⓢ ⓝ Alt+S and Alt+N,
+// ⑴ to ⑼ Shift+F1 to Shift+F9, ⇤ Shift+Tab, ⌧ Ctrl+F4.
 class XKeyboard {
 public:
     explicit XKeyboard(const QString& display);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -94,6 +95,36 @@ protected:
         return contest.scalar(QStringLiteral("SELECT [Marca] FROM [QSO] WHERE [ID] = ?"), {id}).toLongLong();
     }
 };
+
+// The chooser hides the background picture while it is open; it comes back
+// once the operator leaves it, by "Salir" or through the checker.
+TEST_F(LogCheckerWindowTest, TheBackgroundPictureComesBackOnceTheCheckerIsLeft)
+{
+    QImage picture(584, 349, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(ProgramFolder::file(QStringLiteral("KXFondo.jpg")), "JPG"));
+    main.startUp();
+    registerLogCheckerWindows();
+    ASSERT_TRUE(main.background()->isVisible());
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked ? "through the checker" : "Salir");
+        QWidget* chooser = open(QStringLiteral("SelCorrector"));
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_FALSE(main.background()->isVisible());
+        if (checked) {
+            clickRow(child<QListWidget>(chooser, "List1"), 0);
+            clickAt(child<QPushButton>(chooser, "Command3"));
+            settle();
+            ASSERT_NE(main.openWindow(QStringLiteral("Corrector")), nullptr);
+            main.closeWindow(QStringLiteral("Corrector"));
+        } else {
+            clickAt(child<QPushButton>(chooser, "Command5"));
+        }
+        settle();
+        EXPECT_EQ(main.openWindow(QStringLiteral("SelCorrector")), nullptr);
+        EXPECT_TRUE(main.background()->isVisible());
+    }
+}
 
 TEST_F(LogCheckerWindowTest, TheChooserListsContestsAndOpensTheCheckerOnTheOneTaken)
 {

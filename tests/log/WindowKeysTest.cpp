@@ -1,0 +1,151 @@
+// Windows opened and closed by the operator's keys as the window system
+// delivers them, under a window manager as on a desktop: wherever a window
+// or a box closes, the keys go on to the window he came from.
+#include "RealKeys.h"
+
+#include "tools/Bearing.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace kx::test {
+namespace {
+
+using Look = QMap<QString, QString>;
+
+// The keys reach the station's main window, Qt and the X server agree, and
+// the window manager (where one runs) calls it active.
+bool keysReachMain(const Look& l, bool managed)
+{
+    return l.value("modal").isEmpty() && l.value("active") == "Menu" && l.value("xfocus") == "Menu"
+        && (!managed || l.value("wm") == "Menu");
+}
+
+// The X server sends the keys to the window: the operator sees it up front
+// and types at it.
+bool keysReach(const QString& window, const Look& l)
+{
+    return l.value("xfocus") == window;
+}
+
+std::string traceOf(const Look& l)
+{
+    QStringList fields;
+    for (const char* key : {"active", "modal", "sub", "focus", "xfocus", "wm", "box"})
+        fields << QString::fromLatin1(key) + "=" + l.value(key);
+    return fields.join(' ').toStdString();
+}
+
+// The wizard finishing an edited contest: the list of changes, its Ok, the
+// recount's last box, and then the contest hub takes the keys.
+TEST(WindowKeysTest, AfterARecountTheKeysGoToTheContestHub)
+{
+    // The window manager's part is a race: a few rounds, each a contest
+    // weekend's own.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        RealKeysStation station;
+        station.opening = QStringList{"DGen"};
+        station.withLog = false;
+        station.contest.set("NOM", "Club").set("DIRECCIO", "Calle 1").set("POBLACIO", "08001 Barcelona");
+        ASSERT_TRUE(station.start(false, true)) << station.failure.toStdString();
+        const auto focusOn = [&station](const QString& name) {
+            station.focus(name);
+            const Look seen = station.lookUntil([&name](const Look& l) { return l.value("focus") == name; });
+            ASSERT_EQ(seen.value("focus"), name) << traceOf(seen);
+        };
+        focusOn("Text2_5");
+        station.type("jn11ab", 15);
+        ASSERT_EQ(
+            station.lookUntil([&station](const Look&) { return station.text("Text2_5") == "jn11ab"; }).value("focus"),
+            "Text2_5");
+        focusOn("Command5");
+        station.type("⏎", 15);
+        Look seen = station.lookUntil([](const Look& l) { return keysReach("QuinsCanvis", l); });
+        ASSERT_TRUE(keysReach("QuinsCanvis", seen)) << traceOf(seen) << station.boxes.join(" | ").toStdString();
+        station.type("⏎", 15);
+        seen = station.lookUntil([](const Look& l) { return keysReach("QMessageBox", l); });
+        ASSERT_TRUE(keysReach("QMessageBox", seen) && seen.value("box").contains("recuento finalizado"))
+            << traceOf(seen) << station.boxes.join(" | ").toStdString();
+        station.type("⏎", 15);
+        seen = station.lookUntil([](const Look& l) { return l.value("sub") == "SELLLISTA" && keysReachMain(l, true); });
+        ASSERT_EQ(seen.value("sub").toStdString(), "SELLLISTA") << traceOf(seen);
+        ASSERT_TRUE(keysReachMain(seen, true)) << traceOf(seen);
+        // And Tab moves on in the hub.
+        const QString before = seen.value("focus");
+        station.type("⇥", 15);
+        seen = station.lookUntil([&before](const Look& l) { return l.value("focus") != before; });
+        EXPECT_NE(seen.value("focus").toStdString(), before.toStdString()) << traceOf(seen);
+    }
+}
+
+// The square map, opened from the log with Shift+F7 over the contest hub,
+// closed by Esc, by Ctrl+F4 or by the operator logging on: the keys go back
+// to the log at once, and the line typed on blind is logged.
+TEST(WindowKeysTest, TheMapGivesTheKeysBackToTheLog)
+{
+    struct Case {
+        bool managed;
+        QString close;  // typed before the line
+    };
+    for (const Case& c : {Case{true, "⎋"}, Case{true, "⌧"}, Case{true, ""}, Case{false, "⎋"}}) {
+        SCOPED_TRACE((c.close.isEmpty() ? QString("the line") : c.close).toStdString()
+                     + (c.managed ? " under a window manager" : " on bare X"));
+        RealKeysStation station;
+        station.opening = QStringList{"SELLLISTA"};
+        ASSERT_TRUE(station.start(true, c.managed)) << station.failure.toStdString();
+        station.type("⑺", 15);
+        Look seen = station.lookUntil([](const Look& l) { return l.value("sub") == "VerMapa"; });
+        ASSERT_EQ(seen.value("sub").toStdString(), "VerMapa") << traceOf(seen);
+        station.type(c.close + "↓ea1ma 59600 jn11ab 16.30⏎", 15);
+        EXPECT_TRUE(station.settle());
+        EXPECT_TRUE(station.stored(station.vhf).contains("EA1MA 59 600 JN11AB 16:30"))
+            << station.stored(station.vhf).join(" | ").toStdString();
+        seen = station.lookUntil([&c](const Look& l) { return l.value("sub") == "LogQSOs" && keysReachMain(l, c.managed); });
+        EXPECT_EQ(seen.value("sub").toStdString(), "LogQSOs") << traceOf(seen);
+        EXPECT_TRUE(keysReachMain(seen, c.managed)) << traceOf(seen);
+        EXPECT_EQ(seen.value("focus").toStdString(), "Text3") << traceOf(seen);
+    }
+}
+
+// Shift+F5's bearing calculator: Return in the second box computes, a
+// locator typed over clears the result until it is computed again, and Esc
+// gives the keys back to the log.
+TEST(WindowKeysTest, TheBearingShownIsAlwaysThatOfTheLocatorsShown)
+{
+    RealKeysStation station;
+    ASSERT_TRUE(station.start(true, true)) << station.failure.toStdString();
+    station.type("⑸", 15);
+    Look seen = station.lookUntil([](const Look& l) { return keysReach("Rumbo", l); });
+    ASSERT_TRUE(keysReach("Rumbo", seen)) << traceOf(seen);
+    // What the label or box shows once it shows `text`, or at the end of
+    // the wait.
+    const auto shows = [&station](const QString& name, const QString& text) {
+        QElapsedTimer waited;
+        waited.start();
+        QString now = station.text(name);
+        while (now != text && waited.elapsed() < 10000) {
+            QThread::msleep(20);
+            now = station.text(name);
+        }
+        return now.toStdString();
+    };
+    station.type("in80dk⇥jn11ck⏎", 15);
+    const QString first = *bearingText("IN80DK", "JN11CK");
+    EXPECT_EQ(shows("Label4", first), first.toStdString());
+    station.type("⇤io91", 15);
+    ASSERT_EQ(shows("Text1_1", "io91"), "io91");
+    EXPECT_EQ(station.text("Label4").toStdString(), "");
+    station.type("wm⏎", 15);
+    const QString second = *bearingText("IN80DK", "IO91WM");
+    EXPECT_EQ(shows("Label4", second), second.toStdString());
+    station.type("⎋", 15);
+    seen = station.lookUntil([](const Look& l) { return l.value("sub") == "LogQSOs" && keysReachMain(l, true); });
+    EXPECT_TRUE(keysReachMain(seen, true)) << traceOf(seen);
+    EXPECT_EQ(seen.value("focus").toStdString(), "Text3") << traceOf(seen);
+}
+
+}  // namespace
+}  // namespace kx::test
