@@ -89,11 +89,13 @@ protected:
     }
 
     // A window shown and gone, as a box's, leaves no window active, and the
-    // log's window has the keyboard before Qt makes it active again.
+    // log's window has the keyboard before Qt makes it active again. A tool
+    // window, which the program's own hand-back of the keyboard passes over:
+    // the keys must land even where a window manager gave them to no window.
     static void leaveNoWindowActive()
     {
         {
-            QWidget passing;
+            QWidget passing(nullptr, Qt::Tool);
             passing.show();
             QApplication::processEvents();
         }
