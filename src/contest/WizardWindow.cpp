@@ -527,8 +527,7 @@ bool WizardWindow::eventFilter(QObject* watched, QEvent* event)
             enterPanelBox(index);
         if (name == QLatin1String("Text30") || name == QLatin1String("Text20") || name == QLatin1String("Text5")
             || name == QLatin1String("Text2")) {
-            auto* edit = qobject_cast<QLineEdit*>(watched);
-            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+            selectAllOnceFocused(qobject_cast<QLineEdit*>(watched), static_cast<QFocusEvent*>(event)->reason());
         }
         break;
     }

@@ -723,7 +723,7 @@ bool LabelDesigner::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusIn && (watched == text2_ || watched == text3_))
-        QTimer::singleShot(0, static_cast<QLineEdit*>(watched), &QLineEdit::selectAll);
+        selectAllOnceFocused(static_cast<QLineEdit*>(watched), static_cast<QFocusEvent*>(event)->reason());
     if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
         && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == text4_ && text4_->isEnabled())

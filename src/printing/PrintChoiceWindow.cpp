@@ -12,9 +12,11 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "shell/WindowRoutines.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +25,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -169,8 +170,7 @@ bool PrintChoiceWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched))
-            // After the click that gave the focus has placed the cursor.
-            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+            selectAllOnceFocused(edit, static_cast<QFocusEvent*>(event)->reason());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
+#include "shell/WindowRoutines.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -91,7 +91,7 @@ bool EarlierQsosWindow::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         } else if (event->type() == QEvent::FocusIn) {
-            QTimer::singleShot(0, text1_, &QLineEdit::selectAll);
+            selectAllOnceFocused(text1_, static_cast<QFocusEvent*>(event)->reason());
         } else if (event->type() == QEvent::FocusOut) {
             text1_->setText(text1_->text().toUpper());
         }

@@ -300,7 +300,7 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event)
         else if (watched == text_[6])
             option_[11]->setChecked(true);
         else if (watched == text_[4] || watched == text_[7])
-            QTimer::singleShot(0, static_cast<QLineEdit*>(watched), &QLineEdit::selectAll);
+            selectAllOnceFocused(static_cast<QLineEdit*>(watched), static_cast<QFocusEvent*>(event)->reason());
         // Both buttons act as soon as the keyboard brings the focus to them.
         else if ((watched == command1_ || watched == command2_)
                  && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -482,6 +483,19 @@ void outlinedWhileFocused(QAbstractScrollArea* view)
     view->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; } %1:focus { border: 1px solid "
                                        "palette(highlight); }")
                             .arg(QString::fromLatin1(view->metaObject()->className()), rest));
+}
+
+void selectAllOnceFocused(QLineEdit* box, Qt::FocusReason reason)
+{
+    if (reason != Qt::MouseFocusReason) {
+        box->selectAll();
+        return;
+    }
+    const QString shown = box->text();
+    QTimer::singleShot(0, box, [box, shown] {
+        if (box->hasFocus() && box->text() == shown)
+            box->selectAll();
+    });
 }
 
 void tabReachesToolBar(QToolBar* bar)

@@ -2,12 +2,14 @@
 
 #include <QSize>
 #include <QString>
+#include <Qt>
 
 #include <functional>
 
 class QAbstractItemView;
 class QAbstractScrollArea;
 class QLabel;
+class QLineEdit;
 class QTabWidget;
 class QToolBar;
 class QWidget;
@@ -58,6 +60,12 @@ void ctrlTabTurnsPages(QTabWidget* tabs);
 // it has the focus: it has no cursor of its own to show where the keys go
 // (a chart, a read-only text, a list or grid with no line yet).
 void outlinedWhileFocused(QAbstractScrollArea* view);
+
+// Called as the box takes the focus for `reason`: its text is chosen, to be
+// typed over. By the keyboard or as the window comes up that is at once,
+// before the first key typed at it; by a click, once the click has placed
+// the cursor, and only if no key has edited the box meanwhile.
+void selectAllOnceFocused(QLineEdit* box, Qt::FocusReason reason);
 
 // The toolbar's buttons take the focus by Tab, in the toolbar's order, and
 // Enter presses the focused one.

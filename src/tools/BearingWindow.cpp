@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 
 namespace kx {
 
@@ -119,8 +118,7 @@ bool BearingWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn:
-        // After the click that gave the focus has placed the cursor.
-        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        selectAllOnceFocused(box, static_cast<QFocusEvent*>(event)->reason());
         break;
     case QEvent::FocusOut: {
         box->setText(box->text().toUpper());

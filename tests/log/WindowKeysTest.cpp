@@ -134,7 +134,7 @@ TEST(WindowKeysTest, TheBearingShownIsAlwaysThatOfTheLocatorsShown)
     };
     station.type("in80dk⇥jn11ck⏎", 15);
     const QString first = *bearingText("IN80DK", "JN11CK");
-    EXPECT_EQ(shows("Label4", first), first.toStdString());
+    EXPECT_EQ(shows("Label4", first), first.toStdString()) << traceOf(station.look()) << " boxes: " << station.boxes.join(" | ").toStdString();
     station.type("⇤io91", 15);
     ASSERT_EQ(shows("Text1_1", "io91"), "io91");
     EXPECT_EQ(station.text("Label4").toStdString(), "");

@@ -170,6 +170,30 @@ TEST_F(BearingWindowTest, TypingChecksEachBoxAsItIsLeft)
     EXPECT_EQ(w.result()->text(), "0 º");
 }
 
+// The window comes up under the operator's hands: keys that arrive right
+// behind the focus, before the box's text is chosen, are kept, not typed
+// over by that choice.
+TEST_F(BearingWindowTest, KeysTypedAsABoxTakesTheFocusAreKept)
+{
+    BearingWindow w({QStringLiteral("JN11CK"), QStringLiteral("IO91WM")});
+    showActive(w);
+    w.box(1)->setFocus(Qt::OtherFocusReason);
+    settle();
+    // The window comes up on the own locator; the worked one is typed over
+    // it before anything the focus left to do has run.
+    w.box(0)->setFocus(Qt::ActiveWindowFocusReason);
+    typeText(w.box(0), QStringLiteral("i"));
+    settle();
+    typeText(w.box(0), QStringLiteral("n80dk"));
+    EXPECT_EQ(w.box(0)->text(), "in80dk");
+
+    // A click chooses the text too, once it has placed the cursor.
+    w.box(1)->setFocus(Qt::MouseFocusReason);
+    settle();
+    typeText(w.box(1), QStringLiteral("jn11"));
+    EXPECT_EQ(w.box(1)->text(), "jn11");
+}
+
 TEST_F(BearingWindowTest, SalirAndEscapeCloseWithoutChecking)
 {
     for (const bool escape : {false, true}) {
