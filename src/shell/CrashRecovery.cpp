@@ -26,6 +26,8 @@ namespace {
 
 const QString kMarker = QStringLiteral("Ultim.txt");
 const QString kGuardName = QStringLiteral("kxShutdownGuard");
+const QString kForgetOperator = QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ?");
+const QString kForgetUnread = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariDestinatari] = ?");
 
 // The marker of this station's own log, in its own folder even while it
 // logs into another station's.
@@ -133,8 +135,8 @@ void forgetKilledRun(const std::optional<JoinedFolder>& joined)
     try {
         const Database db = Database::open(QStringLiteral("Extres.mdb"));
         db.transaction([&] {
-            db.exec(QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ?"), {usuari});
-            db.exec(QStringLiteral("DELETE FROM [Chat] WHERE [UsuariDestinatari] = ?"), {usuari});
+            db.exec(kForgetOperator, {usuari});
+            db.exec(kForgetUnread, {usuari});
         });
     } catch (const DbError&) {
     }

@@ -22,6 +22,9 @@ namespace kx::network {
 
 namespace {
 
+const QString kHolders = QStringLiteral("SELECT DISTINCT [Usuari] FROM [SerialHolds]");
+const QString kRegistered = QStringLiteral("SELECT [Usuari] FROM [Usuaris]");
+
 const QStringList kDatabases = {QStringLiteral("Contest.mdb"), QStringLiteral("Predefinidos.mdb"),
                                 QStringLiteral("Extres.mdb")};
 
@@ -111,13 +114,13 @@ FolderCheck checkFolder(const QString& folder)
             rows = db.select(QStringLiteral("SELECT [Versio] FROM [Versio] LIMIT 1"));
             check.withoutSerialHolds = !db.hasTable(QStringLiteral("SerialHolds"));
             if (!check.withoutSerialHolds)
-                for (const QSqlRecord& r : db.select(QStringLiteral("SELECT DISTINCT [Usuari] FROM [SerialHolds]")))
+                for (const QSqlRecord& r : db.select(kHolders))
                     holders.insert(r.value(0).toString().toUpper());
         }
         // A log of this release holds a number as soon as it has registered;
         // an earlier release's never does.
         if (kind == DatabaseKind::Extres && !check.withoutSerialHolds)
-            for (const QSqlRecord& r : db.select(QStringLiteral("SELECT [Usuari] FROM [Usuaris]")))
+            for (const QSqlRecord& r : db.select(kRegistered))
                 check.peerWithoutSerialHolds =
                     check.peerWithoutSerialHolds || !holders.contains(r.value(0).toString().toUpper());
     }
