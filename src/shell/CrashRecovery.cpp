@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 
@@ -25,6 +26,8 @@ namespace {
 
 const QString kMarker = QStringLiteral("Ultim.txt");
 const QString kGuardName = QStringLiteral("kxShutdownGuard");
+const QString kForgetOperator = QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ?");
+const QString kForgetUnread = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariDestinatari] = ?");
 
 // The marker of this station's own log, in its own folder even while it
 // logs into another station's.
@@ -112,6 +115,33 @@ std::optional<JoinedFolder> joinedFolder()
     return JoinedFolder{folder, usuari};
 }
 
+// The presence a killed run left behind: its row of Usuaris in the folder
+// it logged into, and the messages that wait for it there, as a station
+// judged gone loses them. The station starting again knows that run dead,
+// so the others need not wait for the row to age out before they stop
+// counting it and what it held. A folder out of reach or busy keeps the row
+// until it ages out, as before.
+void forgetKilledRun(const std::optional<JoinedFolder>& joined)
+{
+    const QString usuari = joined ? joined->usuari : state().UsuariXarxa;
+    if (joined && !QFile::exists(ProgramFolder::fileIn(joined->folder, QStringLiteral("Extres.mdb"))))
+        return;
+    // Another station's file is opened as the joined one, with its checks.
+    const QString before = joined ? ProgramFolder::connectTo(joined->folder) : QString();
+    const auto back = qScopeGuard([&] {
+        if (joined)
+            ProgramFolder::connectTo(before);
+    });
+    try {
+        const Database db = Database::open(QStringLiteral("Extres.mdb"));
+        db.transaction([&] {
+            db.exec(kForgetOperator, {usuari});
+            db.exec(kForgetUnread, {usuari});
+        });
+    } catch (const DbError&) {
+    }
+}
+
 // Goes back to the folder a joined station logged into, as joined: its
 // lists are those the marker's number names. False, and nothing changed,
 // when the folder is not there any more.
@@ -159,6 +189,7 @@ void offerCrashRecovery(RecoveryHost& w)
         s.LlistaRecuperada = 0;
         return;
     }
+    forgetKilledRun(joinedFolder());
     const QString title = QStringLiteral("Continuar...");
     if (!ask(w.hostWidget(),
              QStringLiteral("Kestrelog se ha 'colgado' en su última ejecución.\n\n"

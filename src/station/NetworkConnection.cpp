@@ -74,9 +74,10 @@ void connectToStation(QWidget* owner)
         return;
     }
     const QString local = startup::versionText(kProgramVersion);
-    // A remote program of an earlier release may record this one's version:
-    // it is told by the serial holds its folder lacks, in the same notice.
-    if (check.remoteVersion != local || check.withoutSerialHolds) {
+    // A program of an earlier release may record this one's version: it is
+    // told by the serial holds its folder lacks, or a station there lacks,
+    // once, in the same notice.
+    if (check.remoteVersion != local || check.withoutSerialHolds || check.peerWithoutSerialHolds) {
         QString es, ca;
         if (check.remoteVersion != local) {
             es = QStringLiteral("Este Kestrelog es versión ") + local
@@ -86,14 +87,19 @@ void connectToStation(QWidget* owner)
                  + QStringLiteral(" mentres que el Kestrelog remot és versió ") + check.remoteVersion + s.SaltLinia
                  + QStringLiteral("Poden haver-hi problemes de funcionament");
         }
+        const auto add = [&s](QString& text, const QString& line) {
+            text += (text.isEmpty() ? QString() : s.SaltLinia) + line;
+        };
         if (check.withoutSerialHolds) {
-            const auto add = [&s](QString& text, const QString& line) {
-                text += (text.isEmpty() ? QString() : s.SaltLinia) + line;
-            };
             add(es, QStringLiteral("El Kestrelog remoto no reserva los números de serie: el número que se muestra "
                                    "puede cambiar al guardar el QSO"));
             add(ca, QStringLiteral("El Kestrelog remot no reserva els números de sèrie: el número que es mostra "
                                    "pot canviar en desar el QSO"));
+        } else if (check.peerWithoutSerialHolds) {
+            add(es, QStringLiteral("Una estación conectada a esta carpeta no reserva los números de serie: el número "
+                                   "que se muestra puede cambiar al guardar el QSO"));
+            add(ca, QStringLiteral("Una estació connectada a aquesta carpeta no reserva els números de sèrie: el número "
+                                   "que es mostra pot canviar en desar el QSO"));
         }
         beep();
         say(owner, MsgIcon::Information, es, ca, kTitleEs, kTitleCa);

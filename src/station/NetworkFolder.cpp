@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QUuid>
@@ -20,6 +21,9 @@
 namespace kx::network {
 
 namespace {
+
+const QString kHolders = QStringLiteral("SELECT DISTINCT [Usuari] FROM [SerialHolds]");
+const QString kRegistered = QStringLiteral("SELECT [Usuari] FROM [Usuaris]");
 
 const QStringList kDatabases = {QStringLiteral("Contest.mdb"), QStringLiteral("Predefinidos.mdb"),
                                 QStringLiteral("Extres.mdb")};
@@ -96,6 +100,7 @@ FolderCheck checkFolder(const QString& folder)
     // Their schemas run on this station's connections: each file is read
     // only once it holds nothing this version would not write.
     QList<QSqlRecord> rows;
+    QSet<QString> holders;  // in upper case, as names are compared
     for (const DatabaseKind kind : {DatabaseKind::Contest, DatabaseKind::Predefinidos, DatabaseKind::Extres}) {
         const QString file = ProgramFolder::fileIn(folder, Schema::fileName(kind));
         const Database db =
@@ -108,7 +113,16 @@ FolderCheck checkFolder(const QString& folder)
         if (kind == DatabaseKind::Contest) {
             rows = db.select(QStringLiteral("SELECT [Versio] FROM [Versio] LIMIT 1"));
             check.withoutSerialHolds = !db.hasTable(QStringLiteral("SerialHolds"));
+            if (!check.withoutSerialHolds)
+                for (const QSqlRecord& r : db.select(kHolders))
+                    holders.insert(r.value(0).toString().toUpper());
         }
+        // A log of this release holds a number as soon as it has registered;
+        // an earlier release's never does.
+        if (kind == DatabaseKind::Extres && !check.withoutSerialHolds)
+            for (const QSqlRecord& r : db.select(kRegistered))
+                check.peerWithoutSerialHolds =
+                    check.peerWithoutSerialHolds || !holders.contains(r.value(0).toString().toUpper());
     }
     if (rows.isEmpty()) {
         check.verdict = FolderVerdict::NoVersion;

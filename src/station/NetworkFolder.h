@@ -27,6 +27,10 @@ struct FolderCheck {
     // Its Contest.mdb lacks SerialHolds: the folder's own program is of an
     // earlier release, which numbers each QSO only as it stores it.
     bool withoutSerialHolds = false;
+    // A station registered on the folder holds no number there: one of an
+    // earlier release, which may record this one's version, numbering its
+    // QSOs as it stores them.
+    bool peerWithoutSerialHolds = false;
 };
 // Reads the folder without changing the program folder or its files. Throws
 // DbError naming the file when a database there is damaged or holds what

@@ -17,19 +17,23 @@
 #include "shell/ProgramState.h"
 #include "station/ChatPanel.h"
 #include "station/NetworkConnection.h"
+#include "station/NetworkFolder.h"
 #include "station/Operators.h"
 #include "support/ChildProcess.h"
 #include "support/ContestBuilder.h"
+#include "support/FailingDisk.h"
 #include "support/TempFolder.h"
 #include "tools/ProgramClock.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -40,6 +44,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <iostream>
@@ -96,6 +101,8 @@ public:
         typist.type(script, 2);
         if (typist.unanswered)
             say(QStringLiteral("BOX a box was left up, or the focus nowhere: ") + typist.boxes.join(u' '));
+        for (const QString& box : typist.boxes)
+            say(QStringLiteral("TOOK KEYS ") + box);
     }
 
     void waitForWrites()
@@ -106,6 +113,19 @@ public:
         while ((entry->writes()->waiting() || !entry->keys()->caughtUp()) && t.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         settle(3);
+    }
+
+    void resend(quint32 seed)
+    {
+        const LogEntry* entry = LogEntry::of(log_);
+        const auto* line = log_.findChild<QLineEdit*>(QStringLiteral("Text3"));
+        QElapsedTimer t;
+        t.start();
+        while ((!entry->keys()->linesToComeBack().isEmpty() || line->text().isEmpty()) && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (line->text().isEmpty())
+            say(QStringLiteral("BOX the line whose write failed never came back"));
+        type(QStringLiteral("⏎"), seed);
     }
 
     // The next serial the window shows its operator.
@@ -171,14 +191,23 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
     const QString folder = qEnvironmentVariable(kFolder);
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only inside the tests of several stations";
+    // Under every file the station opens: the folder's disk fills on "FULL".
+    FailingDisk disk;
     Database::closeAll();
     ProgramFolder::setPath(folder);
-    // A station joined to the folder from a program folder of its own.
+    // Given no list, the station only starts as the program does and opens
+    // no log, its operator declining to go back after a crash.
+    const bool logs = qEnvironmentVariableIntValue("KX_STATIONS_LIST") != 0;
+    // A station joined to the folder from a program folder of its own, or
+    // started afresh there.
     if (const QString own = qEnvironmentVariable("KX_STATIONS_OWN"); !own.isEmpty()) {
         ProgramFolder::setPath(own);
-        ProgramFolder::connectTo(folder);
+        if (logs)
+            ProgramFolder::connectTo(folder);
     }
     RecordingMessageSink messages;
+    if (!logs)
+        messages.answers << MsgAnswer::No;
     registerNetwork();
     registerLogWindow();
     ProgramState& s = state();
@@ -205,6 +234,16 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
         s.ConcursActual = qEnvironmentVariableIntValue("KX_STATIONS_CONTEST");
         s.LlistaActual = qEnvironmentVariableIntValue("KX_STATIONS_LIST");
     }
+    if (!logs) {
+        say(QStringLiteral("OPEN"));
+        for (std::string line; std::getline(std::cin, line) && line != "QUIT";)
+            say(QStringLiteral("DONE"));
+        Database::closeAll();
+        return;
+    }
+    // The lists Alt+1, Alt+2... choose, in order.
+    for (const QString& l : qEnvironmentVariable("KX_STATIONS_CHOOSER").split(u';', Qt::SkipEmptyParts))
+        main.logChooser()->addItem(l, l.toInt());
     auto* log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
     ASSERT_NE(log, nullptr);
     log->finishOpening();
@@ -221,6 +260,13 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             op.quickEntry(word == QLatin1String("QUICK"));
         } else if (word == QLatin1String("KEYS")) {
             op.type(rest, ++seed);
+        } else if (word == QLatin1String("BOXKEYS")) {
+            // Keys whose boxes come up as the operator sees them, answered by keys.
+            MessageSink* recording = setMessageSink(nullptr);
+            op.type(rest, ++seed);
+            setMessageSink(recording);
+        } else if (word == QLatin1String("WHERE")) {
+            say(QStringLiteral("ON %1").arg(log->session() ? log->session()->idLlista() : 0));
         } else if (word == QLatin1String("BEGIN")) {
             // Types the keys of a row, then tells what the row shows while
             // its write waits for the file: its serial sent and number.
@@ -233,6 +279,15 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                 + (LogEntry::of(*log)->writes()->waiting() ? QStringLiteral("|waiting") : QString()));
         } else if (word == QLatin1String("WAIT")) {
             op.waitForWrites();
+        } else if (word == QLatin1String("FULL") || word == QLatin1String("ROOM")) {
+            if (word == QLatin1String("FULL"))
+                disk.fail(SQLITE_FULL);
+            else
+                disk.heal();
+        } else if (word == QLatin1String("RESEND")) {
+            // The operator looks up: the line whose write failed comes back
+            // to the quick-entry line, and Enter sends it again.
+            op.resend(++seed);
         } else if (word == QLatin1String("FORECAST")) {
             say(QStringLiteral("FORECAST ") + op.forecast());
         } else if (word == QLatin1String("CELL")) {
@@ -346,6 +401,7 @@ protected:
             env.insert(QStringLiteral("KX_STATIONS_STARTUP"), QStringLiteral("1"));
         if (const auto own = ownFolders.find(name); own != ownFolders.end())
             env.insert(QStringLiteral("KX_STATIONS_OWN"), own->second);
+        env.insert(QStringLiteral("KX_STATIONS_CHOOSER"), chooser);
         test::startChild(*st.process, QStringLiteral("StationsOnOneListStation"), env);
         heard(name, "OPEN");
     }
@@ -521,6 +577,8 @@ protected:
     std::unique_ptr<QProcess> holder;
     // By station: the program folder of its own, for one joined to `folder`.
     std::map<QString, QString> ownFolders;
+    // The lists of the stations' log choosers, as "id;id": Alt+1, Alt+2...
+    QString chooser;
 };
 
 // C logs its first line while A stands on the list's first QSO, which A
@@ -674,9 +732,19 @@ TEST_F(StationsOnOneListTest, APeerOfAnEarlierReleaseStillLogs)
         run("A", "QUICK");
         run("A", "KEYS ↓");
         EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
-        if (holds)
+        if (holds) {
+            // The stations of this release each hold a number; the earlier
+            // one, registered as its log opened, holds none: a station
+            // joining the folder is told.
+            EXPECT_FALSE(network::checkFolder(folder.path()).peerWithoutSerialHolds);
+            Database::open(QStringLiteral("Extres.mdb"))
+                .exec(QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
+                                     "VALUES ('OLD', ?, ?, ?)"),
+                      {ProgramClock::computerNow(), ProgramClock::computerNow(), list});
+            EXPECT_TRUE(network::checkFolder(folder.path()).peerWithoutSerialHolds);
             before = contest.qso(
                 list, Qso().call("XQ9OLD").sent("002").serial(2).received("007").at("2026-07-04", "15:05:00"));
+        }
         run("A", "KEYS xq1aaa 59101 jn01ab⏎");
         run("B", "KEYS ↓⌖xq2bbb⏎");
         expectShownIsStored("A", list);
@@ -973,10 +1041,10 @@ TEST_F(StationsOnOneListTest, ReadingTheListInKeepsTheCellBeingTyped)
 
 // Three stations logging at once, in the quick-entry line and in the grid
 // as each operator pleases, Down before each QSO: none is lost, none
-// rewritten, no serial given twice. Half way the station joined from a
-// folder of its own is killed and started again, and the three go to a new
-// list at once, one of them a moment later after moving in its grid, where
-// they log the other half. KX_SOAK_QSOS sets the QSOs of the run (300 for
+// rewritten, no serial given twice. Half way the folder's disk fills for a
+// moment while each sends a line, the station joined from a folder of its
+// own is killed and started again, and the three press Alt+2 for a new list
+// at once, one of them with a box up, where they log the other half. KX_SOAK_QSOS sets the QSOs of the run (300 for
 // the full run).
 TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
 {
@@ -986,6 +1054,7 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     const QStringList names = {"S1", "S2", "S3"};
     const QTemporaryDir own;
     ownFolders["S3"] = own.path();
+    chooser = QStringLiteral("%1;%2").arg(list).arg(fresh);
     for (const QString& n : names)
         start(n, list);
     std::map<QString, Typed> typed;
@@ -1011,18 +1080,44 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     soak(0);
     for (const QString& n : names)
         expectShownIsStored(n, list);
+    // The folder's disk fills for a moment while each station sends a line:
+    // each is told, and each line comes back and is stored once there is
+    // room, with the serial shown before it.
+    std::map<QString, QString> full;  // by station, its line's callsign
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& n = names.at(i);
+        const QString call = QStringLiteral("XQ%1FUL").arg(i + 1);
+        full[n] = call;
+        typed[call] = Typed{call, QStringLiteral("%1").arg(601 + i), QStringLiteral("JN02AB")};
+        run(n, "QUICK");
+        run(n, "KEYS ↓");
+        forecasts[call] = said(run(n, "FORECAST"), "FORECAST");
+    }
+    for (const QString& n : names)
+        run(n, "FULL");
+    for (const QString& n : names)
+        tell(n, "KEYS " + full[n].toLower() + " 59" + typed[full[n]].received + " jn02ab⏎");
+    for (const QString& n : names)
+        EXPECT_TRUE(heard(n, "DONE").contains("BOX No se ha podido guardar el QSO.")) << n.toStdString();
+    for (const QString& n : names)
+        run(n, "ROOM");
+    for (const QString& n : names)
+        run(n, "RESEND");
     stations["S3"].process->kill();
     stations["S3"].process->waitForFinished();
     stations.erase("S3");
     start("S3", list);
     run("S2", "GRID");
-    tell("S1", QStringLiteral("LIST %1").arg(fresh));
-    tell("S3", QStringLiteral("LIST %1").arg(fresh));
-    tell("S2", QStringLiteral("LIST %1").arg(fresh));
-    tell("S2", "KEYS →");
+    // All three press Alt+2 for the new list at once, S2's operator once he
+    // has read and answered the box that its delete key brought up.
+    tell("S2", "BOXKEYS ↑⌦⏸ⓝ⏸②");
+    tell("S1", "KEYS ②");
+    tell("S3", "KEYS ②");
+    EXPECT_TRUE(heard("S2", "DONE").contains("TOOK KEYS ¿ Desea borrar el QSO con"));
+    heard("S1", "DONE");
+    heard("S3", "DONE");
     for (const QString& n : names)
-        heard(n, "DONE");
-    heard("S2", "DONE");
+        EXPECT_EQ(said(run(n, "WHERE"), "ON"), QString::number(fresh)) << n.toStdString();
     soak(500);
     for (const QString& n : names)
         expectShownIsStored(n, fresh);
@@ -1055,7 +1150,7 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
             ++lost;
             ADD_FAILURE() << "lost: " << call.toStdString();
         }
-    EXPECT_EQ(int(typed.size()), total / 6 * 6);
+    EXPECT_EQ(int(typed.size()), total / 6 * 6 + int(names.size()));
     EXPECT_FALSE(forecasts.empty());
     for (const Row& r : got)
         if (const auto f = forecasts.find(r.call); f != forecasts.end()) {
@@ -1212,6 +1307,56 @@ TEST_F(StationsOnOneListTest, DeletingTheHighestQsoGivesItsNumberAgain)
         EXPECT_EQ(storedSent(list, QStringLiteral("XQ1DDD")).toStdString(), c.next) << listing(list).toStdString();
         expectSoundList(list, 144, before);
         stations.clear();
+    }
+}
+
+// The operators registered on the folder, by name.
+QStringList presentOn(const QString& folder)
+{
+    QStringList names;
+    for (const QSqlRecord& r : Database::openFile(ProgramFolder::fileIn(folder, QStringLiteral("Extres.mdb")))
+                                   .select(QStringLiteral("SELECT [Usuari] FROM [Usuaris] ORDER BY [Usuari]")))
+        names << r.value(0).toString();
+    return names;
+}
+
+// A killed station, the folder's own or one joined from a folder of its
+// own, starts again: its last run is known dead at once, though its
+// operator declines to go back to it. The others no longer count it, and
+// the number it held is the next station's.
+TEST_F(StationsOnOneListTest, AKilledStationStartingAgainIsGoneAtOnce)
+{
+    for (const bool joined : {true, false}) {
+        SCOPED_TRACE(joined ? "joined" : "the folder's own");
+        const auto [list, before] = listWithAQso(joined ? 144 : 432);
+        const QString killed = joined ? QStringLiteral("J") : QStringLiteral("Local");
+        const QTemporaryDir own;
+        if (joined) {
+            Database::closeAll();
+            for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
+                ASSERT_TRUE(QFile::copy(folder.file(QString::fromLatin1(name)), own.filePath(QString::fromLatin1(name))));
+            ownFolders[killed] = own.path();
+        }
+        start("A", list);
+        start(killed, list);
+        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+        EXPECT_EQ(said(run(killed, "FORECAST"), "FORECAST"), "003");
+        stations[killed].process->kill();
+        stations[killed].process->waitForFinished();
+        EXPECT_EQ(presentOn(folder.path()).join(u' ').toStdString(), "A " + killed.toStdString());
+        stations.erase(killed);
+        start(killed, 0, true);
+        EXPECT_EQ(presentOn(folder.path()).join(u' ').toStdString(), "A");
+        start("B", list);
+        run("B", "QUICK");
+        run("B", "KEYS ↓");
+        EXPECT_EQ(said(run("B", "FORECAST"), "FORECAST").toStdString(), "003");
+        run("B", "KEYS xq2bbb 59101 jn01ab⏎");
+        quitAll();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")).toStdString(), "003") << listing(list).toStdString();
+        expectSoundList(list, joined ? 144 : 432, before);
+        stations.clear();
+        ownFolders.clear();
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -132,6 +133,13 @@ protected:
         QFile f(folder.file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
+    }
+    // Another station's folder: a copy of the program folder's databases.
+    void copyFolderTo(const QString& other) const
+    {
+        Database::closeAll();
+        for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
+            ASSERT_TRUE(QFile::copy(folder.file(QString::fromLatin1(name)), QDir(other).filePath(QString::fromLatin1(name))));
     }
     bool markerExists() const { return !QDir(folder.path()).entryList({"ultim.txt"}, QDir::Files).isEmpty(); }
 
@@ -315,10 +323,8 @@ TEST_F(CrashRecoveryTest, AJoinedStationGoesBackToTheFolderItLoggedInto)
 {
     ContestBuilder b;
     const int l = b.list();
-    Database::closeAll();
     QTemporaryDir remote;
-    for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
-        ASSERT_TRUE(QFile::copy(folder.file(QString::fromLatin1(name)), remote.filePath(QString::fromLatin1(name))));
+    copyFolderTo(remote.path());
     Database::open(QStringLiteral("Contest.mdb")).exec(QStringLiteral("DELETE FROM [Llistes]"));
     main_.lists().requery();
     writeMarker(" " + QByteArray::number(l) + " \r\n" + remote.path().toUtf8() + "\r\nAnn Smith\r\n");
@@ -336,6 +342,79 @@ TEST_F(CrashRecoveryTest, AJoinedStationGoesBackToTheFolderItLoggedInto)
     ProgramFolder::connectTo({});
     state().UsuariXarxa = QStringLiteral("Local");
     Database::closeAll();
+}
+
+// The run that left the marker is known dead as the program starts again:
+// its presence row and the messages waiting for it go from the folder it
+// logged into, whatever the answer; other operators' stay. A folder no
+// longer there changes nothing.
+TEST_F(CrashRecoveryTest, TheKilledRunsPresenceGoesWhateverTheAnswer)
+{
+    const struct {
+        const char* what;
+        bool joined;
+        MsgAnswer answer;
+        bool folderGone = false;
+    } cases[] = {
+        {"own folder, going back", false, MsgAnswer::Yes},
+        {"own folder, declined", false, MsgAnswer::No},
+        {"joined, going back", true, MsgAnswer::Yes},
+        {"joined, declined", true, MsgAnswer::No},
+        {"joined, its folder gone", true, MsgAnswer::No, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContestBuilder b;
+        const int l = b.list();
+        QTemporaryDir remote;
+        copyFolderTo(remote.path());
+        const QString killed = c.joined ? QStringLiteral("Ann Smith") : QStringLiteral("Local");
+        const QString extres = c.joined ? remote.filePath(QStringLiteral("Extres.mdb")) : folder.file("Extres.mdb");
+        const auto rows = [&extres] {
+            const Database db = Database::openFile(extres);
+            QStringList out;
+            for (const char* sql : {"SELECT [Usuari] FROM [Usuaris] ORDER BY [Usuari]",
+                                    "SELECT [UsuariDestinatari] FROM [Chat] ORDER BY [UsuariDestinatari]"})
+                for (const QSqlRecord& r : db.select(QString::fromLatin1(sql)))
+                    out << r.value(0).toString();
+            Database::closeAll();
+            return out.join(u',').toStdString();
+        };
+        {
+            const Database db = Database::openFile(extres);
+            db.exec(QStringLiteral("DELETE FROM [Usuaris]"));
+            db.exec(QStringLiteral("DELETE FROM [Chat]"));
+            for (const QString& name : {killed, QStringLiteral("Bea")}) {
+                db.exec(QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
+                                       "VALUES (?, '2026-07-04 14:00:00', '2026-07-04 14:00:00', ?)"),
+                        {name, l});
+                db.exec(QStringLiteral("INSERT INTO [Chat] ([DataHora], [UsuariRemitent], [UsuariDestinatari], "
+                                       "[Missatge]) VALUES ('2026-07-04 14:01:00', 'CARL', ?, 'qrv 432?')"),
+                        {name});
+            }
+            Database::closeAll();
+        }
+        const std::string before = rows();
+        writeMarker(" " + QByteArray::number(l) + " \r\n"
+                    + (c.joined ? remote.path().toUtf8() + "\r\n" + killed.toUtf8() + "\r\n" : QByteArray()));
+        QString gone;
+        if (c.folderGone) {
+            gone = remote.path() + QStringLiteral(".away");
+            ASSERT_TRUE(QDir().rename(remote.path(), gone));
+        }
+        messages.shown.clear();
+        messages.answers = {c.answer};
+        offerCrashRecovery(main_);
+        settle();
+        EXPECT_EQ(messages.shown.size(), 1);
+        ProgramFolder::connectTo({});
+        state().UsuariXarxa = QStringLiteral("Local");
+        Database::closeAll();
+        if (c.folderGone)
+            ASSERT_TRUE(QDir().rename(gone, remote.path()));
+        EXPECT_EQ(rows(), c.folderGone ? before : "Bea,Bea");
+        QFile::remove(folder.file("Ultim.txt"));
+    }
 }
 
 }  // namespace

@@ -271,32 +271,53 @@ TEST_F(NetworkConnectionTest, TheNameBoxShowsItsWholeTitleInEitherLanguage)
 
 // A folder whose own program numbers each QSO only as it stores it (an
 // earlier release, which may record this one's version) lacks the serial
-// holds: the operator is told once, in the versions notice, that the serial
-// shown may change.
-TEST_F(NetworkConnectionTest, AFolderWithoutSerialHoldsIsToldInTheVersionsNotice)
+// holds; a station of an earlier release logging on a folder of this one
+// holds no number there. Either way the operator is told once, in the
+// versions notice, that the serial shown may change.
+TEST_F(NetworkConnectionTest, AFolderOrAStationWithoutSerialHoldsIsToldInTheVersionsNotice)
 {
     const QString serials = QStringLiteral(
         "El Kestrelog remoto no reserva los números de serie: el número que se muestra puede cambiar al guardar el QSO");
+    const QString station = QStringLiteral("Una estación conectada a esta carpeta no reserva los números de serie: el "
+                                           "número que se muestra puede cambiar al guardar el QSO");
     const struct {
         const char* what;
         const char* versio;
         bool holds;
-        QString notice;  // empty: none
+        QStringList holding, notHolding;  // stations registered on the folder
+        QString notice;                   // empty: none
     } cases[] = {
-        {"same version, holds", "2.17", true, {}},
-        {"same version, no holds", "2.17", false, serials},
-        {"earlier version, no holds", "2.11.2", false,
+        {"same version, holds", "2.17", true, {}, {}, {}},
+        {"a station holding its number", "2.17", true, {"Bea"}, {}, {}},
+        {"a station of an earlier release", "2.17", true, {"Bea"}, {"old timer"}, station},
+        // The table goes for good from here on.
+        {"same version, no holds", "2.17", false, {}, {}, serials},
+        {"earlier version, no holds", "2.11.2", false, {}, {},
          QStringLiteral("Este Kestrelog es versión 2.17 mientras que el Kestrelog remoto es versión 2.11.2\r\n"
                         "Puede haber problemas de funcionamiento\r\n")
              + serials},
+        {"earlier stations on a folder without holds", "2.17", false, {}, {"old timer", "Carl"}, serials},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setRemoteVersion(QString::fromLatin1(c.versio));
         {
             const Database db = Database::openFile(remote.filePath(QStringLiteral("Contest.mdb")));
-            if (!c.holds)
+            if (c.holds) {
+                // Holds of a list the folder's copy lacks: only who holds counts.
+                db.scalar(QStringLiteral("PRAGMA foreign_keys = OFF"));
+                db.exec(QStringLiteral("DELETE FROM [SerialHolds]"));
+                for (int i = 0; i < c.holding.size(); ++i)
+                    db.exec(QStringLiteral("INSERT INTO [SerialHolds] VALUES (1, ?, ?)"), {c.holding.at(i).toUpper(), i + 2});
+            } else {
                 db.exec(QStringLiteral("DROP TABLE IF EXISTS [SerialHolds]"));
+            }
+            const Database extres = Database::openFile(remote.filePath(QStringLiteral("Extres.mdb")));
+            extres.exec(QStringLiteral("DELETE FROM [Usuaris]"));
+            for (const QString& name : c.holding + c.notHolding)
+                extres.exec(QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
+                                           "VALUES (?, '2026-07-04 14:00:00', '2026-07-04 14:00:00', 1)"),
+                            {name});
             Database::closeAll();
         }
         RecordingMessageSink messages;
