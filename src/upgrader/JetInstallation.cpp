@@ -414,6 +414,10 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         // refused row still undoes only its own statement.
         target.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         target.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+        // The rows go into a new file in one pass: with the program's usual
+        // large page cache the engine takes fresh memory for every page it
+        // writes, half the copy's time; a small one is reused as it fills.
+        target.exec(QStringLiteral("PRAGMA cache_size=-2048"));
         report.tableLines << jet::reportLines(jet::carryTables(rawDb, target, present, true) + unknown);
         done(CarryStep::PartBegun);
         // Sorting the keys is most of the carry's time. The engine's sorter
