@@ -451,7 +451,7 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
             notes.sort();
             lines << QStringLiteral("%1: %2 de %3 filas").arg(c.table).arg(c.carried).arg(c.rows) << notes;
         }
-        for (const QString& t : {"Llistes", "QSO", "Notes"}) {
+        for (const QString t : {"Llistes", "QSO", "Notes"}) {
             for (const QSqlRecord& r : Database::openFile(target).select("SELECT * FROM [" + t + "] ORDER BY rowid")) {
                 QStringList values;
                 for (int i = 0; i < r.count(); ++i)
