@@ -80,6 +80,9 @@ bool sameName(const char* a, const std::string& b)
 // Names as SQLite compares them in any case, letters beyond ASCII included.
 bool sameFieldName(const char* a, const std::string& b)
 {
+    // A name of a damaged file may be no UTF-8 at all: glib walks only valid text.
+    if (!g_utf8_validate(a, -1, nullptr) || !g_utf8_validate(b.c_str(), -1, nullptr))
+        return g_ascii_strcasecmp(a, b.c_str()) == 0;
     gchar* x = g_utf8_casefold(a, -1);
     gchar* y = g_utf8_casefold(b.c_str(), -1);
     const bool same = std::strcmp(x, y) == 0;
