@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,60 @@ bool sameName(const char* a, const std::string& b)
 {
     return g_ascii_strcasecmp(a, b.c_str()) == 0;
 }
+
+// Names as SQLite compares them in any case, letters beyond ASCII included.
+bool sameFieldName(const char* a, const std::string& b)
+{
+    // A name of a damaged file may be no UTF-8 at all: glib walks only valid text.
+    if (!g_utf8_validate(a, -1, nullptr) || !g_utf8_validate(b.c_str(), -1, nullptr))
+        return g_ascii_strcasecmp(a, b.c_str()) == 0;
+    gchar* x = g_utf8_casefold(a, -1);
+    gchar* y = g_utf8_casefold(b.c_str(), -1);
+    const bool same = std::strcmp(x, y) == 0;
+    g_free(x);
+    g_free(y);
+    return same;
+}
+
+// How a field of the program's schema keeps a Jet moment.
+enum class MomentForm { Days, Date, Time, DateTime, ByValue };
+
+// A Jet moment `days` (an SQL expression) in a given form; 2415018.5 is the
+// Julian day of 1899-12-30.
+std::string momentSql(MomentForm form, const std::string& days)
+{
+    // As linearDays: CAST truncates toward zero.
+    const std::string jd = "(2415018.5 + CASE WHEN " + days + " < 0 THEN 2 * CAST(" + days + " AS INTEGER) - " + days +
+                           " ELSE " + days + " END)";
+    switch (form) {
+    case MomentForm::Days:
+        return days;
+    case MomentForm::Date:
+        return "date(" + jd + ")";
+    case MomentForm::Time:
+        return "time(" + jd + ")";
+    case MomentForm::DateTime:
+        return "datetime(" + jd + ")";
+    case MomentForm::ByValue:
+        break;
+    }
+    return "CASE WHEN time(" + jd + ") = '00:00:00' THEN date(" + jd + ") ELSE datetime(" + jd + ") END";
+}
+
+// A table of the program's schema the child fills itself: its name and its
+// fields, each with the form a moment takes there.
+struct TypedField {
+    std::string name;
+    MomentForm form;
+};
+struct TypedTable {
+    std::string name;
+    std::vector<TypedField> fields;
+};
+struct TypedTarget {
+    std::string path;
+    std::vector<TypedTable> tables;
+};
 
 // Why the child could not read the file, in Spanish and in Catalan: the
 // parent tells it in the interface language.
@@ -313,7 +368,66 @@ bool memoWhole(MdbHandle* mdb, int start, int size)
     return whole == length;
 }
 
-void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector<char>& text)
+// Whether the engine refused one row for what it holds (a rule of the
+// table), rather than failing as a whole.
+bool refusedRow(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG;
+}
+
+// The statement that stores a row of the Jet columns `cols` in the program's
+// table, emptied first: each column in the field of its name, a moment in
+// the field's form. Null where no column has a field there.
+sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vector<MdbColumn*>& cols)
+{
+    std::string fields, values;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        for (const TypedField& f : typed.fields) {
+            if (!sameFieldName(cols[i]->name, f.name))
+                continue;
+            const std::string param = "?" + std::to_string(i + 1);
+            fields += (fields.empty() ? "" : ", ") + quoted(f.name.c_str());
+            values += (values.empty() ? "" : ", ") + (cols[i]->col_type == MDB_DATETIME ? momentSql(f.form, param) : param);
+            break;
+        }
+    }
+    const std::string table = "target." + quoted(typed.name.c_str());
+    run(out, "DELETE FROM " + table);
+    if (fields.empty())
+        return nullptr;
+    sqlite3_stmt* st = nullptr;
+    check(out, sqlite3_prepare_v2(out, ("INSERT INTO " + table + " (" + fields + ") VALUES (" + values + ")").c_str(), -1, &st,
+                                  nullptr),
+          "prepare");
+    return st;
+}
+
+// What was stored straight in the program's table, for the parent's report.
+void noteStored(sqlite3* out, const std::string& name, unsigned long read, unsigned long stored,
+                const std::map<std::pair<int, std::string>, long>& refused)
+{
+    sqlite3_stmt* note = nullptr;
+    check(out, sqlite3_prepare_v2(out, "INSERT INTO \"jet stored\" VALUES (?, ?, ?)", -1, &note, nullptr), "prepare");
+    sqlite3_bind_text(note, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(note, 2, sqlite3_int64(read));
+    sqlite3_bind_int64(note, 3, sqlite3_int64(stored));
+    check(out, sqlite3_step(note), "insert");
+    sqlite3_finalize(note);
+    for (const auto& [why, rows] : refused) {
+        check(out, sqlite3_prepare_v2(out, "INSERT INTO \"jet refused\" VALUES (?, ?, ?, ?)", -1, &note, nullptr), "prepare");
+        sqlite3_bind_text(note, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(note, 2, why.first);
+        sqlite3_bind_text(note, 3, why.second.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(note, 4, rows);
+        check(out, sqlite3_step(note), "insert");
+        sqlite3_finalize(note);
+    }
+}
+
+// Copies one table into the copy, or, given `typed`, straight into the
+// program's table of its name.
+void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector<char>& text, const TypedTable* typed)
 {
     // libmdb gives UTF-8 unless told otherwise; Jet 3 texts are a code page.
     const bool plainUtf8 = !IS_JET3(mdb) && !std::getenv("MDB_ICONV");
@@ -335,6 +449,11 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     run(out, create + ")");
     sqlite3_stmt* st = nullptr;
     check(out, sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &st, nullptr), "prepare");
+    // A table without a field of the program's stays in the copy.
+    sqlite3_stmt* into = typed ? typedInsert(out, *typed, cols) : nullptr;
+    sqlite3_stmt* row = into ? into : st;
+    unsigned long stored = 0;
+    std::map<std::pair<int, std::string>, long> refused;
     std::vector<MdbField> fields(n ? n : 1);
     std::vector<long> skipped(n, 0);
     // Each row's texts, kept until the row is stored; their room is reused.
@@ -352,17 +471,17 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             mdb_crack_row(table, start, length, fields.data()) < 0)
             throw tableFailure(name, ": fila ilegible", ": fila il·legible");
         const unsigned char* page = mdb->pg_buf;
-        sqlite3_reset(st);
+        sqlite3_reset(row);
         for (unsigned i = 0; i < n; ++i) {
             const MdbColumn* c = cols[i];
             const MdbField& f = fields[i];
             const int at = int(i) + 1;
             if (c->col_type == MDB_BOOL) {
-                sqlite3_bind_int(st, at, f.is_null ? 0 : 1);
+                sqlite3_bind_int(row, at, f.is_null ? 0 : 1);
                 continue;
             }
             if (f.is_null) {
-                sqlite3_bind_null(st, at);
+                sqlite3_bind_null(row, at);
                 continue;
             }
             // Every value within its field and the page; a text or binary
@@ -372,35 +491,35 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                 throw tableFailure(name, ": valor fuera de la página", ": valor fora de la pàgina");
             switch (c->col_type) {
             case MDB_BYTE:
-                sqlite3_bind_int(st, at, page[s]);
+                sqlite3_bind_int(row, at, page[s]);
                 break;
             case MDB_INT:
-                sqlite3_bind_int(st, at, rawAt<gint16>(page, s));
+                sqlite3_bind_int(row, at, rawAt<gint16>(page, s));
                 break;
             case MDB_LONGINT:
-                sqlite3_bind_int64(st, at, rawAt<gint32>(page, s));
+                sqlite3_bind_int64(row, at, rawAt<gint32>(page, s));
                 break;
             case MDB_MONEY:
-                sqlite3_bind_double(st, at, double(rawAt<gint64>(page, s)) / 10000.0);
+                sqlite3_bind_double(row, at, double(rawAt<gint64>(page, s)) / 10000.0);
                 break;
             case MDB_FLOAT:
-                sqlite3_bind_double(st, at, shortestSingle(rawAt<float>(page, s)));
+                sqlite3_bind_double(row, at, shortestSingle(rawAt<float>(page, s)));
                 break;
             case MDB_REPID: {
                 const std::string guid = guidText(page + s);
-                sqlite3_bind_text(st, at, guid.data(), int(guid.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(row, at, guid.data(), int(guid.size()), SQLITE_TRANSIENT);
                 break;
             }
             case MDB_BINARY:
-                sqlite3_bind_blob(st, at, page + s, f.siz, SQLITE_TRANSIENT);
+                sqlite3_bind_blob(row, at, page + s, f.siz, SQLITE_TRANSIENT);
                 break;
             case MDB_DOUBLE:
             case MDB_DATETIME:
-                sqlite3_bind_double(st, at, rawAt<double>(page, s));
+                sqlite3_bind_double(row, at, rawAt<double>(page, s));
                 break;
             case MDB_NUMERIC: {
                 char* text = mdb_numeric_to_string(mdb, s, c->col_scale, c->col_prec);
-                sqlite3_bind_double(st, at, text ? std::strtod(text, nullptr) : 0.0);
+                sqlite3_bind_double(row, at, text ? std::strtod(text, nullptr) : 0.0);
                 g_free(text);
                 break;
             }
@@ -415,26 +534,32 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                                           kBindSize);
                         held[i].assign(text.data());
                     }
-                    sqlite3_bind_text(st, at, held[i].data(), int(held[i].size()), SQLITE_STATIC);
+                    sqlite3_bind_text(row, at, held[i].data(), int(held[i].size()), SQLITE_STATIC);
                     break;
                 }
                 if (!memoWhole(mdb, s, f.siz))
                     throw tableFailure(name, ": texto largo incompleto", ": text llarg incomplet");
                 char* memo = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
-                sqlite3_bind_text(st, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(row, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
                 g_free(memo);
                 break;
             }
             default:
                 ++skipped[i];
-                sqlite3_bind_null(st, at);
+                sqlite3_bind_null(row, at);
                 break;
             }
         }
-        check(out, sqlite3_step(st), "insert");
+        const int rc = sqlite3_step(row);
+        if (row == into && refusedRow(rc))
+            ++refused[{sqlite3_extended_errcode(out), sqlite3_errmsg(out)}];
+        else
+            check(out, rc, "insert");
+        stored += row == into && rc == SQLITE_DONE;
         ++read;
     }
     sqlite3_finalize(st);
+    sqlite3_finalize(into);
     for (unsigned i = 0; i < n; ++i) {
         if (!skipped[i])
             continue;
@@ -447,6 +572,8 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         check(out, sqlite3_step(note), "insert");
         sqlite3_finalize(note);
     }
+    if (typed)
+        noteStored(out, name, read, stored, refused);
     const unsigned long declared = table->num_rows;
     mdb_free_tabledef(table);
     // libmdb stops quietly at a page it cannot read: a table that gives fewer
@@ -537,7 +664,37 @@ void checkCatalog(MdbHandle* mdb)
                                std::to_string(declared) + " objectes"};
 }
 
-void readInChild(const std::string& jetPath, const std::string& outPath, const std::vector<std::string>& only)
+// The program's table of that name the caller asked to fill, or null.
+const TypedTable* typedTable(const TypedTarget* typed, const char* name)
+{
+    if (typed) {
+        for (const TypedTable& t : typed->tables) {
+            if (sameName(name, t.name))
+                return &t;
+        }
+    }
+    return nullptr;
+}
+
+void attachTarget(sqlite3* out, const TypedTarget& typed)
+{
+    sqlite3_stmt* attach = nullptr;
+    check(out, sqlite3_prepare_v2(out, "ATTACH DATABASE ? AS target", -1, &attach, nullptr), "prepare");
+    sqlite3_bind_text(attach, 1, typed.path.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    check(out, rc, "attach");
+    // As the program's connections: relations checked. A refused row undoes
+    // its own statement alone, so the journal stays, in memory: the caller
+    // syncs the file once complete, and nothing reads it under its name.
+    // The rows fill new pages in one pass: a large page cache would only
+    // take fresh memory for each, half the time of the copy.
+    run(out, "PRAGMA foreign_keys=ON; PRAGMA target.journal_mode=MEMORY; PRAGMA target.synchronous=OFF; "
+             "PRAGMA target.cache_size=-2048");
+}
+
+void readInChild(const std::string& jetPath, const std::string& outPath, const std::vector<std::string>& only,
+                 const TypedTarget* typed)
 {
     MdbHandle* mdb = mdb_open(jetPath.c_str(), MDB_NOFLAGS);
     if (!mdb)
@@ -552,12 +709,20 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)
         throw ChildFailure{"no se puede crear la copia", "no es pot crear la còpia"};
-    run(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
+    run(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+    if (typed)
+        attachTarget(out, *typed);
+    run(out, "BEGIN");
     run(out, "CREATE TABLE \"jet skipped\" (tbl TEXT, col TEXT, reason TEXT, n INTEGER)");
     run(out, "CREATE TABLE \"jet tables\" (name TEXT, rows INTEGER)");
+    if (typed) {
+        run(out, "CREATE TABLE \"jet stored\" (tbl TEXT, rows INTEGER, stored INTEGER)");
+        run(out, "CREATE TABLE \"jet refused\" (tbl TEXT, code INTEGER, reason TEXT, n INTEGER)");
+    }
     sqlite3_stmt* listed = nullptr;
     check(out, sqlite3_prepare_v2(out, "INSERT INTO \"jet tables\" VALUES (?, ?)", -1, &listed, nullptr), "prepare");
     std::vector<char> text(kBindSize + 1);
+    std::vector<MdbCatalogEntry*> tables;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
@@ -570,16 +735,24 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
         else
             sqlite3_bind_null(listed, 2);
         check(out, sqlite3_step(listed), "insert");
-        if (!only.empty()) {
-            bool wanted = false;
-            for (const std::string& t : only)
-                wanted = wanted || sameName(entry->object_name, t);
-            if (!wanted)
-                continue;
-        }
-        copyTable(mdb, entry, out, text);
+        tables.push_back(entry);
     }
     sqlite3_finalize(listed);
+    // The tables asked for in the order asked, parents before the rows that
+    // refer to them; all of them in the catalog's order when none is named.
+    std::vector<MdbCatalogEntry*> copied;
+    if (only.empty())
+        copied = tables;
+    for (const std::string& t : only) {
+        for (MdbCatalogEntry*& entry : tables) {
+            if (entry && sameName(entry->object_name, t)) {
+                copied.push_back(entry);
+                entry = nullptr;
+            }
+        }
+    }
+    for (MdbCatalogEntry* entry : copied)
+        copyTable(mdb, entry, out, text, typedTable(typed, entry->object_name));
     run(out, "COMMIT");
     if (sqlite3_close(out) != SQLITE_OK)
         throw ChildFailure{"no se puede cerrar la copia", "no es pot tancar la còpia"};
@@ -587,7 +760,8 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
 }
 
 [[noreturn]] void childMain(int reportFd, const std::string& jetPath, const std::string& outPath,
-                            const std::vector<std::string>& only, const ReadLimits& limits, int seconds)
+                            const std::vector<std::string>& only, const TypedTarget* typed, const ReadLimits& limits,
+                            int seconds)
 {
     const int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0)
@@ -602,7 +776,7 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     setrlimit(RLIMIT_CPU, &cpu);
     ChildFailure failure;
     try {
-        readInChild(jetPath, outPath, only);
+        readInChild(jetPath, outPath, only, typed);
     } catch (const ChildFailure& f) {
         failure = f;
     } catch (const std::bad_alloc&) {
@@ -662,8 +836,6 @@ QString timeText(double days)
     return QTime(0, 0).addMSecs(int(momentOf(days).msOfDay)).toString(QStringLiteral("HH:mm:ss"));
 }
 
-enum class MomentForm { Days, Date, Time, DateTime, ByValue };
-
 bool isNumberType(const QString& fieldType)
 {
     const QString type = fieldType.toUpper();
@@ -694,28 +866,12 @@ bool isJetDate(const QString& rawType)
     return rawType.compare(QLatin1String("JETDATE"), Qt::CaseInsensitive) == 0;
 }
 
-// The same as typedValue, in SQL over a column of the copy; 2415018.5 is
-// the Julian day of 1899-12-30.
+// The same as typedValue, in SQL over a column of the copy.
 QString typedExpression(const QString& column, const QString& rawType, const QString& field, const QString& fieldType)
 {
     if (!isJetDate(rawType))
         return column;
-    // As linearDays: CAST truncates toward zero.
-    const QString jd =
-        QStringLiteral("(2415018.5 + CASE WHEN %1 < 0 THEN 2 * CAST(%1 AS INTEGER) - %1 ELSE %1 END)").arg(column);
-    switch (momentForm(field, fieldType)) {
-    case MomentForm::Days:
-        return column;
-    case MomentForm::Date:
-        return QStringLiteral("date(%1)").arg(jd);
-    case MomentForm::Time:
-        return QStringLiteral("time(%1)").arg(jd);
-    case MomentForm::DateTime:
-        return QStringLiteral("datetime(%1)").arg(jd);
-    case MomentForm::ByValue:
-        break;
-    }
-    return QStringLiteral("CASE WHEN time(%1) = '00:00:00' THEN date(%1) ELSE datetime(%1) END").arg(jd);
+    return QString::fromStdString(momentSql(momentForm(field, fieldType), column.toStdString()));
 }
 
 }  // namespace
@@ -761,8 +917,10 @@ Kind kindOf(const QString& path)
     return Kind::Newer;
 }
 
-void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables,
-                  const ReadLimits& limits)
+namespace {
+
+void readJet(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables, const ReadLimits& limits,
+             const TypedTarget* typed)
 {
     const Kind kind = kindOf(jetPath);
     if (kind == Kind::NotJet)
@@ -799,7 +957,7 @@ void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStri
     }
     if (pid == 0) {
         close(pipeFds[0]);
-        childMain(pipeFds[1], jet, out, only, limits, seconds);
+        childMain(pipeFds[1], jet, out, only, typed, limits, seconds);
     }
     close(pipeFds[1]);
     QByteArray report;
@@ -851,6 +1009,63 @@ void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStri
     }
 }
 
+struct Field {
+    QString name;
+    QString type;
+};
+
+QList<Field> fieldsOf(const Database& db, const QString& table)
+{
+    QList<Field> out;
+    for (const QSqlRecord& r : db.select("PRAGMA table_info(" + bracket(table) + ")"))
+        out << Field{r.value(1).toString(), r.value(2).toString()};
+    return out;
+}
+
+// A table's name as the database spells it; "" where it has none.
+QString tableIn(const Database& db, const QString& name)
+{
+    for (const QString& t : db.tables()) {
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return {};
+}
+
+}  // namespace
+
+void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables,
+                  const ReadLimits& limits)
+{
+    readJet(jetPath, sqlitePath, onlyTables, limits, nullptr);
+}
+
+void copyIntoTarget(const QString& jetPath, const QString& sqlitePath, const QString& targetPath,
+                    const QStringList& tables, const ReadLimits& limits)
+{
+    TypedTarget typed;
+    typed.path = QFile::encodeName(QFileInfo(targetPath).absoluteFilePath()).toStdString();
+    bool attachable = false;
+    {
+        const Database target = Database::openFile(targetPath);
+        // The reader's copy is in UTF-8, and the engine attaches only a file
+        // of the same text encoding: another file's rows go through the copy.
+        attachable = target.encoding() == QLatin1String("UTF-8");
+        for (const QString& wanted : tables) {
+            const QString to = tableIn(target, wanted);
+            if (to.isEmpty())
+                continue;
+            TypedTable t{to.toStdString(), {}};
+            for (const Field& f : fieldsOf(target, to))
+                t.fields.push_back({f.name.toStdString(), momentForm(f.name, f.type)});
+            typed.tables.push_back(t);
+        }
+    }
+    // The reader writes the file: no connection of this process may hold it meanwhile.
+    Database::closeFile(targetPath);
+    readJet(jetPath, sqlitePath, tables, limits, attachable ? &typed : nullptr);
+}
+
 QVariant typedValue(const QVariant& raw, const QString& rawType, const QString& field, const QString& fieldType)
 {
     if (raw.isNull())
@@ -883,23 +1098,22 @@ QVariant typedValue(const QVariant& raw, const QString& rawType, const QString& 
 
 QList<TableCarry> carryTables(const Database& raw, const Database& target, const QStringList& tables, bool replace)
 {
-    struct Field {
-        QString name;
-        QString type;
-    };
-    const auto fieldsOf = [](const Database& db, const QString& table) {
-        QList<Field> out;
-        for (const QSqlRecord& r : db.select("PRAGMA table_info(" + bracket(table) + ")"))
-            out << Field{r.value(1).toString(), r.value(2).toString()};
-        return out;
-    };
-    const auto findTable = [](const Database& db, const QString& name) {
-        for (const QString& t : db.tables()) {
-            if (t.compare(name, Qt::CaseInsensitive) == 0)
-                return t;
+    // What the reader stored in the target itself (copyIntoTarget), by the
+    // copy's table in lower case.
+    QHash<QString, TableCarry> stored;
+    if (raw.hasTable(QStringLiteral("jet stored"))) {
+        for (const QSqlRecord& r : raw.select(QStringLiteral("SELECT tbl, rows, stored FROM [jet stored]"))) {
+            TableCarry& c = stored[r.value(0).toString().toLower()];
+            c.rows = r.value(1).toInt();
+            c.carried = r.value(2).toInt();
         }
-        return QString();
-    };
+        for (const QSqlRecord& r :
+             raw.select(QStringLiteral("SELECT tbl, code, reason, n FROM [jet refused] ORDER BY n DESC, reason"))) {
+            const DbError e(r.value(1).toInt(), target.path(), r.value(2).toString(), QString());
+            stored[r.value(0).toString().toLower()].notes
+                << QStringLiteral("%1 filas rechazadas: %2").arg(r.value(3).toInt()).arg(e.message());
+        }
+    }
     QList<TableCarry> result;
     // The engine attaches only a file of the target's text encoding, and a
     // folder's Extres.mdb may be one another program laid out in UTF-16:
@@ -909,8 +1123,8 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
         for (const QString& wanted : tables) {
             TableCarry carry;
             carry.table = wanted;
-            const QString from = findTable(raw, wanted);
-            const QString to = findTable(target, wanted);
+            const QString from = tableIn(raw, wanted);
+            const QString to = tableIn(target, wanted);
             if (from.isEmpty()) {
                 carry.notes << QStringLiteral("no está en el fichero Jet");
                 result << carry;
@@ -946,6 +1160,14 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
                  raw.select(QStringLiteral("SELECT col, reason, n FROM [jet skipped] WHERE tbl = ?"), {from})) {
                 carry.notes << QStringLiteral("campo %1: %2 en %3 filas, no se traspasa")
                                    .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+            }
+            const auto done = stored.constFind(from.toLower());
+            if (done != stored.cend()) {
+                carry.rows = done->rows;
+                carry.carried = done->carried;
+                carry.notes << done->notes;
+                result << carry;
+                continue;
             }
             if (replace)
                 target.exec("DELETE FROM " + bracket(to));

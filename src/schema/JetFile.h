@@ -60,6 +60,17 @@ struct ReadLimits {
 void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables = {},
                   const ReadLimits& limits = {});
 
+// As copyToSqlite with the tables named, but their rows go straight into the
+// tables of the same names (in any case) of the SQLite file `target`, each
+// emptied first, typed as carryTables types them, in the order named
+// (parents first): a row the target refuses is left out and counted. The
+// copy keeps those tables without their rows, and carryTables, given the
+// copy and the same target, tells what came without copying again. Costs one
+// pass over the rows instead of two. No connection may hold `target` while
+// it runs; a target not in UTF-8 takes its rows through the copy.
+void copyIntoTarget(const QString& jetPath, const QString& sqlitePath, const QString& target,
+                    const QStringList& tables, const ReadLimits& limits = {});
+
 // A value of such a copy as a field of the program's schema holds it:
 // moments become "YYYY-MM-DD", "HH:MM:SS" or both by the field's name, or
 // stay days where the field is a number; Yes/No become 0/1.

@@ -371,11 +371,21 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
             if (t.compare(kMailSettings, Qt::CaseInsensitive) != 0)
                 tables << t;
         }
+        // Indexes are built once over the carried rows, not row by row.
+        QList<QSqlRecord> indexes;
+        {
+            const Database target = Database::openFile(fresh);
+            indexes = target.select(
+                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+            for (const QSqlRecord& i : indexes)
+                target.exec("DROP INDEX " + bracket(i.value(0).toString()));
+        }
         // Only the tables the program has are read: another table of the
         // file, whatever it holds, is named in the report and left there.
+        // Their rows go straight into the new file.
         jet::ReadLimits limits;
         limits.waiting = waiting;
-        jet::copyToSqlite(contestFile, raw, tables, limits);
+        jet::copyIntoTarget(contestFile, raw, fresh, tables, limits);
         const Database rawDb = Database::openReadOnly(raw);
         QList<jet::TableCarry> unknown;
         for (const QSqlRecord& r : rawDb.select(QStringLiteral("SELECT name, rows FROM [jet tables] ORDER BY rowid"))) {
@@ -404,11 +414,6 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
             throw DbError(QStringLiteral("La base de datos %1 no tiene la tabla QSO: no se traspasa")
                               .arg(QDir::toNativeSeparators(contestFile)));
         const Database target = Database::openFile(fresh);
-        // Indexes are built once over the carried rows, not row by row.
-        const QList<QSqlRecord> indexes = target.select(
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-        for (const QSqlRecord& i : indexes)
-            target.exec("DROP INDEX " + bracket(i.value(0).toString()));
         // Nothing reads the file under this name: it is synced once when
         // complete, not at each step. The journal stays (in memory) so a
         // refused row still undoes only its own statement.

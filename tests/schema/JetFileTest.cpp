@@ -400,6 +400,89 @@ TEST_F(JetFileTest, ATargetInAnotherTextEncodingTakesTheSameRows)
     }
 }
 
+// The rows the reader stores straight in the program's tables are those the
+// copy and carryTables store, typed the same, refused for the same reasons,
+// with the same notes: with the child table before its parent in the Jet
+// file, rows a rule of the target refuses, every form of a moment, a field
+// and a table the target lacks, and a target in UTF-16, which takes its rows
+// through the copy.
+TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
+{
+    const QString jetPath = path("log.mdb");
+    const QDateTime noon(QDate(2019, 3, 2), QTime(14, 5, 7));
+    writeCheckedJetFile(
+        jetPath, JetVersion::Jet4,
+        {JetTable{"qso",
+                  {{"ID", JetType::Long},
+                   {"ID LLISTA", JetType::Long},
+                   {"Indicatiu", JetType::Text, 15},
+                   {"DATA", JetType::DateTime},
+                   {"HORA", JetType::DateTime},
+                   {"DataHora", JetType::DateTime},
+                   {"Quan", JetType::DateTime},
+                   {"Dies", JetType::DateTime},
+                   {"NUL", JetType::Bool},
+                   {"Antic", JetType::Text, 10}},
+                  {{1, 1, "EA3XYZ", noon, noon, noon, QDate(2024, 5, 4), noon, true, "x"},
+                   {2, 1, "ea3xyz", noon, noon, noon, noon, noon, false, "y"},
+                   {3, 9, "F6ABC", noon, noon, noon, noon, noon, false, "z"},
+                   {4, 2, QVariant(), noon, noon, noon, noon, noon, false, ""},
+                   {5, 2, "ÉA3ÀÑ", QDateTime(QDate(1899, 12, 29), QTime(6, 0)), QTime(23, 59, 59),
+                    QDateTime(QDate(1850, 1, 1), QTime(12, 0)), QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1)),
+                    QDateTime(QDate(1899, 12, 31), QTime(12, 0)),
+                    true, QVariant()},
+                   {6, 1, "EA1AA", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant()}}},
+         JetTable{"LLISTES", {{"ID LLISTA", JetType::Long}, {"Nom", JetType::Text, 20}}, {{1, "144"}, {2, "432"}}},
+         JetTable{"Notes", {{"Text", JetType::Text, 20}}, {{"a"}, {"b"}}}});
+    const QString schema = QStringLiteral(
+        "CREATE TABLE [Llistes] ([ID LLISTA] INTEGER PRIMARY KEY, [NOM] TEXT);"
+        "CREATE TABLE [QSO] ([ID] INTEGER PRIMARY KEY, [ID LLISTA] INTEGER REFERENCES [Llistes]([ID LLISTA]),"
+        " [INDICATIU] TEXT NOT NULL COLLATE NOCASE, [DATA] TEXT, [HORA] TEXT, [DATAHORA] TEXT, [QUAN] TEXT,"
+        " [DIES] REAL, [NUL] INTEGER, UNIQUE ([ID LLISTA], [INDICATIU]));"
+        "CREATE TABLE [Notes] ([Altre] TEXT);");
+    const QStringList tables{"Llistes", "QSO", "Notes", "Missing"};
+    // Everything a carry leaves: its report, then each table's rows, typed.
+    const auto carried = [&](const QString& target) {
+        QStringList lines;
+        for (const jet::TableCarry& c : jet::carryTables(Database::openReadOnly(target + ".raw"), Database::openFile(target),
+                                                          tables, true)) {
+            QStringList notes = c.notes;
+            notes.replaceInStrings(QFileInfo(target).fileName(), QStringLiteral("<target>"));
+            notes.sort();
+            lines << QStringLiteral("%1: %2 de %3 filas").arg(c.table).arg(c.carried).arg(c.rows) << notes;
+        }
+        for (const QString t : {"Llistes", "QSO", "Notes"}) {
+            for (const QSqlRecord& r : Database::openFile(target).select("SELECT * FROM [" + t + "] ORDER BY rowid")) {
+                QStringList values;
+                for (int i = 0; i < r.count(); ++i)
+                    values << (r.value(i).isNull() ? QStringLiteral("<null>")
+                                                   : QStringLiteral("%1 %2").arg(r.value(i).typeName(), r.value(i).toString()));
+                lines << t + ": " + values.join('|');
+            }
+        }
+        Database::closeAll();
+        return lines.join('\n').toStdString();
+    };
+    const QString throughCopy = path("copy.sqlite");
+    Database::create(throughCopy).execScript(schema);
+    Database::closeAll();
+    jet::copyToSqlite(jetPath, throughCopy + ".raw", tables);
+    const std::string expected = carried(throughCopy);
+    EXPECT_NE(expected.find("QSO: 3 de 6 filas"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("1 filas rechazadas: La base de datos <target> no admite el dato"), std::string::npos)
+        << expected;
+    for (const QString encoding : {"UTF-8", "UTF-16le"}) {
+        SCOPED_TRACE(encoding.toStdString());
+        const QString straight = path(QStringLiteral("straight-%1.sqlite").arg(encoding));
+        const Database made = Database::create(straight);
+        made.exec("PRAGMA encoding = '" + encoding + "'");
+        made.execScript(schema);
+        Database::closeAll();
+        jet::copyIntoTarget(jetPath, straight + ".raw", straight, tables);
+        EXPECT_EQ(carried(straight), expected);
+    }
+}
+
 // The page of a table's usage map that names where its rows lie.
 void pointRowsOutside(const QString& path, JetVersion v)
 {
