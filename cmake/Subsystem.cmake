@@ -6,10 +6,56 @@ function(kx_subsystem name)
   if(NOT _src)
     set(_src ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
+  kx_standalone(${_src})
   add_library(kx_${name} STATIC ${_src})
   target_include_directories(kx_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(kx_${name} PUBLIC ${KX_DEPS})
   kx_warnings(kx_${name})
+endfunction()
+
+# Targets are compiled in units of several files each (CMAKE_UNITY_BUILD):
+# Qt's and the standard library's headers, most of each file's compile time,
+# are then parsed once a unit rather than once a file. A file is compiled by
+# itself (a pattern of its path from the source folder, here) when its
+# file-local names clash with a neighbour's ("redefinition of" in a Unity/
+# unit), when it holds a main() that must stay out of its library's other
+# objects, or when it changes often enough that recompiling its unit would
+# cost more than it saves.
+set(KX_STANDALONE_SOURCES
+  src/importers/Tcc.cpp
+  src/labels/LabelWindow.cpp
+  src/log/.*
+  src/printing/QsoLog.cpp
+  src/printing/RegionalLog.cpp
+  src/printing/SummarySheet.cpp
+  src/results/ComparisonWindow.cpp
+  src/scoring/Recount.cpp
+  src/station/Operators.cpp
+  src/tools/ClockOffsetWindow.cpp
+  src/tools/MaintenanceWindows.cpp
+  src/upgrader/Jet.*
+  tests/contest/WizardFinishTest.cpp
+  tests/exchange/TransferWindowsTest.cpp
+  tests/log/RealKeys.*
+  tests/log/StationsOnOneList.*
+  tests/printing/RegionalLogTest.cpp
+  tests/results/ContestHubTest.cpp
+  tests/results/ResultsTableTest.cpp
+  tests/shell/EndToEndTest.cpp
+  tests/shell/StartUpTest.cpp
+  tests/station/RefreshWhileTypingTest.cpp
+  tests/support/TestMain.cpp
+  tests/upgrader/UpgradeTest.cpp
+)
+function(kx_standalone)
+  foreach(f ${ARGN})
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${f})
+    foreach(p ${KX_STANDALONE_SOURCES})
+      if(_rel MATCHES "^${p}$")
+        set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 function(kx_warnings target)
