@@ -49,27 +49,31 @@ void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
 {
     QElapsedTimer looking;
     looking.start();
-    int quiet = 0;
-    while (quiet < 8 && looking.elapsed() < 90000) {
+    // Each look comes after the keys typed so far are in: with no key
+    // waiting, no box up, nothing held and the line empty twice running,
+    // nothing is left to come back.
+    int doneLooks = 0;
+    while (doneLooks < 2 && looking.elapsed() < 90000) {
         const QMap<QString, QString> seen = station.look();
         ASSERT_FALSE(seen.isEmpty());
+        const bool caught = seen.value("caught") == "1";
         if (!seen.value("box").isEmpty()) {
-            quiet = 0;
+            doneLooks = 0;
             QThread::msleep(kReadingMs);
             // Keys typed before may have answered it meanwhile.
             if (station.look().value("box") == seen.value("box"))
                 station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (seen.value("caught") == "1" && !seen.value("line").isEmpty()) {
-            quiet = 0;
+        } else if (caught && !seen.value("line").isEmpty()) {
+            doneLooks = 0;
             EXPECT_EQ(seen.value("new").toStdString(), "1")
                 << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
             station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (seen.value("caught") == "1" && seen.value("held") == "0" && seen.value("waiting") == "0") {
-            ++quiet;
+        } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
+            ++doneLooks;
         } else {
-            quiet = 0;
+            doneLooks = 0;
+            QThread::msleep(20);  // sparing the station while it works
         }
-        QThread::msleep(100);
     }
     EXPECT_TRUE(station.settle());
 }
@@ -420,6 +424,44 @@ TEST(RealKeysTest, LinesTypedWhileTheDiskIsFullAreEachLoggedOnceThereIsRoom)
         lookUpAndSendWhatCameBack(station, p.msPerKey);
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ9DAA 59 001 JN55AB 15:00 | XQ9DBB 59 002 JN55AC 15:00 | XQ9DCC 59 003 JN55AD 15:00");
+    }
+}
+
+// Every line dated out of the contest's hours, typed blind: each raises
+// "QSO fuera de horario" and the line typed at it comes back later, after
+// lines typed behind it were stored. Each line still keeps the serial shown
+// as it was typed, so the QSOs' numbers run in the order worked, and of two
+// QSOs with one station the one worked first is not the duplicate.
+TEST(RealKeysTest, LinesThatCameBackKeepTheSerialsShownAsTheyWereTyped)
+{
+    QString script;
+    QStringList calls;
+    for (int i = 1; i <= 8; ++i) {
+        // The fifth works again the station of the second.
+        const QString call = QStringLiteral("XQ%1SRL").arg(i == 5 ? 2 : i);
+        calls << call;
+        script += QStringLiteral("↓%1 59%2 jn11ab 13.%3⏎")
+                      .arg(call.toLower())
+                      .arg(100 + i)
+                      .arg(i, 2, 10, QChar(u'0'));
+    }
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        const qint64 first = station.text(QStringLiteral("Label20")).toLongLong();
+        ASSERT_GT(first, 0);
+        station.type(script, p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        QStringList expected;
+        for (int i = 0; i < calls.size(); ++i)
+            expected << QStringLiteral("%1 %2 %3 13:%4%5")
+                            .arg(first + i)
+                            .arg(first + i, 3, 10, QChar(u'0'))
+                            .arg(calls.at(i))
+                            .arg(i + 1, 2, 10, QChar(u'0'))
+                            .arg(i == 4 ? QStringLiteral(" REPETIT") : QString());
+        EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
     }
 }
 
