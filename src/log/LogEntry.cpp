@@ -772,10 +772,12 @@ void LogEntry::runQuickLine()
         return;
     if (const int cameBack = std::exchange(lineRunning_, 0)) {
         // A line that came back stored as a new QSO took its number.
-        if (newQso && !done.outcomes.isEmpty())
+        if (newQso && !done.outcomes.isEmpty()) {
             keptSerials_.erase(cameBack);
-        else
+            unkept_.erase(cameBack);
+        } else {
             letSerialGo(cameBack);
+        }
     }
     if (newQso && !done.outcomes.isEmpty())
         wrote(done.row);
@@ -837,15 +839,28 @@ void LogEntry::showLinesToComeBack()
 void LogEntry::keepSerialFor(int line)
 {
     // A line typed in the grid is numbered as its row starts.
-    const LogSession* s = log_.session();
-    if (!s || !quickEntryShown())
+    if (!log_.session() || !quickEntryShown())
         return;
-    // In turn with the writes: after the line before it, before the line
-    // after it. Nothing kept, the line takes the number shown when stored.
-    serialWrite(s->idLlista(), [this, line](const LogSession& session) {
-        if (const std::optional<qint64> kept = session.reserveSerial())
-            keptSerials_[line] = {session.idLlista(), *kept};
-    });
+    unkept_.insert(line);
+    keepSerials();
+}
+
+void LogEntry::keepSerials()
+{
+    const LogSession* s = log_.session();
+    if (!s)
+        return;
+    // In turn with the writes, in the order typed: after the line before,
+    // before the line after. A number not kept for a failed write (a full
+    // disk) is tried again before the next line is stored.
+    for (const int line : std::exchange(unkept_, {}))
+        serialWrite(
+            s->idLlista(),
+            [this, line](const LogSession& session) {
+                if (const std::optional<qint64> kept = session.reserveSerial())
+                    keptSerials_[line] = {session.idLlista(), *kept};
+            },
+            [this, line] { unkept_.insert(line); });
 }
 
 void LogEntry::lineCameBack(int line)
@@ -858,6 +873,7 @@ void LogEntry::lineCameBack(int line)
 
 void LogEntry::letSerialGo(int line)
 {
+    unkept_.erase(line);
     const auto kept = keptSerials_.find(line);
     if (kept == keptSerials_.end())
         return;
@@ -867,11 +883,11 @@ void LogEntry::letSerialGo(int line)
     serialWrite(serial.list, [serial](const LogSession& session) { session.unreserveSerial(serial.number); });
 }
 
-void LogEntry::serialWrite(int list, std::function<void(const LogSession&)> write)
+void LogEntry::serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed)
 {
     if (!writes_)
         return;
-    writes_->run([this, list, write = std::move(write)] {
+    writes_->run([this, list, write = std::move(write), failed = std::move(failed)] {
         const LogSession* s = log_.session();
         // Leaving its list let go of every number held there.
         if (!s || s->idLlista() != list)
@@ -886,6 +902,8 @@ void LogEntry::serialWrite(int list, std::function<void(const LogSession&)> writ
             } catch (const DbError&) {
                 // The engine gave the transaction up already.
             }
+            if (failed)
+                failed();
         }
     });
     holdKeysWhileWriting();
@@ -939,6 +957,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
         const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
         const int line = std::exchange(standingLine_, 0);
+        keepSerials();
         writes_->run([this, toNew, id, cameBack, typedAt, line] {
             lineTypedAt_ = typedAt;
             lineRunning_ = line;

@@ -427,6 +427,27 @@ TEST(RealKeysTest, LinesTypedWhileTheDiskIsFullAreEachLoggedOnceThereIsRoom)
     }
 }
 
+// Starts the station in quick entry at pace `p`: the serial it shows before
+// the first key; 0 when it did not come up.
+qint64 startShowingTheFirstSerial(RealKeysStation& station, const Pace& p)
+{
+    if (!station.start(true, p.managed)) {
+        ADD_FAILURE() << station.failure.toStdString();
+        return 0;
+    }
+    return station.text(QStringLiteral("Label20")).toLongLong();
+}
+
+// The QSOs the test logged, by number: numbered on from `first`, the serial
+// shown before the first key, in the order given ("CALL HH:MM [REPETIT]").
+void expectNumberedFrom(RealKeysStation& station, qint64 first, const QStringList& qsos)
+{
+    QStringList expected;
+    for (int i = 0; i < qsos.size(); ++i)
+        expected << QStringLiteral("%1 %2 %3").arg(first + i).arg(first + i, 3, 10, QChar(u'0')).arg(qsos.at(i));
+    EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
 // Every line dated out of the contest's hours, typed blind: each raises
 // "QSO fuera de horario" and the line typed at it comes back later, after
 // lines typed behind it were stored. Each line still keeps the serial shown
@@ -439,7 +460,7 @@ TEST(RealKeysTest, LinesThatCameBackKeepTheSerialsShownAsTheyWereTyped)
     for (int i = 1; i <= 8; ++i) {
         // The fifth works again the station of the second.
         const QString call = QStringLiteral("XQ%1SRL").arg(i == 5 ? 2 : i);
-        calls << call;
+        calls << QStringLiteral("%1 13:%2%3").arg(call).arg(i, 2, 10, QChar(u'0')).arg(i == 5 ? " REPETIT" : "");
         script += QStringLiteral("↓%1 59%2 jn11ab 13.%3⏎")
                       .arg(call.toLower())
                       .arg(100 + i)
@@ -448,20 +469,67 @@ TEST(RealKeysTest, LinesThatCameBackKeepTheSerialsShownAsTheyWereTyped)
     for (const Pace& p : blindPaces()) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        const qint64 first = station.text(QStringLiteral("Label20")).toLongLong();
+        const qint64 first = startShowingTheFirstSerial(station, p);
         ASSERT_GT(first, 0);
         station.type(script, p.msPerKey);
         lookUpAndSendWhatCameBack(station, p.msPerKey);
-        QStringList expected;
-        for (int i = 0; i < calls.size(); ++i)
-            expected << QStringLiteral("%1 %2 %3 13:%4%5")
-                            .arg(first + i)
-                            .arg(first + i, 3, 10, QChar(u'0'))
-                            .arg(calls.at(i))
-                            .arg(i + 1, 2, 10, QChar(u'0'))
-                            .arg(i == 4 ? QStringLiteral(" REPETIT") : QString());
-        EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+        expectNumberedFrom(station, first, calls);
+    }
+}
+
+// A line that came back keeps its number when the operator corrects it
+// before sending it; erased instead, it gives its number back to the next
+// line, as nothing was stored after it.
+TEST(RealKeysTest, ALineThatCameBackKeepsItsNumberWhenCorrectedAndGivesItBackWhenErased)
+{
+    const QString retime = QString(5, QChar(u'⌫')) + QStringLiteral("15.02⏎");
+    const QString erase = QString(QStringLiteral("xq5era 59105 jn11ab 15.05").size(), QChar(u'⌫'));
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        // Out of hours: the second line is typed at the first one's box.
+        for (const QString& lines : {QStringLiteral("↓xq1era 59101 jn11ab 13.01⏎↓xq2era 59102 jn11ab 13.02⏎"
+                                                    "↓xq3era 59103 jn11ab 15.03⏎"),
+                                     QStringLiteral("↓xq4era 59104 jn11ab 13.04⏎↓xq5era 59105 jn11ab 15.05⏎")}) {
+            station.type(lines, p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            const QString back = station.look().value("line");
+            ASSERT_TRUE(back.startsWith("xq2era") || back.startsWith("xq5era")) << back.toStdString();
+            station.type(back.startsWith("xq2era") ? retime : erase, p.msPerKey);
+            ASSERT_TRUE(station.settle());
+        }
+        station.type(QStringLiteral("xq6era 59106 jn11ab 15.06⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        expectNumberedFrom(station, first,
+                           {"XQ1ERA 13:01", "XQ2ERA 15:02", "XQ3ERA 15:03", "XQ4ERA 13:04", "XQ6ERA 15:06"});
+    }
+}
+
+// The disk full: the line whose write failed and the line typed at the box
+// telling so keep the serials shown as they were typed, though room comes
+// only after the box is answered and a line typed then is stored first.
+TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereTyped)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq9eaa 59001 jn55ab⏎"), p.msPerKey);
+        ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
+        station.type(QStringLiteral("↓xq9ebb 59002 jn55ac⏎"), p.msPerKey);
+        // The box answered, its writes done while the disk is still full.
+        const QMap<QString, QString> answered = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("box").isEmpty() && seen.value("caught") == "1";
+        });
+        ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+        station.fillDisk(false);
+        station.type(QStringLiteral("↓xq9ecc 59003 jn55ad⏎"), p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        expectNumberedFrom(station, first, {"XQ9EAA 15:00", "XQ9EBB 15:00", "XQ9ECC 15:00"});
     }
 }
 
