@@ -770,10 +770,11 @@ void LogEntry::runQuickLine()
     }, &aside);
     if (!ok)
         return;
+    bool reorder = false;
     if (const int cameBack = std::exchange(lineRunning_, 0)) {
         // A line that came back stored as a new QSO took its number.
         if (newQso && !done.outcomes.isEmpty()) {
-            keptSerials_.erase(cameBack);
+            reorder = keptSerials_.erase(cameBack) > 0;
             unkept_.erase(cameBack);
         } else {
             letSerialGo(cameBack);
@@ -788,6 +789,18 @@ void LogEntry::runQuickLine()
     if (done.started) {
         grid->setCurrentIndex(qsos->index(done.row, qMax(0, currentColumn())));
         selectOnly(done.row);
+    }
+    if (reorder && log_.session()) {
+        // Numbered as typed, the QSO stands among the others where its
+        // number puts it: a move or a command then reaches what it would
+        // had the lines been stored in the order typed.
+        const bool atNew = atNewQso();
+        const int on = currentRow();
+        const qint64 id = !atNew && on >= 0 ? qsos->id(on) : 0;
+        qsos->requery();
+        standOn(atNew || id == 0, id);
+        if (!atNew && id != 0)
+            selectOnly(qsos->rowOfId(id));
     }
     showNewQsoIndicator();
     text3_->clear();
@@ -879,7 +892,7 @@ void LogEntry::letSerialGo(int line)
         return;
     const KeptSerial serial = kept->second;
     keptSerials_.erase(kept);
-    // Not written, it is held on until the log closes, which lets go of it.
+    // Should the write fail, the number stays held until the log closes.
     serialWrite(serial.list, [serial](const LogSession& session) { session.unreserveSerial(serial.number); });
 }
 
