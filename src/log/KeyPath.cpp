@@ -451,14 +451,18 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     switch (logkeys::boxKey(s.key, s.modifiers, s.text, through)) {
     case logkeys::BoxKey::Drop:
         return;
-    case logkeys::BoxKey::Keep:
-        if (typingAt_ != box || typedAtBoxes_.isEmpty()) {
+    case logkeys::BoxKey::Keep: {
+        const bool begins = typingAt_ != box || typedAtBoxes_.isEmpty();
+        if (begins) {
             typedAtBoxes_.append(QList<Stroke>());
             typingAt_ = box;
         }
-        typedAtBoxes_.last().append(s);
+        Stroke kept = s;
+        kept.line = begins ? keepLine() : typedAtBoxes_.last().first().line;
+        typedAtBoxes_.last().append(kept);
         linesChanged();
         return;
+    }
     case logkeys::BoxKey::Answer:
         break;
     }
@@ -541,6 +545,7 @@ void KeyPath::settle()
     if (ready_ && !ready_())
         return;
     QList<Stroke> typed = typedAtBoxes_.takeFirst();
+    const int line = typed.isEmpty() ? 0 : typed.first().line;
     linesChanged();
     // A Tab was kept only to go on with the keys as typed: given back it
     // would take what stands before it.
@@ -564,6 +569,11 @@ void KeyPath::settle()
     }
     givenBack_ = typed;
     --busy_;
+    if (line != 0 && lineGivenBack_) {
+        lineGivenBack_(line);
+        if (!self)
+            return;
+    }
     pump();
 }
 
@@ -579,14 +589,24 @@ void KeyPath::giveBackAgain()
     settleLater();
 }
 
-void KeyPath::putAside(const QString& line)
+int KeyPath::keepLine()
+{
+    const int id = ++lines_;
+    if (lineKept_)
+        lineKept_(id);
+    return id;
+}
+
+void KeyPath::putAside(const QString& line, int id)
 {
     if (line.isEmpty())
         return;
+    if (id == 0)
+        id = keepLine();
     QList<Stroke> typed;
     for (const QChar c : line)
         typed << Stroke{QEvent::KeyPress, c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
-                        Qt::NoModifier, QString(c), false, nullptr, QDateTime::currentMSecsSinceEpoch()};
+                        Qt::NoModifier, QString(c), false, nullptr, QDateTime::currentMSecsSinceEpoch(), id};
     typedAtBoxes_.append(typed);
     // The keys typed at the box telling why start a list of their own.
     typingAt_ = nullptr;

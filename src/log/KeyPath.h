@@ -93,8 +93,14 @@ public:
     void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
     // A line whose write failed: it comes back as the keys typed at a box
     // do, once the operator looks up with an empty place to type in, and
-    // the keys typed meanwhile make lines of their own.
-    void putAside(const QString& line);
+    // the keys typed meanwhile make lines of their own. `id`: the line as
+    // it was named when it came back before (see setLineKept), else 0.
+    void putAside(const QString& line, int id = 0);
+    // Run when the keys typed at a box begin a line of their own, or a line
+    // is put aside: `id` names the line until it has come back.
+    void setLineKept(std::function<void(int id)> kept) { lineKept_ = std::move(kept); }
+    // Run once the keys of line `id` have been given back.
+    void setLineGivenBack(std::function<void(int id)> back) { lineGivenBack_ = std::move(back); }
     // The box of this window that is up, if any.
     QMessageBox* boxUp() const;
     // The keys last given back stand as they came: no key typed since has
@@ -122,6 +128,7 @@ private:
         bool autoRepeat;
         QPointer<QWidget> to;
         qint64 typedAt = 0;  // when it reached the program, in ms since the epoch
+        int line = 0;        // the line typed at a box it belongs to
     };
 
     bool ours(const QObject* o) const;
@@ -135,6 +142,8 @@ private:
     bool waitsForLines(const Stroke& s);
     void linesChanged();
     void resumeAfterLines();
+    // Names a new line of keys kept; its id.
+    int keepLine();
 
     QWidget& window_;
     Handler handle_;
@@ -145,6 +154,9 @@ private:
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;
     std::function<void()> linesChanged_;
+    std::function<void(int)> lineKept_;
+    std::function<void(int)> lineGivenBack_;
+    int lines_ = 0;                      // lines named so far
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched

@@ -100,6 +100,14 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setLinesChanged([this] { showLinesToComeBack(); });
     writes_ = new WaitingWrites(log);
     connect(writes_, &WaitingWrites::done, this, [this] { writesHold_.release(); });
+    keys_->setLineKept([this](int line) { keepSerialFor(line); });
+    keys_->setLineGivenBack([this](int line) { lineCameBack(line); });
+    if (text3_)
+        connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            // The operator emptied the line that came back: it is not sent.
+            if (text.isEmpty() && standingLine_ != 0)
+                letSerialGo(std::exchange(standingLine_, 0));
+        });
 
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
@@ -240,6 +248,9 @@ void LogEntry::onAddNew()
     input.typedField = column >= 0 ? qsos->column(column).dataField : QString();
     input.realTime = checked("Check1");
     input.clock = clock();
+    if (const auto kept = keptSerials_.find(lineRunning_);
+        lineRunning_ != 0 && kept != keptSerials_.end() && kept->second.list == s->idLlista())
+        input.serial = kept->second.number;
     const NewRow row = NovaFila(*s, input);
     const int line = qsos->count();
     for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
@@ -323,7 +334,8 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
         const QString typed = text3_ ? text3_->text() : QString();
         const bool aside = line && !line->isEmpty() && text3_;
         if (aside) {
-            keys_->putAside(*line);
+            // A line that came back keeps its name, and the number kept for it.
+            keys_->putAside(*line, std::exchange(lineRunning_, 0));
             text3_->clear();
         }
         log_.qsos()->requery();
@@ -758,6 +770,16 @@ void LogEntry::runQuickLine()
     }, &aside);
     if (!ok)
         return;
+    bool reorder = false;
+    if (const int cameBack = std::exchange(lineRunning_, 0)) {
+        // A line that came back stored as a new QSO took its number.
+        if (newQso && !done.outcomes.isEmpty()) {
+            reorder = keptSerials_.erase(cameBack) > 0;
+            unkept_.erase(cameBack);
+        } else {
+            letSerialGo(cameBack);
+        }
+    }
     if (newQso && !done.outcomes.isEmpty())
         wrote(done.row);
     if (done.totals)
@@ -767,6 +789,18 @@ void LogEntry::runQuickLine()
     if (done.started) {
         grid->setCurrentIndex(qsos->index(done.row, qMax(0, currentColumn())));
         selectOnly(done.row);
+    }
+    if (reorder && log_.session()) {
+        // Numbered as typed, the QSO stands among the others where its
+        // number puts it: a move or a command then reaches what it would
+        // had the lines been stored in the order typed.
+        const bool atNew = atNewQso();
+        const int on = currentRow();
+        const qint64 id = !atNew && on >= 0 ? qsos->id(on) : 0;
+        qsos->requery();
+        standOn(atNew || id == 0, id);
+        if (!atNew && id != 0)
+            selectOnly(qsos->rowOfId(id));
     }
     showNewQsoIndicator();
     text3_->clear();
@@ -813,6 +847,79 @@ void LogEntry::showLinesToComeBack()
     linesToComeBack_->setGeometry(grid->x(), grid->y() + grid->height() - 46, grid->width(), 22);
     linesToComeBack_->raise();
     linesToComeBack_->show();
+}
+
+void LogEntry::keepSerialFor(int line)
+{
+    // A line typed in the grid is numbered as its row starts.
+    if (!log_.session() || !quickEntryShown())
+        return;
+    unkept_.insert(line);
+    keepSerials();
+}
+
+void LogEntry::keepSerials()
+{
+    const LogSession* s = log_.session();
+    if (!s)
+        return;
+    // In turn with the writes, in the order typed: after the line before,
+    // before the line after. A number not kept for a failed write (a full
+    // disk) is tried again before the next line is stored.
+    for (const int line : std::exchange(unkept_, {}))
+        serialWrite(
+            s->idLlista(),
+            [this, line](const LogSession& session) {
+                if (const std::optional<qint64> kept = session.reserveSerial())
+                    keptSerials_[line] = {session.idLlista(), *kept};
+            },
+            [this, line] { unkept_.insert(line); });
+}
+
+void LogEntry::lineCameBack(int line)
+{
+    if (text3_ && !text3_->text().isEmpty() && quickEntryShown() && atNewQso())
+        standingLine_ = line;
+    else
+        letSerialGo(line);
+}
+
+void LogEntry::letSerialGo(int line)
+{
+    unkept_.erase(line);
+    const auto kept = keptSerials_.find(line);
+    if (kept == keptSerials_.end())
+        return;
+    const KeptSerial serial = kept->second;
+    keptSerials_.erase(kept);
+    // Should the write fail, the number stays held until the log closes.
+    serialWrite(serial.list, [serial](const LogSession& session) { session.unreserveSerial(serial.number); });
+}
+
+void LogEntry::serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed)
+{
+    if (!writes_)
+        return;
+    writes_->run([this, list, write = std::move(write), failed = std::move(failed)] {
+        const LogSession* s = log_.session();
+        // Leaving its list let go of every number held there.
+        if (!s || s->idLlista() != list)
+            return;
+        try {
+            write(*s);
+            writes_->commitTurn();
+            log_.showNextSerial();
+        } catch (const DbError&) {
+            try {
+                writes_->rollbackTurn();
+            } catch (const DbError&) {
+                // The engine gave the transaction up already.
+            }
+            if (failed)
+                failed();
+        }
+    });
+    holdKeysWhileWriting();
 }
 
 void LogEntry::wrote(int row)
@@ -862,13 +969,18 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // one still to come back need not wait for another pause.
         const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
         const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
-        writes_->run([this, toNew, id, cameBack, typedAt] {
+        const int line = std::exchange(standingLine_, 0);
+        keepSerials();
+        writes_->run([this, toNew, id, cameBack, typedAt, line] {
             lineTypedAt_ = typedAt;
+            lineRunning_ = line;
             guarded(&log_, [&] {
                 standOn(toNew, id);
                 runQuickLine();
             });
             lineTypedAt_ = 0;
+            if (const int unsent = std::exchange(lineRunning_, 0))
+                letSerialGo(unsent);
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });
@@ -890,6 +1002,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             // than take what he types now.
             if (keys_->givenBackUntouched() && !text3_->text().isEmpty()) {
                 keys_->giveBackAgain();
+                standingLine_ = 0;
                 text3_->clear();
             }
             return true;
@@ -924,6 +1037,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             && keys_->givenBackUntouched() && !text3_->text().isEmpty()) {
             keys_->giveBackAgain();
+            standingLine_ = 0;
             text3_->clear();
         }
         return false;

@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 
 class QKeyEvent;
@@ -22,6 +24,7 @@ class QTimer;
 
 namespace kx {
 
+class LogSession;
 class LogWindow;
 class WaitingWrites;
 
@@ -121,6 +124,18 @@ private:
     void giveBackSoon();
     // Which lines are still to come back, and whether keys wait for them.
     void showLinesToComeBack();
+    // A line typed at a box keeps the number shown as it was typed: the
+    // next one typed gets the number after it.
+    void keepSerialFor(int line);
+    // Keeps the numbers of the lines still without one, in the order typed.
+    void keepSerials();
+    // Line `line` is back in the quick-entry line, or lets its number go.
+    void lineCameBack(int line);
+    // Line `line` will not be stored: its number goes back.
+    void letSerialGo(int line);
+    // A write of the numbers held in list `list`, in turn with the QSOs'; a
+    // failure is quiet, as nothing typed is lost by it: `failed` runs then.
+    void serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed = {});
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool keyAtMap(QObject* watched, QKeyEvent* key);
@@ -195,6 +210,15 @@ private:
     int flagTries_ = 0;
     qint64 lastWritten_ = 0;  // the QSO this station logged last
     qint64 lineTypedAt_ = 0;  // while a line that came back runs: when it was typed (ms since the epoch)
+    // The numbers kept for lines typed at a box, by line, each in its list.
+    struct KeptSerial {
+        int list = 0;
+        qint64 number = 0;
+    };
+    std::map<int, KeptSerial> keptSerials_;
+    std::set<int> unkept_;  // lines whose number could not be kept yet, in the order typed
+    int standingLine_ = 0;  // the line that came back and stands in the quick-entry line
+    int lineRunning_ = 0;   // while that line is stored
     // Where the first key waiting for lines still to come back was typed:
     // the new-QSO line, the QSO logged last, or QSO `id`.
     struct TypedFrom {

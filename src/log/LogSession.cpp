@@ -65,6 +65,18 @@ void LogSession::afterDelete() const
     db_.transaction([&] { serialholds::afterDelete(db_, list_.idLlista, usuari_); });
 }
 
+std::optional<qint64> LogSession::reserveSerial() const
+{
+    std::optional<qint64> kept;
+    db_.transaction([&] { kept = serialholds::reserve(db_, list_.idLlista, usuari_); });
+    return kept;
+}
+
+void LogSession::unreserveSerial(qint64 number) const
+{
+    db_.transaction([&] { serialholds::unreserve(db_, list_.idLlista, usuari_, number); });
+}
+
 void LogSession::holdSerial() const
 {
     db_.transaction([&] { serialholds::hold(db_, list_.idLlista, usuari_); });

@@ -45,6 +45,11 @@ public:
     // After a QSO of the list is deleted: the station's hold comes back to
     // just after the QSOs left and the other stations' holds.
     void afterDelete() const;
+    // The serial shown is kept for a line typed that waits to be stored;
+    // the station shows the next. What was kept, if anything.
+    std::optional<qint64> reserveSerial() const;
+    // A line that kept `number` is not stored: its number goes back.
+    void unreserveSerial(qint64 number) const;
     // The station's own exchange belongs to the Catalan set (or is unknown).
     bool estacioCatalana() const { return estacioCatalana_; }
 

@@ -96,7 +96,8 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         // list's first QSO gets.
         QVariantMap first = session.firstQsoValues();
         // The number this station holds is the one its operator was shown.
-        if (const std::optional<qint64> held = serialholds::held(db, list, session.usuari())) {
+        if (const std::optional<qint64> held =
+                input.serial ? input.serial : serialholds::held(db, list, session.usuari())) {
             first.insert(QStringLiteral("NUM QSO"), *held);
             if (rules.tipusDeControls == 1)
                 first.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(*held - 1));
@@ -119,8 +120,9 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
     if (typed != QLatin1String("MODE"))
         v.insert(QStringLiteral("MODE"), last.value(3));
 
-    // The number this station holds is the one its operator was shown.
-    const std::optional<qint64> held = serialholds::held(db, list, session.usuari());
+    // The number this station holds is the one its operator was shown; a
+    // line typed earlier, the one shown as it was typed.
+    const std::optional<qint64> held = input.serial ? input.serial : serialholds::held(db, list, session.usuari());
     const qint64 number = held ? *held : serialholds::nextFree(db, list);
     if (rules.tipusDeControls == 1)
         v.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(number - 1));

@@ -51,6 +51,7 @@ struct NewRowInput {
     QString typedField;  // the column being typed in (any case); it is not prefilled
     bool realTime = false;
     QDateTime clock;     // the program clock, for real time
+    std::optional<qint64> serial;  // the number kept for a line typed earlier
 };
 struct NewRow {
     QVariantMap values;           // by field

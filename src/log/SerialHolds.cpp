@@ -14,22 +14,74 @@ namespace {
 
 const QString kTable = QStringLiteral("SerialHolds");
 const QString kHeld = QStringLiteral("SELECT [NUM QSO] FROM [SerialHolds] WHERE [ID LLISTA] = ? AND [Usuari] = ?");
-const QString kListHolds = QStringLiteral("SELECT [Usuari], [NUM QSO] FROM [SerialHolds] WHERE [ID LLISTA] = ?");
-const QString kHolders = QStringLiteral("SELECT DISTINCT [Usuari] FROM [SerialHolds] WHERE [Usuari] <> ?");
-const QString kHeldByOther = QStringLiteral(
-    "SELECT 1 FROM [SerialHolds] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? AND [Usuari] <> ? LIMIT 1");
+const QString kListRows = QStringLiteral("SELECT [ID LLISTA], [Usuari], [NUM QSO] FROM [SerialHolds] WHERE [ID LLISTA] = ?");
+const QString kAllRows = QStringLiteral("SELECT [ID LLISTA], [Usuari], [NUM QSO] FROM [SerialHolds]");
 const QString kTakenByQso =
     QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? LIMIT 1");
 const QString kPut =
     QStringLiteral("INSERT OR REPLACE INTO [SerialHolds] ([ID LLISTA], [Usuari], [NUM QSO]) VALUES (?, ?, ?)");
-const QString kDropHolder = QStringLiteral("DELETE FROM [SerialHolds] WHERE [Usuari] = ?");
-const QString kDropOtherLists = QStringLiteral("DELETE FROM [SerialHolds] WHERE [Usuari] = ? AND [ID LLISTA] <> ?");
+const QString kDrop = QStringLiteral("DELETE FROM [SerialHolds] WHERE [ID LLISTA] = ? AND [Usuari] = ?");
 const QString kPresent = QStringLiteral("SELECT [Usuari] FROM [Usuaris]");
 // The list's first QSO by number while nothing is logged into it.
 const QString kBlankFirst = QStringLiteral(
     "SELECT [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = "
     "(SELECT min([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?) AND trim(coalesce([INDICATIU], '')) = '' "
     "AND trim(coalesce([CONTROL REBUT], '')) = '' AND trim(coalesce([QTH LOCATOR], '')) = '' LIMIT 1");
+
+// A row's [Usuari] is the station's name for the number it shows next; its
+// name, this separator and the number for a line of its operator's still
+// to be stored; the separator and the number alone for a number let go,
+// given again before a new one. The table's key stays one row per name.
+constexpr char16_t kSeparator = u'\x1f';
+
+struct Hold {
+    enum Kind { Next, Line, Freed };
+    int list = 0;
+    QString usuari;  // as stored
+    QString holder;  // the station; empty for a number let go
+    qint64 number = 0;
+    Kind kind = Next;
+};
+
+Hold holdOf(const QSqlRecord& r)
+{
+    Hold h;
+    h.list = r.value(0).toInt();
+    h.usuari = r.value(1).toString();
+    h.number = r.value(2).toLongLong();
+    const qsizetype at = h.usuari.indexOf(QChar(kSeparator));
+    h.holder = at < 0 ? h.usuari : h.usuari.left(at);
+    h.kind = at < 0 ? Hold::Next : at == 0 ? Hold::Freed : Hold::Line;
+    return h;
+}
+
+QList<Hold> holdsOf(const Database& contest, const QString& sql, const QVariantList& params = {})
+{
+    QList<Hold> out;
+    for (const QSqlRecord& r : contest.select(sql, params))
+        out << holdOf(r);
+    return out;
+}
+
+QList<Hold> listHolds(const Database& contest, int idLlista)
+{
+    return holdsOf(contest, kListRows, {idLlista});
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString lineName(const QString& usuari, qint64 number)
+{
+    return usuari + QChar(kSeparator) + QString::number(number);
+}
+
+QString freedName(qint64 number)
+{
+    return QChar(kSeparator) + QString::number(number);
+}
 
 // The operators with a presence row, in upper case; nothing when Extres.mdb
 // cannot be read, which never judges a station gone.
@@ -45,17 +97,10 @@ std::optional<QSet<QString>> present()
     }
 }
 
-bool gone(const std::optional<QSet<QString>>& live, const QString& usuari)
+// A number let go is nobody's: never gone, never held.
+bool gone(const std::optional<QSet<QString>>& live, const Hold& h)
 {
-    return live && !live->contains(usuari.toUpper());
-}
-
-// Inside a write: what gone stations held goes with them.
-void forgetGone(const Database& contest, const QString& usuari, const std::optional<QSet<QString>>& live)
-{
-    for (const QSqlRecord& r : contest.select(kHolders, {usuari}))
-        if (gone(live, r.value(0).toString()))
-            contest.exec(kDropHolder, {r.value(0)});
+    return h.kind != Hold::Freed && live && !live->contains(h.holder.toUpper());
 }
 
 bool takenByQso(const Database& contest, int idLlista, qint64 number)
@@ -63,10 +108,30 @@ bool takenByQso(const Database& contest, int idLlista, qint64 number)
     return !contest.scalar(kTakenByQso, {idLlista, number}).isNull();
 }
 
+// Inside a write: the row goes; its number, unless a QSO took it, is let go
+// to be given again.
+void letGo(const Database& contest, const Hold& h)
+{
+    contest.exec(kDrop, {h.list, h.usuari});
+    if (h.kind != Hold::Freed && !takenByQso(contest, h.list, h.number))
+        contest.exec(kPut, {h.list, freedName(h.number), h.number});
+}
+
+// Inside a write: what gone stations held goes with them.
+void forgetGone(const Database& contest, const QString& usuari, const std::optional<QSet<QString>>& live)
+{
+    for (const Hold& h : holdsOf(contest, kAllRows))
+        if (!sameName(h.holder, usuari) && gone(live, h))
+            letGo(contest, h);
+}
+
 // With the table known to be there.
 bool othersHold(const Database& contest, int idLlista, qint64 number, const QString& usuari)
 {
-    return !contest.scalar(kHeldByOther, {idLlista, number, usuari}).isNull();
+    const QList<Hold> holds = listHolds(contest, idLlista);
+    return std::any_of(holds.begin(), holds.end(), [&](const Hold& h) {
+        return h.number == number && h.kind != Hold::Freed && !sameName(h.holder, usuari);
+    });
 }
 
 // The number `usuari` holds in the list, whether or not a QSO took it since.
@@ -82,14 +147,38 @@ std::optional<qint64> blankFirst(const Database& contest, int idLlista)
     return n.isNull() ? std::nullopt : std::optional<qint64>(n.toLongLong());
 }
 
-// After every QSO's number, every hold of a station in `live` and `atLeast`.
+// After every QSO's number, every number held by a station in `live` and `atLeast`.
 qint64 nextFreeAmong(const Database& contest, int idLlista, qint64 atLeast, const std::optional<QSet<QString>>& live)
 {
     qint64 highest = std::max(atLeast, highestSerial(contest, idLlista));
-    for (const QSqlRecord& r : contest.select(kListHolds, {idLlista}))
-        if (!gone(live, r.value(0).toString()))
-            highest = std::max(highest, r.value(1).toLongLong());
+    for (const Hold& h : listHolds(contest, idLlista))
+        if (h.kind != Hold::Freed && !gone(live, h))
+            highest = std::max(highest, h.number);
     return highest + 1;
+}
+
+// Inside a write: the number a station taking a new one gets: the lowest
+// let go that no QSO took meanwhile, else the next free one.
+qint64 newNumber(const Database& contest, int idLlista, const std::optional<QSet<QString>>& live)
+{
+    qint64 n = nextFreeAmong(contest, idLlista, 0, live);
+    for (const Hold& h : listHolds(contest, idLlista)) {
+        if (h.kind != Hold::Freed)
+            continue;
+        if (takenByQso(contest, idLlista, h.number))
+            contest.exec(kDrop, {h.list, h.usuari});
+        else
+            n = std::min(n, h.number);
+    }
+    return n;
+}
+
+// Inside a write: `usuari` holds `number` for its next QSO; a number let go
+// that it takes is no longer given again.
+void put(const Database& contest, int idLlista, const QString& usuari, qint64 number)
+{
+    contest.exec(kDrop, {idLlista, usuari});
+    contest.exec(kPut, {idLlista, usuari, number});
 }
 
 }  // namespace
@@ -138,18 +227,20 @@ std::optional<qint64> hold(const Database& contest, int idLlista, const QString&
         return std::nullopt;
     const std::optional<QSet<QString>> live = present();
     forgetGone(contest, usuari, live);
-    contest.exec(kDropOtherLists, {usuari, idLlista});
+    for (const Hold& h : holdsOf(contest, kAllRows))
+        if (h.list != idLlista && h.kind != Hold::Freed && sameName(h.holder, usuari))
+            letGo(contest, h);
     // The list's first QSO, still blank, is logged into by whoever holds its
     // number: a station that finds nobody on it stands on it.
     if (const std::optional<qint64> first = blankFirst(contest, idLlista);
         first && !othersHold(contest, idLlista, *first, usuari)) {
-        contest.exec(kPut, {idLlista, usuari, *first});
+        put(contest, idLlista, usuari, *first);
         return first;
     }
     if (const std::optional<qint64> mine = held(contest, idLlista, usuari))
         return mine;
-    const qint64 n = nextFreeAmong(contest, idLlista, 0, live);
-    contest.exec(kPut, {idLlista, usuari, n});
+    const qint64 n = newNumber(contest, idLlista, live);
+    put(contest, idLlista, usuari, n);
     return n;
 }
 
@@ -159,13 +250,34 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
         return takenByQso(contest, idLlista, number) ? nextFree(contest, idLlista) : number;
     const std::optional<QSet<QString>> live = present();
     forgetGone(contest, usuari, live);
+    // A line its operator typed before the next QSO takes the number kept
+    // for it, unless a station of an earlier release stored it meanwhile.
+    if (const QString line = lineName(usuari, number); holding(contest, idLlista, line) == number) {
+        contest.exec(kDrop, {idLlista, line});
+        if (!takenByQso(contest, idLlista, number))
+            return number;
+    }
     const std::optional<qint64> mine = held(contest, idLlista, usuari);
     qint64 n = number;
     if (takenByQso(contest, idLlista, number) || othersHold(contest, idLlista, number, usuari))
         n = mine ? *mine : nextFreeAmong(contest, idLlista, 0, live);
+    contest.exec(kDrop, {idLlista, freedName(n)});
     // A hold the QSO did not use stays for the next one.
     if (!mine || *mine == n)
-        contest.exec(kPut, {idLlista, usuari, nextFreeAmong(contest, idLlista, n, live)});
+        put(contest, idLlista, usuari, nextFreeAmong(contest, idLlista, n, live));
+    return n;
+}
+
+std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari)
+{
+    if (!available(contest))
+        return std::nullopt;
+    const std::optional<qint64> n = held(contest, idLlista, usuari);
+    if (!n || blankFirst(contest, idLlista) == n)
+        return std::nullopt;
+    contest.exec(kDrop, {idLlista, usuari});
+    contest.exec(kPut, {idLlista, lineName(usuari, *n), *n});
+    contest.exec(kPut, {idLlista, usuari, nextFreeAmong(contest, idLlista, *n, present())});
     return n;
 }
 
@@ -179,19 +291,32 @@ std::optional<qint64> afterDelete(const Database& contest, int idLlista, const Q
         return mine;
     const std::optional<QSet<QString>> live = present();
     qint64 highest = highestSerial(contest, idLlista);
-    for (const QSqlRecord& r : contest.select(kListHolds, {idLlista}))
-        if (r.value(0).toString().compare(usuari, Qt::CaseInsensitive) != 0 && !gone(live, r.value(0).toString()))
-            highest = std::max(highest, r.value(1).toLongLong());
+    for (const Hold& h : listHolds(contest, idLlista))
+        if (h.kind != Hold::Freed && !(h.kind == Hold::Next && sameName(h.holder, usuari)) && !gone(live, h))
+            highest = std::max(highest, h.number);
     if (highest + 1 >= *mine)
         return mine;
-    contest.exec(kPut, {idLlista, usuari, highest + 1});
+    put(contest, idLlista, usuari, highest + 1);
     return highest + 1;
+}
+
+std::optional<qint64> unreserve(const Database& contest, int idLlista, const QString& usuari, qint64 number)
+{
+    if (!available(contest))
+        return std::nullopt;
+    contest.exec(kDrop, {idLlista, lineName(usuari, number)});
+    return afterDelete(contest, idLlista, usuari);
 }
 
 void release(const Database& contest, const QString& usuari)
 {
-    if (available(contest))
-        contest.exec(kDropHolder, {usuari});
+    if (!available(contest))
+        return;
+    contest.transaction([&] {
+        for (const Hold& h : holdsOf(contest, kAllRows))
+            if (h.kind != Hold::Freed && sameName(h.holder, usuari))
+                letGo(contest, h);
+    });
 }
 
 }  // namespace kx::serialholds

@@ -12,8 +12,12 @@ class Database;
 // SerialHolds of Contest.mdb, seen by every station of the folder: what a
 // station shows its operator as the next serial before the QSO is written
 // is given to no other station, so the QSO is stored with it. A station
-// holds one number per list it logs; a holder with no presence row in
-// Usuaris (a closed log, or a station judged gone) holds nothing.
+// holds one number per list it logs, and one for each line its operator
+// typed that waits to be stored (a line typed at a box); a holder with no
+// presence row in Usuaris (a closed log, or a station judged gone) holds
+// nothing. A number let go unused (a station leaving the list, closing its
+// log or judged gone) is given again to the next station that takes a new
+// one, while no QSO has it.
 //
 // An earlier release's Contest.mdb lacks the table: these do nothing there
 // and the numbers come from the list's QSOs alone.
@@ -39,13 +43,14 @@ qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast = 0);
 
 // Inside a write: `usuari` holds a number of the list: that of the list's
 // first QSO while it is blank and no other station holds it, else the one
-// it has while still free, else the next free one; whatever it held in
-// other lists is let go. Nothing without the table.
+// it has while still free, else the lowest let go, else the next free one;
+// whatever it held in other lists is let go. Nothing without the table.
 std::optional<qint64> hold(const Database& contest, int idLlista, const QString& usuari);
 
 // Inside the write of a new QSO of the list that `usuari` numbered
-// `number`: the number it may keep (its own hold, or one nobody has), else
-// the one it takes instead; `usuari` then holds the number after it.
+// `number`: the number it may keep (its own hold, a line's it reserved, or
+// one nobody has), else the one it takes instead; `usuari` then holds the
+// number after it, unless the QSO was a reserved line's.
 // Without the table a number another station stored gives way to the next.
 qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64 number);
 
@@ -55,7 +60,16 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
 // QSOs it kept, as it does alone. What it holds afterwards.
 std::optional<qint64> afterDelete(const Database& contest, int idLlista, const QString& usuari);
 
-// Lets go of every number `usuari` holds.
+// Inside a write: the number `usuari` shows next is kept for a line its
+// operator typed that waits to be stored, which takes it when it is; the
+// station shows the next free one. What was kept, if anything.
+std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari);
+
+// Inside a write: the line kept `number` was let go unstored; the station's
+// hold comes back as after a delete. What it holds afterwards.
+std::optional<qint64> unreserve(const Database& contest, int idLlista, const QString& usuari, qint64 number);
+
+// Lets go of every number `usuari` holds, to be given again.
 void release(const Database& contest, const QString& usuari);
 
 }  // namespace serialholds

@@ -582,4 +582,20 @@ QStringList RealKeysStation::stored(int list) const
     return out;
 }
 
+QStringList RealKeysStation::numbered(int list) const
+{
+    QStringList out;
+    for (const QSqlRecord& r : contest.db().select(
+             "SELECT [NUM QSO], [CONTROL ENVIAT], [INDICATIU], [HORA], [REPETIT] FROM [QSO] "
+             "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO], [ID]",
+             {list})) {
+        QStringList f{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                      r.value(3).toString().left(5)};
+        if (r.value(4).toInt() != 0)
+            f << QStringLiteral("REPETIT");
+        out << f.join(u' ');
+    }
+    return out;
+}
+
 }  // namespace kx::test

@@ -66,6 +66,8 @@ public:
 
     // The QSOs of a list in the order stored: "CALL RST SERIAL LOCATOR HH:MM [NUL]".
     QStringList stored(int list) const;
+    // The same by number: "NUM SERIAL-SENT CALL HH:MM [REPETIT]".
+    QStringList numbered(int list) const;
     // Another station holding the file 80 ms in every 150.
     void holdLocks();
     // The disk under the station's files full (every write fails as a full

@@ -49,27 +49,31 @@ void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
 {
     QElapsedTimer looking;
     looking.start();
-    int quiet = 0;
-    while (quiet < 8 && looking.elapsed() < 90000) {
+    // Each look comes after the keys typed so far are in: with no key
+    // waiting, no box up, nothing held and the line empty twice running,
+    // nothing is left to come back.
+    int doneLooks = 0;
+    while (doneLooks < 2 && looking.elapsed() < 90000) {
         const QMap<QString, QString> seen = station.look();
         ASSERT_FALSE(seen.isEmpty());
+        const bool caught = seen.value("caught") == "1";
         if (!seen.value("box").isEmpty()) {
-            quiet = 0;
+            doneLooks = 0;
             QThread::msleep(kReadingMs);
             // Keys typed before may have answered it meanwhile.
             if (station.look().value("box") == seen.value("box"))
                 station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (seen.value("caught") == "1" && !seen.value("line").isEmpty()) {
-            quiet = 0;
+        } else if (caught && !seen.value("line").isEmpty()) {
+            doneLooks = 0;
             EXPECT_EQ(seen.value("new").toStdString(), "1")
                 << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
             station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (seen.value("caught") == "1" && seen.value("held") == "0" && seen.value("waiting") == "0") {
-            ++quiet;
+        } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
+            ++doneLooks;
         } else {
-            quiet = 0;
+            doneLooks = 0;
+            QThread::msleep(20);  // sparing the station while it works
         }
-        QThread::msleep(100);
     }
     EXPECT_TRUE(station.settle());
 }
@@ -420,6 +424,112 @@ TEST(RealKeysTest, LinesTypedWhileTheDiskIsFullAreEachLoggedOnceThereIsRoom)
         lookUpAndSendWhatCameBack(station, p.msPerKey);
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ9DAA 59 001 JN55AB 15:00 | XQ9DBB 59 002 JN55AC 15:00 | XQ9DCC 59 003 JN55AD 15:00");
+    }
+}
+
+// Starts the station in quick entry at pace `p`: the serial it shows before
+// the first key; 0 when it did not come up.
+qint64 startShowingTheFirstSerial(RealKeysStation& station, const Pace& p)
+{
+    if (!station.start(true, p.managed)) {
+        ADD_FAILURE() << station.failure.toStdString();
+        return 0;
+    }
+    return station.text(QStringLiteral("Label20")).toLongLong();
+}
+
+// The QSOs the test logged, by number: numbered on from `first`, the serial
+// shown before the first key, in the order given ("CALL HH:MM [REPETIT]").
+void expectNumberedFrom(RealKeysStation& station, qint64 first, const QStringList& qsos)
+{
+    QStringList expected;
+    for (int i = 0; i < qsos.size(); ++i)
+        expected << QStringLiteral("%1 %2 %3").arg(first + i).arg(first + i, 3, 10, QChar(u'0')).arg(qsos.at(i));
+    EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
+// Every line dated out of the contest's hours, typed blind: each raises
+// "QSO fuera de horario" and the line typed at it comes back later, after
+// lines typed behind it were stored. Each line still keeps the serial shown
+// as it was typed, so the QSOs' numbers run in the order worked, and of two
+// QSOs with one station the one worked first is not the duplicate.
+TEST(RealKeysTest, LinesThatCameBackKeepTheSerialsShownAsTheyWereTyped)
+{
+    QString script;
+    QStringList calls;
+    for (int i = 1; i <= 8; ++i) {
+        // The fifth works again the station of the second.
+        const QString call = QStringLiteral("XQ%1SRL").arg(i == 5 ? 2 : i);
+        calls << QStringLiteral("%1 13:%2%3").arg(call).arg(i, 2, 10, QChar(u'0')).arg(i == 5 ? " REPETIT" : "");
+        script += QStringLiteral("↓%1 59%2 jn11ab 13.%3⏎")
+                      .arg(call.toLower())
+                      .arg(100 + i)
+                      .arg(i, 2, 10, QChar(u'0'));
+    }
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(script, p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        expectNumberedFrom(station, first, calls);
+    }
+}
+
+// A line that came back keeps its number when the operator corrects it
+// before sending it; erased instead, it gives its number back to the next
+// line, as nothing was stored after it.
+TEST(RealKeysTest, ALineThatCameBackKeepsItsNumberWhenCorrectedAndGivesItBackWhenErased)
+{
+    const QString retime = QString(5, QChar(u'⌫')) + QStringLiteral("15.02⏎");
+    const QString erase = QString(QStringLiteral("xq5era 59105 jn11ab 15.05").size(), QChar(u'⌫'));
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        // Out of hours: the second line is typed at the first one's box.
+        for (const QString& lines : {QStringLiteral("↓xq1era 59101 jn11ab 13.01⏎↓xq2era 59102 jn11ab 13.02⏎"
+                                                    "↓xq3era 59103 jn11ab 15.03⏎"),
+                                     QStringLiteral("↓xq4era 59104 jn11ab 13.04⏎↓xq5era 59105 jn11ab 15.05⏎")}) {
+            station.type(lines, p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            const QString back = station.look().value("line");
+            ASSERT_TRUE(back.startsWith("xq2era") || back.startsWith("xq5era")) << back.toStdString();
+            station.type(back.startsWith("xq2era") ? retime : erase, p.msPerKey);
+            ASSERT_TRUE(station.settle());
+        }
+        station.type(QStringLiteral("xq6era 59106 jn11ab 15.06⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        expectNumberedFrom(station, first,
+                           {"XQ1ERA 13:01", "XQ2ERA 15:02", "XQ3ERA 15:03", "XQ4ERA 13:04", "XQ6ERA 15:06"});
+    }
+}
+
+// The disk full: the line whose write failed and the line typed at the box
+// telling so keep the serials shown as they were typed, though room comes
+// only after the box is answered and a line typed then is stored first.
+TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereTyped)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq9eaa 59001 jn55ab⏎"), p.msPerKey);
+        ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
+        station.type(QStringLiteral("↓xq9ebb 59002 jn55ac⏎"), p.msPerKey);
+        // The box answered, its writes done while the disk is still full.
+        const QMap<QString, QString> answered = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("box").isEmpty() && seen.value("caught") == "1";
+        });
+        ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+        station.fillDisk(false);
+        station.type(QStringLiteral("↓xq9ecc 59003 jn55ad⏎"), p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        expectNumberedFrom(station, first, {"XQ9EAA 15:00", "XQ9EBB 15:00", "XQ9ECC 15:00"});
     }
 }
 

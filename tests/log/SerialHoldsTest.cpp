@@ -42,6 +42,14 @@ protected:
         return n;
     }
     Database db() const { return contest.db(); }
+    // A new list holding QSOs 1 and 2.
+    int listOfTwo()
+    {
+        const int l = contest.list(List().band(1296));
+        contest.qso(l, Qso().call("EA3AAA").serial(1).sent("001"));
+        contest.qso(l, Qso().call("EA3BBB").serial(2).sent("002"));
+        return l;
+    }
 
     test::ProgramFolderFixture folder;
     ContestBuilder contest;
@@ -86,9 +94,7 @@ TEST_F(SerialHoldsTest, AQsoKeepsItsNumberOnlyWhileNobodyElseHasIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int l = contest.list(List().band(1296));
-        contest.qso(l, Qso().call("EA3AAA").serial(1).sent("001"));
-        contest.qso(l, Qso().call("EA3BBB").serial(2).sent("002"));
+        const int l = listOfTwo();
         ASSERT_EQ(hold("A", l), 3);
         ASSERT_EQ(hold("B", l), 4);
         contest.qso(l, Qso().call("EA3OLD").serial(5).sent("005"));
@@ -214,6 +220,125 @@ TEST_F(SerialHoldsTest, AHoldFollowsADeleteDownToTheNextFreeNumber)
         db().transaction([&] { after = serialholds::afterDelete(db(), l, "A"); });
         EXPECT_EQ(after, c.heldAfter);
         EXPECT_EQ(serialholds::held(db(), l, "A"), c.heldAfter);
+    }
+}
+
+// A line typed at a box keeps the number A showed as it was typed; the
+// lines typed after it take the numbers after it, and the line takes its
+// own whenever it comes back. Let go unstored, its number comes back to A
+// as a deleted QSO's does. No other station ever has it meanwhile.
+TEST_F(SerialHoldsTest, ALineTypedAtABoxKeepsTheNumberShownAsItWasTyped)
+{
+    const auto reserve = [&](int on) {
+        std::optional<qint64> n;
+        db().transaction([&] { n = serialholds::reserve(db(), on, "A"); });
+        return n;
+    };
+    const auto unreserve = [&](int on, qint64 number) {
+        db().transaction([&] { serialholds::unreserve(db(), on, "A", number); });
+    };
+    // B, coming while the line waits, never has its number, even when given it.
+    ASSERT_EQ(hold("A", list), 3);
+    ASSERT_EQ(reserve(list), 3);
+    EXPECT_EQ(serialholds::shown(db(), list, "A"), 4);
+    EXPECT_TRUE(serialholds::heldByAnother(db(), list, 3, "B"));
+    EXPECT_FALSE(serialholds::heldByAnother(db(), list, 3, "A"));
+    EXPECT_EQ(hold("B", list), 5);
+    EXPECT_EQ(take("B", list, 3), 5);
+    EXPECT_EQ(serialholds::held(db(), list, "B"), 6);
+
+    enum Step { NextLineStored, LineStored, LineLetGo, StoredByAnEarlierRelease };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;  // A alone, after the line kept 3 and A showed 4
+        qint64 lineStored;        // what the line is stored with; 0: not stored
+        qint64 heldAfter;
+    };
+    const std::vector<Case> cases = {
+        {"stored after the line typed behind it", {NextLineStored, LineStored}, 3, 5},
+        {"stored before", {LineStored, NextLineStored}, 3, 5},
+        {"let go, nothing stored after it", {LineLetGo}, 0, 3},
+        {"let go after the line behind it", {NextLineStored, LineLetGo}, 0, 5},
+        {"its number stored by an earlier release", {StoredByAnEarlierRelease, LineStored}, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int l = listOfTwo();
+        ASSERT_EQ(hold("A", l), 3);
+        ASSERT_EQ(reserve(l), 3);
+        ASSERT_EQ(serialholds::shown(db(), l, "A"), 4);
+        qint64 stored = 0;
+        for (const Step step : c.steps) {
+            switch (step) {
+            case NextLineStored:
+                EXPECT_EQ(take("A", l, 4), 4);
+                contest.qso(l, Qso().call("EA3NXT").serial(4).sent("004"));
+                break;
+            case LineStored:
+                stored = take("A", l, 3);
+                contest.qso(l, Qso().call("EA3LIN").serial(int(stored)).sent(int(stored)));
+                break;
+            case LineLetGo:
+                unreserve(l, 3);
+                break;
+            case StoredByAnEarlierRelease:
+                contest.qso(l, Qso().call("EA3OLD").serial(3).sent("003"));
+                break;
+            }
+        }
+        EXPECT_EQ(stored, c.lineStored);
+        EXPECT_EQ(serialholds::shown(db(), l, "A"), c.heldAfter);
+        EXPECT_EQ(serialholds::nextFree(db(), l), c.heldAfter + 1);
+    }
+}
+
+// A number A let go unused, by going to another list, by closing its log or
+// by being judged gone, is given again to the next station taking a new
+// one while no QSO has it: here A itself, coming back after B logged on.
+TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainWhileNoQsoHasIt)
+{
+    enum class Goes { ToAnotherList, Closed, JudgedGone };
+    struct Case {
+        const char* what;
+        Goes goes;
+        bool storedMeanwhile;  // a station of an earlier release stored 3
+        qint64 back;           // what A holds coming back
+    };
+    const std::vector<Case> cases = {
+        {"to another list", Goes::ToAnotherList, false, 3},
+        {"closed", Goes::Closed, false, 3},
+        {"judged gone", Goes::JudgedGone, false, 3},
+        {"judged gone, its number stored meanwhile", Goes::JudgedGone, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int l = listOfTwo();
+        station::registerOperator(QStringLiteral("A"), l);
+        ASSERT_EQ(hold("A", l), 3);
+        ASSERT_EQ(hold("B", l), 4);
+        switch (c.goes) {
+        case Goes::ToAnotherList:
+            ASSERT_EQ(hold("A", other), 1);
+            break;
+        case Goes::Closed:
+            db().transaction([&] { serialholds::release(db(), "A"); });
+            break;
+        case Goes::JudgedGone:
+            station::leave(QStringLiteral("A"), std::nullopt);
+            break;
+        }
+        if (c.storedMeanwhile)
+            contest.qso(l, Qso().call("EA3OLD").serial(3).sent("003"));
+        for (int n = 4; n <= 5; ++n) {
+            ASSERT_EQ(take("B", l, n), n);
+            contest.qso(l, Qso().call(QStringLiteral("EA3BB%1").arg(n)).serial(n).sent(n));
+        }
+        EXPECT_EQ(serialholds::held(db(), l, "B"), 6);
+        station::registerOperator(QStringLiteral("A"), l);
+        EXPECT_EQ(hold("A", l), c.back);
+        EXPECT_EQ(hold("B", l), 6);
+        // Given once: the next station to come gets the next free number.
+        EXPECT_EQ(serialholds::nextFree(db(), l), 7 + (c.back == 7 ? 1 : 0));
     }
 }
 

@@ -1360,6 +1360,47 @@ TEST_F(StationsOnOneListTest, AKilledStationStartingAgainIsGoneAtOnce)
     }
 }
 
+// A is killed while showing 002 and B logs on past it. Coming back, judged
+// gone meanwhile or first opening another list, A is given 002 again, as
+// nobody holds or stored it: a number let go is not lost to the list.
+TEST_F(StationsOnOneListTest, AKilledStationsNumberIsGivenAgainWhenItComesBack)
+{
+    for (const bool judgedGone : {true, false}) {
+        SCOPED_TRACE(judgedGone ? "judged gone meanwhile" : "back through another list");
+        const auto [list, before] = listWithAQso(432);
+        const int other = listWithAQso(144).list;
+        start("A", list);
+        start("B", list);
+        run("A", "QUICK");
+        run("B", "QUICK");
+        run("A", "KEYS ↓");
+        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+        stations["A"].process->kill();
+        stations["A"].process->waitForFinished();
+        if (judgedGone) {
+            // Another station's poll, five minutes on, finds A silent.
+            ProgramClock::setServerCorrection(station::Operators::kGoneAfterMs + 60000);
+            station::Operators().poll(QStringLiteral("C"), false);
+            ProgramClock::setServerCorrection(0);
+        }
+        run("B", "KEYS ↓xq2aaa 59101 jn01ab⏎");
+        run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
+        stations.erase("A");
+        start("A", judgedGone ? list : other);
+        if (!judgedGone)
+            run("A", QStringLiteral("LIST %1").arg(list));
+        run("A", "QUICK");
+        run("A", "KEYS ↓");
+        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+        run("A", "KEYS xq1aaa 59103 jn01ab⏎");
+        quitAll();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")).toStdString(), "002") << listing(list).toStdString();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")).toStdString(), "004") << listing(list).toStdString();
+        expectSoundList(list, 432, before);
+        stations.clear();
+    }
+}
+
 // A station joined to the folder keeps its crash marker in its own program
 // folder: killed, it leaves there the list it logged, and the folder's own
 // station still finds its own list in its marker.

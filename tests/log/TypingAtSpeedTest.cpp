@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+
 #include <memory>
 #include <random>
 
@@ -40,11 +41,23 @@ namespace {
 struct Typed {
     QString call, report, serial, locator, time;
     bool annulled = false;
+    int order = 0;  // typed as the script's n-th line; 0 before the test
     QString row() const
     {
         return QStringList{call, report, serial, locator, time, annulled ? "NUL" : ""}.join(u' ');
     }
 };
+
+// Where in `stored` the line typed last is; the last of the QSOs before
+// the test while none was typed.
+qsizetype latestTyped(const QList<Typed>& stored)
+{
+    qsizetype latest = stored.size() - 1;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        if (stored.at(i).order > stored.at(latest).order)
+            latest = i;
+    return latest;
+}
 
 // What a key does to the log, by the operator's own account.
 enum class Effect { None, Line, DeleteLatest, AnnulLatest, Switch };
@@ -175,6 +188,7 @@ private:
         ++made_;
         const int n = ++serial_;
         Typed t;
+        t.order = n;
         t.call = QStringLiteral("EA%1%2%3%4")
                      .arg(n % 10)
                      .arg(QChar(u'A' + (n / 10) % 26))
@@ -307,11 +321,13 @@ TEST_F(TypingAtSpeedTest, TwoHundredQsosTypedBlindAtFiveMillisecondsAKey)
         case Effect::Line:
             l << k.line;
             break;
+        // The list's last QSO: a line that came back keeps the serial shown
+        // as it was typed, so the last typed of the lines stored.
         case Effect::DeleteLatest:
-            l.removeLast();
+            l.removeAt(latestTyped(l));
             break;
         case Effect::AnnulLatest:
-            l.last().annulled = true;
+            l[latestTyped(l)].annulled = true;
             break;
         case Effect::Switch:
             current = chooser.at(k.to);
