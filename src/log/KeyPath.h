@@ -91,6 +91,8 @@ public:
     // Run whenever the lines still to come back, or the keys waiting for
     // them, change.
     void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
+    // Run as a key comes in while a hold makes the keys wait.
+    void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
     // A line whose write failed: it comes back as the keys typed at a box
     // do, once the operator looks up with an empty place to type in, and
     // the keys typed meanwhile make lines of their own.
@@ -145,6 +147,7 @@ private:
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;
     std::function<void()> linesChanged_;
+    std::function<void()> typedWhileHeld_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched

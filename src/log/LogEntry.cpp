@@ -100,6 +100,14 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setLinesChanged([this] { showLinesToComeBack(); });
     writes_ = new WaitingWrites(log);
     connect(writes_, &WaitingWrites::done, this, [this] { writesHold_.release(); });
+    // A key typed on while a line's write waits starts the next line, or
+    // changes the waiting one: the serial shown is that line's, and the next
+    // one is known only once it is stored.
+    keys_->setTypedWhileHeld([this] {
+        const LogSession* s = log_.session();
+        if (writes_->waiting() && s && s->contest().tipusDeControls == 1)
+            log_.label(20)->clear();
+    });
 
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };

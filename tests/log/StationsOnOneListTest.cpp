@@ -1277,6 +1277,35 @@ TEST_F(StationsOnOneListTest, TheSerialShownWhileAWriteWaitsIsTheOneStored)
     expectSoundList(list, 144, before);
 }
 
+// The operator types on while his line's write waits, as the window invites
+// him to: the next line is another QSO, whose serial is known only once the
+// waiting one is stored. The window never shows the waiting line's serial as
+// the next one's; what it shows before that line's Enter is what it stores.
+TEST_F(StationsOnOneListTest, ALineTypedBehindAWaitingWriteIsNeverShownTheWaitingLinesSerial)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    start("B", list);
+    run("A", "QUICK");
+    run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 5000}}});
+    EXPECT_TRUE(run("A", "BEGIN ↓xq1bbb 59102 jn01ab⏎").contains("|waiting"));
+    const QString waitingLine = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "BEGIN ↓xq1ccc 59103 jn01ab");
+    const QString typedBehind = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "WAIT");
+    const QString beforeEnter = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "KEYS ⏎");
+    quitAll();
+    const QString bbb = storedSent(list, QStringLiteral("XQ1BBB"));
+    const QString ccc = storedSent(list, QStringLiteral("XQ1CCC"));
+    EXPECT_EQ(bbb.toStdString(), waitingLine.toStdString()) << listing(list).toStdString();
+    EXPECT_TRUE(typedBehind.isEmpty() || typedBehind == ccc)
+        << "shown while XQ1BBB waited: " << typedBehind.toStdString() << '\n' << listing(list).toStdString();
+    EXPECT_EQ(ccc.toStdString(), beforeEnter.toStdString()) << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
 // A station deleting its highest QSO numbers on from the QSOs it kept: alone,
 // its next QSO takes the number deleted; beside another station holding a
 // number above it, that one is kept and nothing is given twice.
