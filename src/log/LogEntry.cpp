@@ -674,15 +674,7 @@ void LogEntry::CanviFila()
         qsos->text(row, QStringLiteral("INDICATIU")), qsos->value(row, QStringLiteral("NUL")).toInt() != 0, hasMoment);
     showRowCommands(commands);
 
-    if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
-        && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
-        && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
-        if (const std::optional<QString> next =
-                rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
-            log_.label(20)->setText(*next);
-            log_.label(20)->repaint();
-        }
-    }
+    showSerialOn(row);
 
     if (state().ModeTACLog) {
         if (qsos->isNewRowLine(row)) {
@@ -792,8 +784,32 @@ void LogEntry::giveBackSoon()
         Qt::QueuedConnection);
 }
 
+void LogEntry::showSerialOn(int row)
+{
+    const LogSession* s = log_.session();
+    const QsoGridModel* qsos = log_.qsos();
+    if (!s || s->contest().tipusDeControls != 1 || row < 0 || row >= qsos->rowCount()
+        || !qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
+        || !qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
+        || !qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty())
+        return;
+    // A line still to come back goes first and takes the station's held
+    // number: what is typed meanwhile is numbered only once it is stored.
+    if (!keys_->linesToComeBack().isEmpty()) {
+        log_.label(20)->clear();
+        return;
+    }
+    if (const std::optional<QString> next =
+            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
+        log_.label(20)->setText(*next);
+        log_.label(20)->repaint();
+    }
+}
+
 void LogEntry::showLinesToComeBack()
 {
+    if (!log_.isSearchView())
+        guarded(&log_, [this] { showSerialOn(currentRow()); });
     const QStringList lines = keys_->linesToComeBack();
     const bool waiting = keys_->keysWaitingForLines() > 0;
     QTableView* grid = log_.grid();

@@ -121,6 +121,8 @@ private:
     void giveBackSoon();
     // Which lines are still to come back, and whether keys wait for them.
     void showLinesToComeBack();
+    // "Siguiente nº" on a blank row: the number its QSO will store.
+    void showSerialOn(int row);
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool keyAtMap(QObject* watched, QKeyEvent* key);
