@@ -308,6 +308,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             lookUp_->start();
         queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
                        qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch()});
+        if (holds_ > 0 && event->type() == QEvent::KeyPress && typedWhileHeld_)
+            typedWhileHeld_();
         pump();
         return true;
     }

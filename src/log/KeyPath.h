@@ -91,6 +91,8 @@ public:
     // Run whenever the lines still to come back, or the keys waiting for
     // them, change.
     void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
+    // Run as a key comes in while a hold makes the keys wait.
+    void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
     // A line whose write failed: it comes back as the keys typed at a box
     // do, once the operator looks up with an empty place to type in, and
     // the keys typed meanwhile make lines of their own. `id`: the line as
@@ -157,6 +159,7 @@ private:
     std::function<void(int)> lineKept_;
     std::function<void(int)> lineGivenBack_;
     int lines_ = 0;                      // lines named so far
+    std::function<void()> typedWhileHeld_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched

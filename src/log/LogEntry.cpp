@@ -108,6 +108,14 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             if (text.isEmpty() && standingLine_ != 0)
                 letSerialGo(std::exchange(standingLine_, 0));
         });
+    // A key typed on while a line's write waits starts the next line, or
+    // changes the waiting one: the serial shown is that line's, and the next
+    // one is known only once it is stored.
+    keys_->setTypedWhileHeld([this] {
+        const LogSession* s = log_.session();
+        if (writes_->waiting() && s && s->contest().tipusDeControls == 1)
+            log_.label(20)->clear();
+    });
 
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
@@ -678,15 +686,7 @@ void LogEntry::CanviFila()
         qsos->text(row, QStringLiteral("INDICATIU")), qsos->value(row, QStringLiteral("NUL")).toInt() != 0, hasMoment);
     showRowCommands(commands);
 
-    if (s->contest().tipusDeControls == 1 && qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
-        && qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
-        && qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty()) {
-        if (const std::optional<QString> next =
-                rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
-            log_.label(20)->setText(*next);
-            log_.label(20)->repaint();
-        }
-    }
+    showSerialOn(row);
 
     if (state().ModeTACLog) {
         if (qsos->isNewRowLine(row)) {
@@ -818,8 +818,33 @@ void LogEntry::giveBackSoon()
         Qt::QueuedConnection);
 }
 
+void LogEntry::showSerialOn(int row)
+{
+    const LogSession* s = log_.session();
+    const QsoGridModel* qsos = log_.qsos();
+    if (!s || s->contest().tipusDeControls != 1 || row < 0 || row >= qsos->rowCount()
+        || !qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
+        || !qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
+        || !qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty())
+        return;
+    // A line still to come back whose number could not be kept yet (the
+    // disk full) takes the station's held number first: what is typed
+    // meanwhile is numbered only once it is stored.
+    if (!unkept_.empty()) {
+        log_.label(20)->clear();
+        return;
+    }
+    if (const std::optional<QString> next =
+            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
+        log_.label(20)->setText(*next);
+        log_.label(20)->repaint();
+    }
+}
+
 void LogEntry::showLinesToComeBack()
 {
+    if (!log_.isSearchView())
+        guarded(&log_, [this] { showSerialOn(currentRow()); });
     const QStringList lines = keys_->linesToComeBack();
     const bool waiting = keys_->keysWaitingForLines() > 0;
     QTableView* grid = log_.grid();
@@ -873,7 +898,10 @@ void LogEntry::keepSerials()
                 if (const std::optional<qint64> kept = session.reserveSerial())
                     keptSerials_[line] = {session.idLlista(), *kept};
             },
-            [this, line] { unkept_.insert(line); });
+            [this, line] {
+                unkept_.insert(line);
+                showLinesToComeBack();
+            });
 }
 
 void LogEntry::lineCameBack(int line)

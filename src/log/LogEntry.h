@@ -136,6 +136,8 @@ private:
     // A write of the numbers held in list `list`, in turn with the QSOs'; a
     // failure is quiet, as nothing typed is lost by it: `failed` runs then.
     void serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed = {});
+    // "Siguiente nº" on a blank row: the number its QSO will store.
+    void showSerialOn(int row);
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool keyAtMap(QObject* watched, QKeyEvent* key);

@@ -121,7 +121,8 @@ public:
         const auto* line = log_.findChild<QLineEdit*>(QStringLiteral("Text3"));
         QElapsedTimer t;
         t.start();
-        while ((!entry->keys()->linesToComeBack().isEmpty() || line->text().isEmpty()) && t.elapsed() < 60000)
+        // Back whole once the keys caught up; others may still wait behind it.
+        while ((line->text().isEmpty() || !entry->keys()->caughtUp()) && t.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         if (line->text().isEmpty())
             say(QStringLiteral("BOX the line whose write failed never came back"));
@@ -1273,6 +1274,67 @@ TEST_F(StationsOnOneListTest, TheSerialShownWhileAWriteWaitsIsTheOneStored)
     run("B", "KEYS ⌖xq2bbb⏎");
     quitAll();
     EXPECT_EQ(storedSent(list, QStringLiteral("XQ1BBB")).toStdString(), shown.toStdString())
+        << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
+// The operator types on while his line's write waits, as the window invites
+// him to: the next line is another QSO, whose serial is known only once the
+// waiting one is stored. The window never shows the waiting line's serial as
+// the next one's; what it shows before that line's Enter is what it stores.
+TEST_F(StationsOnOneListTest, ALineTypedBehindAWaitingWriteIsNeverShownTheWaitingLinesSerial)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    start("B", list);
+    run("A", "QUICK");
+    run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 5000}}});
+    EXPECT_TRUE(run("A", "BEGIN ↓xq1bbb 59102 jn01ab⏎").contains("|waiting"));
+    const QString waitingLine = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "BEGIN ↓xq1ccc 59103 jn01ab");
+    const QString typedBehind = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "WAIT");
+    const QString beforeEnter = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "KEYS ⏎");
+    quitAll();
+    const QString bbb = storedSent(list, QStringLiteral("XQ1BBB"));
+    const QString ccc = storedSent(list, QStringLiteral("XQ1CCC"));
+    EXPECT_EQ(bbb.toStdString(), waitingLine.toStdString()) << listing(list).toStdString();
+    EXPECT_TRUE(typedBehind.isEmpty() || typedBehind == ccc)
+        << "shown while XQ1BBB waited: " << typedBehind.toStdString() << '\n' << listing(list).toStdString();
+    EXPECT_EQ(ccc.toStdString(), beforeEnter.toStdString()) << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
+// The folder's disk fills as the operator sends a line, and he types the
+// next QSO at once, which fails too. The first line comes back first and
+// takes the station's held number, the one it showed: the line typed behind
+// it is never shown that number, and is stored with the one shown before
+// its own Enter once it comes back.
+TEST_F(StationsOnOneListTest, ALineTypedBehindAFailedLineIsNeverShownItsSerial)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    run("A", "QUICK");
+    run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+    run("A", "FULL");
+    run("A", "KEYS ↓");
+    const QString first = said(run("A", "FORECAST"), "FORECAST");
+    tell("A", "KEYS xq1bbb 59102 jn01ab⏎↓xq1ccc 59103 jn01ab");
+    EXPECT_TRUE(heard("A", "DONE").contains("BOX No se ha podido guardar"));
+    const QString typedBehind = said(run("A", "FORECAST"), "FORECAST");
+    tell("A", "KEYS ⏎");
+    EXPECT_TRUE(heard("A", "DONE").contains("BOX No se ha podido guardar"));
+    run("A", "ROOM");
+    run("A", "RESEND");
+    run("A", "RESEND");
+    quitAll();
+    const QString ccc = storedSent(list, QStringLiteral("XQ1CCC"));
+    EXPECT_EQ(storedSent(list, QStringLiteral("XQ1BBB")).toStdString(), first.toStdString())
+        << listing(list).toStdString();
+    EXPECT_TRUE(typedBehind.isEmpty() || typedBehind == ccc)
+        << "shown while XQ1BBB waited to come back: " << typedBehind.toStdString() << '\n'
         << listing(list).toStdString();
     expectSoundList(list, 144, before);
 }
