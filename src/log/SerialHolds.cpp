@@ -275,9 +275,8 @@ std::optional<qint64> reserve(const Database& contest, int idLlista, const QStri
     const std::optional<qint64> n = held(contest, idLlista, usuari);
     if (!n || blankFirst(contest, idLlista) == n)
         return std::nullopt;
-    contest.exec(kDrop, {idLlista, usuari});
     contest.exec(kPut, {idLlista, lineName(usuari, *n), *n});
-    contest.exec(kPut, {idLlista, usuari, nextFreeAmong(contest, idLlista, *n, present())});
+    put(contest, idLlista, usuari, nextFreeAmong(contest, idLlista, *n, present()));
     return n;
 }
 
