@@ -34,10 +34,11 @@ struct EdiQso {
 };
 
 // A REG1TEST file as read: its key lines in order, the remarks and the QSO
-// records. Lines may end in CR LF, LF or CR alone, mixed in one file; the
-// text is Windows-1252, UTF-8 or UTF-16 when it starts with a byte-order
-// mark, or UTF-16 without one. Lines before "[REG1TEST" (mail headers)
-// are no part of it.
+// records. Lines may end in CR LF, LF or CR alone, mixed in one file, and
+// the text in Ctrl-Z; the text is Windows-1252, UTF-8 or UTF-16 when it
+// starts with a byte-order mark, UTF-16 without one, or UTF-8 without one
+// when its bytes are well-formed UTF-8. Lines before "[REG1TEST" (mail
+// headers) are no part of it.
 struct EdiLog {
     QString format;                            // "REG1TEST;1" from the first section line
     QList<QPair<QString, QString>> keys;       // "PCall" -> "EA3XYZ", in file order

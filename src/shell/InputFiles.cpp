@@ -142,6 +142,21 @@ QString decoded(const QByteArray& bytes, QStringConverter::Encoding encoding, qs
     return decoder(QByteArrayView(bytes).sliced(skip));
 }
 
+// UTF-8 without a mark, as loggers on Linux and newer ones elsewhere write:
+// bytes above ASCII that are all well-formed UTF-8. Text in a code page of
+// one byte per letter never is (an accented letter there is a lone byte
+// above 0x7F), so such text is left to the caller.
+std::optional<QString> unmarkedUtf8(const QByteArray& bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; }))
+        return std::nullopt;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 std::optional<QString> unicodeText(const QByteArray& bytes)
@@ -154,7 +169,7 @@ std::optional<QString> unicodeText(const QByteArray& bytes)
         return decoded(bytes, QStringConverter::Utf16BE, 2);
     if (const auto utf16 = unmarkedUtf16(bytes))
         return decoded(bytes, *utf16, 0);
-    return std::nullopt;
+    return unmarkedUtf8(bytes);
 }
 
 }  // namespace kx

@@ -36,9 +36,10 @@ QByteArray readInputFile(const QString& path, qint64 limit = kInputFileLimit);
 InputFileError notARegularFile(const QString& path);
 
 // The text of bytes that say they are Unicode: UTF-8 or UTF-16 after a
-// byte-order mark, or UTF-16 without one (ASCII text whose every other byte
-// is zero, as some loggers write it). Nothing for any other bytes, which the
-// caller reads in its own code page.
+// byte-order mark, UTF-16 without one (ASCII text whose every other byte
+// is zero, as some loggers write it), or UTF-8 without one (bytes above
+// ASCII that all make well-formed UTF-8). Nothing for any other bytes (plain
+// ASCII among them), which the caller reads in its own code page.
 std::optional<QString> unicodeText(const QByteArray& bytes);
 
 }  // namespace kx

@@ -291,6 +291,9 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
          edi("DAMAGED", "20260704;20260705", "144 MHz",
              {QString(good).replace(";1405;", ";2561;"), good, good.left(good.indexOf(";57;"))}),
          "both.edi, línea 13: el fichero se acaba antes de tiempo"},
+        // Ctrl-Z ends a DOS file only where nothing follows it: records after one are not left out.
+        {"ctrlzmiddle.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good + "\x1A", good}),
+         "ctrlzmiddle.edi, línea 12: no es un fichero de texto EDI"},
         // A line that cannot be read before the last one is no cut.
         {"middle.edi",
          edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;")), good}),
@@ -411,6 +414,7 @@ TEST(EdiImport, ReadsUtf8WithAByteOrderMarkAndEveryKindOfLineEnd)
         {"lf.edi", QByteArray(crlf).replace("\r\n", "\n")},
         {"cr.edi", QByteArray(crlf).replace("\r\n", "\r")},
         {"mixed.edi", mixed},
+        {"utf8.edi", fromWindows1252(crlf).toUtf8()},
     };
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
@@ -479,6 +483,9 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
         {"onemore.edi", counted("3"), "onemore.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
         {"onefewer.edi", counted("1"), "onefewer.edi: el fichero anuncia 1 QSO y contiene 2; se han importado los 2"},
         {"noend.edi", counted("3").chopped(2), "noend.edi: el fichero anuncia 3 QSO y contiene 2; se han importado los 2"},
+        // DOS programs' end-of-file mark, after the last line's end or in its place.
+        {"ctrlz.edi", plain + "\x1A", ""},
+        {"ctrlzlast.edi", plain.chopped(2) + "\x1A\x1A\r\n", ""},
         // Counts that are no plain number in range.
         {"hugecount.edi", counted("99999999999999999999"),
          "hugecount.edi: el número de QSO anunciado \"99999999999999999999\" no es un número válido; se han importado "
@@ -505,6 +512,84 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
         ASSERT_EQ(qsos.size(), 2);
         EXPECT_EQ(qsos.at(0).value(0).toString(), "F6ABC");
         EXPECT_EQ(qsos.at(1).value(0).toString(), "I1XYZ");
+    }
+}
+
+// A log as VHF loggers write it: lower-case keys and locators, empty
+// optional keys, remarks, empty record fields, four- and six-character
+// locators, an END line. Every record comes over once with its values as
+// written, whatever the text's encoding, line ends and end of file.
+TEST(EdiImport, EveryRecordOfAnotherLoggersFileComesOverAsWritten)
+{
+    ProgramFolderFixture folder;
+    const QStringList lines{
+        "[REG1TEST;1]", "tname=Activitat V-UHF", "tdate=20260704;20260705", "pcall=EA3XYZ/P", "pwwlo=jn11ck",
+        "PExch=", "PAdr1=", "PSect=SO", "PBand=145 MHz", "RName=Josep Maria Vilà", "RCity=Sant Cugat del Vallès",
+        "MOpe1=", "CQSOP=1112", "CToSc=", "[Remarks]", "Treballat des del Montseny", "",
+        "[QSORecords;4]",
+        "260704;1405;F6ABC;1;59;001;57;012;;jn23mk;412;;N;N;",
+        "260704;1410;I1XYZ;2;599;002;579;101;;JN35;700;;N;N;",
+        "260704;1415;EA3BBB;;;003;;044;;;0;;;;",
+        "260704;1420;F6ABC;1;59;004;59;020;;jn23mk;0;;;;D",
+        "[END; Other logger 1.0]"};
+    const QByteArray crlf = joinLines(lines);
+    const QByteArray lf = QByteArray(crlf).replace("\r\n", "\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"crlf.edi", crlf},
+        {"lf-utf8.edi", fromWindows1252(lf).toUtf8()},
+        {"bom.edi", "\xEF\xBB\xBF" + fromWindows1252(crlf).toUtf8()},
+        {"noend.edi", crlf.chopped(2)},
+        {"blank.edi", crlf + "\r\n\r\n  \r\n"},
+        {"ctrlz.edi", crlf + "\x1A"},
+    };
+    const struct {
+        const char *call, *time, *mode, *sentRst, *sent, *rcvdRst, *rcvd, *locator;
+        int points;
+        bool duplicate;
+    } expected[] = {
+        {"F6ABC", "14:05", "SSB", "59", "001", "57", "012", "jn23mk", 412, false},
+        {"I1XYZ", "14:10", "CW", "599", "002", "579", "101", "JN35", 700, false},
+        {"EA3BBB", "14:15", "CW", "", "003", "", "044", "", 0, false},
+        {"F6ABC", "14:20", "SSB", "59", "004", "59", "020", "jn23mk", 0, true},
+    };
+    const Database db = Database::open("Contest.mdb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const Imported i = importAll({writeFile(dir.path(), QString::fromLatin1(c.name), c.bytes)});
+        ASSERT_EQ(i.out.errors, QStringList());
+        ASSERT_EQ(i.out.contests.size(), 1);
+        EXPECT_EQ(i.scan.entries, QStringList{"2026/07/04 --- ACTIVITAT V-UHF"});
+        const int contest = i.out.contests.first();
+        const QSqlRecord general = db.select("SELECT * FROM [Dades generals] WHERE [NUM CONTEST] = ?", {contest}).first();
+        EXPECT_EQ(general.value("NOM").toString(), "JOSEP MARIA VILÀ");
+        EXPECT_EQ(general.value("POBLACIO").toString(), "SANT CUGAT DEL VALLÈS");
+        const QSqlRecord list = db.select("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ?", {contest}).first();
+        EXPECT_EQ(list.value("BANDA").toInt(), 144);
+        EXPECT_EQ(list.value("SUMAPUNTS").toInt(), 1112);
+        const QList<QSqlRecord> qsos =
+            db.select("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]", {list.value("ID LLISTA")});
+        ASSERT_EQ(qsos.size(), int(std::size(expected)));
+        for (int n = 0; n < qsos.size(); ++n) {
+            SCOPED_TRACE(n);
+            const QSqlRecord& q = qsos.at(n);
+            const auto& e = expected[n];
+            EXPECT_EQ(q.value("DATA").toDate(), QDate(2026, 7, 4));
+            EXPECT_EQ(q.value("HORA").toTime().toString("HH:mm"), e.time);
+            EXPECT_EQ(q.value("INDICATIU").toString(), e.call);
+            EXPECT_EQ(q.value("MODE").toString(), e.mode);
+            EXPECT_EQ(q.value("RST ENVIAT").toString(), e.sentRst);
+            EXPECT_EQ(q.value("CONTROL ENVIAT").toString(), e.sent);
+            EXPECT_EQ(q.value("RST REBUT").toString(), e.rcvdRst);
+            EXPECT_EQ(q.value("CONTROL REBUT").toString(), e.rcvd);
+            EXPECT_EQ(q.value("QTH LOCATOR").toString(), e.locator);
+            EXPECT_EQ(q.value("PUNTS").toInt(), e.points);
+            EXPECT_EQ(q.value("REPETIT").toBool(), e.duplicate);
+            EXPECT_EQ(q.value("QRB").toInt(), e.locator[0] ? workedDistance("JN11CK", e.locator) : 0);
+        }
     }
 }
 

@@ -84,7 +84,12 @@ TEST(InputFiles, UnicodeTextIsKnownByItsMarkOrItsZeroBytes)
         {"UTF-16BE with its mark", "\xFE\xFF" + be, true},
         {"UTF-16LE without a mark", le, true},
         {"UTF-16BE without a mark", be, true},
+        {"UTF-8 without a mark", text.toUtf8(), true},
         {"a code page", QByteArray("[REG1TEST;1]\r\nPCall=EA3\xd1\r\n"), false},
+        // A letter of a code page before one that could follow it in UTF-8.
+        {"a code page with a lead byte", QByteArray("RCity=Vall\xc3\xa0s\xe8\r\n"), false},
+        {"UTF-8 cut inside a letter", text.toUtf8().chopped(3), false},
+        {"plain ASCII", QByteArray("[REG1TEST;1]\r\n"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
