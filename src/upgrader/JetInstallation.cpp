@@ -426,6 +426,9 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         // the page cache's size: its smallest (1 MB) while indexes are built.
         target.exec(QStringLiteral("PRAGMA threads=4"));
         target.exec(QStringLiteral("PRAGMA cache_size=-1024"));
+        // Each index reads the whole table again: mapped, its pages are read
+        // in place rather than copied through the small cache each time.
+        target.exec(QStringLiteral("PRAGMA mmap_size=2147483648"));
         target.transaction([&] {
             for (const QSqlRecord& i : indexes)
                 target.exec(i.value(1).toString());
