@@ -53,6 +53,27 @@ std::optional<X11Window> x11WindowOf(const QWidget* w)
     return X11Window{c, xcb_window_t(top->handle()->winId())};
 }
 
+// A key pressed only to change the next one (Shift for a capital, Alt for a
+// command): it leaves what stands in the line untouched.
+bool modifierOnly(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Long enough for a window manager to give the keyboard back after a box.
 constexpr int kKeyboardHeldMs = 300;
 
@@ -352,7 +373,7 @@ void KeyPath::pump()
         if (!self)
             return;
         --busy_;
-        if (s.type == QEvent::KeyPress)
+        if (s.type == QEvent::KeyPress && !modifierOnly(s.key))
             givenBack_.clear();
     }
     if (busy_ == 0 && holds_ == 0) {
@@ -365,7 +386,8 @@ bool KeyPath::waitsForLines(const Stroke& s)
 {
     if (typingBehindLines_)
         return true;
-    if (typedAtBoxes_.isEmpty() || !waitsForLines_ || s.type != QEvent::KeyPress)
+    // A line given back untouched is still to be stored as well.
+    if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || !waitsForLines_ || s.type != QEvent::KeyPress)
         return false;
     const QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
     typingBehindLines_ = waitsForLines_(e);
