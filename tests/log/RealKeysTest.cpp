@@ -590,17 +590,22 @@ TEST(RealKeysTest, AListSwitchTypedBehindALineNotYetSeenWaitsForIt)
     });
 }
 
-// The next line typed in capitals: the Shift before its first letter leaves
-// the line given back as it stands, and the capitals make a line of their own.
-TEST(RealKeysTest, CapitalsTypedOnALineGivenBackMakeALineOfTheirOwn)
+// The next line typed in capitals, or after a key that leaves the line as it
+// stands (Tab on to the tab bar, Esc, F10 that calls): the Shift before its
+// first letter, or that key, leaves the line given back as it is, and the
+// keys after it make a line of their own.
+TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfItsOwn)
 {
+    const QStringList atTheBox{"EA3AAA 59 002 JN11AB 18:12", "XQ9RC 59 004 JN11AD 18:14", "XQ9RB 59 003 JN11AC 18:13"};
+    const QStringList diskFull{"DL9DXX 59 002 JO30AB 15:00", "XQ9EAA 59 001 JN55AB 15:00"};
     expectEachLineOnItsList({
-        {"typed at a duplicate's box", false, "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎⌛XQ9RC 59004 JN11AD 18.14⏎",
-         {"EA3AAA 59 002 JN11AB 18:12", "XQ9RC 59 004 JN11AD 18:14", "XQ9RB 59 003 JN11AC 18:13"},
-         {}},
-        {"put aside, the disk full", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎DL9DXX 59002 JO30AB⏎",
-         {"DL9DXX 59 002 JO30AB 15:00", "XQ9EAA 59 001 JN55AB 15:00"},
-         {}},
+        {"typed at a duplicate's box, capitals", false,
+         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎⌛XQ9RC 59004 JN11AD 18.14⏎", atTheBox, {}},
+        {"typed at a duplicate's box, Tab", false,
+         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎⌛⇥↓xq9rc 59004 jn11ad 18.14⏎", atTheBox, {}},
+        {"put aside, the disk full, capitals", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎DL9DXX 59002 JO30AB⏎", diskFull, {}},
+        {"put aside, the disk full, Esc", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎⎋↓dl9dxx 59002 jo30ab⏎", diskFull, {}},
+        {"put aside, the disk full, F10", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎⒑dl9dxx 59002 jo30ab⏎", diskFull, {}},
     });
 }
 
