@@ -807,6 +807,16 @@ void LogEntry::runQuickLine()
     text3_->setFocus();
 }
 
+bool LogEntry::putBackLineGivenBack()
+{
+    if (!keys_->givenBackUntouched() || text3_->text().isEmpty())
+        return false;
+    keys_->giveBackAgain();
+    standingLine_ = 0;
+    text3_->clear();
+    return true;
+}
+
 void LogEntry::giveBackSoon()
 {
     QMetaObject::invokeMethod(
@@ -1028,11 +1038,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             // Down on a line given back from a box, untouched, starts the
             // next QSO: the line waits for the operator's next pause rather
             // than take what he types now.
-            if (keys_->givenBackUntouched() && !text3_->text().isEmpty()) {
-                keys_->giveBackAgain();
-                standingLine_ = 0;
-                text3_->clear();
-            }
+            putBackLineGivenBack();
             return true;
         }
         const int to = rowBelow(row);
@@ -1062,12 +1068,8 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // What is typed on a line that came back, untouched, starts a line
         // of its own: the line waits for the operator's next pause.
         if (pastLast && !key->text().isEmpty() && key->text().at(0).isPrint()
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            && keys_->givenBackUntouched() && !text3_->text().isEmpty()) {
-            keys_->giveBackAgain();
-            standingLine_ = 0;
-            text3_->clear();
-        }
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            putBackLineGivenBack();
         return false;
     }
 }
@@ -1271,7 +1273,10 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     if (!quickEntryShown() || log_.isSearchView())
         return false;
     bool waits = false;
-    if (windowKeyOf(&key).action == logkeys::WindowKey::Action::LogMenu) {
+    using A = logkeys::WindowKey::Action;
+    // A list switch too: the lines were typed for the list shown, and what is
+    // typed after the switch for the list chosen.
+    if (const A action = windowKeyOf(&key).action; action == A::LogMenu || action == A::SwitchList) {
         waits = true;
     } else if (key.modifiers() == Qt::ControlModifier) {
         waits = key.key() == Qt::Key_Home || key.key() == Qt::Key_End;
@@ -1291,6 +1296,10 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
             break;
         }
     }
+    // A line given back and not yet touched is still to be stored too: it
+    // goes back, to come back at the operator's pause, and the key waits.
+    if (waits && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))
+        return false;
     if (waits) {
         const QsoGridModel* qsos = log_.qsos();
         const int row = currentRow();

@@ -122,6 +122,9 @@ private:
     // Once the key being handled is over, the next line still to come back
     // comes back, unless the operator is typing or the line holds text.
     void giveBackSoon();
+    // The line given back, untouched, waits for the operator's next pause
+    // again rather than take the key being typed; false when none stands.
+    bool putBackLineGivenBack();
     // Which lines are still to come back, and whether keys wait for them.
     void showLinesToComeBack();
     // A line typed at a box keeps the number shown as it was typed: the

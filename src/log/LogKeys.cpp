@@ -42,6 +42,23 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
     return k;
 }
 
+bool editsOrMoves(int key)
+{
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
 BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough)
 {
     switch (key) {
@@ -56,16 +73,9 @@ BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, boo
         return BoxKey::Drop;
     if (modifiers & Qt::AltModifier)
         return key >= Qt::Key_A && key <= Qt::Key_Z ? BoxKey::Answer : BoxKey::Drop;
-    switch (key) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
+    if (editsOrMoves(key))
         return BoxKey::Keep;
+    switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         return typedThrough ? BoxKey::Keep : BoxKey::Drop;

@@ -533,5 +533,81 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
     }
 }
 
+// A line the operator has not seen yet: typed at a box, or put aside as the
+// disk was full and given back once the box is answered. What he types on
+// blind, for the next QSO, never lands on it.
+struct BehindALine {
+    const char* what;
+    bool diskFull;       // full until the box the script waits for (⏸) is up
+    const char* script;  // ⏸: the operator waits for a box; ⌛: he looks up
+    QStringList vhf;     // each list's QSOs afterwards, beyond the first two
+    QStringList uhf;
+};
+
+void expectEachLineOnItsList(const std::vector<BehindALine>& cases)
+{
+    for (const BehindALine& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            station.fillDisk(c.diskFull);
+            QString keys;
+            for (const QChar k : QString::fromUtf8(c.script)) {
+                if (k != u'⏸' && k != u'⌛') {
+                    keys += k;
+                    continue;
+                }
+                station.type(std::exchange(keys, {}), p.msPerKey);
+                if (k == u'⏸') {
+                    ASSERT_FALSE(station.waitForBox().isEmpty());
+                    station.fillDisk(false);
+                } else {
+                    ASSERT_TRUE(station.settle());
+                }
+            }
+            station.type(keys, p.msPerKey);
+            lookUpAndSendWhatCameBack(station, p.msPerKey);
+            EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), c.vhf.join(" | ").toStdString());
+            EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), c.uhf.join(" | ").toStdString());
+        }
+    }
+}
+
+// Alt+2 typed blind behind it: the line stays on the list it was typed for,
+// and the line typed after the switch goes to 432 MHz.
+TEST(RealKeysTest, AListSwitchTypedBehindALineNotYetSeenWaitsForIt)
+{
+    expectEachLineOnItsList({
+        {"typed at a duplicate's box", false,
+         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎②↓dl9xyz 59001 jo30aa 18.14⏎",
+         {"EA3AAA 59 002 JN11AB 18:12", "XQ9RB 59 003 JN11AC 18:13"},
+         {"DL9XYZ 59 001 JO30AA 18:14"}},
+        {"put aside, the disk full", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎②↓dl9dxx 59001 jo30ab⏎",
+         {"XQ9EAA 59 001 JN55AB 15:00"},
+         {"DL9DXX 59 001 JO30AB 15:00"}},
+    });
+}
+
+// The next line typed in capitals, or after a key that leaves the line as it
+// stands (Tab on to the tab bar, Esc, F10 that calls): the Shift before its
+// first letter, or that key, leaves the line given back as it is, and the
+// keys after it make a line of their own.
+TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfItsOwn)
+{
+    const QStringList atTheBox{"EA3AAA 59 002 JN11AB 18:12", "XQ9RC 59 004 JN11AD 18:14", "XQ9RB 59 003 JN11AC 18:13"};
+    const QStringList diskFull{"DL9DXX 59 002 JO30AB 15:00", "XQ9EAA 59 001 JN55AB 15:00"};
+    expectEachLineOnItsList({
+        {"typed at a duplicate's box, capitals", false,
+         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎⌛XQ9RC 59004 JN11AD 18.14⏎", atTheBox, {}},
+        {"typed at a duplicate's box, Tab", false,
+         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎⌛⇥↓xq9rc 59004 jn11ad 18.14⏎", atTheBox, {}},
+        {"put aside, the disk full, capitals", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎DL9DXX 59002 JO30AB⏎", diskFull, {}},
+        {"put aside, the disk full, Esc", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎⎋↓dl9dxx 59002 jo30ab⏎", diskFull, {}},
+        {"put aside, the disk full, F10", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎⒑dl9dxx 59002 jo30ab⏎", diskFull, {}},
+    });
+}
+
 }  // namespace
 }  // namespace kx::test

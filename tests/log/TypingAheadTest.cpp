@@ -702,8 +702,10 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxComesBackInsteadOfTheLogClosing)
 
 // The log switched to another list right after a box, while the line typed
 // at it still waits for the operator's pause: the line was typed for the
-// list shown, so the log stays on it and the line comes back at once; the
-// next switch goes through. Nothing typed for 144 MHz lands in 432 MHz.
+// list shown, so the log stays on it. Chosen in the chooser, the line comes
+// back at once and the next switch goes through; by Alt+2 typed on, the
+// switch waits for the line and goes through once it is stored. Nothing
+// typed for 144 MHz lands in 432 MHz.
 TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
 {
     struct Case {
@@ -749,7 +751,16 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
             ASSERT_EQ(typist.boxes.size(), 1);
             ASSERT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 1);
             toUhf();
-            settle();
+            const bool switchWaits = c.quick && !byChooser;
+            if (switchWaits) {
+                KeyPath* keys = LogEntry::of(*w)->keys();
+                EXPECT_TRUE(test::waitFor([&] {
+                    return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget();
+                }));
+                EXPECT_GT(keys->keysWaitingForLines(), 0);
+            } else {
+                settle();
+            }
             EXPECT_EQ(w->session()->idLlista(), list);
             EXPECT_EQ(main.logChooser()->currentData().toInt(), list);
             const QLineEdit* typing = c.quick ? text3() : cellEditor();
@@ -759,6 +770,7 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
             settle();
             EXPECT_EQ(qsos().join(" | ").toStdString(), c.stored.join(" | ").toStdString());
             EXPECT_EQ(qsos(uhf).join(" | ").toStdString(), "");
+            EXPECT_EQ(w->session()->idLlista(), switchWaits ? uhf : list);
             toUhf();
             settle();
             EXPECT_EQ(w->session()->idLlista(), uhf);

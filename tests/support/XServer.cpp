@@ -158,7 +158,7 @@ void XKeyboard::type(const QString& script, int msPerKey)
         {u'ⓢ', {XK_s, XK_Alt_L}},    {u'ⓝ', {XK_n, XK_Alt_L}},    {u'⓪', {XK_0, XK_Alt_L}},
         {u'⌫', {XK_BackSpace, 0}},   {u'⇱', {XK_Home, 0}},        {u'→', {XK_Right, 0}},
         {u'←', {XK_Left, 0}},
-        {u'⇤', {XK_Tab, XK_Shift_L}}, {u'⌧', {XK_F4, XK_Control_L}},
+        {u'⇤', {XK_Tab, XK_Shift_L}}, {u'⌧', {XK_F4, XK_Control_L}}, {u'⒑', {XK_F10, 0}},
     };
     if (!dpy_)
         return;

@@ -43,7 +43,7 @@ private:
 // A script is written as for the in-process typists: characters (a capital
 // with Shift), ⏎ Enter, ⇥ Tab, ⎋ Esc, ↓ ↑ → ← the arrows, ⇱ Home, ⌫ Backspace,
 // ⌦ Shift+F1, ⊘ Shift+F2, ① to ⑨ and ⓪ Alt+digit, ⓢ ⓝ Alt+S and Alt+N,
-// ⑴ to ⑼ Shift+F1 to Shift+F9, ⇤ Shift+Tab, ⌧ Ctrl+F4.
+// ⑴ to ⑼ Shift+F1 to Shift+F9, ⇤ Shift+Tab, ⌧ Ctrl+F4, ⒑ F10.
 class XKeyboard {
 public:
     explicit XKeyboard(const QString& display);
