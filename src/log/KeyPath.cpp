@@ -228,6 +228,10 @@ KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
             [this, seen] {
                 if (seen != received_)
                     return;
+                // Still reading the box a list switch was typed at: what he
+                // types at it and after it goes behind that switch.
+                if (switchedAt_ && switchedAt_ == boxUp())
+                    return;
                 // The operator looks up: what he types from now on is typed
                 // seeing what came back, not behind it.
                 typingBehindLines_ = false;
@@ -354,6 +358,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             // Ahead of the filters the box brings along, which would take
             // the keys typed at it.
             qApp->installEventFilter(this);
+            if (switchedAt_ == box)
+                switchedAt_ = nullptr;
             disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
             connect(box, &QMessageBox::buttonClicked, this, [this, box] { keyboardBackFrom(box); });
             // Keys that waited for the command showing it answer it.
@@ -487,7 +493,21 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     if (s.type != QEvent::KeyPress)
         return;
     const bool through = typedThrough_ && typedThrough_();
-    switch (logkeys::boxKey(s.key, s.modifiers, s.text, through)) {
+    const logkeys::BoxKey kind = logkeys::boxKey(s.key, s.modifiers, s.text, through);
+    // A command that waits for the lines before it even at a box (a list
+    // switch) acts as typed once the box is answered and they are stored;
+    // every key typed at the box after it but its answer goes with it.
+    if (kind != logkeys::BoxKey::Answer
+        && (switchedAt_ == box
+            || (kind == logkeys::BoxKey::Drop && waitsForLines_
+                && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))))) {
+        switchedAt_ = box;
+        typingBehindLines_ = true;
+        waitingForLines_ << s;
+        linesChanged();
+        return;
+    }
+    switch (kind) {
     case logkeys::BoxKey::Drop:
         return;
     case logkeys::BoxKey::Keep: {
@@ -655,7 +675,10 @@ void KeyPath::putAside(const QString& line, int id)
 
 void KeyPath::giveBackNow()
 {
-    settle();
+    // Keys typed blind behind the lines (a list switch at the box) were
+    // typed after them: the lines wait for the operator's pause as well.
+    if (!typingBehindLines_)
+        settle();
     settleLater();
 }
 

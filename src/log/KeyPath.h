@@ -54,7 +54,9 @@ public:
     // move up, a command of the log menu). Such a key, and every key typed
     // blind after it, waits until those lines are stored (or cleared);
     // `resume` runs just before they go on, to put the cursor back where
-    // the first of them was typed.
+    // the first of them was typed. Asked at a box too, of a key the box
+    // would drop: one that waits takes along the keys typed at that box
+    // after it, all but the box's answer.
     void setWaitForLines(std::function<bool(const QKeyEvent& key)> waits, std::function<void()> resume)
     {
         waitsForLines_ = std::move(waits);
@@ -115,7 +117,8 @@ public:
     void giveBackAgain();
     // Gives the keys typed at a box back now, without waiting for the
     // operator's pause, when nothing else is under way and the place to
-    // type in is empty; else at the pause.
+    // type in is empty, and no key typed blind waits behind them; else at
+    // the pause.
     void giveBackNow();
 
 protected:
@@ -165,6 +168,7 @@ private:
     QList<Stroke> givenBack_;            // the last list given back, while untouched
     QList<Stroke> waitingForLines_;      // keys typed behind lines still to be stored
     bool typingBehindLines_ = false;     // the keys typed blind now join them
+    QPointer<QMessageBox> switchedAt_;   // a box a key waiting for the lines was typed at
     QPointer<QMessageBox> typingAt_;     // the box the last list was typed at
     const QKeyEvent* passing_ = nullptr; // the key being handed to its widget
     bool overridePassing_ = false;       // its shortcut check goes through

@@ -1274,9 +1274,15 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
         return false;
     bool waits = false;
     using A = logkeys::WindowKey::Action;
+    const A action = windowKeyOf(&key).action;
+    // At a box only a list switch: it waits for the line the box is about
+    // too. Other commands typed without seeing the box are dropped.
+    const bool atBox = keys_->boxUp() != nullptr;
+    if (atBox && action != A::SwitchList)
+        return false;
     // A list switch too: the lines were typed for the list shown, and what is
     // typed after the switch for the list chosen.
-    if (const A action = windowKeyOf(&key).action; action == A::LogMenu || action == A::SwitchList) {
+    if (action == A::LogMenu || action == A::SwitchList) {
         waits = true;
     } else if (key.modifiers() == Qt::ControlModifier) {
         waits = key.key() == Qt::Key_Home || key.key() == Qt::Key_End;
@@ -1298,7 +1304,7 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     }
     // A line given back and not yet touched is still to be stored too: it
     // goes back, to come back at the operator's pause, and the key waits.
-    if (waits && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))
+    if (waits && !atBox && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))
         return false;
     if (waits) {
         const QsoGridModel* qsos = log_.qsos();

@@ -542,6 +542,7 @@ struct BehindALine {
     const char* script;  // ⏸: the operator waits for a box; ⌛: he looks up
     QStringList vhf;     // each list's QSOs afterwards, beyond the first two
     QStringList uhf;
+    QStringList uhfNumbered = {};  // when given, 432 MHz by number ("NUM SERIAL CALL HH:MM")
 };
 
 void expectEachLineOnItsList(const std::vector<BehindALine>& cases)
@@ -571,6 +572,9 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases)
             lookUpAndSendWhatCameBack(station, p.msPerKey);
             EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), c.vhf.join(" | ").toStdString());
             EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), c.uhf.join(" | ").toStdString());
+            if (!c.uhfNumbered.isEmpty())
+                EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(),
+                          c.uhfNumbered.join(" | ").toStdString());
         }
     }
 }
@@ -587,6 +591,28 @@ TEST(RealKeysTest, AListSwitchTypedBehindALineNotYetSeenWaitsForIt)
         {"put aside, the disk full", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎②↓dl9dxx 59001 jo30ab⏎",
          {"XQ9EAA 59 001 JN55AB 15:00"},
          {"DL9DXX 59 001 JO30AB 15:00"}},
+    });
+}
+
+// Alt+2 typed while the box is still up: it acts as typed once the box is
+// answered and the lines before it are stored, and what is typed at the box
+// after it goes to 432 MHz, numbered there.
+TEST(RealKeysTest, AListSwitchTypedAtABoxActsInTheOrderTyped)
+{
+    expectEachLineOnItsList({
+        {"at a duplicate's box", false, "↓ea3aaa 59002 jn11ab 18.12⏎②↓dl9xyz 59001 jo30aa 18.14⏎",
+         {"EA3AAA 59 002 JN11AB 18:12"},
+         {"DL9XYZ 59 001 JO30AA 18:14"},
+         {"3 003 DL9XYZ 18:14"}},
+        {"behind a line typed at a duplicate's box", false,
+         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13②↓dl9xyz 59001 jo30aa 18.14⏎",
+         {"EA3AAA 59 002 JN11AB 18:12", "XQ9RB 59 003 JN11AC 18:13"},
+         {"DL9XYZ 59 001 JO30AA 18:14"},
+         {"3 003 DL9XYZ 18:14"}},
+        {"at the box of a line put aside, the disk full", true, "↓xq9eaa 59001 jn55ab⏎⏸②↓dl9dxx 59001 jo30ab⏎",
+         {"XQ9EAA 59 001 JN55AB 15:00"},
+         {"DL9DXX 59 001 JO30AB 15:00"},
+         {"3 003 DL9DXX 15:00"}},
     });
 }
 
