@@ -33,14 +33,15 @@ struct WindowKey {
 // its button is enabled.
 WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries, bool keyerEnabled);
 
+// A key that edits the line being typed or moves along it (the arrows
+// included), without text of its own.
+bool editsOrMoves(int key);
+
 // A key typed while one of the window's boxes is up. Only Enter, Esc and
 // Alt with a letter answer it; what edits a line is kept for after it; the
 // rest (Tab, commands typed without seeing the box) is dropped. At a box
 // whose keys go on as typed (`typedThrough`) Tab is kept too: it moves
 // between the cells typed blind.
-// A key that edits the line being typed or moves along it (the arrows
-// included), without text of its own.
-bool editsOrMoves(int key);
 enum class BoxKey { Answer, Keep, Drop };
 BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough = false);
 
