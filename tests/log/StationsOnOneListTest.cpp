@@ -1394,9 +1394,7 @@ TEST_F(StationsOnOneListTest, AKilledStationStartingAgainIsGoneAtOnce)
         const QString killed = joined ? QStringLiteral("J") : QStringLiteral("Local");
         const QTemporaryDir own;
         if (joined) {
-            Database::closeAll();
-            for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
-                ASSERT_TRUE(QFile::copy(folder.file(QString::fromLatin1(name)), own.filePath(QString::fromLatin1(name))));
+            ASSERT_NO_FATAL_FAILURE(folder.copyDatabasesTo(own.path()));
             ownFolders[killed] = own.path();
         }
         start("A", list);

@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-
 #include <memory>
 #include <random>
 

@@ -134,13 +134,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    // Another station's folder: a copy of the program folder's databases.
-    void copyFolderTo(const QString& other) const
-    {
-        Database::closeAll();
-        for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
-            ASSERT_TRUE(QFile::copy(folder.file(QString::fromLatin1(name)), QDir(other).filePath(QString::fromLatin1(name))));
-    }
     bool markerExists() const { return !QDir(folder.path()).entryList({"ultim.txt"}, QDir::Files).isEmpty(); }
 
     test::ProgramFolderFixture folder;
@@ -324,7 +317,7 @@ TEST_F(CrashRecoveryTest, AJoinedStationGoesBackToTheFolderItLoggedInto)
     ContestBuilder b;
     const int l = b.list();
     QTemporaryDir remote;
-    copyFolderTo(remote.path());
+    ASSERT_NO_FATAL_FAILURE(folder.copyDatabasesTo(remote.path()));
     Database::open(QStringLiteral("Contest.mdb")).exec(QStringLiteral("DELETE FROM [Llistes]"));
     main_.lists().requery();
     writeMarker(" " + QByteArray::number(l) + " \r\n" + remote.path().toUtf8() + "\r\nAnn Smith\r\n");
@@ -367,7 +360,7 @@ TEST_F(CrashRecoveryTest, TheKilledRunsPresenceGoesWhateverTheAnswer)
         ContestBuilder b;
         const int l = b.list();
         QTemporaryDir remote;
-        copyFolderTo(remote.path());
+        ASSERT_NO_FATAL_FAILURE(folder.copyDatabasesTo(remote.path()));
         const QString killed = c.joined ? QStringLiteral("Ann Smith") : QStringLiteral("Local");
         const QString extres = c.joined ? remote.filePath(QStringLiteral("Extres.mdb")) : folder.file("Extres.mdb");
         const auto rows = [&extres] {

@@ -51,9 +51,7 @@ protected:
         state().Idioma = 0;
         w = std::make_unique<MainWindow>();
         w->startUp();
-        Database::closeAll();
-        for (const char* name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
-            QFile::copy(local.file(QString::fromLatin1(name)), remote.filePath(QString::fromLatin1(name)));
+        local.copyDatabasesTo(remote.path());
         setTextAsker([this](QWidget*, const QString&, const QString&) -> std::optional<QString> {
             if (names.isEmpty())
                 return std::nullopt;

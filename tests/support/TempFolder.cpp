@@ -46,6 +46,13 @@ QString ProgramFolderFixture::file(const QString& name) const
     return QDir(dir_.path()).filePath(name);
 }
 
+void ProgramFolderFixture::copyDatabasesTo(const QString& other) const
+{
+    Database::closeAll();
+    for (const QString name : {"Contest.mdb", "Predefinidos.mdb", "Extres.mdb"})
+        ASSERT_TRUE(QFile::copy(file(name), QDir(other).filePath(name))) << name.toStdString();
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())) << path.toStdString();

@@ -14,6 +14,9 @@ public:
     ~ProgramFolderFixture();
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const;
+    // Another station's folder: the three databases copied into `other`,
+    // every connection closed first; the test fails where one cannot be.
+    void copyDatabasesTo(const QString& other) const;
 
 private:
     QTemporaryDir dir_;
