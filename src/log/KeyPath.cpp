@@ -53,42 +53,6 @@ std::optional<X11Window> x11WindowOf(const QWidget* w)
     return X11Window{c, xcb_window_t(top->handle()->winId())};
 }
 
-// Whether a key may change what stands in the line, or send it: text, the
-// keys that edit it or move along it, Enter, the arrows, and what goes with
-// Control (a paste). Shift or Alt pressed for the next key, Tab on to the
-// tab bar, Esc, a function key or an Alt command leave it as it stands.
-bool touchesTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text)
-{
-    if (logkeys::editsOrMoves(key))
-        return true;
-    switch (key) {
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Insert:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return true;
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-        return false;
-    default:
-        break;
-    }
-    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier))
-        return true;
-    if (modifiers & Qt::AltModifier)
-        return false;
-    return !text.isEmpty() && text.at(0).isPrint();
-}
-
 // Long enough for a window manager to give the keyboard back after a box.
 constexpr int kKeyboardHeldMs = 300;
 
@@ -394,7 +358,7 @@ void KeyPath::pump()
         if (!self)
             return;
         --busy_;
-        if (s.type == QEvent::KeyPress && touchesTheLine(s.key, s.modifiers, s.text))
+        if (s.type == QEvent::KeyPress && logkeys::touchesTheLine(s.key, s.modifiers, s.text))
             givenBack_.clear();
     }
     if (busy_ == 0 && holds_ == 0) {

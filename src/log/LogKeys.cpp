@@ -59,6 +59,38 @@ bool editsOrMoves(int key)
     }
 }
 
+bool touchesTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    if (editsOrMoves(key))
+        return true;
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Insert:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+        return false;
+    default:
+        break;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+        return true;
+    if (modifiers & Qt::AltModifier)
+        return false;
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
 BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough)
 {
     switch (key) {

@@ -37,6 +37,12 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
 // included), without text of its own.
 bool editsOrMoves(int key);
 
+// Whether a key may change what stands in the line, or send it: text, the
+// keys that edit it or move along it, Enter, the arrows, and what goes with
+// Control (a paste). Shift or Alt pressed for the next key, Tab on to the
+// tab bar, Esc, a function key or an Alt command leave it as it stands.
+bool touchesTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+
 // A key typed while one of the window's boxes is up. Only Enter, Esc and
 // Alt with a letter answer it; what edits a line is kept for after it; the
 // rest (Tab, commands typed without seeing the box) is dropped. At a box
