@@ -436,6 +436,36 @@ TEST_F(TacImport, RefusesDamagedBandLogsNamingTheFileAndWritesNothing)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
 }
 
+// A TACLog folder copied from Windows onto a stick that spells every name in
+// lower case, its lines ended the Unix way: the band log is found, and its
+// header and every QSO come over as written.
+TEST_F(TacImport, ReadsABandLogWhoseFileNamesAreInLowerCase)
+{
+    const QString folder = root.filePath("tl_c_144/tl040501");
+    writeFile(folder + "/tl040501.dat", QByteArray("OWNCALL=EA3XX\nQSOUSED=1\nQSOCALCMETHOD=1\n[QSORECORDS]\n")
+                                            + qso("20040501", "1400", "F5AB", "2", "7", "12", "JN03AA") + '\n'
+                                            + qso("20040501", "1405", "EA3ZZ", "1", "8", "3", "JN11DK") + '\n');
+    writeFile(folder + "/tl040501.ssi", "PCONTESTNAME=Marconi\nRNAME=Radio Club\n");
+
+    const QList<TacContest> found = scanTacFolder(root.path());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].denominacio, "Marconi");
+    EXPECT_EQ(found[0].calls, QStringList{"EA3XX"});
+    int last = 0;
+    const int num = importTacContest(db, extres, found[0], &last);
+    const QSqlRecord c = row("SELECT * FROM [Dades generals] WHERE [NUM CONTEST] = ?", {num});
+    EXPECT_EQ(c.value("DENOMINACIO").toString(), "Marconi (TACLog) - 01/05/2004");
+    EXPECT_EQ(c.value("NOM").toString(), "Radio Club");
+    QStringList qsos;
+    for (const QSqlRecord& q : db.select("SELECT [INDICATIU], [HORA], [CONTROL ENVIAT], [CONTROL REBUT], [QTH LOCATOR] "
+                                         "FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]",
+                                         {last}))
+        qsos << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toString()}
+                    .join(' ');
+    EXPECT_EQ(qsos, QStringList({"F5AB 14:00:00 007 012 JN03AA", "EA3ZZ 14:05:00 008 003 JN11DK"}));
+}
+
 // The recount belongs to the import: refused, nothing of the contest stays.
 TEST_F(TacImport, ARefusedRecountLeavesNothingImported)
 {
