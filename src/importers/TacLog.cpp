@@ -114,7 +114,7 @@ TacLogFile readTacLog(const QString& path)
         QStringDecoder cp1252("windows-1252");
         text = cp1252.isValid() ? cp1252(bytes) : QStringDecoder(QStringDecoder::System)(bytes);
     }
-    for (const QString& line : splitLines(text)) {
+    for (const QString& line : splitLines(withoutDosEnd(text))) {
         if (f.hasSection) {
             f.records.append(line.split(u';'));
         } else if (line.toUpper() == QLatin1String("[QSORECORDS]")) {

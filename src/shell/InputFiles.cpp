@@ -172,4 +172,14 @@ std::optional<QString> unicodeText(const QByteArray& bytes)
     return unmarkedUtf8(bytes);
 }
 
+QString withoutDosEnd(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QChar(0x1A) || text.at(end - 1).isSpace()))
+        --end;
+    if (text.indexOf(QChar(0x1A), end) < 0)
+        return text;
+    return text.left(end) + text.mid(end).remove(QChar(0x1A));
+}
+
 }  // namespace kx

@@ -42,4 +42,9 @@ InputFileError notARegularFile(const QString& path);
 // ASCII among them), which the caller reads in its own code page.
 std::optional<QString> unicodeText(const QByteArray& bytes);
 
+// Text without the Ctrl-Z with which DOS programs close a text file. Only at
+// the end, among the trailing blanks, does it mean that: one before other
+// text stays, a fault for the reader to report.
+QString withoutDosEnd(const QString& text);
+
 }  // namespace kx
