@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTime>
 
 #include <cmath>
@@ -107,14 +106,7 @@ TacLogFile readTacLog(const QString& path)
     }
     f.exists = true;
     // Some versions save their logs as UTF-16.
-    QString text;
-    if (const std::optional<QString> unicode = unicodeText(bytes)) {
-        text = *unicode;
-    } else {
-        QStringDecoder cp1252("windows-1252");
-        text = cp1252.isValid() ? cp1252(bytes) : QStringDecoder(QStringDecoder::System)(bytes);
-    }
-    for (const QString& line : splitLines(withoutDosEnd(text))) {
+    for (const QString& line : splitLines(withoutDosEnd(windowsText(bytes)))) {
         if (f.hasSection) {
             f.records.append(line.split(u';'));
         } else if (line.toUpper() == QLatin1String("[QSORECORDS]")) {

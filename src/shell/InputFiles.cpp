@@ -172,6 +172,14 @@ std::optional<QString> unicodeText(const QByteArray& bytes)
     return unmarkedUtf8(bytes);
 }
 
+QString windowsText(const QByteArray& bytes)
+{
+    if (const std::optional<QString> unicode = unicodeText(bytes))
+        return *unicode;
+    QStringDecoder cp1252("windows-1252");
+    return cp1252.isValid() ? cp1252(bytes) : QString::fromLatin1(bytes);
+}
+
 QString withoutDosEnd(const QString& text)
 {
     qsizetype end = text.size();
