@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -249,6 +250,65 @@ void Schema::addMissingIndexes(const Database& db, DatabaseKind kind)
             // station held it too long.
         }
     }
+}
+
+void Schema::addShippedTranslations(const Database& extres)
+{
+    static const QStringList key = {QStringLiteral("IDIOMA"), QStringLiteral("FORMULARI"), QStringLiteral("CONTROL"),
+                                    QStringLiteral("INDEX"), QStringLiteral("COLUMNA"), QStringLiteral("PROPIETAT")};
+    const auto keyOf = [](const QStringList& names, const QVariantList& row) {
+        QStringList parts;
+        for (const QString& k : key)
+            parts << row.value(names.indexOf(k)).toString().toLower();
+        return parts.join(QChar(0));
+    };
+    QStringList columns = key;
+    columns << QStringLiteral("traduir");
+    QStringList names;
+    for (const QString& c : columns)
+        names << bracket(c);
+    QHash<QString, bool> present;  // translated or not, by key
+    for (const QSqlRecord& r : extres.select("SELECT " + names.join(',') + " FROM [Retols]")) {
+        QVariantList row;
+        for (int i = 0; i < r.count(); ++i)
+            row << r.value(i);
+        present.insert(keyOf(columns, row), r.value(key.size()).toInt() != 0);
+    }
+
+    QStringList texts{QStringLiteral(":/kx/data/extres/Retols.csv")};
+    const QDir more(QStringLiteral(":/kx/data/extres/Retols"));
+    for (const QString& csv : more.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
+        texts << more.filePath(csv);
+    QList<QPair<QStringList, QVariantList>> wanted;
+    for (const QString& text : texts) {
+        const QList<QVariantList> rows = parseCsv(readResource(text));
+        if (rows.isEmpty())
+            continue;
+        QStringList header;
+        for (const QVariant& h : rows.first())
+            header << h.toString().trimmed();
+        const qsizetype flag = header.indexOf(QStringLiteral("traduir"));
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            if (flag < 0 || rows[i].value(flag).toInt() == 0)
+                continue;
+            const auto found = present.constFind(keyOf(header, rows[i]));
+            if (found == present.constEnd() || !found.value())
+                wanted.append({header, rows[i]});
+        }
+    }
+    if (wanted.isEmpty())
+        return;
+    extres.transaction([&] {
+        for (const auto& [header, row] : wanted) {
+            QStringList fields, marks;
+            for (const QString& h : header) {
+                fields << bracket(h);
+                marks << QStringLiteral("?");
+            }
+            extres.exec("INSERT OR REPLACE INTO [Retols] (" + fields.join(',') + ") VALUES (" + marks.join(',') + ')',
+                        row);
+        }
+    });
 }
 
 QStringList Schema::damaged(const QString& folder)

@@ -33,6 +33,12 @@ public:
     // only speed reading.
     static void addMissingIndexes(const Database& db, DatabaseKind kind);
 
+    // Gives a reference database made by an earlier build the translated
+    // window texts shipped since: a text it lacks, or holds only as a window
+    // recorded it untranslated, takes the shipped row; one translated in the
+    // file stays as it is.
+    static void addShippedTranslations(const Database& extres);
+
     // The databases of a folder, by file name, that are no database or lack
     // a table this version needs.
     static QStringList damaged(const QString& folder);

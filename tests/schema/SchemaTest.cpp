@@ -714,3 +714,34 @@ TEST(SchemaLayOut, ANewBuildsReferenceDatabaseKeepsWhatTheStationsWrote)
     EXPECT_GT(Database::openFile(extres).scalar("SELECT COUNT(*) FROM [DXCC]").toInt(), 0);
     Database::closeAll();
 }
+
+// A folder an earlier build made keeps its reference database, whose windows
+// recorded in Spanish the texts that build did not translate yet.
+TEST(SchemaLayOut, AReferenceDatabaseOfAnEarlierBuildTakesTheTranslationsShippedSince)
+{
+    QTemporaryDir dir;
+    Schema::layOut(dir.path());
+    const QString extres = QDir(dir.path()).filePath("Extres.mdb");
+    const Database db = Database::openFile(extres);
+    const QStringList shipped = rowsOf(extres, "Retols");
+    const QString menu = "WHERE [IDIOMA] = 1 AND [FORMULARI] = 'Menu' AND [CONTROL] = ";
+    db.exec("UPDATE [Retols] SET [RETOL] = 'Archivo', [traduir] = 0 " + menu + "'M_Archivo'");
+    db.exec("DELETE FROM [Retols] " + menu + "'M_Nuevo'");
+    db.exec("UPDATE [Retols] SET [RETOL] = 'Obrir un concurs' " + menu + "'M_Abrir'");
+    db.exec("INSERT INTO [Retols] VALUES (1, 'Propia', 'Text1', -1, '0', 'CAPTION', 'Texto', 0)");
+
+    Schema::addShippedTranslations(db);
+
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] " + menu + "'M_Archivo'").toString(), "&Arxiu");
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] " + menu + "'M_Nuevo'").toString(), "Concurs nou");
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] " + menu + "'M_Abrir'").toString(), "Obrir un concurs");
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] WHERE [FORMULARI] = 'Propia'").toString(), "Texto");
+    db.exec("DELETE FROM [Retols] WHERE [FORMULARI] = 'Propia'");
+    db.exec("UPDATE [Retols] SET [RETOL] = 'Obrir concurs' " + menu + "'M_Abrir'");
+    QStringList after = rowsOf(extres, "Retols");
+    after.sort();
+    QStringList expected = shipped;
+    expected.sort();
+    EXPECT_EQ(after, expected);
+    Database::closeAll();
+}
