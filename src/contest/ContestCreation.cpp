@@ -1,12 +1,12 @@
 #include "contest/ContestCreation.h"
 
 #include "contest/PartSchedule.h"
+#include "shell/InputFiles.h"
 #include "shell/ProgramState.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlRecord>
-#include <QStringDecoder>
 
 #include <limits>
 
@@ -118,11 +118,10 @@ std::optional<QStringList> readDefaultHolder(const QString& path)
     QStringList lines;
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = f.readAll();
-        // Files written on Windows by older versions are in Latin-1.
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString text = utf8(bytes);
-        if (utf8.hasError())
-            text = QString::fromLatin1(bytes);
+        // This program writes UTF-8; the Windows versions wrote their code
+        // page, windows-1252; an editor may have saved it as UTF-16 or with
+        // a byte-order mark.
+        const QString text = windowsText(bytes);
         static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
         lines = text.split(lineEnd);
     }

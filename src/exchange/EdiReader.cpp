@@ -44,14 +44,7 @@ EdiQso readRecord(const QString& line)
 QStringList ediTextLines(const QByteArray& bytes)
 {
     const std::optional<QString> unicode = unicodeText(bytes);
-    QString text = unicode ? *unicode : fromWindows1252(bytes);
-    // DOS programs close a text file with Ctrl-Z. Only at the end does it
-    // mean that: one before other text is a fault the reader reports.
-    qsizetype end = text.size();
-    while (end > 0 && (text.at(end - 1) == QChar(0x1A) || text.at(end - 1).isSpace()))
-        --end;
-    if (text.indexOf(QChar(0x1A), end) >= 0)
-        text = text.left(end) + text.mid(end).remove(QChar(0x1A));
+    const QString text = withoutDosEnd(unicode ? *unicode : fromWindows1252(bytes));
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -1,12 +1,12 @@
 #include "importers/TacLog.h"
 
+#include "importers/DbaseTable.h"
 #include "shell/Callsigns.h"
 #include "shell/InputFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTime>
 
 #include <cmath>
@@ -40,6 +40,14 @@ QStringList splitLines(const QString& text)
     if (!line.isEmpty())
         lines.append(line);
     return lines;
+}
+
+// A band log's file in its folder, its name in any case: a folder copied
+// from Windows may spell the names other than the program wrote them.
+QString bandLogFile(const QString& folder, const QString& name)
+{
+    const QString found = findFileAnyCase(folder, name);
+    return found.isEmpty() ? QDir(folder).filePath(name) : found;
 }
 
 QDate eightDigitDate(const QString& s)
@@ -98,14 +106,7 @@ TacLogFile readTacLog(const QString& path)
     }
     f.exists = true;
     // Some versions save their logs as UTF-16.
-    QString text;
-    if (const std::optional<QString> unicode = unicodeText(bytes)) {
-        text = *unicode;
-    } else {
-        QStringDecoder cp1252("windows-1252");
-        text = cp1252.isValid() ? cp1252(bytes) : QStringDecoder(QStringDecoder::System)(bytes);
-    }
-    for (const QString& line : splitLines(text)) {
+    for (const QString& line : splitLines(withoutDosEnd(windowsText(bytes)))) {
         if (f.hasSection) {
             f.records.append(line.split(u';'));
         } else if (line.toUpper() == QLatin1String("[QSORECORDS]")) {
@@ -153,8 +154,8 @@ QList<TacContest> scanTacFolder(const QString& folder, QStringList* unread)
             if (n.size() < 8)
                 continue;   // no date in its name: nothing to file it under
             const QString id = n.mid(2, 6);
-            const QString dat = QDir(bandPath.filePath(n)).filePath(n + QStringLiteral(".DAT"));
-            const QString ssi = QDir(bandPath.filePath(n)).filePath(n + QStringLiteral(".SSI"));
+            const QString dat = bandLogFile(bandPath.filePath(n), n + QStringLiteral(".DAT"));
+            const QString ssi = bandLogFile(bandPath.filePath(n), n + QStringLiteral(".SSI"));
             // A file that cannot be read leaves out its band log; the others are still listed.
             TacLogFile datFile, ssiFile;
             try {
@@ -312,7 +313,8 @@ int importTacContest(const Database& db, const Database& extres, const TacContes
     const QString firstDatPath = tac.paths[0].trimmed();
     if (!contestDate.isValid())
         refuse(firstDatPath, QStringLiteral("el nombre de su carpeta no es una fecha"));
-    const QString firstSsiPath = firstDatPath.chopped(3) + QStringLiteral("SSI");
+    const QFileInfo firstDat(firstDatPath);
+    const QString firstSsiPath = bandLogFile(firstDat.path(), firstDat.fileName().chopped(3) + QStringLiteral("SSI"));
     QList<TacLogFile> dats;
     for (int j = 0; j < tac.calls.size(); ++j) {
         const QString path = tac.paths[j].trimmed();

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlRecord>
 
 namespace kx {
 
@@ -54,6 +57,87 @@ void loadRows(const Database& db, const QString& table, const QString& csvText)
                               .arg(names.size()));
         db.exec(sql, values);
     }
+}
+
+// The tables of Extres.mdb that hold what the stations and their operators
+// did (the language chosen, the keyer's settings, who works the folder, their
+// messages, the log checker's verdicts) rather than rows the program ships.
+const QStringList kExtresOwnTables = {QStringLiteral("Quin Idioma"), QStringLiteral("Fitxers so"),
+                                      QStringLiteral("Usuaris"), QStringLiteral("Chat"), QStringLiteral("Corrector")};
+
+struct OwnRows {
+    QString table;
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+
+// The rows of those tables in the file a new build's Extres.mdb replaces;
+// nothing from a file that cannot be read.
+QList<OwnRows> readOwnRows(const QString& path)
+{
+    QList<OwnRows> out;
+    try {
+        const Database db = Database::openFile(path);
+        for (const QString& table : kExtresOwnTables) {
+            if (!db.hasTable(table))
+                continue;
+            OwnRows own{table, db.fields(table), {}};
+            QStringList names;
+            for (const QString& f : own.fields)
+                names << bracket(f);
+            for (const QSqlRecord& r : db.select("SELECT " + names.join(',') + " FROM " + bracket(table))) {
+                QVariantList values;
+                for (int i = 0; i < r.count(); ++i)
+                    values << r.value(i);
+                own.rows << values;
+            }
+            out << own;
+        }
+    } catch (const DbError&) {
+        out.clear();
+    }
+    Database::closeFile(path);
+    return out;
+}
+
+// Puts the rows read back in place of the shipped ones, field by field by
+// name: a field the new file lacks is left behind, one it added keeps its default.
+void writeOwnRows(const QString& path, const QList<OwnRows>& own)
+{
+    if (own.isEmpty())
+        return;
+    const Database db = Database::openFile(path);
+    db.transaction([&] {
+        for (const OwnRows& t : own) {
+            if (!db.hasTable(t.table))
+                continue;
+            const QStringList now = db.fields(t.table);
+            QStringList names, marks;
+            QList<int> at;
+            for (int i = 0; i < t.fields.size(); ++i) {
+                for (const QString& f : now) {
+                    if (f.compare(t.fields[i], Qt::CaseInsensitive) == 0) {
+                        names << bracket(f);
+                        marks << QStringLiteral("?");
+                        at << i;
+                        break;
+                    }
+                }
+            }
+            db.exec("DELETE FROM " + bracket(t.table));
+            if (names.isEmpty())
+                continue;
+            const QString sql =
+                "INSERT INTO " + bracket(t.table) + " (" + names.join(',') + ") VALUES (" + marks.join(',') + ')';
+            for (const QVariantList& row : t.rows) {
+                QVariantList values;
+                for (int i : at)
+                    values << row.at(i);
+                db.exec(sql, values);
+            }
+        }
+    });
+    Database::closeFile(path);
 }
 
 }  // namespace
@@ -126,10 +210,13 @@ void Schema::layOut(const QString& folder, bool replaceShipped)
         if (QFileInfo::exists(existing)) {
             if (kind == DatabaseKind::Contest || !replaceShipped)
                 continue;
+            const QList<OwnRows> own =
+                kind == DatabaseKind::Extres ? readOwnRows(existing) : QList<OwnRows>();
             Database::closeFile(existing);
             const QString fresh = QDir(folder).filePath(fileName(kind) + QStringLiteral(".fresh"));
             QFile::remove(fresh);
             create(fresh, kind);
+            writeOwnRows(fresh, own);
             QFile::remove(existing);
             if (!QFile::rename(fresh, existing))
                 throw DbError(QStringLiteral("No se puede sustituir %1.").arg(existing),
@@ -138,6 +225,90 @@ void Schema::layOut(const QString& folder, bool replaceShipped)
         }
         create(QDir(folder).filePath(fileName(kind)), kind);
     }
+}
+
+void Schema::addMissingIndexes(const Database& db, DatabaseKind kind)
+{
+    static const QRegularExpression index(
+        QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\s+\[([^\]]+)\]\s+ON\s+\[([^\]]+)\]\s*(\([^)]*\)))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString script = readResource(":/kx/sql/" + resourceName(kind) + ".sql");
+    QStringList present;
+    for (const QSqlRecord& r : db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
+        present << r.value(0).toString().toLower();
+    for (auto it = index.globalMatch(script); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (present.contains(m.captured(2).toLower()) || !db.hasTable(m.captured(3)))
+            continue;
+        try {
+            db.transaction([&] {
+                db.exec("CREATE " + m.captured(1) + "INDEX IF NOT EXISTS " + bracket(m.captured(2)) + " ON "
+                        + bracket(m.captured(3)) + ' ' + m.captured(4));
+            });
+        } catch (const DbError&) {
+            // Left for the next start: the file lacks its field, or another
+            // station held it too long.
+        }
+    }
+}
+
+void Schema::addShippedTranslations(const Database& extres)
+{
+    static const QStringList key = {QStringLiteral("IDIOMA"), QStringLiteral("FORMULARI"), QStringLiteral("CONTROL"),
+                                    QStringLiteral("INDEX"), QStringLiteral("COLUMNA"), QStringLiteral("PROPIETAT")};
+    const auto keyOf = [](const QStringList& names, const QVariantList& row) {
+        QStringList parts;
+        for (const QString& k : key)
+            parts << row.value(names.indexOf(k)).toString().toLower();
+        return parts.join(QChar(0));
+    };
+    QStringList columns = key;
+    columns << QStringLiteral("traduir");
+    QStringList names;
+    for (const QString& c : columns)
+        names << bracket(c);
+    QHash<QString, bool> present;  // translated or not, by key
+    for (const QSqlRecord& r : extres.select("SELECT " + names.join(',') + " FROM [Retols]")) {
+        QVariantList row;
+        for (int i = 0; i < r.count(); ++i)
+            row << r.value(i);
+        present.insert(keyOf(columns, row), r.value(key.size()).toInt() != 0);
+    }
+
+    QStringList texts{QStringLiteral(":/kx/data/extres/Retols.csv")};
+    const QDir more(QStringLiteral(":/kx/data/extres/Retols"));
+    for (const QString& csv : more.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
+        texts << more.filePath(csv);
+    QList<QPair<QStringList, QVariantList>> wanted;
+    for (const QString& text : texts) {
+        const QList<QVariantList> rows = parseCsv(readResource(text));
+        if (rows.isEmpty())
+            continue;
+        QStringList header;
+        for (const QVariant& h : rows.first())
+            header << h.toString().trimmed();
+        const qsizetype flag = header.indexOf(QStringLiteral("traduir"));
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            if (flag < 0 || rows[i].value(flag).toInt() == 0)
+                continue;
+            const auto found = present.constFind(keyOf(header, rows[i]));
+            if (found == present.constEnd() || !found.value())
+                wanted.append({header, rows[i]});
+        }
+    }
+    if (wanted.isEmpty())
+        return;
+    extres.transaction([&] {
+        for (const auto& [header, row] : wanted) {
+            QStringList fields, marks;
+            for (const QString& h : header) {
+                fields << bracket(h);
+                marks << QStringLiteral("?");
+            }
+            extres.exec("INSERT OR REPLACE INTO [Retols] (" + fields.join(',') + ") VALUES (" + marks.join(',') + ')',
+                        row);
+        }
+    });
 }
 
 QStringList Schema::damaged(const QString& folder)

@@ -5,6 +5,8 @@
 
 namespace kx {
 
+class Database;
+
 // The three database files of the program folder.
 enum class DatabaseKind { Contest, Extres, Predefinidos };
 
@@ -19,9 +21,23 @@ public:
 
     // Makes sure a folder holds the three databases: the logging database is
     // created only when missing (it is the user's); the shipped reference and
-    // template databases are created when missing, or replaced when asked. A
-    // file that holds nothing (a copy that failed) is laid out as a missing one.
+    // template databases are created when missing, or replaced when asked; a
+    // replaced Extres.mdb keeps the rows its stations wrote (language, keyer
+    // settings, operators, messages, checker verdicts). A file that holds
+    // nothing (a copy that failed) is laid out as a missing one.
     static void layOut(const QString& folder, bool replaceShipped = false);
+
+    // Adds to a database of the kind, made by an earlier build, the indexes
+    // the shipped schema has and it lacks. An index the file cannot take (a
+    // field it does not have, rows a unique one refuses) is left out: indexes
+    // only speed reading.
+    static void addMissingIndexes(const Database& db, DatabaseKind kind);
+
+    // Gives a reference database made by an earlier build the translated
+    // window texts shipped since: a text it lacks, or holds only as a window
+    // recorded it untranslated, takes the shipped row; one translated in the
+    // file stays as it is.
+    static void addShippedTranslations(const Database& extres);
 
     // The databases of a folder, by file name, that are no database or lack
     // a table this version needs.

@@ -48,6 +48,9 @@ int runKestrelog(int argc, char** argv)
             return 1;
         }
         ShippedFiles::layOut(ProgramFolder::path());
+        // A folder an earlier build made keeps its Extres.mdb: it takes the
+        // translations shipped since.
+        Schema::addShippedTranslations(Database::open(Schema::fileName(DatabaseKind::Extres)));
         window.startUp();
     } catch (const DbError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"), e.message());

@@ -172,4 +172,22 @@ std::optional<QString> unicodeText(const QByteArray& bytes)
     return unmarkedUtf8(bytes);
 }
 
+QString windowsText(const QByteArray& bytes)
+{
+    if (const std::optional<QString> unicode = unicodeText(bytes))
+        return *unicode;
+    QStringDecoder cp1252("windows-1252");
+    return cp1252.isValid() ? cp1252(bytes) : QString::fromLatin1(bytes);
+}
+
+QString withoutDosEnd(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QChar(0x1A) || text.at(end - 1).isSpace()))
+        --end;
+    if (text.indexOf(QChar(0x1A), end) < 0)
+        return text;
+    return text.left(end) + text.mid(end).remove(QChar(0x1A));
+}
+
 }  // namespace kx

@@ -42,4 +42,13 @@ InputFileError notARegularFile(const QString& path);
 // ASCII among them), which the caller reads in its own code page.
 std::optional<QString> unicodeText(const QByteArray& bytes);
 
+// The text of a file this program or a Windows program wrote: Unicode as
+// unicodeText finds it, else the Windows code page, windows-1252.
+QString windowsText(const QByteArray& bytes);
+
+// Text without the Ctrl-Z with which DOS programs close a text file. Only at
+// the end, among the trailing blanks, does it mean that: one before other
+// text stays, a fault for the reader to report.
+QString withoutDosEnd(const QString& text);
+
 }  // namespace kx

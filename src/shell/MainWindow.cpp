@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "schema/Database.h"
+#include "schema/Schema.h"
 #include "shell/KeyboardLocks.h"
 #include "shell/KeyboardReturn.h"
 #include "shell/MainCommands.h"
@@ -511,6 +512,9 @@ void MainWindow::startUp()
     startup::makeSubFolders();
     startup::ensureAddressBook(contest);
     startup::ensureSerialHolds(contest);
+    // A folder made by an earlier build lacks the indexes added since.
+    Schema::addMissingIndexes(contest, DatabaseKind::Contest);
+    Schema::addMissingIndexes(extres, DatabaseKind::Extres);
     setWindowTitle(startup::mainCaption(kProgramVersion));
     clockTick();
     startup::buildBandTables(s);

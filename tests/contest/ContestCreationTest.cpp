@@ -391,6 +391,12 @@ TEST_F(ContestCreationTest, HolderFromDefaultTxt)
         {"Unix line ends", QByteArray("Ana\nMayor 1\n"), QStringList{"Ana", "Mayor 1", "", "", ""}},
         {"Latin-1 from an older version", QByteArray("Jos\xe9\r\nPla\xe7\x61\r\n"),
          QStringList{"José", "Plaça", "", "", ""}},
+        {"the Windows code page's own letters", QByteArray("Ll\x92Hospitalet \x96 \x80\r\n"),
+         QStringList{QString::fromUtf8("Ll’Hospitalet – €"), "", "", "", ""}},
+        {"UTF-8 after a byte-order mark", QByteArray("\xEF\xBB\xBFJos\xC3\xA9\r\nMayor 1\r\n"),
+         QStringList{"José", "Mayor 1", "", "", ""}},
+        {"UTF-16 as Notepad saves it", QByteArray("\xFF\xFE" "A\0n\0a\0\r\0\n\0\xE9\0\r\0\n\0", 18),
+         QStringList{"Ana", "é", "", "", ""}},
         {"empty file", QByteArray(), QStringList{"", "", "", "", ""}},
     };
     const QString path = folder.file("Default.txt");

@@ -436,6 +436,56 @@ TEST_F(TacImport, RefusesDamagedBandLogsNamingTheFileAndWritesNothing)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
 }
 
+// Band logs as other programs and copies leave them: a folder copied from
+// Windows onto a stick that spells every name in lower case, lines ended the
+// Unix way; a file a DOS editor saved, closed by Ctrl-Z. The band log is
+// found, and its header and every QSO come over as written.
+TEST_F(TacImport, ReadsBandLogsAsOtherProgramsLeaveThem)
+{
+    struct Case {
+        const char* what;
+        const char* log;   // the log folder's name and the files' base name
+        const char* end;   // each line's end
+        const char* tail;  // after the last line
+    };
+    const Case cases[] = {
+        {"names in lower case", "tl040501", "\n", ""},
+        {"closed by Ctrl-Z", "TL040502", "\r\n", "\x1a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QTemporaryDir top;
+        const QString log = QString::fromLatin1(c.log);
+        const QString folder = top.filePath((log.startsWith('t') ? "tl_c_144/" : "TL_C_144/") + log);
+        const QByteArray end(c.end);
+        const QByteArray ext = log.startsWith('t') ? "dat" : "DAT";
+        writeFile(folder + '/' + log + '.' + ext,
+                  "OWNCALL=EA3XX" + end + "QSOUSED=1" + end + "QSOCALCMETHOD=1" + end + "[QSORECORDS]" + end
+                      + qso("20040501", "1400", "F5AB", "2", "7", "12", "JN03AA") + end
+                      + qso("20040501", "1405", "EA3ZZ", "1", "8", "3", "JN11DK") + end + c.tail);
+        writeFile(folder + '/' + log + (log.startsWith('t') ? ".ssi" : ".SSI"),
+                  "PCONTESTNAME=Marconi" + end + "RNAME=Radio Club" + end + c.tail);
+
+        const QList<TacContest> found = scanTacFolder(top.path());
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].denominacio, "Marconi");
+        EXPECT_EQ(found[0].calls, QStringList{"EA3XX"});
+        int last = 0;
+        const int num = importTacContest(db, extres, found[0], &last);
+        const QSqlRecord contest = row("SELECT * FROM [Dades generals] WHERE [NUM CONTEST] = ?", {num});
+        EXPECT_EQ(contest.value("NOM").toString(), "Radio Club");
+        QStringList qsos;
+        for (const QSqlRecord& q :
+             db.select("SELECT [INDICATIU], [HORA], [CONTROL ENVIAT], [CONTROL REBUT], [QTH LOCATOR] "
+                       "FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]",
+                       {last}))
+            qsos << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString(), q.value(4).toString()}
+                        .join(' ');
+        EXPECT_EQ(qsos, QStringList({"F5AB 14:00:00 007 012 JN03AA", "EA3ZZ 14:05:00 008 003 JN11DK"}));
+    }
+}
+
 // The recount belongs to the import: refused, nothing of the contest stays.
 TEST_F(TacImport, ARefusedRecountLeavesNothingImported)
 {

@@ -667,3 +667,81 @@ TEST(SchemaLayOut, AnEmptyFileIsLaidOutAndADamagedOneIsNamed)
 }
 
 }  // namespace
+
+namespace {
+
+// Every row of a table, each as one line of its values.
+QStringList rowsOf(const QString& file, const QString& table)
+{
+    QStringList out;
+    for (const QSqlRecord& r : Database::openFile(file).select("SELECT * FROM " + bracket(table) + " ORDER BY rowid")) {
+        QStringList values;
+        for (int i = 0; i < r.count(); ++i)
+            values << (r.isNull(i) ? QStringLiteral("(null)") : r.value(i).toString());
+        out << values.join('|');
+    }
+    return out;
+}
+
+}  // namespace
+
+// A new build lays out its own reference database over the one in build/bin:
+// what the stations wrote there stays, the shipped rows are the new build's.
+TEST(SchemaLayOut, ANewBuildsReferenceDatabaseKeepsWhatTheStationsWrote)
+{
+    QTemporaryDir dir;
+    Schema::layOut(dir.path());
+    const QString extres = QDir(dir.path()).filePath("Extres.mdb");
+    {
+        const Database db = Database::openFile(extres);
+        db.exec("UPDATE [Quin Idioma] SET [quinidioma] = 1");
+        db.exec("INSERT INTO [Fitxers so] VALUES (3, '/home/op/cq.wav', 2.5, '/home/op/qrz.wav', 1.5, 1, 4)");
+        db.exec("INSERT INTO [Usuaris] VALUES ('EA3OP', '12:00:01', '12:00:05', 7, 1)");
+        db.exec("INSERT INTO [Chat] VALUES ('2026-05-01 12:00:00', 'EA3OP', 'EA3XX', 'QRV 432')");
+        db.exec("INSERT INTO [Corrector] VALUES (42, 'Indicativo', 'No hallado', 'Dudoso')");
+        db.exec("DELETE FROM [DXCC]");
+    }
+    const QStringList own = {"Quin Idioma", "Fitxers so", "Usuaris", "Chat", "Corrector"};
+    QList<QStringList> before;
+    for (const QString& t : own)
+        before << rowsOf(extres, t);
+    Database::closeAll();
+
+    Schema::layOut(dir.path(), true);
+
+    for (int i = 0; i < own.size(); ++i)
+        EXPECT_EQ(rowsOf(extres, own[i]), before[i]) << own[i].toStdString();
+    EXPECT_GT(Database::openFile(extres).scalar("SELECT COUNT(*) FROM [DXCC]").toInt(), 0);
+    Database::closeAll();
+}
+
+// A folder an earlier build made keeps its reference database, whose windows
+// recorded in Spanish the texts that build did not translate yet.
+TEST(SchemaLayOut, AReferenceDatabaseOfAnEarlierBuildTakesTheTranslationsShippedSince)
+{
+    QTemporaryDir dir;
+    Schema::layOut(dir.path());
+    const QString extres = QDir(dir.path()).filePath("Extres.mdb");
+    const Database db = Database::openFile(extres);
+    const QStringList shipped = rowsOf(extres, "Retols");
+    const QString menu = "WHERE [IDIOMA] = 1 AND [FORMULARI] = 'Menu' AND [CONTROL] = ";
+    db.exec("UPDATE [Retols] SET [RETOL] = 'Archivo', [traduir] = 0 " + menu + "'M_Archivo'");
+    db.exec("DELETE FROM [Retols] " + menu + "'M_Nuevo'");
+    db.exec("UPDATE [Retols] SET [RETOL] = 'Obrir un concurs' " + menu + "'M_Abrir'");
+    db.exec("INSERT INTO [Retols] VALUES (1, 'Propia', 'Text1', -1, '0', 'CAPTION', 'Texto', 0)");
+
+    Schema::addShippedTranslations(db);
+
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] " + menu + "'M_Archivo'").toString(), "&Arxiu");
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] " + menu + "'M_Nuevo'").toString(), "Concurs nou");
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] " + menu + "'M_Abrir'").toString(), "Obrir un concurs");
+    EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] WHERE [FORMULARI] = 'Propia'").toString(), "Texto");
+    db.exec("DELETE FROM [Retols] WHERE [FORMULARI] = 'Propia'");
+    db.exec("UPDATE [Retols] SET [RETOL] = 'Obrir concurs' " + menu + "'M_Abrir'");
+    QStringList after = rowsOf(extres, "Retols");
+    after.sort();
+    QStringList expected = shipped;
+    expected.sort();
+    EXPECT_EQ(after, expected);
+    Database::closeAll();
+}

@@ -4,6 +4,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
+#include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
 
@@ -14,9 +15,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSqlRecord>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -192,6 +195,81 @@ TEST_F(StartUpTest, WindowStartsWithItsTablesFoldersAndCaption)
     // The clock was shown once.
     EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d$").match(w.statusPanel(8)->text()).hasMatch());
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d$").match(w.statusPanel(9)->text()).hasMatch());
+}
+
+namespace {
+
+// Every row of every table of a database, table by table, each row as one
+// line of its values.
+QMap<QString, QStringList> everyRow(const Database& db)
+{
+    QMap<QString, QStringList> out;
+    for (const QString& table : db.tables()) {
+        if (db.isView(table))
+            continue;
+        for (const QSqlRecord& r : db.select("SELECT * FROM " + bracket(table) + " ORDER BY rowid")) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << (r.isNull(i) ? QStringLiteral("(null)") : r.value(i).toString());
+            out[table] << values.join('|');
+        }
+    }
+    return out;
+}
+
+// The indexes of a database by name, each with its text.
+QMap<QString, QString> indexesOf(const Database& db)
+{
+    QMap<QString, QString> out;
+    for (const QSqlRecord& r :
+         db.select("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+        out[r.value(0).toString()] = r.value(1).toString().replace("IF NOT EXISTS ", "");
+    return out;
+}
+
+}  // namespace
+
+// A folder an earlier build made, with its contest and logs: the program
+// brings it to today's shape as it starts, without a step by the user, and
+// every row stays as it was.
+TEST_F(StartUpTest, AFolderOfAnEarlierBuildGetsTodaysShapeAndKeepsEveryRow)
+{
+    QMap<QString, QString> contestIndexes, extresIndexes;
+    contestIndexes = indexesOf(contest());
+    extresIndexes = indexesOf(extres());
+    Database::closeAll();
+    test::layOutEarlierBuild(folder.path());
+    ASSERT_FALSE(contest().hasTable("SerialHolds"));
+    ASSERT_NE(indexesOf(contest()), contestIndexes);
+
+    test::ContestBuilder c(contest());
+    c.mode("SSB", "S").mode("CW", "C");
+    const int first = c.list(test::List().title("144"));
+    const int second = c.list(test::List().band(432).title("432"));
+    c.qso(first, test::Qso().call("EA3AAA").locator("JN11CK"));
+    c.qso(first, test::Qso().call("F5XYZ").locator("JN03AA").annulled());
+    c.qso(first, test::Qso().call("EA3AAA").locator("JN11CK").duplicate());
+    c.qso(second, test::Qso().call("G4ABC").locator("IO91AA").mode("CW"));
+    extres().exec("UPDATE [Quin Idioma] SET [quinidioma] = 1");
+    extres().exec("INSERT INTO [Fitxers so] VALUES (3, '/home/op/cq.wav', 2.5, '', 0, 1, 4)");
+    const QMap<QString, QStringList> contestRows = everyRow(contest());
+    QMap<QString, QStringList> extresRows = everyRow(extres());
+
+    MainWindow w;
+    w.startUp();
+
+    EXPECT_EQ(indexesOf(contest()), contestIndexes);
+    EXPECT_EQ(indexesOf(extres()), extresIndexes);
+    EXPECT_TRUE(contest().hasTable("SerialHolds"));
+    EXPECT_NO_THROW(checkOutsideFile(contest(), ExpectedSchema::of(DatabaseKind::Contest), false));
+    QMap<QString, QStringList> contestAfter = everyRow(contest());
+    EXPECT_EQ(contestAfter.take("SerialHolds"), QStringList());
+    EXPECT_EQ(contestAfter, contestRows);
+    // Captions are recorded as the windows show them; nothing else changes.
+    QMap<QString, QStringList> extresAfter = everyRow(extres());
+    extresAfter.remove("Retols");
+    extresRows.remove("Retols");
+    EXPECT_EQ(extresAfter, extresRows);
 }
 
 TEST_F(StartUpTest, SecondStartKeepsRowsAndAddressBook)

@@ -25,6 +25,11 @@ private:
     QString current_;
 };
 
+// Replaces the logging and reference databases of `folder` with ones an
+// earlier build made: their tables and indexes from that build's schema text
+// (support/earlier), holding the rows this build ships in those tables.
+void layOutEarlierBuild(const QString& folder);
+
 // Writes `bytes` as the whole file, made or replaced, its folder made when
 // missing; the test fails where it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
