@@ -635,5 +635,36 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
     });
 }
 
+// The station is killed while a line typed at a box waits to come back
+// (kept in memory alone, it goes with the station) and started again: the
+// number kept for that line is given again, so the list's serials run on
+// without a gap, and what was stored before stays as it was.
+TEST(RealKeysTest, AStationKilledWithALineAtABoxGivesItsNumberAgainWhenStartedAgain)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓xq1kil 59101 jn11ab 15.01⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        // Out of hours: the next line is typed at the box, and the station
+        // is killed before the box is answered.
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
+        ASSERT_FALSE(station.waitForBox().isEmpty());
+        station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03⏎"), p.msPerKey);
+        const auto atTheBox = [](const QMap<QString, QString>& seen) {
+            return seen.value("held") == "1" && seen.value("caught") == "1";
+        };
+        ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
+        station.kill();
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + 2);
+        station.type(QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        expectNumberedFrom(station, first, {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ4KIL 15:04"});
+    }
+}
+
 }  // namespace
 }  // namespace kx::test
