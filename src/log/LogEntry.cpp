@@ -1218,8 +1218,13 @@ bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
         return false;
     const bool inGrid = inside(grid_, to);
     if (key->type() == QEvent::KeyRelease) {
-        if (inGrid && logkeys::refreshesTitle(key->key(), contestParts()))
-            log_.PosarTitol();
+        // Only the title follows the row here: while another station holds
+        // the file past the wait it stays as it is, and the keys go on.
+        try {
+            if (inGrid && logkeys::refreshesTitle(key->key(), [this] { return contestParts(); }))
+                log_.PosarTitol();
+        } catch (const DbError&) {
+        }
         return false;
     }
     bool handled = false;

@@ -666,5 +666,28 @@ TEST(RealKeysTest, AStationKilledWithALineAtABoxGivesItsNumberAgainWhenStartedAg
     }
 }
 
+// Another station holds the whole file longer than the station waits for
+// it, while the operator types QSOs blind in the grid: the station stays up
+// through every key, and once the file is free each QSO is stored once, as
+// typed.
+TEST(RealKeysTest, QsosTypedInTheGridWhileAnotherStationHoldsTheFileLongAreAllStored)
+{
+    QString script;
+    QStringList expected;
+    for (int i = 1; i <= 4; ++i) {
+        script += QStringLiteral("↓⇱→→xq%1lng⏎⏎⏎59⏎%2⏎jn11ab⏎").arg(i).arg(100 + i);
+        expected << QStringLiteral("XQ%1LNG 59 %2 JN11AB 15:00").arg(i).arg(100 + i);
+    }
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.holdFile(6500);
+        station.type(script, p.msPerKey);
+        EXPECT_TRUE(station.settle(90000)) << "box: " << station.look().value("box").toStdString();
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+    }
+}
+
 }  // namespace
 }  // namespace kx::test
