@@ -461,6 +461,12 @@ void RealKeysStation::holdFile(int ms)
     holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, ms}}});
 }
 
+void RealKeysStation::waitForFileFree()
+{
+    if (holder_)
+        holder_->waitForFinished(60000);
+}
+
 void RealKeysStation::fillDisk(bool full)
 {
     read();

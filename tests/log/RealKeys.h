@@ -75,6 +75,8 @@ public:
     void holdLocks();
     // Another station holding the whole file once, for `ms`.
     void holdFile(int ms);
+    // Until that station has let go of the file.
+    void waitForFileFree();
     // The disk under the station's files full (every write fails as a full
     // disk's does), or with room again.
     void fillDisk(bool full);

@@ -689,5 +689,38 @@ TEST(RealKeysTest, QsosTypedInTheGridWhileAnotherStationHoldsTheFileLongAreAllSt
     }
 }
 
+// Down to the next QSO while another station holds the whole file past
+// the wait: the station says it could not start the row, and the callsign
+// typed blind at that box comes back once the QSOs typed on after it are
+// stored. It stands untaken on the new QSO's row, never on the QSO logged
+// last: the Enter the operator gives it logs it as a QSO of its own, and the
+// QSOs stored stay as typed.
+TEST(RealKeysTest, CellsTypedAtABoxComeBackOffTheQsosTypedAfterThem)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.holdFile(6500);
+        station.type(QStringLiteral("↓⇱→→xq1lng⏎⏎⏎59⏎101⏎jn11ab⏎"
+                                    "↓⇱→→xq2lng⏎⏎⏎59⏎102⏎jn11ab⏎↓⇱→→xq3lng⏎⏎⏎59⏎103⏎jn11ab⏎"),
+                     p.msPerKey);
+        station.waitForFileFree();
+        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("box").isEmpty() && seen.value("caught") == "1" && seen.value("held") == "0"
+                   && seen.value("waiting") == "0" && seen.value("focus") == "QExpandingLineEdit";
+        }, 60000);
+        EXPECT_EQ(back.value("row").toStdString(), "") << "the cell typed at the box stands on a QSO logged after it";
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        const QStringList stored = station.stored(station.vhf).mid(2);
+        EXPECT_TRUE(stored.contains("XQ2LNG 59 102 JN11AB 15:00")) << stored.join(" | ").toStdString();
+        EXPECT_TRUE(stored.contains("XQ3LNG 59 103 JN11AB 15:00")) << stored.join(" | ").toStdString();
+        EXPECT_EQ(stored.filter(QStringLiteral("XQ1LNG")).size(), 1) << stored.join(" | ").toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kx::test
