@@ -577,7 +577,7 @@ void KeyPath::settle()
     const QPointer<KeyPath> self(this);
     ++busy_;
     if (beforeGivingBack_) {
-        beforeGivingBack_();
+        beforeGivingBack_(line);
         if (!self)
             return;
     }

@@ -42,9 +42,9 @@ public:
     // text itself. A key that no control on its way took, such as a letter
     // on a tab bar, goes there rather than vanish.
     void setTypingPlace(std::function<QWidget*(QWidget* to)> place) { typingPlace_ = std::move(place); }
-    // Run just before the keys typed at a box are given back: they must not
-    // land on a QSO already stored.
-    void setBeforeGivingBack(std::function<void()> prepare) { beforeGivingBack_ = std::move(prepare); }
+    // Run just before the keys typed at a box are given back, with their
+    // line (0 for none): they must not land on a QSO already stored.
+    void setBeforeGivingBack(std::function<void(int line)> prepare) { beforeGivingBack_ = std::move(prepare); }
     // Whether the box up only warns of what the keys before it did, and the
     // keys typed blind at it go on as typed: the Enter that answers it then
     // takes them too, as it would have with no box.
@@ -154,7 +154,7 @@ private:
     Handler handle_;
     Ready ready_;
     std::function<QWidget*(QWidget*)> typingPlace_;
-    std::function<void()> beforeGivingBack_;
+    std::function<void(int line)> beforeGivingBack_;
     std::function<bool()> typedThrough_;
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;

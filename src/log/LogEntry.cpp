@@ -87,7 +87,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             return nullptr;
         return quickEntryShown() ? static_cast<QWidget*>(text3_) : grid_;
     });
-    keys_->setBeforeGivingBack([this] { giveBackOnNewQso(); });
+    keys_->setBeforeGivingBack([this](int line) { giveBackOnNewQso(line); });
     // In the grid a blind typist's cells go on past a box that only warns;
     // quick entry gives a line typed at a box back unrun instead.
     keys_->setTypedThrough([this] {
@@ -886,9 +886,17 @@ void LogEntry::showLinesToComeBack()
 
 void LogEntry::keepSerialFor(int line)
 {
-    // A line typed in the grid is numbered as its row starts.
-    if (!log_.session() || !quickEntryShown())
+    if (!log_.session())
         return;
+    // A line typed in the grid is numbered as its row starts.
+    if (!quickEntryShown()) {
+        const QsoGridModel* qsos = log_.qsos();
+        const int row = currentRow();
+        gridLines_[line] = {row >= 0 && row < qsos->count() ? qsos->id(row) : 0,
+                            qsos->editingNewRow() && qsos->editingRow() == row && !qsos->pendingValues().isEmpty(),
+                            qsos->lastInserted()};
+        return;
+    }
     unkept_.insert(line);
     keepSerials();
 }
@@ -1218,8 +1226,13 @@ bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
         return false;
     const bool inGrid = inside(grid_, to);
     if (key->type() == QEvent::KeyRelease) {
-        if (inGrid && logkeys::refreshesTitle(key->key(), contestParts()))
-            log_.PosarTitol();
+        // Only the title follows the row here: while another station holds
+        // the file past the wait it stays as it is, and the keys go on.
+        try {
+            if (inGrid && logkeys::refreshesTitle(key->key(), [this] { return contestParts(); }))
+                log_.PosarTitol();
+        } catch (const DbError&) {
+        }
         return false;
     }
     bool handled = false;
@@ -1339,8 +1352,14 @@ void LogEntry::resumeAfterLines()
     text3_->setFocus();
 }
 
-void LogEntry::giveBackOnNewQso()
+void LogEntry::giveBackOnNewQso(int line)
 {
+    const auto grid = gridLines_.find(line);
+    if (grid != gridLines_.end()) {
+        const GridLine typed = grid->second;
+        gridLines_.erase(grid);
+        giveBackOnRowTyped(typed);
+    }
     // Keys typed at a box come back as a new QSO's line, whatever the box's
     // answer left current: sent as they stand they must not rewrite a QSO.
     if (!quickEntryShown() || log_.isSearchView())
@@ -1351,6 +1370,30 @@ void LogEntry::giveBackOnNewQso()
     }
     showNewQsoIndicator();
     text3_->setFocus();
+}
+
+void LogEntry::giveBackOnRowTyped(const GridLine& typed)
+{
+    // Cells typed at a box stand on the row they were typed on, or on the
+    // new QSO's row: never on a QSO the keys typed on after the box stored,
+    // which Enter on them would rewrite.
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = currentRow();
+    if (log_.isSearchView() || row < 0 || row >= qsos->count() || log_.isNewQsoRow(row))
+        return;
+    const qint64 now = qsos->id(row);
+    if (now == typed.qso)
+        return;
+    // The new QSO's row, once started, became the first QSO stored after.
+    if (typed.qso == 0 && typed.started) {
+        qint64 first = 0;
+        for (const qint64 id : qsos->madeHere())
+            if (id > typed.lastStored && (first == 0 || id < first))
+                first = id;
+        if (now == first)
+            return;
+    }
+    moveTo(log_.newQsoRow(), qMax(0, currentColumn()));
 }
 
 bool LogEntry::quickEntryShown() const

@@ -109,7 +109,9 @@ private:
     bool readyForTypedAtBox() const;
     // The operator types lines in quick entry, not cells of the grid.
     bool quickEntryShown() const;
-    void giveBackOnNewQso();
+    void giveBackOnNewQso(int line);
+    struct GridLine;
+    void giveBackOnRowTyped(const GridLine& typed);
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
     // Gives an empty list its first QSO before a key typed there is taken.
@@ -222,6 +224,16 @@ private:
     };
     std::map<int, KeptSerial> keptSerials_;
     std::set<int> unkept_;  // lines whose number could not be kept yet, in the order typed
+    // By line typed at a box in the grid, the row it was typed on: the QSO
+    // stored there, or (0) the new QSO's row, with whether that row had its
+    // start (which fails while another station holds the file), and the last
+    // QSO stored here then.
+    struct GridLine {
+        qint64 qso = 0;
+        bool started = false;
+        qint64 lastStored = 0;
+    };
+    std::map<int, GridLine> gridLines_;
     int standingLine_ = 0;  // the line that came back and stands in the quick-entry line
     int lineRunning_ = 0;   // while that line is stored
     // Where the first key waiting for lines still to come back was typed:

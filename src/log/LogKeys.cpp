@@ -141,9 +141,9 @@ GridKey gridKeyPress(const QString& text, const QString& field, bool noDate, boo
     return GridKey::ModeLetter;
 }
 
-bool refreshesTitle(int key, int contestParts)
+bool refreshesTitle(int key, const std::function<int()>& contestParts)
 {
-    return (key == Qt::Key_Up || key == Qt::Key_Down) && contestParts > 1;
+    return (key == Qt::Key_Up || key == Qt::Key_Down) && contestParts() > 1;
 }
 
 std::optional<int> columnAfterPoints(const ColumnCodes& codes, bool realTime)

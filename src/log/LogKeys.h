@@ -7,6 +7,7 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
 #include <optional>
 
 namespace kx {
@@ -66,8 +67,9 @@ enum class GridKey {
 // while the current row has no date (the new-row line).
 GridKey gridKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& field, bool noDate);
 GridKey gridKeyPress(const QString& text, const QString& field, bool noDate, bool searchView);
-// Up and Down refresh the title when the contest has several parts.
-bool refreshesTitle(int key, int contestParts);
+// Up and Down refresh the title when the contest has several parts; the
+// parts are asked for only then, as reading them costs a read of the file.
+bool refreshesTitle(int key, const std::function<int()>& contestParts);
 
 // The column Enter in the points column lands in on the next row: the
 // callsign's in real time, the time's otherwise, as the layout codes place

@@ -82,6 +82,11 @@ void LogSession::holdSerial() const
     db_.transaction([&] { serialholds::hold(db_, list_.idLlista, usuari_); });
 }
 
+void LogSession::holdSerialOnOpening() const
+{
+    db_.transaction([&] { serialholds::holdOnOpening(db_, list_.idLlista, usuari_); });
+}
+
 QString LogSession::logSql() const
 {
     return kLog.arg(logOrder(contest_));

@@ -39,6 +39,8 @@ public:
     // stands on that QSO, blank. Taken on opening a list, let go on leaving it.
     std::optional<qint64> heldSerial() const;
     void holdSerial() const;
+    // As the log opens: no line typed waits yet, whatever a killed run kept.
+    void holdSerialOnOpening() const;
     // After a write: a station whose hold went with the list's first QSO it
     // logged into holds the next number.
     void keepHolding() const;

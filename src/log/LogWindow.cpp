@@ -617,11 +617,16 @@ void LogWindow::loadSearchView()
     searchview::Consulta(*this);
 }
 
-void LogWindow::holdSerial()
+void LogWindow::holdSerial(bool opening)
 {
     // Without a held serial the next QSO is numbered when written, as an earlier release numbers it.
     tryWrite(this, QStringLiteral("No se ha podido reservar el número del próximo QSO."),
-             QStringLiteral("No s'ha pogut reservar el número del proper QSO."), [&] { session_->holdSerial(); });
+             QStringLiteral("No s'ha pogut reservar el número del proper QSO."), [&] {
+                 if (opening)
+                     session_->holdSerialOnOpening();
+                 else
+                     session_->holdSerial();
+             });
 }
 
 void LogWindow::showNextSerial()
@@ -708,7 +713,7 @@ void LogWindow::finishOpening()
                  QStringLiteral("No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat."),
                  [&] { station::registerOperator(s.UsuariXarxa, s.LlistaActual); });
         const bool atNewQso = isNewQsoRow(currentRow());
-        holdSerial();
+        holdSerial(true);
         // The hold says whether the list's blank first QSO is this station's
         // to log into or another's, which this one leaves to it.
         if (atNewQso)

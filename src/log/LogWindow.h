@@ -72,8 +72,9 @@ public:
     void replaceSession(std::unique_ptr<LogSession> session) { session_ = std::move(session); }
     // Holds the next serial of the session's list for this station (letting
     // go of one held in another list); a failure is told, and the next QSO
-    // is then numbered when written.
-    void holdSerial();
+    // is then numbered when written. On `opening`, numbers a killed run of
+    // the station kept for its lines typed at a box are let go.
+    void holdSerial(bool opening = false);
     // "Siguiente nº": the serial this station sends next.
     void showNextSerial();
     // The window's label `LabelN` (Label1 title, Label2 to Label10 totals...).

@@ -101,6 +101,8 @@ public:
     // The row with pending values (-1 for none), and whether it is new.
     int editingRow() const { return editRow_; }
     bool editingNewRow() const { return editRow_ >= 0 && editNew_; }
+    // The values of the row being edited not yet stored, by field.
+    const QVariantMap& pendingValues() const { return pending_; }
     // Starts a new row on the new-row line (runs onAddNew); false when one
     // is started already or the log is read-only.
     bool startNewRow();

@@ -244,6 +244,17 @@ std::optional<qint64> hold(const Database& contest, int idLlista, const QString&
     return n;
 }
 
+std::optional<qint64> holdOnOpening(const Database& contest, int idLlista, const QString& usuari)
+{
+    if (!available(contest))
+        return std::nullopt;
+    // Those of other lists go with the numbers hold() lets go there.
+    for (const Hold& h : listHolds(contest, idLlista))
+        if (h.kind != Hold::Freed && sameName(h.holder, usuari))
+            letGo(contest, h);
+    return hold(contest, idLlista, usuari);
+}
+
 qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64 number)
 {
     if (!available(contest))

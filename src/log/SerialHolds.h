@@ -47,6 +47,13 @@ qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast = 0);
 // whatever it held in other lists is let go. Nothing without the table.
 std::optional<qint64> hold(const Database& contest, int idLlista, const QString& usuari);
 
+// Inside the write of a log opening: as hold(), once what `usuari` held in
+// the list is let go as a closing log lets it go. A log just opened holds
+// nothing yet: a hold found there, its next number's or one kept for a line
+// typed at a box, was left by a run of the station killed before, and
+// would otherwise never be given.
+std::optional<qint64> holdOnOpening(const Database& contest, int idLlista, const QString& usuari);
+
 // Inside the write of a new QSO of the list that `usuari` numbered
 // `number`: the number it may keep (its own hold, a line's it reserved, or
 // one nobody has), else the one it takes instead; `usuari` then holds the

@@ -79,10 +79,10 @@ TEST(LogKeysTest, GridKeysDependOnTheColumnAndTheRow)
 
 TEST(LogKeysTest, ArrowsRefreshTheTitleOfContestsWithParts)
 {
-    EXPECT_TRUE(refreshesTitle(Qt::Key_Up, 2));
-    EXPECT_TRUE(refreshesTitle(Qt::Key_Down, 3));
-    EXPECT_FALSE(refreshesTitle(Qt::Key_Down, 1));
-    EXPECT_FALSE(refreshesTitle(Qt::Key_Left, 2));
+    EXPECT_TRUE(refreshesTitle(Qt::Key_Up, [] { return 2; }));
+    EXPECT_TRUE(refreshesTitle(Qt::Key_Down, [] { return 3; }));
+    EXPECT_FALSE(refreshesTitle(Qt::Key_Down, [] { return 1; }));
+    EXPECT_FALSE(refreshesTitle(Qt::Key_Left, [] { return 2; }));
 }
 
 TEST(LogKeysTest, EnterInThePointsLandsWhereTheNextQsoIsTyped)

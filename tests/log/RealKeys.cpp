@@ -440,12 +440,31 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     return true;
 }
 
+void RealKeysStation::kill()
+{
+    station_.kill();
+    station_.waitForFinished(10000);
+    pending_.clear();
+    looks_.clear();
+}
+
 void RealKeysStation::holdLocks()
 {
     holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
                                .turns = {{Lock::Whole, 40}, {Lock::Read, 40, 70}},
                                .again = true,
                                .busyTimeoutMs = 10000});
+}
+
+void RealKeysStation::holdFile(int ms)
+{
+    holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, ms}}});
+}
+
+void RealKeysStation::waitForFileFree()
+{
+    if (holder_)
+        holder_->waitForFinished(60000);
 }
 
 void RealKeysStation::fillDisk(bool full)

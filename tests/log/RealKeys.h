@@ -35,6 +35,9 @@ public:
     // false (with the reason in failure) when it did not come up.
     bool start(bool quickEntry, bool managed = false);
     void type(const QString& script, int msPerKey);
+    // Kills the station as a crash does (SIGKILL), whatever it was doing;
+    // start() starts it again on the same folder.
+    void kill();
     // The operator's view once the keys typed so far have come in: caught
     // (1 when no key waits), box (the text of the box up), held (boxes whose
     // keys are still to come back), line (the quick-entry line), new (1
@@ -70,6 +73,10 @@ public:
     QStringList numbered(int list) const;
     // Another station holding the file 80 ms in every 150.
     void holdLocks();
+    // Another station holding the whole file once, for `ms`.
+    void holdFile(int ms);
+    // Until that station has let go of the file.
+    void waitForFileFree();
     // The disk under the station's files full (every write fails as a full
     // disk's does), or with room again.
     void fillDisk(bool full);

@@ -635,5 +635,92 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
     });
 }
 
+// The station is killed while a line typed at a box waits to come back
+// (kept in memory alone, it goes with the station) and started again: the
+// number kept for that line is given again, so the list's serials run on
+// without a gap, and what was stored before stays as it was.
+TEST(RealKeysTest, AStationKilledWithALineAtABoxGivesItsNumberAgainWhenStartedAgain)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓xq1kil 59101 jn11ab 15.01⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        // Out of hours: the next line is typed at the box, and the station
+        // is killed before the box is answered.
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
+        ASSERT_FALSE(station.waitForBox().isEmpty());
+        station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03⏎"), p.msPerKey);
+        const auto atTheBox = [](const QMap<QString, QString>& seen) {
+            return seen.value("held") == "1" && seen.value("caught") == "1";
+        };
+        ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
+        station.kill();
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + 2);
+        station.type(QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        expectNumberedFrom(station, first, {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ4KIL 15:04"});
+    }
+}
+
+// Another station holds the whole file longer than the station waits for
+// it, while the operator types QSOs blind in the grid: the station stays up
+// through every key, and once the file is free each QSO is stored once, as
+// typed.
+TEST(RealKeysTest, QsosTypedInTheGridWhileAnotherStationHoldsTheFileLongAreAllStored)
+{
+    QString script;
+    QStringList expected;
+    for (int i = 1; i <= 4; ++i) {
+        script += QStringLiteral("↓⇱→→xq%1lng⏎⏎⏎59⏎%2⏎jn11ab⏎").arg(i).arg(100 + i);
+        expected << QStringLiteral("XQ%1LNG 59 %2 JN11AB 15:00").arg(i).arg(100 + i);
+    }
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.holdFile(6500);
+        station.type(script, p.msPerKey);
+        EXPECT_TRUE(station.settle(90000)) << "box: " << station.look().value("box").toStdString();
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+    }
+}
+
+// Down to the next QSO while another station holds the whole file past
+// the wait: the station says it could not start the row, and the callsign
+// typed blind at that box comes back once the QSOs typed on after it are
+// stored. It stands untaken on the new QSO's row, never on the QSO logged
+// last: the Enter the operator gives it logs it as a QSO of its own, and the
+// QSOs stored stay as typed.
+TEST(RealKeysTest, CellsTypedAtABoxComeBackOffTheQsosTypedAfterThem)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.holdFile(6500);
+        station.type(QStringLiteral("↓⇱→→xq1lng⏎⏎⏎59⏎101⏎jn11ab⏎"
+                                    "↓⇱→→xq2lng⏎⏎⏎59⏎102⏎jn11ab⏎↓⇱→→xq3lng⏎⏎⏎59⏎103⏎jn11ab⏎"),
+                     p.msPerKey);
+        station.waitForFileFree();
+        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("box").isEmpty() && seen.value("caught") == "1" && seen.value("held") == "0"
+                   && seen.value("waiting") == "0" && seen.value("focus") == "QExpandingLineEdit";
+        }, 60000);
+        EXPECT_EQ(back.value("row").toStdString(), "") << "the cell typed at the box stands on a QSO logged after it";
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        const QStringList stored = station.stored(station.vhf).mid(2);
+        EXPECT_TRUE(stored.contains("XQ2LNG 59 102 JN11AB 15:00")) << stored.join(" | ").toStdString();
+        EXPECT_TRUE(stored.contains("XQ3LNG 59 103 JN11AB 15:00")) << stored.join(" | ").toStdString();
+        EXPECT_EQ(stored.filter(QStringLiteral("XQ1LNG")).size(), 1) << stored.join(" | ").toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kx::test

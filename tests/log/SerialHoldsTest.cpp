@@ -342,4 +342,29 @@ TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainWhileNoQsoHasIt)
     }
 }
 
+// A is killed while a line typed at a box kept 3 and B came meanwhile:
+// what A held stays in the table, as no log closed. A's log opening again
+// starts afresh: 3, whose line went with the run, is A's next again, and 4,
+// which A showed, goes to the next station that takes a number.
+TEST_F(SerialHoldsTest, ALogOpeningAgainAfterAKillGivesWhatTheKilledRunHeld)
+{
+    const int l = listOfTwo();
+    station::registerOperator(QStringLiteral("C"), l);
+    ASSERT_EQ(hold("A", l), 3);
+    std::optional<qint64> kept;
+    db().transaction([&] { kept = serialholds::reserve(db(), l, "A"); });
+    ASSERT_EQ(kept, 3);
+    ASSERT_EQ(hold("B", l), 5);
+    ASSERT_EQ(serialholds::shown(db(), l, "A"), 4);
+
+    std::optional<qint64> opened;
+    db().transaction([&] { opened = serialholds::holdOnOpening(db(), l, "A"); });
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(serialholds::shown(db(), l, "A"), 3);
+    EXPECT_EQ(hold("C", l), 4);
+    EXPECT_EQ(serialholds::nextFree(db(), l), 6);
+    EXPECT_EQ(take("A", l, 3), 3);
+    EXPECT_EQ(serialholds::shown(db(), l, "A"), 6);
+}
+
 }  // namespace
