@@ -673,10 +673,13 @@ int wholePagesClose(void* cookie)
     return rc;
 }
 
+// Every file is read so: libmdb's own stream seeks to the file's end and
+// back and reads anew for each page, three calls to the system where one
+// will do.
 void readWholePagesOnly(MdbHandle* mdb, const std::string& jetPath)
 {
     struct stat st{};
-    if (fstat(fileno(mdb->f->stream), &st) != 0 || st.st_size % mdb->fmt->pg_size == 0)
+    if (fstat(fileno(mdb->f->stream), &st) != 0)
         return;
     const int fd = open(jetPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
