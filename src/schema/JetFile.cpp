@@ -376,30 +376,48 @@ bool refusedRow(int rc)
     return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG;
 }
 
-// The statement that stores a row of the Jet columns `cols` in the program's
-// table, emptied first: each column in the field of its name, a moment in
-// the field's form. Null where no column has a field there.
-sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vector<MdbColumn*>& cols)
+// Rows a statement stores in the program's table: the engine keeps a table's
+// key counter, and undoes a refused statement, once a statement, which row
+// by row costs as much as storing the row itself.
+constexpr int kRowsAStatement = 64;
+
+// The statement that stores `rows` rows of the Jet columns `cols` in the
+// program's table, each row's values from parameter rows × columns on:
+// each column in the field of its name, a moment in the field's form. Null
+// where no column has a field there.
+sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vector<MdbColumn*>& cols, int rows)
 {
-    std::string fields, values;
+    std::vector<const TypedField*> fieldOf(cols.size(), nullptr);
+    std::string fields;
     for (size_t i = 0; i < cols.size(); ++i) {
         for (const TypedField& f : typed.fields) {
             if (!sameFieldName(cols[i]->name, f.name))
                 continue;
-            const std::string param = "?" + std::to_string(i + 1);
+            fieldOf[i] = &f;
             fields += (fields.empty() ? "" : ", ") + quoted(f.name.c_str());
-            values += (values.empty() ? "" : ", ") + (cols[i]->col_type == MDB_DATETIME ? momentSql(f.form, param) : param);
             break;
         }
     }
-    const std::string table = "target." + quoted(typed.name.c_str());
-    run(out, "DELETE FROM " + table);
     if (fields.empty())
         return nullptr;
+    std::string values;
+    for (int r = 0; r < rows; ++r) {
+        std::string one;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (!fieldOf[i])
+                continue;
+            std::string param = "?";
+            param += std::to_string(size_t(r) * cols.size() + i + 1);
+            if (!one.empty())
+                one += ", ";
+            one += cols[i]->col_type == MDB_DATETIME ? momentSql(fieldOf[i]->form, param) : param;
+        }
+        values += r ? ", (" : "(";
+        values += one + ')';
+    }
+    const std::string insert = "INSERT INTO target." + quoted(typed.name.c_str()) + " (" + fields + ") VALUES " + values;
     sqlite3_stmt* st = nullptr;
-    check(out, sqlite3_prepare_v2(out, ("INSERT INTO " + table + " (" + fields + ") VALUES (" + values + ")").c_str(), -1, &st,
-                                  nullptr),
-          "prepare");
+    check(out, sqlite3_prepare_v2(out, insert.c_str(), -1, &st, nullptr), "prepare");
     return st;
 }
 
@@ -450,16 +468,21 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     sqlite3_stmt* st = nullptr;
     check(out, sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &st, nullptr), "prepare");
     // A table without a field of the program's stays in the copy.
-    sqlite3_stmt* into = typed ? typedInsert(out, *typed, cols) : nullptr;
+    sqlite3_stmt* into = nullptr;
+    if (typed) {
+        run(out, "DELETE FROM target." + quoted(typed->name.c_str()));
+        into = typedInsert(out, *typed, cols, 1);
+    }
     sqlite3_stmt* row = into ? into : st;
     unsigned long stored = 0;
     std::map<std::pair<int, std::string>, long> refused;
     std::vector<MdbField> fields(n ? n : 1);
     std::vector<long> skipped(n, 0);
-    // Each row's texts, kept until the row is stored; their room is reused.
-    std::vector<std::string> held(n);
-    unsigned long read = 0;
-    for (const RowPlace& place : livePlaces(mdb, table, name)) {
+    // Each row's texts, kept until its statement is stored; their room is reused.
+    std::vector<std::string> held(size_t(n) * kRowsAStatement);
+    // The row at `place` bound to `stmt` from parameter `first` on; what it
+    // leaves out counted where `counted`.
+    const auto bindRow = [&](const RowPlace& place, sqlite3_stmt* stmt, int first, bool counted) {
         int start = 0;
         size_t length = 0;
         if (!onTablePage(mdb, table, place.page) ||
@@ -471,17 +494,16 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             mdb_crack_row(table, start, length, fields.data()) < 0)
             throw tableFailure(name, ": fila ilegible", ": fila il·legible");
         const unsigned char* page = mdb->pg_buf;
-        sqlite3_reset(row);
         for (unsigned i = 0; i < n; ++i) {
             const MdbColumn* c = cols[i];
             const MdbField& f = fields[i];
-            const int at = int(i) + 1;
+            const int at = first + int(i) + 1;
             if (c->col_type == MDB_BOOL) {
-                sqlite3_bind_int(row, at, f.is_null ? 0 : 1);
+                sqlite3_bind_int(stmt, at, f.is_null ? 0 : 1);
                 continue;
             }
             if (f.is_null) {
-                sqlite3_bind_null(row, at);
+                sqlite3_bind_null(stmt, at);
                 continue;
             }
             // Every value within its field and the page; a text or binary
@@ -491,35 +513,35 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                 throw tableFailure(name, ": valor fuera de la página", ": valor fora de la pàgina");
             switch (c->col_type) {
             case MDB_BYTE:
-                sqlite3_bind_int(row, at, page[s]);
+                sqlite3_bind_int(stmt, at, page[s]);
                 break;
             case MDB_INT:
-                sqlite3_bind_int(row, at, rawAt<gint16>(page, s));
+                sqlite3_bind_int(stmt, at, rawAt<gint16>(page, s));
                 break;
             case MDB_LONGINT:
-                sqlite3_bind_int64(row, at, rawAt<gint32>(page, s));
+                sqlite3_bind_int64(stmt, at, rawAt<gint32>(page, s));
                 break;
             case MDB_MONEY:
-                sqlite3_bind_double(row, at, double(rawAt<gint64>(page, s)) / 10000.0);
+                sqlite3_bind_double(stmt, at, double(rawAt<gint64>(page, s)) / 10000.0);
                 break;
             case MDB_FLOAT:
-                sqlite3_bind_double(row, at, shortestSingle(rawAt<float>(page, s)));
+                sqlite3_bind_double(stmt, at, shortestSingle(rawAt<float>(page, s)));
                 break;
             case MDB_REPID: {
                 const std::string guid = guidText(page + s);
-                sqlite3_bind_text(row, at, guid.data(), int(guid.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, at, guid.data(), int(guid.size()), SQLITE_TRANSIENT);
                 break;
             }
             case MDB_BINARY:
-                sqlite3_bind_blob(row, at, page + s, f.siz, SQLITE_TRANSIENT);
+                sqlite3_bind_blob(stmt, at, page + s, f.siz, SQLITE_TRANSIENT);
                 break;
             case MDB_DOUBLE:
             case MDB_DATETIME:
-                sqlite3_bind_double(row, at, rawAt<double>(page, s));
+                sqlite3_bind_double(stmt, at, rawAt<double>(page, s));
                 break;
             case MDB_NUMERIC: {
                 char* text = mdb_numeric_to_string(mdb, s, c->col_scale, c->col_prec);
-                sqlite3_bind_double(row, at, text ? std::strtod(text, nullptr) : 0.0);
+                sqlite3_bind_double(stmt, at, text ? std::strtod(text, nullptr) : 0.0);
                 g_free(text);
                 break;
             }
@@ -529,35 +551,64 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                     // libmdb's own conversion, into one buffer for all values
                     // (it would take one of the bind size for each), where
                     // the common compressed form is not converted here.
-                    if (!plainUtf8 || !compressedLatin1(page + s, f.siz, held[i])) {
+                    if (!plainUtf8 || !compressedLatin1(page + s, f.siz, held[first + i])) {
                         mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(page) + s, size_t(f.siz), text.data(),
                                           kBindSize);
-                        held[i].assign(text.data());
+                        held[first + i].assign(text.data());
                     }
-                    sqlite3_bind_text(row, at, held[i].data(), int(held[i].size()), SQLITE_STATIC);
+                    sqlite3_bind_text(stmt, at, held[first + i].data(), int(held[first + i].size()), SQLITE_STATIC);
                     break;
                 }
                 if (!memoWhole(mdb, s, f.siz))
                     throw tableFailure(name, ": texto largo incompleto", ": text llarg incomplet");
                 char* memo = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
-                sqlite3_bind_text(row, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
                 g_free(memo);
                 break;
             }
             default:
-                ++skipped[i];
-                sqlite3_bind_null(row, at);
+                skipped[i] += counted;
+                sqlite3_bind_null(stmt, at);
                 break;
             }
         }
+    };
+    // One row alone: a row the program's table refuses is counted with the reason.
+    const auto storeRow = [&](const RowPlace& place, bool counted) {
+        sqlite3_reset(row);
+        bindRow(place, row, 0, counted);
         const int rc = sqlite3_step(row);
         if (row == into && refusedRow(rc))
             ++refused[{sqlite3_extended_errcode(out), sqlite3_errmsg(out)}];
         else
             check(out, rc, "insert");
         stored += row == into && rc == SQLITE_DONE;
-        ++read;
+    };
+    const std::vector<RowPlace> places = livePlaces(mdb, table, name);
+    size_t next = 0;
+    // Into the program's table whole statements of rows; a statement refused
+    // is stored again row by row, to say which rows and why.
+    sqlite3_stmt* rows =
+        into && places.size() >= size_t(kRowsAStatement) ? typedInsert(out, *typed, cols, kRowsAStatement) : nullptr;
+    for (; rows && next + kRowsAStatement <= places.size(); next += kRowsAStatement) {
+        sqlite3_reset(rows);
+        for (int r = 0; r < kRowsAStatement; ++r)
+            bindRow(places[next + r], rows, r * int(n), true);
+        const int rc = sqlite3_step(rows);
+        if (rc == SQLITE_DONE) {
+            stored += kRowsAStatement;
+            continue;
+        }
+        if (!refusedRow(rc))
+            check(out, rc, "insert");
+        sqlite3_reset(rows);
+        for (int r = 0; r < kRowsAStatement; ++r)
+            storeRow(places[next + r], false);
     }
+    for (; next < places.size(); ++next)
+        storeRow(places[next], true);
+    const unsigned long read = places.size();
+    sqlite3_finalize(rows);
     sqlite3_finalize(st);
     sqlite3_finalize(into);
     for (unsigned i = 0; i < n; ++i) {
@@ -622,10 +673,13 @@ int wholePagesClose(void* cookie)
     return rc;
 }
 
+// Every file is read so: libmdb's own stream seeks to the file's end and
+// back and reads anew for each page, three calls to the system where one
+// will do.
 void readWholePagesOnly(MdbHandle* mdb, const std::string& jetPath)
 {
     struct stat st{};
-    if (fstat(fileno(mdb->f->stream), &st) != 0 || st.st_size % mdb->fmt->pg_size == 0)
+    if (fstat(fileno(mdb->f->stream), &st) != 0)
         return;
     const int fd = open(jetPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

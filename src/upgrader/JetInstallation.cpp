@@ -86,6 +86,29 @@ QStringList schemaTables(const QString& schemaFile)
     return out;
 }
 
+// The new file, built under a name nothing reads and thrown away where the
+// carry fails: it is synced once when complete, not at each step. The
+// journal stays (in memory) so a refused row still undoes only its own
+// statement.
+Database openUnsynced(const QString& path)
+{
+    const Database db = Database::openFile(path);
+    db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    db.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+    return db;
+}
+
+// Has the disk start writing what of a file is written so far, without
+// waiting: the sync once the file is complete then has less left to wait for.
+void startWriting(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 // Whether a file (or a folder, for the renames in it) has reached the disk.
 bool syncToDisk(const QString& path)
 {
@@ -374,11 +397,13 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         // Indexes are built once over the carried rows, not row by row.
         QList<QSqlRecord> indexes;
         {
-            const Database target = Database::openFile(fresh);
+            const Database target = openUnsynced(fresh);
             indexes = target.select(
                 QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-            for (const QSqlRecord& i : indexes)
-                target.exec("DROP INDEX " + bracket(i.value(0).toString()));
+            target.transaction([&] {
+                for (const QSqlRecord& i : indexes)
+                    target.exec("DROP INDEX " + bracket(i.value(0).toString()));
+            });
         }
         // Only the tables the program has are read: another table of the
         // file, whatever it holds, is named in the report and left there.
@@ -386,6 +411,7 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         jet::ReadLimits limits;
         limits.waiting = waiting;
         jet::copyIntoTarget(contestFile, raw, fresh, tables, limits);
+        startWriting(fresh);
         const Database rawDb = Database::openReadOnly(raw);
         QList<jet::TableCarry> unknown;
         for (const QSqlRecord& r : rawDb.select(QStringLiteral("SELECT name, rows FROM [jet tables] ORDER BY rowid"))) {
@@ -413,12 +439,7 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         if (!present.contains(QStringLiteral("QSO")))
             throw DbError(QStringLiteral("La base de datos %1 no tiene la tabla QSO: no se traspasa")
                               .arg(QDir::toNativeSeparators(contestFile)));
-        const Database target = Database::openFile(fresh);
-        // Nothing reads the file under this name: it is synced once when
-        // complete, not at each step. The journal stays (in memory) so a
-        // refused row still undoes only its own statement.
-        target.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        target.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+        const Database target = openUnsynced(fresh);
         report.tableLines << jet::reportLines(jet::carryTables(rawDb, target, present, true) + unknown);
         done(CarryStep::PartBegun);
         // Sorting the keys is most of the carry's time. The engine's sorter
@@ -430,8 +451,10 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         // in place rather than copied through the small cache each time.
         target.exec(QStringLiteral("PRAGMA mmap_size=2147483648"));
         target.transaction([&] {
-            for (const QSqlRecord& i : indexes)
+            for (const QSqlRecord& i : indexes) {
                 target.exec(i.value(1).toString());
+                startWriting(fresh);
+            }
         });
         Database::closeFile(fresh);
         if (!syncToDisk(fresh))

@@ -405,11 +405,33 @@ TEST_F(JetFileTest, ATargetInAnotherTextEncodingTakesTheSameRows)
 // with the same notes: with the child table before its parent in the Jet
 // file, rows a rule of the target refuses, every form of a moment, a field
 // and a table the target lacks, and a target in UTF-16, which takes its rows
-// through the copy.
+// through the copy. Enough rows that many are stored a statement at a time:
+// statements with refused rows and without, and rows left over at the end.
 TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
 {
     const QString jetPath = path("log.mdb");
     const QDateTime noon(QDate(2019, 3, 2), QTime(14, 5, 7));
+    QList<QVariantList> qsos{
+        {1, 1, "EA3XYZ", noon, noon, noon, QDate(2024, 5, 4), noon, true, "x"},
+        {2, 1, "ea3xyz", noon, noon, noon, noon, noon, false, "y"},
+        {3, 9, "F6ABC", noon, noon, noon, noon, noon, false, "z"},
+        {4, 2, QVariant(), noon, noon, noon, noon, noon, false, ""},
+        {5, 2, "ÉA3ÀÑ", QDateTime(QDate(1899, 12, 29), QTime(6, 0)), QTime(23, 59, 59),
+         QDateTime(QDate(1850, 1, 1), QTime(12, 0)), QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1)),
+         QDateTime(QDate(1899, 12, 31), QTime(12, 0)), true, QVariant()},
+        {6, 1, "EA1AA", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant()}};
+    // Each field of its own value, so a value stored in another row's place shows.
+    for (int id = 7; id <= 230; ++id) {
+        const QDateTime at = noon.addSecs(id * 61);
+        const int list = id % 97 == 0 ? 9 : 1 + id % 2;
+        const QVariant call = id % 151 == 0 ? QVariant() : QVariant(QStringLiteral("G%1AB").arg(id));
+        qsos << QVariantList{id, list, call, at, at, at.addDays(id), at.addSecs(id), at.addDays(-id), id % 3 == 0,
+                             QString::number(id)};
+    }
+    // A table without a rule that would refuse rows given another's values.
+    QList<QVariantList> serials;
+    for (int n = 1; n <= 150; ++n)
+        serials << QVariantList{n, QStringLiteral("t%1").arg(n * 7)};
     writeCheckedJetFile(
         jetPath, JetVersion::Jet4,
         {JetTable{"qso",
@@ -423,24 +445,18 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
                    {"Dies", JetType::DateTime},
                    {"NUL", JetType::Bool},
                    {"Antic", JetType::Text, 10}},
-                  {{1, 1, "EA3XYZ", noon, noon, noon, QDate(2024, 5, 4), noon, true, "x"},
-                   {2, 1, "ea3xyz", noon, noon, noon, noon, noon, false, "y"},
-                   {3, 9, "F6ABC", noon, noon, noon, noon, noon, false, "z"},
-                   {4, 2, QVariant(), noon, noon, noon, noon, noon, false, ""},
-                   {5, 2, "ÉA3ÀÑ", QDateTime(QDate(1899, 12, 29), QTime(6, 0)), QTime(23, 59, 59),
-                    QDateTime(QDate(1850, 1, 1), QTime(12, 0)), QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1)),
-                    QDateTime(QDate(1899, 12, 31), QTime(12, 0)),
-                    true, QVariant()},
-                   {6, 1, "EA1AA", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant()}}},
+                  qsos},
          JetTable{"LLISTES", {{"ID LLISTA", JetType::Long}, {"Nom", JetType::Text, 20}}, {{1, "144"}, {2, "432"}}},
-         JetTable{"Notes", {{"Text", JetType::Text, 20}}, {{"a"}, {"b"}}}});
+         JetTable{"Notes", {{"Text", JetType::Text, 20}}, {{"a"}, {"b"}}},
+         JetTable{"Serials", {{"Num", JetType::Long}, {"Text", JetType::Text, 20}}, serials}});
     const QString schema = QStringLiteral(
         "CREATE TABLE [Llistes] ([ID LLISTA] INTEGER PRIMARY KEY, [NOM] TEXT);"
         "CREATE TABLE [QSO] ([ID] INTEGER PRIMARY KEY, [ID LLISTA] INTEGER REFERENCES [Llistes]([ID LLISTA]),"
         " [INDICATIU] TEXT NOT NULL COLLATE NOCASE, [DATA] TEXT, [HORA] TEXT, [DATAHORA] TEXT, [QUAN] TEXT,"
         " [DIES] REAL, [NUL] INTEGER, UNIQUE ([ID LLISTA], [INDICATIU]));"
-        "CREATE TABLE [Notes] ([Altre] TEXT);");
-    const QStringList tables{"Llistes", "QSO", "Notes", "Missing"};
+        "CREATE TABLE [Notes] ([Altre] TEXT);"
+        "CREATE TABLE [Serials] ([NUM] INTEGER, [TEXT] TEXT);");
+    const QStringList tables{"Llistes", "QSO", "Notes", "Serials", "Missing"};
     // Everything a carry leaves: its report, then each table's rows, typed.
     const auto carried = [&](const QString& target) {
         QStringList lines;
@@ -451,7 +467,7 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
             notes.sort();
             lines << QStringLiteral("%1: %2 de %3 filas").arg(c.table).arg(c.carried).arg(c.rows) << notes;
         }
-        for (const QString t : {"Llistes", "QSO", "Notes"}) {
+        for (const QString t : {"Llistes", "QSO", "Notes", "Serials"}) {
             for (const QSqlRecord& r : Database::openFile(target).select("SELECT * FROM [" + t + "] ORDER BY rowid")) {
                 QStringList values;
                 for (int i = 0; i < r.count(); ++i)
@@ -468,8 +484,9 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
     Database::closeAll();
     jet::copyToSqlite(jetPath, throughCopy + ".raw", tables);
     const std::string expected = carried(throughCopy);
-    EXPECT_NE(expected.find("QSO: 3 de 6 filas"), std::string::npos) << expected;
-    EXPECT_NE(expected.find("1 filas rechazadas: La base de datos <target> no admite el dato"), std::string::npos)
+    // Refused: rows 2, 3 and 4 of the first, the list of 97 and 194, the call of 151.
+    EXPECT_NE(expected.find("QSO: 224 de 230 filas"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("3 filas rechazadas: La base de datos <target> no admite el dato"), std::string::npos)
         << expected;
     for (const QString encoding : {"UTF-8", "UTF-16le"}) {
         SCOPED_TRACE(encoding.toStdString());
