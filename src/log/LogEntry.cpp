@@ -1270,11 +1270,17 @@ void LogEntry::holdKeysWhileWriting()
 
 bool LogEntry::waitsForLines(const QKeyEvent& key)
 {
-    if (!quickEntryShown() || log_.isSearchView())
+    if (log_.isSearchView())
         return false;
     bool waits = false;
     using A = logkeys::WindowKey::Action;
     const A action = windowKeyOf(&key).action;
+    // In the grid the cells typed before a list switch, at a box or given
+    // back from one and still in their cell, were typed for the list shown;
+    // those typed after it for the list chosen. Nothing else waits: each
+    // key acts on the cell the keys before it left current, as typed.
+    if (!quickEntryShown())
+        return action == A::SwitchList && (keys_->boxUp() || keys_->boxesTypedAt() > 0 || typingInCell());
     // At a box only a list switch: it waits for the line the box is about
     // too. Other commands typed without seeing the box are dropped.
     const bool atBox = keys_->boxUp() != nullptr;
@@ -1321,6 +1327,9 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
 
 void LogEntry::resumeAfterLines()
 {
+    // The grid's cursor already stands where the cells before left it.
+    if (!quickEntryShown())
+        return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
     if (waitingFrom_.newQso) {

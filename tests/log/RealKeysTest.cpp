@@ -68,6 +68,10 @@ void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
             EXPECT_EQ(seen.value("new").toStdString(), "1")
                 << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
             station.type(QStringLiteral("⏎"), msPerKey);
+        } else if (caught && !seen.value("cell").isEmpty()) {
+            // In the grid: the keys that came back stand in their cell.
+            doneLooks = 0;
+            station.type(QStringLiteral("⏎"), msPerKey);
         } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
             ++doneLooks;
         } else {
@@ -539,29 +543,34 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
 struct BehindALine {
     const char* what;
     bool diskFull;       // full until the box the script waits for (⏸) is up
-    const char* script;  // ⏸: the operator waits for a box; ⌛: he looks up
+    // ⏸: the operator waits for a box; ⌛: he looks up; ⛁: the disk fills
+    // once the keys before are handled
+    const char* script;
     QStringList vhf;     // each list's QSOs afterwards, beyond the first two
     QStringList uhf;
     QStringList uhfNumbered = {};  // when given, 432 MHz by number ("NUM SERIAL CALL HH:MM")
 };
 
-void expectEachLineOnItsList(const std::vector<BehindALine>& cases)
+void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEntry = true)
 {
     for (const BehindALine& c : cases) {
         SCOPED_TRACE(c.what);
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
-            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            ASSERT_TRUE(station.start(quickEntry, p.managed)) << station.failure.toStdString();
             station.fillDisk(c.diskFull);
             QString keys;
             for (const QChar k : QString::fromUtf8(c.script)) {
-                if (k != u'⏸' && k != u'⌛') {
+                if (k != u'⏸' && k != u'⌛' && k != u'⛁') {
                     keys += k;
                     continue;
                 }
                 station.type(std::exchange(keys, {}), p.msPerKey);
-                if (k == u'⏸') {
+                if (k == u'⛁') {
+                    ASSERT_TRUE(station.settle());
+                    station.fillDisk(true);
+                } else if (k == u'⏸') {
                     ASSERT_FALSE(station.waitForBox().isEmpty());
                     station.fillDisk(false);
                 } else {
@@ -614,6 +623,27 @@ TEST(RealKeysTest, AListSwitchTypedAtABoxActsInTheOrderTyped)
          {"DL9DXX 59 001 JO30AB 15:00"},
          {"3 003 DL9DXX 15:00"}},
     });
+}
+
+// The same cell by cell in the grid, from the new-QSO line's time: Alt+2
+// typed at the box, or just after it while what was typed at it is still to
+// come back, acts once the cells typed before it are stored on 144 MHz, and
+// the QSO typed after it goes to 432 MHz, numbered there.
+TEST(RealKeysTest, AListSwitchTypedInTheGridAtABoxActsInTheOrderTyped)
+{
+    expectEachLineOnItsList(
+        {
+            {"at a duplicate's box", false, "1512⏎ea3aaa⏎②dl9xyz⏎⇥⇥⇥001⏎jo30aa⏎⇥⇥⏎",
+             {"EA3AAA 59   15:12"},
+             {"DL9XYZ 59 001 JO30AA 15:00"},
+             {"3 003 DL9XYZ 15:00"}},
+            {"just after a duplicate's box", false,
+             "1512⏎ea3aaa⏎⇥⇥⇥002⏎jn11ab⏎⇥⇥⏎②dl9xyz⏎⇥⇥⇥001⏎jo30aa⏎⇥⇥⏎",
+             {"EA3AAA 59 002 JN11AB 15:12"},
+             {"DL9XYZ 59 001 JO30AA 15:00"},
+             {"3 003 DL9XYZ 15:00"}},
+        },
+        false);
 }
 
 // The next line typed in capitals, or after a key that leaves the line as it
