@@ -82,6 +82,8 @@ public:
     };
     [[nodiscard]] Hold hold() { return Hold(this); }
 
+    // Keys typed are waiting for their turn.
+    bool keysQueued() const { return !queue_.isEmpty(); }
     // No key is waiting for its turn or being handled.
     bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
     // Boxes whose typed keys are still to be given back.

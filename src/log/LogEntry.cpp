@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <memory>
+
 namespace kx {
 
 namespace {
@@ -322,7 +324,7 @@ void LogEntry::flagOthers()
 
 // ----- validation
 
-bool LogEntry::committed(const std::function<void()>& writes, const QString* line)
+bool LogEntry::committed(const std::function<void()>& writes, const QString* line, bool retyped)
 {
     ++validating_;
     try {
@@ -347,8 +349,15 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
             text3_->clear();
         }
         log_.qsos()->requery();
+        // The cells typed blind at the box go on behind the value given
+        // back, as typed: their Tabs and Enters are what place them. Should
+        // it fail again as it goes in again, what is typed at that box waits
+        // for the operator's pause, so the keys that answered the first box
+        // never answer the next.
+        warningUp_ = retyped && !retyping_;
         tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
+        warningUp_ = false;
         if (text3_ && !aside)
             text3_->setText(typed);
         focusForTyping();
@@ -397,7 +406,7 @@ int LogEntry::validate(int row, int column)
             addNewColumn_ = column;
             const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
             edit = validateAndCommit(*s, *qsos, row, column, context);
-        })) {
+        }, nullptr, true)) {
         retype(newQso ? log_.newQsoRow() : qsos->rowOfId(id), column, typed);
         return -1;
     }
@@ -459,10 +468,11 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
 {
     if (row < 0)
         return;
-    // Once the grid has closed the editor the value came from.
+    // Once the grid has closed the editor the value came from; the keys
+    // typed meanwhile wait for it, to go on in its cell.
     QMetaObject::invokeMethod(
         this,
-        [this, row, column, typed] {
+        [this, row, column, typed, held = std::make_shared<KeyPath::Hold>(keys_->hold())] {
             QTableView* grid = log_.grid();
             if (row >= log_.qsos()->rowCount())
                 return;
@@ -470,8 +480,22 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
             grid->setFocus();
             grid->setCurrentIndex(at);
             grid->edit(at);
-            if (auto* editor = qobject_cast<QLineEdit*>(openEditor(grid)))
-                editor->setText(typed.toString());
+            auto* editor = qobject_cast<QLineEdit*>(openEditor(grid));
+            if (!editor)
+                return;
+            editor->setText(typed.toString());
+            // The operator typed on past the box: the value goes in again
+            // as his Enter took it, and his next cells follow it.
+            if (!keys_->keysQueued() && keys_->keysWaitingForLines() == 0)
+                return;
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            ++holding_;
+            retyping_ = true;
+            guarded(&log_, [&] { commitOnEnter(&enter); });
+            retyping_ = false;
+            --holding_;
+            if (heldMove_ || !heldNotices_.isEmpty())
+                showHeld();
         },
         Qt::QueuedConnection);
 }

@@ -71,6 +71,7 @@ void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
         } else if (caught && !seen.value("cell").isEmpty()) {
             // In the grid: the keys that came back stand in their cell.
             doneLooks = 0;
+            QThread::msleep(kReadingMs);
             station.type(QStringLiteral("⏎"), msPerKey);
         } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
             ++doneLooks;
@@ -642,6 +643,31 @@ TEST(RealKeysTest, AListSwitchTypedInTheGridAtABoxActsInTheOrderTyped)
              {"EA3AAA 59 002 JN11AB 15:12"},
              {"DL9XYZ 59 001 JO30AA 15:00"},
              {"3 003 DL9XYZ 15:00"}},
+            {"at the box of a write that failed, the disk full", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⛁⏎⏸②dl9dxx⏎⇥⇥⇥001⏎jo30ab⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12"},
+             {"DL9DXX 59 001 JO30AB 15:00"},
+             {"3 003 DL9DXX 15:00"}},
+        },
+        false);
+}
+
+// A cell's write fails in the grid (the disk full) and the operator types
+// on blind, at the box telling so and after it: once there is room the cell
+// goes in again as he typed it, and every cell typed after it lands in its
+// place, so each QSO is stored whole.
+TEST(RealKeysTest, CellsTypedOnBlindAfterAWriteFailedInTheGridAreEachStoredInTheirPlace)
+{
+    expectEachLineOnItsList(
+        {
+            {"the disk full at the last cell", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⛁⏎⏸⇥⇥⏎1514⏎xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14"},
+             {}},
+            {"the disk full at a time", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514⛁⏎⏸xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎1516⏎xq9ecc⏎⇥⇥⇥003⏎jn55ad⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14", "XQ9ECC 59 003 JN55AD 15:16"},
+             {}},
         },
         false);
 }
