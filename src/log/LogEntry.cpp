@@ -1299,12 +1299,7 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     bool waits = false;
     using A = logkeys::WindowKey::Action;
     const A action = windowKeyOf(&key).action;
-    // In the grid the cells typed before a list switch, at a box or given
-    // back from one and still in their cell, were typed for the list shown;
-    // those typed after it for the list chosen. Nothing else waits: each
-    // key acts on the cell the keys before it left current, as typed.
-    if (!quickEntryShown())
-        return action == A::SwitchList && (keys_->boxUp() || keys_->boxesTypedAt() > 0 || typingInCell());
+    const bool grid = !quickEntryShown();
     // At a box only a list switch: it waits for the line the box is about
     // too. Other commands typed without seeing the box are dropped.
     const bool atBox = keys_->boxUp() != nullptr;
@@ -1326,12 +1321,20 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
             break;
         case Qt::Key_Down:
             // Onto the new-QSO line it goes wherever the lines are stored.
-            waits = !atNewQso() && rowBelow(currentRow()) != log_.newQsoRow();
+            waits = grid || (!atNewQso() && rowBelow(currentRow()) != log_.newQsoRow());
             break;
         default:
             break;
         }
     }
+    // In the grid the keys typed at a box come back into the cell they were
+    // typed for: a move to another row or a command waits for them, never
+    // leaving them to land on another QSO. The cells typed before a list
+    // switch, at a box or given back from one and still in their cell, were
+    // typed for the list shown. Other keys act on the cell current, as typed.
+    if (grid)
+        return waits
+               && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell()));
     // A line given back and not yet touched is still to be stored too: it
     // goes back, to come back at the operator's pause, and the key waits.
     if (waits && !atBox && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))

@@ -547,7 +547,7 @@ struct BehindALine {
     // ⏸: the operator waits for a box; ⌛: he looks up; ⛁: the disk fills
     // once the keys before are handled
     const char* script;
-    QStringList vhf;     // each list's QSOs afterwards, beyond the first two
+    QStringList vhf;     // each list's QSOs afterwards, beyond the first two (which stand as they were)
     QStringList uhf;
     QStringList uhfNumbered = {};  // when given, 432 MHz by number ("NUM SERIAL CALL HH:MM")
 };
@@ -580,8 +580,15 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
             }
             station.type(keys, p.msPerKey);
             lookUpAndSendWhatCameBack(station, p.msPerKey);
-            EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), c.vhf.join(" | ").toStdString());
-            EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), c.uhf.join(" | ").toStdString());
+            // The QSOs logged before stand as they were.
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                      (QStringList{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"} + c.vhf)
+                          .join(" | ")
+                          .toStdString());
+            EXPECT_EQ(station.stored(station.uhf).join(" | ").toStdString(),
+                      (QStringList{"DL1ABC 59 001 JN11AA 15:00", "DL1ABD 59 001 JN11AA 15:00"} + c.uhf)
+                          .join(" | ")
+                          .toStdString());
             if (!c.uhfNumbered.isEmpty())
                 EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(),
                           c.uhfNumbered.join(" | ").toStdString());
@@ -667,6 +674,20 @@ TEST(RealKeysTest, CellsTypedOnBlindAfterAWriteFailedInTheGridAreEachStoredInThe
             {"the disk full at a time", false,
              "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514⛁⏎⏸xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎1516⏎xq9ecc⏎⇥⇥⇥003⏎jn55ad⏎⇥⇥⏎",
              {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14", "XQ9ECC 59 003 JN55AD 15:16"},
+             {}},
+        },
+        false);
+}
+
+// A value refused in the grid, the operator typing it again at the box and
+// moving up to an earlier QSO blind: what he typed comes back into the
+// cell it was typed for, and the move waits for it; no earlier QSO changes.
+TEST(RealKeysTest, CellsTypedAtABoxInTheGridComeBackIntoTheirOwnCell)
+{
+    expectEachLineOnItsList(
+        {
+            {"a wrong locator typed again, then Up", false, "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn5⏎⏸jn55ab⏎↑↑",
+             {"XQ9EAA 59 001 JN55AB 15:12"},
              {}},
         },
         false);
