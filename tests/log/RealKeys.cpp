@@ -452,11 +452,13 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     return true;
 }
 
-void RealKeysStation::holdLocks()
+void RealKeysStation::holdLocks(int onceMs)
 {
+    const QList<LockTurn> turns =
+        onceMs > 0 ? QList<LockTurn>{{Lock::Whole, onceMs}} : QList<LockTurn>{{Lock::Whole, 40}, {Lock::Read, 40, 70}};
     holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
-                               .turns = {{Lock::Whole, 40}, {Lock::Read, 40, 70}},
-                               .again = true,
+                               .turns = turns,
+                               .again = onceMs == 0,
                                .busyTimeoutMs = 10000});
 }
 

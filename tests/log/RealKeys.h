@@ -69,8 +69,9 @@ public:
     QStringList stored(int list) const;
     // The same by number: "NUM SERIAL-SENT CALL HH:MM [REPETIT]".
     QStringList numbered(int list) const;
-    // Another station holding the file 80 ms in every 150.
-    void holdLocks();
+    // Another station holding the file 80 ms in every 150; or, given
+    // `onceMs`, holding it whole once for that long.
+    void holdLocks(int onceMs = 0);
     // The disk under the station's files full (every write fails as a full
     // disk's does), or with room again.
     void fillDisk(bool full);

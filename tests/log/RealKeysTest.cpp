@@ -545,7 +545,8 @@ struct BehindALine {
     const char* what;
     bool diskFull;       // full until the box the script waits for (⏸) is up
     // ⏸: the operator waits for a box; ⌛: he looks up; ⛁: the disk fills
-    // once the keys before are handled
+    // once the keys before are handled; ⛔: another station holds the file
+    // whole for three seconds, from then on
     const char* script;
     QStringList vhf;     // each list's QSOs afterwards, beyond the first two (which stand as they were)
     QStringList uhf;
@@ -563,12 +564,14 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
             station.fillDisk(c.diskFull);
             QString keys;
             for (const QChar k : QString::fromUtf8(c.script)) {
-                if (k != u'⏸' && k != u'⌛' && k != u'⛁') {
+                if (k != u'⏸' && k != u'⌛' && k != u'⛁' && k != u'⛔') {
                     keys += k;
                     continue;
                 }
                 station.type(std::exchange(keys, {}), p.msPerKey);
-                if (k == u'⛁') {
+                if (k == u'⛔') {
+                    station.holdLocks(3000);
+                } else if (k == u'⛁') {
                     ASSERT_TRUE(station.settle());
                     station.fillDisk(true);
                 } else if (k == u'⏸') {
@@ -675,6 +678,22 @@ TEST(RealKeysTest, CellsTypedOnBlindAfterAWriteFailedInTheGridAreEachStoredInThe
              "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514⛁⏎⏸xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎1516⏎xq9ecc⏎⇥⇥⇥003⏎jn55ad⏎⇥⇥⏎",
              {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14", "XQ9ECC 59 003 JN55AD 15:16"},
              {}},
+        },
+        false);
+}
+
+// Another station holds the file for three seconds while the operator types
+// on in the grid: the rows, an earlier row's time changed, and the QSO typed
+// after a list switch are each stored once, as typed, on their own list.
+TEST(RealKeysTest, CellsTypedInTheGridWhileAnotherStationHoldsTheFileAreEachStoredOnce)
+{
+    expectEachLineOnItsList(
+        {
+            {"rows, an edit and a switch", false,
+             "1512⏎xq9laa⏎⇥⇥⇥001⏎⛔jn55ab⏎⇥⇥⏎1514⏎xq9lbb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎↑↑1513⏎↓↓②xq9lcc⏎⇥⇥⇥001⏎jo30ac⏎⇥⇥⏎",
+             {"XQ9LAA 59 001 JN55AB 15:13", "XQ9LBB 59 002 JN55AC 15:14"},
+             {"XQ9LCC 59 001 JO30AC 15:00"},
+             {"3 003 XQ9LCC 15:00"}},
         },
         false);
 }
