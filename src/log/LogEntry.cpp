@@ -469,10 +469,13 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
     if (row < 0)
         return;
     // Once the grid has closed the editor the value came from; the keys
-    // typed meanwhile wait for it, to go on in its cell.
+    // typed meanwhile wait for it, to go on in its cell. Failing again as it
+    // went in again, it stays in its cell for the operator to see.
+    const bool again = retyping_;
     QMetaObject::invokeMethod(
         this,
-        [this, row, column, typed, held = std::make_shared<KeyPath::Hold>(keys_->hold())] {
+        [this, row, column, typed, again,
+         held = std::make_shared<KeyPath::Hold>(again ? KeyPath::Hold() : keys_->hold())] {
             QTableView* grid = log_.grid();
             if (row >= log_.qsos()->rowCount())
                 return;
@@ -486,7 +489,7 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
             editor->setText(typed.toString());
             // The operator typed on past the box: the value goes in again
             // as his Enter took it, and his next cells follow it.
-            if (!keys_->keysQueued() && keys_->keysWaitingForLines() == 0)
+            if (again || (!keys_->keysQueued() && keys_->keysWaitingForLines() == 0))
                 return;
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             ++holding_;
