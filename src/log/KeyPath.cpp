@@ -490,10 +490,13 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         break;
     }
     // Keys typed at the box before its Enter were typed blind, that Enter
-    // with them: they go on first, in order, once it is answered.
+    // with them: they go on first, in order, once it is answered. Behind a
+    // list switch typed at the box that Enter was typed after the switch,
+    // and goes on after it.
+    const bool enter = s.key == Qt::Key_Return || s.key == Qt::Key_Enter;
+    const bool behindSwitch = through && enter && switchedAt_ == box;
     QList<Stroke> blind;
-    if (through && (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && typingAt_ == box
-        && !typedAtBoxes_.isEmpty()) {
+    if (through && enter && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
         blind = typedAtBoxes_.takeLast();
         typingAt_ = nullptr;
         linesChanged();
@@ -520,13 +523,15 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     if (!self)
         return;
     passing_ = outer;
-    if (blind.isEmpty())
+    if (blind.isEmpty() && !behindSwitch)
         return;
     if (answered && answered->isVisible()) {
         // Still up: they wait for the operator's pause as at any box.
-        typedAtBoxes_.append(blind);
-        typingAt_ = answered;
-        linesChanged();
+        if (!blind.isEmpty()) {
+            typedAtBoxes_.append(blind);
+            typingAt_ = answered;
+            linesChanged();
+        }
         return;
     }
     QList<Stroke> again;
@@ -534,6 +539,14 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         again << k;
         k.type = QEvent::KeyRelease;
         again << k;
+    }
+    if (behindSwitch) {
+        // Everything typed from the switch on waits already: the keys
+        // before it go first, the Enter last.
+        waitingForLines_ = again + waitingForLines_;
+        waitingForLines_ << s;
+        linesChanged();
+        return;
     }
     again << s;
     queue_ = again + queue_;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 class QKeyEvent;
@@ -82,6 +83,11 @@ public:
     };
     [[nodiscard]] Hold hold() { return Hold(this); }
 
+    // A key pressed is waiting for its turn.
+    bool keysQueued() const
+    {
+        return std::any_of(queue_.begin(), queue_.end(), [](const Stroke& s) { return s.type == QEvent::KeyPress; });
+    }
     // No key is waiting for its turn or being handled.
     bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
     // Boxes whose typed keys are still to be given back.

@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <memory>
+
 namespace kx {
 
 namespace {
@@ -322,7 +324,7 @@ void LogEntry::flagOthers()
 
 // ----- validation
 
-bool LogEntry::committed(const std::function<void()>& writes, const QString* line)
+bool LogEntry::committed(const std::function<void()>& writes, const QString* line, bool retyped)
 {
     ++validating_;
     try {
@@ -347,8 +349,15 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
             text3_->clear();
         }
         log_.qsos()->requery();
+        // The cells typed blind at the box go on behind the value given
+        // back, as typed: their Tabs and Enters are what place them. Should
+        // it fail again as it goes in again, what is typed at that box waits
+        // for the operator's pause, so the keys that answered the first box
+        // never answer the next.
+        warningUp_ = retyped && !retyping_;
         tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
+        warningUp_ = false;
         if (text3_ && !aside)
             text3_->setText(typed);
         focusForTyping();
@@ -397,7 +406,7 @@ int LogEntry::validate(int row, int column)
             addNewColumn_ = column;
             const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
             edit = validateAndCommit(*s, *qsos, row, column, context);
-        })) {
+        }, nullptr, true)) {
         retype(newQso ? log_.newQsoRow() : qsos->rowOfId(id), column, typed);
         return -1;
     }
@@ -459,10 +468,14 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
 {
     if (row < 0)
         return;
-    // Once the grid has closed the editor the value came from.
+    // Once the grid has closed the editor the value came from; the keys
+    // typed meanwhile wait for it, to go on in its cell. Failing again as it
+    // went in again, it stays in its cell for the operator to see.
+    const bool again = retyping_;
     QMetaObject::invokeMethod(
         this,
-        [this, row, column, typed] {
+        [this, row, column, typed, again,
+         held = std::make_shared<KeyPath::Hold>(again ? KeyPath::Hold() : keys_->hold())] {
             QTableView* grid = log_.grid();
             if (row >= log_.qsos()->rowCount())
                 return;
@@ -470,8 +483,22 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
             grid->setFocus();
             grid->setCurrentIndex(at);
             grid->edit(at);
-            if (auto* editor = qobject_cast<QLineEdit*>(openEditor(grid)))
-                editor->setText(typed.toString());
+            auto* editor = qobject_cast<QLineEdit*>(openEditor(grid));
+            if (!editor)
+                return;
+            editor->setText(typed.toString());
+            // The operator typed on past the box: the value goes in again
+            // as his Enter took it, and his next cells follow it.
+            if (again || (!keys_->keysQueued() && keys_->keysWaitingForLines() == 0))
+                return;
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            ++holding_;
+            retyping_ = true;
+            guarded(&log_, [&] { commitOnEnter(&enter); });
+            retyping_ = false;
+            --holding_;
+            if (heldMove_ || !heldNotices_.isEmpty())
+                showHeld();
         },
         Qt::QueuedConnection);
 }
@@ -1283,11 +1310,12 @@ void LogEntry::holdKeysWhileWriting()
 
 bool LogEntry::waitsForLines(const QKeyEvent& key)
 {
-    if (!quickEntryShown() || log_.isSearchView())
+    if (log_.isSearchView())
         return false;
     bool waits = false;
     using A = logkeys::WindowKey::Action;
     const A action = windowKeyOf(&key).action;
+    const bool grid = !quickEntryShown();
     // At a box only a list switch: it waits for the line the box is about
     // too. Other commands typed without seeing the box are dropped.
     const bool atBox = keys_->boxUp() != nullptr;
@@ -1309,12 +1337,20 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
             break;
         case Qt::Key_Down:
             // Onto the new-QSO line it goes wherever the lines are stored.
-            waits = !atNewQso() && rowBelow(currentRow()) != log_.newQsoRow();
+            waits = grid || (!atNewQso() && rowBelow(currentRow()) != log_.newQsoRow());
             break;
         default:
             break;
         }
     }
+    // In the grid the keys typed at a box come back into the cell they were
+    // typed for: a move to another row or a command waits for them, never
+    // leaving them to land on another QSO. The cells typed before a list
+    // switch, at a box or given back from one and still in their cell, were
+    // typed for the list shown. Other keys act on the cell current, as typed.
+    if (grid)
+        return waits
+               && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell()));
     // A line given back and not yet touched is still to be stored too: it
     // goes back, to come back at the operator's pause, and the key waits.
     if (waits && !atBox && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))
@@ -1334,6 +1370,9 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
 
 void LogEntry::resumeAfterLines()
 {
+    // The grid's cursor already stands where the cells before left it.
+    if (!quickEntryShown())
+        return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
     if (waitingFrom_.newQso) {

@@ -165,7 +165,8 @@ private:
     // the grid shows again what the database holds: false then.
     // A line given for a new QSO (`line`) whose write failed is put aside,
     // to come back once the operator looks up.
-    bool committed(const std::function<void()>& writes, const QString* line = nullptr);
+    // A grid value whose write failed goes back into its cell (`retyped`).
+    bool committed(const std::function<void()>& writes, const QString* line = nullptr, bool retyped = false);
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
@@ -207,6 +208,7 @@ private:
     };
     std::optional<HeldMove> heldMove_;
     bool heldScheduled_ = false;
+    bool retyping_ = false;    // a value whose write failed goes in again
     bool warningUp_ = false;   // the box up only warns: the QSO stands as typed and the run goes on
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;

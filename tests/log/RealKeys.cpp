@@ -124,6 +124,17 @@ QWidget* shownWidget(const QString& name)
     return nullptr;
 }
 
+// The text of the grid's cell editor open, if any.
+QString cellText(const LogWindow* log)
+{
+    if (!log)
+        return {};
+    for (const auto* e : log->grid()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e->text();
+    return {};
+}
+
 // Tells every message box as it shows.
 class BoxWatch : public QObject {
 protected:
@@ -287,6 +298,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
                         QStringLiteral("focus=") + nameOf(focus),
                         QStringLiteral("row=") + (row >= 0 ? qsos->text(row, QStringLiteral("INDICATIU")) : QString()),
                         QStringLiteral("line=") + (text3 && log ? text3->text() : QString()),
+                        QStringLiteral("cell=") + cellText(log),
                         QStringLiteral("active=") + nameOf(QApplication::activeWindow()),
                         QStringLiteral("modal=") + nameOf(modal),
                         QStringLiteral("sub=") + nameOf(sub ? sub->widget() : nullptr),
@@ -458,7 +470,8 @@ void RealKeysStation::holdLocks()
 
 void RealKeysStation::holdFile(int ms)
 {
-    holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, ms}}});
+    holder_ = startLockHolder(
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, ms}}, .busyTimeoutMs = 10000});
 }
 
 void RealKeysStation::waitForFileFree()

@@ -40,10 +40,11 @@ public:
     void kill();
     // The operator's view once the keys typed so far have come in: caught
     // (1 when no key waits), box (the text of the box up), held (boxes whose
-    // keys are still to come back), line (the quick-entry line), new (1
-    // while "QSO nuevo" shows), focus (the focused widget's name), row (the
-    // call of the QSO the cursor is on), waiting (keys waiting for lines
-    // still to come back to be stored); and of the windows, by name: active
+    // keys are still to come back), line (the quick-entry line), cell (the
+    // grid's cell editor open, as it stands), new (1 while "QSO nuevo"
+    // shows), focus (the focused widget's name), row (the call of the QSO
+    // the cursor is on), waiting (keys waiting for lines still to come back
+    // to be stored); and of the windows, by name: active
     // (Qt's active window), modal (the modal window up), sub (the frame's
     // active child), xfocus (the window the X server sends the keys to) and
     // wm (the one the window manager calls active), each "" for none of the

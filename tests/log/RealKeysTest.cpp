@@ -68,6 +68,11 @@ void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
             EXPECT_EQ(seen.value("new").toStdString(), "1")
                 << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
             station.type(QStringLiteral("⏎"), msPerKey);
+        } else if (caught && !seen.value("cell").isEmpty()) {
+            // In the grid: the keys that came back stand in their cell.
+            doneLooks = 0;
+            QThread::msleep(kReadingMs);
+            station.type(QStringLiteral("⏎"), msPerKey);
         } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
             ++doneLooks;
         } else {
@@ -539,29 +544,37 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
 struct BehindALine {
     const char* what;
     bool diskFull;       // full until the box the script waits for (⏸) is up
-    const char* script;  // ⏸: the operator waits for a box; ⌛: he looks up
-    QStringList vhf;     // each list's QSOs afterwards, beyond the first two
+    // ⏸: the operator waits for a box; ⌛: he looks up; ⛁: the disk fills
+    // once the keys before are handled; ⛔: another station holds the file
+    // whole for three seconds, from then on
+    const char* script;
+    QStringList vhf;     // each list's QSOs afterwards, beyond the first two (which stand as they were)
     QStringList uhf;
     QStringList uhfNumbered = {};  // when given, 432 MHz by number ("NUM SERIAL CALL HH:MM")
 };
 
-void expectEachLineOnItsList(const std::vector<BehindALine>& cases)
+void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEntry = true)
 {
     for (const BehindALine& c : cases) {
         SCOPED_TRACE(c.what);
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
-            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            ASSERT_TRUE(station.start(quickEntry, p.managed)) << station.failure.toStdString();
             station.fillDisk(c.diskFull);
             QString keys;
             for (const QChar k : QString::fromUtf8(c.script)) {
-                if (k != u'⏸' && k != u'⌛') {
+                if (k != u'⏸' && k != u'⌛' && k != u'⛁' && k != u'⛔') {
                     keys += k;
                     continue;
                 }
                 station.type(std::exchange(keys, {}), p.msPerKey);
-                if (k == u'⏸') {
+                if (k == u'⛔') {
+                    station.holdFile(3000);
+                } else if (k == u'⛁') {
+                    ASSERT_TRUE(station.settle());
+                    station.fillDisk(true);
+                } else if (k == u'⏸') {
                     ASSERT_FALSE(station.waitForBox().isEmpty());
                     station.fillDisk(false);
                 } else {
@@ -570,8 +583,15 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases)
             }
             station.type(keys, p.msPerKey);
             lookUpAndSendWhatCameBack(station, p.msPerKey);
-            EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), c.vhf.join(" | ").toStdString());
-            EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), c.uhf.join(" | ").toStdString());
+            // The QSOs logged before stand as they were.
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                      (QStringList{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"} + c.vhf)
+                          .join(" | ")
+                          .toStdString());
+            EXPECT_EQ(station.stored(station.uhf).join(" | ").toStdString(),
+                      (QStringList{"DL1ABC 59 001 JN11AA 15:00", "DL1ABD 59 001 JN11AA 15:00"} + c.uhf)
+                          .join(" | ")
+                          .toStdString());
             if (!c.uhfNumbered.isEmpty())
                 EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(),
                           c.uhfNumbered.join(" | ").toStdString());
@@ -614,6 +634,82 @@ TEST(RealKeysTest, AListSwitchTypedAtABoxActsInTheOrderTyped)
          {"DL9DXX 59 001 JO30AB 15:00"},
          {"3 003 DL9DXX 15:00"}},
     });
+}
+
+// The same cell by cell in the grid, from the new-QSO line's time: Alt+2
+// typed at the box, or just after it while what was typed at it is still to
+// come back, acts once the cells typed before it are stored on 144 MHz, and
+// the QSO typed after it goes to 432 MHz, numbered there.
+TEST(RealKeysTest, AListSwitchTypedInTheGridAtABoxActsInTheOrderTyped)
+{
+    expectEachLineOnItsList(
+        {
+            {"at a duplicate's box", false, "1512⏎ea3aaa⏎②dl9xyz⏎⇥⇥⇥001⏎jo30aa⏎⇥⇥⏎",
+             {"EA3AAA 59   15:12"},
+             {"DL9XYZ 59 001 JO30AA 15:00"},
+             {"3 003 DL9XYZ 15:00"}},
+            {"just after a duplicate's box", false,
+             "1512⏎ea3aaa⏎⇥⇥⇥002⏎jn11ab⏎⇥⇥⏎②dl9xyz⏎⇥⇥⇥001⏎jo30aa⏎⇥⇥⏎",
+             {"EA3AAA 59 002 JN11AB 15:12"},
+             {"DL9XYZ 59 001 JO30AA 15:00"},
+             {"3 003 DL9XYZ 15:00"}},
+            {"at the box of a write that failed, the disk full", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⛁⏎⏸②dl9dxx⏎⇥⇥⇥001⏎jo30ab⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12"},
+             {"DL9DXX 59 001 JO30AB 15:00"},
+             {"3 003 DL9DXX 15:00"}},
+        },
+        false);
+}
+
+// A cell's write fails in the grid (the disk full) and the operator types
+// on blind, at the box telling so and after it: once there is room the cell
+// goes in again as he typed it, and every cell typed after it lands in its
+// place, so each QSO is stored whole.
+TEST(RealKeysTest, CellsTypedOnBlindAfterAWriteFailedInTheGridAreEachStoredInTheirPlace)
+{
+    expectEachLineOnItsList(
+        {
+            {"the disk full at the last cell", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⛁⏎⏸⇥⇥⏎1514⏎xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14"},
+             {}},
+            {"the disk full at a time", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514⛁⏎⏸xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎1516⏎xq9ecc⏎⇥⇥⇥003⏎jn55ad⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14", "XQ9ECC 59 003 JN55AD 15:16"},
+             {}},
+        },
+        false);
+}
+
+// Another station holds the file for three seconds while the operator types
+// on in the grid: the rows, an earlier row's time changed, and the QSO typed
+// after a list switch are each stored once, as typed, on their own list.
+TEST(RealKeysTest, CellsTypedInTheGridWhileAnotherStationHoldsTheFileAreEachStoredOnce)
+{
+    expectEachLineOnItsList(
+        {
+            {"rows, an edit and a switch", false,
+             "1512⏎xq9laa⏎⇥⇥⇥001⏎⛔jn55ab⏎⇥⇥⏎1514⏎xq9lbb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎↑↑1513⏎↓↓②xq9lcc⏎⇥⇥⇥001⏎jo30ac⏎⇥⇥⏎",
+             {"XQ9LAA 59 001 JN55AB 15:13", "XQ9LBB 59 002 JN55AC 15:14"},
+             {"XQ9LCC 59 001 JO30AC 15:00"},
+             {"3 003 XQ9LCC 15:00"}},
+        },
+        false);
+}
+
+// A value refused in the grid, the operator typing it again at the box and
+// moving up to an earlier QSO blind: what he typed comes back into the
+// cell it was typed for, and the move waits for it; no earlier QSO changes.
+TEST(RealKeysTest, CellsTypedAtABoxInTheGridComeBackIntoTheirOwnCell)
+{
+    expectEachLineOnItsList(
+        {
+            {"a wrong locator typed again, then Up", false, "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn5⏎⏸jn55ab⏎↑↑",
+             {"XQ9EAA 59 001 JN55AB 15:12"},
+             {}},
+        },
+        false);
 }
 
 // The next line typed in capitals, or after a key that leaves the line as it

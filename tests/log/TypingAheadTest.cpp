@@ -704,8 +704,9 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxComesBackInsteadOfTheLogClosing)
 // at it still waits for the operator's pause: the line was typed for the
 // list shown, so the log stays on it. Chosen in the chooser, the line comes
 // back at once and the next switch goes through; by Alt+2 typed on, the
-// switch waits for the line and goes through once it is stored. Nothing
-// typed for 144 MHz lands in 432 MHz.
+// switch waits for the line and goes through once it is stored (in the
+// grid, once the cell that came back is let go). Nothing typed for 144 MHz
+// lands in 432 MHz.
 TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
 {
     struct Case {
@@ -751,7 +752,7 @@ TEST_F(TypingAheadTest, ALineHeldAtABoxKeepsTheLogOnItsList)
             ASSERT_EQ(typist.boxes.size(), 1);
             ASSERT_EQ(LogEntry::of(*w)->keys()->boxesTypedAt(), 1);
             toUhf();
-            const bool switchWaits = c.quick && !byChooser;
+            const bool switchWaits = !byChooser;
             if (switchWaits) {
                 KeyPath* keys = LogEntry::of(*w)->keys();
                 EXPECT_TRUE(test::waitFor([&] {
