@@ -125,8 +125,10 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     hooks.afterUpdate = [this](int) { guarded(&log_, [this] { afterUpdate(); }); };
     // Runs inside the row's write: a failure goes to whoever writes it.
     hooks.beforeInsert = [this](QVariantMap& values) {
-        if (const LogSession* s = log_.session())
+        if (const LogSession* s = log_.session()) {
+            startUnstarted(*s, values);
             confirmSerial(*s, values);
+        }
     };
     connect(&log, &LogWindow::currentCellChanged, this, [this] { guarded(&log_, [this] { CanviFila(); }); });
     connect(&log, &LogWindow::opened, this, [this] {
@@ -252,14 +254,7 @@ void LogEntry::onAddNew()
         return;
     QsoGridModel* qsos = log_.qsos();
     const int column = addNewColumn_ >= 0 ? addNewColumn_ : currentColumn();
-    NewRowInput input;
-    input.typedField = column >= 0 ? qsos->column(column).dataField : QString();
-    input.realTime = checked("Check1");
-    input.clock = clock();
-    if (const auto kept = keptSerials_.find(lineRunning_);
-        lineRunning_ != 0 && kept != keptSerials_.end() && kept->second.list == s->idLlista())
-        input.serial = kept->second.number;
-    const NewRow row = NovaFila(*s, input);
+    const NewRow row = NovaFila(*s, newRowInput(*s, column >= 0 ? qsos->column(column).dataField : QString()));
     const int line = qsos->count();
     for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
         qsos->setValue(line, it.key(), it.value());
@@ -273,6 +268,31 @@ void LogEntry::onAddNew()
     else
         flagOthers();
     tell(row.notices);
+}
+
+NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField) const
+{
+    NewRowInput input;
+    input.typedField = typedField;
+    input.realTime = checked("Check1");
+    input.clock = clock();
+    if (const auto kept = keptSerials_.find(lineRunning_);
+        lineRunning_ != 0 && kept != keptSerials_.end() && kept->second.list == s.idLlista())
+        input.serial = kept->second.number;
+    return input;
+}
+
+void LogEntry::startUnstarted(const LogSession& s, QVariantMap& values) const
+{
+    // A row whose start failed while another station held the file has no
+    // list, number or moment: it gets them now, under the write lock, and
+    // what was typed in it stays as typed.
+    if (values.contains(QStringLiteral("ID LLISTA")))
+        return;
+    const NewRow row = NovaFila(s, newRowInput(s, QString()));
+    for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
+        if (!values.contains(it.key()))
+            values.insert(it.key(), it.value());
 }
 
 void LogEntry::focusForTyping()

@@ -26,6 +26,7 @@ namespace kx {
 
 class LogSession;
 class LogWindow;
+struct NewRowInput;
 class WaitingWrites;
 
 // How the log window takes QSOs: the grid's hooks (the previous value of a
@@ -159,6 +160,10 @@ private:
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);
     void onAddNew();
+    // What a new row of `s` starts from, the column typed in not prefilled.
+    NewRowInput newRowInput(const LogSession& s, const QString& typedField) const;
+    // Gives a new row about to be stored the starting values it never got.
+    void startUnstarted(const LogSession& s, QVariantMap& values) const;
     void afterUpdate();
     // Runs the writes of a typed value, telling the other operators of the
     // rows written only once they are done. A database failure is told and
