@@ -628,7 +628,7 @@ void LogEntry::selectOnly(int row)
                                    QItemSelectionModel::ClearAndSelect);
 }
 
-void LogEntry::modeLetter(const QString& letter)
+void LogEntry::modeLetter(const QString& letter, int givenBack)
 {
     LogSession* s = log_.session();
     QsoGridModel* qsos = log_.qsos();
@@ -653,6 +653,12 @@ void LogEntry::modeLetter(const QString& letter)
         return;
     if (totals)
         log_.showTotals(*totals);
+    // Keys typed at a box are text for a cell: one wrong letter tells so,
+    // not every key after it, and the cell stays for the operator to correct.
+    if (outcome.refused && givenBack != 0 && keys_->lineGivingBack() == givenBack) {
+        keys_->keepRestOfLine();
+        pastMode_.insert(givenBack);
+    }
     outcome.tag = tag_;
     showOutcome(outcome, true);
 }
@@ -1234,7 +1240,9 @@ bool LogEntry::gridKey(QKeyEvent* key)
         return true;
     }
     case logkeys::GridKey::ModeLetter:
-        writes_->run([this, l = key->text()] { guarded(&log_, [&] { modeLetter(l); }); });
+        writes_->run([this, l = key->text(), back = keys_->lineGivingBack()] {
+            guarded(&log_, [&] { modeLetter(l, back); });
+        });
         return true;
     }
     return false;
@@ -1379,6 +1387,21 @@ void LogEntry::giveBackOnNewQso(int line)
         const GridLine typed = grid->second;
         gridLines_.erase(grid);
         giveBackOnRowTyped(typed);
+    }
+    // The rest of a line the mode cell refused stands, untaken, in the
+    // nearest cell that takes text: the one after the mode, else before it.
+    if (pastMode_.erase(line) > 0 && !quickEntryShown() && currentRow() >= 0 && currentColumn() >= 0
+        && log_.qsos()->column(currentColumn()).dataField.toUpper() == QLatin1String("MODE")) {
+        const QsoGridModel* qsos = log_.qsos();
+        const auto takesText = [&](int c) { return !log_.grid()->isColumnHidden(c) && !qsos->column(c).locked; };
+        int to = currentColumn() + 1;
+        while (to < qsos->columnCount() && !takesText(to))
+            ++to;
+        if (to == qsos->columnCount())
+            for (to = currentColumn() - 1; to > 0 && !takesText(to);)
+                --to;
+        if (to >= 0 && takesText(to))
+            moveTo(currentRow(), to);
     }
     // Keys typed at a box come back as a new QSO's line, whatever the box's
     // answer left current: sent as they stand they must not rewrite a QSO.
