@@ -594,7 +594,11 @@ void KeyPath::settle()
         if (!self)
             return;
     }
-    for (Stroke s : typed) {
+    givingBack_ = line;
+    restKept_ = false;
+    bool whole = true;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        Stroke s = typed.at(i);
         deliver(s);
         if (!self)
             return;
@@ -602,10 +606,18 @@ void KeyPath::settle()
         deliver(s);
         if (!self)
             return;
+        if (std::exchange(restKept_, false) && i + 1 < typed.size()) {
+            typedAtBoxes_.prepend(typed.mid(i + 1));
+            typed.resize(i + 1);
+            whole = false;
+            linesChanged();
+            break;
+        }
     }
+    givingBack_ = 0;
     givenBack_ = typed;
     --busy_;
-    if (line != 0 && lineGivenBack_) {
+    if (line != 0 && whole && lineGivenBack_) {
         lineGivenBack_(line);
         if (!self)
             return;

@@ -126,6 +126,12 @@ public:
     // type in is empty, and no key typed blind waits behind them; else at
     // the pause.
     void giveBackNow();
+    // The line whose keys are being given back now, 0 for none.
+    int lineGivingBack() const { return givingBack_; }
+    // The key just given back was refused with a box: the keys after it in
+    // its line come back at the operator's next pause instead of following
+    // it into the place that refused it, one box for the whole line.
+    void keepRestOfLine() { restKept_ = givingBack_ != 0; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,6 +186,8 @@ private:
     bool overridePassing_ = false;       // its shortcut check goes through
     bool unclaimed_ = false;             // it reached the window untaken
     int busy_ = 0;                       // a key is being handled
+    int givingBack_ = 0;                 // the line being given back
+    bool restKept_ = false;              // its keys not yet given back wait for the next pause
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far

@@ -127,8 +127,10 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     hooks.afterUpdate = [this](int) { guarded(&log_, [this] { afterUpdate(); }); };
     // Runs inside the row's write: a failure goes to whoever writes it.
     hooks.beforeInsert = [this](QVariantMap& values) {
-        if (const LogSession* s = log_.session())
+        if (const LogSession* s = log_.session()) {
+            startUnstarted(*s, values);
             confirmSerial(*s, values);
+        }
     };
     connect(&log, &LogWindow::currentCellChanged, this, [this] { guarded(&log_, [this] { CanviFila(); }); });
     connect(&log, &LogWindow::opened, this, [this] {
@@ -254,14 +256,7 @@ void LogEntry::onAddNew()
         return;
     QsoGridModel* qsos = log_.qsos();
     const int column = addNewColumn_ >= 0 ? addNewColumn_ : currentColumn();
-    NewRowInput input;
-    input.typedField = column >= 0 ? qsos->column(column).dataField : QString();
-    input.realTime = checked("Check1");
-    input.clock = clock();
-    if (const auto kept = keptSerials_.find(lineRunning_);
-        lineRunning_ != 0 && kept != keptSerials_.end() && kept->second.list == s->idLlista())
-        input.serial = kept->second.number;
-    const NewRow row = NovaFila(*s, input);
+    const NewRow row = NovaFila(*s, newRowInput(*s, column >= 0 ? qsos->column(column).dataField : QString()));
     const int line = qsos->count();
     for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
         qsos->setValue(line, it.key(), it.value());
@@ -275,6 +270,31 @@ void LogEntry::onAddNew()
     else
         flagOthers();
     tell(row.notices);
+}
+
+NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField) const
+{
+    NewRowInput input;
+    input.typedField = typedField;
+    input.realTime = checked("Check1");
+    input.clock = clock();
+    if (const auto kept = keptSerials_.find(lineRunning_);
+        lineRunning_ != 0 && kept != keptSerials_.end() && kept->second.list == s.idLlista())
+        input.serial = kept->second.number;
+    return input;
+}
+
+void LogEntry::startUnstarted(const LogSession& s, QVariantMap& values) const
+{
+    // A row whose start failed while another station held the file has no
+    // list, number or moment: it gets them now, under the write lock, and
+    // what was typed in it stays as typed.
+    if (values.contains(QStringLiteral("ID LLISTA")))
+        return;
+    const NewRow row = NovaFila(s, newRowInput(s, QString()));
+    for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
+        if (!values.contains(it.key()))
+            values.insert(it.key(), it.value());
 }
 
 void LogEntry::focusForTyping()
@@ -635,7 +655,7 @@ void LogEntry::selectOnly(int row)
                                    QItemSelectionModel::ClearAndSelect);
 }
 
-void LogEntry::modeLetter(const QString& letter)
+void LogEntry::modeLetter(const QString& letter, int givenBack)
 {
     LogSession* s = log_.session();
     QsoGridModel* qsos = log_.qsos();
@@ -660,6 +680,12 @@ void LogEntry::modeLetter(const QString& letter)
         return;
     if (totals)
         log_.showTotals(*totals);
+    // Keys typed at a box are text for a cell: one wrong letter tells so,
+    // not every key after it, and the cell stays for the operator to correct.
+    if (outcome.refused && givenBack != 0 && keys_->lineGivingBack() == givenBack) {
+        keys_->keepRestOfLine();
+        pastMode_.insert(givenBack);
+    }
     outcome.tag = tag_;
     showOutcome(outcome, true);
 }
@@ -1241,7 +1267,9 @@ bool LogEntry::gridKey(QKeyEvent* key)
         return true;
     }
     case logkeys::GridKey::ModeLetter:
-        writes_->run([this, l = key->text()] { guarded(&log_, [&] { modeLetter(l); }); });
+        writes_->run([this, l = key->text(), back = keys_->lineGivingBack()] {
+            guarded(&log_, [&] { modeLetter(l, back); });
+        });
         return true;
     }
     return false;
@@ -1398,6 +1426,21 @@ void LogEntry::giveBackOnNewQso(int line)
         const GridLine typed = grid->second;
         gridLines_.erase(grid);
         giveBackOnRowTyped(typed);
+    }
+    // The rest of a line the mode cell refused stands, untaken, in the
+    // nearest cell that takes text: the one after the mode, else before it.
+    if (pastMode_.erase(line) > 0 && !quickEntryShown() && currentRow() >= 0 && currentColumn() >= 0
+        && log_.qsos()->column(currentColumn()).dataField.toUpper() == QLatin1String("MODE")) {
+        const QsoGridModel* qsos = log_.qsos();
+        const auto takesText = [&](int c) { return !log_.grid()->isColumnHidden(c) && !qsos->column(c).locked; };
+        int to = currentColumn() + 1;
+        while (to < qsos->columnCount() && !takesText(to))
+            ++to;
+        if (to == qsos->columnCount())
+            for (to = currentColumn() - 1; to > 0 && !takesText(to);)
+                --to;
+        if (to >= 0 && takesText(to))
+            moveTo(currentRow(), to);
     }
     // Keys typed at a box come back as a new QSO's line, whatever the box's
     // answer left current: sent as they stand they must not rewrite a QSO.

@@ -26,6 +26,7 @@ namespace kx {
 
 class LogSession;
 class LogWindow;
+struct NewRowInput;
 class WaitingWrites;
 
 // How the log window takes QSOs: the grid's hooks (the previous value of a
@@ -60,7 +61,8 @@ public:
     // writes in one transaction; shows what it found. The row afterwards.
     int validate(int row, int column);
     // A mode letter typed in the mode column of the current row.
-    void modeLetter(const QString& letter);
+    // `givenBack`: the line typed at a box the letter came back with, 0 for none.
+    void modeLetter(const QString& letter, int givenBack = 0);
     // Enter in `Text3`: the line is split, each value written and validated.
     void runQuickLine();
     // `CanviFila`: after every change of the grid's current cell.
@@ -159,6 +161,10 @@ private:
     void beforeColUpdate(int column, const QVariant& before);
     void afterColUpdate(int column);
     void onAddNew();
+    // What a new row of `s` starts from, the column typed in not prefilled.
+    NewRowInput newRowInput(const LogSession& s, const QString& typedField) const;
+    // Gives a new row about to be stored the starting values it never got.
+    void startUnstarted(const LogSession& s, QVariantMap& values) const;
     void afterUpdate();
     // Runs the writes of a typed value, telling the other operators of the
     // rows written only once they are done. A database failure is told and
@@ -236,6 +242,9 @@ private:
         qint64 lastStored = 0;
     };
     std::map<int, GridLine> gridLines_;
+    // Lines typed at a box whose rest the mode cell refused: they come back
+    // in the cell after it.
+    std::set<int> pastMode_;
     int standingLine_ = 0;  // the line that came back and stands in the quick-entry line
     int lineRunning_ = 0;   // while that line is stored
     // Where the first key waiting for lines still to come back was typed:

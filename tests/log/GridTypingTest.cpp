@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -339,4 +340,38 @@ TEST_F(GridTypingTest, CellsTypedBlindAtABoxThatOnlyWarnsGoOnIntoTheirCells)
         w->close();
         w.reset();
     }
+}
+
+// A wrong mode letter in the mode cell, and text typed blind at its box:
+// given back, the text raises the box once more, not once a key, and what
+// follows the letter the cell refused stands untaken in the locator cell,
+// the nearest that takes text. Nothing stored changes.
+TEST_F(GridTypingTest, TextTypedAtAWrongModesBoxRaisesItOnceAndStandsInTheNextCellThatTakesText)
+{
+    openOnNewRow();
+    grid()->setCurrentIndex(cell(m()->count(), "MODE"));
+    const QStringList before = stored();
+    test::BoxesShown shown;
+    // Each box that comes up is answered, as the operator would; a dozen at most.
+    int answered = 0;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && answered < 12) {
+            ++answered;
+            test::handOver(box->windowHandle(), QStringLiteral("⏎"));
+        }
+    });
+    answer.start();
+    test::BurstTypist typist(test::seedOfRun());
+    typist.home = w.get();
+    typist.type(QStringLiteral("xqc060"), 10);
+    test::waitFor([&] { return editor() && keysDone(); }, 5000);
+    answer.stop();
+    EXPECT_EQ(shown.texts.join(" | ").toStdString(),
+              "Modo de transmisión inexistente | Modo de transmisión inexistente");
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(m()->column(grid()->currentIndex().column()).dataField.toStdString(), "QTH LOCATOR");
+    EXPECT_EQ(editor()->text().toStdString(), "c060");
+    EXPECT_EQ(stored().join(" | ").toStdString(), before.join(" | ").toStdString());
 }

@@ -11,8 +11,10 @@
 #include "shell/Messages.h"
 #include "station/Operators.h"
 
+#include <QDate>
 #include <QHeaderView>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -153,6 +155,37 @@ TEST_F(LogLockTest, AFileHeldThroughoutIsToldInTheInterfaceLanguage)
         station::leave(QStringLiteral("Local"), std::nullopt);
     }
     state().Idioma = 0;
+}
+
+// A new QSO's row started while another station holds the whole file gets
+// none of its starting values then; typed on and stored once the file is
+// free, it is stored on the list, numbered and dated as any other row.
+TEST_F(LogLockTest, ARowStartedWhileTheFileIsHeldIsStoredOnItsListNumberedAndDated)
+{
+    contest.qso(list, Qso().call("EA3AAA").received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
+    open();
+    QsoGridModel* m = w->qsos();
+    shown();
+    const auto holder = startLockHolder(
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, 60000}}});
+    ASSERT_TRUE(m->startNewRow());
+    holder->kill();
+    holder->waitForFinished();
+    EXPECT_NE(shown(), "");
+    const int row = m->count();
+    m->setValue(row, QStringLiteral("INDICATIU"), QStringLiteral("XQC060"));
+    m->setValue(row, QStringLiteral("CONTROL REBUT"), QStringLiteral("X"));
+    m->setValue(row, QStringLiteral("QTH LOCATOR"), QStringLiteral("JN01A"));
+    m->storeRow();
+    const QList<QSqlRecord> stored = contest.db().select(
+        QStringLiteral("SELECT [ID LLISTA], [NUM QSO], [DATA], [HORA], [CONTROL REBUT] FROM [QSO] "
+                       "WHERE [INDICATIU] = 'XQC060'"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().value(0).toInt(), list);
+    EXPECT_EQ(stored.first().value(1).toLongLong(), 2);
+    EXPECT_EQ(stored.first().value(2).toDate(), QDate(2026, 7, 4));
+    EXPECT_EQ(stored.first().value(3).toString().left(5), "15:00");
+    EXPECT_EQ(stored.first().value(4).toString(), "X");
 }
 
 }  // namespace
