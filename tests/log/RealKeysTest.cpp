@@ -787,10 +787,10 @@ TEST(RealKeysTest, QsosTypedInTheGridWhileAnotherStationHoldsTheFileLongAreAllSt
 
 // Down to the next QSO while another station holds the whole file past
 // the wait: the station says it could not start the row, and the callsign
-// typed blind at that box comes back once the QSOs typed on after it are
-// stored. It stands untaken on the new QSO's row, never on the QSO logged
-// last: the Enter the operator gives it logs it as a QSO of its own, and the
-// QSOs stored stay as typed.
+// typed blind at that box comes back untaken on the new QSO's row, never on
+// the QSO logged last. The keys typed on after it wait behind it: the Enter
+// the operator gives it logs it as a QSO of its own, then the QSOs typed
+// after it are stored as typed.
 TEST(RealKeysTest, CellsTypedAtABoxComeBackOffTheQsosTypedAfterThem)
 {
     for (const Pace& p : blindPaces()) {
@@ -806,7 +806,7 @@ TEST(RealKeysTest, CellsTypedAtABoxComeBackOffTheQsosTypedAfterThem)
         station.waitForFileFree();
         const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
             return seen.value("box").isEmpty() && seen.value("caught") == "1" && seen.value("held") == "0"
-                   && seen.value("waiting") == "0" && seen.value("focus") == "QExpandingLineEdit";
+                   && seen.value("focus") == "QExpandingLineEdit";
         }, 60000);
         EXPECT_EQ(back.value("row").toStdString(), "") << "the cell typed at the box stands on a QSO logged after it";
         station.type(QStringLiteral("⏎"), p.msPerKey);
