@@ -43,8 +43,7 @@ EdiQso readRecord(const QString& line)
 
 QStringList ediTextLines(const QByteArray& bytes)
 {
-    const std::optional<QString> unicode = unicodeText(bytes);
-    const QString text = withoutDosEnd(unicode ? *unicode : fromWindows1252(bytes));
+    const QString text = withoutDosEnd(windowsText(bytes));
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
