@@ -629,6 +629,21 @@ void LogWindow::holdSerial(bool opening)
              });
 }
 
+void LogWindow::joinList()
+{
+    // The log works without its presence row; the next opening makes it.
+    tryWrite(this, QStringLiteral("No se ha podido registrar al operador en la red ni borrar sus mensajes del chat."),
+             QStringLiteral("No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat."),
+             [&] { station::registerOperator(state().UsuariXarxa, state().LlistaActual); });
+    const bool atNewQso = isNewQsoRow(currentRow());
+    holdSerial(true);
+    // The hold says whether the list's blank first QSO is this station's
+    // to log into or another's, which this one leaves to it.
+    if (atNewQso)
+        goToNewQso();
+    showNextSerial();
+}
+
 void LogWindow::showNextSerial()
 {
     if (session_->contest().tipusDeControls != 1 || model_->count() == 0)
@@ -706,19 +721,14 @@ void LogWindow::finishOpening()
 
     if (!searchView_) {
         refreshFigures();
+        // The number shown while the question is up is read on air: it is
+        // the one held for this station's next QSO.
+        joinList();
         offerRealTime();
+        const int list = s.LlistaActual;
         resumeAfterCrash();
-        // The log works without its presence row; the next opening makes it.
-        tryWrite(this, QStringLiteral("No se ha podido registrar al operador en la red ni borrar sus mensajes del chat."),
-                 QStringLiteral("No s'ha pogut registrar l'operador a la xarxa ni esborrar els seus missatges del xat."),
-                 [&] { station::registerOperator(s.UsuariXarxa, s.LlistaActual); });
-        const bool atNewQso = isNewQsoRow(currentRow());
-        holdSerial(true);
-        // The hold says whether the list's blank first QSO is this station's
-        // to log into or another's, which this one leaves to it.
-        if (atNewQso)
-            goToNewQso();
-        showNextSerial();
+        if (s.LlistaActual != list)
+            joinList();
     }
     ready_ = true;
     emit opened();

@@ -139,6 +139,8 @@ private:
     void setUpMultiplierColumn();
     void setUpScorePanels();
     void loadMap();
+    // The station logs the list: its presence row and its next number.
+    void joinList();
     void offerRealTime();
     void resumeAfterCrash();
     // The writes of closing; `tell` says whether a failed one is told.

@@ -2,6 +2,8 @@
 
 #include "log/CrashMarker.h"
 #include "log/QsoGridModel.h"
+#include "log/SerialHolds.h"
+#include "log/StationTables.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
@@ -645,6 +647,41 @@ TEST_F(LogWindowTest, RealTimeIsOfferedWhileTheContestRuns)
         EXPECT_EQ(w->findChild<QCheckBox*>("Check1")->isChecked(), c.ticked);
         w->close();
     }
+}
+
+// Records what "Siguiente nº" shows while the real-time question is up.
+class SerialAtTheQuestion : public RecordingMessageSink {
+public:
+    QString shown;
+    MsgAnswer show(QWidget* parent, const MessageBoxSpec& box) override
+    {
+        if (const auto* w = qobject_cast<const LogWindow*>(parent); w && box.text == QStringLiteral("¿Trabajar en tiempo real?"))
+            shown = w->label(20)->text();
+        return RecordingMessageSink::show(parent, box);
+    }
+};
+
+// The operator reads the next serial on air while the log asks whether to
+// work in real time: it is the number his next QSO is stored with, after
+// the number another station logging the list holds, not the list's
+// highest plus one.
+TEST_F(LogWindowTest, TheSerialShownWhileTheRealTimeQuestionIsUpIsTheStationsOwn)
+{
+    SerialAtTheQuestion sink;
+    sink.answers = {MsgAnswer::No};
+    addMap(folder);
+    contest.exchange(1);
+    contest.part(Part(1).from(QDate::currentDate().addDays(-1).toString(Qt::ISODate), "00:00:00")
+                     .to(QDate::currentDate().addDays(1).toString(Qt::ISODate), "23:00:00"));
+    const int list = contest.list();
+    for (int n = 1; n <= 3; ++n)
+        contest.qso(list, Qso().call(QStringLiteral("EA3AA%1").arg(n)).sent(QStringLiteral("00%1").arg(n)).serial(n));
+    station::registerOperator(QStringLiteral("Other"), list);
+    db().transaction([&] { ASSERT_EQ(serialholds::hold(db(), list, QStringLiteral("Other")), 4); });
+    const auto w = open(list);
+    EXPECT_EQ(sink.shown.toStdString(), "005");
+    EXPECT_EQ(text(*w, 20).toStdString(), "005");
+    w->close();
 }
 
 TEST_F(LogWindowTest, TheMainWindowShowsTheLogToolbarWhileTheLogIsOpen)
