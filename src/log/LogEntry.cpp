@@ -109,6 +109,11 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             // The operator emptied the line that came back: it is not sent.
             if (text.isEmpty() && standingLine_ != 0)
                 letSerialGo(std::exchange(standingLine_, 0));
+            // A line begins while lines put aside lack their numbers (the
+            // disk was full): kept now, they leave this one the number it
+            // will be stored with to show, instead of none.
+            else if (text.size() == 1 && !unkept_.empty())
+                keepSerials();
         });
     // A key typed on while a line's write waits starts the next line, or
     // changes the waiting one: the serial shown is that line's, and the next

@@ -2,6 +2,7 @@
 
 #include "log/NewQso.h"
 #include "schema/Database.h"
+#include "scoring/ListTotals.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -27,6 +28,8 @@ const QString kBlankFirst = QStringLiteral(
     "SELECT [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = "
     "(SELECT min([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?) AND trim(coalesce([INDICATIU], '')) = '' "
     "AND trim(coalesce([CONTROL REBUT], '')) = '' AND trim(coalesce([QTH LOCATOR], '')) = '' LIMIT 1");
+const QString kFirstOfNumber =
+    QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? ORDER BY [ID] LIMIT 1");
 
 // A row's [Usuari] is the station's name for the number it shows next; its
 // name, this separator and the number for a line of its operator's still
@@ -147,6 +150,12 @@ std::optional<qint64> blankFirst(const Database& contest, int idLlista)
     return n.isNull() ? std::nullopt : std::optional<qint64>(n.toLongLong());
 }
 
+// `usuari` keeps `number` for a line of its operator's still to be stored.
+bool keptForALine(const Database& contest, int idLlista, const QString& usuari, qint64 number)
+{
+    return holding(contest, idLlista, lineName(usuari, number)) == number;
+}
+
 // After every QSO's number, every number held by a station in `live` and `atLeast`.
 qint64 nextFreeAmong(const Database& contest, int idLlista, qint64 atLeast, const std::optional<QSet<QString>>& live)
 {
@@ -233,7 +242,7 @@ std::optional<qint64> hold(const Database& contest, int idLlista, const QString&
     // The list's first QSO, still blank, is logged into by whoever holds its
     // number: a station that finds nobody on it stands on it.
     if (const std::optional<qint64> first = blankFirst(contest, idLlista);
-        first && !othersHold(contest, idLlista, *first, usuari)) {
+        first && !othersHold(contest, idLlista, *first, usuari) && !keptForALine(contest, idLlista, usuari, *first)) {
         put(contest, idLlista, usuari, *first);
         return first;
     }
@@ -263,8 +272,12 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
     forgetGone(contest, usuari, live);
     // A line its operator typed before the next QSO takes the number kept
     // for it, unless a station of an earlier release stored it meanwhile.
-    if (const QString line = lineName(usuari, number); holding(contest, idLlista, line) == number) {
-        contest.exec(kDrop, {idLlista, line});
+    if (keptForALine(contest, idLlista, usuari, number)) {
+        contest.exec(kDrop, {idLlista, lineName(usuari, number)});
+        // The list's first QSO was left blank for that line: its QSO
+        // stands in its stead.
+        if (blankFirst(contest, idLlista) == number)
+            dropIfEmpty(contest, contest.scalar(kFirstOfNumber, {idLlista, number}).toLongLong());
         if (!takenByQso(contest, idLlista, number))
             return number;
     }
@@ -283,8 +296,10 @@ std::optional<qint64> reserve(const Database& contest, int idLlista, const QStri
 {
     if (!available(contest))
         return std::nullopt;
-    const std::optional<qint64> n = held(contest, idLlista, usuari);
-    if (!n || blankFirst(contest, idLlista) == n)
+    // The list's blank first QSO too: the line typed for it takes its
+    // place once stored, and what is typed meanwhile goes to rows of its own.
+    const std::optional<qint64> n = shown(contest, idLlista, usuari);
+    if (!n)
         return std::nullopt;
     contest.exec(kPut, {idLlista, lineName(usuari, *n), *n});
     put(contest, idLlista, usuari, nextFreeAmong(contest, idLlista, *n, present()));
@@ -315,6 +330,11 @@ std::optional<qint64> unreserve(const Database& contest, int idLlista, const QSt
     if (!available(contest))
         return std::nullopt;
     contest.exec(kDrop, {idLlista, lineName(usuari, number)});
+    // The list's blank first QSO, kept for that line, is the station's next again.
+    if (blankFirst(contest, idLlista) == number && !othersHold(contest, idLlista, number, usuari)) {
+        put(contest, idLlista, usuari, number);
+        return number;
+    }
     return afterDelete(contest, idLlista, usuari);
 }
 

@@ -57,7 +57,8 @@ std::optional<qint64> holdOnOpening(const Database& contest, int idLlista, const
 // Inside the write of a new QSO of the list that `usuari` numbered
 // `number`: the number it may keep (its own hold, a line's it reserved, or
 // one nobody has), else the one it takes instead; `usuari` then holds the
-// number after it, unless the QSO was a reserved line's.
+// number after it, unless the QSO was a reserved line's. A reserved line's
+// QSO takes the place of the list's first QSO left blank with its number.
 // Without the table a number another station stored gives way to the next.
 qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64 number);
 
@@ -69,7 +70,8 @@ std::optional<qint64> afterDelete(const Database& contest, int idLlista, const Q
 
 // Inside a write: the number `usuari` shows next is kept for a line its
 // operator typed that waits to be stored, which takes it when it is; the
-// station shows the next free one. What was kept, if anything.
+// station shows the next free one; the number of the list's blank first
+// QSO, its holder's next, is kept as well. What was kept, if anything.
 std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari);
 
 // Inside a write: the line kept `number` was let go unstored; the station's

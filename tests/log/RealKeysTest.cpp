@@ -538,6 +538,40 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
     }
 }
 
+// The disk full as a line is sent, and the box answered while it still is:
+// that line keeps the serial shown as it was typed. Room comes back and the
+// operator types the next line before the first one comes back: it shows
+// the serial after that one, and is stored with it.
+TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq9faa 59001 jn55ab⏎"), p.msPerKey);
+        ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        const QMap<QString, QString> answered = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("box").isEmpty() && seen.value("caught") == "1";
+        });
+        ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "") << "no number is held for what comes next";
+        station.fillDisk(false);
+        station.type(QStringLiteral("↓xq9fbb 59002 jn55ac"), p.msPerKey);
+        // The first line waits to come back behind the one being typed.
+        const QMap<QString, QString> typing = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && seen.value("line") == "xq9fbb 59002 jn55ac";
+        });
+        ASSERT_EQ(typing.value("line").toStdString(), "xq9fbb 59002 jn55ac");
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + 1);
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        expectNumberedFrom(station, first, {"XQ9FAA 15:00", "XQ9FBB 15:00"});
+    }
+}
+
 // A line the operator has not seen yet: typed at a box, or put aside as the
 // disk was full and given back once the box is answered. What he types on
 // blind, for the next QSO, never lands on it.
@@ -844,3 +878,4 @@ TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
 
 }  // namespace
 }  // namespace kx::test
+

@@ -295,6 +295,34 @@ TEST_F(SerialHoldsTest, ALineTypedAtABoxKeepsTheNumberShownAsItWasTyped)
 // A number A let go unused, by going to another list, by closing its log or
 // by being judged gone, is given again to the next station taking a new
 // one while no QSO has it: here A itself, coming back after B logged on.
+// A line whose write failed was typed for the list's blank first QSO: it
+// keeps that number, the station shows the next one and stands on it, and
+// the line's QSO, once stored, takes the blank row's place; let go unstored
+// instead, the blank first QSO is the station's next again.
+TEST_F(SerialHoldsTest, ALineTypedForTheBlankFirstQsoKeepsItsNumber)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored" : "let go");
+        const int fresh = contest.list(List().band(2320 + int(stored)));
+        const qint64 blank = contest.qso(fresh, Qso().call("").locator("").serial(1).sent("001"));
+        ASSERT_EQ(hold("A", fresh), 1);
+        std::optional<qint64> kept;
+        db().transaction([&] { kept = serialholds::reserve(db(), fresh, "A"); });
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(serialholds::shown(db(), fresh, "A"), 2);
+        EXPECT_EQ(hold("A", fresh), 2) << "the line's number stays the line's";
+        EXPECT_EQ(hold("B", fresh), 3) << "nobody stands on the first QSO kept for the line";
+        if (stored) {
+            EXPECT_EQ(take("A", fresh, 1), 1);
+            EXPECT_TRUE(db().scalar("SELECT 1 FROM [QSO] WHERE [ID] = ?", {blank}).isNull());
+        } else {
+            db().transaction([&] { kept = serialholds::unreserve(db(), fresh, "A", 1); });
+            EXPECT_EQ(kept, 1);
+            EXPECT_EQ(serialholds::shown(db(), fresh, "A"), 1);
+        }
+    }
+}
+
 TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainWhileNoQsoHasIt)
 {
     enum class Goes { ToAnotherList, Closed, JudgedGone };

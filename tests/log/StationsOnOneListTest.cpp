@@ -1339,6 +1339,33 @@ TEST_F(StationsOnOneListTest, ALineTypedBehindAFailedLineIsNeverShownItsSerial)
     expectSoundList(list, 144, before);
 }
 
+// The disk fills as the operator sends the first line of a new list, shown
+// 001. Room comes back and he sends the next line before the first one
+// comes back: that one is numbered after it, and the first line, sent
+// again, takes the list's first QSO with the serial it showed.
+TEST_F(StationsOnOneListTest, ANewListsFirstLineWhoseWriteFailedKeepsItsSerial)
+{
+    const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
+    start("A", fresh);
+    run("A", "QUICK");
+    const QString first = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "FULL");
+    tell("A", "KEYS xq1aaa 59101 jn01ab⏎");
+    EXPECT_TRUE(heard("A", "DONE").contains("BOX No se ha podido guardar"));
+    run("A", "ROOM");
+    run("A", "KEYS ↓xq1bbb 59102 jn01ab");
+    const QString typedBehind = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "KEYS ⏎");
+    run("A", "RESEND");
+    quitAll();
+    EXPECT_EQ(first.toStdString(), "001");
+    EXPECT_EQ(storedSent(fresh, QStringLiteral("XQ1AAA")).toStdString(), first.toStdString()) << listing(fresh).toStdString();
+    EXPECT_EQ(storedSent(fresh, QStringLiteral("XQ1BBB")).toStdString(), "002") << listing(fresh).toStdString();
+    EXPECT_TRUE(typedBehind.isEmpty() || typedBehind == QStringLiteral("002")) << typedBehind.toStdString();
+    EXPECT_EQ(int(rows(fresh).size()), 2) << listing(fresh).toStdString();
+    expectSoundList(fresh, 432);
+}
+
 // A station deleting its highest QSO numbers on from the QSOs it kept: alone,
 // its next QSO takes the number deleted; beside another station holding a
 // number above it, that one is kept and nothing is given twice.
