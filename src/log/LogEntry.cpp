@@ -437,6 +437,7 @@ int LogEntry::validate(int row, int column)
     }
     if (newQso && !edit.outcome.refused)
         wrote(edit.outcome.row);
+    showNextOnceLogged(edit.outcome.row);
     // The row typed in may have gone with its editor, and the focus with it
     // once the editor is let go.
     QMetaObject::invokeMethod(
@@ -840,6 +841,7 @@ void LogEntry::runQuickLine()
     }
     if (newQso && !done.outcomes.isEmpty())
         wrote(done.row);
+    showNextOnceLogged(done.row);
     if (done.totals)
         log_.showTotals(*done.totals);
     for (const EditOutcome& outcome : done.outcomes)
@@ -1031,6 +1033,17 @@ void LogEntry::wrote(int row)
     const QsoGridModel* qsos = log_.qsos();
     if (row >= 0 && row < qsos->count())
         lastWritten_ = qsos->id(row);
+}
+
+void LogEntry::showNextOnceLogged(int row)
+{
+    // A row started by its time is still the QSO about to be worked: its
+    // number is the one read on air until it holds a callsign, an exchange
+    // or a locator. Then the next one shows at once, though the cursor
+    // stays on that QSO while its other cells are typed.
+    const QsoGridModel* qsos = log_.qsos();
+    if (row >= 0 && row < qsos->count() && qsos->id(row) == lastWritten_ && !isBlankRow(*qsos, row))
+        showSerialOn(log_.newQsoRow());
 }
 
 int LogEntry::rowBelow(int row) const

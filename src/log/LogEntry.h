@@ -153,6 +153,9 @@ private:
     // This station logged the QSO on `row` at the new-QSO position: a new
     // row, or the list's first QSO filled in.
     void wrote(int row);
+    // Once the QSO this station logs last, on `row`, holds its data, "Siguiente
+    // nº" shows the number of the QSO after it.
+    void showNextOnceLogged(int row);
     // Where Down from the QSO on `row` leads.
     int rowBelow(int row) const;
     // Puts the cursor back on the next QSO, or on QSO `id`.

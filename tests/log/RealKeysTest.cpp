@@ -819,6 +819,36 @@ TEST(RealKeysTest, QsosTypedInTheGridWhileAnotherStationHoldsTheFileLongAreAllSt
     }
 }
 
+// In the grid the QSO is stored as its callsign's Enter is typed, and the
+// cursor stays on it for the rest of its cells: "Siguiente nº" shows at once
+// the number the next QSO is stored with, not the one just taken; a row
+// started by its time alone is still the QSO about to be worked. In quick
+// entry likewise before Down.
+TEST(RealKeysTest, TheSerialShownOnceAQsoIsStoredIsTheNextQsos)
+{
+    struct Step {
+        const char* keys;
+        qint64 shown;  // after the keys, counted from the serial shown first
+    };
+    const std::vector<Step> grid = {{"1501⏎", 0}, {"xq1shw⏎", 1}, {"⇥⇥⇥101⏎jn11ab⏎⇥⇥⏎", 1}, {"1502⏎xq2shw⏎", 2}};
+    const std::vector<Step> quick = {{"↓xq1shw 59101 jn11ab 15.01⏎", 1}, {"↓", 1}, {"xq2shw 59102 jn11ab 15.02⏎", 2}};
+    for (const bool quickEntry : {false, true}) {
+        SCOPED_TRACE(quickEntry ? "quick entry" : "grid");
+        const Pace p{15, false, true};
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(quickEntry, p.managed)) << station.failure.toStdString();
+        const qint64 first = station.text(QStringLiteral("Label20")).toLongLong();
+        ASSERT_GT(first, 0);
+        for (const Step& step : quickEntry ? quick : grid) {
+            SCOPED_TRACE(step.keys);
+            station.type(QString::fromUtf8(step.keys), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + step.shown);
+        }
+        expectNumberedFrom(station, first, {"XQ1SHW 15:01", "XQ2SHW 15:02"});
+    }
+}
+
 // Down to the next QSO while another station holds the whole file past
 // the wait: the station says it could not start the row, and the callsign
 // typed blind at that box comes back untaken on the new QSO's row, never on
