@@ -973,8 +973,14 @@ void LogEntry::keepSerials()
         serialWrite(
             s->idLlista(),
             [this, line](const LogSession& session) {
-                if (const std::optional<qint64> kept = session.reserveSerial())
+                // Kept for the line, the list's blank first QSO is no longer
+                // the new QSO's row: what is typed next goes to the new one.
+                const bool atNew = atNewQso();
+                if (const std::optional<qint64> kept = session.reserveSerial()) {
                     keptSerials_[line] = {session.idLlista(), *kept};
+                    if (atNew && !atNewQso())
+                        log_.goToNewQso();
+                }
             },
             [this, line] {
                 unkept_.insert(line);

@@ -1340,30 +1340,49 @@ TEST_F(StationsOnOneListTest, ALineTypedBehindAFailedLineIsNeverShownItsSerial)
 }
 
 // The disk fills as the operator sends the first line of a new list, shown
-// 001. Room comes back and he sends the next line before the first one
-// comes back: that one is numbered after it, and the first line, sent
-// again, takes the list's first QSO with the serial it showed.
+// 001, alone or with a line typed at the box telling so. Room comes back and
+// he types the next line before they come back: it shows the serial after
+// theirs and is stored with it, and the lines put aside, sent again, keep
+// the serials shown as they were typed, the first one in the list's first
+// QSO.
 TEST_F(StationsOnOneListTest, ANewListsFirstLineWhoseWriteFailedKeepsItsSerial)
 {
-    const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
-    start("A", fresh);
-    run("A", "QUICK");
-    const QString first = said(run("A", "FORECAST"), "FORECAST");
-    run("A", "FULL");
-    tell("A", "KEYS xq1aaa 59101 jn01ab⏎");
-    EXPECT_TRUE(heard("A", "DONE").contains("BOX No se ha podido guardar"));
-    run("A", "ROOM");
-    run("A", "KEYS ↓xq1bbb 59102 jn01ab");
-    const QString typedBehind = said(run("A", "FORECAST"), "FORECAST");
-    run("A", "KEYS ⏎");
-    run("A", "RESEND");
-    quitAll();
-    EXPECT_EQ(first.toStdString(), "001");
-    EXPECT_EQ(storedSent(fresh, QStringLiteral("XQ1AAA")).toStdString(), first.toStdString()) << listing(fresh).toStdString();
-    EXPECT_EQ(storedSent(fresh, QStringLiteral("XQ1BBB")).toStdString(), "002") << listing(fresh).toStdString();
-    EXPECT_TRUE(typedBehind.isEmpty() || typedBehind == QStringLiteral("002")) << typedBehind.toStdString();
-    EXPECT_EQ(int(rows(fresh).size()), 2) << listing(fresh).toStdString();
-    expectSoundList(fresh, 432);
+    struct Case {
+        const char* keys;   // typed while the disk is full
+        QStringList calls;  // what is stored, 001 onwards
+    };
+    const std::vector<Case> cases = {
+        {"KEYS xq1aaa 59101 jn01ab⏎", {"XQ1AAA", "XQ1CCC"}},
+        {"BOXKEYS xq1aaa 59101 jn01ab⏎⏸xq1bbb 59102 jn01ab⏎", {"XQ1AAA", "XQ1BBB", "XQ1CCC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
+        start("A", fresh);
+        run("A", "QUICK");
+        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST").toStdString(), "001");
+        run("A", "FULL");
+        tell("A", QString::fromUtf8(c.keys));
+        EXPECT_TRUE(heard("A", "DONE").contains("No se ha podido guardar"));
+        run("A", "ROOM");
+        run("A", "KEYS ↓xq1ccc 59103 jn01ab");
+        const QString typedBehind = said(run("A", "FORECAST"), "FORECAST");
+        run("A", "KEYS ⏎");
+        for (int i = 1; i < c.calls.size(); ++i)
+            run("A", "RESEND");
+        quitAll();
+        EXPECT_EQ(typedBehind.toStdString(), QStringLiteral("%1").arg(c.calls.size(), 3, 10, QChar(u'0')).toStdString());
+        QStringList got;
+        for (const Row& r : rows(fresh))
+            got << QStringLiteral("%1 %2").arg(r.sent, r.call);
+        got.sort();
+        QStringList expected;
+        for (int i = 0; i < c.calls.size(); ++i)
+            expected << QStringLiteral("%1 %2").arg(i + 1, 3, 10, QChar(u'0')).arg(c.calls.at(i));
+        EXPECT_EQ(got.join(" | ").toStdString(), expected.join(" | ").toStdString());
+        expectSoundList(fresh, 432);
+        stations.clear();
+    }
 }
 
 // A station deleting its highest QSO numbers on from the QSOs it kept: alone,
