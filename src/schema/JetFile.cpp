@@ -381,22 +381,32 @@ bool refusedRow(int rc)
 // by row costs as much as storing the row itself.
 constexpr int kRowsAStatement = 64;
 
-// The statement that stores `rows` rows of the Jet columns `cols` in the
-// program's table, each row's values from parameter rows × columns on:
-// each column in the field of its name, a moment in the field's form. Null
-// where no column has a field there.
-sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vector<MdbColumn*>& cols, int rows)
+// The program's field each Jet column goes into, by name; null where none.
+std::vector<const TypedField*> fieldsFor(const TypedTable& typed, const std::vector<MdbColumn*>& cols)
 {
     std::vector<const TypedField*> fieldOf(cols.size(), nullptr);
-    std::string fields;
     for (size_t i = 0; i < cols.size(); ++i) {
         for (const TypedField& f : typed.fields) {
-            if (!sameFieldName(cols[i]->name, f.name))
-                continue;
-            fieldOf[i] = &f;
-            fields += (fields.empty() ? "" : ", ") + quoted(f.name.c_str());
-            break;
+            if (sameFieldName(cols[i]->name, f.name)) {
+                fieldOf[i] = &f;
+                break;
+            }
         }
+    }
+    return fieldOf;
+}
+
+// The statement that stores `rows` rows of the Jet columns `cols` in the
+// program's table, each row's values from parameter rows × columns on:
+// each column in the field of its name, a moment bound already in the
+// field's form. Null where no column has a field there.
+sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vector<MdbColumn*>& cols, int rows)
+{
+    const std::vector<const TypedField*> fieldOf = fieldsFor(typed, cols);
+    std::string fields;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (fieldOf[i])
+            fields += (fields.empty() ? "" : ", ") + quoted(fieldOf[i]->name.c_str());
     }
     if (fields.empty())
         return nullptr;
@@ -406,11 +416,10 @@ sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vect
         for (size_t i = 0; i < cols.size(); ++i) {
             if (!fieldOf[i])
                 continue;
-            std::string param = "?";
-            param += std::to_string(size_t(r) * cols.size() + i + 1);
             if (!one.empty())
                 one += ", ";
-            one += cols[i]->col_type == MDB_DATETIME ? momentSql(fieldOf[i]->form, param) : param;
+            one += '?';
+            one += std::to_string(size_t(r) * cols.size() + i + 1);
         }
         values += r ? ", (" : "(";
         values += one + ')';
@@ -419,6 +428,75 @@ sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vect
     sqlite3_stmt* st = nullptr;
     check(out, sqlite3_prepare_v2(out, insert.c_str(), -1, &st, nullptr), "prepare");
     return st;
+}
+
+// A Jet moment as the text momentSql gives for it, worked out here: the
+// engine's date functions took a quarter of the reader's time. The same
+// arithmetic as the engine's, step by step, so every text is the one it
+// gives; false past the years 1000 to 9998, left to the engine.
+bool momentText(MomentForm form, double days, std::string& out)
+{
+    if (!(days > -328716.0 && days < 2958100.0))
+        return false;
+    // As momentSql: 2 * CAST(days AS INTEGER) - days below zero, then the
+    // engine's Julian day in milliseconds.
+    const double linear = days < 0 ? double(2 * sqlite3_int64(days)) - days : days;
+    const double julian = 2415018.5 + linear;
+    const sqlite3_int64 ms = sqlite3_int64(julian * 86400000.0 + 0.5);
+    // The day as the engine reckons it.
+    const int z = int((ms + 43200000) / 86400000);
+    int a = int((z - 1867216.25) / 36524.25);
+    a = z + 1 + a - (a / 4);
+    const int b = a + 1524;
+    const int c = int((b - 122.1) / 365.25);
+    const int d = (36525 * (c & 32767)) / 100;
+    const int e = int((b - d) / 30.6001);
+    const int x1 = int(30.6001 * e);
+    const int day = b - d - x1;
+    const int month = e < 14 ? e - 1 : e - 13;
+    const int year = month > 2 ? c - 4716 : c - 4715;
+    // Its time of day in whole seconds.
+    const int seconds = int(((ms + 43200000) % 86400000) / 1000);
+    const auto digits = [&](int v, int n) {
+        char text[4];
+        for (int k = n - 1; k >= 0; --k, v /= 10)
+            text[k] = char('0' + v % 10);
+        out.append(text, size_t(n));
+    };
+    const auto date = [&] {
+        digits(year, 4);
+        out += '-';
+        digits(month, 2);
+        out += '-';
+        digits(day, 2);
+    };
+    const auto time = [&] {
+        digits(seconds / 3600, 2);
+        out += ':';
+        digits(seconds / 60 % 60, 2);
+        out += ':';
+        digits(seconds % 60, 2);
+    };
+    out.clear();
+    if (form == MomentForm::ByValue)
+        form = seconds == 0 ? MomentForm::Date : MomentForm::DateTime;
+    switch (form) {
+    case MomentForm::Date:
+        date();
+        break;
+    case MomentForm::Time:
+        time();
+        break;
+    case MomentForm::DateTime:
+        date();
+        out += ' ';
+        time();
+        break;
+    case MomentForm::Days:
+    case MomentForm::ByValue:
+        return false;
+    }
+    return true;
 }
 
 // What was stored straight in the program's table, for the parent's report.
@@ -469,11 +547,37 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     check(out, sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &st, nullptr), "prepare");
     // A table without a field of the program's stays in the copy.
     sqlite3_stmt* into = nullptr;
+    // The form each moment takes in the program's table.
+    std::vector<MomentForm> formOf(n, MomentForm::Days);
     if (typed) {
         run(out, "DELETE FROM target." + quoted(typed->name.c_str()));
         into = typedInsert(out, *typed, cols, 1);
+        const std::vector<const TypedField*> fieldOf = fieldsFor(*typed, cols);
+        for (unsigned i = 0; i < n; ++i)
+            formOf[i] = fieldOf[i] ? fieldOf[i]->form : MomentForm::Days;
     }
     sqlite3_stmt* row = into ? into : st;
+    // Moments momentText leaves to the engine, one statement a form.
+    std::map<MomentForm, sqlite3_stmt*> byEngine;
+    // A moment bound to a statement of the program's table in its field's form.
+    const auto bindMoment = [&](sqlite3_stmt* stmt, int at, MomentForm form, double days, std::string& held) {
+        if (momentText(form, days, held)) {
+            sqlite3_bind_text(stmt, at, held.data(), int(held.size()), SQLITE_STATIC);
+            return;
+        }
+        sqlite3_stmt*& engine = byEngine[form];
+        if (!engine)
+            check(out, sqlite3_prepare_v2(out, ("SELECT " + momentSql(form, "?1")).c_str(), -1, &engine, nullptr), "prepare");
+        sqlite3_reset(engine);
+        sqlite3_bind_double(engine, 1, days);
+        check(out, sqlite3_step(engine), "moment");
+        const unsigned char* text = sqlite3_column_text(engine, 0);
+        if (text)
+            sqlite3_bind_text(stmt, at, reinterpret_cast<const char*>(text), sqlite3_column_bytes(engine, 0),
+                              SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(stmt, at);
+    };
     unsigned long stored = 0;
     std::map<std::pair<int, std::string>, long> refused;
     std::vector<MdbField> fields(n ? n : 1);
@@ -535,8 +639,13 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             case MDB_BINARY:
                 sqlite3_bind_blob(stmt, at, page + s, f.siz, SQLITE_TRANSIENT);
                 break;
-            case MDB_DOUBLE:
             case MDB_DATETIME:
+                if (stmt != st && formOf[i] != MomentForm::Days) {
+                    bindMoment(stmt, at, formOf[i], rawAt<double>(page, s), held[first + i]);
+                    break;
+                }
+                [[fallthrough]];
+            case MDB_DOUBLE:
                 sqlite3_bind_double(stmt, at, rawAt<double>(page, s));
                 break;
             case MDB_NUMERIC: {
@@ -611,6 +720,8 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     sqlite3_finalize(rows);
     sqlite3_finalize(st);
     sqlite3_finalize(into);
+    for (const auto& [form, engine] : byEngine)
+        sqlite3_finalize(engine);
     for (unsigned i = 0; i < n; ++i) {
         if (!skipped[i])
             continue;

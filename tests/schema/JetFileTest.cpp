@@ -500,6 +500,72 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
     }
 }
 
+// Moments stored straight in the program's table read as the engine's date
+// functions give them from the copy, in every form a field takes: at the
+// edges of a second and of a millisecond, before 1900, at the ends of the
+// years those functions know and past them, and numbers no moment at all.
+// Enough rows that most are stored a statement at a time.
+TEST_F(JetFileTest, MomentsStoredStraightReadAsTheEngineGivesThem)
+{
+    QList<double> days = {0.0, -0.0, -1.25, -0.5, 1.5 / 86400000, -1.5 / 86400000, 0.99999999, -0.99999999,
+                          45476.0 + 999.5 / 86400000, 45476.0 + 86399999.5 / 86400000, -328716.5, -328715.99,
+                          -693593.0, -2415018.4, -2415018.6, 2958099.99, 2958100.5, 2958465.99999, 2958466.0, 1e300,
+                          -1e300, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 rng(63);
+    std::uniform_real_distribution<double> anyDay(-800000.0, 3100000.0);
+    std::uniform_int_distribution<qint64> anyMs(0, 86399999);
+    while (days.size() < 400) {
+        const double day = std::trunc(anyDay(rng));
+        // Half a millisecond, where rounding tells, or anywhere in the day.
+        const double ofDay = days.size() % 2 ? (double(anyMs(rng)) + 0.5) / 86400000 : double(anyMs(rng)) / 86400000;
+        days << (day < 0 ? day - ofDay : day + ofDay);
+    }
+    QList<QVariantList> rows;
+    for (int i = 0; i < days.size(); ++i)
+        rows << QVariantList{i + 1, days[i], days[i], days[i], days[i], days[i]};
+    const QString jetPath = path("moments.mdb");
+    writeJetFile(jetPath, JetVersion::Jet4,
+                 {JetTable{"QSO",
+                           {{"ID", JetType::Long},
+                            {"DATA", JetType::DateTime},
+                            {"HORA", JetType::DateTime},
+                            {"DataHora", JetType::DateTime},
+                            {"Quan", JetType::DateTime},
+                            {"Dies", JetType::DateTime}},
+                           rows}});
+    const QString schema = QStringLiteral("CREATE TABLE [QSO] ([ID] INTEGER PRIMARY KEY, [DATA] TEXT, [HORA] TEXT,"
+                                          " [DATAHORA] TEXT, [QUAN] TEXT, [DIES] REAL)");
+    const auto stored = [&](const QString& target) {
+        QStringList lines;
+        for (const QSqlRecord& r : Database::openReadOnly(target).select(QStringLiteral(
+                 "SELECT quote([ID]), quote([DATA]), quote([HORA]), quote([DATAHORA]), quote([QUAN]), quote([DIES])"
+                 " FROM [QSO] ORDER BY rowid"))) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << r.value(i).toString();
+            lines << values.join('|');
+        }
+        Database::closeAll();
+        return lines;
+    };
+    const QString throughCopy = path("copy.sqlite");
+    Database::create(throughCopy).exec(schema);
+    jet::copyToSqlite(jetPath, throughCopy + ".raw");
+    jet::carryTables(Database::openReadOnly(throughCopy + ".raw"), Database::openFile(throughCopy), {"QSO"}, true);
+    const QStringList expected = stored(throughCopy);
+    ASSERT_EQ(expected.size(), days.size());
+    EXPECT_EQ(expected[2].toStdString(), "3|'1899-12-29'|'06:00:00'|'1899-12-29 06:00:00'|'1899-12-29 06:00:00'|-1.25");
+    const QString straight = path("straight.sqlite");
+    Database::create(straight).exec(schema);
+    Database::closeAll();
+    jet::copyIntoTarget(jetPath, straight + ".raw", straight, {"QSO"});
+    const QStringList got = stored(straight);
+    ASSERT_EQ(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].toStdString(), expected[i].toStdString()) << "Jet days " << days[i];
+}
+
 // The page of a table's usage map that names where its rows lie.
 void pointRowsOutside(const QString& path, JetVersion v)
 {

@@ -473,6 +473,9 @@ int jetPageSize(JetVersion version)
 
 double jetDays(const QVariant& moment)
 {
+    // A number is already days as Jet holds them, whatever moment it names.
+    if (moment.typeId() == QMetaType::Double)
+        return moment.toDouble();
     QDate day(1899, 12, 30);
     QTime time(0, 0);
     if (moment.typeId() == QMetaType::QTime) {

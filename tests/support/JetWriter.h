@@ -89,7 +89,7 @@ QMap<QString, QList<QVariantList>> otherReaderRows(const QString& path);
 int jetPageSize(JetVersion version);
 
 // Days since 1899-12-30, the way Jet holds a moment: the whole days signed,
-// the time of day as a fraction away from zero.
+// the time of day as a fraction away from zero. A double is taken as such days.
 double jetDays(const QVariant& moment);
 
 // `mdb-export` of a table, dates as "YYYY-MM-DD HH:MM:SS"; the tool's exit
