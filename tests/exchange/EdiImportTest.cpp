@@ -6,6 +6,7 @@
 
 #include "ExchangeFixture.h"
 #include "support/NotAFile.h"
+#include "support/PeakMemory.h"
 
 #include <QDirIterator>
 #include <QSqlDriver>
@@ -298,6 +299,19 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"middle.edi",
          edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;")), good}),
          "middle.edi, línea 12: línea incorrecta"},
+        // A record cut short stays a fault when mail added text after it,
+        // or wrapped it over two lines.
+        {"cutsigned.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;"))}) + "-- \r\nJosep\r\n",
+         "cutsigned.edi, línea 12: línea incorrecta"},
+        {"wrapped.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;")), good.mid(good.indexOf(";57;") + 1)}),
+         "wrapped.edi, línea 12: línea incorrecta"},
+        // Digits alone after the records where the count promised one more:
+        // a record cut after its first characters.
+        {"cutdate.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good}).replace("[QSORecords;2]", "[QSORecords;3]") + "2607\r\n",
+         "cutdate.edi, línea 13: el fichero se acaba antes de tiempo: el último QSO está cortado"},
     };
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
@@ -512,6 +526,86 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
         ASSERT_EQ(qsos.size(), 2);
         EXPECT_EQ(qsos.at(0).value(0).toString(), "F6ABC");
         EXPECT_EQ(qsos.at(1).value(0).toString(), "I1XYZ");
+    }
+}
+
+// Logs come by mail, which adds a signature, blank lines or a footer after
+// the last record: the log is every record, each once, and the text after
+// them is told of, never taken for a record cut short.
+TEST(EdiImport, TakesALogThatMailEndedWithASignatureOrAFooter)
+{
+    ProgramFolderFixture folder;
+    const QByteArray plain = edi("SIGNED", "20260704;20260705", "144 MHz",
+                                 {"260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;",
+                                  "260704;1410;I1XYZ;2;599;002;579;101;;JN35TA;700;;N;;"});
+    const auto after = [](int line) {
+        return QStringLiteral("el texto que sigue al último QSO, desde la línea %1, no es ningún QSO y no se ha importado").arg(line);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int textLine;  // where the text after the records starts, 0 for none told of
+    } cases[] = {
+        {"signature.edi", plain + "-- \r\nJosep Vil\xE0, EA3XYZ\r\n73\r\n", 13},
+        {"blanks.edi", plain + "\r\n\r\n\r\nEnviado desde mi m\xF3vil\r\n", 16},
+        // All the records announced are there: "73" is no record cut short.
+        {"seventythree.edi", plain + "73\r\n\r\n", 13},
+        {"greeting.edi", plain + "73 de EA3XYZ\r\n", 13},
+        {"footer.edi",
+         plain + "\r\n________________\r\nEste mensaje es confidencial; si lo ha recibido por error, b\xF3rrelo.\r\n", 14},
+        {"unixfooter.edi", QByteArray(plain).replace("\r\n", "\n") + "--\nsent by mail\n\x1A", 13},
+        {"afterend.edi", plain + "[END; Kestrelog]\r\n-- \r\nJosep\r\n", 0},
+    };
+    const Database db = Database::open("Contest.mdb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir one;
+        const Imported i = importAll({writeFile(one.path(), QString::fromLatin1(c.name), c.bytes)});
+        ASSERT_EQ(i.out.errors, QStringList());
+        ASSERT_EQ(i.out.contests.size(), 1);
+        EXPECT_EQ(i.out.notices,
+                  c.textLine ? QStringList{QString::fromLatin1(c.name) + QStringLiteral(": ") + after(c.textLine)} : QStringList());
+        const QList<QSqlRecord> qsos =
+            db.select("SELECT q.[INDICATIU], q.[CONTROL REBUT], q.[QTH LOCATOR], q.[PUNTS] FROM [QSO] q JOIN [Llistes] l "
+                      "USING ([ID LLISTA]) WHERE l.[NUM CONTEST] = ? ORDER BY q.[HORA]",
+                      {i.out.contests.first()});
+        ASSERT_EQ(qsos.size(), 2);
+        EXPECT_EQ(qsos.at(0).value(0).toString() + qsos.at(0).value(1).toString() + qsos.at(0).value(2).toString(),
+                  "F6ABC012JN23MK");
+        EXPECT_EQ(qsos.at(1).value(0).toString() + qsos.at(1).value(1).toString() + qsos.at(1).value(2).toString(),
+                  "I1XYZ101JN35TA");
+        EXPECT_EQ(qsos.at(0).value(3).toInt() + qsos.at(1).value(3).toInt(), 1112);
+    }
+}
+
+// A file near the largest read, of tens of millions of short lines, is
+// read in place: its lines cost no memory of their own, nor their faults.
+TEST(EdiImport, RefusesAHugeFileOfShortLinesInBoundedMemory)
+{
+    ProgramFolderFixture folder;
+    const QString good = QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;");
+    const qsizetype size = qsizetype(60) << 20;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"blank.edi", QByteArray(size, '\n'), "blank.edi: falta la línea \"[QSORecords\""},
+        {"junk.edi",
+         edi("HUGE", "20260704;20260705", "144 MHz", {good}) + QByteArray("x\r\n").repeated(size / 3) + good.toLatin1(),
+         "junk.edi, línea 12: línea incorrecta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir one;
+        const QString path = writeFile(one.path(), QString::fromLatin1(c.name), c.bytes);
+        const test::PeakMemory memory;
+        const Imported i = importAll({path});
+        const QString error = i.scan.files.first().error.isEmpty() ? i.out.errors.value(0) : i.scan.files.first().error;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+        EXPECT_TRUE(i.out.contests.isEmpty());
+        // The file's bytes and their text, a few times its size at most.
+        EXPECT_LT(memory.growthMb(), 400);
     }
 }
 
