@@ -61,18 +61,53 @@ QVariant fieldValue(const DbaseField& f, const QByteArray& raw, QStringDecoder& 
 
 QString dbaseCodec(unsigned char languageByte)
 {
+    // The language drivers of dBASE, FoxPro and Clipper and the page each writes in.
     switch (languageByte) {
     case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18:
     case 0x19: case 0x1B:
         return QStringLiteral("IBM437");
     case 0x03: case 0x57: case 0x58: case 0x59:
         return QStringLiteral("windows-1252");
-    case 0x64:
+    case 0x08: case 0x17: case 0x66:
+        return QStringLiteral("IBM865");
+    case 0x1C: case 0x6C:
+        return QStringLiteral("IBM863");
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87:
         return QStringLiteral("IBM852");
-    case 0x65:
+    case 0x24:
+        return QStringLiteral("IBM860");
+    case 0x26: case 0x65:
         return QStringLiteral("IBM866");
+    case 0x67:
+        return QStringLiteral("IBM861");
+    case 0x6A: case 0x86:
+        return QStringLiteral("IBM737");
+    case 0x6B: case 0x88:
+        return QStringLiteral("IBM857");
+    case 0x13: case 0x7B:
+        return QStringLiteral("Shift_JIS");
+    case 0x4D: case 0x7A:
+        return QStringLiteral("GBK");
+    case 0x4E: case 0x79:
+        return QStringLiteral("windows-949");
+    case 0x4F: case 0x78:
+        return QStringLiteral("Big5");
+    case 0x50: case 0x7C:
+        return QStringLiteral("windows-874");
+    case 0x7D:
+        return QStringLiteral("windows-1255");
+    case 0x7E:
+        return QStringLiteral("windows-1256");
     case 0xC8:
         return QStringLiteral("windows-1250");
+    case 0xC9:
+        return QStringLiteral("windows-1251");
+    case 0xCA:
+        return QStringLiteral("windows-1254");
+    case 0xCB:
+        return QStringLiteral("windows-1253");
+    case 0xCC:
+        return QStringLiteral("windows-1257");
     default:   // 0x02, 0x0A, 0x0E, 0x10, 0x12, 0x14 (Spanish), 0x16, 0x1A and files without a mark
         return QStringLiteral("IBM850");
     }
@@ -117,8 +152,13 @@ DbaseTable DbaseTable::read(const QByteArray& b, const QString& name)
         damaged(name, QStringLiteral("la lista de campos está dañada"));
     if (used != recordLength)
         damaged(name, QStringLiteral("la longitud de registro no coincide con los campos"));
-    if (qint64(headerLength) + qint64(count) * recordLength > b.size())
+    const qint64 end = qint64(headerLength) + qint64(count) * recordLength;
+    if (end > b.size())
         damaged(name, QStringLiteral("faltan registros (el fichero está cortado)"));
+    // After the records comes the end mark, or nothing; a record's flag there
+    // is a record the header's count left out, which would be lost unseen.
+    if (end < b.size() && (b[end] == ' ' || b[end] == '*'))
+        damaged(name, QStringLiteral("tiene más registros que los %1 que anuncia su cabecera").arg(count));
 
     QStringDecoder decode(t.codec_.toLatin1().constData());
     if (!decode.isValid())
