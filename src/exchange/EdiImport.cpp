@@ -204,7 +204,7 @@ QByteArray readBytes(const QString& path)
 // last record (see readEdiText), and a count it announced that differs from
 // its records, or one that is no count, go to `notices`.
 void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onHead = {},
-               const RecordSink& onRecord = {}, QStringList* notices = nullptr)
+               const RecordSink& onRecord = {}, QStringList* notices = nullptr, const EdiProgress& progress = {})
 {
     FileHead p;
     p.path = path;
@@ -240,6 +240,9 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
     qsizetype records = 0;
     const EdiLog log = readEdiText(text, [&](int line, const QString& record) {
         ++records;
+        // Often enough for the eye, seldom enough to cost nothing.
+        if (progress && records % 4096 == 0)
+            progress(double(line) / text.lastLine());
         if (badRecord)
             return;
         const QStringList fields = record.split(QLatin1Char(';'));
@@ -607,28 +610,44 @@ void checkEdiFile(const QString& path, const QByteArray& bytes)
 }
 
 EdiImportOutcome importEdiContests(const Database& db, const Database& extres, const EdiScan& scan,
-                                   const QStringList& entries)
+                                   const QStringList& entries, const EdiProgress& progress)
 {
     EdiImportOutcome out;
     QString modeMemory;
-    for (const QString& entry : entries) {
+    const auto entryPaths = [&scan](const QString& entry) {
         QStringList paths;
         for (const EdiScanned& s : scan.files) {
             if (s.entry == entry && !s.entry.isEmpty())
                 paths << s.path;
         }
+        return paths;
+    };
+    // Each file weighs the same in the progress told.
+    qsizetype files = 0, filesDone = 0;
+    for (const QString& entry : entries)
+        files += entryPaths(entry).size();
+    const auto fileProgress = [&](double done) {
+        if (progress)
+            progress((double(filesDone) + done) / double(files));
+    };
+    for (const QString& entry : entries) {
+        const QStringList paths = entryPaths(entry);
         if (paths.isEmpty())
             continue;
         // A contest left out leaves the mode carried from one QSO to the next as it found it.
         const QString modeBefore = modeMemory;
+        const qsizetype filesBefore = filesDone;
         try {
             int contest = 0;
             QStringList notices;
             db.transaction([&] {
                 ContestWriter writer(db, extres, &modeMemory);
-                for (const QString& path : paths)
+                for (const QString& path : paths) {
                     parseFile(path, readBytes(path), [&](const FileHead& f) { writer.head(f); },
-                              [&](const Record& r) { writer.record(r); }, &notices);
+                              [&](const Record& r) { writer.record(r); }, &notices, fileProgress);
+                    ++filesDone;
+                    fileProgress(0);
+                }
                 contest = writer.finish();
             });
             out.contests << contest;
@@ -640,6 +659,7 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
             modeMemory = modeBefore;
             out.errors << entry + QStringLiteral(": ") + e.message();
         }
+        filesDone = filesBefore + paths.size();
     }
     return out;
 }

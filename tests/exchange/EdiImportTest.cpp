@@ -609,6 +609,31 @@ TEST(EdiImport, RefusesAHugeFileOfShortLinesInBoundedMemory)
     }
 }
 
+// An import of many records tells how far it has come as it goes, file by
+// file and within each file, up to the whole.
+TEST(EdiImport, TellsHowFarALongImportHasCome)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    QStringList records;
+    for (int i = 0; i < 10000; ++i)
+        records << QStringLiteral("260704;%1;F6ABC;1;59;%2;57;012;;JN23MK;412;;;;").arg(1400 + i % 60).arg(i % 1000, 3, 10, QChar(u'0'));
+    const QStringList paths{writeFile(dir.path(), "144.edi", edi("LONG", "20260704;20260705", "144 MHz", records)),
+                            writeFile(dir.path(), "432.edi", edi("LONG", "20260704;20260705", "432 MHz", records))};
+    const EdiScan scan = scanEdiFiles(paths);
+    QList<double> told;
+    const EdiImportOutcome out = importEdiContests(Database::open("Contest.mdb"), Database::open("Extres.mdb"), scan,
+                                                   scan.entries, [&told](double done) { told << done; });
+    ASSERT_EQ(out.errors, QStringList());
+    ASSERT_GE(told.size(), 6);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.first(), 0);
+    EXPECT_LT(told.first(), 0.5);
+    EXPECT_DOUBLE_EQ(told.last(), 1.0);
+    // Within each file too, not only at its end.
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](double d) { return d > 0.5 && d < 1; }));
+}
+
 // A log as VHF loggers write it: lower-case keys and locators, empty
 // optional keys, remarks, empty record fields, four- and six-character
 // locators, an END line. Every record comes over once with its values as
