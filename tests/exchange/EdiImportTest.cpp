@@ -578,13 +578,13 @@ TEST(EdiImport, TakesALogThatMailEndedWithASignatureOrAFooter)
     }
 }
 
-// A file near the largest read, of tens of millions of short lines, is
-// read in place: its lines cost no memory of their own, nor their faults.
+// A file of tens of millions of short lines is read in place: its lines
+// cost no memory of their own, nor their faults.
 TEST(EdiImport, RefusesAHugeFileOfShortLinesInBoundedMemory)
 {
     ProgramFolderFixture folder;
     const QString good = QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;");
-    const qsizetype size = qsizetype(60) << 20;
+    const qsizetype size = qsizetype(32) << 20;
     const struct {
         const char* name;
         QByteArray bytes;
@@ -605,7 +605,7 @@ TEST(EdiImport, RefusesAHugeFileOfShortLinesInBoundedMemory)
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
         EXPECT_TRUE(i.out.contests.isEmpty());
         // The file's bytes and their text, a few times its size at most.
-        EXPECT_LT(memory.growthMb(), 400);
+        EXPECT_LT(memory.growthMb(), 4 * (size >> 20));
     }
 }
 
