@@ -51,6 +51,9 @@ struct Record {
 // QSOs.
 constexpr int kFieldWidths[] = {6, 4, 14, 1, 3, 6, 3, 6, 6, 6, 6, 1, 1, 1, 1};
 
+// The longest header value kept (MOpe1).
+constexpr int kExchangeLimit = 255;
+
 // What a file says before its records.
 struct FileHead {
     QString path;
@@ -77,7 +80,7 @@ EdiText readText(const QString& path, const QByteArray& bytes)
 
 // The key lines up to "[QSORecords": a key counts only at the start of its
 // line, and a later line with the same key replaces the earlier value.
-EdiHeader readHeader(const EdiText& text, int* recordsLine, QString* exchange)
+EdiHeader readHeader(const QString& path, const EdiText& text, int* recordsLine, QString* exchange)
 {
     EdiHeader h;
     *recordsLine = 0;
@@ -124,8 +127,15 @@ EdiHeader readHeader(const EdiText& text, int* recordsLine, QString* exchange)
             h.section = take(50);
         else if (key == QLatin1String("PWWLO"))
             h.locator = take(6).trimmed();
-        else if (key == QLatin1String("PEXCH"))
+        else if (key == QLatin1String("PEXCH")) {
             *exchange = value.trimmed();
+            // Every QSO of the list carries it: one longer than any header
+            // value is no exchange, and would be written again for each.
+            if (exchange->size() > kExchangeLimit)
+                fail(path, number,
+                     QStringLiteral("el intercambio PExch tiene %1 caracteres; se admiten %2").arg(exchange->size()).arg(kExchangeLimit),
+                     QStringLiteral("l'intercanvi PExch té %1 caràcters; se n'admeten %2").arg(exchange->size()).arg(kExchangeLimit));
+        }
         else if (key == QLatin1String("CQSOP"))
             h.claimedPoints = take(20).trimmed();
         else if (key == QLatin1String("CTOSC"))
@@ -210,7 +220,7 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
     p.path = path;
     const EdiText text = readText(path, bytes);
     int recordsLine = 0;
-    p.h = readHeader(text, &recordsLine, &p.exchange);
+    p.h = readHeader(path, text, &recordsLine, &p.exchange);
     if (recordsLine == 0)
         fail(path, 0, QStringLiteral("falta la línea \"[QSORecords\""), QStringLiteral("hi falta la línia \"[QSORecords\""));
     // A band text the table does not know leaves the list without a band.
@@ -589,7 +599,7 @@ EdiScan scanEdiFiles(const QStringList& paths)
             const EdiText text = readText(path, readBytes(path));
             int recordsLine = 0;
             QString exchange;
-            const EdiHeader h = readHeader(text, &recordsLine, &exchange);
+            const EdiHeader h = readHeader(path, text, &recordsLine, &exchange);
             QString date = h.startDate;
             if (h.dateLine == 0 && recordsLine > 0)
                 date = dateOfFirstRecord(text, recordsLine);

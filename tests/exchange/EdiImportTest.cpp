@@ -271,6 +271,9 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"longcall.edi",
          edi("DAMAGED", "20260704;20260705", "144 MHz", {good, QString(good).replace("F6ABC", QString(1 << 20, 'X'))}),
          "longcall.edi, línea 12: el campo 3 tiene 1048576 caracteres; el formato admite 14"},
+        // A fixed exchange longer than any header value, which every QSO would carry.
+        {"exchange1m.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good}, "PExch=" + QString(1 << 20, 'B')),
+         "exchange1m.edi, línea 10: el intercambio PExch tiene 1048576 caracteres; se admiten 255"},
         {"call15.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace("F6ABC", "EA3XYZ/P/MM/ABC")}),
          "call15.edi, línea 11: el campo 3 tiene 15"},
         {"mode.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";F6ABC;1;", ";F6ABC;12;")}),
