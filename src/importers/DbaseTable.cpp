@@ -152,6 +152,11 @@ DbaseTable DbaseTable::read(const QByteArray& b, const QString& name)
         damaged(name, QStringLiteral("la lista de campos está dañada"));
     if (used != recordLength)
         damaged(name, QStringLiteral("la longitud de registro no coincide con los campos"));
+    // Far more than any table of the other programs: the records alone of a
+    // file of millions of tiny ones would weigh many times the file.
+    constexpr quint32 kRecordsLimit = 4'000'000;
+    if (count > kRecordsLimit)
+        damaged(name, QStringLiteral("tiene %1 registros, más de los %2 que se admiten").arg(count).arg(kRecordsLimit));
     const qint64 end = qint64(headerLength) + qint64(count) * recordLength;
     if (end > b.size())
         damaged(name, QStringLiteral("faltan registros (el fichero está cortado)"));
@@ -160,23 +165,23 @@ DbaseTable DbaseTable::read(const QByteArray& b, const QString& name)
     if (end < b.size() && (b[end] == ' ' || b[end] == '*'))
         damaged(name, QStringLiteral("tiene más registros que los %1 que anuncia su cabecera").arg(count));
 
-    QStringDecoder decode(t.codec_.toLatin1().constData());
-    if (!decode.isValid())
-        decode = QStringDecoder(QStringDecoder::Latin1);
+    t.decode_ = std::make_shared<QStringDecoder>(t.codec_.toLatin1().constData(), QStringDecoder::Flag::Stateless);
+    if (!t.decode_->isValid())
+        *t.decode_ = QStringDecoder(QStringDecoder::Latin1);
+    qsizetype offset = 0;
+    for (const DbaseField& f : t.fields_) {
+        t.offsets_.append(offset);
+        offset += f.length;
+    }
+    t.records_.reserve(count);
     for (quint32 r = 0; r < count; ++r) {
-        const int start = headerLength + int(r) * recordLength;
+        const qsizetype start = headerLength + qsizetype(r) * recordLength;
         const char flag = b[start];
         if (flag != ' ' && flag != '*')
             damaged(name, QStringLiteral("el registro %1 está dañado").arg(r + 1));
-        DbaseRecord rec;
-        rec.deleted = flag == '*';
-        int pos = start + 1;
-        for (const DbaseField& f : t.fields_) {
-            rec.values.append(fieldValue(f, b.mid(pos, f.length), decode));
-            pos += f.length;
-        }
-        t.records_.append(rec);
+        t.records_.append({flag == '*', start + 1});
     }
+    t.bytes_ = b;
     return t;
 }
 
@@ -210,8 +215,17 @@ int DbaseTable::fieldIndex(const QString& name) const
 
 QVariant DbaseTable::value(const DbaseRecord& record, const QString& field) const
 {
-    const int i = fieldIndex(field);
-    return i < 0 || i >= record.values.size() ? QVariant() : record.values[i];
+    return valueAt(record, fieldIndex(field));
+}
+
+QVariant DbaseTable::valueAt(const DbaseRecord& record, int field) const
+{
+    if (field < 0 || field >= fields_.size())
+        return {};
+    const DbaseField& f = fields_[field];
+    if (record.at + offsets_[field] + f.length > bytes_.size())
+        return {};
+    return fieldValue(f, QByteArray::fromRawData(bytes_.constData() + record.at + offsets_[field], f.length), *decode_);
 }
 
 QString DbaseTable::text(const DbaseRecord& record, const QString& field) const

@@ -199,7 +199,7 @@ TccContest tccContest(const TccTables& t, int record, const QString& key)
               iSent = t.log.fieldIndex(QStringLiteral("LOG5"));
     std::stable_sort(rows.begin(), rows.end(), [&](const DbaseRecord& a, const DbaseRecord& b) {
         for (int i : {iDate, iTime, iSent})
-            if (const int d = compareValues(a.values.value(i), b.values.value(i)); d != 0)
+            if (const int d = compareValues(t.log.valueAt(a, i), t.log.valueAt(b, i)); d != 0)
                 return d < 0;
         return false;
     });

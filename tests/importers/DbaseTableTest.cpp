@@ -2,6 +2,7 @@
 
 #include "importers/DbaseTable.h"
 #include "support/BesideSource.h"
+#include "support/PeakMemory.h"
 
 #include <QDate>
 #include <QFile>
@@ -133,8 +134,10 @@ TEST(DbaseTable, SurvivesRandomDamage)
             b.truncate(int(rng.bounded(b.size())));
         try {
             const DbaseTable t = DbaseTable::read(b, "F.DBF");
-            for (const DbaseRecord& r : t.records())
-                EXPECT_EQ(r.values.size(), t.fields().size());
+            for (const DbaseRecord& r : t.records()) {
+                for (int i = 0; i < t.fields().size(); ++i)
+                    (void)t.text(r, t.fields()[i].name);
+            }
         } catch (const DbaseError&) {
         }
     }
@@ -222,5 +225,38 @@ TEST(DbaseTable, ReadsALogAnotherWriterWroteOrRefusesItsWrongCount)
         } catch (const DbaseError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(name))) << e.message().toStdString();
         }
+    }
+}
+
+// A table of millions of tiny records costs little more than its file, each
+// value read as it is asked for; one of more records than any table of the
+// other programs holds is refused, naming it.
+TEST(DbaseTable, ReadsMillionsOfTinyRecordsInBoundedMemoryOrRefusesThem)
+{
+    const auto table = [](quint32 count) {
+        DbaseBuilder b;
+        b.field("C", 'C', 1).record({"a"});
+        QByteArray bytes = b.bytes();
+        bytes.chop(1 + 2);   // the end mark and the one record
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = char((count >> (8 * i)) & 0xFF);
+        QByteArray records = QByteArray(" a").repeated(count);
+        records[records.size() - 1] = 'z';
+        return bytes + records + '\x1A';
+    };
+    {
+        const QByteArray bytes = table(3'900'000);
+        const kx::test::PeakMemory memory;
+        const DbaseTable t = DbaseTable::read(bytes, "MANY.DBF");
+        ASSERT_EQ(t.records().size(), 3'900'000);
+        EXPECT_EQ(t.text(t.records().first(), "C"), "a");
+        EXPECT_EQ(t.text(t.records().last(), "C"), "z");
+        EXPECT_LT(memory.growthMb(), 100);
+    }
+    try {
+        DbaseTable::read(table(15'000'000), "TOOMANY.DBF");
+        ADD_FAILURE() << "accepted";
+    } catch (const DbaseError& e) {
+        EXPECT_TRUE(e.message().contains("TOOMANY.DBF")) << e.message().toStdString();
     }
 }
