@@ -51,6 +51,9 @@ struct Record {
 // QSOs.
 constexpr int kFieldWidths[] = {6, 4, 14, 1, 3, 6, 3, 6, 6, 6, 6, 1, 1, 1, 1};
 
+// The longest header value kept (MOpe1).
+constexpr int kExchangeLimit = 255;
+
 // What a file says before its records.
 struct FileHead {
     QString path;
@@ -65,43 +68,38 @@ struct FileHead {
 using HeadSink = std::function<void(const FileHead&)>;
 using RecordSink = std::function<void(const Record&)>;
 
-QStringList textLines(const QString& path, const QByteArray& bytes)
+EdiText readText(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         fail(path, 0, QStringLiteral("el fichero está vacío"), QStringLiteral("el fitxer és buit"));
-    const QStringList lines = ediTextLines(bytes);
-    for (int i = 0; i < lines.size(); ++i) {
-        for (const QChar c : lines.at(i)) {
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
-                fail(path, i + 1, QStringLiteral("no es un fichero de texto EDI"),
-                     QStringLiteral("no és un fitxer de text EDI"));
-        }
-    }
-    return lines;
+    EdiText text(bytes);
+    if (const auto control = text.firstControl())
+        fail(path, control->first, QStringLiteral("no es un fichero de texto EDI"), QStringLiteral("no és un fitxer de text EDI"));
+    return text;
 }
 
 // The key lines up to "[QSORecords": a key counts only at the start of its
 // line, and a later line with the same key replaces the earlier value.
-EdiHeader readHeader(const QStringList& lines, int* recordsLine, QString* exchange)
+EdiHeader readHeader(const QString& path, const EdiText& text, int* recordsLine, QString* exchange)
 {
     EdiHeader h;
     *recordsLine = 0;
     bool remarks = false;
-    for (int i = int(ediHeaderLine(lines)); i < lines.size(); ++i) {
-        const QString t = lines.at(i).trimmed();
+    text.walk([&](int number, QStringView line) {
+        const QStringView t = line.trimmed();
         if (t.startsWith(QLatin1Char('['))) {
             if (t.startsWith(QLatin1String("[QSORECORDS"), Qt::CaseInsensitive)) {
-                *recordsLine = i + 1;
-                break;
+                *recordsLine = number;
+                return false;
             }
             remarks = t.startsWith(QLatin1String("[REMARKS"), Qt::CaseInsensitive);
-            continue;
+            return true;
         }
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (remarks || eq <= 0)
-            continue;
-        const QString key = t.left(eq).trimmed().toUpper();
-        QString value = lines.at(i).mid(lines.at(i).indexOf(QLatin1Char('=')) + 1).toUpper();
+            return true;
+        const QString key = t.first(eq).trimmed().toString().toUpper();
+        QString value = line.sliced(line.indexOf(QLatin1Char('=')) + 1).toString().toUpper();
         while (value.startsWith(QLatin1Char(' ')))
             value.remove(0, 1);
         const auto take = [&value](int n) { return value.left(n); };
@@ -118,7 +116,7 @@ EdiHeader readHeader(const QStringList& lines, int* recordsLine, QString* exchan
         else if (key == QLatin1String("TDATE")) {
             h.startDate = value.section(QLatin1Char(';'), 0, 0).trimmed().left(8);
             h.endDate = value.section(QLatin1Char(';'), 1, 1).trimmed().left(8);
-            h.dateLine = i + 1;
+            h.dateLine = number;
         } else if (key == QLatin1String("PCALL"))
             h.call = take(15).trimmed();
         else if (key == QLatin1String("MOPE1"))
@@ -129,13 +127,21 @@ EdiHeader readHeader(const QStringList& lines, int* recordsLine, QString* exchan
             h.section = take(50);
         else if (key == QLatin1String("PWWLO"))
             h.locator = take(6).trimmed();
-        else if (key == QLatin1String("PEXCH"))
+        else if (key == QLatin1String("PEXCH")) {
             *exchange = value.trimmed();
+            // Every QSO of the list carries it: one longer than any header
+            // value is no exchange, and would be written again for each.
+            if (exchange->size() > kExchangeLimit)
+                fail(path, number,
+                     QStringLiteral("el intercambio PExch tiene %1 caracteres; se admiten %2").arg(exchange->size()).arg(kExchangeLimit),
+                     QStringLiteral("l'intercanvi PExch té %1 caràcters; se n'admeten %2").arg(exchange->size()).arg(kExchangeLimit));
+        }
         else if (key == QLatin1String("CQSOP"))
             h.claimedPoints = take(20).trimmed();
         else if (key == QLatin1String("CTOSC"))
             h.claimedScore = take(20).trimmed();
-    }
+        return true;
+    }, text.headerLine());
     return h;
 }
 
@@ -173,19 +179,21 @@ bool allDigits(const QString& s)
 
 // The first record's day, a Sunday counting as the Saturday before: the
 // contest date of a file without TDate.
-QString dateOfFirstRecord(const QStringList& lines, int recordsLine)
+QString dateOfFirstRecord(const EdiText& text, int recordsLine)
 {
-    for (int i = recordsLine; i < lines.size(); ++i) {
-        if (lines.at(i).trimmed().isEmpty())
-            continue;
-        QDate d = recordDate(lines.at(i).left(6));
-        if (!d.isValid())
-            return {};
-        if (d.dayOfWeek() == Qt::Sunday)
-            d = d.addDays(-1);
-        return d.toString(QStringLiteral("yyyyMMdd"));
-    }
-    return {};
+    QString date;
+    text.walk([&date](int, QStringView line) {
+        if (line.trimmed().isEmpty())
+            return true;
+        QDate d = recordDate(line.first(std::min<qsizetype>(6, line.size())).toString());
+        if (d.isValid()) {
+            if (d.dayOfWeek() == Qt::Sunday)
+                d = d.addDays(-1);
+            date = d.toString(QStringLiteral("yyyyMMdd"));
+        }
+        return false;
+    }, recordsLine + 1);
+    return date;
 }
 
 QByteArray readBytes(const QString& path)
@@ -202,17 +210,17 @@ QByteArray readBytes(const QString& path)
 // whether or not records were given out before the fault was found: any
 // unreadable line (a last line cut short among them), then the first record
 // at fault, then a file cut before its first record. A file closed by its
-// END line, or whose last record line is whole, is taken: a count it
-// announced that differs from its records, or one that is no count, goes to
-// `notices`.
+// END line, or whose last record line is whole, is taken: text after its
+// last record (see readEdiText), and a count it announced that differs from
+// its records, or one that is no count, go to `notices`.
 void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onHead = {},
-               const RecordSink& onRecord = {}, QStringList* notices = nullptr)
+               const RecordSink& onRecord = {}, QStringList* notices = nullptr, const EdiProgress& progress = {})
 {
     FileHead p;
     p.path = path;
-    const QStringList lines = textLines(path, bytes);
+    const EdiText text = readText(path, bytes);
     int recordsLine = 0;
-    p.h = readHeader(lines, &recordsLine, &p.exchange);
+    p.h = readHeader(path, text, &recordsLine, &p.exchange);
     if (recordsLine == 0)
         fail(path, 0, QStringLiteral("falta la línea \"[QSORecords\""), QStringLiteral("hi falta la línia \"[QSORecords\""));
     // A band text the table does not know leaves the list without a band.
@@ -223,7 +231,7 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         if (!p.start.isValid() || !p.end.isValid())
             fail(path, p.h.dateLine, QStringLiteral("fechas TDate incorrectas"), QStringLiteral("dates TDate incorrectes"));
     } else {
-        p.start = headerDate(dateOfFirstRecord(lines, recordsLine));
+        p.start = headerDate(dateOfFirstRecord(text, recordsLine));
         if (!p.start.isValid())
             fail(path, recordsLine + 1, QStringLiteral("sin TDate ni fecha de primer QSO"),
                  QStringLiteral("sense TDate ni data de primer QSO"));
@@ -240,11 +248,14 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
     };
     std::optional<Fault> badRecord;
     qsizetype records = 0;
-    const EdiLog log = readEdiLines(lines, [&](int line, const QString& text) {
+    const EdiLog log = readEdiText(text, [&](int line, const QString& record) {
         ++records;
+        // Often enough for the eye, seldom enough to cost nothing.
+        if (progress && records % 4096 == 0)
+            progress(double(line) / text.lastLine());
         if (badRecord)
             return;
-        const QStringList fields = text.split(QLatin1Char(';'));
+        const QStringList fields = record.split(QLatin1Char(';'));
         const auto f = [&fields](int i) { return i < fields.size() ? fields.at(i).trimmed() : QString(); };
         for (int i = 0; i < int(std::size(kFieldWidths)) && i < fields.size(); ++i) {
             const qsizetype length = f(i).size();
@@ -294,9 +305,7 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         if (onRecord)
             onRecord(r);
     });
-    int lastLine = int(lines.size());
-    while (lastLine > 0 && lines.at(lastLine - 1).trimmed().isEmpty())
-        --lastLine;
+    const int lastLine = text.lastLine();
     if (!log.problems.isEmpty()) {
         const int first = log.problems.first().section(QLatin1Char(':'), 0, 0).toInt();
         // A record cut where the file ends: the file is what was cut short.
@@ -311,6 +320,12 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         if (notices)
             *notices << QFileInfo(path).fileName() + QStringLiteral(": ") + (state().Idioma == 1 ? ca : es);
     };
+    // A signature or footer a mail added after the last record.
+    if (log.textAfterRecords > 0)
+        notice(QStringLiteral("el texto que sigue al último QSO, desde la línea %1, no es ningún QSO y no se ha importado")
+                   .arg(log.textAfterRecords),
+               QStringLiteral("el text que segueix l'últim QSO, des de la línia %1, no és cap QSO i no s'ha importat")
+                   .arg(log.textAfterRecords));
     if (log.declaredQsos < 0 && !log.declaredText.isEmpty()) {
         const QString shown = log.declaredText.left(20) + (log.declaredText.size() > 20 ? QStringLiteral("...") : QString());
         notice(QStringLiteral("el número de QSO anunciado \"%1\" no es un número válido; se han importado los %2 que contiene")
@@ -581,13 +596,13 @@ EdiScan scanEdiFiles(const QStringList& paths)
         EdiScanned s;
         s.path = path;
         try {
-            const QStringList lines = textLines(path, readBytes(path));
+            const EdiText text = readText(path, readBytes(path));
             int recordsLine = 0;
             QString exchange;
-            const EdiHeader h = readHeader(lines, &recordsLine, &exchange);
+            const EdiHeader h = readHeader(path, text, &recordsLine, &exchange);
             QString date = h.startDate;
             if (h.dateLine == 0 && recordsLine > 0)
-                date = dateOfFirstRecord(lines, recordsLine);
+                date = dateOfFirstRecord(text, recordsLine);
             s.entry = ediEntry(date, h.contestName);
             if (!scan.entries.contains(s.entry))
                 scan.entries << s.entry;
@@ -605,28 +620,44 @@ void checkEdiFile(const QString& path, const QByteArray& bytes)
 }
 
 EdiImportOutcome importEdiContests(const Database& db, const Database& extres, const EdiScan& scan,
-                                   const QStringList& entries)
+                                   const QStringList& entries, const EdiProgress& progress)
 {
     EdiImportOutcome out;
     QString modeMemory;
-    for (const QString& entry : entries) {
+    const auto entryPaths = [&scan](const QString& entry) {
         QStringList paths;
         for (const EdiScanned& s : scan.files) {
             if (s.entry == entry && !s.entry.isEmpty())
                 paths << s.path;
         }
+        return paths;
+    };
+    // Each file weighs the same in the progress told.
+    qsizetype files = 0, filesDone = 0;
+    for (const QString& entry : entries)
+        files += entryPaths(entry).size();
+    const auto fileProgress = [&](double done) {
+        if (progress)
+            progress((double(filesDone) + done) / double(files));
+    };
+    for (const QString& entry : entries) {
+        const QStringList paths = entryPaths(entry);
         if (paths.isEmpty())
             continue;
         // A contest left out leaves the mode carried from one QSO to the next as it found it.
         const QString modeBefore = modeMemory;
+        const qsizetype filesBefore = filesDone;
         try {
             int contest = 0;
             QStringList notices;
             db.transaction([&] {
                 ContestWriter writer(db, extres, &modeMemory);
-                for (const QString& path : paths)
+                for (const QString& path : paths) {
                     parseFile(path, readBytes(path), [&](const FileHead& f) { writer.head(f); },
-                              [&](const Record& r) { writer.record(r); }, &notices);
+                              [&](const Record& r) { writer.record(r); }, &notices, fileProgress);
+                    ++filesDone;
+                    fileProgress(0);
+                }
                 contest = writer.finish();
             });
             out.contests << contest;
@@ -638,6 +669,7 @@ EdiImportOutcome importEdiContests(const Database& db, const Database& extres, c
             modeMemory = modeBefore;
             out.errors << entry + QStringLiteral(": ") + e.message();
         }
+        filesDone = filesBefore + paths.size();
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace kx {
@@ -70,8 +71,10 @@ struct EdiImportOutcome {
 // Imports the contests of the chosen entries from the files of the scan,
 // each as a new contest in one transaction: a fault in any of its files
 // leaves nothing of that contest. `extres` holds the country table.
+// How far an import has come, from 0 to 1: told now and then on long work.
+using EdiProgress = std::function<void(double done)>;
 EdiImportOutcome importEdiContests(const Database& db, const Database& extres, const EdiScan& scan,
-                                   const QStringList& entries);
+                                   const QStringList& entries, const EdiProgress& progress = {});
 
 // The checks a file must pass, without writing anything (the readers' own
 // test). Throws ImportError.

@@ -153,12 +153,18 @@ void EdiImportWindow::import()
     busy_->show();
     busy_->repaint();
     EdiImportOutcome out;
+    // Long work shows how far it has come beside the label.
+    const QString busyText = busy_->text();
     try {
         out = importEdiContests(Database::open(QStringLiteral("Contest.mdb")), Database::open(QStringLiteral("Extres.mdb")),
-                                scan_, entries);
+                                scan_, entries, [this, &busyText](double done) {
+                                    busy_->setText(QStringLiteral("%1 %2 %").arg(busyText).arg(int(done * 100)));
+                                    busy_->repaint();
+                                });
     } catch (const DbError& e) {
         out.errors << e.message();
     }
+    busy_->setText(busyText);
     busy_->hide();
     QApplication::restoreOverrideCursor();
     if (!out.contests.isEmpty())

@@ -9,6 +9,8 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace kx {
 
@@ -48,7 +50,13 @@ struct EdiLog {
     int recordsLine = 0;                       // line of "[QSORecords", 0 when absent
     bool ended = false;                        // closed by its "[END" line
     QList<EdiQso> qsos;
-    QStringList problems;                      // lines that could not be read, with their number
+    // Lines that could not be read, with their number: the first hundred,
+    // which tell enough, however many a hostile file holds.
+    QStringList problems;
+    // The first line of text after the last record that is no record and
+    // cannot be a record cut short (a mail signature or footer), 0 when
+    // none: it and what follows it are no part of the log.
+    int textAfterRecords = 0;
 
     // The value of the first line with this key (compared without regard to
     // case); empty when absent.
@@ -56,18 +64,34 @@ struct EdiLog {
     bool has(const QString& key) const;
 };
 
-// The lines of an EDI file's text, decoded as above, without their ends.
-QStringList ediTextLines(const QByteArray& bytes);
+// An EDI file's text, decoded as above, walked line by line in place: a
+// file of millions of short lines costs no more than its text.
+class EdiText {
+public:
+    explicit EdiText(const QByteArray& bytes);
+    // Gives each line without its end, with its number from 1, from line
+    // `from` on, until `line` returns false.
+    void walk(const std::function<bool(int number, QStringView line)>& line, int from = 1) const;
+    // The number of the "[REG1TEST" line, 1 when there is none.
+    int headerLine() const { return headerLine_; }
+    // The number of the last line that is not blank, 0 when there is none.
+    int lastLine() const { return lastLine_; }
+    // The first character below a blank other than a tab, and its line.
+    std::optional<std::pair<int, QChar>> firstControl() const;
 
-// The index of the "[REG1TEST" line, 0 when there is none.
-qsizetype ediHeaderLine(const QStringList& lines);
+private:
+    QString text_;
+    int headerLine_ = 1;
+    int lastLine_ = 0;
+};
 
 EdiLog readEdi(const QByteArray& bytes);
-// The same reading of lines already split by ediTextLines. Given `record`,
-// each QSO record goes to it (its line number from 1 and its text) instead
-// of into `qsos`, so a long file is never held twice.
+// The same reading of a text already decoded. Given `record`, each QSO
+// record goes to it (its line number from 1 and its text) instead of into
+// `qsos`, and the keys and remarks, which its caller reads on its own, are
+// not kept: a long file is never held twice.
 using EdiRecordSink = std::function<void(int line, const QString& text)>;
-EdiLog readEdiLines(const QStringList& lines, const EdiRecordSink& record = {});
+EdiLog readEdiText(const EdiText& text, const EdiRecordSink& record = {});
 // Throws ExportError when the file cannot be read.
 EdiLog readEdiFile(const QString& path);
 

@@ -61,18 +61,53 @@ QVariant fieldValue(const DbaseField& f, const QByteArray& raw, QStringDecoder& 
 
 QString dbaseCodec(unsigned char languageByte)
 {
+    // The language drivers of dBASE, FoxPro and Clipper and the page each writes in.
     switch (languageByte) {
     case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18:
     case 0x19: case 0x1B:
         return QStringLiteral("IBM437");
     case 0x03: case 0x57: case 0x58: case 0x59:
         return QStringLiteral("windows-1252");
-    case 0x64:
+    case 0x08: case 0x17: case 0x66:
+        return QStringLiteral("IBM865");
+    case 0x1C: case 0x6C:
+        return QStringLiteral("IBM863");
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87:
         return QStringLiteral("IBM852");
-    case 0x65:
+    case 0x24:
+        return QStringLiteral("IBM860");
+    case 0x26: case 0x65:
         return QStringLiteral("IBM866");
+    case 0x67:
+        return QStringLiteral("IBM861");
+    case 0x6A: case 0x86:
+        return QStringLiteral("IBM737");
+    case 0x6B: case 0x88:
+        return QStringLiteral("IBM857");
+    case 0x13: case 0x7B:
+        return QStringLiteral("Shift_JIS");
+    case 0x4D: case 0x7A:
+        return QStringLiteral("GBK");
+    case 0x4E: case 0x79:
+        return QStringLiteral("windows-949");
+    case 0x4F: case 0x78:
+        return QStringLiteral("Big5");
+    case 0x50: case 0x7C:
+        return QStringLiteral("windows-874");
+    case 0x7D:
+        return QStringLiteral("windows-1255");
+    case 0x7E:
+        return QStringLiteral("windows-1256");
     case 0xC8:
         return QStringLiteral("windows-1250");
+    case 0xC9:
+        return QStringLiteral("windows-1251");
+    case 0xCA:
+        return QStringLiteral("windows-1254");
+    case 0xCB:
+        return QStringLiteral("windows-1253");
+    case 0xCC:
+        return QStringLiteral("windows-1257");
     default:   // 0x02, 0x0A, 0x0E, 0x10, 0x12, 0x14 (Spanish), 0x16, 0x1A and files without a mark
         return QStringLiteral("IBM850");
     }
@@ -117,26 +152,36 @@ DbaseTable DbaseTable::read(const QByteArray& b, const QString& name)
         damaged(name, QStringLiteral("la lista de campos está dañada"));
     if (used != recordLength)
         damaged(name, QStringLiteral("la longitud de registro no coincide con los campos"));
-    if (qint64(headerLength) + qint64(count) * recordLength > b.size())
+    // Far more than any table of the other programs: the records alone of a
+    // file of millions of tiny ones would weigh many times the file.
+    constexpr quint32 kRecordsLimit = 4'000'000;
+    if (count > kRecordsLimit)
+        damaged(name, QStringLiteral("tiene %1 registros, más de los %2 que se admiten").arg(count).arg(kRecordsLimit));
+    const qint64 end = qint64(headerLength) + qint64(count) * recordLength;
+    if (end > b.size())
         damaged(name, QStringLiteral("faltan registros (el fichero está cortado)"));
+    // After the records comes the end mark, or nothing; a record's flag there
+    // is a record the header's count left out, which would be lost unseen.
+    if (end < b.size() && (b[end] == ' ' || b[end] == '*'))
+        damaged(name, QStringLiteral("tiene más registros que los %1 que anuncia su cabecera").arg(count));
 
-    QStringDecoder decode(t.codec_.toLatin1().constData());
-    if (!decode.isValid())
-        decode = QStringDecoder(QStringDecoder::Latin1);
+    t.decode_ = std::make_shared<QStringDecoder>(t.codec_.toLatin1().constData(), QStringDecoder::Flag::Stateless);
+    if (!t.decode_->isValid())
+        *t.decode_ = QStringDecoder(QStringDecoder::Latin1);
+    qsizetype offset = 0;
+    for (const DbaseField& f : t.fields_) {
+        t.offsets_.append(offset);
+        offset += f.length;
+    }
+    t.records_.reserve(count);
     for (quint32 r = 0; r < count; ++r) {
-        const int start = headerLength + int(r) * recordLength;
+        const qsizetype start = headerLength + qsizetype(r) * recordLength;
         const char flag = b[start];
         if (flag != ' ' && flag != '*')
             damaged(name, QStringLiteral("el registro %1 está dañado").arg(r + 1));
-        DbaseRecord rec;
-        rec.deleted = flag == '*';
-        int pos = start + 1;
-        for (const DbaseField& f : t.fields_) {
-            rec.values.append(fieldValue(f, b.mid(pos, f.length), decode));
-            pos += f.length;
-        }
-        t.records_.append(rec);
+        t.records_.append({flag == '*', start + 1});
     }
+    t.bytes_ = b;
     return t;
 }
 
@@ -170,8 +215,17 @@ int DbaseTable::fieldIndex(const QString& name) const
 
 QVariant DbaseTable::value(const DbaseRecord& record, const QString& field) const
 {
-    const int i = fieldIndex(field);
-    return i < 0 || i >= record.values.size() ? QVariant() : record.values[i];
+    return valueAt(record, fieldIndex(field));
+}
+
+QVariant DbaseTable::valueAt(const DbaseRecord& record, int field) const
+{
+    if (field < 0 || field >= fields_.size())
+        return {};
+    const DbaseField& f = fields_[field];
+    if (record.at + offsets_[field] + f.length > bytes_.size())
+        return {};
+    return fieldValue(f, QByteArray::fromRawData(bytes_.constData() + record.at + offsets_[field], f.length), *decode_);
 }
 
 QString DbaseTable::text(const DbaseRecord& record, const QString& field) const

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <QStringDecoder>
+
+#include <memory>
 #include <stdexcept>
 
 namespace kx {
@@ -25,16 +28,17 @@ struct DbaseField {
     int decimals = 0;
 };
 
+// One record of its table, whose values it gives (DbaseTable::value).
 struct DbaseRecord {
     bool deleted = false;
-    // One value per field: C a QString without trailing blanks, N a double,
-    // D a QDate, L a bool; a null QVariant for a blank N, D or L field.
-    QVariantList values;
+    qsizetype at = 0;   // where its values start in the table's bytes
 };
 
-// A whole dBASE III table read into memory (the other programs' tables hold a
-// few thousand rows at most). Texts are decoded with the code page that the
-// header's language byte names; a file without one is taken as DOS page 850.
+// A whole dBASE III table held as its bytes, each value decoded as it is
+// asked for: a table of millions of tiny records costs no more than its
+// file (the other programs' tables hold a few thousand rows at most). Texts
+// are decoded with the code page that the header's language byte names; a
+// file without one is taken as DOS page 850.
 class DbaseTable {
 public:
     // `name` only serves the error messages.
@@ -50,15 +54,22 @@ public:
     int fieldIndex(const QString& name) const;
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     // A record's value by field name; null when the table has no such field.
+    // C a QString without trailing blanks, N a double, D a QDate, L a bool;
+    // a null QVariant for a blank N, D or L field.
     QVariant value(const DbaseRecord& record, const QString& field) const;
+    // The same by the field's position.
+    QVariant valueAt(const DbaseRecord& record, int field) const;
     // The same as text ("" for null, numbers without a needless ".0").
     QString text(const DbaseRecord& record, const QString& field) const;
     QString codec() const { return codec_; }
 
 private:
+    QByteArray bytes_;
     QList<DbaseField> fields_;
+    QList<qsizetype> offsets_;   // of each field in a record, after its flag
     QList<DbaseRecord> records_;
     QString codec_;
+    std::shared_ptr<QStringDecoder> decode_;
 };
 
 // The code page that a dBASE language byte names ("IBM850", "windows-1252"...).

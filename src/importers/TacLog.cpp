@@ -17,29 +17,35 @@ namespace {
 
 const QString kUnnamed = QStringLiteral("Contest ???");
 
+// The fields of a whole QSO record.
+constexpr qsizetype kRecordFields = 19;
+// Far more key lines than a band log's header holds (a few dozen): a file
+// of millions is no band log, and would be held whole.
+constexpr qsizetype kKeyLines = 4096;
+
 [[noreturn]] void refuse(const QString& path, const QString& why)
 {
     throw ImportError(QStringLiteral("No se importa el concurso del fichero %1: %2.").arg(QDir::toNativeSeparators(path), why));
 }
 
-QStringList splitLines(const QString& text)
+// Gives each line of `text` without its end, in place: a file of millions
+// of short lines costs no more than its text. An empty last line is none.
+template <class F>
+void forEachLine(QStringView text, F&& line)
 {
-    QStringList lines;
-    QString line;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(line);
-            line.clear();
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            line.append(c);
-        }
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (!line(text.sliced(start, i - start)))
+            return;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
-    if (!line.isEmpty())
-        lines.append(line);
-    return lines;
+    if (start < text.size())
+        line(text.sliced(start));
 }
 
 // A band log's file in its folder, its name in any case: a folder copied
@@ -106,15 +112,24 @@ TacLogFile readTacLog(const QString& path)
     }
     f.exists = true;
     // Some versions save their logs as UTF-16.
-    for (const QString& line : splitLines(withoutDosEnd(windowsText(bytes)))) {
+    const QString text = withoutDosEnd(windowsText(bytes));
+    bytes.clear();
+    forEachLine(text, [&f, &path](QStringView line) {
         if (f.hasSection) {
-            f.records.append(line.split(u';'));
-        } else if (line.toUpper() == QLatin1String("[QSORECORDS]")) {
-            f.hasSection = true;
-        } else if (const qsizetype eq = line.indexOf(u'='); eq > 0) {
-            f.keys.append({line.left(eq).trimmed(), line.mid(eq + 1, 500)});
+            f.records.append(line.toString().split(u';'));
+            // A record that is not whole refuses the band log (checkRecords):
+            // what follows it is not read, however much there is.
+            return f.records.last().size() >= kRecordFields;
         }
-    }
+        if (line.compare(QLatin1String("[QSORECORDS]"), Qt::CaseInsensitive) == 0)
+            f.hasSection = true;
+        else if (const qsizetype eq = line.indexOf(u'='); eq > 0) {
+            if (f.keys.size() == kKeyLines)
+                refuse(path, QStringLiteral("tiene más de %1 líneas de claves").arg(kKeyLines));
+            f.keys.append({line.first(eq).trimmed().toString(), line.sliced(eq + 1).left(500).toString()});
+        }
+        return true;
+    });
     return f;
 }
 
@@ -291,8 +306,8 @@ void checkRecords(const QString& path, const TacLogFile& dat)
     for (int i = 0; i < dat.records.size(); ++i) {
         const QStringList& r = dat.records[i];
         const QString where = QStringLiteral("el QSO %1").arg(i + 1);
-        if (r.size() < 19)
-            refuse(path, where + QStringLiteral(" tiene menos de 19 campos"));
+        if (r.size() < kRecordFields)
+            refuse(path, where + QStringLiteral(" tiene menos de %1 campos").arg(kRecordFields));
         if (!eightDigitDate(r[0]).isValid())
             refuse(path, where + QStringLiteral(" tiene una fecha errónea (%1)").arg(r[0]));
         if (!qsoTime(r[1]).isValid())

@@ -191,21 +191,27 @@ TccContest tccContest(const TccTables& t, int record, const QString& key)
         c.modes.append({mode, t.plog.value(r, QStringLiteral("PLOG4")), t.plog.value(r, QStringLiteral("PLOG5"))});
     }
 
-    QList<DbaseRecord> rows;
-    for (const DbaseRecord& r : t.log.liveRecords())
-        if (sameKey(t.log.text(r, QStringLiteral("LOG12")), c.key))
-            rows.append(r);
+    // The QSOs in order of date, time and serial sent, each key read once.
+    struct Row {
+        QVariantList keys;
+        DbaseRecord record;
+    };
+    QList<Row> rows;
     const int iDate = t.log.fieldIndex(QStringLiteral("LOG1")), iTime = t.log.fieldIndex(QStringLiteral("LOG2")),
               iSent = t.log.fieldIndex(QStringLiteral("LOG5"));
-    std::stable_sort(rows.begin(), rows.end(), [&](const DbaseRecord& a, const DbaseRecord& b) {
-        for (int i : {iDate, iTime, iSent})
-            if (const int d = compareValues(a.values.value(i), b.values.value(i)); d != 0)
+    for (const DbaseRecord& r : t.log.liveRecords())
+        if (sameKey(t.log.text(r, QStringLiteral("LOG12")), c.key))
+            rows.append({{t.log.valueAt(r, iDate), t.log.valueAt(r, iTime), t.log.valueAt(r, iSent)}, r});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        for (qsizetype i = 0; i < a.keys.size(); ++i)
+            if (const int d = compareValues(a.keys[i], b.keys[i]); d != 0)
                 return d < 0;
         return false;
     });
 
     QSet<QString> seen;   // the duplicate keys met so far, without regard to case
-    for (const DbaseRecord& r : rows) {
+    for (const Row& row : rows) {
+        const DbaseRecord& r = row.record;
         auto lt = [&](const char* f) { return t.log.text(r, QString::fromLatin1(f)); };
         auto lv = [&](const char* f) { return t.log.value(r, QString::fromLatin1(f)); };
         const int n = int(c.qsos.size()) + 1;

@@ -157,8 +157,10 @@ int importUreContest(const Database& db, const QString& folder, int entry)
                     from = d.addDays(-1), to = d;
                 else
                     from = d, to = d.addDays(1);
-                const double hora = v("C_HORA").toString().trimmed().toDouble();
-                const int hhmm = std::abs(hora) < 1e6 ? qRound(hora) : -1;   // beyond any hour: no time
+                bool number = false;
+                const double hora = v("C_HORA").toString().trimmed().toDouble(&number);
+                // Blank, no number, or beyond any hour: no time rather than midnight.
+                const int hhmm = number && std::abs(hora) < 1e6 ? qRound(hora) : -1;
                 const QString indicatiu = t("C_INDI");
                 const QString net = IndicatiuNet(indicatiu, true);
                 const QString loc = t("C_LOCATOR");

@@ -18,6 +18,13 @@ namespace {
 
 const QString kRoot = QStringLiteral(":/kx/shipped");
 
+// Files that builds before the manifest laid, by their digest: one of them
+// unchanged is the program's to replace, not the user's own.
+const QHash<QString, QByteArray> kLaidBeforeManifest = {
+    // The locator-square map drawn by those builds, the same bytes in every one.
+    {QStringLiteral("qths.gif"), QByteArrayLiteral("8c49d1503c5a67aecbbac9e20643ac786eb6abfc9abb36e31d1d44bbd7f7c9c0")},
+};
+
 QByteArray digest(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -79,8 +86,9 @@ QStringList ShippedFiles::layOut(const QString& folder)
         const QString key = name.toLower();
         if (QFile::exists(existing)) {
             const QByteArray current = digest(readAll(existing));
+            const QByteArray recorded = laid.contains(key) ? laid.value(key) : kLaidBeforeManifest.value(key);
             // The user's own file, or already the shipped one.
-            if (current != laid.value(key) || current == shippedDigest) {
+            if (current != recorded || current == shippedDigest) {
                 if (current == shippedDigest)
                     laid.insert(key, shippedDigest);
                 continue;

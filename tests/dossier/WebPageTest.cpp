@@ -4,6 +4,7 @@
 
 #include "schema/ProgramFolder.h"
 #include "schema/ShippedFiles.h"
+#include "support/BesideSource.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -34,10 +35,7 @@ QByteArray readBytes(const QString& path)
 // (then read them by eye before committing).
 QString goldenPath(const QString& name)
 {
-    QFileInfo here(QString::fromUtf8(__FILE__));
-    if (here.isRelative())
-        here = QFileInfo(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(here.filePath()));
-    return here.dir().filePath(QStringLiteral("golden/") + name);
+    return test::besideSource(__FILE__, QStringLiteral("golden/") + name);
 }
 
 void expectGolden(const QByteArray& bytes, const QString& name)

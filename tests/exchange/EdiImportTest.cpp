@@ -6,6 +6,7 @@
 
 #include "ExchangeFixture.h"
 #include "support/NotAFile.h"
+#include "support/PeakMemory.h"
 
 #include <QDirIterator>
 #include <QSqlDriver>
@@ -270,6 +271,9 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"longcall.edi",
          edi("DAMAGED", "20260704;20260705", "144 MHz", {good, QString(good).replace("F6ABC", QString(1 << 20, 'X'))}),
          "longcall.edi, línea 12: el campo 3 tiene 1048576 caracteres; el formato admite 14"},
+        // A fixed exchange longer than any header value, which every QSO would carry.
+        {"exchange1m.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good}, "PExch=" + QString(1 << 20, 'B')),
+         "exchange1m.edi, línea 10: el intercambio PExch tiene 1048576 caracteres; se admiten 255"},
         {"call15.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace("F6ABC", "EA3XYZ/P/MM/ABC")}),
          "call15.edi, línea 11: el campo 3 tiene 15"},
         {"mode.edi", edi("DAMAGED", "20260704;20260705", "144 MHz", {QString(good).replace(";F6ABC;1;", ";F6ABC;12;")}),
@@ -298,6 +302,19 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         {"middle.edi",
          edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;")), good}),
          "middle.edi, línea 12: línea incorrecta"},
+        // A record cut short stays a fault when mail added text after it,
+        // or wrapped it over two lines.
+        {"cutsigned.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;"))}) + "-- \r\nJosep\r\n",
+         "cutsigned.edi, línea 12: línea incorrecta"},
+        {"wrapped.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good.left(good.indexOf(";57;")), good.mid(good.indexOf(";57;") + 1)}),
+         "wrapped.edi, línea 12: línea incorrecta"},
+        // Digits alone after the records where the count promised one more:
+        // a record cut after its first characters.
+        {"cutdate.edi",
+         edi("DAMAGED", "20260704;20260705", "144 MHz", {good, good}).replace("[QSORecords;2]", "[QSORecords;3]") + "2607\r\n",
+         "cutdate.edi, línea 13: el fichero se acaba antes de tiempo: el último QSO está cortado"},
     };
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
@@ -513,6 +530,111 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
         EXPECT_EQ(qsos.at(0).value(0).toString(), "F6ABC");
         EXPECT_EQ(qsos.at(1).value(0).toString(), "I1XYZ");
     }
+}
+
+// Logs come by mail, which adds a signature, blank lines or a footer after
+// the last record: the log is every record, each once, and the text after
+// them is told of, never taken for a record cut short.
+TEST(EdiImport, TakesALogThatMailEndedWithASignatureOrAFooter)
+{
+    ProgramFolderFixture folder;
+    const QByteArray plain = edi("SIGNED", "20260704;20260705", "144 MHz",
+                                 {"260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;",
+                                  "260704;1410;I1XYZ;2;599;002;579;101;;JN35TA;700;;N;;"});
+    const auto after = [](int line) {
+        return QStringLiteral("el texto que sigue al último QSO, desde la línea %1, no es ningún QSO y no se ha importado").arg(line);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int textLine;  // where the text after the records starts, 0 for none told of
+    } cases[] = {
+        {"signature.edi", plain + "-- \r\nJosep Vil\xE0, EA3XYZ\r\n73\r\n", 13},
+        {"blanks.edi", plain + "\r\n\r\n\r\nEnviado desde mi m\xF3vil\r\n", 16},
+        // All the records announced are there: "73" is no record cut short.
+        {"seventythree.edi", plain + "73\r\n\r\n", 13},
+        {"greeting.edi", plain + "73 de EA3XYZ\r\n", 13},
+        {"footer.edi",
+         plain + "\r\n________________\r\nEste mensaje es confidencial; si lo ha recibido por error, b\xF3rrelo.\r\n", 14},
+        {"unixfooter.edi", QByteArray(plain).replace("\r\n", "\n") + "--\nsent by mail\n\x1A", 13},
+        {"afterend.edi", plain + "[END; Kestrelog]\r\n-- \r\nJosep\r\n", 0},
+    };
+    const Database db = Database::open("Contest.mdb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir one;
+        const Imported i = importAll({writeFile(one.path(), QString::fromLatin1(c.name), c.bytes)});
+        ASSERT_EQ(i.out.errors, QStringList());
+        ASSERT_EQ(i.out.contests.size(), 1);
+        EXPECT_EQ(i.out.notices,
+                  c.textLine ? QStringList{QString::fromLatin1(c.name) + QStringLiteral(": ") + after(c.textLine)} : QStringList());
+        const QList<QSqlRecord> qsos =
+            db.select("SELECT q.[INDICATIU], q.[CONTROL REBUT], q.[QTH LOCATOR], q.[PUNTS] FROM [QSO] q JOIN [Llistes] l "
+                      "USING ([ID LLISTA]) WHERE l.[NUM CONTEST] = ? ORDER BY q.[HORA]",
+                      {i.out.contests.first()});
+        ASSERT_EQ(qsos.size(), 2);
+        EXPECT_EQ(qsos.at(0).value(0).toString() + qsos.at(0).value(1).toString() + qsos.at(0).value(2).toString(),
+                  "F6ABC012JN23MK");
+        EXPECT_EQ(qsos.at(1).value(0).toString() + qsos.at(1).value(1).toString() + qsos.at(1).value(2).toString(),
+                  "I1XYZ101JN35TA");
+        EXPECT_EQ(qsos.at(0).value(3).toInt() + qsos.at(1).value(3).toInt(), 1112);
+    }
+}
+
+// A file of tens of millions of short lines is read in place: its lines
+// cost no memory of their own, nor their faults.
+TEST(EdiImport, RefusesAHugeFileOfShortLinesInBoundedMemory)
+{
+    ProgramFolderFixture folder;
+    const QString good = QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;");
+    const qsizetype size = qsizetype(32) << 20;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"blank.edi", QByteArray(size, '\n'), "blank.edi: falta la línea \"[QSORecords\""},
+        {"junk.edi",
+         edi("HUGE", "20260704;20260705", "144 MHz", {good}) + QByteArray("x\r\n").repeated(size / 3) + good.toLatin1(),
+         "junk.edi, línea 12: línea incorrecta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir one;
+        const QString path = writeFile(one.path(), QString::fromLatin1(c.name), c.bytes);
+        const test::PeakMemory memory;
+        const Imported i = importAll({path});
+        const QString error = i.scan.files.first().error.isEmpty() ? i.out.errors.value(0) : i.scan.files.first().error;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+        EXPECT_TRUE(i.out.contests.isEmpty());
+        // The file's bytes and their text, a few times its size at most.
+        EXPECT_LT(memory.growthMb(), 4 * (size >> 20));
+    }
+}
+
+// An import of many records tells how far it has come as it goes, file by
+// file and within each file, up to the whole.
+TEST(EdiImport, TellsHowFarALongImportHasCome)
+{
+    ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    QStringList records;
+    for (int i = 0; i < 10000; ++i)
+        records << QStringLiteral("260704;%1;F6ABC;1;59;%2;57;012;;JN23MK;412;;;;").arg(1400 + i % 60).arg(i % 1000, 3, 10, QChar(u'0'));
+    const QStringList paths{writeFile(dir.path(), "144.edi", edi("LONG", "20260704;20260705", "144 MHz", records)),
+                            writeFile(dir.path(), "432.edi", edi("LONG", "20260704;20260705", "432 MHz", records))};
+    const EdiScan scan = scanEdiFiles(paths);
+    QList<double> told;
+    const EdiImportOutcome out = importEdiContests(Database::open("Contest.mdb"), Database::open("Extres.mdb"), scan,
+                                                   scan.entries, [&told](double done) { told << done; });
+    ASSERT_EQ(out.errors, QStringList());
+    ASSERT_GE(told.size(), 6);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.first(), 0);
+    EXPECT_LT(told.first(), 0.5);
+    EXPECT_DOUBLE_EQ(told.last(), 1.0);
+    // Within each file too, not only at its end.
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](double d) { return d > 0.5 && d < 1; }));
 }
 
 // A log as VHF loggers write it: lower-case keys and locators, empty

@@ -3,6 +3,7 @@
 #include "exchange/ExportFiles.h"
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
+#include "support/BesideSource.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
@@ -47,12 +48,7 @@ inline QStringList crlfLines(const QByteArray& bytes)
 // (then read them by eye before committing).
 inline QString goldenPath(const QString& name)
 {
-    // The compiler names this file relative to the build folder, the parent
-    // of the test program's folder.
-    QFileInfo here(QString::fromUtf8(__FILE__));
-    if (here.isRelative())
-        here = QFileInfo(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(here.filePath()));
-    return here.dir().filePath(QStringLiteral("golden/") + name);
+    return besideSource(__FILE__, QStringLiteral("golden/") + name);
 }
 
 inline void expectGolden(const QString& written, const QString& name)

@@ -1,6 +1,8 @@
 #include "DbaseBuilder.h"
 
 #include "importers/DbaseTable.h"
+#include "support/BesideSource.h"
+#include "support/PeakMemory.h"
 
 #include <QDate>
 #include <QFile>
@@ -132,8 +134,10 @@ TEST(DbaseTable, SurvivesRandomDamage)
             b.truncate(int(rng.bounded(b.size())));
         try {
             const DbaseTable t = DbaseTable::read(b, "F.DBF");
-            for (const DbaseRecord& r : t.records())
-                EXPECT_EQ(r.values.size(), t.fields().size());
+            for (const DbaseRecord& r : t.records()) {
+                for (int i = 0; i < t.fields().size(); ++i)
+                    (void)t.text(r, t.fields()[i].name);
+            }
         } catch (const DbaseError&) {
         }
     }
@@ -160,4 +164,99 @@ TEST(DbaseTable, FindsFilesWhateverTheirCase)
     const DbaseTable t = DbaseTable::readFile(findFileAnyCase(dir.path(), "clog.dbf"));
     EXPECT_EQ(t.records().size(), 3);
     EXPECT_THROW(DbaseTable::readFile(dir.filePath("NONE.DBF")), DbaseError);
+}
+
+namespace {
+
+// The tables another writer made (written/make.py, with Debian's python3-dbf).
+QString writtenPath(const QString& name)
+{
+    return kx::test::besideSource(__FILE__, QStringLiteral("written/") + name);
+}
+
+}  // namespace
+
+TEST(DbaseTable, ReadsTheTextsOfEveryCodePageAnotherWriterNames)
+{
+    const struct {
+        const char* page;
+        const char* text;
+    } cases[] = {
+        {"cp437", "Barça Ñandú"}, {"cp850", "Josep Vilà Ñ"}, {"cp1252", "Vilà € ñ"}, {"cp852", "Łódź Šibenik"},
+        {"cp866", "Владимир"},    {"cp1250", "Łódź Č"},     {"cp1251", "Влад ё"},   {"cp865", "Øster å"},
+        {"cp860", "João Ç"},      {"cp857", "İzmir ş"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const DbaseTable t = DbaseTable::readFile(writtenPath(QStringLiteral("page_%1.dbf").arg(c.page)));
+        ASSERT_EQ(t.records().size(), 1);
+        EXPECT_EQ(t.text(t.records().first(), "NOM"), QString::fromUtf8(c.text));
+    }
+}
+
+// A log as another writer wrote it, with a memo file beside it, a deleted
+// record and blank numbers and dates, with or without its end mark and with
+// its field names in lower case: every record as written. A header that
+// counts a record more, or one less, than the file holds is refused.
+TEST(DbaseTable, ReadsALogAnotherWriterWroteOrRefusesItsWrongCount)
+{
+    for (const char* name : {"qsos.dbf", "qsos_noeof.dbf", "qsos_lower.dbf"}) {
+        SCOPED_TRACE(name);
+        const DbaseTable t = DbaseTable::readFile(writtenPath(QString::fromLatin1(name)));
+        ASSERT_EQ(t.records().size(), 4);
+        EXPECT_TRUE(t.records().at(1).deleted);
+        const QList<DbaseRecord> live = t.liveRecords();
+        ASSERT_EQ(live.size(), 3);
+        QStringList rows;
+        for (const DbaseRecord& r : live) {
+            QStringList values;
+            for (const char* field : {"c_fecha", "C_HORA", "c_indi", "C_NUM_REC", "C_NOM"})
+                values << t.text(r, QString::fromLatin1(field));
+            rows << values.join('|');
+        }
+        EXPECT_EQ(rows, (QStringList{"04/07/2026|1405|EA3XYZ|12|Josep Vilà", "04/07/2026|1410|I1XYZ|101|Ñandú",
+                                     "||EA5ZZ||"}));
+    }
+    for (const char* name : {"qsos_more.dbf", "qsos_fewer.dbf"}) {
+        SCOPED_TRACE(name);
+        try {
+            DbaseTable::readFile(writtenPath(QString::fromLatin1(name)));
+            ADD_FAILURE() << "accepted";
+        } catch (const DbaseError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(name))) << e.message().toStdString();
+        }
+    }
+}
+
+// A table of millions of tiny records costs little more than its file, each
+// value read as it is asked for; one of more records than any table of the
+// other programs holds is refused, naming it.
+TEST(DbaseTable, ReadsMillionsOfTinyRecordsInBoundedMemoryOrRefusesThem)
+{
+    const auto table = [](quint32 count) {
+        DbaseBuilder b;
+        b.field("C", 'C', 1).record({"a"});
+        QByteArray bytes = b.bytes();
+        bytes.chop(1 + 2);   // the end mark and the one record
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = char((count >> (8 * i)) & 0xFF);
+        QByteArray records = QByteArray(" a").repeated(count);
+        records[records.size() - 1] = 'z';
+        return bytes + records + '\x1A';
+    };
+    {
+        const QByteArray bytes = table(3'900'000);
+        const kx::test::PeakMemory memory;
+        const DbaseTable t = DbaseTable::read(bytes, "MANY.DBF");
+        ASSERT_EQ(t.records().size(), 3'900'000);
+        EXPECT_EQ(t.text(t.records().first(), "C"), "a");
+        EXPECT_EQ(t.text(t.records().last(), "C"), "z");
+        EXPECT_LT(memory.growthMb(), 100);
+    }
+    try {
+        DbaseTable::read(table(15'000'000), "TOOMANY.DBF");
+        ADD_FAILURE() << "accepted";
+    } catch (const DbaseError& e) {
+        EXPECT_TRUE(e.message().contains("TOOMANY.DBF")) << e.message().toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 #include "schema/Database.h"
 #include "shell/Callsigns.h"
 #include "support/NotAFile.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -198,6 +199,19 @@ protected:
     QTemporaryDir root;
     Database db = Database::open("Contest.mdb");
     Database extres = Database::open("Extres.mdb");
+
+    // The message of an import that must be refused; the test fails where it is not.
+    QString refusal(const TacContest& tac)
+    {
+        int last = 0;
+        try {
+            importTacContest(db, extres, tac, &last);
+        } catch (const ImportError& e) {
+            return e.message();
+        }
+        ADD_FAILURE() << "imported";
+        return {};
+    }
 
     QSqlRecord row(const QString& sql, const QVariantList& params)
     {
@@ -424,15 +438,43 @@ TEST_F(TacImport, RefusesDamagedBandLogsNamingTheFileAndWritesNothing)
         const QString log = QStringLiteral("TL0405%1").arg(++n);
         TacContest tac{log.mid(2), "x", {"144"}, {}, {"EA3XX"}};
         tac.paths = {c.dat.isNull() ? root.filePath(log + ".DAT") : bandLog(root.path(), "TL_C_144", log, c.dat, "")};
-        int last = 0;
-        try {
-            importTacContest(db, extres, tac, &last);
-            ADD_FAILURE() << "imported";
-        } catch (const ImportError& e) {
-            EXPECT_TRUE(e.message().contains(log + ".DAT")) << e.message().toStdString();
-        }
+        const QString message = refusal(tac);
+        EXPECT_TRUE(message.contains(log + ".DAT")) << message.toStdString();
     }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [Dades generals]").toLongLong(), before);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
+}
+
+// A band log of millions of short lines, blank or of keys, is refused
+// naming it, as it is listed and as it is imported, without holding its
+// lines: a few times its size at most.
+TEST_F(TacImport, RefusesABandLogOfMillionsOfShortLinesInBoundedMemory)
+{
+    const qsizetype size = qsizetype(32) << 20;
+    const QByteArray settings = "OWNCALL=EA3XX\r\nQSOUSED=0\r\nQSOCALCMETHOD=1\r\n";
+    const struct {
+        const char* what;
+        QByteArray dat;
+        const char* why;
+    } cases[] = {
+        {"blank lines", datFile(settings, {qso("20040501", "1400", "F5AB", "1", "1", "1", "JN03AA")}) + QByteArray(size, '\n'),
+         "el QSO 2 tiene menos de 19 campos"},
+        {"key lines", settings + QByteArray("K=V\r\n").repeated(size / 5) + datFile({}, {}), "tiene más de 4096 líneas de claves"},
+    };
+    int n = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString log = QStringLiteral("TL0405%1").arg(++n);
+        TacContest tac{log.mid(2), "x", {"144"}, {}, {"EA3XX"}};
+        tac.paths = {bandLog(root.path(), "TL_C_144", log, c.dat, "")};
+        const test::PeakMemory memory;
+        QStringList unread;
+        scanTacFolder(root.path(), &unread);
+        const QString message = refusal(tac);
+        EXPECT_TRUE(message.contains(log + ".DAT") && message.contains(QString::fromUtf8(c.why))) << message.toStdString();
+        EXPECT_LT(memory.growthMb(), 4 * (size >> 20));
+        QDir(root.filePath("TL_C_144")).removeRecursively();
+    }
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
 }
 

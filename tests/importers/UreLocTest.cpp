@@ -117,7 +117,7 @@ TEST(UreLoc, ImportsPartsQsosAndTotals)
     EXPECT_EQ(totals.value("PUNTUACIO FINAL").toInt(), sum * 2);
 }
 
-TEST(UreLoc, NumbersTooLargeForTheirFieldsGiveNoTimeAndKeepTheirText)
+TEST(UreLoc, BlankTimesAndNumbersTooLargeForTheirFieldsGiveNoTimeAndKeepTheirText)
 {
     test::ProgramFolderFixture folder;
     QTemporaryDir dir;
@@ -127,13 +127,18 @@ TEST(UreLoc, NumbersTooLargeForTheirFieldsGiveNoTimeAndKeepTheirText)
         .field("C_NUM_ENV", 'N', 20).field("C_CONT_REC", 'C', 3).field("C_NUM_REC", 'N', 20).field("C_MODO", 'C', 3)
         .field("C_LOCATOR", 'C', 6).field("C_CONTROL", 'C', 1);
     qsos.record({"20050507", "99999999999999999999", "EA3ZZ", "59", "7", "59", "99999999999999999999", "SSB", "JN03AB", ""});
+    // A time left blank, or that no number stands in, is no midnight.
+    qsos.record({"20050507", "", "EA3YY", "59", "8", "59", "9", "SSB", "JN03AB", ""});
+    qsos.record({"20050507", "*****", "EA3WW", "59", "9", "59", "10", "SSB", "JN03AB", ""});
     save(dir.filePath("TACVHFFO.DBF"), qsos.bytes());
     const Database db = Database::open("Contest.mdb");
     const int num = importUreContest(db, dir.path(), 2);
     const auto rows = db.select("SELECT q.* FROM [QSO] q JOIN [Llistes] l ON q.[ID LLISTA] = l.[ID LLISTA] "
-                                "WHERE l.[NUM CONTEST] = ?", {num});
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows[0].value("HORA").isNull()) << rows[0].value("HORA").toString().toStdString();
+                                "WHERE l.[NUM CONTEST] = ? ORDER BY q.[NUM QSO]", {num});
+    ASSERT_EQ(rows.size(), 3);
+    for (const QSqlRecord& r : rows)
+        EXPECT_TRUE(r.value("HORA").isNull()) << r.value("INDICATIU").toString().toStdString() << " "
+                                              << r.value("HORA").toString().toStdString();
     EXPECT_EQ(rows[0].value("CONTROL ENVIAT").toString(), "007");
     EXPECT_EQ(rows[0].value("CONTROL REBUT").toString(), "1e+20");
 }

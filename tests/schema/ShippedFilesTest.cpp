@@ -1,4 +1,5 @@
 #include "schema/ShippedFiles.h"
+#include "support/BesideSource.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -73,6 +74,7 @@ TEST(ShippedFilesTest, FilesAlreadyThereAreReplacedOnlyWhileUnchanged)
     const QString name = QStringLiteral("QTHS.GIF");
     const QByteArray older = "an earlier edition of the map";
     const QByteArray olderDigest = QCryptographicHash::hash(older, QCryptographicHash::Sha256).toHex();
+    const QByteArray earlierMap = readAll(test::besideSource(__FILE__, QStringLiteral("../support/earlier/QTHS.GIF")));
     struct Case {
         const char* what;
         QString fileName;     // spelling of the file in the folder
@@ -86,6 +88,9 @@ TEST(ShippedFilesTest, FilesAlreadyThereAreReplacedOnlyWhileUnchanged)
         {"the user's own file, never laid by the program", name, "the user's own map", "", false},
         {"the user's file spelt in other case", QStringLiteral("qths.gif"), "the user's own map", "", false},
         {"already the shipped file", name, shipped(name), "", false},
+        // Builds before the record of what was laid drew their own map.
+        {"laid by a build that recorded nothing, unchanged", name, earlierMap, "", true},
+        {"laid by a build that recorded nothing, then changed by the user", name, earlierMap + "edited", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
