@@ -785,36 +785,36 @@ TEST(RealKeysTest, QsosTypedInTheGridWhileAnotherStationHoldsTheFileLongAreAllSt
     }
 }
 
-// Down to the next QSO while another station holds the whole file past
-// the wait: the station says it could not start the row, and the callsign
-// typed blind at that box comes back untaken on the new QSO's row, never on
-// the QSO logged last. The keys typed on after it wait behind it: the Enter
-// the operator gives it logs it as a QSO of its own, then the QSOs typed
-// after it are stored as typed.
-TEST(RealKeysTest, CellsTypedAtABoxComeBackOffTheQsosTypedAfterThem)
+// Another station holds the whole file longer than the station waits, from
+// before the Down to the next QSO or from just after it, while the operator
+// types QSOs blind in the grid after one stored: neither the row change nor
+// the row's start raises a box, whose answer the keys typed blind would take,
+// leaving the cells after it out of place. Once the file is free each QSO is
+// stored whole, as typed, and no QSO stored before changes.
+TEST(RealKeysTest, QsosTypedInTheGridWhileTheFileIsHeldFromTheRowChangeOnAreStoredWhole)
 {
-    for (const Pace& p : blindPaces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle());
-        station.holdFile(6500);
-        station.type(QStringLiteral("↓⇱→→xq1lng⏎⏎⏎59⏎101⏎jn11ab⏎"
-                                    "↓⇱→→xq2lng⏎⏎⏎59⏎102⏎jn11ab⏎↓⇱→→xq3lng⏎⏎⏎59⏎103⏎jn11ab⏎"),
-                     p.msPerKey);
-        station.waitForFileFree();
-        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
-            return seen.value("box").isEmpty() && seen.value("caught") == "1" && seen.value("held") == "0"
-                   && seen.value("focus") == "QExpandingLineEdit";
-        }, 60000);
-        EXPECT_EQ(back.value("row").toStdString(), "") << "the cell typed at the box stands on a QSO logged after it";
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle());
-        const QStringList stored = station.stored(station.vhf).mid(2);
-        EXPECT_TRUE(stored.contains("XQ2LNG 59 102 JN11AB 15:00")) << stored.join(" | ").toStdString();
-        EXPECT_TRUE(stored.contains("XQ3LNG 59 103 JN11AB 15:00")) << stored.join(" | ").toStdString();
-        EXPECT_EQ(stored.filter(QStringLiteral("XQ1LNG")).size(), 1) << stored.join(" | ").toStdString();
+    const QString qsos = QStringLiteral("xq1lng⏎⏎⏎59⏎101⏎jn11ab⏎"
+                                        "↓⇱→→xq2lng⏎⏎⏎59⏎102⏎jn11ab⏎↓⇱→→xq3lng⏎⏎⏎59⏎103⏎jn11ab⏎");
+    const struct {
+        const char* what;
+        QString beforeTheHold;
+    } cases[] = {{"held from before the Down", ""}, {"held once the new row is current", "↓⇱→→"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎") + c.beforeTheHold, p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            station.holdFile(6500);
+            station.type(c.beforeTheHold.isEmpty() ? QStringLiteral("↓⇱→→") + qsos : qsos, p.msPerKey);
+            EXPECT_TRUE(station.settle(90000)) << "box: " << station.look().value("box").toStdString();
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                      "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | XQ0LNG 59 100 JN11AB 15:00 | "
+                      "XQ1LNG 59 101 JN11AB 15:00 | XQ2LNG 59 102 JN11AB 15:00 | XQ3LNG 59 103 JN11AB 15:00");
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
+        }
     }
 }
 
