@@ -724,9 +724,15 @@ void LogEntry::modeLetter(const QString& letter, int givenBack)
         log_.showTotals(*totals);
     // Keys typed at a box are text for a cell: one wrong letter tells so,
     // not every key after it, and the cell stays for the operator to correct.
-    if (outcome.refused && givenBack != 0 && keys_->lineGivingBack() == givenBack) {
-        keys_->keepRestOfLine();
-        pastMode_.insert(givenBack);
+    // Judged once another station let go of the file, the letter's line has
+    // its rest still to come back.
+    if (outcome.refused && givenBack != 0) {
+        if (keys_->lineGivingBack() == givenBack) {
+            keys_->keepRestOfLine();
+            pastMode_.insert(givenBack);
+        } else if (keys_->stillToComeBack(givenBack)) {
+            pastMode_.insert(givenBack);
+        }
     }
     outcome.tag = tag_;
     showOutcome(outcome, true);
@@ -949,7 +955,7 @@ void LogEntry::showSerialOn(int row)
 void LogEntry::showLinesToComeBack()
 {
     if (!log_.isSearchView())
-        guarded(&log_, [this] { showSerialOn(currentRow()); });
+        readOnceFree([this] { showSerialOn(currentRow()); }, [this] { showSerialOn(currentRow()); });
     const QStringList lines = keys_->linesToComeBack();
     const bool waiting = keys_->keysWaitingForLines() > 0;
     QTableView* grid = log_.grid();
@@ -1312,6 +1318,11 @@ bool LogEntry::gridKey(QKeyEvent* key)
         writes_->run([this, l = key->text(), back = keys_->lineGivingBack()] {
             guarded(&log_, [&] { modeLetter(l, back); });
         });
+        // While another station holds the file the letter is judged later:
+        // the rest of a line given back waits for its verdict, rather than
+        // follow it into the mode cell letter by letter.
+        if (writes_->waiting())
+            keys_->keepRestOfLine();
         return true;
     }
     return false;

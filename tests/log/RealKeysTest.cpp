@@ -820,25 +820,32 @@ TEST(RealKeysTest, QsosTypedInTheGridWhileTheFileIsHeldFromTheRowChangeOnAreStor
 
 // A wrong mode typed in the grid, and text typed blind at its box: given
 // back into the mode cell, it raises the box once more, not once a key, and
-// the rest stands untaken in the locator cell. Each box is answered once,
-// and the QSO stays as stored.
+// the rest stands untaken in the locator cell; so too while another station
+// holds the file as it comes back, the letter judged only once the file is
+// free. Each box is answered once, and the QSO stays as stored.
 TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
 {
-    for (const Pace& p : blindPaces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle());
-        station.type(QStringLiteral("x"), p.msPerKey);
-        ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
-        station.type(QStringLiteral("qz9⏎"), p.msPerKey);
-        ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle(20000)) << station.boxes.join(" | ").toStdString();
-        EXPECT_EQ(station.boxes.size(), 2) << station.boxes.join(" | ").toStdString();
-        EXPECT_TRUE(station.stored(station.vhf).contains("XQ0LNG 59 100 JN11AB 15:00"))
-            << station.stored(station.vhf).join(" | ").toStdString();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "another station holding the file" : "the file free");
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            station.type(QStringLiteral("x"), p.msPerKey);
+            ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
+            if (held)
+                station.holdFile(2500);
+            station.type(QStringLiteral("qz9⏎"), p.msPerKey);
+            ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle(20000)) << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.boxes.size(), 2) << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.look().value("cell").toStdString(), "z9");
+            EXPECT_TRUE(station.stored(station.vhf).contains("XQ0LNG 59 100 JN11AB 15:00"))
+                << station.stored(station.vhf).join(" | ").toStdString();
+        }
     }
 }
 
