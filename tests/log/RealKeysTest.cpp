@@ -785,6 +785,34 @@ TEST(RealKeysTest, QsosTypedInTheGridWhileAnotherStationHoldsTheFileLongAreAllSt
     }
 }
 
+// Quick entry typed blind while another station holds the whole file longer
+// than the station waits: new lines, an earlier QSO's time changed, a list
+// switch and a line for the list chosen. Once the file is free each QSO is
+// stored once, on its list, numbered as shown, and the serial shown next is
+// the one the list stores next.
+TEST(RealKeysTest, LinesTypedWhileTheFileIsHeldLongWithAnEditAndAListSwitchAreEachStoredOnceOnTheirList)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓xq1qlk 59001 jn11ab 15.01⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.holdFile(6500);
+        station.type(QStringLiteral("↓xq2qlk 59002 jn11ac 15.02⏎↓xq3qlk 59003 jn11ad 15.03⏎↑15.12⏎↓↓"
+                                    "②↓xq4qlk 59001 jo30aa 15.04⏎"),
+                     p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        expectNumberedFrom(station, first, {"XQ1QLK 15:01", "XQ2QLK 15:12", "XQ3QLK 15:03"});
+        EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4QLK 15:04");
+        // On the new QSO's line, where the operator reads it.
+        station.type(QStringLiteral("↓"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
+    }
+}
+
 // Another station holds the whole file longer than the station waits, from
 // before the Down to the next QSO or from just after it, while the operator
 // types QSOs blind in the grid after one stored: neither the row change nor
