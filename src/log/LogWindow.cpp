@@ -1168,15 +1168,23 @@ void LogWindow::closeLog(bool tell)
 void registerLogWindow()
 {
     MainWindow::registerWindow(LogWindow::Name, []() -> QWidget* {
-        auto* w = new LogWindow;
-        try {
-            w->load();
-        } catch (const DbError& e) {
-            sayAsIs(MainWindow::instance(), MsgIcon::Critical, e.message(), QStringLiteral("Error"));
-            delete w;
-            return nullptr;
+        // Another station may hold the file longer than one wait (a recount,
+        // a list of changes): the log opens once it is free, rather than
+        // fail under an operator already typing his first QSO.
+        constexpr int kOpeningTries = 12;
+        for (int tries = 1;; ++tries) {
+            auto* w = new LogWindow;
+            try {
+                w->load();
+                return w;
+            } catch (const DbError& e) {
+                delete w;
+                if (e.heldByAnother() && tries < kOpeningTries)
+                    continue;
+                sayAsIs(MainWindow::instance(), MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+                return nullptr;
+            }
         }
-        return w;
     });
 }
 

@@ -813,6 +813,29 @@ TEST(RealKeysTest, LinesTypedWhileTheFileIsHeldLongWithAnEditAndAListSwitchAreEa
     }
 }
 
+// Another station holds the whole file from before the station starts, for
+// longer than the station waits: the log opens once the file is free, and
+// the first QSOs typed, in quick entry and in the grid, are stored as typed.
+TEST(RealKeysTest, TheFirstQsosAfterStartingWhileTheFileIsHeldLongAreStored)
+{
+    for (const bool quickEntry : {true, false}) {
+        SCOPED_TRACE(quickEntry ? "quick entry" : "the grid");
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            station.holdFile(6500);
+            ASSERT_TRUE(station.start(quickEntry, p.managed)) << station.failure.toStdString();
+            station.type(quickEntry ? QStringLiteral("↓xq1fst 59001 jn11ab 15.01⏎↓xq2fst 59002 jn11ac 15.02⏎")
+                                    : QStringLiteral("1501⏎xq1fst⏎⇥⇥⇥001⏎jn11ab⏎⇥⇥⏎1502⏎xq2fst⏎⇥⇥⇥002⏎jn11ac⏎⇥⇥⏎"),
+                         p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(),
+                      "3 003 XQ1FST 15:01 | 4 004 XQ2FST 15:02");
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
+        }
+    }
+}
+
 // Another station holds the whole file longer than the station waits, from
 // before the Down to the next QSO or from just after it, while the operator
 // types QSOs blind in the grid after one stored: neither the row change nor
@@ -879,3 +902,4 @@ TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
 
 }  // namespace
 }  // namespace kx::test
+
