@@ -128,10 +128,17 @@ public:
     void giveBackNow();
     // The line whose keys are being given back now, 0 for none.
     int lineGivingBack() const { return givingBack_; }
-    // The key just given back was refused with a box: the keys after it in
-    // its line come back at the operator's next pause instead of following
-    // it into the place that refused it, one box for the whole line.
+    // The key just given back was refused with a box, or waits to be judged
+    // (its write waits for the file): the keys after it in its line come
+    // back at the operator's next pause instead of following it into the
+    // place that refuses it, one box for the whole line.
     void keepRestOfLine() { restKept_ = givingBack_ != 0; }
+    // Keys of line `line` are still to come back.
+    bool stillToComeBack(int line) const
+    {
+        return std::any_of(typedAtBoxes_.begin(), typedAtBoxes_.end(),
+                           [line](const QList<Stroke>& typed) { return !typed.isEmpty() && typed.first().line == line; });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -128,7 +128,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
     hooks.afterColUpdate = [this](int column) { afterColUpdate(column); };
     hooks.checksWaiting = [this] { return writes_->waiting(); };
-    hooks.onAddNew = [this] { guarded(&log_, [this] { onAddNew(); }); };
+    hooks.onAddNew = [this] { readOnceFree([this] { onAddNew(); }, [this] { startHeldRow(); }); };
     hooks.afterUpdate = [this](int) { guarded(&log_, [this] { afterUpdate(); }); };
     // Runs inside the row's write: a failure goes to whoever writes it.
     hooks.beforeInsert = [this](QVariantMap& values) {
@@ -137,7 +137,9 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             confirmSerial(*s, values);
         }
     };
-    connect(&log, &LogWindow::currentCellChanged, this, [this] { guarded(&log_, [this] { CanviFila(); }); });
+    connect(&log, &LogWindow::currentCellChanged, this, [this] {
+        readOnceFree([this] { CanviFila(); }, [this] { CanviFila(); });
+    });
     connect(&log, &LogWindow::opened, this, [this] {
         guarded(&log_, [this] {
             MarcarGrids();
@@ -287,6 +289,46 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
         lineRunning_ != 0 && kept != keptSerials_.end() && kept->second.list == s.idLlista())
         input.serial = kept->second.number;
     return input;
+}
+
+void LogEntry::readOnceFree(const std::function<void()>& read, const std::function<void()>& again)
+{
+    guarded(&log_, [&] {
+        try {
+            read();
+        } catch (const DbError& e) {
+            if (!e.heldByAnother() || !writes_)
+                throw;
+            // Nothing typed is at stake: no box, whose answer the keys typed
+            // blind would take, leaving the cells after it out of place. The
+            // serial shown may be another's by then; it shows again in turn.
+            log_.label(20)->clear();
+            writes_->run([this, again] { guarded(&log_, again); });
+            holdKeysWhileWriting();
+        }
+    });
+}
+
+void LogEntry::startHeldRow()
+{
+    const LogSession* s = log_.session();
+    QsoGridModel* qsos = log_.qsos();
+    if (!s || !qsos->editingNewRow())
+        return;
+    QVariantMap values = qsos->pendingValues();
+    startUnstarted(*s, values);
+    // The grid puts a changed row's values back into the cell editor open
+    // on it, over what the operator is typing there.
+    auto* editor = qobject_cast<QLineEdit*>(openEditor(grid_));
+    const QString typing = editor ? editor->text() : QString();
+    const int at = editor ? editor->cursorPosition() : 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (!qsos->pendingValues().contains(it.key()))
+            qsos->setValue(qsos->editingRow(), it.key(), it.value());
+    if (editor && editor == openEditor(grid_) && editor->text() != typing) {
+        editor->setText(typing);
+        editor->setCursorPosition(at);
+    }
 }
 
 void LogEntry::startUnstarted(const LogSession& s, QVariantMap& values) const
@@ -688,9 +730,15 @@ void LogEntry::modeLetter(const QString& letter, int givenBack)
         log_.showTotals(*totals);
     // Keys typed at a box are text for a cell: one wrong letter tells so,
     // not every key after it, and the cell stays for the operator to correct.
-    if (outcome.refused && givenBack != 0 && keys_->lineGivingBack() == givenBack) {
-        keys_->keepRestOfLine();
-        pastMode_.insert(givenBack);
+    // Judged once another station let go of the file, the letter's line has
+    // its rest still to come back.
+    if (outcome.refused && givenBack != 0) {
+        if (keys_->lineGivingBack() == givenBack) {
+            keys_->keepRestOfLine();
+            pastMode_.insert(givenBack);
+        } else if (keys_->stillToComeBack(givenBack)) {
+            pastMode_.insert(givenBack);
+        }
     }
     outcome.tag = tag_;
     showOutcome(outcome, true);
@@ -914,7 +962,7 @@ void LogEntry::showSerialOn(int row)
 void LogEntry::showLinesToComeBack()
 {
     if (!log_.isSearchView())
-        guarded(&log_, [this] { showSerialOn(currentRow()); });
+        readOnceFree([this] { showSerialOn(currentRow()); }, [this] { showSerialOn(currentRow()); });
     const QStringList lines = keys_->linesToComeBack();
     const bool waiting = keys_->keysWaitingForLines() > 0;
     QTableView* grid = log_.grid();
@@ -1294,6 +1342,11 @@ bool LogEntry::gridKey(QKeyEvent* key)
         writes_->run([this, l = key->text(), back = keys_->lineGivingBack()] {
             guarded(&log_, [&] { modeLetter(l, back); });
         });
+        // While another station holds the file the letter is judged later:
+        // the rest of a line given back waits for its verdict, rather than
+        // follow it into the mode cell letter by letter.
+        if (writes_->waiting())
+            keys_->keepRestOfLine();
         return true;
     }
     return false;

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QFont>
 #include <QFontMetrics>
@@ -61,6 +62,10 @@ const QString LogWindow::Name = QStringLiteral("LogQSOs");
 namespace {
 
 const QString kConsulta = QStringLiteral("Consulta");
+
+// How long the log goes on trying to open while another station holds the
+// file: a recount of a large contest takes that long.
+constexpr qint64 kOpeningPatienceMs = 60000;
 
 std::vector<LogWindow::Extension>& extensions()
 {
@@ -1178,15 +1183,23 @@ void LogWindow::closeLog(bool tell)
 void registerLogWindow()
 {
     MainWindow::registerWindow(LogWindow::Name, []() -> QWidget* {
-        auto* w = new LogWindow;
-        try {
-            w->load();
-        } catch (const DbError& e) {
-            sayAsIs(MainWindow::instance(), MsgIcon::Critical, e.message(), QStringLiteral("Error"));
-            delete w;
-            return nullptr;
+        // Another station may hold the file longer than one wait (a recount,
+        // a list of changes): the log opens once it is free, rather than
+        // fail under an operator already typing his first QSO.
+        const qint64 since = QDateTime::currentMSecsSinceEpoch();
+        for (;;) {
+            auto* w = new LogWindow;
+            try {
+                w->load();
+                return w;
+            } catch (const DbError& e) {
+                delete w;
+                if (e.heldByAnother() && QDateTime::currentMSecsSinceEpoch() - since < kOpeningPatienceMs)
+                    continue;
+                sayAsIs(MainWindow::instance(), MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+                return nullptr;
+            }
         }
-        return w;
     });
 }
 

@@ -158,8 +158,9 @@ TEST_F(LogLockTest, AFileHeldThroughoutIsToldInTheInterfaceLanguage)
 }
 
 // A new QSO's row started while another station holds the whole file gets
-// none of its starting values then; typed on and stored once the file is
-// free, it is stored on the list, numbered and dated as any other row.
+// none of its starting values then, and no box (keys typed blind would
+// answer it); typed on and stored once the file is free, it is stored on the
+// list, numbered and dated as any other row.
 TEST_F(LogLockTest, ARowStartedWhileTheFileIsHeldIsStoredOnItsListNumberedAndDated)
 {
     contest.qso(list, Qso().call("EA3AAA").received("001").locator("JN11AA").at("2026-07-04", "15:00:00"));
@@ -171,7 +172,7 @@ TEST_F(LogLockTest, ARowStartedWhileTheFileIsHeldIsStoredOnItsListNumberedAndDat
     ASSERT_TRUE(m->startNewRow());
     holder->kill();
     holder->waitForFinished();
-    EXPECT_NE(shown(), "");
+    EXPECT_EQ(shown(), "");
     const int row = m->count();
     m->setValue(row, QStringLiteral("INDICATIU"), QStringLiteral("XQC060"));
     m->setValue(row, QStringLiteral("CONTROL REBUT"), QStringLiteral("X"));

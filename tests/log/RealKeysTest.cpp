@@ -849,60 +849,118 @@ TEST(RealKeysTest, TheSerialShownOnceAQsoIsStoredIsTheNextQsos)
     }
 }
 
-// Down to the next QSO while another station holds the whole file past
-// the wait: the station says it could not start the row, and the callsign
-// typed blind at that box comes back untaken on the new QSO's row, never on
-// the QSO logged last. The keys typed on after it wait behind it: the Enter
-// the operator gives it logs it as a QSO of its own, then the QSOs typed
-// after it are stored as typed.
-TEST(RealKeysTest, CellsTypedAtABoxComeBackOffTheQsosTypedAfterThem)
+// Quick entry typed blind while another station holds the whole file longer
+// than the station waits: new lines, an earlier QSO's time changed, a list
+// switch and a line for the list chosen. Once the file is free each QSO is
+// stored once, on its list, numbered as shown, and the serial shown next is
+// the one the list stores next.
+TEST(RealKeysTest, LinesTypedWhileTheFileIsHeldLongWithAnEditAndAListSwitchAreEachStoredOnceOnTheirList)
 {
     for (const Pace& p : blindPaces()) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓xq1qlk 59001 jn11ab 15.01⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         station.holdFile(6500);
-        station.type(QStringLiteral("↓⇱→→xq1lng⏎⏎⏎59⏎101⏎jn11ab⏎"
-                                    "↓⇱→→xq2lng⏎⏎⏎59⏎102⏎jn11ab⏎↓⇱→→xq3lng⏎⏎⏎59⏎103⏎jn11ab⏎"),
+        station.type(QStringLiteral("↓xq2qlk 59002 jn11ac 15.02⏎↓xq3qlk 59003 jn11ad 15.03⏎↑15.12⏎↓↓"
+                                    "②↓xq4qlk 59001 jo30aa 15.04⏎"),
                      p.msPerKey);
-        station.waitForFileFree();
-        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
-            return seen.value("box").isEmpty() && seen.value("caught") == "1" && seen.value("held") == "0"
-                   && seen.value("focus") == "QExpandingLineEdit";
-        }, 60000);
-        EXPECT_EQ(back.value("row").toStdString(), "") << "the cell typed at the box stands on a QSO logged after it";
-        station.type(QStringLiteral("⏎"), p.msPerKey);
+        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        expectNumberedFrom(station, first, {"XQ1QLK 15:01", "XQ2QLK 15:12", "XQ3QLK 15:03"});
+        EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4QLK 15:04");
+        // On the new QSO's line, where the operator reads it.
+        station.type(QStringLiteral("↓"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        const QStringList stored = station.stored(station.vhf).mid(2);
-        EXPECT_TRUE(stored.contains("XQ2LNG 59 102 JN11AB 15:00")) << stored.join(" | ").toStdString();
-        EXPECT_TRUE(stored.contains("XQ3LNG 59 103 JN11AB 15:00")) << stored.join(" | ").toStdString();
-        EXPECT_EQ(stored.filter(QStringLiteral("XQ1LNG")).size(), 1) << stored.join(" | ").toStdString();
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
+    }
+}
+
+// Another station holds the whole file from before the station starts, for
+// longer than the station waits: the log opens once the file is free, and
+// the first QSOs typed, in quick entry and in the grid, are stored as typed.
+TEST(RealKeysTest, TheFirstQsosAfterStartingWhileTheFileIsHeldLongAreStored)
+{
+    for (const bool quickEntry : {true, false}) {
+        SCOPED_TRACE(quickEntry ? "quick entry" : "the grid");
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            station.holdFile(6500);
+            ASSERT_TRUE(station.start(quickEntry, p.managed)) << station.failure.toStdString();
+            station.type(quickEntry ? QStringLiteral("↓xq1fst 59001 jn11ab 15.01⏎↓xq2fst 59002 jn11ac 15.02⏎")
+                                    : QStringLiteral("1501⏎xq1fst⏎⇥⇥⇥001⏎jn11ab⏎⇥⇥⏎1502⏎xq2fst⏎⇥⇥⇥002⏎jn11ac⏎⇥⇥⏎"),
+                         p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(),
+                      "3 003 XQ1FST 15:01 | 4 004 XQ2FST 15:02");
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
+        }
+    }
+}
+
+// Another station holds the whole file longer than the station waits, from
+// before the Down to the next QSO or from just after it, while the operator
+// types QSOs blind in the grid after one stored: neither the row change nor
+// the row's start raises a box, whose answer the keys typed blind would take,
+// leaving the cells after it out of place. Once the file is free each QSO is
+// stored whole, as typed, and no QSO stored before changes.
+TEST(RealKeysTest, QsosTypedInTheGridWhileTheFileIsHeldFromTheRowChangeOnAreStoredWhole)
+{
+    const QString qsos = QStringLiteral("xq1lng⏎⏎⏎59⏎101⏎jn11ab⏎"
+                                        "↓⇱→→xq2lng⏎⏎⏎59⏎102⏎jn11ab⏎↓⇱→→xq3lng⏎⏎⏎59⏎103⏎jn11ab⏎");
+    const struct {
+        const char* what;
+        QString beforeTheHold;
+    } cases[] = {{"held from before the Down", ""}, {"held once the new row is current", "↓⇱→→"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎") + c.beforeTheHold, p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            station.holdFile(6500);
+            station.type(c.beforeTheHold.isEmpty() ? QStringLiteral("↓⇱→→") + qsos : qsos, p.msPerKey);
+            EXPECT_TRUE(station.settle(90000)) << "box: " << station.look().value("box").toStdString();
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                      "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | XQ0LNG 59 100 JN11AB 15:00 | "
+                      "XQ1LNG 59 101 JN11AB 15:00 | XQ2LNG 59 102 JN11AB 15:00 | XQ3LNG 59 103 JN11AB 15:00");
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
+        }
     }
 }
 
 // A wrong mode typed in the grid, and text typed blind at its box: given
 // back into the mode cell, it raises the box once more, not once a key, and
-// the rest stands untaken in the locator cell. Each box is answered once,
-// and the QSO stays as stored.
+// the rest stands untaken in the locator cell; so too while another station
+// holds the file as it comes back, the letter judged only once the file is
+// free. Each box is answered once, and the QSO stays as stored.
 TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
 {
-    for (const Pace& p : blindPaces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle());
-        station.type(QStringLiteral("x"), p.msPerKey);
-        ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
-        station.type(QStringLiteral("qz9⏎"), p.msPerKey);
-        ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle(20000)) << station.boxes.join(" | ").toStdString();
-        EXPECT_EQ(station.boxes.size(), 2) << station.boxes.join(" | ").toStdString();
-        EXPECT_TRUE(station.stored(station.vhf).contains("XQ0LNG 59 100 JN11AB 15:00"))
-            << station.stored(station.vhf).join(" | ").toStdString();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "another station holding the file" : "the file free");
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            station.type(QStringLiteral("⇱→→xq0lng⏎⏎⏎59⏎100⏎jn11ab⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            station.type(QStringLiteral("x"), p.msPerKey);
+            ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
+            if (held)
+                station.holdFile(2500);
+            station.type(QStringLiteral("qz9⏎"), p.msPerKey);
+            ASSERT_EQ(station.waitForBox(), "Modo de transmisión inexistente");
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle(20000)) << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.boxes.size(), 2) << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.look().value("cell").toStdString(), "z9");
+            EXPECT_TRUE(station.stored(station.vhf).contains("XQ0LNG 59 100 JN11AB 15:00"))
+                << station.stored(station.vhf).join(" | ").toStdString();
+        }
     }
 }
 
