@@ -199,6 +199,7 @@ KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
                 // The operator looks up: what he types from now on is typed
                 // seeing what came back, not behind it.
                 typingBehindLines_ = false;
+                enterAtKept_.reset();
                 settle();
                 resumeAfterLines();
             },
@@ -324,6 +325,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             qApp->installEventFilter(this);
             if (switchedAt_ == box)
                 switchedAt_ = nullptr;
+            if (std::exchange(behindCellBoxNext_, false))
+                behindCellAt_ = box;
             disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
             connect(box, &QMessageBox::buttonClicked, this, [this, box] { keyboardBackFrom(box); });
             // Keys that waited for the command showing it answer it.
@@ -353,6 +356,8 @@ void KeyPath::pump()
             continue;
         }
         const Stroke s = queue_.takeFirst();
+        if (s.type == QEvent::KeyPress)
+            enterAtKept_.reset();
         ++busy_;
         deliver(s);
         if (!self)
@@ -376,13 +381,26 @@ bool KeyPath::waitsForLines(const Stroke& s)
         return false;
     const QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
     typingBehindLines_ = waitsForLines_(e);
+    // A key that takes the cell the lines come back into follows them at
+    // once, as typed; a move or a command waits until they are stored.
+    if (typingBehindLines_ && waitingForLines_.isEmpty()) {
+        rightBehind_ = logkeys::takesTheCell(s.key, s.modifiers);
+        if (rightBehind_ && enterAtKept_ && s.typedAt - enterAtKept_->typedAt < kLookUpMs)
+            waitingForLines_ << *enterAtKept_;
+    }
+    enterAtKept_.reset();
     return typingBehindLines_;
 }
 
 void KeyPath::resumeAfterLines()
 {
-    if (waitingForLines_.isEmpty() || typingBehindLines_ || !typedAtBoxes_.isEmpty() || !queue_.isEmpty()
-        || busy_ > 0 || holds_ > 0 || boxUp() || (ready_ && !ready_()))
+    if (typingBehindLines_ || !typedAtBoxes_.isEmpty() || !queue_.isEmpty() || busy_ > 0 || holds_ > 0 || boxUp()
+        || (ready_ && !ready_() && !rightBehind_))
+        return;
+    rightBehind_ = false;
+    behindCell_ = false;
+    behindCellAt_ = nullptr;
+    if (waitingForLines_.isEmpty())
         return;
     if (resumeAfterLines_)
         resumeAfterLines_();
@@ -458,6 +476,12 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         return;
     const bool through = typedThrough_ && typedThrough_();
     const logkeys::BoxKey kind = logkeys::boxKey(s.key, s.modifiers, s.text, through);
+    // At the box of a value left in its cell, what is typed waits behind it.
+    if (kind != logkeys::BoxKey::Answer && behindCellAt_ == box) {
+        waitingForLines_ << s;
+        linesChanged();
+        return;
+    }
     // A command that waits for the lines before it even at a box (a list
     // switch) acts as typed once the box is answered and they are stored;
     // every key typed at the box after it but its answer goes with it.
@@ -492,9 +516,17 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // Keys typed at the box before its Enter were typed blind, that Enter
     // with them: they go on first, in order, once it is answered. Behind a
     // list switch typed at the box that Enter was typed after the switch,
-    // and goes on after it.
+    // and goes on after it; typed on blind at the box of a value left in its
+    // cell, it was typed for the cells, as the keys before it.
     const bool enter = s.key == Qt::Key_Return || s.key == Qt::Key_Enter;
-    const bool behindSwitch = through && enter && switchedAt_ == box;
+    const bool enterWaits =
+        enter && ((through && switchedAt_ == box) || (typingBehindLines_ && behindCellAt_ == box));
+    // Typed on without a pause behind keys kept at a box that refused a
+    // value, and followed at once by a key that takes them, an Enter was
+    // typed for them as well: it goes on right behind them, before that key.
+    const bool takesKept = enter && !through && typingAt_ == box && !typedAtBoxes_.isEmpty()
+                           && s.typedAt - typedAtBoxes_.last().last().typedAt < kLookUpMs && enterTakesKept_
+                           && enterTakesKept_();
     QList<Stroke> blind;
     if (through && enter && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
         blind = typedAtBoxes_.takeLast();
@@ -523,7 +555,11 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     if (!self)
         return;
     passing_ = outer;
-    if (blind.isEmpty() && !behindSwitch)
+    if (takesKept && !(answered && answered->isVisible())) {
+        enterAtKept_ = s;
+        return;
+    }
+    if (blind.isEmpty() && !enterWaits)
         return;
     if (answered && answered->isVisible()) {
         // Still up: they wait for the operator's pause as at any box.
@@ -540,9 +576,9 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         k.type = QEvent::KeyRelease;
         again << k;
     }
-    if (behindSwitch) {
-        // Everything typed from the switch on waits already: the keys
-        // before it go first, the Enter last.
+    if (enterWaits) {
+        // Everything typed from the switch (or the value) on waits
+        // already: the keys before it go first, the Enter last.
         waitingForLines_ = again + waitingForLines_;
         waitingForLines_ << s;
         linesChanged();
@@ -660,6 +696,17 @@ void KeyPath::putAside(const QString& line, int id)
     typingAt_ = nullptr;
     linesChanged();
     settleLater();
+}
+
+void KeyPath::waitBehindCell()
+{
+    waitingForLines_ += std::exchange(queue_, {});
+    typingBehindLines_ = true;
+    rightBehind_ = false;
+    behindCell_ = true;
+    behindCellBoxNext_ = true;
+    linesChanged();
+    lookUp_->start();
 }
 
 void KeyPath::giveBackNow()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QMessageBox;
@@ -26,7 +27,9 @@ namespace kx {
 // Enter), once the operator has stopped typing and the place he types in is
 // empty: so they stand there unrun, seen, and no line typed on after the
 // box is merged into them. At a box that only warns they go on at its Enter
-// instead, that Enter with them (see setTypedThrough).
+// instead, that Enter with them (see setTypedThrough); in the grid a Tab or
+// an Enter typed on behind them takes them once back (see
+// setEnterTakesKept).
 class KeyPath : public QObject {
 public:
     // The window's own handling of a key press or release about to reach
@@ -50,6 +53,10 @@ public:
     // keys typed blind at it go on as typed: the Enter that answers it then
     // takes them too, as it would have with no box.
     void setTypedThrough(std::function<bool()> through) { typedThrough_ = std::move(through); }
+    // Whether an Enter typed on at a box, right behind the keys kept at it,
+    // was typed for them (cells of a grid) and takes them once they are
+    // back, rather than only answering the box (a line comes back unrun).
+    void setEnterTakesKept(std::function<bool()> takes) { enterTakesKept_ = std::move(takes); }
     // Whether a key acts on the QSO that the lines still to come back
     // would have left current, had they been stored in the order typed (a
     // move up, a command of the log menu). Such a key, and every key typed
@@ -128,6 +135,14 @@ public:
     void giveBackNow();
     // The line whose keys are being given back now, 0 for none.
     int lineGivingBack() const { return givingBack_; }
+    // A value whose write failed again stands in its cell once the box
+    // telling so is answered: every key typed blind after it, those waiting
+    // their turn and those typed at that box (its Enter too while the
+    // operator types on), waits until it is taken from there, then goes on
+    // in the order typed, never joined to it.
+    void waitBehindCell();
+    // Keys typed after such a value still wait for it.
+    bool waitingBehindCell() const { return behindCell_; }
     // The key just given back was refused with a box, or waits to be judged
     // (its write waits for the file): the keys after it in its line come
     // back at the operator's next pause instead of following it into the
@@ -175,6 +190,7 @@ private:
     std::function<QWidget*(QWidget*)> typingPlace_;
     std::function<void(int line)> beforeGivingBack_;
     std::function<bool()> typedThrough_;
+    std::function<bool()> enterTakesKept_;
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;
     std::function<void()> linesChanged_;
@@ -189,6 +205,11 @@ private:
     bool typingBehindLines_ = false;     // the keys typed blind now join them
     QPointer<QMessageBox> switchedAt_;   // a box a key waiting for the lines was typed at
     QPointer<QMessageBox> typingAt_;     // the box the last list was typed at
+    bool rightBehind_ = false;           // the keys waiting take the cells given back, as typed
+    bool behindCell_ = false;            // they wait for a value left in its cell
+    bool behindCellBoxNext_ = false;     // the next box shown tells of that value
+    QPointer<QMessageBox> behindCellAt_; // that box
+    std::optional<Stroke> enterAtKept_;  // the Enter that answered a box, typed on behind the keys kept at it
     const QKeyEvent* passing_ = nullptr; // the key being handed to its widget
     bool overridePassing_ = false;       // its shortcut check goes through
     bool unclaimed_ = false;             // it reached the window untaken

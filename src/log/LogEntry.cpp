@@ -95,6 +95,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setTypedThrough([this] {
         return warningUp_ && !log_.isSearchView() && !quickEntryShown();
     });
+    keys_->setEnterTakesKept([this] { return !log_.isSearchView() && !quickEntryShown(); });
     keys_->setWaitForLines([this](const QKeyEvent& key) { return waitsForLines(key); },
                            [this] { resumeAfterLines(); });
     if (log.isSearchView())
@@ -420,8 +421,12 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
         // back, as typed: their Tabs and Enters are what place them. Should
         // it fail again as it goes in again, what is typed at that box waits
         // for the operator's pause, so the keys that answered the first box
-        // never answer the next.
-        warningUp_ = retyped && !retyping_;
+        // never answer the next: the keys typed on blind wait behind the
+        // value until the operator has taken it from its cell.
+        const bool failedAgain = retyped && (retyping_ || keys_->waitingBehindCell());
+        if (failedAgain)
+            keys_->waitBehindCell();
+        warningUp_ = retyped && !failedAgain;
         tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
         warningUp_ = false;
@@ -538,18 +543,23 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
         return;
     // Once the grid has closed the editor the value came from; the keys
     // typed meanwhile wait for it, to go on in its cell. Failing again as it
-    // went in again, it stays in its cell for the operator to see.
-    const bool again = retyping_;
+    // went in again, it comes back into its cell as the keys typed at a box
+    // do, at the operator's pause, for him to see; what was typed after it
+    // waits behind it.
+    const bool again = retyping_ || keys_->waitingBehindCell();
     QMetaObject::invokeMethod(
         this,
-        [this, row, column, typed, again,
-         held = std::make_shared<KeyPath::Hold>(again ? KeyPath::Hold() : keys_->hold())] {
+        [this, row, column, typed, again, held = std::make_shared<KeyPath::Hold>(keys_->hold())] {
             QTableView* grid = log_.grid();
             if (row >= log_.qsos()->rowCount())
                 return;
             const QModelIndex at = log_.qsos()->index(row, column);
             grid->setFocus();
             grid->setCurrentIndex(at);
+            if (again) {
+                keys_->putAside(typed.toString());
+                return;
+            }
             grid->edit(at);
             auto* editor = qobject_cast<QLineEdit*>(openEditor(grid));
             if (!editor)
@@ -557,7 +567,7 @@ void LogEntry::retype(int row, int column, const QVariant& typed)
             editor->setText(typed.toString());
             // The operator typed on past the box: the value goes in again
             // as his Enter took it, and his next cells follow it.
-            if (again || (!keys_->keysQueued() && keys_->keysWaitingForLines() == 0))
+            if (!keys_->keysQueued() && keys_->keysWaitingForLines() == 0)
                 return;
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             ++holding_;
@@ -1453,9 +1463,13 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     // leaving them to land on another QSO. The cells typed before a list
     // switch, at a box or given back from one and still in their cell, were
     // typed for the list shown. Other keys act on the cell current, as typed.
+    // A Tab or an Enter typed blind once the box is answered, with nothing
+    // typed since standing in a cell, takes the cell they come back into:
+    // it goes on right behind them.
     if (grid)
-        return waits
-               && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell()));
+        return (waits && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell())))
+               || (!atBox && keys_->boxesTypedAt() > 0 && !typingInCell()
+                   && logkeys::takesTheCell(key.key(), key.modifiers()));
     // A line given back and not yet touched is still to be stored too: it
     // goes back, to come back at the operator's pause, and the key waits.
     if (waits && !atBox && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))

@@ -116,6 +116,21 @@ BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, boo
     }
 }
 
+bool takesTheCell(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
 GridKey gridKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& field, bool noDate)
 {
     const QString f = field.toUpper();

@@ -52,6 +52,11 @@ bool touchesTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& tex
 enum class BoxKey { Answer, Keep, Drop };
 BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough = false);
 
+// A key that takes what stands in the grid's cell and moves on from it:
+// Tab, Shift+Tab and Enter. Typed blind behind cells still to come back
+// from a box, it takes them, so it goes on right behind them.
+bool takesTheCell(int key, Qt::KeyboardModifiers modifiers);
+
 // Keys of the QSO grid.
 enum class GridKey {
     None,

@@ -578,9 +578,10 @@ TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
 struct BehindALine {
     const char* what;
     bool diskFull;       // full until the box the script waits for (⏸) is up
-    // ⏸: the operator waits for a box; ⌛: he looks up; ⛁: the disk fills
-    // once the keys before are handled; ⛔: another station holds the file
-    // whole for three seconds, from then on
+    // ⏸: the operator waits for a box (the disk has room again as it
+    // shows); ⏳: the same, the disk as it is; ⌛: he looks up; ⛁: the disk
+    // fills once the keys before are handled; ⏏: it has room again, now;
+    // ⛔: another station holds the file whole for three seconds, from then on
     const char* script;
     QStringList vhf;     // each list's QSOs afterwards, beyond the first two (which stand as they were)
     QStringList uhf;
@@ -598,7 +599,7 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
             station.fillDisk(c.diskFull);
             QString keys;
             for (const QChar k : QString::fromUtf8(c.script)) {
-                if (k != u'⏸' && k != u'⌛' && k != u'⛁' && k != u'⛔') {
+                if (!QStringLiteral("⏸⏳⌛⛁⏏⛔").contains(k)) {
                     keys += k;
                     continue;
                 }
@@ -608,9 +609,12 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
                 } else if (k == u'⛁') {
                     ASSERT_TRUE(station.settle());
                     station.fillDisk(true);
-                } else if (k == u'⏸') {
-                    ASSERT_FALSE(station.waitForBox().isEmpty());
+                } else if (k == u'⏏') {
                     station.fillDisk(false);
+                } else if (k == u'⏸' || k == u'⏳') {
+                    ASSERT_FALSE(station.waitForBox().isEmpty());
+                    if (k == u'⏸')
+                        station.fillDisk(false);
                 } else {
                     ASSERT_TRUE(station.settle());
                 }
@@ -629,6 +633,7 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
             if (!c.uhfNumbered.isEmpty())
                 EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(),
                           c.uhfNumbered.join(" | ").toStdString());
+            EXPECT_EQ(station.contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
         }
     }
 }
@@ -716,6 +721,30 @@ TEST(RealKeysTest, CellsTypedOnBlindAfterAWriteFailedInTheGridAreEachStoredInThe
         false);
 }
 
+// The same with the disk still full as the value goes in again: it stays
+// in its cell, and what the operator typed on blind waits behind it until
+// he has stored it, then lands in its place; a delete or an annul typed
+// blind behind it acts on the QSO meant.
+TEST(RealKeysTest, CellsTypedOnBlindBehindAValueWhoseWriteFailedAgainWaitForIt)
+{
+    expectEachLineOnItsList(
+        {
+            {"the disk full at the last cell", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⛁⏎⏳⇥⇥⏎1514⏎xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎⏏",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14"},
+             {}},
+            {"the disk full at a time, an annul behind", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514⛁⏎⏳xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎↑⊘ⓢ⏏",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14 NUL"},
+             {}},
+            {"the disk full at a time only while the box is up, a delete behind", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514⛁⏎⏸xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎↑⌦ⓢ1516⏎xq9ecc⏎⇥⇥⇥003⏎jn55ad⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9ECC 59 003 JN55AD 15:16"},
+             {}},
+        },
+        false);
+}
+
 // Another station holds the file for three seconds while the operator types
 // on in the grid: the rows, an earlier row's time changed, and the QSO typed
 // after a list switch are each stored once, as typed, on their own list.
@@ -733,14 +762,19 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileAnotherStationHoldsTheFileAreEachStor
 }
 
 // A value refused in the grid, the operator typing it again at the box and
-// moving up to an earlier QSO blind: what he typed comes back into the
-// cell it was typed for, and the move waits for it; no earlier QSO changes.
+// moving up to an earlier QSO blind, or typing on to the next QSO: what he
+// typed comes back into the cell it was typed for, the move waits for it
+// and the Tabs and Enters typed after it follow it; no other QSO changes.
 TEST(RealKeysTest, CellsTypedAtABoxInTheGridComeBackIntoTheirOwnCell)
 {
     expectEachLineOnItsList(
         {
             {"a wrong locator typed again, then Up", false, "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn5⏎⏸jn55ab⏎↑↑",
              {"XQ9EAA 59 001 JN55AB 15:12"},
+             {}},
+            {"a wrong locator typed again, then Tab, Enter and the next QSO", false,
+             "1512⏎xq9eaa⏎⇥⇥⇥001⏎jn5⏎⏸jn55ab⏎⇥⇥⏎1514⏎xq9ebb⏎⇥⇥⇥002⏎jn55ac⏎⇥⇥⏎",
+             {"XQ9EAA 59 001 JN55AB 15:12", "XQ9EBB 59 002 JN55AC 15:14"},
              {}},
         },
         false);
