@@ -3,6 +3,7 @@
 #include "log/LogToolbar.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "results/MapWindow.h"
 
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QTableView>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -549,6 +551,13 @@ TEST_F(LogToolbarTest, TheMapNeedsItsPictureAndSetsTheMapToolbar)
     picture.close();
     MainWindow::button(main.mapToolBar(), "LLETRA")->setChecked(true);
     messages.shown.clear();
+    // A window of the map's name of its own: which windows an earlier test
+    // in this process registered must not matter.
+    int opened = 0;
+    MainWindow::registerWindow(QStringLiteral("VerMapa"), [&opened] {
+        ++opened;
+        return new QWidget;
+    });
     press("MAPA");
     const struct {
         const char* key;
@@ -556,8 +565,10 @@ TEST_F(LogToolbarTest, TheMapNeedsItsPictureAndSetsTheMapToolbar)
     } expected[] = {{"GRIDGRAN", true}, {"GRIDPETIT", true}, {"LLETRA", false}, {"EUROPA", true}};
     for (const auto& e : expected)
         EXPECT_EQ(MainWindow::button(main.mapToolBar(), e.key)->isChecked(), e.on) << e.key;
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown.first().box.text, kNotAvailable);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    main.mdiArea()->closeAllSubWindows();
+    registerMapWindow();
 }
 
 TEST_F(LogToolbarTest, LeavingTheLogStoresItsTotalsAndClosesIt)

@@ -31,7 +31,15 @@ protected:
         main.resize(1200, 900);
         main.show();
     }
-    ~MapKeysTest() override { main.mdiArea()->closeAllSubWindows(); }
+    ~MapKeysTest() override
+    {
+        main.mdiArea()->closeAllSubWindows();
+        // A key that closes its window takes its Shift or Ctrl release with
+        // it: let go of them, or the next test in this process finds them
+        // still held.
+        QTest::keyRelease(&main, Qt::Key_Shift);
+        QTest::keyRelease(&main, Qt::Key_Control);
+    }
 
     QWidget* map() const { return main.openWindow(MapWindow::Name); }
     // A key where the focus is, as from the keyboard.

@@ -1267,8 +1267,10 @@ TEST_F(StationsOnOneListTest, TheSerialShownWhileAWriteWaitsIsTheOneStored)
     run("A", "QUICK");
     run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
     run("B", "KEYS ↓⇱→14:05⏎");
-    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 3000}}});
-    run("A", "BEGIN ↓xq1bbb 59102 jn01ab⏎");
+    // Held long enough that A's line still waits on a machine slow to take
+    // the command: stored at once, it would rightly show the next serial.
+    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 5000}}});
+    ASSERT_TRUE(run("A", "BEGIN ↓xq1bbb 59102 jn01ab⏎").contains("|waiting"));
     const QString shown = said(run("A", "FORECAST"), "FORECAST");
     run("A", "WAIT");
     run("B", "KEYS ⌖xq2bbb⏎");
