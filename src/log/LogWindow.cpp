@@ -1187,6 +1187,7 @@ void registerLogWindow()
         // a list of changes): the log opens once it is free, rather than
         // fail under an operator already typing his first QSO.
         const qint64 since = QDateTime::currentMSecsSinceEpoch();
+        std::optional<BusyCursor> busy;
         for (;;) {
             auto* w = new LogWindow;
             try {
@@ -1194,8 +1195,13 @@ void registerLogWindow()
                 return w;
             } catch (const DbError& e) {
                 delete w;
-                if (e.heldByAnother() && QDateTime::currentMSecsSinceEpoch() - since < kOpeningPatienceMs)
+                if (e.heldByAnother() && QDateTime::currentMSecsSinceEpoch() - since < kOpeningPatienceMs) {
+                    // Seen to wait, not hung.
+                    if (!busy)
+                        busy.emplace();
                     continue;
+                }
+                busy.reset();
                 sayAsIs(MainWindow::instance(), MsgIcon::Critical, e.message(), QStringLiteral("Error"));
                 return nullptr;
             }

@@ -559,4 +559,14 @@ FolderAnswer setFolderChooser(FolderAnswer chooser)
     return before;
 }
 
+BusyCursor::BusyCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 }  // namespace kx

@@ -95,4 +95,12 @@ QString TriarCarpeta(const QString& Titol);
 using FolderAnswer = std::function<QString(const QString& title)>;
 FolderAnswer setFolderChooser(FolderAnswer chooser);
 
+// The busy pointer while the operator waits on work, put back on every way out.
+struct BusyCursor {
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 }  // namespace kx
