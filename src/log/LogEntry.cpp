@@ -139,7 +139,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         }
     };
     connect(&log, &LogWindow::currentCellChanged, this, [this] {
-        readOnceFree([this] { CanviFila(); }, [this] { CanviFila(); });
+        readOnceFree([this] { CanviFila(); });
     });
     connect(&log, &LogWindow::opened, this, [this] {
         guarded(&log_, [this] {
@@ -304,7 +304,7 @@ void LogEntry::readOnceFree(const std::function<void()>& read, const std::functi
             // blind would take, leaving the cells after it out of place. The
             // serial shown may be another's by then; it shows again in turn.
             log_.label(20)->clear();
-            writes_->run([this, again] { guarded(&log_, again); });
+            writes_->run([this, step = again ? again : read] { guarded(&log_, step); });
             holdKeysWhileWriting();
         }
     });
@@ -972,7 +972,7 @@ void LogEntry::showSerialOn(int row)
 void LogEntry::showLinesToComeBack()
 {
     if (!log_.isSearchView())
-        readOnceFree([this] { showSerialOn(currentRow()); }, [this] { showSerialOn(currentRow()); });
+        readOnceFree([this] { showSerialOn(currentRow()); });
     const QStringList lines = keys_->linesToComeBack();
     const bool waiting = keys_->keysWaitingForLines() > 0;
     QTableView* grid = log_.grid();

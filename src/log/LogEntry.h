@@ -168,9 +168,9 @@ private:
     NewRowInput newRowInput(const LogSession& s, const QString& typedField) const;
     // Runs a step that only reads the file, to show it or to prefill a new
     // row (the row change, a row's start). While another station holds the
-    // file past the wait it runs `again` in turn with the writes instead,
-    // the keys typed meanwhile waiting for it.
-    void readOnceFree(const std::function<void()>& read, const std::function<void()>& again);
+    // file past the wait it runs `again` (the same step, if none) in turn
+    // with the writes instead, the keys typed meanwhile waiting for it.
+    void readOnceFree(const std::function<void()>& read, const std::function<void()>& again = {});
     // A new row started while another station held the file gets its
     // starting values once the file is free, what was typed in it staying.
     void startHeldRow();

@@ -453,6 +453,16 @@ void expectNumberedFrom(RealKeysStation& station, qint64 first, const QStringLis
     EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
 
+// Waits until the box is answered and the station has caught up with the
+// keys typed meanwhile.
+void waitForTheBoxAnswered(RealKeysStation& station)
+{
+    const QMap<QString, QString> answered = station.lookUntil([](const QMap<QString, QString>& seen) {
+        return seen.value("box").isEmpty() && seen.value("caught") == "1";
+    });
+    ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+}
+
 // Every line dated out of the contest's hours, typed blind: each raises
 // "QSO fuera de horario" and the line typed at it comes back later, after
 // lines typed behind it were stored. Each line still keeps the serial shown
@@ -527,10 +537,7 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
         ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
         station.type(QStringLiteral("↓xq9ebb 59002 jn55ac⏎"), p.msPerKey);
         // The box answered, its writes done while the disk is still full.
-        const QMap<QString, QString> answered = station.lookUntil([](const QMap<QString, QString>& seen) {
-            return seen.value("box").isEmpty() && seen.value("caught") == "1";
-        });
-        ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+        ASSERT_NO_FATAL_FAILURE(waitForTheBoxAnswered(station));
         station.fillDisk(false);
         station.type(QStringLiteral("↓xq9ecc 59003 jn55ad⏎"), p.msPerKey);
         lookUpAndSendWhatCameBack(station, p.msPerKey);
@@ -553,10 +560,7 @@ TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
         station.type(QStringLiteral("↓xq9faa 59001 jn55ab⏎"), p.msPerKey);
         ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
         station.type(QStringLiteral("⏎"), p.msPerKey);
-        const QMap<QString, QString> answered = station.lookUntil([](const QMap<QString, QString>& seen) {
-            return seen.value("box").isEmpty() && seen.value("caught") == "1";
-        });
-        ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+        ASSERT_NO_FATAL_FAILURE(waitForTheBoxAnswered(station));
         EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "") << "no number is held for what comes next";
         station.fillDisk(false);
         station.type(QStringLiteral("↓xq9fbb 59002 jn55ac"), p.msPerKey);
