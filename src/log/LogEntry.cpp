@@ -1299,24 +1299,32 @@ bool LogEntry::gridKey(QKeyEvent* key)
         return false;
     const QString field = currentField();
     const bool noDate = qsos->text(row, QStringLiteral("DATA")).isEmpty();
-    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && row < qsos->count()) {
-        const int to = rowBelow(row);
-        if (to != row + 1) {
-            const int column = qMax(0, currentColumn());
+    logkeys::GridKey k = logkeys::gridKeyDown(key->key(), key->modifiers(), field, noDate);
+    // Down, Enter in the points and Tab past the last column lead to the
+    // next row: from the QSO this station logs, to its own next QSO, never
+    // into one another station's logging was read in after it.
+    if (row < qsos->count() && rowBelow(row) != row + 1) {
+        std::optional<int> column;
+        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Down)
+            column = qMax(0, currentColumn());
+        else if (k == logkeys::GridKey::NextRowFromPoints)
+            column = columnAfterPoints();
+        else if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Tab && !visibleColumnAfter(currentColumn()))
+            column = visibleColumnAfter(-1);
+        if (column) {
             if (QWidget* editor = openEditor(grid)) {
                 emit grid->itemDelegate()->commitData(editor);
                 emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
             }
             // A value whose write waits keeps the cursor on its row until it is stored.
             if (writes_ && writes_->waiting())
-                connect(writes_, &WaitingWrites::done, this, [this, column] { moveTo(log_.newQsoRow(), column); },
-                        Qt::SingleShotConnection);
+                connect(writes_, &WaitingWrites::done, this,
+                        [this, c = *column] { moveTo(log_.newQsoRow(), c); }, Qt::SingleShotConnection);
             else
-                moveTo(log_.newQsoRow(), column);
+                moveTo(log_.newQsoRow(), *column);
             return true;
         }
     }
-    logkeys::GridKey k = logkeys::gridKeyDown(key->key(), key->modifiers(), field, noDate);
     if (k == logkeys::GridKey::None)
         k = logkeys::gridKeyPress(key->text(), field, noDate, log_.isSearchView());
     switch (k) {
@@ -1343,9 +1351,8 @@ bool LogEntry::gridKey(QKeyEvent* key)
             emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
         const int at = currentRow();
-        const std::optional<int> column = logkeys::columnAfterPoints(log_.CodisColumna(), checked("Check1"));
         if (at + 1 < qsos->rowCount())
-            moveTo(at + 1, column && *column < qsos->columnCount() ? *column : currentColumn());
+            moveTo(at + 1, columnAfterPoints());
         return true;
     }
     case logkeys::GridKey::ModeLetter:
@@ -1360,6 +1367,20 @@ bool LogEntry::gridKey(QKeyEvent* key)
         return true;
     }
     return false;
+}
+
+int LogEntry::columnAfterPoints() const
+{
+    const std::optional<int> column = logkeys::columnAfterPoints(log_.CodisColumna(), checked("Check1"));
+    return column && *column < log_.qsos()->columnCount() ? *column : currentColumn();
+}
+
+std::optional<int> LogEntry::visibleColumnAfter(int column) const
+{
+    for (int c = column + 1; c < log_.qsos()->columnCount(); ++c)
+        if (!log_.grid()->isColumnHidden(c))
+            return c;
+    return std::nullopt;
 }
 
 bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)

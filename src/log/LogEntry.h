@@ -158,6 +158,10 @@ private:
     void showNextOnceLogged(int row);
     // Where Down from the QSO on `row` leads.
     int rowBelow(int row) const;
+    // The column Enter in the points leads to on the next row.
+    int columnAfterPoints() const;
+    // The first column shown after `column`, if any.
+    std::optional<int> visibleColumnAfter(int column) const;
     // Puts the cursor back on the next QSO, or on QSO `id`.
     void standOn(bool newQso, qint64 id);
     void runMenuItem(const QString& name);

@@ -66,4 +66,54 @@ TEST_F(GridEnterTest, EnterAfterEachValueGoesOnToTheNextCell)
     }
 }
 
+// A QSO is typed into the grid, and another station's QSO, numbered after
+// it, is read in below it. Each key that leads on to the next row (Down,
+// Enter in the points, Tab past the last column) leads from that QSO to the
+// next new one: the callsign typed there is a QSO of its own, and the other
+// station's stays as it was.
+TEST_F(GridEnterTest, LeavingTheQsoBeingLoggedPastAnotherStationsLeadsToTheNextQso)
+{
+    struct Case {
+        const char* what;
+        const char* from;  // the column the key is typed in
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"Down", "MODE", "↓"},
+        {"Enter in the points", "PUNTS", "⏎"},
+        {"Tab past the last column", nullptr, "⇥"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest.db().exec("DELETE FROM [QSO] WHERE [INDICATIU] IS NULL OR [INDICATIU] <> 'F6XYZ'");
+        open(true);
+        QTableView* grid = w->grid();
+        grid->setFocus();
+        grid->setCurrentIndex(cell(m()->count(), "INDICATIU"));
+        test::BurstTypist typist(test::seedOfRun());
+        typist.type(QString::fromUtf8("ea3gra⏎⏎⏎⏎012⏎jn01ab⏎"), 15);
+        const qint64 other = contest.qso(
+            list, test::Qso().call("EA2OTH").sent("003").serial(3).received("033").at("2026-07-04", "14:30:00"));
+        m()->requery();
+        const int row = grid->currentIndex().row();
+        ASSERT_EQ(m()->text(row, "INDICATIU"), "EA3GRA");
+        ASSERT_EQ(m()->rowOfId(other), row + 1);
+        int from = c.from ? m()->columnOf(c.from) : -1;
+        if (!c.from)
+            for (int col = 0; col < m()->columnCount(); ++col)
+                if (!grid->isColumnHidden(col))
+                    from = col;
+        grid->setCurrentIndex(m()->index(row, from));
+        typist.type(QString::fromUtf8(c.key), 15);
+        EXPECT_TRUE(w->isNewQsoRow(grid->currentIndex().row())) << grid->currentIndex().row();
+        grid->setCurrentIndex(cell(grid->currentIndex().row(), "INDICATIU"));
+        typist.type(QString::fromUtf8("ea3zzz⏎"), 15);
+        ASSERT_FALSE(typist.unanswered);
+        EXPECT_EQ(contest.db().scalar("SELECT [INDICATIU] FROM [QSO] WHERE [ID] = ?", {other}).toString(), "EA2OTH");
+        EXPECT_EQ(contest.db().scalar("SELECT count(*) FROM [QSO] WHERE [INDICATIU] IN ('EA3GRA', 'EA3ZZZ')").toInt(), 2);
+        w->close();
+        w.reset();
+    }
+}
+
 }  // namespace

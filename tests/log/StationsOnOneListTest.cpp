@@ -156,29 +156,44 @@ private:
 };
 
 // What a soak station types: QSO after QSO, each in the quick-entry line or
-// the grid as chance has it, each after Down as operators log.
+// the grid as chance has it. A line or a callsign in the grid comes after
+// Down, as operators log; a QSO typed in the grid cell by cell goes on by
+// Enter: the callsign, Enter through the reports to the serial received and
+// the locator, and Enter on through the points to the next row, where the
+// next QSO goes. `‖` parts such a row where the others' QSOs are read in.
 struct Typed {
-    QString call, received, locator;  // received and locator empty for the grid
+    QString call, received, locator;  // received and locator empty for a callsign alone
+    bool line = false;                // typed in the quick-entry line
 };
-QList<Typed> soakQsos(const QString& station, int n, quint32 seed, int first, QString& script)
+QList<Typed> soakQsos(const QString& station, int n, quint32 seed, int first, bool cellsOnly, QString& script)
 {
     QRandomGenerator random(seed);
     QList<Typed> typed;
     bool quick = false;
+    bool onNextRow = false;  // Enter led the cursor to the next QSO's callsign
     for (int i = 0; i < n; ++i) {
-        const bool nowQuick = random.bounded(3) != 0;
-        if (nowQuick != quick)
+        const int kind = cellsOnly ? 5 : int(random.bounded(6));  // 0 to 2: a line; 3: a callsign; 4, 5: cells
+        const bool nowQuick = kind < 3;
+        if (nowQuick != quick) {
             script += nowQuick ? QStringLiteral("Ⓠ") : QStringLiteral("Ⓖ");
+            onNextRow = false;
+        }
         quick = nowQuick;
         const QString call = QStringLiteral("XQ%1%2").arg(station.right(1)).arg(first + i, 3, 10, QChar(u'0')) + u'Z';
+        const QString received = QStringLiteral("%1").arg(random.bounded(1, 999), 3, 10, QChar(u'0'));
+        const QString locator = QStringLiteral("JN%1%2AB").arg(random.bounded(10)).arg(random.bounded(10));
         if (quick) {
-            const QString received = QStringLiteral("%1").arg(random.bounded(1, 999), 3, 10, QChar(u'0'));
-            const QString locator = QStringLiteral("JN%1%2AB").arg(random.bounded(10)).arg(random.bounded(10));
             script += QStringLiteral("↓") + call.toLower() + " 59" + received + ' ' + locator.toLower() + "⏎";
-            typed << Typed{call, received, locator};
-        } else {
+            typed << Typed{call, received, locator, true};
+        } else if (kind == 3) {
             script += QStringLiteral("↓⌖") + call.toLower() + "⏎";
             typed << Typed{call, {}, {}};
+            onNextRow = false;
+        } else {
+            script += (onNextRow ? QString() : QStringLiteral("↓⌖")) + call.toLower() + "⏎⏎⏎⏎" + received + "⏎"
+                      + locator.toLower() + QStringLiteral("⏎‖⏎⏎⏎⏎");
+            typed << Typed{call, received, locator};
+            onNextRow = true;
         }
         script += u'¶';  // a moment to look up: the others' QSOs may come in
     }
@@ -314,14 +329,27 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                 say(QStringLiteral("SHOWN %1|%2|%3")
                         .arg(q->text(r, QStringLiteral("INDICATIU")), q->text(r, QStringLiteral("CONTROL ENVIAT")),
                              q->text(r, QStringLiteral("NUM QSO"))));
+        } else if (word == QLatin1String("SEES")) {
+            // "SEES n": waits for the station's own poll to show n QSOs;
+            // says how many it shows, and whether the cursor stands on the
+            // next QSO.
+            const int n = rest.toInt();
+            QElapsedTimer t;
+            t.start();
+            while (log->qsos()->count() < n && t.elapsed() < 30000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            say(QStringLiteral("SEES %1|%2")
+                    .arg(log->qsos()->count())
+                    .arg(log->isNewQsoRow(log->currentRow()) ? QStringLiteral("next") : QStringLiteral("elsewhere")));
         } else if (word == QLatin1String("SOAK")) {
-            // "SOAK n seed first": n QSOs typed in stretches, their
-            // callsigns numbered from `first`, the station's own
-            // poll reading the others' QSOs in as it goes.
+            // "SOAK n seed first [CELLS]": n QSOs typed in stretches, their
+            // callsigns numbered from `first`, the station's own poll
+            // reading the others' QSOs in as it goes; with CELLS each QSO
+            // is typed in the grid cell by cell, Enter leading on.
             QString script;
             const QList<Typed> typed = soakQsos(s.UsuariXarxa, rest.section(u' ', 0, 0).toInt(),
                                                 rest.section(u' ', 1, 1).toUInt(), rest.section(u' ', 2, 2).toInt(),
-                                                script);
+                                                rest.section(u' ', 3, 3) == QLatin1String("CELLS"), script);
             for (const Typed& t : typed)
                 say(QStringLiteral("TYPED %1|%2|%3").arg(t.call, t.received, t.locator));
             const QStringList stretches = script.split(u'¶', Qt::SkipEmptyParts);
@@ -331,13 +359,18 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                     op.quickEntry(keys.startsWith(u'Ⓠ'));
                     keys.remove(0, 1);
                 }
-                if (!typed.at(i).received.isEmpty()) {
+                if (typed.at(i).line) {
                     // The serial the operator reads before sending the line.
                     op.type(keys.left(1), ++seed);
                     keys.remove(0, 1);
                     say(QStringLiteral("FORECAST %1|%2").arg(typed.at(i).call, op.forecast()));
                 }
-                op.type(keys, ++seed);
+                const QStringList parts = keys.split(u'‖');
+                for (qsizetype p = 0; p < parts.size(); ++p) {
+                    if (p > 0)
+                        op.refresh();
+                    op.type(parts.at(p), ++seed);
+                }
                 if (seed % 3 == 0)
                     op.refresh();
             }
@@ -540,6 +573,64 @@ protected:
         }
     }
 
+    // The stations of `names` log `n` QSOs each at once ("SOAK", `how` its
+    // kind of entry), their callsigns numbered from `first`: what each typed
+    // goes to `typed`, by callsign, and the serial shown before each line
+    // to `forecasts`. No box may have come up.
+    void soakAtOnce(const QStringList& names, int n, int first, const QString& how, std::map<QString, Typed>& typed,
+                    std::map<QString, QString>& forecasts)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            tell(names.at(i),
+                 QStringLiteral("SOAK %1 %2 %3 %4").arg(n).arg(seedOfRun() + quint32(i + first)).arg(first).arg(how));
+        for (const QString& name : names) {
+            const QByteArray out = heard(name, "DONE", 600000);
+            for (const QByteArray& line : out.split('\n'))
+                if (line.startsWith("TYPED ")) {
+                    const QStringList f = QString::fromUtf8(line.mid(6)).split(u'|');
+                    typed[f.at(0)] = Typed{f.at(0), f.at(1), f.at(2)};
+                } else if (line.startsWith("FORECAST ")) {
+                    const QStringList f = QString::fromUtf8(line.mid(9)).split(u'|');
+                    if (!f.value(1).isEmpty())
+                        forecasts[f.at(0)] = f.at(1);
+                }
+            EXPECT_FALSE(out.contains("BOX ")) << name.toStdString() << ": " << out.toStdString();
+        }
+    }
+
+    // Of the QSOs `got` logged after `before`, each was typed, once, and
+    // stored as typed; none typed is missing. A new list's first QSO left
+    // blank by the station that made it is no QSO.
+    static void expectStoredAsTyped(const std::vector<Row>& got, const std::map<QString, Typed>& typed, qint64 before)
+    {
+        QSet<QString> seen;
+        int rewritten = 0;
+        for (const Row& r : got) {
+            if (r.id <= before || r.call.isEmpty())
+                continue;
+            const auto it = typed.find(r.call);
+            if (it == typed.end() || seen.contains(r.call)) {
+                ++rewritten;
+                ADD_FAILURE() << "not typed, or twice: " << r.text().toStdString();
+                continue;
+            }
+            seen.insert(r.call);
+            if (r.received != it->second.received || r.locator != it->second.locator) {
+                ++rewritten;
+                ADD_FAILURE() << "typed " << it->second.received.toStdString() << ' '
+                              << it->second.locator.toStdString() << ", stored " << r.text().toStdString();
+            }
+        }
+        int lost = 0;
+        for (const auto& [call, t] : typed)
+            if (!seen.contains(call)) {
+                ++lost;
+                ADD_FAILURE() << "lost: " << call.toStdString();
+            }
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(rewritten, 0);
+    }
+
     // A list whose one QSO, F6AAA with serial 001, was logged before the
     // stations came; `before` is its key.
     struct Logged {
@@ -551,6 +642,24 @@ protected:
         const int list = contest.list(List().band(band).title(QStringLiteral("XQ1TST %1").arg(band)));
         return {list, contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04",
                                                                                                      "15:00:00"))};
+    }
+
+    // A list of a few thousand QSOs logged before the stations came;
+    // `before` is the key of the last.
+    Logged listOfThousands(qint64 band)
+    {
+        const int list = contest.list(List().band(band).title(QStringLiteral("XQ1TST %1").arg(band)));
+        qint64 last = 0;
+        contest.db().transaction([&] {
+            for (int i = 1; i <= 3000; ++i)
+                last = contest.qso(list, Qso()
+                                             .call(QStringLiteral("F6A%1").arg(i))
+                                             .sent(QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')))
+                                             .serial(i)
+                                             .received("005")
+                                             .at("2026-07-04", "15:00:00"));
+        });
+        return {list, last};
     }
 
     // What a station said after `word` on its last such line.
@@ -1040,8 +1149,52 @@ TEST_F(StationsOnOneListTest, ReadingTheListInKeepsTheCellBeingTyped)
     expectSoundList(list, 144, before);
 }
 
+// Two stations type QSOs into the grid of a list of thousands cell by cell:
+// the callsign, Enter through the reports to the serial received and the
+// locator, and Enter on through the points to the next row, where the next
+// QSO goes. Each reads the other's QSOs in half way through a row, first
+// one at a time, then as both type at once: the Enter past the points leads
+// to the station's own next QSO, never into the other's; and each shows the
+// other's QSOs soon after, its cursor still on its next QSO.
+TEST_F(StationsOnOneListTest, GridQsosTypedByEnterAcrossRowsNeverLandInAnotherStationsRow)
+{
+    const auto [list, before] = listOfThousands(144);
+    start("A", list);
+    start("B", list);
+    std::map<QString, Typed> typed;
+    // A QSO's cells up to its locator; the Enters after it lead to the next row.
+    const auto cells = [&](const QString& call, const QString& received, const QString& locator) {
+        typed[call] = Typed{call, received, locator};
+        return call.toLower() + "⏎⏎⏎⏎" + received + "⏎" + locator.toLower() + "⏎";
+    };
+    const QString toNextRow = QStringLiteral("⏎⏎⏎⏎");
+    run("A", "KEYS ⌖" + cells("XQ1AAA", "101", "JN11AB"));
+    run("B", "KEYS ⌖" + cells("XQ2AAA", "201", "JN12AB") + toNextRow);
+    run("A", "REFRESH");
+    run("A", "KEYS " + toNextRow + cells("XQ1BBB", "102", "JN11CD"));
+    run("B", "REFRESH");
+    run("B", "KEYS " + cells("XQ2BBB", "202", "JN12CD"));
+    run("A", "KEYS " + toNextRow + cells("XQ1CCC", "103", "JN11EF") + toNextRow);
+    run("B", "REFRESH");
+    run("B", "KEYS " + toNextRow);
+    std::map<QString, QString> forecasts;
+    soakAtOnce({"A", "B"}, 6, 100, QStringLiteral("CELLS"), typed, forecasts);
+    const int all = int(rows(list).size());
+    for (const char* n : {"A", "B"})
+        EXPECT_EQ(said(run(n, QStringLiteral("SEES %1").arg(all)), "SEES").toStdString(),
+                  QStringLiteral("%1|next").arg(all).toStdString())
+            << n;
+    expectShownIsStored("A", list);
+    expectShownIsStored("B", list);
+    quitAll();
+    EXPECT_EQ(int(typed.size()), 5 + 2 * 6);
+    expectStoredAsTyped(rows(list), typed, before);
+    expectSoundList(list, 144, before);
+}
+
 // Three stations logging at once, in the quick-entry line and in the grid
-// as each operator pleases, Down before each QSO: none is lost, none
+// as each operator pleases (a line or a callsign after Down, or a QSO cell
+// by cell, Enter leading on to the next row): none is lost, none
 // rewritten, no serial given twice. Half way the folder's disk fills for a
 // moment while each sends a line, the station joined from a folder of its
 // own is killed and started again, and the three press Alt+2 for a new list
@@ -1060,24 +1213,7 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
         start(n, list);
     std::map<QString, Typed> typed;
     std::map<QString, QString> forecasts;  // by callsign, what the line's operator was shown
-    const auto soak = [&](int first) {
-        for (int i = 0; i < names.size(); ++i)
-            tell(names.at(i),
-                 QStringLiteral("SOAK %1 %2 %3").arg(total / 6).arg(seedOfRun() + quint32(i + first)).arg(first));
-        for (const QString& n : names) {
-            const QByteArray out = heard(n, "DONE", 600000);
-            for (const QByteArray& line : out.split('\n'))
-                if (line.startsWith("TYPED ")) {
-                    const QStringList f = QString::fromUtf8(line.mid(6)).split(u'|');
-                    typed[f.at(0)] = Typed{f.at(0), f.at(1), f.at(2)};
-                } else if (line.startsWith("FORECAST ")) {
-                    const QStringList f = QString::fromUtf8(line.mid(9)).split(u'|');
-                    if (!f.value(1).isEmpty())
-                        forecasts[f.at(0)] = f.at(1);
-                }
-            EXPECT_FALSE(out.contains("BOX ")) << n.toStdString() << ": " << out.toStdString();
-        }
-    };
+    const auto soak = [&](int first) { soakAtOnce(names, total / 6, first, {}, typed, forecasts); };
     soak(0);
     for (const QString& n : names)
         expectShownIsStored(n, list);
@@ -1126,39 +1262,13 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     std::vector<Row> got = rows(list);
     for (const Row& r : rows(fresh))
         got.push_back(r);
-    QSet<QString> seen;
-    int rewritten = 0;
-    for (const Row& r : got) {
-        // A new list's first QSO left blank by the station that made it is no QSO.
-        if (r.call == QLatin1String("F6AAA") || r.call.isEmpty())
-            continue;
-        const auto it = typed.find(r.call);
-        if (it == typed.end() || seen.contains(r.call)) {
-            ++rewritten;
-            ADD_FAILURE() << "not typed, or twice: " << r.text().toStdString();
-            continue;
-        }
-        seen.insert(r.call);
-        if (r.received != it->second.received || r.locator != it->second.locator) {
-            ++rewritten;
-            ADD_FAILURE() << "typed " << it->second.received.toStdString() << ' '
-                          << it->second.locator.toStdString() << ", stored " << r.text().toStdString();
-        }
-    }
-    int lost = 0;
-    for (const auto& [call, t] : typed)
-        if (!seen.contains(call)) {
-            ++lost;
-            ADD_FAILURE() << "lost: " << call.toStdString();
-        }
+    expectStoredAsTyped(got, typed, before);
     EXPECT_EQ(int(typed.size()), total / 6 * 6 + int(names.size()));
     EXPECT_FALSE(forecasts.empty());
     for (const Row& r : got)
         if (const auto f = forecasts.find(r.call); f != forecasts.end()) {
             EXPECT_EQ(r.sent, f->second) << "shown before the line, stored otherwise: " << r.text().toStdString();
         }
-    EXPECT_EQ(lost, 0);
-    EXPECT_EQ(rewritten, 0);
     expectSoundList(list, 144, before);
     expectSoundList(fresh, 432);
 }
