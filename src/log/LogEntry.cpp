@@ -1302,28 +1302,26 @@ bool LogEntry::gridKey(QKeyEvent* key)
     logkeys::GridKey k = logkeys::gridKeyDown(key->key(), key->modifiers(), field, noDate);
     // Down, Enter in the points and Tab past the last column lead to the
     // next row: from the QSO this station logs, to its own next QSO, never
-    // into one another station's logging was read in after it.
-    if (row < qsos->count() && rowBelow(row) != row + 1) {
-        std::optional<int> column;
-        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Down)
-            column = qMax(0, currentColumn());
-        else if (k == logkeys::GridKey::NextRowFromPoints)
-            column = columnAfterPoints();
-        else if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Tab && !visibleColumnAfter(currentColumn()))
-            column = visibleColumnAfter(-1);
-        if (column) {
-            if (QWidget* editor = openEditor(grid)) {
-                emit grid->itemDelegate()->commitData(editor);
-                emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-            }
-            // A value whose write waits keeps the cursor on its row until it is stored.
-            if (writes_ && writes_->waiting())
-                connect(writes_, &WaitingWrites::done, this,
-                        [this, c = *column] { moveTo(log_.newQsoRow(), c); }, Qt::SingleShotConnection);
-            else
-                moveTo(log_.newQsoRow(), *column);
-            return true;
+    // into a QSO of another station read in after it.
+    std::optional<int> column;  // where such a key leads on the next row
+    if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Down)
+        column = qMax(0, currentColumn());
+    else if (k == logkeys::GridKey::NextRowFromPoints)
+        column = columnAfterPoints();
+    else if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Tab && !visibleColumnAfter(currentColumn()))
+        column = visibleColumnAfter(-1);
+    if (column && row < qsos->count() && rowBelow(row) != row + 1) {
+        if (QWidget* editor = openEditor(grid)) {
+            emit grid->itemDelegate()->commitData(editor);
+            emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
+        // A value whose write waits keeps the cursor on its row until it is stored.
+        if (writes_ && writes_->waiting())
+            connect(writes_, &WaitingWrites::done, this, [this, c = *column] { moveTo(log_.newQsoRow(), c); },
+                    Qt::SingleShotConnection);
+        else
+            moveTo(log_.newQsoRow(), *column);
+        return true;
     }
     if (k == logkeys::GridKey::None)
         k = logkeys::gridKeyPress(key->text(), field, noDate, log_.isSearchView());
