@@ -109,6 +109,10 @@ void connectToStation(QWidget* owner)
     const QString before = ProgramFolder::connectTo(folder);
     MainWindow* w = MainWindow::instance();
     try {
+        // A folder of an earlier release takes what this one needs, as it
+        // would were this station started there.
+        startup::completeDatabases(Database::open(QStringLiteral("Contest.mdb")),
+                                   Database::open(QStringLiteral("Extres.mdb")));
         if (w) {
             Recordset lists = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
             lists.setIndex(QStringLiteral("PrimaryKey"));
