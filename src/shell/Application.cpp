@@ -56,6 +56,9 @@ bool startProgram(MainWindow& window)
             return false;
         }
         ShippedFiles::layOut(ProgramFolder::path());
+        // A folder an earlier build made keeps its Extres.mdb: it takes the
+        // translations shipped since.
+        Schema::addShippedTranslations(Database::open(Schema::fileName(DatabaseKind::Extres)));
         window.startUp();
     } catch (const DbError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"), e.message());

@@ -213,7 +213,6 @@ void completeDatabases(const Database& contest, const Database& extres)
     ensureSerialHolds(contest);
     Schema::addMissingIndexes(contest, DatabaseKind::Contest);
     Schema::addMissingIndexes(extres, DatabaseKind::Extres);
-    Schema::addShippedTranslations(extres);
 }
 
 void buildBandTables(ProgramState& s)

@@ -77,10 +77,9 @@ void ensureAddressBook(const Database& contest);
 // their next QSOs, when a folder made before it lacks it.
 void ensureSerialHolds(const Database& contest);
 
-// Gives the databases of a folder an earlier build made what this one
-// added since: the row of Dates, the address book, SerialHolds, the
-// indexes and the translated window texts. A station joining the folder
-// does as one starting there does, whichever comes first.
+// Gives the databases of a folder an earlier build made the tables and
+// indexes this one added since, and the row of Dates. A station joining the
+// folder does as one starting there does, whichever comes first.
 void completeDatabases(const Database& contest, const Database& extres);
 
 // Fills the band tables: band in MHz as text, and its ADIF band or EDI label.
