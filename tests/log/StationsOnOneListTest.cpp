@@ -1688,8 +1688,9 @@ TEST_F(StationsOnOneListTest, ASecondRunFromOneProgramFolderIsRefusedAndTheFirst
     EXPECT_TRUE(copy.said.contains(QByteArray("BOX Kestrelog ya está en marcha desde la carpeta ")))
         << copy.said.toStdString();
     EXPECT_FALSE(copy.said.contains("colgado")) << copy.said.toStdString();
-    if (copy.said.contains("REFUSED"))
+    if (copy.said.contains("REFUSED")) {
         EXPECT_TRUE(copy.process->waitForFinished(60000));
+    }
     EXPECT_EQ(presentOn(folder.path()).join(u' ').toStdString(), "Local");
     EXPECT_TRUE(marker.exists());
 
