@@ -106,7 +106,7 @@ TEST(WindowKeysTest, TheMapGivesTheKeysBackToTheLogOnlyOnceClosed)
             station.type("↑xq2aaj 59010 jn11ak 14.16⏎", 15);
             EXPECT_TRUE(station.settle());
             EXPECT_EQ(station.look().value("sub").toStdString(), "VerMapa");
-            EXPECT_EQ(station.stored(station.vhf), before) << station.stored(station.vhf).join(" | ").toStdString();
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), before.join(" | ").toStdString());
         }
         station.type(c.close + "↓ea1ma 59600 jn11ab 16.30⏎", 15);
         EXPECT_TRUE(station.settle());
