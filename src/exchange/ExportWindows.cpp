@@ -379,16 +379,24 @@ void ExportDialog::load()
     }
 }
 
+void ExportDialog::prefixTransferName()
+{
+    if (format_ == QLatin1String("KESTRELOG") && text1_->text().left(2).toUpper() != QLatin1String("KX"))
+        text1_->setText(QStringLiteral("KX") + text1_->text());
+}
+
 bool ExportDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == text1_ && event->type() == QEvent::FocusOut && format_ == QLatin1String("KESTRELOG") &&
-        text1_->text().left(2).toUpper() != QLatin1String("KX"))
-        text1_->setText(QStringLiteral("KX") + text1_->text());
+    if (watched == text1_ && event->type() == QEvent::FocusOut)
+        prefixTransferName();
     return QDialog::eventFilter(watched, event);
 }
 
 void ExportDialog::exportFiles()
 {
+    // Enter in the name box exports with the focus still there: the file
+    // the import offers ("KX*.MDB") needs the prefix before it is written.
+    prefixTransferName();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         runExport();

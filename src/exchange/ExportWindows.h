@@ -93,6 +93,8 @@ private:
     void build();
     void load();
     void runExport();
+    // A transfer file's name begins "KX"; other formats keep the name as typed.
+    void prefixTransferName();
 
     QString format_;
     QString startFolder_;

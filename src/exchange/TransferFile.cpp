@@ -347,7 +347,7 @@ TransferListing readTransferContests(const QString& path)
 }
 
 int importTransferContest(const Database& db, const TransferContest& contest, const TransferProgress& progress,
-                          int wholeSeconds)
+                          int wholeSeconds, QStringList* report)
 {
     // Opened again only where the file changed since the listing (or the
     // contest came from no listing).
@@ -422,11 +422,6 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                     inTime();
             }
         }
-        if (orphans > 0)
-            throw ImportError(file + QStringLiteral(": ") +
-                              text(catalan, "el fichero tiene %1 QSO de listas que no están en él; no se ha importado el concurso",
-                                   "el fitxer té %1 QSO de llistes que no hi són; no s'ha importat el concurs")
-                                  .arg(orphans));
         db.transaction([&] {
             copyAll(db, QStringLiteral("Dades generals"), {general.first()}, {QStringLiteral("NUM CONTEST")}, {});
             newContest = int(db.lastInsertId());
@@ -442,8 +437,11 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                 newLists.insert(oldList, int(db.lastInsertId()));
                 titles.insert(oldList, list.value(QStringLiteral("TITOL DE LA LLISTA")).toString());
             }
+            // `ofContest`: rows of the contest that name no list come too,
+            // still naming none (parts of databases older than the parts of
+            // each list).
             const auto copyOfList = [&](const QString& table, const QString& key, const QStringList& skip,
-                                        const std::function<void(const QVariantList&)>& check) {
+                                        const std::function<void(const QVariantList&)>& check, bool ofContest) {
                 if (!has(table))
                     return;
                 Cursor c = f->cursor(QStringLiteral("SELECT * FROM %1").arg(bracket(table)));
@@ -451,6 +449,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                 for (int i = 0; i < c.columnCount(); ++i)
                     names << c.columnName(i);
                 const int keyAt = c.column(key);
+                const int contestAt = ofContest ? c.column(QStringLiteral("NUM CONTEST")) : -1;
                 std::optional<RowCopy> copy;
                 QVariantList row;
                 qint64 read = 0;
@@ -460,8 +459,12 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                         if (progress && table == QLatin1String("QSO"))
                             progress(int(std::min<qint64>(read, total)), int(total));
                     }
+                    if (keyAt < 0)
+                        continue;
                     const auto to = newLists.constFind(c.integer(keyAt));
-                    if (keyAt < 0 || to == newLists.cend())
+                    const bool noList =
+                        contestAt >= 0 && c.isNull(keyAt) && c.integer(contestAt) == contest.numContest;
+                    if (to == newLists.cend() && !noList)
                         continue;
                     row.clear();
                     for (int i = 0; i < names.size(); ++i)
@@ -470,11 +473,12 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                         check(row);
                     if (!copy)
                         copy.emplace(db, table, names, skip, inContest);
-                    row[keyAt] = *to;
+                    if (!noList)
+                        row[keyAt] = *to;
                     copy->copy(row);
                 }
             };
-            copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {});
+            copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {}, true);
             copyOfList(QStringLiteral("QSO"), QStringLiteral("ID LLISTA"), {QStringLiteral("ID")},
                        [&](const QVariantList& row) {
                            const QString fault = qsoFault(qsoFields, numeric, row, catalan);
@@ -488,10 +492,18 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                                     "el QSO %1 de la llista %2 no es pot desar: %3; no s'ha importat el concurs")
                                    .arg(serialAt >= 0 ? row.at(serialAt).toString() : QStringLiteral("?"),
                                         titles.value(list.toLongLong(), list.toString()), fault));
-                       });
+                       },
+                       false);
             if (progress)
                 progress(int(total), int(total));
         });
+        // They belong to no list of the file, so to none of its contests:
+        // left out and told, as the carry of an installation does.
+        if (orphans > 0 && report)
+            *report << file + QStringLiteral(": ") +
+                           text(catalan, "%1 QSO no se han importado: su lista no está en el fichero",
+                                "%1 QSO no s'han importat: la seva llista no és al fitxer")
+                               .arg(orphans);
     } catch (const DbError& e) {
         damaged(contest.path, e.message());
     } catch (const std::bad_alloc&) {

@@ -60,13 +60,16 @@ constexpr int kTransferImportSeconds = 300;
 
 // Copies one contest of a transfer file into the logging database as a new
 // contest with new list ids, in one transaction; fields are matched by name
-// and those the logging database lacks are left out. A QSO that the log
-// cannot hold (no call, a date or time that is none, a value of another
-// type) refuses the contest. Each table of the file is read once. Returns
-// the new contest's number. Throws ImportError naming the file, also when
-// the whole import takes longer than `wholeSeconds`.
+// and those the logging database lacks are left out. The contest's parts
+// that name no list come naming none. A QSO that the log cannot hold (no
+// call, a date or time that is none, a value of another type) refuses the
+// contest; QSOs of lists the file lacks are left out, and `report` gets a
+// line, in the interface language, naming the file and how many. Each table
+// of the file is read once. Returns the new contest's number. Throws
+// ImportError naming the file, also when the whole import takes longer than
+// `wholeSeconds`.
 int importTransferContest(const Database& db, const TransferContest& contest, const TransferProgress& progress = {},
-                          int wholeSeconds = kTransferImportSeconds);
+                          int wholeSeconds = kTransferImportSeconds, QStringList* report = nullptr);
 
 // The lists of a transfer file's first contest, for the gathering window:
 // its name, its template code and its lists' titles. Status as above.

@@ -145,7 +145,7 @@ void TransferImportWindow::import()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     int count = 0;
-    QStringList errors;
+    QStringList errors, leftOut;
     // The logging database of the folder this program runs on, whatever
     // folder the dialog went to.
     const Database db = Database::open(QStringLiteral("Contest.mdb"));
@@ -167,14 +167,17 @@ void TransferImportWindow::import()
         shown.setLabelText((state().Idioma == 1 ? QStringLiteral("Important %1") : QStringLiteral("Importando %1"))
                                .arg(item->text()));
         try {
-            importTransferContest(db, entries_.at(i), [&](int done, int total) {
-                shown.setMaximum(total);
-                shown.setValue(done);
-                if (drawn.elapsed() >= 100) {
-                    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    drawn.restart();
-                }
-            });
+            importTransferContest(
+                db, entries_.at(i),
+                [&](int done, int total) {
+                    shown.setMaximum(total);
+                    shown.setValue(done);
+                    if (drawn.elapsed() >= 100) {
+                        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                        drawn.restart();
+                    }
+                },
+                kTransferImportSeconds, &leftOut);
             ++count;
         } catch (const ImportError& e) {
             errors << e.message();
@@ -188,6 +191,10 @@ void TransferImportWindow::import()
         beep();
         sayAsIs(this, MsgIcon::Exclamation, errors.join(QLatin1Char('\n')), QStringLiteral("!!!!!!!"));
     }
+    // Each contest of a file tells of the same QSOs: once is enough.
+    leftOut.removeDuplicates();
+    if (!leftOut.isEmpty())
+        sayAsIs(this, MsgIcon::Exclamation, leftOut.join(QLatin1Char('\n')), QStringLiteral("!!!!!!!"));
     if (count > 0)
         sayImportDone(this);
     else

@@ -160,10 +160,11 @@ DbaseTable DbaseTable::read(const QByteArray& b, const QString& name)
     const qint64 end = qint64(headerLength) + qint64(count) * recordLength;
     if (end > b.size())
         damaged(name, QStringLiteral("faltan registros (el fichero está cortado)"));
-    // After the records comes the end mark, or nothing; a record's flag there
-    // is a record the header's count left out, which would be lost unseen.
-    if (end < b.size() && (b[end] == ' ' || b[end] == '*'))
-        damaged(name, QStringLiteral("tiene más registros que los %1 que anuncia su cabecera").arg(count));
+    // After the records comes the end mark, or nothing. Records there are
+    // ones the header's count left out: a reader reads the counted ones, and
+    // how many more the file holds is told rather than lost unseen.
+    for (qint64 at = end; at + recordLength <= b.size() && (b[at] == ' ' || b[at] == '*'); at += recordLength)
+        t.uncounted_ += b[at] == ' ';
 
     t.decode_ = std::make_shared<QStringDecoder>(t.codec_.toLatin1().constData(), QStringDecoder::Flag::Stateless);
     if (!t.decode_->isValid())

@@ -47,7 +47,11 @@ public:
     static DbaseTable readFile(const QString& path);
 
     const QList<DbaseField>& fields() const { return fields_; }
+    // The records the header counts, deleted ones included.
     const QList<DbaseRecord>& records() const { return records_; }
+    // Records not marked as deleted that the file holds past the header's
+    // count: they are not read.
+    qsizetype uncounted() const { return uncounted_; }
     // The records not marked as deleted, in file order.
     QList<DbaseRecord> liveRecords() const;
     // Position of a field, compared without regard to case; -1 when absent.
@@ -68,6 +72,7 @@ private:
     QList<DbaseField> fields_;
     QList<qsizetype> offsets_;   // of each field in a record, after its flag
     QList<DbaseRecord> records_;
+    qsizetype uncounted_ = 0;
     QString codec_;
     std::shared_ptr<QStringDecoder> decode_;
 };

@@ -302,9 +302,34 @@ void ImportFolderWindow::importTicked()
     QApplication::restoreOverrideCursor();
     if (!problems.isEmpty())
         sayAsIs(this, MsgIcon::Exclamation, problems.join(QStringLiteral("\n")), QStringLiteral("Error"));
+    if (!uncounted_.isEmpty()) {
+        QStringList es, ca;
+        for (auto it = uncounted_.cbegin(); it != uncounted_.cend(); ++it) {
+            const auto [counted, more] = it.value();
+            es << QStringLiteral("El fichero %1 tiene %2 registros más de los que cuenta su cabecera (%3): se han "
+                                 "leído solo los que cuenta.")
+                      .arg(it.key())
+                      .arg(more)
+                      .arg(counted);
+            ca << QStringLiteral("El fitxer %1 té %2 registres més dels que compta la seva capçalera (%3): només "
+                                 "s'han llegit els que compta.")
+                      .arg(it.key())
+                      .arg(more)
+                      .arg(counted);
+        }
+        uncounted_.clear();
+        say(this, MsgIcon::Exclamation, es.join(u'\n'), ca.join(u'\n'), QStringLiteral("Atención"),
+            QStringLiteral("Atenció"));
+    }
     closingMessages(imported);
     if (label4_)
         label4_->hide();
+}
+
+void ImportFolderWindow::noteUncounted(const DbaseTable& table, const QString& file)
+{
+    if (table.uncounted() > 0)
+        uncounted_.insert(file, {table.records().size(), table.uncounted()});
 }
 
 void ImportFolderWindow::closingMessages(int imported)
@@ -385,7 +410,8 @@ QList<QPair<QString, QString>> UreImportWindow::listContests(const QString& fold
 
 void UreImportWindow::importContest(const QString& key)
 {
-    importUreContest(Database::open(QStringLiteral("Contest.mdb")), folder(), key.toInt());
+    importUreContest(Database::open(QStringLiteral("Contest.mdb")), folder(), key.toInt(),
+                     [this](const DbaseTable& table, const QString& file) { noteUncounted(table, file); });
 }
 
 void UreImportWindow::closingMessages(int imported)
@@ -443,7 +469,14 @@ QList<QPair<QString, QString>> TccImportWindow::listContests(const QString& fold
 void TccImportWindow::importContest(const QString& key)
 {
     const qsizetype tab = key.indexOf(u'\t');
-    const TccContest contest = tccContest(readTccFolder(folder()), key.left(tab).toInt(), key.mid(tab + 1));
+    const TccTables tables = readTccFolder(folder());
+    noteUncounted(tables.clog, tables.clogName);
+    noteUncounted(tables.indic, tables.indicName);
+    noteUncounted(tables.dlog, tables.dlogName);
+    noteUncounted(tables.plog, tables.plogName);
+    noteUncounted(tables.log, tables.logName);
+    noteUncounted(tables.altres, tables.altresName);
+    const TccContest contest = tccContest(tables, key.left(tab).toInt(), key.mid(tab + 1));
     const auto [num, idLlista] = storeTccContest(Database::open(QStringLiteral("Contest.mdb")), contest);
     state().ConcursActual = num;
     state().LlistaActual = idLlista;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMap>
+#include <QPair>
 #include <QWidget>
 
 class QComboBox;
@@ -11,6 +13,8 @@ class QToolBar;
 class QAction;
 
 namespace kx {
+
+class DbaseTable;
 
 // The import chooser: one toolbar button per program whose contests can be imported.
 class ImportChooser : public QWidget {
@@ -62,6 +66,9 @@ protected:
     // lists the default folder.
     void start(const QString& defaultFolder, QSize designed, const QString& logo);
     QLayout* sideLayout() const { return side_; }
+    // A table read for an import, named as found: one whose file holds
+    // records past its header's count is told of once the import is done.
+    void noteUncounted(const DbaseTable& table, const QString& file);
     QProgressBar* progress_ = nullptr;  // with tick boxes only
     // What happens to the choice once an import is done.
     enum class AfterImport { KeepTicks, UntickImported, UntickAll };
@@ -81,6 +88,8 @@ private:
     QPushButton* command3_ = nullptr;
     QLabel* label4_ = nullptr;
     QLabel* image1_ = nullptr;
+    // By file: the records its header counts, and how many more it holds.
+    QMap<QString, QPair<qsizetype, qsizetype>> uncounted_;
 };
 
 // The TACLog import window.

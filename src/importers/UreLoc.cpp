@@ -6,6 +6,7 @@
 #include "shell/Callsigns.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTime>
 
 #include <cmath>
@@ -77,7 +78,8 @@ QList<UreFound> listUreFolder(const QString& folder)
     return out;
 }
 
-int importUreContest(const Database& db, const QString& folder, int entry)
+int importUreContest(const Database& db, const QString& folder, int entry,
+                     const std::function<void(const DbaseTable&, const QString&)>& read)
 {
     const UreContest& c = ureContests().at(entry - 1);
     const QString partFile = c.participant + QStringLiteral(".DBF");
@@ -85,6 +87,8 @@ int importUreContest(const Database& db, const QString& folder, int entry)
     if (!part || part->liveRecords().isEmpty())
         throw ImportError(QStringLiteral("No se importa el concurso: falta el fichero %1 o está vacío.").arg(partFile));
     const DbaseTable& pt = *part;
+    if (read)
+        read(pt, QFileInfo(findFileAnyCase(folder, partFile)).fileName());
     const DbaseRecord p = pt.liveRecords()[0];
     needImportFields(pt, partFile, {"INDICATIVO", "LOCATOR"});
     struct Band {
@@ -96,6 +100,8 @@ int importUreContest(const Database& db, const QString& folder, int entry)
         const auto t = openTable(folder, base);
         if (!t)
             continue;
+        if (read)
+            read(*t, QFileInfo(findFileAnyCase(folder, base + QStringLiteral(".DBF"))).fileName());
         needImportFields(*t, base + QStringLiteral(".DBF"),
                    {"c_fecha", "C_HORA", "C_INDI", "C_CONT_ENV", "C_NUM_ENV", "C_CONT_REC", "C_NUM_REC", "C_MODO",
                     "C_LOCATOR", "C_CONTROL"});

@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kx {
+
+class DbaseTable;
 
 // One of the society's contests that the URELOC program keeps.
 struct UreContest {
@@ -33,6 +37,8 @@ QList<UreFound> listUreFolder(const QString& folder);
 // operators and modes, one list per QSO file present with its part and QSOs,
 // then the recount. Throws ImportError, with nothing written, when a file is
 // damaged or lacks a field.
-int importUreContest(const Database& db, const QString& folder, int entry);
+// `read` sees each table read, with its file's name.
+int importUreContest(const Database& db, const QString& folder, int entry,
+                     const std::function<void(const DbaseTable&, const QString&)>& read = {});
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 #include "log/KeyPath.h"
 
 #include "log/LogKeys.h"
+#include "shell/WindowRoutines.h"
 
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
@@ -459,6 +460,12 @@ void KeyPath::deliver(const Stroke& s)
     overridePassing_ = false;
     if (!std::exchange(unclaimed_, false) || !to)
         return;
+    // A button of the window's panels that Tab reached: Enter presses it, as
+    // Space does, rather than going on to where the operator types.
+    if (QAbstractButton* button = buttonEnterPresses(e, to, &window_)) {
+        button->click();
+        return;
+    }
     QWidget* place = typingPlace_(to);
     if (!place || place == to || place->isAncestorOf(to) || !place->isVisible())
         return;

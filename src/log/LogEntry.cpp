@@ -25,8 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -1607,31 +1605,9 @@ bool LogEntry::readyForTypedAtBox() const
     return !grid_ || !openEditor(grid_);
 }
 
-bool LogEntry::keyAtMap(QObject* watched, QKeyEvent* key)
-{
-    MainWindow* m = MainWindow::instance();
-    if (!m || log_.isSearchView() || !inside(m, watched))
-        return false;
-    QWidget* map = m->openWindow(QStringLiteral("VerMapa"));
-    if (!(map && inside(map, watched)) && !inside(m->mapToolBar(), watched))
-        return false;
-    using A = logkeys::WindowKey::Action;
-    if (const A action = windowKeyOf(key).action; action == A::None || action == A::Swallow)
-        return false;
-    // The map opened from the log leaves the log's keys working: the log
-    // comes forward and takes the key as if typed there.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(log_.parentWidget()))
-        m->mdiArea()->setActiveSubWindow(sub);
-    focusForTyping();
-    guarded(&log_, [&] { windowKey(key); });
-    return true;
-}
-
 bool LogEntry::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress)
-        return keyAtMap(watched, static_cast<QKeyEvent*>(event));
     if (type != QEvent::MouseButtonPress && type != QEvent::FocusIn)
         return false;
     if (!grid_ || !inside(&log_, watched))

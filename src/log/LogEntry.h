@@ -147,7 +147,6 @@ private:
     void showSerialOn(int row);
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
-    bool keyAtMap(QObject* watched, QKeyEvent* key);
     bool gridKey(QKeyEvent* key);
     bool quickEntryKey(QKeyEvent* key);
     // This station logged the QSO on `row` at the new-QSO position: a new

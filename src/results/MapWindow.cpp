@@ -48,22 +48,6 @@ bool& ZoomMapa()
 
 namespace {
 
-bool modifierOnly(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-        return true;
-    default:
-        return false;
-    }
-}
-
 const QString kEurope = QStringLiteral("EUROPA.gif");
 const QString kSpain = QStringLiteral("SPAIN.GIF");
 
@@ -520,17 +504,9 @@ void MapWindow::keyPressEvent(QKeyEvent* event)
         MainWindow::closeChild(this);
         return;
     }
-    if (dossier_ || modifierOnly(event->key())) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    // The operator logs on: the map gives way to the window it was opened
-    // from, the log, and the key goes on there.
-    MainWindow::closeChild(this);
-    if (QWidget* to = QApplication::focusWidget(); to && to != this && !isAncestorOf(to)) {
-        QKeyEvent again(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat());
-        QApplication::sendEvent(to, &again);
-    }
+    // Every other key does nothing here: none reaches the log behind the
+    // map, where it would act on whatever QSO the cursor stands on.
+    event->accept();
 }
 
 void MapWindow::closeEvent(QCloseEvent* event)

@@ -1197,6 +1197,22 @@ QString tableIn(const Database& db, const QString& name)
     return {};
 }
 
+// Why the program's table refused a row, for the report: a row whose list or
+// contest the file lacks is told so, not by the engine's words about the
+// file being built.
+QString refusedWhy(const Database& target, const QString& table, const DbError& e)
+{
+    if (e.code() != SQLITE_CONSTRAINT_FOREIGNKEY)
+        return e.message();
+    const QList<QSqlRecord> keys = target.select("PRAGMA foreign_key_list(" + bracket(table) + ")");
+    const QString parent = keys.isEmpty() ? QString() : keys.first().value(2).toString();
+    if (parent.compare(QLatin1String("Llistes"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("su lista no está en el fichero");
+    if (parent.compare(QLatin1String("Dades generals"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("su concurso no está en el fichero");
+    return QStringLiteral("la fila a la que remite no está en el fichero");
+}
+
 }  // namespace
 
 void copyToSqlite(const QString& jetPath, const QString& sqlitePath, const QStringList& onlyTables,
@@ -1276,7 +1292,9 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
              raw.select(QStringLiteral("SELECT tbl, code, reason, n FROM [jet refused] ORDER BY n DESC, reason"))) {
             const DbError e(r.value(1).toInt(), target.path(), r.value(2).toString(), QString());
             stored[r.value(0).toString().toLower()].notes
-                << QStringLiteral("%1 filas rechazadas: %2").arg(r.value(3).toInt()).arg(e.message());
+                << QStringLiteral("%1 filas rechazadas: %2")
+                       .arg(r.value(3).toInt())
+                       .arg(refusedWhy(target, r.value(0).toString(), e));
         }
     }
     QList<TableCarry> result;
@@ -1374,7 +1392,7 @@ QList<TableCarry> carryTables(const Database& raw, const Database& target, const
                     target.exec(insert, values);
                     ++carry.carried;
                 } catch (const DbError& e) {
-                    ++refused[e.message()];
+                    ++refused[refusedWhy(target, to, e)];
                 }
             }
             for (auto it = refused.cbegin(); it != refused.cend(); ++it)

@@ -448,14 +448,6 @@ QWidget* MainWindow::backgroundImage() const
     return image1_;
 }
 
-void MainWindow::showBackground()
-{
-    if (image1_->pixmap().isNull())
-        return;
-    picture1_->show();
-    layOutBackground();
-}
-
 QMenu* MainWindow::menu(const QString& name) const
 {
     return findChild<QMenu*>(name);

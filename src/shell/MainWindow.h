@@ -51,8 +51,6 @@ public:
     QMdiArea* mdiArea() const override { return mdi_; }
     QWidget* background() const override { return picture1_; }  // Picture1
     QWidget* backgroundImage() const;  // Image1
-    // Shows the background panel again, when it holds a picture.
-    void showBackground();
     QToolBar* mainToolBar() const override { return toolbar1_; }  // Toolbar1
     QToolBar* logToolBar() const { return toolbar2_; }  // Toolbar2
     QToolBar* mapToolBar() const { return toolbar3_; }  // Toolbar3

@@ -189,13 +189,10 @@ protected:
             escape_();
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-            auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            const bool pressable = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button);
-            if (pressable && button->isEnabled() && static_cast<QWidget*>(parent())->isAncestorOf(button)) {
-                button->click();
-                return true;
-            }
+        if (QAbstractButton* button =
+                buttonEnterPresses(*key, QApplication::focusWidget(), static_cast<QWidget*>(parent()))) {
+            button->click();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -452,6 +449,16 @@ private:
 };
 
 }  // namespace
+
+QAbstractButton* buttonEnterPresses(const QKeyEvent& key, QWidget* focused, const QWidget* window)
+{
+    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return nullptr;
+    auto* button = qobject_cast<QAbstractButton*>(focused);
+    const bool pressable = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button);
+    return pressable && button->isEnabled() && window->isAncestorOf(button) ? button : nullptr;
+}
 
 void onEscape(QWidget* window, std::function<void()> act)
 {

@@ -6,8 +6,10 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QAbstractScrollArea;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -42,6 +44,9 @@ void onEscape(QWidget* window, std::function<void()> act);
 // Enter on a focused push or tool button of the window presses it: Enter
 // moves from field to field, so it is what leads the operator to a button.
 void enterPressesButtons(QWidget* window);
+// `focused` when it is an enabled push or tool button inside `window` and
+// `key` an Enter (no modifier but the keypad's): the button Enter presses.
+QAbstractButton* buttonEnterPresses(const QKeyEvent& key, QWidget* focused, const QWidget* window);
 
 // The grid lets the focus go: Tab at its last cell goes on to the next
 // control, Shift+Tab at its first cell to the one before, and Ctrl+Tab

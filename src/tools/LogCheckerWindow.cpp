@@ -507,11 +507,8 @@ void CheckerChooserWindow::showEvent(QShowEvent* event)
 
 void CheckerChooserWindow::closeEvent(QCloseEvent* event)
 {
+    // The background picture stays hidden, as after the other tools.
     enableMainToolbar(true);
-    // The picture comes back behind the checker, or the hub the operator
-    // returns to.
-    if (MainWindow* m = MainWindow::instance())
-        m->showBackground();
     event->accept();
 }
 

@@ -427,9 +427,16 @@ TEST_F(ExportWindowsTest, TransferNameGetsItsPrefixAndWaitsForItsWriter)
         return ExportOutcome{{base + ".Mdb"}, false};
     });
     click(child<QPushButton>(d.get(), "Command3"));
-    setTransferWriter({});
     EXPECT_EQ(got, QDir(exportFolder).filePath("KXclub"));
     EXPECT_EQ(state().FitxersGenerats, QDir(exportFolder).filePath("KXclub") + ".Mdb;");
+    // Enter in the name box exports with the focus still there: the file
+    // has its prefix all the same.
+    type(name, "trans55");
+    ASSERT_TRUE(name->hasFocus());
+    key(name, Qt::Key_Return);
+    setTransferWriter({});
+    EXPECT_EQ(got, QDir(exportFolder).filePath("KXtrans55"));
+    EXPECT_EQ(name->text(), "KXtrans55");
 }
 
 TEST_F(ExportWindowsTest, HubOpensTheChooserWhichOpensEachFormat)

@@ -134,8 +134,8 @@ TEST_F(JetTransferTest, AFileReplacedUnderItsNameIsReadAgain)
 }
 
 // The checks of a SQLite transfer file hold for a Jet one: QSOs of a list
-// the file lacks refuse the contest, a damaged file is named, and nothing
-// comes in either way.
+// the file lacks are left out and told, naming the file, and a damaged file
+// is refused, named, with nothing of it coming in.
 TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
 {
     const Database db = f.b.db();
@@ -150,13 +150,13 @@ TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
         const QString withOrphans = jetFile(v, orphans);
         const TransferListing listing = readTransferContests(withOrphans);
         ASSERT_EQ(listing.contests.size(), 1);
-        try {
-            importTransferContest(db, listing.contests.first());
-            ADD_FAILURE() << "imported";
-        } catch (const ImportError& e) {
-            EXPECT_TRUE(e.message().startsWith(QFileInfo(withOrphans).fileName())) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains("listas que no están")) << e.message().toStdString();
-        }
+        QStringList report;
+        const int copy = importTransferContest(db, listing.contests.first(), {}, kTransferImportSeconds, &report);
+        ASSERT_EQ(report.size(), 1);
+        EXPECT_TRUE(report.first().startsWith(QFileInfo(withOrphans).fileName() + ": ")) << report.first().toStdString();
+        EXPECT_TRUE(report.first().endsWith("QSO no se han importado: su lista no está en el fichero"))
+            << report.first().toStdString();
+        db.exec("DELETE FROM [Dades generals] WHERE [NUM CONTEST] = ?", {copy});
         const QString cut = jetFile(v, tables);
         QFile::resize(cut, QFileInfo(cut).size() - 700);
         for (const auto& read : {std::function<void()>([&] { readTransferContests(cut); }),

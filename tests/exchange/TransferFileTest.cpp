@@ -332,27 +332,48 @@ void expectRefused(const Database& db, const QString& path, const QString& told)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore);
 }
 
-TEST(TransferFile, RefusesAContestWhoseQsosNameAListTheFileLacks)
+// QSOs whose list the file lacks belong to none of its contests: the
+// contest comes without them and the report names the file and how many, as
+// the carry of an installation does. The contest's parts that name no list
+// (older databases left it empty) come naming none; another contest's stay.
+TEST(TransferFile, QsosOfAListTheFileLacksAreLeftOutAndPartsOfNoListCome)
 {
     FixtureContest f;
     const Database db = f.b.db();
     const struct {
         const char* file;
         const char* which;  // the 144 MHz list's QSOs that name a list not in the file
-        const char* count;
-    } cases[] = {{"KXorphans", "[NUM QSO] > 2", " 3 QSO "}, {"KXorphan", "[NUM QSO] = 3", " 1 QSO "}};
+        int count;
+    } cases[] = {{"KXorphans", "[NUM QSO] > 2", 3}, {"KXorphan", "[NUM QSO] = 3", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString name = QString::fromLatin1(c.file);
         const QString path = writeTransferFile(db, f.base(name), {f.b.contest()}, {}).written.first();
+        int qsos = 0;
         {
             const Database file = Database::open(path);
             file.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = 99999 WHERE [ID LLISTA] = ? AND %1")
                           .arg(QString::fromLatin1(c.which)),
                       {f.l144});
+            for (const int contest : {f.b.contest(), f.b.contest() + 1})
+                file.exec("INSERT INTO [Periodes] ([NUM CONTEST], [NUM LLISTA], [NUM PERIODE], [NOM QTH]) "
+                          "VALUES (?, NULL, 1, ?)",
+                          {contest, QStringLiteral("Sense llista %1").arg(contest)});
+            qsos = file.scalar("SELECT count(*) FROM [QSO]").toInt();
             Database::closeFile(path);
         }
-        expectRefused(db, path, QString::fromLatin1(c.count));
+        QStringList report;
+        const int copy = importTransferContest(db, readTransferContests(path).contests.first(), {},
+                                               kTransferImportSeconds, &report);
+        EXPECT_EQ(report, QStringList{QStringLiteral("%1.Mdb: %2 QSO no se han importado: su lista no está en el fichero")
+                                          .arg(name)
+                                          .arg(c.count)});
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO] q JOIN [Llistes] l ON q.[ID LLISTA] = l.[ID LLISTA] "
+                            "WHERE l.[NUM CONTEST] = ?", {copy}).toInt(),
+                  qsos - c.count);
+        EXPECT_EQ(db.scalar("SELECT group_concat([NOM QTH]) FROM [Periodes] WHERE [NUM CONTEST] = ? AND [NUM LLISTA] IS NULL",
+                            {copy}).toString(),
+                  QStringLiteral("Sense llista %1").arg(f.b.contest()));
     }
 }
 

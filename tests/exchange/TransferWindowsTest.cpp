@@ -193,6 +193,37 @@ TEST(TransferImportWindow, TickedContestsAreCopiedAndUnticked)
     EXPECT_EQ(w.list()->count(), 2);
 }
 
+// QSOs of a list the file lacks are left out of each contest of the file
+// imported: the operator is told once, in his language, naming the file.
+TEST(TransferImportWindow, QsosOfAListTheFileLacksAreToldOnce)
+{
+    FixtureContest f;
+    const QString file = writeTransferFile(f.b.db(), f.base("KXsolts"), {f.b.contest()}, {}).written.first();
+    Database::open(file).exec("UPDATE [QSO] SET [ID LLISTA] = 99999 WHERE [ID LLISTA] = ? AND [NUM QSO] = 3", {f.l144});
+    Database::closeFile(file);
+    RecordingMessageSink sink;
+    TransferImportWindow w;
+    w.show();
+    {
+        Chooser chooser({file});
+        click(child(&w, "Command5"));
+        click(child(&w, "Command5"));
+    }
+    ASSERT_EQ(w.list()->count(), 2);
+    clickEntry(w.list(), 0, true);
+    clickEntry(w.list(), 1, true);
+    const int before = contests(f.b.db());
+    state().Idioma = 1;
+    click(child(&w, "Command3"));
+    state().Idioma = 0;
+    EXPECT_EQ(contests(f.b.db()), before + 2);
+    QStringList told;
+    for (const auto& shown : sink.shown)
+        told << shown.box.text;
+    EXPECT_EQ(told.count("KXsolts.Mdb: 1 QSO no s'han importat: la seva llista no és al fitxer"), 1)
+        << told.join(" | ").toStdString();
+}
+
 // The logo is the program folder's "KXLogo.gif", whatever folder the program
 // was started from.
 TEST(TransferImportWindow, ShowsTheLogoOfTheProgramFolder)

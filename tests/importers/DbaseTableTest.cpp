@@ -197,34 +197,36 @@ TEST(DbaseTable, ReadsTheTextsOfEveryCodePageAnotherWriterNames)
 // A log as another writer wrote it, with a memo file beside it, a deleted
 // record and blank numbers and dates, with or without its end mark and with
 // its field names in lower case: every record as written. A header that
-// counts a record more, or one less, than the file holds is refused.
-TEST(DbaseTable, ReadsALogAnotherWriterWroteOrRefusesItsWrongCount)
+// counts one record less than the file holds gives the counted records and
+// tells of the one more; one that counts a record more is refused.
+TEST(DbaseTable, ReadsALogAnotherWriterWroteAsItsHeaderCountsIt)
 {
-    for (const char* name : {"qsos.dbf", "qsos_noeof.dbf", "qsos_lower.dbf"}) {
-        SCOPED_TRACE(name);
-        const DbaseTable t = DbaseTable::readFile(writtenPath(QString::fromLatin1(name)));
-        ASSERT_EQ(t.records().size(), 4);
+    const struct {
+        const char* name;
+        int records;
+        qsizetype uncounted;
+    } cases[] = {{"qsos.dbf", 4, 0}, {"qsos_noeof.dbf", 4, 0}, {"qsos_lower.dbf", 4, 0}, {"qsos_fewer.dbf", 3, 1}};
+    const QStringList all{"04/07/2026|1405|EA3XYZ|12|Josep Vilà", "04/07/2026|1410|I1XYZ|101|Ñandú", "||EA5ZZ||"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DbaseTable t = DbaseTable::readFile(writtenPath(QString::fromLatin1(c.name)));
+        ASSERT_EQ(t.records().size(), c.records);
+        EXPECT_EQ(t.uncounted(), c.uncounted);
         EXPECT_TRUE(t.records().at(1).deleted);
-        const QList<DbaseRecord> live = t.liveRecords();
-        ASSERT_EQ(live.size(), 3);
         QStringList rows;
-        for (const DbaseRecord& r : live) {
+        for (const DbaseRecord& r : t.liveRecords()) {
             QStringList values;
             for (const char* field : {"c_fecha", "C_HORA", "c_indi", "C_NUM_REC", "C_NOM"})
                 values << t.text(r, QString::fromLatin1(field));
             rows << values.join('|');
         }
-        EXPECT_EQ(rows, (QStringList{"04/07/2026|1405|EA3XYZ|12|Josep Vilà", "04/07/2026|1410|I1XYZ|101|Ñandú",
-                                     "||EA5ZZ||"}));
+        EXPECT_EQ(rows, all.mid(0, c.records - 1));
     }
-    for (const char* name : {"qsos_more.dbf", "qsos_fewer.dbf"}) {
-        SCOPED_TRACE(name);
-        try {
-            DbaseTable::readFile(writtenPath(QString::fromLatin1(name)));
-            ADD_FAILURE() << "accepted";
-        } catch (const DbaseError& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromLatin1(name))) << e.message().toStdString();
-        }
+    try {
+        DbaseTable::readFile(writtenPath(QStringLiteral("qsos_more.dbf")));
+        ADD_FAILURE() << "accepted";
+    } catch (const DbaseError& e) {
+        EXPECT_TRUE(e.message().contains("qsos_more.dbf")) << e.message().toStdString();
     }
 }
 

@@ -100,10 +100,12 @@ TEST(TacImportWindow, ImportsTheTickedContestsAndSkipsDamagedOnesNamingTheFile)
     EXPECT_NE(messages.shown[2].box.text, "Importación finalizada correctamente");
 }
 
-TEST(UreImportWindow, ImportsTheTickedContestOfTheFolder)
+namespace {
+
+// The participant file of the society's "Tacita de Plata" in `dir`, and a
+// VHF QSO file of its fields with a QSO with each of `calls`.
+test::DbaseBuilder ureFolder(const QTemporaryDir& dir, const QList<QByteArray>& calls)
 {
-    test::ProgramFolderFixture folder;
-    QTemporaryDir dir;
     test::DbaseBuilder part;
     part.field("INDICATIVO", 'C', 10).field("FECHA", 'D', 8).field("LOCATOR", 'C', 6).record({"EA7XX", "20050507", "IM76AA"});
     writeFile(dir.filePath("tacpart.dbf"), part.bytes());
@@ -111,7 +113,32 @@ TEST(UreImportWindow, ImportsTheTickedContestOfTheFolder)
     qsos.field("C_FECHA", 'D', 8).field("C_HORA", 'N', 4).field("C_INDI", 'C', 10).field("C_CONT_ENV", 'C', 3)
         .field("C_NUM_ENV", 'N', 4).field("C_CONT_REC", 'C', 3).field("C_NUM_REC", 'N', 4).field("C_MODO", 'C', 3)
         .field("C_LOCATOR", 'C', 6).field("C_CONTROL", 'C', 1);
-    qsos.record({"20050507", "1500", "EA7ZZ", "59", "1", "59", "1", "SSB", "IM77AA", ""});
+    for (const QByteArray& call : calls)
+        qsos.record({"20050507", "1500", call, "59", "1", "59", "1", "SSB", "IM77AA", ""});
+    return qsos;
+}
+
+// Every contest of `dir` chosen in the URELOC window and imported, the
+// program in `idioma`; `messages` holds what the import said.
+void importEveryUreContest(const QTemporaryDir& dir, int idioma, RecordingMessageSink& messages)
+{
+    state().Idioma = idioma;
+    UreImportWindow w;
+    w.show();
+    w.setFolder(dir.path());
+    click(w.findChild<QPushButton*>("Command6"));
+    messages.shown.clear();
+    click(w.findChild<QPushButton*>("Command3"));
+    state().Idioma = 0;
+}
+
+}  // namespace
+
+TEST(UreImportWindow, ImportsTheTickedContestOfTheFolder)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    const test::DbaseBuilder qsos = ureFolder(dir, {"EA7ZZ"});
     writeFile(dir.filePath("TacVhfFo.DBF"), qsos.bytes());
 
     UreImportWindow w;
@@ -148,6 +175,32 @@ TEST(UreImportWindow, ImportsTheTickedContestOfTheFolder)
     EXPECT_FALSE(messages.shown[3].beeped);
 }
 
+// A QSO file whose header counts fewer records than it holds: the counted
+// QSOs come, and the operator is told, in his language, which file holds
+// how many more.
+TEST(UreImportWindow, RecordsPastTheHeadersCountAreToldNamingTheFile)
+{
+    test::ProgramFolderFixture folder;
+    QTemporaryDir dir;
+    QByteArray bytes = ureFolder(dir, {"EA7ZZ", "EA7YY", "EA7WW"}).bytes();
+    bytes[4] = 1;   // the header counts one of the three
+    writeFile(dir.filePath("TacVhfFo.DBF"), bytes);
+    for (const int idioma : {0, 1}) {
+        SCOPED_TRACE(idioma);
+        RecordingMessageSink messages;
+        importEveryUreContest(dir, idioma, messages);
+        ASSERT_EQ(messages.shown.size(), 3);
+        EXPECT_EQ(messages.shown[0].box.text,
+                  idioma == 0 ? "El fichero TacVhfFo.DBF tiene 2 registros más de los que cuenta su cabecera (1): se "
+                                "han leído solo los que cuenta."
+                              : "El fitxer TacVhfFo.DBF té 2 registres més dels que compta la seva capçalera (1): només "
+                                "s'han llegit els que compta.");
+        EXPECT_EQ(messages.shown[0].box.icon, MsgIcon::Exclamation);
+    }
+    const Database db = Database::open("Contest.mdb");
+    EXPECT_EQ(db.scalar("SELECT group_concat([INDICATIU]) FROM [QSO]").toString(), "EA7ZZ,EA7ZZ");
+}
+
 TEST(UreImportWindow, ClosingMessagesFollowTheLanguage)
 {
     test::ProgramFolderFixture folder;
@@ -155,14 +208,8 @@ TEST(UreImportWindow, ClosingMessagesFollowTheLanguage)
     test::DbaseBuilder part;
     part.field("INDICATIVO", 'C', 10).field("FECHA", 'D', 8).field("LOCATOR", 'C', 6).record({"EA7XX", "20050507", "IM76AA"});
     writeFile(dir.filePath("TACPART.DBF"), part.bytes());
-    state().Idioma = 1;
-    UreImportWindow w;
-    w.show();
-    w.setFolder(dir.path());
-    click(w.findChild<QPushButton*>("Command6"));
     RecordingMessageSink messages;
-    click(w.findChild<QPushButton*>("Command3"));
-    state().Idioma = 0;
+    importEveryUreContest(dir, 1, messages);
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_TRUE(messages.shown[0].box.text.startsWith("ATENCIO!!\n\nSi és un grup multioperador"));
     EXPECT_EQ(messages.shown[0].box.title, "Verifiqui indicatius importats");

@@ -94,23 +94,40 @@ TEST_F(MapKeysTest, EscClosesTheMapWhereverItsFocusIs)
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
-// The log's own keys work while the map is up: Shift+F12 asks to leave the
-// log, Alt and a digit out of the chooser's reach does nothing.
-TEST_F(MapKeysTest, TheLogsKeysWorkWhileTheMapIsOpen)
+// Every other key does nothing at the map, on the map or on a key of its
+// toolbar: none reaches the log behind it (the QSO before is never typed
+// over), not even the log's own Shift+F12, and the map stays.
+TEST_F(MapKeysTest, OtherKeysDoNothingAtTheMap)
 {
     open(true);
+    const auto qsos = [this] {
+        return contest.db()
+            .scalar("SELECT group_concat([INDICATIU] || ' ' || [HORA] || ' ' || [QTH LOCATOR], ' | ') FROM [QSO]")
+            .toString();
+    };
+    const QString before = qsos();
     for (int tabs : {0, 1}) {
         SCOPED_TRACE(testing::Message() << tabs << " Tab");
         openMapFromTheLog();
         for (int i = 0; i < tabs; ++i)
             key(Qt::Key_Tab);
-        messages.shown.clear();
-        messages.answers = {MsgAnswer::No};
+        QWidget* at = QApplication::focusWidget();
+        key(Qt::Key_Up);
+        for (const QChar c : QStringLiteral("xq2aaj 59010 jn11ak 14.16"))
+            QTest::keyClick(at, c.toLatin1());
+        // Enter on a key of the toolbar presses that key.
+        if (tabs == 0)
+            key(Qt::Key_Return);
         key(Qt::Key_F12, Qt::ShiftModifier);
-        ASSERT_TRUE(test::waitFor([&] { return !messages.shown.isEmpty(); })) << "Shift+F12 was not the log's";
-        EXPECT_EQ(messages.shown.first().box.text, "¿Desea abandonar este log?");
-        // Answered No: the log stays.
-        EXPECT_TRUE(w->isVisible());
+        QApplication::processEvents();
+        EXPECT_NE(map(), nullptr) << "a key closed the map";
+        // The keyboard stays with the map's frame: none goes to the log.
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(main.isAncestorOf(now) && now != w.get() && !w->isAncestorOf(now))
+            << now->metaObject()->className();
+        EXPECT_TRUE(messages.shown.isEmpty());
+        EXPECT_EQ(qsos(), before);
         main.closeWindow(MapWindow::Name);
         ASSERT_TRUE(test::waitFor([&] { return !map(); }));
     }

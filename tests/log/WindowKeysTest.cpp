@@ -81,28 +81,39 @@ TEST(WindowKeysTest, AfterARecountTheKeysGoToTheContestHub)
     }
 }
 
-// The square map, opened from the log with Shift+F7 over the contest hub,
-// closed by Esc, by Ctrl+F4 or by the operator logging on: the keys go back
-// to the log at once, and the line typed on blind is logged.
-TEST(WindowKeysTest, TheMapGivesTheKeysBackToTheLog)
+// The square map, opened from the log with Shift+F7 over the contest hub:
+// a line typed at it, behind a pan key, stores nothing and leaves the map
+// up; closed by Esc or by Ctrl+F4, it gives the keys back to the log at
+// once, and the line typed on blind is logged.
+TEST(WindowKeysTest, TheMapGivesTheKeysBackToTheLogOnlyOnceClosed)
 {
     struct Case {
         bool managed;
-        QString close;  // typed before the line
+        QString close;
+        bool typedAtTheMap;  // a line typed at the map first
     };
-    for (const Case& c : {Case{true, "⎋"}, Case{true, "⌧"}, Case{true, ""}, Case{false, "⎋"}}) {
-        SCOPED_TRACE((c.close.isEmpty() ? QString("the line") : c.close).toStdString()
-                     + (c.managed ? " under a window manager" : " on bare X"));
+    for (const Case& c : {Case{true, "⎋", true}, Case{true, "⌧", false}, Case{false, "⎋", false}}) {
+        SCOPED_TRACE(c.close.toStdString() + (c.managed ? " under a window manager" : " on bare X")
+                     + (c.typedAtTheMap ? ", a line typed at the map first" : ""));
         RealKeysStation station;
         station.opening = QStringList{"SELLLISTA"};
         ASSERT_TRUE(station.start(true, c.managed)) << station.failure.toStdString();
+        const QStringList before = station.stored(station.vhf);
         station.type("⑺", 15);
         Look seen = station.lookUntil([](const Look& l) { return l.value("sub") == "VerMapa"; });
         ASSERT_EQ(seen.value("sub").toStdString(), "VerMapa") << traceOf(seen);
+        if (c.typedAtTheMap) {
+            station.type("↑xq2aaj 59010 jn11ak 14.16⏎", 15);
+            EXPECT_TRUE(station.settle());
+            EXPECT_EQ(station.look().value("sub").toStdString(), "VerMapa");
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), before.join(" | ").toStdString());
+        }
         station.type(c.close + "↓ea1ma 59600 jn11ab 16.30⏎", 15);
         EXPECT_TRUE(station.settle());
-        EXPECT_TRUE(station.stored(station.vhf).contains("EA1MA 59 600 JN11AB 16:30"))
-            << station.stored(station.vhf).join(" | ").toStdString();
+        const QStringList after = station.stored(station.vhf);
+        EXPECT_TRUE(after.size() == before.size() + 1 && after.mid(0, before.size()) == before
+                    && after.contains("EA1MA 59 600 JN11AB 16:30"))
+            << after.join(" | ").toStdString();
         seen = station.lookUntil([&c](const Look& l) { return l.value("sub") == "LogQSOs" && keysReachMain(l, c.managed); });
         EXPECT_EQ(seen.value("sub").toStdString(), "LogQSOs") << traceOf(seen);
         EXPECT_TRUE(keysReachMain(seen, c.managed)) << traceOf(seen);

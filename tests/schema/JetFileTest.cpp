@@ -198,9 +198,10 @@ TEST(JetTypedValue, MomentsTakeTheFormOfTheirField)
 }
 
 // A file of the other platform keeps what was deleted until it is compacted,
-// each deleted row marked so in its page, and a row an update made longer
-// moved elsewhere, its place naming where it went. Only the live rows come,
-// each once, in their order, whatever the version.
+// each deleted row marked so in its page (its remarks with it, in the row or
+// on pages of their own), and a row an update made longer moved elsewhere,
+// its place naming where it went. Only the live rows come, each once, in
+// their order, whatever the version.
 TEST_F(JetFileTest, DeletedAndMovedRowsAreReadAsJetKeepsThem)
 {
     const JetTable sample = sampleTable(120);
@@ -212,6 +213,8 @@ TEST_F(JetFileTest, DeletedAndMovedRowsAreReadAsJetKeepsThem)
             QVariantList gone = t.rows[i];
             gone[0] = 1000 + i;
             gone[1] = QStringLiteral("DEL%1").arg(i);
+            if (i == 3 || i == 6)
+                gone[7] = QString(i == 3 ? 3000 : 1200, QChar(0xE7));
             t.deletedRows << (i % 3 == 0 ? gone : QVariantList());
         }
         while (!t.deletedRows.isEmpty() && t.deletedRows.last().isEmpty())
@@ -486,8 +489,9 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
     const std::string expected = carried(throughCopy);
     // Refused: rows 2, 3 and 4 of the first, the list of 97 and 194, the call of 151.
     EXPECT_NE(expected.find("QSO: 224 de 230 filas"), std::string::npos) << expected;
-    EXPECT_NE(expected.find("3 filas rechazadas: La base de datos <target> no admite el dato"), std::string::npos)
-        << expected;
+    // Rows of a list the file lacks are told so, not by the engine's words.
+    EXPECT_NE(expected.find("3 filas rechazadas: su lista no está en el fichero"), std::string::npos) << expected;
+    EXPECT_EQ(expected.find("no admite el dato"), std::string::npos) << expected;
     for (const QString encoding : {"UTF-8", "UTF-16le"}) {
         SCOPED_TRACE(encoding.toStdString());
         const QString straight = path(QStringLiteral("straight-%1.sqlite").arg(encoding));

@@ -11,6 +11,7 @@
 #include "tools/ProgramClock.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -329,6 +330,36 @@ TEST_F(RecorderWindowTest, ARecordingRotatesIntoFilesNamedByTheirStart)
     openTab();
     EXPECT_EQ(items("Combo1"), cards);
     EXPECT_EQ(ctl<QComboBox>("Combo3")->currentText(), "MP3");
+}
+
+// Tab leads the operator to the buttons of the log window's lower panel:
+// Enter presses the one focused, as Space does, instead of going on to the
+// grid.
+TEST_F(RecorderWindowTest, EnterPressesTheFocusedButtonOfTheLowerPanel)
+{
+    open();
+    // The voice keyer's "Configuración": its settings window comes up.
+    QString settings;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            watch.stop();
+            settings = modal->windowTitle();
+            modal->reject();
+        }
+    });
+    watch.start(10);
+    ctl("Command5")->setFocus();
+    test::press(ctl("Command5"), Qt::Key_Return);
+    watch.stop();
+    EXPECT_EQ(settings, "Configurar Voice Keyer");
+    // "Rec" on the MP3 tab: the recording starts.
+    openTab();
+    ctl("Command9")->setFocus();
+    test::press(ctl("Command9"), Qt::Key_Return);
+    EXPECT_EQ(recordings(), QStringList{"20240513_142000.MP3"});
+    EXPECT_FALSE(ctl("Command9")->isEnabled());
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST_F(RecorderWindowTest, EveryWaveFormatShowsWholeInItsList)

@@ -320,10 +320,12 @@ QList<QList<Row>> packRows(const Layout& l, const QList<Row>& rows)
     QList<QList<Row>> pages;
     QList<Row> current;
     int used = l.rowCountAt + 2;
+    const int room = l.page - 16 - (l.rowCountAt + 2);
     for (const Row& r : rows) {
+        // A row no page can hold would be laid past its page's start.
+        if (2 + sizeOf(r) > room)
+            throw std::runtime_error("row too long for a page");
         if (used + 2 + sizeOf(r) > l.page - 16) {
-            if (current.isEmpty())
-                throw std::runtime_error("row too long for a page");
             pages << current;
             current.clear();
             used = l.rowCountAt + 2;
@@ -497,22 +499,30 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
     const Layout l{version, jetPageSize(version), version == JetVersion::Jet4 ? 0x0c : 0x08};
 
     // Long memos, each on pages of its own after the tables: a row keeps its
-    // 12-byte field wherever the pages land, so rows are packed before.
+    // 12-byte field wherever the pages land, so rows are packed before. A
+    // deleted row keeps its long memos there too, as Jet leaves them.
     struct LongMemo {
         int table, row, column;
         QByteArray data;
     };
+    // A deleted row's memos go by -1 - the live row it follows.
+    const auto deletedKey = [](int r) { return -1 - r; };
     QList<LongMemo> longMemos;
+    const auto findLongMemos = [&](int t, int key, const QVariantList& values) {
+        for (int c = 0; c < tables[t].columns.size(); ++c) {
+            const QVariant v = values.value(c);
+            if (tables[t].columns[c].type != JetType::Memo || !v.isValid() || v.isNull())
+                continue;
+            const QByteArray data = storedText(l, v);
+            if (data.size() > kInlineMemoBytes)
+                longMemos << LongMemo{t, key, c, data};
+        }
+    };
     for (int t = 0; t < tables.size(); ++t) {
         for (int r = 0; r < tables[t].rows.size(); ++r) {
-            for (int c = 0; c < tables[t].columns.size(); ++c) {
-                const QVariant v = tables[t].rows[r].value(c);
-                if (tables[t].columns[c].type != JetType::Memo || !v.isValid() || v.isNull())
-                    continue;
-                const QByteArray data = storedText(l, v);
-                if (data.size() > kInlineMemoBytes)
-                    longMemos << LongMemo{t, r, c, data};
-            }
+            findLongMemos(t, r, tables[t].rows[r]);
+            if (r < tables[t].deletedRows.size())
+                findLongMemos(t, deletedKey(r), tables[t].deletedRows[r]);
         }
     }
     // What one page holds of a long value, a chain's pointer included.
@@ -566,7 +576,8 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
                     placed << Slot{row};
                 }
                 if (r < table.deletedRows.size() && !table.deletedRows[r].isEmpty())
-                    placed << Slot{encodeRow(l, table.columns, table.deletedRows[r]), kDeletedRow | kMovedRow};
+                    placed << Slot{encodeRow(l, table.columns, table.deletedRows[r], memoFields.value({t, deletedKey(r)})),
+                                   kDeletedRow | kMovedRow};
             }
             const qsizetype firstMoved = placed.size();
             QList<QList<Slot>> pages = packRows(l, placed + movedData);

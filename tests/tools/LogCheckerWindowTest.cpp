@@ -96,9 +96,10 @@ protected:
     }
 };
 
-// The chooser hides the background picture while it is open; it comes back
-// once the operator leaves it, by "Salir" or through the checker.
-TEST_F(LogCheckerWindowTest, TheBackgroundPictureComesBackOnceTheCheckerIsLeft)
+// The chooser hides the background picture; it stays hidden once the
+// operator leaves it, by "Salir" or through the checker, as after the other
+// tools.
+TEST_F(LogCheckerWindowTest, TheBackgroundPictureStaysHiddenOnceTheCheckerIsLeft)
 {
     QImage picture(584, 349, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -122,7 +123,8 @@ TEST_F(LogCheckerWindowTest, TheBackgroundPictureComesBackOnceTheCheckerIsLeft)
         }
         settle();
         EXPECT_EQ(main.openWindow(QStringLiteral("SelCorrector")), nullptr);
-        EXPECT_TRUE(main.background()->isVisible());
+        EXPECT_FALSE(main.background()->isVisible());
+        main.background()->show();
     }
 }
 

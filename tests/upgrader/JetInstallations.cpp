@@ -191,6 +191,9 @@ QList<JetTable> jetContestTables(const QString& version, int contests, int lists
     if (!general.rows.isEmpty()) {
         QVariantList gone = general.rows.first();
         gone[columnIndexOf(general, "NUM CONTEST")] = 99;
+        // Its remarks long enough for pages of their own, as Jet keeps them.
+        if (const int remarks = columnIndexOf(general, "COMENTARIS"); remarks >= 0)
+            gone[remarks] = QString(5000, QChar(0x00D1));
         general.deletedRows << gone;
     }
     QList<JetTable> tables = {general, llistes, periodes, qso, modes, especials, operadors};
