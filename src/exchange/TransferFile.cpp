@@ -282,9 +282,12 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
                     out.exec(QStringLiteral("INSERT INTO [main].%1 SELECT * FROM [kxsource].%1 WHERE [NUM CONTEST] = ?")
                                  .arg(bracket(table)),
                              {contest});
+                // Parts that name no list (databases older than parts of each
+                // list) belong to the contest as a whole and must not be lost.
                 out.exec(QStringLiteral("INSERT INTO [main].[Periodes] SELECT * FROM [kxsource].[Periodes] "
-                                        "WHERE [NUM LLISTA] IN %1").arg(lists),
-                         {contest});
+                                        "WHERE [NUM LLISTA] IN %1 OR ([NUM LLISTA] IS NULL AND [NUM CONTEST] = ?)")
+                             .arg(lists),
+                         {contest, contest});
                 out.exec(QStringLiteral("INSERT INTO [main].[QSO] SELECT * FROM [kxsource].[QSO] WHERE [ID LLISTA] IN %1")
                              .arg(lists),
                          {contest});

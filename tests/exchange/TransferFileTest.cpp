@@ -377,6 +377,27 @@ TEST(TransferFile, QsosOfAListTheFileLacksAreLeftOutAndPartsOfNoListCome)
     }
 }
 
+// A part naming no list is the contest's own: it goes into the transfer file
+// and comes back in.
+TEST(TransferFile, PartsOfNoListMakeTheRoundTrip)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    db.exec("INSERT INTO [Periodes] ([NUM CONTEST], [NUM LLISTA], [NUM PERIODE], [NOM QTH]) VALUES (?, NULL, 9, ?)",
+            {f.b.contest(), QStringLiteral("Sense llista %1").arg(f.b.contest())});
+    const QString path = writeTransferFile(db, f.base(QStringLiteral("KXparts")), {f.b.contest()}, {}).written.first();
+    {
+        const Database file = Database::open(path);
+        EXPECT_EQ(file.scalar("SELECT group_concat([NOM QTH]) FROM [Periodes] WHERE [NUM LLISTA] IS NULL").toString(),
+                  QStringLiteral("Sense llista %1").arg(f.b.contest()));
+        Database::closeFile(path);
+    }
+    const int copy = importTransferContest(db, readTransferContests(path).contests.first(), {});
+    EXPECT_EQ(db.scalar("SELECT group_concat([NOM QTH]) FROM [Periodes] WHERE [NUM CONTEST] = ? AND [NUM LLISTA] IS NULL",
+                        {copy}).toString(),
+              QStringLiteral("Sense llista %1").arg(f.b.contest()));
+}
+
 // A QSO of the file that the log cannot hold refuses its contest, with the
 // file and the QSO named; nothing of the contest is stored.
 TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
