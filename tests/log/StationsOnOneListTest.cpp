@@ -1268,6 +1268,7 @@ TEST_F(StationsOnOneListTest, TheSerialShownWhileAWriteWaitsIsTheOneStored)
     run("A", "QUICK");
     run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
     run("B", "KEYS ↓⇱→14:05⏎");
+    run("A", "REFRESH");
     // Held until A has told what it shows: stored at once, its line would
     // rightly show the next serial.
     holder = startLockHolder(
