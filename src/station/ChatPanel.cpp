@@ -128,7 +128,12 @@ void ChatPanel::readLogAgain()
     const qint64 id = row >= 0 && row < qsos->count() ? qsos->record(row).value(QStringLiteral("ID")).toLongLong() : 0;
     const bool newQso = log_.isNewQsoRow(row);
     qsos->requery();
-    log_.refreshTotals();
+    try {
+        log_.refreshTotals();
+    } catch (const DbError&) {
+        // Another station holds the file past the wait: the totals are
+        // stored at the next reading, which finds them changed still.
+    }
     log_.refreshFigures();
     // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.
     const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);

@@ -713,8 +713,6 @@ TEST_F(WizardTest, ScoringMultiplierAndSpecialStationControlsKeepConsistent)
     EXPECT_TRUE(ctl("Command24")->isEnabled());
 }
 
-}  // namespace
-
 // The wizard's grids and comment boxes let the focus go, from a cell or from
 // a cell being edited: Tab at a grid's last cell (Shift+Tab at its first)
 // and Ctrl+Tab from any cell go on to the next control; inside, Tab moves
@@ -900,3 +898,5 @@ TEST_F(WizardTest, EscAsksWhetherToAbandonAsCancelarDoes)
     }
     setMessageSink(&sink);
 }
+
+}  // namespace

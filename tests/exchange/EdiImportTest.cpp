@@ -21,15 +21,7 @@ using test::FixtureContest;
 using test::List;
 using test::ProgramFolderFixture;
 using test::Qso;
-
-QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = QDir(dir).filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(bytes);
-    return path;
-}
+using test::writeFile;
 
 QByteArray edi(const QString& tname, const QString& tdate, const QString& band, const QStringList& records,
                const QString& extraHeader = {})
@@ -117,16 +109,16 @@ TEST(EdiImport, GroupsFilesByContestNameAndDate)
     QTemporaryDir dir;
     const QStringList rec{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;")};
     const QStringList paths{
-        writeFile(dir.path(), "a.edi", edi("Test", "20260704;20260705", "144 MHz", rec)),
-        writeFile(dir.path(), "b.edi", edi("TEST", "20260704;20260705", "432 MHz", rec)),
-        writeFile(dir.path(), "c.edi", edi("TEST", "20260711;20260712", "144 MHz", rec)),
-        writeFile(dir.path(), "d.edi", edi("TEST ", "20260704;20260705", "1.3 GHz", rec)),
+        writeFile(dir.filePath("a.edi"), edi("Test", "20260704;20260705", "144 MHz", rec)),
+        writeFile(dir.filePath("b.edi"), edi("TEST", "20260704;20260705", "432 MHz", rec)),
+        writeFile(dir.filePath("c.edi"), edi("TEST", "20260711;20260712", "144 MHz", rec)),
+        writeFile(dir.filePath("d.edi"), edi("TEST ", "20260704;20260705", "1.3 GHz", rec)),
         // No TDate: the first record of Sunday 2 June 2019 counts as Saturday.
-        writeFile(dir.path(), "e.edi", edi("TEST", QString(), "144 MHz", {"190602;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;;;"})),
-        writeFile(dir.path(), "f.edi", edi("OLD", QString(), "144 MHz", {"510602;1405;F6ABC;1;59;001;57;012;;JN23MK;4;;;;"})),
-        writeFile(dir.path(), "g.edi", edi("NEW", QString(), "144 MHz", {"500602;1405;F6ABC;1;59;001;57;012;;JN23MK;4;;;;"})),
+        writeFile(dir.filePath("e.edi"), edi("TEST", QString(), "144 MHz", {"190602;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;;;"})),
+        writeFile(dir.filePath("f.edi"), edi("OLD", QString(), "144 MHz", {"510602;1405;F6ABC;1;59;001;57;012;;JN23MK;4;;;;"})),
+        writeFile(dir.filePath("g.edi"), edi("NEW", QString(), "144 MHz", {"500602;1405;F6ABC;1;59;001;57;012;;JN23MK;4;;;;"})),
         // Keys only count at the start of a line, blanks around "=" allowed.
-        writeFile(dir.path(), "h.edi", joinLines({"[REG1TEST;1]", "XTName=WRONG", "TName = SPACED", "TDate= 20260704;20260705",
+        writeFile(dir.filePath("h.edi"), joinLines({"[REG1TEST;1]", "XTName=WRONG", "TName = SPACED", "TDate= 20260704;20260705",
                                                   "PBand=144 MHz", "[Remarks]", "TName=REMARK", "[QSORecords;0]"})),
     };
     const EdiScan scan = scanEdiFiles(paths);
@@ -157,7 +149,7 @@ TEST(EdiImport, MapsEveryModeCodeAndKeepsTheLastOneForUnknownCodes)
     QStringList recs;
     for (const QString& c : codes)
         recs << QStringLiteral("260704;1405;F6ABC;%1;59;001;57;012;;JN23MK;1;;;;").arg(c);
-    importAll({writeFile(dir.path(), "m.edi", edi("MODES", "20260704;20260705", "144 MHz", recs))});
+    importAll({writeFile(dir.filePath("m.edi"), edi("MODES", "20260704;20260705", "144 MHz", recs))});
     const QList<QSqlRecord> rows = Database::open("Contest.mdb").select("SELECT [MODE] FROM [QSO] ORDER BY [ID]");
     const QStringList expected{"CW", "SSB", "SSB", "CW", "AM", "FM", "RTTY", "SSTV", "ATV", "ATV", "ATV"};
     ASSERT_EQ(rows.size(), expected.size());
@@ -171,7 +163,7 @@ TEST(EdiImport, ReadsTheFixedExchangeBack)
 {
     ProgramFolderFixture folder;
     QTemporaryDir dir;
-    const Imported i = importAll({writeFile(dir.path(), "x.edi",
+    const Imported i = importAll({writeFile(dir.filePath("x.edi"),
                                             edi("FIXED", "20260704;20260705", "144 MHz",
                                                 {"260704;1405;F6ABC;1;59;;57;;B;JN23MK;1;;;;"}, "PExch=BARCELONA"))});
     ASSERT_EQ(i.out.contests.size(), 1);
@@ -195,7 +187,7 @@ TEST(EdiImport, TakesSerialsOfFiveAndSixDigits)
     QStringList recs;
     for (const auto& c : cases)
         recs << QStringLiteral("260704;1405;F6ABC;1;59;%1;57;%2;;JN23MK;1;;;;").arg(c.sent, c.received);
-    const Imported i = importAll({writeFile(dir.path(), "long.edi", edi("LONG", "20260704;20260705", "144 MHz", recs))});
+    const Imported i = importAll({writeFile(dir.filePath("long.edi"), edi("LONG", "20260704;20260705", "144 MHz", recs))});
     ASSERT_TRUE(i.out.errors.isEmpty()) << i.out.errors.join(" | ").toStdString();
     const QList<QSqlRecord> rows =
         Database::open("Contest.mdb").select("SELECT [CONTROL ENVIAT], [CONTROL REBUT] FROM [QSO] ORDER BY [ID]");
@@ -211,11 +203,11 @@ TEST(EdiImport, TotalsDoNotDependOnTheOrderOfTheFiles)
 {
     ProgramFolderFixture folder;
     QTemporaryDir dir;
-    const QString plain = writeFile(dir.path(), "p.edi",
+    const QString plain = writeFile(dir.filePath("p.edi"),
                                     edi("ORDER", "20260704;20260705", "144 MHz",
                                         {"260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;;;",
                                          "260704;1406;F6ABD;1;59;002;57;013;;JN23MK;412;;;;D"}));
-    const QString marked = writeFile(dir.path(), "q.edi",
+    const QString marked = writeFile(dir.filePath("q.edi"),
                                      edi("ORDER", "20260704;20260705", "432 MHz",
                                          {"260704;1405;F6ABC;1;59;001;57;012;;JN23MK;400;;N;;",
                                           "260704;1406;I1ABC;1;59;002;57;013;;JN35TA;1900;;N;;",
@@ -321,8 +313,8 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         SCOPED_TRACE(c.name);
         // Each damaged file comes with a sound file of the same contest.
         QTemporaryDir one;
-        const QString bad = writeFile(one.path(), QString::fromLatin1(c.name), c.bytes);
-        const QString sound = writeFile(one.path(), "sound.edi", edi("DAMAGED", "20260704;20260705", "432 MHz", {good}));
+        const QString bad = writeFile(one.filePath(QString::fromLatin1(c.name)), c.bytes);
+        const QString sound = writeFile(one.filePath("sound.edi"), edi("DAMAGED", "20260704;20260705", "432 MHz", {good}));
         const EdiScan scan = scanEdiFiles({sound, bad});
         const EdiScanned& b = scan.files.at(1);
         const int before = contestCount(db);
@@ -390,9 +382,9 @@ TEST(EdiImport, ReadsTheBandLabelsOfTheHandbookAndOtherPrograms)
     const QStringList rec{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;412;;N;;")};
     QByteArray noBand = edi("BANDS", "20260704;20260705", "x", rec);
     noBand.replace("PBand=x\r\n", "");
-    const Imported i = importAll({writeFile(dir.path(), "a.edi", edi("BANDS", "20260704;20260705", "145 MHz", rec)),
-                                  writeFile(dir.path(), "b.edi", edi("BANDS", "20260704;20260705", "122 GHz", rec)),
-                                  writeFile(dir.path(), "c.edi", noBand)});
+    const Imported i = importAll({writeFile(dir.filePath("a.edi"), edi("BANDS", "20260704;20260705", "145 MHz", rec)),
+                                  writeFile(dir.filePath("b.edi"), edi("BANDS", "20260704;20260705", "122 GHz", rec)),
+                                  writeFile(dir.filePath("c.edi"), noBand)});
     ASSERT_EQ(i.out.errors, QStringList());
     ASSERT_EQ(i.out.contests.size(), 1);
     const Database db = Database::open("Contest.mdb");
@@ -436,7 +428,7 @@ TEST(EdiImport, ReadsUtf8WithAByteOrderMarkAndEveryKindOfLineEnd)
     const Database db = Database::open("Contest.mdb");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = writeFile(dir.path(), QString::fromLatin1(c.name), c.bytes);
+        const QString path = writeFile(dir.filePath(QString::fromLatin1(c.name)), c.bytes);
         EXPECT_EQ(readEdi(c.bytes).qsos.size(), 2);
         EXPECT_EQ(readEdi(c.bytes).value("RCity"), "Sant Cugat del Vallès");
         const Imported i = importAll({path});
@@ -514,7 +506,7 @@ TEST(EdiImport, TakesTheLogsOfOtherProgramsWithTheRecordsTheyHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir one;
-        const QString path = writeFile(one.path(), QString::fromLatin1(c.name), c.bytes);
+        const QString path = writeFile(one.filePath(QString::fromLatin1(c.name)), c.bytes);
         const Imported i = importAll({path});
         EXPECT_EQ(i.scan.files.first().error, QString());
         ASSERT_EQ(i.out.errors, QStringList());
@@ -563,7 +555,7 @@ TEST(EdiImport, TakesALogThatMailEndedWithASignatureOrAFooter)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir one;
-        const Imported i = importAll({writeFile(one.path(), QString::fromLatin1(c.name), c.bytes)});
+        const Imported i = importAll({writeFile(one.filePath(QString::fromLatin1(c.name)), c.bytes)});
         ASSERT_EQ(i.out.errors, QStringList());
         ASSERT_EQ(i.out.contests.size(), 1);
         EXPECT_EQ(i.out.notices,
@@ -601,7 +593,7 @@ TEST(EdiImport, RefusesAHugeFileOfShortLinesInBoundedMemory)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir one;
-        const QString path = writeFile(one.path(), QString::fromLatin1(c.name), c.bytes);
+        const QString path = writeFile(one.filePath(QString::fromLatin1(c.name)), c.bytes);
         const test::PeakMemory memory;
         const Imported i = importAll({path});
         const QString error = i.scan.files.first().error.isEmpty() ? i.out.errors.value(0) : i.scan.files.first().error;
@@ -621,8 +613,8 @@ TEST(EdiImport, TellsHowFarALongImportHasCome)
     QStringList records;
     for (int i = 0; i < 10000; ++i)
         records << QStringLiteral("260704;%1;F6ABC;1;59;%2;57;012;;JN23MK;412;;;;").arg(1400 + i % 60).arg(i % 1000, 3, 10, QChar(u'0'));
-    const QStringList paths{writeFile(dir.path(), "144.edi", edi("LONG", "20260704;20260705", "144 MHz", records)),
-                            writeFile(dir.path(), "432.edi", edi("LONG", "20260704;20260705", "432 MHz", records))};
+    const QStringList paths{writeFile(dir.filePath("144.edi"), edi("LONG", "20260704;20260705", "144 MHz", records)),
+                            writeFile(dir.filePath("432.edi"), edi("LONG", "20260704;20260705", "432 MHz", records))};
     const EdiScan scan = scanEdiFiles(paths);
     QList<double> told;
     const EdiImportOutcome out = importEdiContests(Database::open("Contest.mdb"), Database::open("Extres.mdb"), scan,
@@ -681,7 +673,7 @@ TEST(EdiImport, EveryRecordOfAnotherLoggersFileComesOverAsWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const Imported i = importAll({writeFile(dir.path(), QString::fromLatin1(c.name), c.bytes)});
+        const Imported i = importAll({writeFile(dir.filePath(QString::fromLatin1(c.name)), c.bytes)});
         ASSERT_EQ(i.out.errors, QStringList());
         ASSERT_EQ(i.out.contests.size(), 1);
         EXPECT_EQ(i.scan.entries, QStringList{"2026/07/04 --- ACTIVITAT V-UHF"});
@@ -722,7 +714,7 @@ TEST(EdiImport, RefusesWhatIsNotAFileWithAMessageAndReadsTheOtherFiles)
     for (const test::NotAFileCase& c : test::notAFileCases()) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString sound = writeFile(dir.path(), "sound.edi", edi("ENDLESS", "20260704;20260705", "432 MHz", {good}));
+        const QString sound = writeFile(dir.filePath("sound.edi"), edi("ENDLESS", "20260704;20260705", "432 MHz", {good}));
         const QString bad = dir.filePath("log.edi");
         test::placeNotAFile(bad, c.kind);
         const Imported i = importAll({bad, sound});
@@ -760,7 +752,7 @@ TEST(EdiImport, TakesNewSquaresAsMultipliersOnlyWhereTheClaimedScoreCountsThem)
         SCOPED_TRACE(c.name);
         ProgramFolderFixture folder;
         QTemporaryDir dir;
-        const Imported i = importAll({writeFile(dir.path(), "k.edi",
+        const Imported i = importAll({writeFile(dir.filePath("k.edi"),
                                                 edi("CLAIMS", "20260704;20260705", "144 MHz", recs,
                                                     QString::fromLatin1(c.claims)))});
         ASSERT_EQ(i.out.errors, QStringList());
@@ -791,8 +783,7 @@ TEST(EdiImport, TakesThePointsFactorOnlyFromAQsoThatScored)
     QTemporaryDir dir;
     const int d1 = CalculaQRB("JN11CK", "JN23MK"), d2 = CalculaQRB("JN11CK", "JN35TA");
     // The last QSO is an annulled one as our own export writes it: a distance and 0 points.
-    const Imported i = importAll({writeFile(
-        dir.path(), "f.edi",
+    const Imported i = importAll({writeFile(dir.filePath("f.edi"),
         edi("FACTOR", "20260704;20260705", "144 MHz",
             {QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;%1;;N;;").arg(2 * d1),
              QStringLiteral("260704;1410;I1XYZ;1;59;002;57;101;;JN35TA;%1;;N;;").arg(2 * d2),
@@ -814,8 +805,7 @@ TEST(EdiImport, GivesAFourCharacterLocatorTheDistanceToItsSquaresCentre)
     const int square = CalculaQRB("JN11CK", "JN12LL"), far = CalculaQRB("JN11CK", "JN35TA");
     ASSERT_GT(square, 1);
     ASSERT_GT(far, square);
-    const Imported i = importAll({writeFile(
-        dir.path(), "s.edi",
+    const Imported i = importAll({writeFile(dir.filePath("s.edi"),
         edi("SQUARE", "20260704;20260705", "432 MHz",
             {QStringLiteral("260704;1405;I1XYZ;2;599;001;599;007;;JN35TA;%1;;N;;").arg(far),
              QStringLiteral("260704;1430;F1ZZZ/P;2;599;002;599;;;JN12;%1;;N;;").arg(square)}))});
@@ -839,8 +829,7 @@ TEST(EdiImport, CountsNewExchangesBesideNewSquares)
     QTemporaryDir dir;
     // Two new squares and two new exchanges, one QSO opening both; a
     // duplicate and a QSO that opens nothing.
-    const Imported i = importAll({writeFile(
-        dir.path(), "e.edi",
+    const Imported i = importAll({writeFile(dir.filePath("e.edi"),
         edi("PROVINCES", "20260704;20260705", "144 MHz",
             {QStringLiteral("260704;1405;EA1AAA;1;59;;59;;Z;IN52AA;2;N;N;N;"),
              QStringLiteral("260704;1410;EA2AAA;1;59;;59;;BI;IN52AB;2;N;;;"),
@@ -986,7 +975,7 @@ ImportCost importCost(int qsos)
                            .arg(i % 1200)
                            .arg(i % 50 == 0 ? "N" : "")
                            .arg(i % 97 == 0 ? "D" : "");
-        paths << writeFile(dir.path(), QString::fromLatin1(band) + QStringLiteral(".edi"),
+        paths << writeFile(dir.filePath(QString::fromLatin1(band) + QStringLiteral(".edi")),
                            edi("COST", "20260704;20260705", QString::fromLatin1(band), records));
     }
     const Database db = Database::open(QStringLiteral("Contest.mdb"));

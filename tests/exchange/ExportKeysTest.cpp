@@ -81,8 +81,7 @@ KX_CHILD(::testing::Test, ExportDialogOnX)
 TEST(ExportDialogKeys, TheNameTakesTheKeysAndTheFolderStaysWhereItWas)
 {
     static test::XServer managed(true);
-    if (!managed.running())
-        GTEST_SKIP() << managed.error().toStdString();
+    ASSERT_TRUE(managed.running()) << managed.error().toStdString();
     test::XKeyboard keyboard(managed.display());
     ASSERT_TRUE(keyboard.connected());
     keyboard.pointTo(1365, 899);

@@ -217,12 +217,13 @@ TEST(TransferFile, ATableTheFileLacksIsReadAsOneWithoutRows)
         const TransferListing listing = readTransferContests(path);
         ASSERT_EQ(listing.status, TransferListing::Contests);
         const int copy = importTransferContest(db, listing.contests.first());
-        if (QString::fromLatin1(table) != QLatin1String("QSO"))
+        if (QString::fromLatin1(table) != QLatin1String("QSO")) {
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE [NUM CONTEST] = ?")
                                     .arg(bracket(QString::fromLatin1(table))),
                                 {copy})
                           .toInt(),
                       0);
+        }
         EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO] q JOIN [Llistes] l ON l.[ID LLISTA] = q.[ID LLISTA] "
                             "WHERE l.[NUM CONTEST] = ?",
                             {copy})
@@ -309,8 +310,9 @@ TEST(TransferFile, WhatIsNotAFileIsRefusedWithoutWaitingOnIt)
                     ::close(fd);
             }
             const QString refusal = done.get();
-            if (!refusal.isEmpty() && c.kind != test::NotAFile::TooLarge)
+            if (!refusal.isEmpty() && c.kind != test::NotAFile::TooLarge) {
                 EXPECT_EQ(refusal, "KXnot.Mdb: no es un fichero normal (es una carpeta, un dispositivo o una tubería)");
+            }
         }
     }
 }

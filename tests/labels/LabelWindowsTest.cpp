@@ -579,8 +579,6 @@ TEST_F(LabelWindowsTest, SearchModeAndAnEmptyDesign)
     state().FiltreQSOs = QsoFilter();
 }
 
-}  // namespace
-
 TEST_F(LabelWindowsTest, ASheetWiderThanThePaperIsSaidBeforePrinting)
 {
     LabelSheet sheet = labeldesign::readSheet(db);
@@ -786,3 +784,5 @@ TEST(Ruler, TheFirstNumberShowsWhole)
         EXPECT_GT(first, 0);
     }
 }
+
+}  // namespace

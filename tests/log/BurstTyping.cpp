@@ -19,6 +19,9 @@
 #include <array>
 #include <cstdio>
 
+#include <poll.h>
+#include <unistd.h>
+
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString& text = QString(), bool autorep = false, ushort count = 1);
 
@@ -108,7 +111,15 @@ KX_CHILD(::testing::Test, OtherStationHoldsLocks)
                 std::fflush(stdout);
                 first = false;
             }
-            QThread::msleep(t.heldMs);
+            if (t.heldMs == kUntilLetGo) {
+                // Until the parent's line, or its end.
+                pollfd in{STDIN_FILENO, POLLIN, 0};
+                char c = 0;
+                if (poll(&in, 1, 300000) > 0)
+                    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+                    }
+            } else
+                QThread::msleep(t.heldMs);
             if (!again && i == turns.size() - 1 && !away.isEmpty()) {
                 ASSERT_TRUE(QDir().rename(away, away + QStringLiteral(".away")));
             }
@@ -278,6 +289,12 @@ std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding)
     QByteArray out;
     EXPECT_TRUE(hear(*p, out, "LOCKED")) << out.toStdString();
     return p;
+}
+
+void letGo(QProcess& holder)
+{
+    holder.write("\n");
+    EXPECT_TRUE(holder.waitForBytesWritten(60000));
 }
 
 }  // namespace kx::test

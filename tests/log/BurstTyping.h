@@ -98,9 +98,11 @@ enum class Lock {
     Whole,  // the whole file (an exclusive lock)
     Any,    // one of the three at random, each turn
 };
+// A turn held until the parent lets go of it (letGo()), five minutes at most.
+constexpr int kUntilLetGo = -1;
 struct LockTurn {
     Lock lock;
-    int heldMs;
+    int heldMs;  // or kUntilLetGo
     int freeMs = 0;
 };
 struct LockHolding {
@@ -115,5 +117,7 @@ struct LockHolding {
 // Starts the other station in a process of its own; returns once it holds
 // its first lock. It says "FREE" when it has let go of its last lock.
 std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding);
+// Ends the turn the holder holds until let go.
+void letGo(QProcess& holder);
 
 }  // namespace kx::test

@@ -9,6 +9,7 @@
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "shell/Messages.h"
+#include "station/ChatPanel.h"
 #include "station/Operators.h"
 
 #include <QDate>
@@ -187,6 +188,34 @@ TEST_F(LogLockTest, ARowStartedWhileTheFileIsHeldIsStoredOnItsListNumberedAndDat
     EXPECT_EQ(stored.first().value(2).toDate(), QDate(2026, 7, 4));
     EXPECT_EQ(stored.first().value(3).toString().left(5), "15:00");
     EXPECT_EQ(stored.first().value(4).toString(), "X");
+}
+
+// Another station's QSO is read in at a poll while a third holds the file
+// past the wait: the grid shows it, and the list's totals, which cannot be
+// stored then, are stored at the next reading.
+TEST_F(LogLockTest, APeersQsoReadInWhileTheFileIsHeldLeavesTheTotalsForTheNextReading)
+{
+    open();
+    auto* chat = new ChatPanel(*w, w->tabs()->widget(3));
+    const auto peerLogs = [&](const char* call) {
+        contest.qso(list, Qso().call(QString::fromLatin1(call)));
+        extres.exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] = 'Local'"));
+    };
+    const auto logged = [&] {
+        return contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {list}).toInt();
+    };
+    const auto storedCount = [&] {
+        return contest.db().scalar(QStringLiteral("SELECT [QSOS] FROM [Llistes] WHERE [ID LLISTA] = ?"), {list}).toInt();
+    };
+    peerLogs("EA3PEA");
+    const auto holder = hold("Contest.mdb", kUntilLetGo);
+    EXPECT_NO_THROW(chat->poll());
+    letGo(*holder);
+    EXPECT_TRUE(holder->waitForFinished(60000));
+    EXPECT_GE(w->qsos()->rowOfId(contest.db().scalar(QStringLiteral("SELECT max([ID]) FROM [QSO]")).toLongLong()), 0);
+    peerLogs("EA3PEB");
+    chat->poll();
+    EXPECT_EQ(storedCount(), logged());
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         QList<Qso> qsos;
         std::optional<QString> expected;
         std::optional<qint64> held = std::nullopt;  // the number the station holds
+        bool onNextQso = false;                      // the cursor on the station's own next QSO
     };
     const std::vector<Case> cases = {
         {"numbers, not texts", {Qso().sent("999"), Qso().sent("1000")}, QString("1001")},
@@ -55,6 +56,12 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         {"held", {Qso().sent("040"), Qso().sent("041")}, QString("044"), 44},
         {"held, the highest row still empty",
          {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt, 44},
+        {"held, the highest row still empty and the station's own",
+         {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, QString("042"), 42,
+         true},
+        {"not held, on a blank next QSO",
+         {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt,
+         std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +70,7 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         const int list = builder.list();
         for (const Qso& q : c.qsos)
             builder.qso(list, q);
-        EXPECT_EQ(rowchange::nextSerial(builder.db(), list, c.held), c.expected);
+        EXPECT_EQ(rowchange::nextSerial(builder.db(), list, c.held, c.onNextQso), c.expected);
     }
 }
 

@@ -196,31 +196,37 @@ TEST_F(SerialHoldsTest, AHoldFollowsADeleteDownToTheNextFreeNumber)
         qint64 deleted;   // of QSOs 1 to 4, A holding 5
         qint64 bHolds;    // 0: B holds nothing in the list
         qint64 heldAfter;
+        bool blankFirst = false;  // QSO 1 still blank, A holding it instead
     };
     const std::vector<Case> cases = {
         {"its highest, alone", 4, 0, 4},
         {"one below its highest", 3, 0, 5},
         {"its highest, B holding above", 4, 6, 5},
+        {"the highest, A holding the list's blank first QSO", 4, 0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int l = contest.list(List().band(1296));
         qint64 gone = 0;
         for (int n = 1; n <= 4; ++n) {
-            const qint64 id = contest.qso(l, Qso().call(QStringLiteral("EA3AA%1").arg(n)).serial(n).sent(n));
+            Qso q = Qso().call(QStringLiteral("EA3AA%1").arg(n)).serial(n).sent(n);
+            if (c.blankFirst && n == 1)
+                q = Qso().call("").locator("").set("INDICATIU", QVariant()).serial(n).sent(n);
+            const qint64 id = contest.qso(l, q);
             if (n == c.deleted)
                 gone = id;
         }
         if (c.bHolds > 0)
             db().exec(QStringLiteral("INSERT INTO [SerialHolds] VALUES (?, 'B', ?)"), {l, c.bHolds});
-        ASSERT_EQ(hold("A", l), c.bHolds > 4 ? c.bHolds + 1 : 5);
+        ASSERT_EQ(hold("A", l), c.blankFirst ? 1 : c.bHolds > 4 ? c.bHolds + 1 : 5);
         if (c.bHolds > 4)
             db().exec(QStringLiteral("UPDATE [SerialHolds] SET [NUM QSO] = 5 WHERE [Usuari] = 'A'"));
         db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {gone});
         std::optional<qint64> after;
         db().transaction([&] { after = serialholds::afterDelete(db(), l, "A"); });
         EXPECT_EQ(after, c.heldAfter);
-        EXPECT_EQ(serialholds::held(db(), l, "A"), c.heldAfter);
+        // A QSO has the number of the blank first QSO: A shows it, as its own.
+        EXPECT_EQ((c.blankFirst ? serialholds::shown : serialholds::held)(db(), l, "A"), c.heldAfter);
     }
 }
 

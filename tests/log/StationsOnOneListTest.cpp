@@ -776,9 +776,10 @@ TEST_F(StationsOnOneListTest, GridQsosStartedAtOnceGetSerialsOfTheirOwn)
     run("A", "KEYS ↓⌖");
     run("B", "KEYS ↓⌖");
     holder = startLockHolder(
-        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 3000}}});
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, kUntilLetGo}}});
     const QString a = said(run("A", "BEGIN xq1aaa⏎"), "ROW");
     const QString b = said(run("B", "BEGIN xq2bbb⏎"), "ROW");
+    letGo(*holder);
     run("A", "WAIT");
     run("B", "WAIT");
     for (const auto& [call, shown] : {std::pair{"XQ1AAA", a}, std::pair{"XQ2BBB", b}}) {
@@ -1481,11 +1482,14 @@ TEST_F(StationsOnOneListTest, TheSerialShownWhileAWriteWaitsIsTheOneStored)
     run("A", "QUICK");
     run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
     run("B", "KEYS ↓⇱→14:05⏎");
-    // Held long enough that A's line still waits on a machine slow to take
-    // the command: stored at once, it would rightly show the next serial.
-    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 5000}}});
+    run("A", "REFRESH");
+    // Held until A has told what it shows: stored at once, its line would
+    // rightly show the next serial.
+    holder = startLockHolder(
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, kUntilLetGo}}});
     ASSERT_TRUE(run("A", "BEGIN ↓xq1bbb 59102 jn01ab⏎").contains("|waiting"));
     const QString shown = said(run("A", "FORECAST"), "FORECAST");
+    letGo(*holder);
     run("A", "WAIT");
     run("B", "KEYS ⌖xq2bbb⏎");
     quitAll();
@@ -1505,11 +1509,13 @@ TEST_F(StationsOnOneListTest, ALineTypedBehindAWaitingWriteIsNeverShownTheWaitin
     start("B", list);
     run("A", "QUICK");
     run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
-    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, 5000}}});
+    holder = startLockHolder(
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, kUntilLetGo}}});
     EXPECT_TRUE(run("A", "BEGIN ↓xq1bbb 59102 jn01ab⏎").contains("|waiting"));
     const QString waitingLine = said(run("A", "FORECAST"), "FORECAST");
     run("A", "BEGIN ↓xq1ccc 59103 jn01ab");
     const QString typedBehind = said(run("A", "FORECAST"), "FORECAST");
+    letGo(*holder);
     run("A", "WAIT");
     const QString beforeEnter = said(run("A", "FORECAST"), "FORECAST");
     run("A", "KEYS ⏎");

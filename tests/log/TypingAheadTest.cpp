@@ -251,8 +251,6 @@ protected:
     Typist typist;
 };
 
-}  // namespace
-
 // A box only answers Enter, Esc, Alt+letter and the mouse. What the operator
 // typed at it never reaches a QSO unseen: once the keys typed after it have
 // been handled it stands in the line, unrun, and the operator sends it (or
@@ -922,3 +920,5 @@ TEST_F(TypingAheadTest, ALineThatCameBackKeepsTheTimeItWasTypedAt)
     settle();
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA3AAA 59 095 JN11CJ 15:59 | EA5ZZZ 59 012 IM98AA 15:59");
 }
+
+}  // namespace

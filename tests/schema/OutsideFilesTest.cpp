@@ -279,10 +279,11 @@ TEST(OutsideFiles, APeerFileChangedAfterConnectingRunsNothingOfItsOwn)
 }
 
 // Another process changes the shared Contest.mdb while this station reads
-// it, then sets the schema's counter of changes back to what this station
-// saw when it connected: whatever the names, only the program's own views
-// and triggers run, on reads and writes, and a table the program does not
-// know never acts on its writes.
+// it, or before it reads again, then sets the schema's counter of changes
+// back to what this station saw when it connected: whatever the names, only
+// the program's own views and triggers run, on reads and writes, a table the
+// program does not know never acts on its writes, and its writes keep the
+// file whole.
 TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
 {
     struct Case {
@@ -293,6 +294,7 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
         const char* write;    // by this station, after the counter was set back; may be refused
         const char* count;    // read by this station at the end
         int expected;
+        bool unseen = false;  // the counter set back at once, before this station reads again
     };
     const char* insertQso = "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], 'EA3NEW' FROM [Llistes]";
     const char* others = "SELECT count(*) FROM [QSO] WHERE [INDICATIU] <> 'EA3NEW'";
@@ -342,6 +344,8 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
          "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; DROP INDEX [QSO.ix_list_distance]; "
          "ALTER TABLE [QSO] DROP COLUMN [DXCC];",
          nullptr, "SELECT 1;", insertQso, "SELECT count(*) FROM [LLIBRE]", 21},
+        {"an index of its own on the QSOs, never read by this station", "", nullptr,
+         "CREATE INDEX [peer] ON [QSO] ([INDICATIU]);", insertQso, others, 20, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,9 +357,14 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
         if (c.before)
             db.scalar(QString::fromUtf8(c.before));
         const int version = db.scalar("PRAGMA schema_version").toInt();
-        alterElsewhere(path, QString::fromUtf8(c.script));
-        db.scalar("SELECT count(*) FROM [QSO]");  // this station reads meanwhile
-        alterElsewhere(path, QStringLiteral("PRAGMA schema_version = %1;").arg(version));
+        const QString back = QStringLiteral("PRAGMA schema_version = %1;").arg(version);
+        if (c.unseen) {
+            alterElsewhere(path, QString::fromUtf8(c.script) + back);
+        } else {
+            alterElsewhere(path, QString::fromUtf8(c.script));
+            db.scalar("SELECT count(*) FROM [QSO]");  // this station reads meanwhile
+            alterElsewhere(path, back);
+        }
         if (c.write) {
             try {
                 db.exec(QString::fromUtf8(c.write));
@@ -365,6 +374,8 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
             }
         }
         EXPECT_EQ(db.scalar(QString::fromUtf8(c.count)).toInt(), c.expected);
+        // As the other station's engine reads it, with the whole schema.
+        EXPECT_EQ(readElsewhere(path, QStringLiteral("PRAGMA integrity_check;")).toStdString(), "ok");
         Database::closeAll();
         ProgramFolder::connectTo({});
     }

@@ -3,6 +3,8 @@
 #include "schema/Recordset.h"
 #include "schema/Schema.h"
 
+#include "support/Rows.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -668,23 +670,6 @@ TEST(SchemaLayOut, AnEmptyFileIsLaidOutAndADamagedOneIsNamed)
 
 }  // namespace
 
-namespace {
-
-// Every row of a table, each as one line of its values.
-QStringList rowsOf(const QString& file, const QString& table)
-{
-    QStringList out;
-    for (const QSqlRecord& r : Database::openFile(file).select("SELECT * FROM " + bracket(table) + " ORDER BY rowid")) {
-        QStringList values;
-        for (int i = 0; i < r.count(); ++i)
-            values << (r.isNull(i) ? QStringLiteral("(null)") : r.value(i).toString());
-        out << values.join('|');
-    }
-    return out;
-}
-
-}  // namespace
-
 // A new build lays out its own reference database over the one in build/bin:
 // what the stations wrote there stays, the shipped rows are the new build's.
 TEST(SchemaLayOut, ANewBuildsReferenceDatabaseKeepsWhatTheStationsWrote)
@@ -704,13 +689,13 @@ TEST(SchemaLayOut, ANewBuildsReferenceDatabaseKeepsWhatTheStationsWrote)
     const QStringList own = {"Quin Idioma", "Fitxers so", "Usuaris", "Chat", "Corrector"};
     QList<QStringList> before;
     for (const QString& t : own)
-        before << rowsOf(extres, t);
+        before << test::linesOf(test::rowsOf(Database::openFile(extres), t));
     Database::closeAll();
 
     Schema::layOut(dir.path(), true);
 
     for (int i = 0; i < own.size(); ++i)
-        EXPECT_EQ(rowsOf(extres, own[i]), before[i]) << own[i].toStdString();
+        EXPECT_EQ(test::linesOf(test::rowsOf(Database::openFile(extres), own[i])), before[i]) << own[i].toStdString();
     EXPECT_GT(Database::openFile(extres).scalar("SELECT COUNT(*) FROM [DXCC]").toInt(), 0);
     Database::closeAll();
 }
@@ -723,7 +708,7 @@ TEST(SchemaLayOut, AReferenceDatabaseOfAnEarlierBuildTakesTheTranslationsShipped
     Schema::layOut(dir.path());
     const QString extres = QDir(dir.path()).filePath("Extres.mdb");
     const Database db = Database::openFile(extres);
-    const QStringList shipped = rowsOf(extres, "Retols");
+    const QStringList shipped = test::linesOf(test::rowsOf(db, "Retols"));
     const QString menu = "WHERE [IDIOMA] = 1 AND [FORMULARI] = 'Menu' AND [CONTROL] = ";
     db.exec("UPDATE [Retols] SET [RETOL] = 'Archivo', [traduir] = 0 " + menu + "'M_Archivo'");
     db.exec("DELETE FROM [Retols] " + menu + "'M_Nuevo'");
@@ -738,7 +723,7 @@ TEST(SchemaLayOut, AReferenceDatabaseOfAnEarlierBuildTakesTheTranslationsShipped
     EXPECT_EQ(db.scalar("SELECT [RETOL] FROM [Retols] WHERE [FORMULARI] = 'Propia'").toString(), "Texto");
     db.exec("DELETE FROM [Retols] WHERE [FORMULARI] = 'Propia'");
     db.exec("UPDATE [Retols] SET [RETOL] = 'Obrir concurs' " + menu + "'M_Abrir'");
-    QStringList after = rowsOf(extres, "Retols");
+    QStringList after = test::linesOf(test::rowsOf(db, "Retols"));
     after.sort();
     QStringList expected = shipped;
     expected.sort();

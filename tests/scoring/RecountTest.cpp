@@ -4,6 +4,7 @@
 #include "scoring/FreshEntry.h"
 #include "shell/ProgramState.h"
 #include "support/FailingDisk.h"
+#include "support/Rows.h"
 #include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 
@@ -327,29 +328,15 @@ KX_CHILD(::testing::Test, RecountKilled)
     }));
 }
 
-QStringList rowsOf(const Database& db, const QString& sql)
-{
-    QStringList rows;
-    for (const QSqlRecord& r : db.select(sql)) {
-        QStringList fields;
-        for (int i = 0; i < r.count(); ++i)
-            // With its kind: text "12" or a real 12.25 is not the whole number 12.
-            fields << (r.isNull(i) ? QStringLiteral("<null>")
-                                   : QString::fromLatin1(r.value(i).typeName()) + u':' + r.value(i).toString());
-        rows << fields.join(u'|');
-    }
-    return rows;
-}
-
 QStringList listFigures(const Database& db)
 {
-    return rowsOf(db, QStringLiteral("SELECT * FROM [Llistes] ORDER BY [ID LLISTA]"));
+    return test::linesOf(test::rowsOf(db, QStringLiteral("Llistes")));
 }
 
 // Every stored figure the recount may change, row by row.
 QStringList contestFigures(const Database& db)
 {
-    return rowsOf(db, QStringLiteral("SELECT * FROM [QSO] ORDER BY [ID]")) + listFigures(db);
+    return test::linesOf(test::rowsOf(db, QStringLiteral("QSO"))) + listFigures(db);
 }
 
 TEST(RecountKilled, LeavesTheContestWhollyAsItWasOrWhollyRecounted)

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -337,6 +338,26 @@ TEST_F(CrashRecoveryTest, AJoinedStationGoesBackToTheFolderItLoggedInto)
     Database::closeAll();
 }
 
+// A station joined to another's folder keeps its marker in its own folder:
+// closing, it removes its own, and the folder's station keeps the one it
+// left there.
+TEST_F(CrashRecoveryTest, AJoinedStationClosingRemovesOnlyItsOwnMarker)
+{
+    QTemporaryDir remote;
+    ASSERT_NO_FATAL_FAILURE(folder.copyDatabasesTo(remote.path()));
+    const QString theirs = ProgramFolder::fileIn(remote.path(), QStringLiteral("Ultim.txt"));
+    test::writeFile(theirs, " 3 \r\n");
+    writeMarker(" 5 \r\n" + remote.path().toUtf8() + "\r\nAnn Smith\r\n");
+    ProgramFolder::connectTo(remote.path());
+    const auto back = qScopeGuard([] {
+        ProgramFolder::connectTo({});
+        Database::closeAll();
+    });
+    EXPECT_TRUE(main_.close());
+    EXPECT_FALSE(markerExists());
+    EXPECT_TRUE(QFile::exists(theirs));
+}
+
 // The run that left the marker is known dead as the program starts again:
 // its presence row and the messages waiting for it go from the folder it
 // logged into, whatever the answer; other operators' stay. A folder no
@@ -403,8 +424,9 @@ TEST_F(CrashRecoveryTest, TheKilledRunsPresenceGoesWhateverTheAnswer)
         ProgramFolder::connectTo({});
         state().UsuariXarxa = QStringLiteral("Local");
         Database::closeAll();
-        if (c.folderGone)
+        if (c.folderGone) {
             ASSERT_TRUE(QDir().rename(gone, remote.path()));
+        }
         EXPECT_EQ(rows(), c.folderGone ? before : "Bea,Bea");
         QFile::remove(folder.file("Ultim.txt"));
     }

@@ -128,7 +128,7 @@ struct TestWindow {
 using Key = std::tuple<QString, QString, QString>;  // CONTROL, COLUMNA, PROPIETAT
 using Rows = std::map<Key, QString>;                // -> RETOL
 
-Rows rowsOf(const QString& form, int lang)
+Rows captionsOf(const QString& form, int lang)
 {
     Rows rows;
     const Database db = Database::open("Extres.mdb");
@@ -190,14 +190,14 @@ TEST_F(TranslationTest, RecordsEveryTextOnceAndLeavesTheWindowAlone)
 {
     TestWindow t("Prova");
     RegistrarRetols(t.w.get());
-    const Rows rows = rowsOf("Prova", 0);
+    const Rows rows = captionsOf("Prova", 0);
     for (const auto& [key, text] : kSpanishRows) {
         SCOPED_TRACE((std::get<0>(key) + "/" + std::get<1>(key) + "/" + std::get<2>(key)).toStdString());
         ASSERT_TRUE(rows.count(key));
         EXPECT_EQ(rows.at(key), text);
     }
     EXPECT_EQ(rows.size(), kSpanishRows.size());
-    EXPECT_TRUE(rowsOf("Dialeg", 0).empty());
+    EXPECT_TRUE(captionsOf("Dialeg", 0).empty());
     EXPECT_EQ(t.w->windowTitle(), "Ventana de prueba");
     EXPECT_EQ(t.array.at(2)->text(), "Tres");
     EXPECT_EQ(t.newContest->text(), "Nuevo");
@@ -205,13 +205,13 @@ TEST_F(TranslationTest, RecordsEveryTextOnceAndLeavesTheWindowAlone)
     // A second load adds nothing; a caption changed since keeps its old row.
     t.label->setText("Apellido");
     RegistrarRetols(t.w.get());
-    EXPECT_EQ(rowsOf("Prova", 0), rows);
+    EXPECT_EQ(captionsOf("Prova", 0), rows);
 
     // A control added to the design gets its row.
     auto* extra = new QCheckBox("Nuevo control", t.w.get());
     extra->setObjectName("Check2");
     RegistrarRetols(t.w.get());
-    const Rows grown = rowsOf("Prova", 0);
+    const Rows grown = captionsOf("Prova", 0);
     EXPECT_EQ(grown.size(), rows.size() + 1);
     EXPECT_EQ(grown.at({"Check2", "0", "CAPTION"}), "Nuevo control");
 }
@@ -228,7 +228,7 @@ TEST_F(TranslationTest, ARowAddedMeanwhileByAnotherStationIsLeftAsItIs)
               "VALUES (NEW.[IDIOMA], NEW.[FORMULARI], NEW.[CONTROL], NEW.[INDEX], NEW.[COLUMNA], NEW.[PROPIETAT], "
               "'Otra estación'); END");
     ASSERT_NO_THROW(RegistrarRetols(t.w.get()));
-    const Rows rows = rowsOf("Prova", 0);
+    const Rows rows = captionsOf("Prova", 0);
     EXPECT_EQ(rows.size(), kSpanishRows.size());
     EXPECT_EQ(rows.at({"Label1", "0", "CAPTION"}), "Otra estación");
     EXPECT_EQ(rows.at({"Label2", "0", "CAPTION"}), "Uno");

@@ -118,8 +118,9 @@ TEST(WindowPlacementTest, WindowsOpenedFromTheHubOpenMaximisedOnASmallScreen)
     if (!smallScreen())
         GTEST_SKIP() << "a screen wider than 12500 twips opens these windows centred";
     eachWindowFromTheHub([](const QRect&, QMdiSubWindow* frame, bool fitsScreen) {
-        if (fitsScreen)
+        if (fitsScreen) {
             EXPECT_TRUE(frame->isMaximized());
+        }
     });
 }
 

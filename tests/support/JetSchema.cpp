@@ -22,23 +22,6 @@ bool isMoment(const QString& name)
 
 }  // namespace
 
-QList<QVariantMap> rowsOf(const Database& db, const QString& table, const QStringList& fields)
-{
-    QStringList names;
-    for (const QString& f : fields)
-        names << bracket(f);
-    QList<QVariantMap> out;
-    for (const QSqlRecord& r :
-         db.select("SELECT " + (names.isEmpty() ? QStringLiteral("*") : names.join(',')) + " FROM " + bracket(table) +
-                   " ORDER BY rowid")) {
-        QVariantMap row;
-        for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i), r.value(i));
-        out << row;
-    }
-    return out;
-}
-
 QList<SchemaColumn> schemaColumns(DatabaseKind kind, const QString& table)
 {
     static QHash<int, QString> files;

@@ -3,6 +3,7 @@
 #include "schema/Database.h"
 #include "schema/Schema.h"
 #include "support/JetWriter.h"
+#include "support/Rows.h"
 
 #include <QHash>
 
@@ -29,9 +30,6 @@ QVariant jetValueOf(const JetColumn& column, const QVariant& stored);
 
 // A written value as the program's database holds it after the carry.
 QVariant expectedValue(const JetColumn& column, const QVariant& written);
-
-// Every row of a table by rowid, with the fields named (all when empty).
-QList<QVariantMap> rowsOf(const Database& db, const QString& table, const QStringList& fields = {});
 
 // Compares every row and field written to a Jet table with the same table of
 // `db`, row by row in rowid order; fields in `skip` are left alone and those

@@ -72,13 +72,21 @@ void writeIntoPendingLog(const QString& path, const QString& sql)
 
 void alterElsewhere(const QString& path, const QString& script)
 {
+    readElsewhere(path, script);
+}
+
+QString readElsewhere(const QString& path, const QString& script)
+{
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {path});
-    ASSERT_TRUE(sqlite.waitForStarted()) << "sqlite3 is needed (scripts/setup-deps)";
+    const bool started = sqlite.waitForStarted();
+    EXPECT_TRUE(started) << "sqlite3 is needed (scripts/setup-deps)";
     sqlite.write(script.toUtf8() + "\n.quit\n");
     sqlite.closeWriteChannel();
-    ASSERT_TRUE(sqlite.waitForFinished());
-    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    const bool finished = started && sqlite.waitForFinished();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
 }
 
 }  // namespace kx::test

@@ -19,5 +19,7 @@ void writeIntoPendingLog(const QString& path, const QString& sql);
 // Runs `script` on the file in a process of its own, as another station or
 // another program would, while this one may hold it open.
 void alterElsewhere(const QString& path, const QString& script);
+// What `script` prints, run on the file in a process of its own.
+QString readElsewhere(const QString& path, const QString& script);
 
 }  // namespace kx::test

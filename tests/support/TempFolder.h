@@ -31,8 +31,8 @@ private:
 void layOutEarlierBuild(const QString& folder);
 
 // Writes `bytes` as the whole file, made or replaced, its folder made when
-// missing; the test fails where it cannot.
-void writeFile(const QString& path, const QByteArray& bytes);
+// missing; the test fails where it cannot. Returns `path`.
+QString writeFile(const QString& path, const QByteArray& bytes);
 
 // Empties the shipped caption table, for tests of recording and applying
 // captions that must not meet the delivered Catalan rows.

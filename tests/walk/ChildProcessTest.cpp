@@ -50,8 +50,9 @@ TEST(ChildProcess, AChildIsHeardOverTheWholeWaitAndAnEndedOneNotWaitedFor)
         QByteArray said;
         EXPECT_EQ(hear(child, said, "READY"), c.heard) << said.toStdString();
         EXPECT_LT(waited.elapsed(), kCapMs);
-        if (child.state() != QProcess::NotRunning)
+        if (child.state() != QProcess::NotRunning) {
             EXPECT_TRUE(child.waitForFinished(kCapMs));
+        }
     }
 }
 
