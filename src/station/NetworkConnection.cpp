@@ -3,6 +3,7 @@
 #include "log/LogWindow.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -109,8 +110,11 @@ void connectToStation(QWidget* owner)
     const QString before = ProgramFolder::connectTo(folder);
     MainWindow* w = MainWindow::instance();
     try {
+        const Database joined = Database::open(QStringLiteral("Contest.mdb"));
+        // A folder an earlier build shares lacks the indexes this one's logs seek by.
+        Schema::addMissingIndexes(joined, DatabaseKind::Contest);
         if (w) {
-            Recordset lists = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
+            Recordset lists = joined.table(QStringLiteral("Llistes"));
             lists.setIndex(QStringLiteral("PrimaryKey"));
             w->lists() = lists;
         }

@@ -50,6 +50,16 @@ TEST_F(DistanceFiguresTest, FiguresOfTheValidQsos)
              b.qso(l, Qso().call("DL1ABC").locator("JO50AA").qrb(1600).dxcc("DL").annulled());
          },
          BestDx{"EA3AAA", "JN11CK", 100}, 100, 1, 1},
+        {"squares and countries only of duplicates or annulled QSOs, between and among counted ones",
+         [](ContestBuilder& b, int l) {
+             b.qso(l, Qso().call("EA3AAA").locator("JN01AA").qrb(10).dxcc("EA"));
+             b.qso(l, Qso().call("EA3AAA").locator("JN02AA").qrb(20).dxcc("EA6").duplicate());
+             b.qso(l, Qso().call("F6ABC").locator("jn03aa").qrb(30).dxcc("f").annulled());
+             b.qso(l, Qso().call("F6ABD").locator("JN03AB").qrb(40).dxcc("F"));
+             b.qso(l, Qso().call("F6ABE").locator("JN04AA").qrb(50).dxcc("F").annulled());
+             b.qso(b.list(), Qso().call("G4ABC").locator("IO91AA").qrb(60).dxcc("G"));
+         },
+         BestDx{"F6ABD", "JN03AB", 40}, 25, 2, 2},
         {"a best DX without a callsign",
          [](ContestBuilder& b, int l) { b.qso(l, Qso().set("INDICATIU", QVariant()).locator("JN11CK").qrb(5)); },
          BestDx{"<?\?>", "JN11CK", 5}, 5, 1, 0},
