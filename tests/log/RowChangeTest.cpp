@@ -53,7 +53,7 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
          {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt},
         {"the number a text begins with", {Qso().sent("12A"), Qso().sent(" 9"), Qso().sent("ABC")}, QString("013")},
         {"of equal numbers, a QSO with data over an empty row",
-         {Qso().sent("007").call("").locator("").set("INDICATIU", QVariant()), Qso().sent("7"),
+         {Qso().sent("7"), Qso().sent("007").call("").locator("").set("INDICATIU", QVariant()),
           Qso().sent("006")},
          QString("008")},
         {"no QSO", {}, std::nullopt},
