@@ -1,5 +1,7 @@
 #include "scoring/DistanceFigures.h"
 
+#include "scoring/DistinctValues.h"
+
 #include <QSqlRecord>
 
 namespace kx {
@@ -15,23 +17,6 @@ const QString kBest = QStringLiteral(
     "ORDER BY +[ID] LIMIT 1");
 const QString kAverage = QStringLiteral(
     "SELECT avg([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0");
-// The distinct values of a column among the valid QSOs, counted by seeking
-// from one value to the next on the list's index of that column: the cost
-// follows the number of squares or countries, not of QSOs. A value compares
-// by the column's collation, as count(DISTINCT) does, and any value is
-// above ''.
-const QString kDistinctValid = QStringLiteral(
-    "WITH RECURSIVE [v]([x]) AS ("
-    "SELECT (SELECT %1 FROM [QSO] WHERE [ID LLISTA] = ?1 AND %1 > '' AND [NUL] = 0 AND [REPETIT] = 0 "
-    "ORDER BY %1 LIMIT 1) "
-    "UNION ALL SELECT (SELECT %1 FROM [QSO] WHERE [ID LLISTA] = ?1 AND %1 > [v].[x] AND [NUL] = 0 AND [REPETIT] = 0 "
-    "ORDER BY %1 LIMIT 1) FROM [v] WHERE [v].[x] IS NOT NULL) "
-    "SELECT count([x]) FROM [v]");
-const QString kSquares = kDistinctValid.arg(QStringLiteral("[GRID]"));
-const QString kCountries = kDistinctValid.arg(QStringLiteral("[DXCC]"));
-const QString kExchanges = QStringLiteral(
-    "SELECT count(DISTINCT [CONTROL REBUT]) FROM [QSO] "
-    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [CONTROL REBUT] <> ''");
 
 }  // namespace
 
@@ -63,17 +48,17 @@ std::optional<double> DistanceFigures::meanDistance() const
 
 int DistanceFigures::QuinsQTHs() const
 {
-    return db_.scalar(kSquares, {idLlista_}).toInt();
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[GRID]"), QStringLiteral("QSO.ix_list_grid"));
 }
 
 int DistanceFigures::QuinsDXCC() const
 {
-    return db_.scalar(kCountries, {idLlista_}).toInt();
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[DXCC]"), QStringLiteral("QSO.ix_list_country"));
 }
 
 int DistanceFigures::distinctExchanges() const
 {
-    return db_.scalar(kExchanges, {idLlista_}).toInt();
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[CONTROL REBUT]"));
 }
 
 }  // namespace kx

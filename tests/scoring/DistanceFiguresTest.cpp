@@ -67,17 +67,24 @@ TEST_F(DistanceFiguresTest, FiguresOfTheValidQsos)
          [](ContestBuilder& b, int l) { b.qso(l, Qso().call("").locator("JN11CK").qrb(5)); },
          BestDx{"", "JN11CK", 5}, 5, 1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ContestBuilder b;
-        const int l = b.list();
-        c.log(b, l);
-        const DistanceFigures f(b.db(), l);
-        EXPECT_EQ(f.MillorDX(), c.best);
-        EXPECT_DOUBLE_EQ(f.MitjaQSO(), c.average);
-        EXPECT_EQ(f.QuinsQTHs(), c.squares);
-        EXPECT_EQ(f.QuinsDXCC(), c.countries);
-    }
+    // Counted alike in a file of an earlier build, still without the
+    // indexes the counts seek by.
+    for (const bool indexed : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(indexed ? "indexed" : "without the indexes");
+            ContestBuilder b;
+            if (!indexed)
+                b.db().execScript(QStringLiteral("DROP INDEX IF EXISTS [QSO.ix_list_grid]; "
+                                                 "DROP INDEX IF EXISTS [QSO.ix_list_country];"));
+            const int l = b.list();
+            c.log(b, l);
+            const DistanceFigures f(b.db(), l);
+            EXPECT_EQ(f.MillorDX(), c.best);
+            EXPECT_DOUBLE_EQ(f.MitjaQSO(), c.average);
+            EXPECT_EQ(f.QuinsQTHs(), c.squares);
+            EXPECT_EQ(f.QuinsDXCC(), c.countries);
+        }
 }
 
 }  // namespace
