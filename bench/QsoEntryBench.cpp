@@ -6,12 +6,8 @@
 // ten repeats a station already in the log. Beside it, the same reads and
 // writes made straight through SQLite with prepared statements: what the
 // line costs at the least.
-#include "log/CellValidation.h"
-#include "log/LogSession.h"
-#include "log/NewQso.h"
-#include "log/QsoGridModel.h"
-#include "log/QuickEntry.h"
 #include "PlainSqlite.h"
+#include "QuickLine.h"
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
@@ -23,6 +19,7 @@
 #include <memory>
 
 using namespace kx;
+using namespace kx::bench;
 using kx::test::ContestBuilder;
 using kx::test::List;
 using kx::test::Qso;
@@ -69,31 +66,6 @@ struct Lists {
     }
 };
 
-// One log window's worth of entry state, without the window.
-struct Entry {
-    LogSession session;
-    QsoGridModel model;
-    Entry(int contest, int list) : session(contest, list)
-    {
-        model.setSource(session.db(), session.logSql(), session.logParams(), false);
-        model.hooks().onAddNew = [this] {
-            const NewRow row = NovaFila(session, {QStringLiteral("INDICATIU"), false, {}});
-            for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
-                model.setValue(model.count(), it.key(), it.value());
-        };
-    }
-
-    // The quick-entry line as Enter runs it on the new-QSO position.
-    void typeLine(const QString& text)
-    {
-        EditContext context;
-        context.partColumnVisible = false;
-        const CommittedLine line =
-            enterQuickLine(session, model, model.count(), unglueReportAndSerial(text), context);
-        benchmark::DoNotOptimize(line.totals);
-    }
-};
-
 Lists& sharedLists()
 {
     static Lists lists;
@@ -123,30 +95,6 @@ void BM_QuickEntryQso(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QuickEntryQso)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The statements one QSO needs, run straight on SQLite: the station's
-// earlier QSOs, the list's latest QSO and highest serial, the part, the new
-// row, whether its square is worked, the list's points and multipliers, its
-// record, and the commit to disk.
-const QStringList kPlainQso = {
-    "SELECT [ID], [REPETIT], [NUM QSO] FROM [QSO] INDEXED BY [QSO.ix_list_call] WHERE [ID LLISTA] = ?1 "
-    "AND [INDICATIU NET] = ?2 AND [ID REPETICIO] = ?2 ORDER BY [NUM QSO]",
-    "SELECT [DATA], [HORA], [PERIODE], [MODE] FROM [QSO] WHERE [ID LLISTA] = ?1 "
-    "ORDER BY [DATA] DESC, [HORA] DESC LIMIT 1",
-    "SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?1",
-    "SELECT [QTH LOCATOR] FROM [Periodes] WHERE [NUM LLISTA] = ?1 AND [NUM PERIODE] = 1",
-    "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU], [INDICATIU NET], [ID REPETICIO], [DATA], [HORA], "
-    "[PERIODE], [MODE], [RST ENVIAT], [RST REBUT], [CONTROL ENVIAT], [CONTROL REBUT], [QTH LOCATOR], "
-    "[GRID], [ID MULTIPLICADOR], [QRB], [PUNTS], [DXCC], [NUM QSO], [BANDA], [NUL], [REPETIT]) "
-    "VALUES (?1, ?2, ?2, ?2, '2026-07-04', '23:59:00', 1, 'SSB', '59', '59', ?3, ?3, ?4, "
-    "substr(?4, 1, 4), substr(?4, 1, 4), 300, 300, 'DL', ?5, 144, 0, 0)",
-    "SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ?1 AND [GRID] = substr(?4, 1, 4) AND [REPETIT] = 0 "
-    "AND [NUL] = 0 LIMIT 1",
-    "SELECT count(*), sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?1",
-    "SELECT count(DISTINCT [ID MULTIPLICADOR]) FROM [QSO] WHERE [ID LLISTA] = ?1 AND [NUL] = 0 "
-    "AND [REPETIT] = 0 AND [ID MULTIPLICADOR] <> ''",
-    "UPDATE [Llistes] SET [QSOS] = [QSOS] + 1, [SUMAPUNTS] = [SUMAPUNTS] + 300 WHERE [ID LLISTA] = ?1",
-};
 
 void BM_QuickEntryPlainSqlite(benchmark::State& state)
 {

@@ -150,10 +150,9 @@ LiveTotals LogSession::openingTotals()
     return totals_.refresh();
 }
 
-void LogSession::clearAutomaticMultipliers()
+bool LogSession::clearAutomaticMultipliers()
 {
-    if (contest_.tipusMultiplicadors != 3)
-        clearMultiplierCredits(db_, list_.idLlista);
+    return contest_.tipusMultiplicadors != 3 && clearMultiplierCredits(db_, list_.idLlista);
 }
 
 std::optional<LogSession::Title> LogSession::title(const QVariant& periode) const

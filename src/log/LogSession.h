@@ -77,8 +77,8 @@ public:
     // come from its record, any other list's are counted (and stored).
     LiveTotals openingTotals();
     // Unless multipliers are entered by hand, the QSOs' multiplier credits
-    // are cleared when the log opens.
-    void clearAutomaticMultipliers();
+    // are cleared when the log opens; true when a QSO held one.
+    bool clearAutomaticMultipliers();
 
     DistanceFigures figures() const { return DistanceFigures(db_, list_.idLlista); }
 

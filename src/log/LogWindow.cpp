@@ -578,9 +578,8 @@ void LogWindow::load()
             // After the first QSO, which is the next one sent while nothing is logged into it.
             showNextSerial();
             showTotals(session_->openingTotals());
-            session_->clearAutomaticMultipliers();
             // Credits cleared change values, not which QSOs are listed nor their order.
-            if (session_->contest().tipusMultiplicadors != 3)
+            if (session_->clearAutomaticMultipliers())
                 model_->reread();
             picture2_->move(0, 0);
             frame2_->setVisible(session_->contest().tipusDeControls == 1);

@@ -230,7 +230,7 @@ void Schema::layOut(const QString& folder, bool replaceShipped)
 void Schema::addMissingIndexes(const Database& db, DatabaseKind kind)
 {
     static const QRegularExpression index(
-        QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\s+\[([^\]]+)\]\s+ON\s+\[([^\]]+)\]\s*(\([^)]*\)))"),
+        QStringLiteral(R"(CREATE\s+(UNIQUE\s+)?INDEX\s+\[([^\]]+)\]\s+ON\s+\[([^\]]+)\]\s*(\([^;]*);)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString script = readResource(":/kx/sql/" + resourceName(kind) + ".sql");
     QStringList present;

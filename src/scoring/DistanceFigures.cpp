@@ -1,5 +1,7 @@
 #include "scoring/DistanceFigures.h"
 
+#include "scoring/DistinctValues.h"
+
 #include <QSqlRecord>
 
 namespace kx {
@@ -15,13 +17,6 @@ const QString kBest = QStringLiteral(
     "ORDER BY +[ID] LIMIT 1");
 const QString kAverage = QStringLiteral(
     "SELECT avg([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0");
-const QString kSquares = QStringLiteral(
-    "SELECT count(DISTINCT [GRID]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [GRID] <> ''");
-const QString kCountries = QStringLiteral(
-    "SELECT count(DISTINCT [DXCC]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [DXCC] <> ''");
-const QString kExchanges = QStringLiteral(
-    "SELECT count(DISTINCT [CONTROL REBUT]) FROM [QSO] "
-    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [CONTROL REBUT] <> ''");
 
 }  // namespace
 
@@ -53,17 +48,17 @@ std::optional<double> DistanceFigures::meanDistance() const
 
 int DistanceFigures::QuinsQTHs() const
 {
-    return db_.scalar(kSquares, {idLlista_}).toInt();
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[GRID]"), QStringLiteral("QSO.ix_list_grid"));
 }
 
 int DistanceFigures::QuinsDXCC() const
 {
-    return db_.scalar(kCountries, {idLlista_}).toInt();
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[DXCC]"), QStringLiteral("QSO.ix_list_country"));
 }
 
 int DistanceFigures::distinctExchanges() const
 {
-    return db_.scalar(kExchanges, {idLlista_}).toInt();
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[CONTROL REBUT]"));
 }
 
 }  // namespace kx

@@ -1,5 +1,7 @@
 #include "scoring/MultiplierCount.h"
 
+#include "scoring/DistinctValues.h"
+
 #include <QSqlRecord>
 
 namespace kx {
@@ -18,11 +20,6 @@ QString keyField(MultiplierCount::Key key)
     }
     return {};
 }
-
-// Keys compare without regard to case, as the column does.
-const QString kDistinctKeys = QStringLiteral(
-    "SELECT count(DISTINCT %1) FROM [QSO] "
-    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND %1 <> ''");
 
 // The count of one part takes annulled and duplicate QSOs too.
 const QString kDistinctKeysOfPart = QStringLiteral(
@@ -101,7 +98,10 @@ int MultiplierCount::MultiplicadorsSSadurni(int part) const
 
 int MultiplierCount::distinctKeys(Key key) const
 {
-    return count(db_, kDistinctKeys.arg(keyField(key)), {list_.idLlista});
+    // Keys compare without regard to case, as the column does. The first
+    // key, counted after every QSO, is sought on the totals' index.
+    return distinctValidValues(db_, list_.idLlista, keyField(key),
+                               key == Key::First ? QStringLiteral("QSO.ix_list_scoring") : QString());
 }
 
 int MultiplierCount::specialStations(bool perPart, std::optional<int> onlyPart) const

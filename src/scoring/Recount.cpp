@@ -40,6 +40,8 @@ const QString kWritePointsBoth = QStringLiteral("UPDATE [QSO] SET [PUNTS] = ?, [
 // Only the rows that hold a credit are written.
 const QString kResetCredits =
     QStringLiteral("UPDATE [QSO] SET [Multiplicadors] = 0 WHERE [ID LLISTA] = ? AND [Multiplicadors] IS NOT 0");
+const QString kAnyCredit =
+    QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? AND [Multiplicadors] IS NOT 0 LIMIT 1");
 // Keys group without regard to case, as the column compares.
 const QString kCreditKeys = QStringLiteral(
     "UPDATE [QSO] SET [Multiplicadors] = [Multiplicadors] + 1 WHERE [ID] IN "
@@ -359,9 +361,11 @@ QList<int> contestLists(const Database& db, int numContest)
     return ids;
 }
 
-void clearMultiplierCredits(const Database& db, int idLlista)
+bool clearMultiplierCredits(const Database& db, int idLlista)
 {
-    db.exec(kResetCredits, {idLlista});
+    // Every log opening asks: one with nothing to clear only reads, and
+    // never makes the other stations' QSOs wait for it.
+    return !db.scalar(kAnyCredit, {idLlista}).isNull() && db.exec(kResetCredits, {idLlista}) > 0;
 }
 
 void RecalcularMultiplicadors(const Database& db, const ContestRules& contest, const ListRecord& list,

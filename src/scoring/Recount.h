@@ -43,8 +43,9 @@ void rewriteQsos(const Database& db, const QList<int>& lists, const QString& sel
 // which every batch over a contest visits them.
 QList<int> contestLists(const Database& db, int numContest);
 
-// Takes every multiplier credit off the QSOs of list `idLlista`.
-void clearMultiplierCredits(const Database& db, int idLlista);
+// Takes every multiplier credit off the QSOs of list `idLlista`; true when
+// a QSO held one.
+bool clearMultiplierCredits(const Database& db, int idLlista);
 
 // `RecalcularMultiplicadors`: writes into each QSO of the list the number of
 // multipliers it earns (`Multiplicadors`): the valid QSO with the lowest id

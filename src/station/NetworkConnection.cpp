@@ -110,13 +110,15 @@ void connectToStation(QWidget* owner)
     const QString before = ProgramFolder::connectTo(folder);
     MainWindow* w = MainWindow::instance();
     try {
-        // A folder of an earlier release takes what this one needs, as it
-        // would were this station started there.
+        // A folder of an earlier release takes what this one needs (its
+        // tables and the indexes the logs seek by), as it would were this
+        // station started there.
+        const Database joined = Database::open(QStringLiteral("Contest.mdb"));
         const Database extres = Database::open(QStringLiteral("Extres.mdb"));
-        startup::completeDatabases(Database::open(QStringLiteral("Contest.mdb")), extres);
+        startup::completeDatabases(joined, extres);
         Schema::addShippedTranslations(extres);
         if (w) {
-            Recordset lists = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
+            Recordset lists = joined.table(QStringLiteral("Llistes"));
             lists.setIndex(QStringLiteral("PrimaryKey"));
             w->lists() = lists;
         }

@@ -3,10 +3,14 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 using namespace kx;
 using kx::test::ContestBuilder;
+using kx::test::List;
 using kx::test::Part;
 using kx::test::Qso;
 
@@ -159,9 +163,38 @@ TEST(LogSessionTest, OpeningClearsMultiplierCreditsUnlessEnteredByHand)
         contest.multipliers(c.multipliers);
         const int list = contest.list();
         contest.qso(list, Qso().multipliers(4));
-        LogSession(contest.contest(), list).clearAutomaticMultipliers();
+        EXPECT_EQ(LogSession(contest.contest(), list).clearAutomaticMultipliers(), c.expected == 0);
         EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT [Multiplicadors] FROM [QSO]")).toInt(), c.expected);
     }
+}
+
+// Most openings find no credit to clear: they only read, so a station
+// writing the file meanwhile is neither waited for nor kept waiting.
+TEST(LogSessionTest, OpeningWithNoCreditToClearNeverWaitsForTheFile)
+{
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    contest.multipliers(1);
+    const int list = contest.list();
+    contest.qso(list, Qso().multipliers(0));
+    contest.qso(list, Qso().multipliers(0));
+    contest.qso(contest.list(List().band(432)), Qso().multipliers(2));
+    LogSession session(contest.contest(), list);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writing-station"));
+        other.setDatabaseName(folder.file(QStringLiteral("Contest.mdb")));
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        session.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
+        bool cleared = true;
+        EXPECT_NO_THROW(cleared = session.clearAutomaticMultipliers());
+        EXPECT_FALSE(cleared);
+        hold.exec(QStringLiteral("ROLLBACK"));
+        hold.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writing-station"));
 }
 
 }  // namespace

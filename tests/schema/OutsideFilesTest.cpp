@@ -342,6 +342,7 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
         {"an earlier release without the country column",
          "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete]; "
          "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; DROP INDEX [QSO.ix_list_distance]; "
+         "DROP INDEX [QSO.ix_list_country]; "
          "ALTER TABLE [QSO] DROP COLUMN [DXCC];",
          nullptr, "SELECT 1;", insertQso, "SELECT count(*) FROM [LLIBRE]", 21},
         {"an index of its own on the QSOs, never read by this station", "", nullptr,

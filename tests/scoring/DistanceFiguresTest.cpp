@@ -50,6 +50,16 @@ TEST_F(DistanceFiguresTest, FiguresOfTheValidQsos)
              b.qso(l, Qso().call("DL1ABC").locator("JO50AA").qrb(1600).dxcc("DL").annulled());
          },
          BestDx{"EA3AAA", "JN11CK", 100}, 100, 1, 1},
+        {"squares and countries only of duplicates or annulled QSOs, between and among counted ones",
+         [](ContestBuilder& b, int l) {
+             b.qso(l, Qso().call("EA3AAA").locator("JN01AA").qrb(10).dxcc("EA"));
+             b.qso(l, Qso().call("EA3AAA").locator("JN02AA").qrb(20).dxcc("EA6").duplicate());
+             b.qso(l, Qso().call("F6ABC").locator("jn03aa").qrb(30).dxcc("f").annulled());
+             b.qso(l, Qso().call("F6ABD").locator("JN03AB").qrb(40).dxcc("F"));
+             b.qso(l, Qso().call("F6ABE").locator("JN04AA").qrb(50).dxcc("F").annulled());
+             b.qso(b.list(), Qso().call("G4ABC").locator("IO91AA").qrb(60).dxcc("G"));
+         },
+         BestDx{"F6ABD", "JN03AB", 40}, 25, 2, 2},
         {"a best DX without a callsign",
          [](ContestBuilder& b, int l) { b.qso(l, Qso().set("INDICATIU", QVariant()).locator("JN11CK").qrb(5)); },
          BestDx{"<?\?>", "JN11CK", 5}, 5, 1, 0},
@@ -57,17 +67,24 @@ TEST_F(DistanceFiguresTest, FiguresOfTheValidQsos)
          [](ContestBuilder& b, int l) { b.qso(l, Qso().call("").locator("JN11CK").qrb(5)); },
          BestDx{"", "JN11CK", 5}, 5, 1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ContestBuilder b;
-        const int l = b.list();
-        c.log(b, l);
-        const DistanceFigures f(b.db(), l);
-        EXPECT_EQ(f.MillorDX(), c.best);
-        EXPECT_DOUBLE_EQ(f.MitjaQSO(), c.average);
-        EXPECT_EQ(f.QuinsQTHs(), c.squares);
-        EXPECT_EQ(f.QuinsDXCC(), c.countries);
-    }
+    // Counted alike in a file of an earlier build, still without the
+    // indexes the counts seek by.
+    for (const bool indexed : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(indexed ? "indexed" : "without the indexes");
+            ContestBuilder b;
+            if (!indexed)
+                b.db().execScript(QStringLiteral("DROP INDEX IF EXISTS [QSO.ix_list_grid]; "
+                                                 "DROP INDEX IF EXISTS [QSO.ix_list_country];"));
+            const int l = b.list();
+            c.log(b, l);
+            const DistanceFigures f(b.db(), l);
+            EXPECT_EQ(f.MillorDX(), c.best);
+            EXPECT_DOUBLE_EQ(f.MitjaQSO(), c.average);
+            EXPECT_EQ(f.QuinsQTHs(), c.squares);
+            EXPECT_EQ(f.QuinsDXCC(), c.countries);
+        }
 }
 
 }  // namespace

@@ -153,16 +153,27 @@ TEST_F(NetworkConnectionTest, AConnectionMovesTheDataAndShowsItInTheCaption)
 }
 
 // A station still on an earlier release, its logging database in that
-// release's shape, is connected to after the versions-differ notice.
+// release's shape, is connected to after the versions-differ notice, and
+// its file takes the indexes this release's logs seek by.
 TEST_F(NetworkConnectionTest, AStationOfAnEarlierReleaseIsConnectedAfterTheNotice)
 {
+    const auto indexes = [](const Database& db) {
+        QStringList out;
+        for (const QSqlRecord& r : db.select(QStringLiteral(
+                 "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")))
+            out << r.value(0).toString() + QStringLiteral(": ")
+                       + r.value(1).toString().replace(QStringLiteral("IF NOT EXISTS "), QString());
+        return out;
+    };
+    const QStringList ownIndexes = indexes(Database::open(QStringLiteral("Contest.mdb")));
     {
         const Database db = Database::openFile(remote.filePath(QStringLiteral("Contest.mdb")));
         db.execScript(QStringLiteral(
             "PRAGMA foreign_keys=OFF;"
             "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete];"
             "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO];"
-            "ALTER TABLE [Contingut Etiqueta Usuari] DROP COLUMN [NumQSO]; DROP TABLE [Indicatius];"));
+            "ALTER TABLE [Contingut Etiqueta Usuari] DROP COLUMN [NumQSO]; DROP TABLE [Indicatius];"
+            "DROP INDEX [QSO.ix_list_sent]; DROP INDEX [QSO.ix_list_credited]; DROP INDEX [QSO.ix_list_country];"));
         Database::closeAll();
     }
     setRemoteVersion(QStringLiteral("2.10"));
@@ -175,6 +186,7 @@ TEST_F(NetworkConnectionTest, AStationOfAnEarlierReleaseIsConnectedAfterTheNotic
     EXPECT_EQ(messages.shown.first().box.text,
               QStringLiteral("Este Kestrelog es versión 2.17 mientras que el Kestrelog remoto es versión 2.10\r\n"
                              "Puede haber problemas de funcionamiento"));
+    EXPECT_EQ(indexes(Database::open(QStringLiteral("Contest.mdb"))), ownIndexes);
 }
 
 // A folder an earlier build made, joined before its own program has started

@@ -63,7 +63,8 @@ OldInstallation::OldInstallation(const QString& version, const OldShape& shape)
     d.execScript(QStringLiteral("PRAGMA foreign_keys=OFF"));
     for (const QSqlRecord& r : d.select("SELECT type, name FROM sqlite_master WHERE type IN ('view', 'trigger')"))
         d.exec("DROP " + r.value(0).toString() + " IF EXISTS " + bracket(r.value(1).toString()));
-    for (const char* index : {"QSO.ix_list_scoring", "QSO.ix_list_distance", "QSO.ix_list_time", "QSO.ix_list_serial"})
+    for (const char* index : {"QSO.ix_list_scoring", "QSO.ix_list_distance", "QSO.ix_list_time", "QSO.ix_list_serial",
+                              "QSO.ix_list_sent", "QSO.ix_list_credited", "QSO.ix_list_country"})
         d.exec("DROP INDEX " + bracket(QString::fromLatin1(index)));
     d.exec("CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]");
     // The stations' serial holds came with this program.

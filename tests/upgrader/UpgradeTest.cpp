@@ -281,7 +281,8 @@ TEST(Upgrade, EveryVersionBoundaryReachesTheRelease)
 
         // Today's indexes and saved queries: the log view writes the country through.
         for (const char* index : {"QSO.ix_list_scoring", "QSO.ix_list_distance", "QSO.ix_list_time",
-                                  "QSO.ix_list_serial", "SerialHolds.ix_number"})
+                                  "QSO.ix_list_serial", "QSO.ix_list_sent", "QSO.ix_list_credited",
+                                  "QSO.ix_list_country", "SerialHolds.ix_number"})
             EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
                                 {QString::fromLatin1(index)})
                           .toInt(),

@@ -549,15 +549,24 @@ WHERE [QSO].[REPETIT] = 0 AND [QSO].[NUL] = 0;
 -- [NUL] or [REPETIT], so a seek by list and callsign keeps its own index.
 CREATE INDEX [QSO.ix_list_scoring] ON [QSO] ([ID LLISTA], [ID MULTIPLICADOR], [NUL], [REPETIT], [PERIODE], [MODE], [PUNTS], [PUNTS2]);
 CREATE INDEX [QSO.ix_list_distance] ON [QSO] ([ID LLISTA], [QRB], [GRID], [DXCC], [NUL], [REPETIT]);
+-- Opening a log clears the credits the recount gave: only the QSOs that
+-- hold one are sought, so an opening with nothing to clear reads a few pages.
+CREATE INDEX [QSO.ix_list_credited] ON [QSO] ([ID LLISTA]) WHERE [Multiplicadors] IS NOT 0;
 
 -- log order: a new row is prefilled from the list's latest QSO and its
 -- highest serial, and the grid reads the list in one of these two orders.
 CREATE INDEX [QSO.ix_list_time] ON [QSO] ([ID LLISTA], [DATA], [HORA], [NUM QSO]);
 CREATE INDEX [QSO.ix_list_serial] ON [QSO] ([ID LLISTA], [NUM QSO]);
+-- The next serial is the highest sent one read as a number; the expression
+-- takes the column's collation, as the query's ORDER BY does.
+CREATE INDEX [QSO.ix_list_sent] ON [QSO] ([ID LLISTA], CAST([CONTROL ENVIAT] AS INTEGER) COLLATE NOCASE);
 
 -- map: after every QSO edit the log asks whether a square still has a valid
 -- QSO in the list, sought by its square.
 CREATE INDEX [QSO.ix_list_grid] ON [QSO] ([ID LLISTA], [GRID]);
+-- The statistics panel counts the list's squares and countries by seeking
+-- from one to the next.
+CREATE INDEX [QSO.ix_list_country] ON [QSO] ([ID LLISTA], [DXCC]);
 
 -- tools
 -- The log checker looks up every QSO's cleaned callsign among all QSOs of

@@ -1,0 +1,162 @@
+// What the log costs per QSO as its list grows, at 5,000, 50,000 and
+// 200,000 QSOs in the one list: a QSO typed on the quick-entry line with
+// what the window reads after it (the serial shown for the next QSO and the
+// statistics panel), and a listening station's refresh after another
+// station logged one QSO (the grid's rows, the totals, the statistics).
+// Beside each, the same reads and writes through plain SQLite prepared
+// statements on a copy of the same file. Each figure is the time of one QSO:
+// bench-table shows how it grows from 5,000 QSOs beside the baseline's own
+// growth.
+#include "BenchContest.h"
+#include "log/RowChange.h"
+#include "PlainSqlite.h"
+#include "QuickLine.h"
+#include "scoring/ListTotals.h"
+
+#include <optional>
+
+using namespace kx;
+using namespace kx::bench;
+
+namespace {
+
+constexpr int kQsosTimed = 20;
+constexpr int kScreenRows = 40;
+
+void perQso(benchmark::internal::Benchmark* b)
+{
+    for (const int qsos : {5'000, 50'000, 200'000})
+        b->Arg(qsos);
+    b->Iterations(kQsosTimed)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
+        benchmark::kMillisecond);
+}
+
+QString newCall(int n)
+{
+    return QStringLiteral("DL%1XQ").arg(n);
+}
+
+QString newLocator(int n)
+{
+    static const char* const fields[] = {"IN", "IM", "JN", "JM", "JO", "IO"};
+    return QString::fromLatin1(fields[n % 6]) + QStringLiteral("%1AB").arg((n / 6) % 50 + 10);
+}
+
+void BM_LogQso(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    Entry entry(w.contest.contest, w.contest.openedList);
+    entry.session.totals().refresh();
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        entry.typeLine(newCall(n) + QStringLiteral(" 59%1 ").arg(n % 900 + 1, 3, 10, QChar(u'0')) + newLocator(n));
+        benchmark::DoNotOptimize(rowchange::nextSerial(entry.session.db(), entry.session.idLlista(),
+                                                       entry.session.heldSerial(), true));
+        readFigures(entry.session);
+    }
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_LogQso)->Apply(perQso);
+
+void BM_LogQso_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    QStringList statements = kPlainQso;
+    statements << QStringLiteral("SELECT max(CAST([CONTROL ENVIAT] AS INTEGER)) FROM [QSO] WHERE [ID LLISTA] = ?1")
+               << kPlainFigures;
+    PlainStatements plain(Database::open(QStringLiteral("Contest.mdb")), statements);
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        plain.run({w.contest.openedList, newCall(n), QStringLiteral("%1").arg(n % 900 + 1, 3, 10, QChar(u'0')),
+                   newLocator(n), w.contest.qsos + n});
+    }
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_LogQso_Baseline)->Apply(perQso);
+
+// Another station's QSO, written on a connection of its own.
+const char* const kOtherStationQso =
+    "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [DATA], [HORA], [PERIODE], [INDICATIU], [INDICATIU NET], "
+    "[RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [GRID], [MODE], [BANDA], [QRB], "
+    "[PUNTS], [NUL], [REPETIT], [ID REPETICIO], [ID MULTIPLICADOR], [Multiplicadors], [DXCC]) "
+    "VALUES (?1, ?2, '2026-07-05', '13:59:00', 2, ?3, ?3, '59', ?4, '59', '001', 'JN12AB', 'JN12', 'SSB', 144, "
+    "300, 300, 0, 0, ?3, 'JN12', 0, 'EA')";
+
+class OtherStation {
+public:
+    explicit OtherStation(const Workspace& w)
+        : db_(w.file(QStringLiteral("Contest.mdb"))), insert_(db_, kOtherStationQso), list_(w.contest.openedList),
+          first_(w.contest.qsosPerList())
+    {
+    }
+    void logOne()
+    {
+        ++n_;
+        const std::string call = "OK" + std::to_string(n_) + "ZZ";
+        const std::string sent = std::to_string(first_ + n_);
+        insert_.bind(1, list_).bind(2, first_ + n_).bind(3, call).bind(4, sent);
+        insert_.run();
+    }
+
+private:
+    Sqlite db_;
+    Statement insert_;
+    int list_;
+    int first_;
+    int n_ = 0;
+};
+
+void BM_ListeningRefresh(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    OtherStation other(w);
+    LogSession session(w.contest.contest, w.contest.openedList);
+    QsoGridModel model;
+    model.setSource(session.db(), session.logSql(), session.logParams(), false);
+    session.totals().refresh();
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.logOne();
+        state.ResumeTiming();
+        model.requery();
+        const int rows = model.rowCount();
+        for (int r = qMax(0, rows - kScreenRows); r < rows; ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        benchmark::DoNotOptimize(session.totals().refresh());
+        readFigures(session);
+    }
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_ListeningRefresh)->Apply(perQso);
+
+void BM_ListeningRefresh_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    OtherStation other(w);
+    const LogSession session(w.contest.contest, w.contest.openedList);
+    const QString order = logOrder(session.contest());
+    QString descending = order;
+    descending.replace(QStringLiteral(", "), QStringLiteral(" DESC, ")) += QStringLiteral(" DESC");
+    QStringList statements = {
+        "SELECT [ID] FROM [LLIBRE] WHERE [ID LLISTA] = ?1 ORDER BY " + order,
+        "SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = ?1 ORDER BY " + descending + " LIMIT 40",
+        "SELECT count(*), sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?1",
+        "SELECT count(DISTINCT [ID MULTIPLICADOR]) FROM [QSO] WHERE [ID LLISTA] = ?1 AND [NUL] = 0 "
+        "AND [REPETIT] = 0 AND [ID MULTIPLICADOR] <> ''",
+    };
+    statements << kPlainFigures;
+    PlainStatements plain(session.db(), statements);
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.logOne();
+        state.ResumeTiming();
+        plain.run({w.contest.openedList});
+    }
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_ListeningRefresh_Baseline)->Apply(perQso);
+
+}  // namespace
