@@ -506,8 +506,8 @@ void CellValidation::callsign(Run& r)
 
     if (!r.context.realTime)
         return;
-    const qint64 highest = highestSerial(session_.db(), session_.idLlista());
-    if (model_.value(r.row, kNumQso).toLongLong() != highest)
+    if (!r.context.newQso
+        && model_.value(r.row, kNumQso).toLongLong() != highestSerial(session_.db(), session_.idLlista()))
         return;
     const ClockStamp now = clockStamp(r.context.clock);
     model_.setValue(r.row, kData, now.data);
@@ -669,7 +669,7 @@ void CellValidation::realTimeWrite(Run& r)
     if (!r.context.realTime || (r.field != kIndicatiu && r.field != kControlRebut && r.field != kLocator))
         return;
     // Only the list's latest QSO: the last stored row, or the row still being added.
-    if (r.row < model_.count() - 1)
+    if (!r.context.newQso && r.row < model_.count() - 1)
         return;
     for (const QString& f : {kIndicatiu, kControlRebut, kLocator})
         if (model_.text(r.row, f).isEmpty())

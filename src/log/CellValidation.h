@@ -20,6 +20,10 @@ class QsoGridModel;
 struct EditContext {
     QString tag;                // the grid's Tag: the edited cell's value before the edit
     bool realTime = false;      // `Check1`
+    // The row is this station's next QSO: a new row, or the list's first
+    // QSO, made blank before anyone logged, that it logs into. In real time
+    // it is stamped as the latest QSO is, wherever others' QSOs stand.
+    bool newQso = false;
     bool history = false;       // `Check4`
     bool partColumnVisible = false;
     QDateTime clock;            // the program clock

@@ -471,6 +471,7 @@ int LogEntry::validate(int row, int column)
                             && isBlankQso(stored("INDICATIU").toString(), stored("CONTROL REBUT").toString(),
                                           stored("QTH LOCATOR").toString())
                             && s->heldSerial() == stored("NUM QSO").toLongLong());
+    context.newQso = newQso;
     const qint64 id = row < qsos->count() ? qsos->id(row) : 0;
     CommittedEdit edit;
     if (!committed([&] {
@@ -873,7 +874,8 @@ void LogEntry::runQuickLine()
     // The line goes exactly where the indicator says it goes.
     const int row = quickLineRow();
     const bool newQso = log_.isNewQsoRow(row);
-    const EditContext context = editContext();
+    EditContext context = editContext();
+    context.newQso = newQso;
 
     CommittedLine done;
     const QString aside = newQso ? line : QString();

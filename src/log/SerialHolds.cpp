@@ -167,14 +167,17 @@ qint64 nextFreeAmong(const Database& contest, int idLlista, qint64 atLeast, cons
 }
 
 // Inside a write: the number a station taking a new one gets: the lowest
-// let go that no QSO took meanwhile, else the next free one.
+// let go while it is above every QSO of the list, else the next free one.
+// One below a QSO stays a gap: given now, its QSO would count before the
+// one stored earlier above it, which would be the duplicate.
 qint64 newNumber(const Database& contest, int idLlista, const std::optional<QSet<QString>>& live)
 {
     qint64 n = nextFreeAmong(contest, idLlista, 0, live);
+    const qint64 highest = highestSerial(contest, idLlista);
     for (const Hold& h : listHolds(contest, idLlista)) {
         if (h.kind != Hold::Freed)
             continue;
-        if (takenByQso(contest, idLlista, h.number))
+        if (h.number <= highest)
             contest.exec(kDrop, {h.list, h.usuari});
         else
             n = std::min(n, h.number);

@@ -17,7 +17,7 @@ class Database;
 // presence row in Usuaris (a closed log, or a station judged gone) holds
 // nothing. A number let go unused (a station leaving the list, closing its
 // log or judged gone) is given again to the next station that takes a new
-// one, while no QSO has it.
+// one, while it is above every QSO of the list; below one it stays a gap.
 //
 // An earlier release's Contest.mdb lacks the table: these do nothing there
 // and the numbers come from the list's QSOs alone.
@@ -43,8 +43,9 @@ qint64 nextFree(const Database& contest, int idLlista, qint64 atLeast = 0);
 
 // Inside a write: `usuari` holds a number of the list: that of the list's
 // first QSO while it is blank and no other station holds it, else the one
-// it has while still free, else the lowest let go, else the next free one;
-// whatever it held in other lists is let go. Nothing without the table.
+// it has while still free, else the lowest let go above every QSO, else the
+// next free one; whatever it held in other lists is let go. Nothing without
+// the table.
 std::optional<qint64> hold(const Database& contest, int idLlista, const QString& usuari);
 
 // Inside the write of a log opening: as hold(), once what `usuari` held in

@@ -5,6 +5,8 @@
 #include "schema/Schema.h"
 #include "schema/ShippedFiles.h"
 #include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
 #include "shell/ProgramStyle.h"
 #include "shell/StartUp.h"
 
@@ -25,6 +27,46 @@ void setRegistrationsOnly(bool on)
     g_registrationsOnly = on;
 }
 
+bool startProgram(MainWindow& window)
+{
+    const QString folder = ProgramFolder::ownPath();
+    // A second run would take the first one's crash marker for a crash, and
+    // its operator's presence and serial for its own: it touches nothing.
+    if (!startup::takeProgramFolder(folder)) {
+        ProgramState& s = state();
+        try {
+            if (ProgramFolder::exists(Schema::fileName(DatabaseKind::Extres)))
+                s.Idioma = startup::readLanguage(Database::open(Schema::fileName(DatabaseKind::Extres)));
+        } catch (const DbError&) {
+        }
+        const QString title = QStringLiteral("Kestrelog");
+        beep();
+        say(nullptr, MsgIcon::Exclamation, startup::secondRunText(folder, 0), startup::secondRunText(folder, 1),
+            title, title);
+        return false;
+    }
+    try {
+        Schema::layOut(ProgramFolder::path());
+        if (const QStringList damaged = Schema::damaged(ProgramFolder::path()); !damaged.isEmpty()) {
+            const int idioma = damaged.contains(Schema::fileName(DatabaseKind::Extres))
+                ? 0
+                : startup::readLanguage(Database::open(Schema::fileName(DatabaseKind::Extres)));
+            QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"),
+                                  startup::damagedDatabasesText(damaged, ProgramFolder::path(), idioma));
+            return false;
+        }
+        ShippedFiles::layOut(ProgramFolder::path());
+        // A folder an earlier build made keeps its Extres.mdb: it takes the
+        // translations shipped since.
+        Schema::addShippedTranslations(Database::open(Schema::fileName(DatabaseKind::Extres)));
+        window.startUp();
+    } catch (const DbError& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"), e.message());
+        return false;
+    }
+    return true;
+}
+
 int runKestrelog(int argc, char** argv)
 {
     if (g_registrationsOnly)
@@ -37,25 +79,8 @@ int runKestrelog(int argc, char** argv)
     QIcon::setFallbackThemeName(QStringLiteral("Tango"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("network-wireless")));
     MainWindow window;
-    try {
-        Schema::layOut(ProgramFolder::path());
-        if (const QStringList damaged = Schema::damaged(ProgramFolder::path()); !damaged.isEmpty()) {
-            const int idioma = damaged.contains(Schema::fileName(DatabaseKind::Extres))
-                ? 0
-                : startup::readLanguage(Database::open(Schema::fileName(DatabaseKind::Extres)));
-            QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"),
-                                  startup::damagedDatabasesText(damaged, ProgramFolder::path(), idioma));
-            return 1;
-        }
-        ShippedFiles::layOut(ProgramFolder::path());
-        // A folder an earlier build made keeps its Extres.mdb: it takes the
-        // translations shipped since.
-        Schema::addShippedTranslations(Database::open(Schema::fileName(DatabaseKind::Extres)));
-        window.startUp();
-    } catch (const DbError& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Kestrelog"), e.message());
+    if (!startProgram(window))
         return 1;
-    }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();

@@ -6,6 +6,13 @@ namespace kx {
 // the main window; returns the exit code.
 int runKestrelog(int argc, char** argv);
 
+class MainWindow;
+
+// The program's start on its main window, before it is shown: a second run
+// from the program folder is refused, the folder is laid out and the window
+// started. False when the program is to end, the user told why.
+bool startProgram(MainWindow& window);
+
 // For a test that calls the program's main() for its window registrations
 // alone: while set, runKestrelog returns 0 at once.
 void setRegistrationsOnly(bool on);

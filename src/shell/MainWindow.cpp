@@ -1,7 +1,6 @@
 #include "shell/MainWindow.h"
 
 #include "schema/Database.h"
-#include "schema/Schema.h"
 #include "shell/KeyboardLocks.h"
 #include "shell/KeyboardReturn.h"
 #include "shell/MainCommands.h"
@@ -500,7 +499,7 @@ void MainWindow::startUp()
     llistes_ = contest.table(QStringLiteral("Llistes"));
     llistes_.setIndex(QStringLiteral("PrimaryKey"));
     layOutBackground();
-    startup::ensureDatesRow(contest);
+    startup::completeDatabases(contest, extres);
     s.Idioma = startup::readLanguage(extres);
     loadQtTranslations(s.Idioma);
     menuItem(QStringLiteral("M_Castellano"))->setChecked(s.Idioma == 0);
@@ -510,11 +509,6 @@ void MainWindow::startUp()
     if (!picture.isEmpty())
         showBackgroundPicture(picture);
     startup::makeSubFolders();
-    startup::ensureAddressBook(contest);
-    startup::ensureSerialHolds(contest);
-    // A folder made by an earlier build lacks the indexes added since.
-    Schema::addMissingIndexes(contest, DatabaseKind::Contest);
-    Schema::addMissingIndexes(extres, DatabaseKind::Extres);
     setWindowTitle(startup::mainCaption(kProgramVersion));
     clockTick();
     startup::buildBandTables(s);

@@ -2,10 +2,16 @@
 
 #include "schema/ProgramFolder.h"
 #include "schema/Recordset.h"
+#include "schema/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kx::startup {
 
@@ -36,6 +42,9 @@ const QString kCreateSerialHolds = QStringLiteral(
 const QString kIndexSerialHolds =
     QStringLiteral("CREATE UNIQUE INDEX [SerialHolds.ix_number] ON [SerialHolds] ([ID LLISTA], [NUM QSO])");
 
+// The mark a run of the program keeps locked in its program folder.
+const QString kRunningMark = QStringLiteral(".kestrelog-running");
+
 QList<QPair<QString, QString>> zipBands(const QString& names)
 {
     const QStringList mhz = kBandsMHz.split(',');
@@ -64,6 +73,34 @@ QString connectedCaption(const QString& folder, int idioma)
 {
     return mainCaption(kProgramVersion)
            + (idioma == 0 ? QStringLiteral(" - Conectado a ") : QStringLiteral(" - Connectat a ")) + folder;
+}
+
+bool takeProgramFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(kRunningMark));
+    // Not handed to the programs this one starts, which may outlive it.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool inUse = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !inUse;
+    }
+    // Held open, and so locked, until the process ends.
+    return true;
+}
+
+QString secondRunText(const QString& folder, int idioma)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    return idioma == 1
+        ? QString::fromUtf8("Kestrelog ja està en marxa des de la carpeta %1. Feu servir aquella finestra; per a "
+                            "una segona estació, instal·leu el programa en una altra carpeta.")
+              .arg(shown)
+        : QString::fromUtf8("Kestrelog ya está en marcha desde la carpeta %1. Use esa ventana; para una segunda "
+                            "estación, instale el programa en otra carpeta.")
+              .arg(shown);
 }
 
 void resetState(ProgramState& s)
@@ -167,6 +204,15 @@ void ensureSerialHolds(const Database& contest)
         contest.exec(kCreateSerialHolds);
         contest.exec(kIndexSerialHolds);
     });
+}
+
+void completeDatabases(const Database& contest, const Database& extres)
+{
+    ensureDatesRow(contest);
+    ensureAddressBook(contest);
+    ensureSerialHolds(contest);
+    Schema::addMissingIndexes(contest, DatabaseKind::Contest);
+    Schema::addMissingIndexes(extres, DatabaseKind::Extres);
 }
 
 void buildBandTables(ProgramState& s)

@@ -32,6 +32,15 @@ QString mainCaption(ProgramVersion v);
 // interface language `idioma`.
 QString connectedCaption(const QString& folder, int idioma);
 
+// Takes the program folder `folder` for this run: false while another run
+// of the program started from it holds it. The system lets go as the
+// process ends, however it ends, so a run killed is no obstacle to the next.
+// A folder where the mark cannot be made is taken.
+bool takeProgramFolder(const QString& folder);
+// What a second run started from a program folder in use is told, in the
+// language `idioma`.
+QString secondRunText(const QString& folder, int idioma);
+
 // Program-wide values set before anything is read.
 void resetState(ProgramState& s);
 
@@ -67,6 +76,11 @@ void ensureAddressBook(const Database& contest);
 // Creates SerialHolds, the numbers the stations of a shared folder hold for
 // their next QSOs, when a folder made before it lacks it.
 void ensureSerialHolds(const Database& contest);
+
+// Gives the databases of a folder an earlier build made the tables and
+// indexes this one added since, and the row of Dates. A station joining the
+// folder does as one starting there does, whichever comes first.
+void completeDatabases(const Database& contest, const Database& extres);
 
 // Fills the band tables: band in MHz as text, and its ADIF band or EDI label.
 void buildBandTables(ProgramState& s);

@@ -3,6 +3,7 @@
 #include "log/LogWindow.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "schema/Schema.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -109,6 +110,11 @@ void connectToStation(QWidget* owner)
     const QString before = ProgramFolder::connectTo(folder);
     MainWindow* w = MainWindow::instance();
     try {
+        // A folder of an earlier release takes what this one needs, as it
+        // would were this station started there.
+        const Database extres = Database::open(QStringLiteral("Extres.mdb"));
+        startup::completeDatabases(Database::open(QStringLiteral("Contest.mdb")), extres);
+        Schema::addShippedTranslations(extres);
         if (w) {
             Recordset lists = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
             lists.setIndex(QStringLiteral("PrimaryKey"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace kx;
@@ -292,9 +293,6 @@ TEST_F(SerialHoldsTest, ALineTypedAtABoxKeepsTheNumberShownAsItWasTyped)
     }
 }
 
-// A number A let go unused, by going to another list, by closing its log or
-// by being judged gone, is given again to the next station taking a new
-// one while no QSO has it: here A itself, coming back after B logged on.
 // A line whose write failed was typed for the list's blank first QSO: it
 // keeps that number, the station shows the next one and stands on it, and
 // the line's QSO, once stored, takes the blank row's place; let go unstored
@@ -323,20 +321,28 @@ TEST_F(SerialHoldsTest, ALineTypedForTheBlankFirstQsoKeepsItsNumber)
     }
 }
 
-TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainWhileNoQsoHasIt)
+// A number A let go unused, by going to another list, by closing its log or
+// by being judged gone, is given again to the next station taking a new
+// one (here A itself, coming back) while it is above every QSO of the list.
+// Once B stored a QSO above it, it stays a gap: given then, its QSO would
+// count before B's earlier one, which would be the duplicate.
+TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainOnlyAboveEveryQso)
 {
     enum class Goes { ToAnotherList, Closed, JudgedGone };
     struct Case {
         const char* what;
         Goes goes;
         bool storedMeanwhile;  // a station of an earlier release stored 3
+        bool bStores;          // B stores 4 and 5, its own numbers, above 3
         qint64 back;           // what A holds coming back
     };
     const std::vector<Case> cases = {
-        {"to another list", Goes::ToAnotherList, false, 3},
-        {"closed", Goes::Closed, false, 3},
-        {"judged gone", Goes::JudgedGone, false, 3},
-        {"judged gone, its number stored meanwhile", Goes::JudgedGone, true, 7},
+        {"to another list", Goes::ToAnotherList, false, false, 3},
+        {"to another list, B storing above it", Goes::ToAnotherList, false, true, 7},
+        {"closed", Goes::Closed, false, false, 3},
+        {"closed, B storing above it", Goes::Closed, false, true, 7},
+        {"judged gone", Goes::JudgedGone, false, false, 3},
+        {"judged gone, its number stored meanwhile", Goes::JudgedGone, true, true, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,16 +363,17 @@ TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainWhileNoQsoHasIt)
         }
         if (c.storedMeanwhile)
             contest.qso(l, Qso().call("EA3OLD").serial(3).sent("003"));
-        for (int n = 4; n <= 5; ++n) {
+        const qint64 bHolds = c.bStores ? 6 : 4;
+        for (int n = 4; c.bStores && n <= 5; ++n) {
             ASSERT_EQ(take("B", l, n), n);
             contest.qso(l, Qso().call(QStringLiteral("EA3BB%1").arg(n)).serial(n).sent(n));
         }
-        EXPECT_EQ(serialholds::held(db(), l, "B"), 6);
+        EXPECT_EQ(serialholds::held(db(), l, "B"), bHolds);
         station::registerOperator(QStringLiteral("A"), l);
         EXPECT_EQ(hold("A", l), c.back);
-        EXPECT_EQ(hold("B", l), 6);
-        // Given once: the next station to come gets the next free number.
-        EXPECT_EQ(serialholds::nextFree(db(), l), 7 + (c.back == 7 ? 1 : 0));
+        EXPECT_EQ(hold("B", l), bHolds);
+        // Given once, or never: the next station to come gets the next free number.
+        EXPECT_EQ(serialholds::nextFree(db(), l), std::max(c.back, bHolds) + 1);
     }
 }
 

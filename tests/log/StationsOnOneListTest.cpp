@@ -12,9 +12,12 @@
 #include "BurstTyping.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "shell/Application.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/WindowRoutines.h"
 #include "station/ChatPanel.h"
 #include "station/NetworkConnection.h"
 #include "station/NetworkFolder.h"
@@ -27,9 +30,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -215,10 +221,12 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
     // no log, its operator declining to go back after a crash.
     const bool logs = qEnvironmentVariableIntValue("KX_STATIONS_LIST") != 0;
     // A station joined to the folder from a program folder of its own, or
-    // started afresh there.
+    // started afresh there; one that joins through "XARXA" joins once its
+    // main window is up.
+    const bool joins = qEnvironmentVariableIsSet("KX_STATIONS_JOIN");
     if (const QString own = qEnvironmentVariable("KX_STATIONS_OWN"); !own.isEmpty()) {
         ProgramFolder::setPath(own);
-        if (logs)
+        if (logs && !joins)
             ProgramFolder::connectTo(folder);
     }
     RecordingMessageSink messages;
@@ -237,9 +245,18 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
     MainWindow main;
     main.resize(1180, 960);
     main.show();
-    // A station of the folder started as the program starts.
+    // A station of the folder started as the program starts, or as the
+    // program itself starts it from its program folder, where it may be refused.
     if (qEnvironmentVariableIsSet("KX_STATIONS_STARTUP")) {
-        main.startUp();
+        if (!qEnvironmentVariableIsSet("KX_STATIONS_PROGRAM")) {
+            main.startUp();
+        } else if (!startProgram(main)) {
+            for (const RecordingMessageSink::Shown& m : messages.shown)
+                say(QStringLiteral("BOX ") + m.box.text);
+            say(QStringLiteral("REFUSED"));
+            Database::closeAll();
+            return;
+        }
         // Its offer of a recovery comes first, while no log has left a marker.
         const QTimer* offer = main.findChild<QTimer*>(QStringLiteral("Timer1"));
         QElapsedTimer t;
@@ -250,6 +267,21 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
         s.ConcursActual = qEnvironmentVariableIntValue("KX_STATIONS_CONTEST");
         s.LlistaActual = qEnvironmentVariableIntValue("KX_STATIONS_LIST");
     }
+    if (joins) {
+        setFolderChooser([folder](const QString&) { return folder; });
+        setTextAsker([](QWidget*, const QString&, const QString&) -> std::optional<QString> {
+            return qEnvironmentVariable("KX_STATIONS_NAME");
+        });
+        MainWindow::button(main.mainToolBar(), QStringLiteral("XARXA"))->trigger();
+        setFolderChooser({});
+        setTextAsker({});
+        ASSERT_EQ(QDir(ProgramFolder::path()).canonicalPath(), QDir(folder).canonicalPath());
+        messages.shown.clear();
+    }
+    // What its start showed (a crash recovery offered), said before it opens.
+    for (const RecordingMessageSink::Shown& m : messages.shown)
+        say(QStringLiteral("BOX ") + m.box.text);
+    messages.shown.clear();
     if (!logs) {
         say(QStringLiteral("OPEN"));
         for (std::string line; std::getline(std::cin, line) && line != "QUIT";)
@@ -281,6 +313,9 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             MessageSink* recording = setMessageSink(nullptr);
             op.type(rest, ++seed);
             setMessageSink(recording);
+        } else if (word == QLatin1String("REALTIME")) {
+            // "Trabajar en tiempo real" ticked, as the operator answers its question.
+            log->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
         } else if (word == QLatin1String("WHERE")) {
             say(QStringLiteral("ON %1").arg(log->session() ? log->session()->idLlista() : 0));
         } else if (word == QLatin1String("BEGIN")) {
@@ -421,6 +456,12 @@ protected:
     // that `startsUp` first starts as the program does on its own folder.
     void start(const QString& name, int list, bool startsUp = false)
     {
+        launch(name, list, startsUp);
+        heard(name, "OPEN");
+    }
+    // Starts station `name` without waiting for it.
+    void launch(const QString& name, int list, bool startsUp)
+    {
         Station& st = stations[name];
         st.name = name;
         st.process = std::make_unique<QProcess>();
@@ -435,9 +476,12 @@ protected:
             env.insert(QStringLiteral("KX_STATIONS_STARTUP"), QStringLiteral("1"));
         if (const auto own = ownFolders.find(name); own != ownFolders.end())
             env.insert(QStringLiteral("KX_STATIONS_OWN"), own->second);
+        if (joining.contains(name))
+            env.insert(QStringLiteral("KX_STATIONS_JOIN"), QStringLiteral("1"));
+        if (programStarts.contains(name))
+            env.insert(QStringLiteral("KX_STATIONS_PROGRAM"), QStringLiteral("1"));
         env.insert(QStringLiteral("KX_STATIONS_CHOOSER"), chooser);
         test::startChild(*st.process, QStringLiteral("StationsOnOneListStation"), env);
-        heard(name, "OPEN");
     }
     // Sends a command without waiting for it.
     void tell(const QString& name, const QString& command)
@@ -687,6 +731,10 @@ protected:
     std::unique_ptr<QProcess> holder;
     // By station: the program folder of its own, for one joined to `folder`.
     std::map<QString, QString> ownFolders;
+    // The stations of `ownFolders` that join through "XARXA", as a user does.
+    QSet<QString> joining;
+    // The stations that start up as the program itself starts.
+    QSet<QString> programStarts;
     // The lists of the stations' log choosers, as "id;id": Alt+1, Alt+2...
     QString chooser;
 };
@@ -1311,29 +1359,85 @@ TEST_F(StationsOnOneListTest, FirstLinesOnANewListChosenByThreeStationsAreAllSto
     expectSoundList(fresh, 432);
 }
 
-// A folder made before the stations held their serials: its own station
-// starting makes the table, and two stations on it each store the serial
-// they showed.
-TEST_F(StationsOnOneListTest, AFolderMadeBeforeTheHoldsGetsThemWhenTheProgramStarts)
+// A folder made before the stations held their serials, and before the
+// address book: its own station starting makes what it lacks, and so do two
+// stations joining it through "XARXA" from program folders of their own.
+// Two stations on it each store the serial they showed.
+TEST_F(StationsOnOneListTest, AFolderMadeBeforeTheHoldsGetsThemFromAStationStartingThereOrJoiningIt)
 {
-    contest.db().exec(QStringLiteral("DROP TABLE [SerialHolds]"));
-    const auto [list, before] = listWithAQso(144);
-    start("A", list, true);
-    start("B", list);
-    run("A", "QUICK");
-    run("B", "QUICK");
-    run("A", "KEYS ↓");
-    run("B", "KEYS ↓");
-    const QString a = said(run("A", "FORECAST"), "FORECAST");
-    const QString b = said(run("B", "FORECAST"), "FORECAST");
-    EXPECT_NE(a, b);
-    run("B", "KEYS xq2bbb 59101 jn01ab⏎");
-    run("A", "KEYS xq1aaa 59102 jn01ab⏎");
-    quitAll();
-    EXPECT_TRUE(contest.db().hasTable(QStringLiteral("SerialHolds")));
-    EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")), a) << listing(list).toStdString();
-    EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")), b) << listing(list).toStdString();
-    expectSoundList(list, 144, before);
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "joined over the network" : "started there");
+        contest.db().exec(QStringLiteral("DROP TABLE [SerialHolds]"));  // an earlier release's folder
+        contest.db().exec(QStringLiteral("DROP TABLE [Indicatius]"));
+        const auto [list, before] = listWithAQso(join ? 432 : 144);
+        const QTemporaryDir ownA, ownB;
+        if (join) {
+            ownFolders = {{"A", ownA.path()}, {"B", ownB.path()}};
+            joining = {"A", "B"};
+        }
+        start("A", list, !join);
+        start("B", list);
+        run("A", "QUICK");
+        run("B", "QUICK");
+        run("A", "KEYS ↓");
+        run("B", "KEYS ↓");
+        const QString a = said(run("A", "FORECAST"), "FORECAST");
+        const QString b = said(run("B", "FORECAST"), "FORECAST");
+        EXPECT_NE(a, b);
+        run("B", "KEYS xq2bbb 59101 jn01ab⏎");
+        run("A", "KEYS xq1aaa 59102 jn01ab⏎");
+        quitAll();
+        EXPECT_TRUE(contest.db().hasTable(QStringLiteral("SerialHolds")));
+        EXPECT_TRUE(contest.db().hasTable(QStringLiteral("Indicatius")));
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")), a) << listing(list).toStdString();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")), b) << listing(list).toStdString();
+        expectSoundList(list, join ? 432 : 144, before);
+        stations.clear();
+        ownFolders.clear();
+        joining.clear();
+    }
+}
+
+// A and B go to a new list in real time, A first: the list's first QSO,
+// made blank with the contest's start as its moment, is A's next. B logs
+// first; then A fills that first QSO, which is stamped with the program
+// clock as any new QSO is, in the quick-entry line and in the grid.
+TEST_F(StationsOnOneListTest, TheFirstQsoOfANewListFilledAfterAnotherStationsIsStampedWithTheClock)
+{
+    // The program clock stands in the contest's part, hours after its start.
+    ProgramClock::setOffset(contest.db(), ProgramClock::offsetFor(QDateTime::currentDateTimeUtc(),
+                                                                  QDate(2026, 7, 4), QTime(21, 21)));
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick-entry line" : "grid");
+        const int list = listWithAQso(144).list;
+        const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
+        for (const char* n : {"A", "B"}) {
+            start(n, list);
+            run(n, "REALTIME");
+        }
+        run("A", quick ? "QUICK" : "GRID");
+        run("B", "QUICK");
+        run("A", QStringLiteral("LIST %1").arg(fresh));
+        run("B", QStringLiteral("LIST %1").arg(fresh));
+        run("B", "KEYS xq2bbb 59101 jn01ab⏎");
+        // The line, its callsign, exchange and locator at once, once B's QSO
+        // is read in below the first one; in the grid the callsign alone.
+        if (quick)
+            run("A", "REFRESH");
+        run("A", quick ? "KEYS xq1aaa 59102 jn11ab⏎" : "KEYS ⌖xq1aaa⏎");
+        quitAll();
+        QStringList got;
+        for (const QSqlRecord& r : contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU], [CONTROL ENVIAT], [DATA], substr([HORA], 1, 3) FROM [QSO] "
+                                "WHERE [ID LLISTA] = ? ORDER BY [INDICATIU]"),
+                 {fresh}))
+            got << QStringLiteral("%1 %2 %3 %4").arg(r.value(0).toString(), r.value(1).toString(),
+                                                   r.value(2).toString(), r.value(3).toString());
+        EXPECT_EQ(got.join(" | ").toStdString(), "XQ1AAA 001 2026-07-04 21: | XQ2BBB 002 2026-07-04 21:")
+            << listing(fresh).toStdString();
+        expectSoundList(fresh, 432);
+        stations.clear();
+    }
 }
 
 // A goes to a new list first and holds its first number; B comes after
@@ -1578,13 +1682,27 @@ TEST_F(StationsOnOneListTest, AKilledStationStartingAgainIsGoneAtOnce)
     }
 }
 
-// A is killed while showing 002 and B logs on past it. Coming back, judged
-// gone meanwhile or first opening another list, A is given 002 again, as
-// nobody holds or stored it: a number let go is not lost to the list.
-TEST_F(StationsOnOneListTest, AKilledStationsNumberIsGivenAgainWhenItComesBack)
+// A lets go of the 002 it showed: killed, or leaving for another list (its
+// Alt+2). Coming back it is given 002 again while no QSO of the list was
+// stored above it. Once B stored 003 and 004, 002 stays a gap and A gets
+// the number after B's next: a later QSO stored below B's would count
+// first and make B's the duplicate.
+TEST_F(StationsOnOneListTest, ANumberLetGoIsGivenAgainOnlyAboveEveryStoredQso)
 {
-    for (const bool judgedGone : {true, false}) {
-        SCOPED_TRACE(judgedGone ? "judged gone meanwhile" : "back through another list");
+    enum class Goes { KilledJudgedGone, KilledBackThroughAnotherList, ToAnotherList };
+    struct Case {
+        const char* what;
+        Goes goes;
+        bool bLogs;        // B logs 003 and 004 meanwhile
+        const char* back;  // what A shows and stores coming back
+    };
+    const std::vector<Case> cases = {
+        {"killed, judged gone, nothing stored above", Goes::KilledJudgedGone, false, "002"},
+        {"killed, back through another list, B storing above", Goes::KilledBackThroughAnotherList, true, "006"},
+        {"gone to another list and back, B storing above", Goes::ToAnotherList, true, "006"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const auto [list, before] = listWithAQso(432);
         const int other = listWithAQso(144).list;
         start("A", list);
@@ -1593,27 +1711,37 @@ TEST_F(StationsOnOneListTest, AKilledStationsNumberIsGivenAgainWhenItComesBack)
         run("B", "QUICK");
         run("A", "KEYS ↓");
         EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
-        stations["A"].process->kill();
-        stations["A"].process->waitForFinished();
-        if (judgedGone) {
+        if (c.goes == Goes::ToAnotherList) {
+            run("A", QStringLiteral("LIST %1").arg(other));
+        } else {
+            stations["A"].process->kill();
+            stations["A"].process->waitForFinished();
+        }
+        if (c.goes == Goes::KilledJudgedGone) {
             // Another station's poll, five minutes on, finds A silent.
             ProgramClock::setServerCorrection(station::Operators::kGoneAfterMs + 60000);
             station::Operators().poll(QStringLiteral("C"), false);
             ProgramClock::setServerCorrection(0);
         }
-        run("B", "KEYS ↓xq2aaa 59101 jn01ab⏎");
-        run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
-        stations.erase("A");
-        start("A", judgedGone ? list : other);
-        if (!judgedGone)
+        if (c.bLogs) {
+            run("B", "KEYS ↓xq2aaa 59101 jn01ab⏎");
+            run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
+        }
+        if (c.goes != Goes::ToAnotherList) {
+            stations.erase("A");
+            start("A", c.goes == Goes::KilledJudgedGone ? list : other);
+            run("A", "QUICK");
+        }
+        if (c.goes != Goes::KilledJudgedGone)
             run("A", QStringLiteral("LIST %1").arg(list));
-        run("A", "QUICK");
         run("A", "KEYS ↓");
-        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST"), "002");
+        EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST").toStdString(), c.back);
         run("A", "KEYS xq1aaa 59103 jn01ab⏎");
         quitAll();
-        EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")).toStdString(), "002") << listing(list).toStdString();
-        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")).toStdString(), "004") << listing(list).toStdString();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")).toStdString(), c.back) << listing(list).toStdString();
+        if (c.bLogs) {
+            EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")).toStdString(), "004") << listing(list).toStdString();
+        }
         expectSoundList(list, 432, before);
         stations.clear();
     }
@@ -1641,6 +1769,55 @@ TEST_F(StationsOnOneListTest, AJoinedStationKeepsItsCrashMarkerInItsOwnFolder)
     EXPECT_EQ(marker(own.path()), other);
     EXPECT_EQ(marker(folder.path()), list);
     quitAll();
+}
+
+// Two runs of the program started from one program folder: the second is
+// refused with a plain message and ends, touching nothing; the first logs
+// on, its presence and its crash marker kept, no recovery offered for it.
+// A run from another program folder is another station and starts. Killed,
+// the first starts again as after any crash, its recovery offered.
+TEST_F(StationsOnOneListTest, ASecondRunFromOneProgramFolderIsRefusedAndTheFirstGoesOn)
+{
+    const auto [list, before] = listWithAQso(144);
+    const QTemporaryDir own;
+    ASSERT_NO_FATAL_FAILURE(folder.copyDatabasesTo(own.path()));
+    ownFolders["Other"] = own.path();
+    programStarts = {"Local", "Copy", "Other", "Again"};
+    start("Local", list, true);
+    run("Local", "QUICK");
+    run("Local", "KEYS ↓");
+    const QString shown = said(run("Local", "FORECAST"), "FORECAST");
+    const QFileInfo marker(folder.file(QStringLiteral("Ultim.txt")));
+    ASSERT_TRUE(marker.exists());
+
+    launch("Copy", 0, true);
+    Station& copy = stations["Copy"];
+    test::hear(*copy.process, copy.said,
+               [](const QByteArray& said) { return said.contains("REFUSED") || said.contains("OPEN"); }, 120000);
+    EXPECT_TRUE(copy.said.contains("REFUSED")) << copy.said.toStdString();
+    EXPECT_TRUE(copy.said.contains(QByteArray("BOX Kestrelog ya está en marcha desde la carpeta ")))
+        << copy.said.toStdString();
+    EXPECT_FALSE(copy.said.contains("colgado")) << copy.said.toStdString();
+    if (copy.said.contains("REFUSED")) {
+        EXPECT_TRUE(copy.process->waitForFinished(60000));
+    }
+    EXPECT_EQ(presentOn(folder.path()).join(u' ').toStdString(), "Local");
+    EXPECT_TRUE(marker.exists());
+
+    start("Other", 0, true);
+    EXPECT_FALSE(stations["Other"].all.contains("REFUSED"));
+
+    run("Local", "KEYS xq1aaa 59101 jn01ab⏎");
+    run("Local", "KEYS ↓");
+    EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")), shown) << listing(list).toStdString();
+    expectShownIsStored("Local", list);
+
+    stations["Local"].process->kill();
+    stations["Local"].process->waitForFinished();
+    launch("Again", 0, true);
+    EXPECT_TRUE(heard("Again", "OPEN").contains("BOX Kestrelog se ha 'colgado'"));
+    quitAll();
+    expectSoundList(list, 144, before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -174,6 +175,35 @@ TEST_F(NetworkConnectionTest, AStationOfAnEarlierReleaseIsConnectedAfterTheNotic
     EXPECT_EQ(messages.shown.first().box.text,
               QStringLiteral("Este Kestrelog es versión 2.17 mientras que el Kestrelog remoto es versión 2.10\r\n"
                              "Puede haber problemas de funcionamiento"));
+}
+
+// A folder an earlier build made, joined before its own program has started
+// there again: the joining station gives it what that program gives it as
+// it starts, the serial holds and the indexes added since.
+TEST_F(NetworkConnectionTest, JoiningAFolderOfAnEarlierBuildGivesItWhatStartingThereGives)
+{
+    test::layOutEarlierBuild(remote.path());
+    setRemoteVersion(QStringLiteral("2.17"));
+    const auto indexes = [](const QString& folder, const char* file) {
+        QStringList names;
+        for (const QSqlRecord& r : Database::openFile(QDir(folder).filePath(QString::fromLatin1(file)))
+                                       .select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                              "AND sql IS NOT NULL ORDER BY name")))
+            names << r.value(0).toString();
+        return names;
+    };
+    const QString contest = remote.filePath(QStringLiteral("Contest.mdb"));
+    ASSERT_FALSE(Database::openFile(contest).hasTable(QStringLiteral("SerialHolds")));
+    ASSERT_NE(indexes(remote.path(), "Contest.mdb"), indexes(local.path(), "Contest.mdb"));
+    RecordingMessageSink messages;
+    names = {QStringLiteral("Ann")};
+    pressXarxa(remote.path());
+    ASSERT_EQ(QDir(ProgramFolder::path()).canonicalPath(), QDir(remote.path()).canonicalPath());
+    EXPECT_TRUE(Database::openFile(contest).hasTable(QStringLiteral("SerialHolds")));
+    for (const char* file : {"Contest.mdb", "Extres.mdb"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(indexes(remote.path(), file), indexes(local.path(), file));
+    }
 }
 
 // Another station's databases run their schema on this station's
