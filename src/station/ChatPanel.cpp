@@ -123,10 +123,16 @@ void ChatPanel::readLogAgain()
     }
     QTableView* grid = log_.grid();
     QsoGridModel* qsos = log_.qsos();
-    const int column = grid->hasFocus() ? grid->currentIndex().column() : -1;
-    const int row = grid->currentIndex().row();
+    const bool focused = grid->hasFocus();
+    const QModelIndex current = grid->currentIndex();
+    const int row = current.row();
     const qint64 id = row >= 0 && row < qsos->count() ? qsos->record(row).value(QStringLiteral("ID")).toLongLong() : 0;
-    const bool newQso = log_.isNewQsoRow(row);
+    // No cell is current on a list switched to while empty, before any
+    // move: the operator is about to log its next QSO, in the callsign, as
+    // the row change would have put him there. It may be the list's first
+    // QSO, held by this station and made by another meanwhile.
+    const bool newQso = !current.isValid() || log_.isNewQsoRow(row);
+    const int column = current.isValid() ? current.column() : qsos->lastColumnOf(QStringLiteral("INDICATIU"));
     qsos->requery();
     try {
         log_.refreshTotals();
@@ -138,8 +144,8 @@ void ChatPanel::readLogAgain()
     // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.
     const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);
     const int at = back >= 0 ? back : qsos->count();
-    grid->setCurrentIndex(qsos->index(at, qMax(0, column >= 0 ? column : grid->currentIndex().column())));
-    if (column >= 0)
+    grid->setCurrentIndex(qsos->index(at, qMax(0, column)));
+    if (focused)
         grid->setFocus();
 }
 

@@ -1471,6 +1471,44 @@ TEST_F(StationsOnOneListTest, DownFromTheFirstQsoFilledLeadsPastAPeersQsoReadInA
     }
 }
 
+// In the grid in real time, A presses Alt+2 for a new list and holds its
+// first number; B, there after A, logs first, making the list's first QSO,
+// blank, for A. A's poll reads both in: A's cursor stays on that first QSO,
+// its next, and the callsign A types there, straight away or after Home and
+// the arrows to its column, is stored with the serial shown.
+TEST_F(StationsOnOneListTest, TheFirstQsoHeldInTheGridStaysCurrentWhenAPeersQsoIsReadIn)
+{
+    ProgramClock::setOffset(contest.db(), ProgramClock::offsetFor(QDateTime::currentDateTimeUtc(),
+                                                                  QDate(2026, 7, 4), QTime(21, 21)));
+    for (const char* toCall : {"", "⌖"}) {
+        SCOPED_TRACE(*toCall ? "to the callsign's column first" : "straight away");
+        const int list = listWithAQso(432).list;
+        const int fresh = contest.list(List().band(144).title("XQ1TST 144"));
+        chooser = QStringLiteral("%1;%2").arg(list).arg(fresh);
+        start("A", list);
+        start("B", list);
+        for (const char* n : {"A", "B"})
+            run(n, "REALTIME");
+        run("A", "GRID");
+        run("B", "QUICK");
+        run("A", QStringLiteral("KEYS ②"));
+        run("B", QStringLiteral("KEYS ②"));
+        run("B", "KEYS xq2bbb 59101 jn01ab⏎");
+        EXPECT_EQ(said(run("A", "SEES 2"), "SEES").toStdString(), "2|next");
+        EXPECT_EQ(said(run("A", "CELL"), "CELL").toStdString(), "001") << "A stands on another row than its next QSO";
+        const QString shown = said(run("A", "FORECAST"), "FORECAST");
+        EXPECT_EQ(shown.toStdString(), "001");
+        run("A", QStringLiteral("KEYS %1xq1aaa⏎").arg(QString::fromUtf8(toCall)));
+        expectShownIsStored("A", fresh);
+        quitAll();
+        EXPECT_EQ(storedSent(fresh, QStringLiteral("XQ1AAA")).toStdString(), shown.toStdString())
+            << listing(fresh).toStdString();
+        EXPECT_EQ(int(rows(fresh).size()), 2) << listing(fresh).toStdString();
+        expectSoundList(fresh, 144);
+        stations.clear();
+    }
+}
+
 // While another process holds the file, what A shows as its next serial is
 // what the QSO then waiting is stored with, even when the list's highest
 // row is B's, begun with its time and not yet worked.
