@@ -81,4 +81,11 @@ void alterElsewhere(const QString& path, const QString& script)
     ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
 }
 
+QString gridMadeComputed()
+{
+    return QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '[GRID]               "
+                          "TEXT COLLATE NOCASE', '[GRID] TEXT AS (printf(''%.*c'', 200000, ''x''))') WHERE name = 'QSO'; "
+                          "PRAGMA writable_schema=OFF;");
+}
+
 }  // namespace kx::test

@@ -20,4 +20,9 @@ void writeIntoPendingLog(const QString& path, const QString& sql);
 // another program would, while this one may hold it open.
 void alterElsewhere(const QString& path, const QString& script);
 
+// A script that makes the log's [GRID] a computed column of 200,000
+// characters by rewriting the schema's text, its counter of changes left
+// as it was: what another program may do to a shared Contest.mdb.
+QString gridMadeComputed();
+
 }  // namespace kx::test
