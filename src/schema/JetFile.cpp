@@ -924,6 +924,23 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     mdb_close(mdb);
 }
 
+#ifndef KX_NO_MEMORY_LIMIT
+// The address space the process holds, read without allocating: the child
+// of a fork starts with all of the program's.
+rlim_t addressSpace()
+{
+    char text[64] = {};
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    return rlim_t(std::strtoull(text, nullptr, 10)) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+#endif
+
 [[noreturn]] void childMain(int reportFd, const std::string& jetPath, const std::string& outPath,
                             const std::vector<std::string>& only, const TypedTarget* typed, const ReadLimits& limits,
                             int seconds)
@@ -932,7 +949,8 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     if (devNull >= 0)
         dup2(devNull, STDERR_FILENO), dup2(devNull, STDOUT_FILENO);
 #ifndef KX_NO_MEMORY_LIMIT
-    const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+    const rlim_t bound = addressSpace() + rlim_t(limits.memoryBytes);
+    const rlimit memory{bound, bound};
     setrlimit(RLIMIT_AS, &memory);
 #else
     (void)limits;
