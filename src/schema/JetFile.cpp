@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -536,8 +537,18 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     std::string create = "CREATE TABLE " + quoted(name.c_str()) + " (";
     std::string insert = "INSERT INTO " + quoted(name.c_str()) + " VALUES (";
     std::vector<MdbColumn*> cols;
+    // Jet never names two columns of a table alike, in any case: a damaged
+    // definition that does would give each row's values to other columns.
+    std::vector<std::string> names;
     for (unsigned i = 0; i < n; ++i) {
         MdbColumn* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        std::string folded = c->name;
+        for (char& ch : folded)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (std::find(names.begin(), names.end(), folded) != names.end())
+            throw tableFailure(name, std::string(": definición dañada, la columna ") + c->name + " está repetida",
+                               std::string(": definició malmesa, la columna ") + c->name + " és repetida");
+        names.push_back(folded);
         cols.push_back(c);
         create += (i ? ", " : "") + quoted(c->name) + " " + declaredType(c->col_type);
         insert += i ? ", ?" : "?";

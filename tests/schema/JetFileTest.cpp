@@ -666,6 +666,18 @@ TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
              pointMovedRow(p, v, [](quint32 pg, int row) { return pg << 8 | quint32(row); });
          },
          "fila ilegible"},
+        {"a column's name made another's", [](const QString& p, JetVersion v) {
+             QFile f(p);
+             f.open(QIODevice::ReadWrite);
+             QByteArray bytes = f.readAll();
+             const auto name = [v](const char* n) {
+                 return v == JetVersion::Jet4 ? QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(n).utf16()), 8)
+                                              : QByteArray(n);
+             };
+             bytes.replace(name("HORA"), name("DATA"));
+             f.seek(0);
+             f.write(bytes);
+         }, "tabla QSO: definición dañada, la columna DATA está repetida"},
         {"nonsense column count", [](const QString& p, JetVersion v) {
              QFile f(p);
              f.open(QIODevice::ReadWrite);
