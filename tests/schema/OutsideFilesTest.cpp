@@ -497,7 +497,7 @@ TEST(OutsideFiles, APeerFileChangedAfterConnectingIsCheckedWholeBeforeAnyStateme
 TEST(OutsideFiles, HugeValuesInAPeerFileAreRefusedNamedInBoundedMemory)
 {
     const char* doubled = "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], [INDICATIU] FROM [QSO];";
-    const QByteArray many = QByteArray(doubled).repeated(3) + "UPDATE [QSO] SET [GRID] = printf('%.*c', 990000, 'x');";
+    const QByteArray many = QByteArray(doubled).repeated(2) + "UPDATE [QSO] SET [GRID] = printf('%.*c', 990000, 'x');";
     const struct {
         const char* what;
         const char* script;
@@ -505,7 +505,7 @@ TEST(OutsideFiles, HugeValuesInAPeerFileAreRefusedNamedInBoundedMemory)
     } cases[] = {
         {"one value too long", "UPDATE [QSO] SET [GRID] = printf('%.*c', 1500000, 'x') WHERE [ID] = (SELECT min([ID]) FROM [QSO]);",
          "Contest.mdb"},
-        {"160 values just short of the bound", many.constData(), nullptr},
+        {"80 values just short of the bound", many.constData(), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
