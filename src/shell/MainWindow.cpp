@@ -2,6 +2,7 @@
 
 #include "schema/Database.h"
 #include "schema/Schema.h"
+#include "shell/InputFiles.h"
 #include "shell/KeyboardLocks.h"
 #include "shell/KeyboardReturn.h"
 #include "shell/MainCommands.h"
@@ -436,7 +437,8 @@ void MainWindow::layOutBackground()
 
 void MainWindow::showBackgroundPicture(const QString& file)
 {
-    const QPixmap pm(file);
+    // The picture of the folder the station is joined to may be anything.
+    const QPixmap pm = QPixmap::fromImage(readInputImage(file));
     if (pm.isNull())
         return;
     image1_->setPixmap(pm);
