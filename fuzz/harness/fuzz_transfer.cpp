@@ -3,6 +3,10 @@
 // imported into the logging database.
 #include "FuzzSupport.h"
 
+#include "schema/JetFile.h"
+
+#include <QHash>
+
 using namespace kx;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -13,8 +17,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const QByteArray bytes = fuzz::bytes(data, size);
     const QString path = fuzz::scratch(QStringLiteral("transfer/KXfuzz.Mdb"));
-    fuzz::writeFile(path, fuzz::bytes(data, size));
+    fuzz::writeFile(path, bytes);
+    // A Jet file is read by a child process, which the fuzzer never sees
+    // run, at about a second an input: a thousand of the engine's files. One
+    // in 32 of them, always the same for the same bytes, is read through to
+    // the conversion that follows in this process; the rest are left out of
+    // the corpus.
+    if (jet::isJetFile(path) && qHash(bytes) % 32 != 0)
+        return -1;
     fuzz::readTransferFile(path);
     return 0;
 }

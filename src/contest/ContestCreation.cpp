@@ -110,14 +110,24 @@ QList<TemplateEntry> groupTemplates(const Database& predefinidos, int codiGrup, 
     return entries;
 }
 
+namespace {
+// Five short lines; far more than any holder's.
+constexpr qint64 kDefaultHolderLimit = 64 * 1024;
+}  // namespace
+
 std::optional<QStringList> readDefaultHolder(const QString& path)
 {
-    QFile f(path);
-    if (!f.exists())
+    if (!QFile::exists(path))
         return std::nullopt;
     QStringList lines;
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = f.readAll();
+    // The folder may be another station's: what stands at the name may be
+    // a pipe, a device or a file of any size, read as one that cannot be.
+    QByteArray bytes;
+    try {
+        bytes = readInputFile(path, kDefaultHolderLimit);
+    } catch (const InputFileError&) {
+    }
+    if (!bytes.isEmpty()) {
         // This program writes UTF-8; the Windows versions wrote their code
         // page, windows-1252; an editor may have saved it as UTF-16 or with
         // a byte-order mark.

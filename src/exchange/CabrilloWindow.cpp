@@ -3,6 +3,7 @@
 #include "exchange/ExportMail.h"
 #include "exchange/ExportWindows.h"
 #include "schema/ProgramFolder.h"
+#include "shell/InputFiles.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -42,7 +43,7 @@ CabrilloWindow::CabrilloWindow(QWidget* parent) : QDialog(parent)
     build();
     folders_->setFolder(FolderChooser::startFolder());
     if (ProgramFolder::exists(QStringLiteral("URELOGO.BMP"))) {
-        image1_->setPixmap(QPixmap(ProgramFolder::file(QStringLiteral("URELOGO.BMP"))));
+        image1_->setPixmap(QPixmap::fromImage(readInputImage(ProgramFolder::file(QStringLiteral("URELOGO.BMP")))));
         image1_->show();
     }
     generate();

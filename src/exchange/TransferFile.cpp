@@ -14,6 +14,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <new>
 #include <optional>
@@ -246,6 +248,11 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
     QFile::remove(partial);
     try {
         const Database out = Database::create(partial);
+        // Another station's file is read through this connection as its own
+        // connection reads it: bounded, its schema checked whole.
+        const ExpectedSchema* outside = db.outsideSchema();
+        if (outside)
+            out.boundAsOutside({kPeerStatementMilliseconds, OutsideLimits{}.valueBytes, true});
         // The log's own rows are copied by attaching it, which the engine
         // allows only between files of one text encoding.
         const QString encoding = db.encoding();
@@ -265,6 +272,14 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
             // tables (a view in place of one would run here without bound).
             out.scalar(QStringLiteral("SELECT count(*) FROM [kxsource].sqlite_master"));
             out.exec(QStringLiteral("PRAGMA writable_schema=RESET"));
+            if (outside) {
+                try {
+                    checkOutsideFile(out, *outside, false, QStringLiteral("kxsource"));
+                } catch (const DbError& e) {
+                    throw DbError(db.path() + QStringLiteral(": ") + e.message(0),
+                                  db.path() + QStringLiteral(": ") + e.message(1));
+                }
+            }
             for (const QString& table : transferTables())
                 if (out.scalar(QStringLiteral("SELECT type FROM [kxsource].sqlite_master WHERE name = ? COLLATE NOCASE"), {table})
                         .toString()
@@ -300,7 +315,16 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
             } catch (const DbError&) {
             }
             out.exec(QStringLiteral("DETACH DATABASE [kxsource]"));
-            throw;
+            // What another station's file holds past its bounds is told of that file.
+            try {
+                throw;
+            } catch (const DbError& e) {
+                const int code = e.code() & 0xff;
+                if (outside && (code == SQLITE_TOOBIG || code == SQLITE_INTERRUPT || code == SQLITE_CORRUPT))
+                    throw DbError(db.path() + QStringLiteral(": ") + e.message(0),
+                                  db.path() + QStringLiteral(": ") + e.message(1));
+                throw;
+            }
         }
         out.exec(QStringLiteral("DETACH DATABASE [kxsource]"));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "exchange/EdiImportWindow.h"
 #include "exchange/ImportMessages.h"
 #include "schema/ProgramFolder.h"
+#include "shell/InputFiles.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -53,7 +54,7 @@ TransferImportWindow::TransferImportWindow(QWidget* parent) : QWidget(parent)
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
     if (ProgramFolder::exists(QStringLiteral("KXLogo.gif")))
-        image->setPixmap(QPixmap(ProgramFolder::file(QStringLiteral("KXLogo.gif"))));
+        image->setPixmap(QPixmap::fromImage(readInputImage(ProgramFolder::file(QStringLiteral("KXLogo.gif")))));
     top->addWidget(image);
     top->addWidget(headingLabel(this, windowTitle()), 1);
     v->addLayout(top);

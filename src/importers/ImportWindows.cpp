@@ -6,6 +6,7 @@
 #include "importers/UreLoc.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "shell/InputFiles.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -196,7 +197,7 @@ void ImportFolderWindow::start(const QString& defaultFolder, QSize designed, con
 {
     sizeOrMaximise(this, designed);
     if (ProgramFolder::exists(logo))
-        image1_->setPixmap(QPixmap(ProgramFolder::file(logo)));
+        image1_->setPixmap(QPixmap::fromImage(readInputImage(ProgramFolder::file(logo))));
     applyWindowTexts(this);
     const QString home = QDir::homePath();
     const QString preferred = home + u'/' + defaultFolder;

@@ -22,6 +22,9 @@ constexpr qsizetype kRecordFields = 19;
 // Far more key lines than a band log's header holds (a few dozen): a file
 // of millions is no band log, and would be held whole.
 constexpr qsizetype kKeyLines = 4096;
+// Far more QSOs than a band of any contest holds: each record is held as
+// its fields, many times its bytes in the file.
+constexpr qsizetype kRecordsLimit = 50000;
 
 [[noreturn]] void refuse(const QString& path, const QString& why)
 {
@@ -116,6 +119,8 @@ TacLogFile readTacLog(const QString& path)
     bytes.clear();
     forEachLine(text, [&f, &path](QStringView line) {
         if (f.hasSection) {
+            if (f.records.size() == kRecordsLimit)
+                refuse(path, QStringLiteral("tiene más de %1 QSOs").arg(kRecordsLimit));
             f.records.append(line.toString().split(u';'));
             // A record that is not whole refuses the band log (checkRecords):
             // what follows it is not read, however much there is.

@@ -13,6 +13,7 @@
 #include "log/StationTables.h"
 #include "schema/ProgramFolder.h"
 #include "shell/Formats.h"
+#include "shell/InputFiles.h"
 #include "shell/MainCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -811,7 +812,7 @@ void LogWindow::loadMap()
             QStringLiteral("!!!!!!!!!"));
         return;
     }
-    const QImage map(ProgramFolder::file(QStringLiteral("qths.GIF")));
+    const QImage map = readInputImage(ProgramFolder::file(QStringLiteral("qths.GIF")));
     picture1_->setImage(map.convertToFormat(QImage::Format_RGB32));
     picture2_->setImage(picture1_->image);
     placeMap();

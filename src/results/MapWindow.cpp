@@ -5,6 +5,7 @@
 #include "results/MapDrawing.h"
 #include "results/Selection.h"
 #include "schema/ProgramFolder.h"
+#include "shell/InputFiles.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
@@ -288,7 +289,7 @@ void MapWindow::reloadImage()
     const QString file = ProgramFolder::file(mapstate::FitxerMapa());
     if (!QFile::exists(file))
         return;
-    QImage loaded(file);
+    const QImage loaded = readInputImage(file);
     if (loaded.isNull())
         return;
     base_ = loaded.convertToFormat(QImage::Format_RGB32);

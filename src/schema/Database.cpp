@@ -179,8 +179,14 @@ struct Connection {
     QHash<QString, TableInfo> tables;  // by lower-case name
     bool tablesLoaded = false;
     QHash<QString, CachedStatement> statements;
-    // A file from outside: a statement is stopped past this time.
+    // A file from outside: a statement is stopped past this time, and past
+    // this much memory taken by the values its rows give (0: no bound).
     int statementMilliseconds = 0;
+    qint64 readBudget = 0;
+    qint64 readBytes = 0;  // taken so far by the statement that runs
+    // Kept prepared on another station's file: the schema's counter of
+    // changes, read under the lock of each statement that reads.
+    sqlite3_stmt* schemaCounter = nullptr;
     int statementTicks = 0;  // progress calls since the statement began
     std::chrono::steady_clock::time_point statementStarted;
     bool lastInsertStored = true;
@@ -188,12 +194,16 @@ struct Connection {
     // write, and the counter of its changes then.
     const ExpectedSchema* watched = nullptr;
     int checkedSchemaVersion = -1;
+    // False once a check refused it: the engine holds its schema as read
+    // then, whatever the counter says later.
+    bool schemaChecked = false;
     // The program's own views, read here in place of the file's (which never
     // run), as they were made.
     QStringList ownViews;
 
     ~Connection()
     {
+        sqlite3_finalize(schemaCounter);
         for (const CachedStatement& s : std::as_const(statements))
             sqlite3_finalize(s.statement);
         statements.clear();
@@ -581,6 +591,7 @@ void guard(Connection& c, const OutsideLimits& limits)
     sqlite3_db_config(c.handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &was);
     sqlite3_limit(c.handle, SQLITE_LIMIT_LENGTH, limits.valueBytes);
     c.statementMilliseconds = limits.statementMilliseconds;
+    c.readBudget = limits.readBytes;
     sqlite3_progress_handler(c.handle, 1000, &statementProgress, &c);
 }
 
@@ -755,6 +766,7 @@ Database Database::connect(const QString& path, bool mustExist)
         checkedPages().insert(identity);
         c->watched = &expected;
         c->checkedSchemaVersion = version;
+        c->schemaChecked = true;
     }
     // The engine's default 2 MB page cache is outgrown by a contest of some
     // ten thousand QSOs: past it each write of an import or a recount reads a
@@ -829,6 +841,16 @@ Database Database::openOutside(const QString& path)
 Database Database::openOutside(const QString& path, const OutsideLimits& limits)
 {
     return openReadOnly(path, &limits);
+}
+
+const ExpectedSchema* Database::outsideSchema() const
+{
+    return c_ ? c_->watched : nullptr;
+}
+
+void Database::boundAsOutside(const OutsideLimits& limits) const
+{
+    guard(*c_, limits);
 }
 
 void Database::boundStatements(int milliseconds) const
@@ -968,14 +990,41 @@ void Cursor::release()
     ahead_ = 0;
 }
 
+namespace {
+
+// Statements that only begin or end a transaction: they read nothing.
+bool controlsTransaction(sqlite3_stmt* st)
+{
+    const char* sql = sqlite3_sql(st);
+    while (sql && (*sql == ' ' || *sql == '\n' || *sql == '\t' || *sql == '\r'))
+        ++sql;
+    for (const char* verb : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+        if (sql && sqlite3_strnicmp(sql, verb, int(qstrlen(verb))) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 // One step; a failure lets the statement go and throws.
 int Cursor::step()
 {
     auto* st = static_cast<sqlite3_stmt*>(st_);
-    if (!stepped_)
+    sqlite3_stmt* held = nullptr;
+    if (!stepped_) {
+        // On another station's file a statement outside a transaction (whose
+        // start checks the schema) runs on the schema as checked: another
+        // process may have changed it since, and the engine would read it
+        // anew as the statement starts.
+        if (c_->watched && sqlite3_get_autocommit(c_->handle) && !controlsTransaction(st))
+            held = static_cast<sqlite3_stmt*>(Database(c_).holdCheckedSchema());
         c_->statementTicks = 0;  // the statement's first step: its time starts
+        c_->readBytes = 0;
+    }
     stepped_ = true;
     const int rc = sqlite3_step(st);
+    if (held)
+        sqlite3_reset(held);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         // The text is made only for the message: a row costs its step alone.
         const DbError e = engineError(*c_, QStringLiteral("Statement failed"), QString::fromUtf8(sqlite3_sql(st)));
@@ -1033,6 +1082,28 @@ sqlite3_stmt* onRow(void* st, bool onRow, int i)
 }
 }  // namespace
 
+namespace {
+
+// A value of a file from outside, charged to its statement's bound before
+// it is copied out: text as the copy holds it, two bytes a character.
+void charge(Connection& c, sqlite3_stmt* st, int i)
+{
+    if (c.readBudget <= 0)
+        return;
+    const int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_TEXT)
+        c.readBytes += sqlite3_column_bytes16(st, i);
+    else if (type == SQLITE_BLOB)
+        c.readBytes += sqlite3_column_bytes(st, i);
+    if (c.readBytes <= c.readBudget)
+        return;
+    const QString mb = QString::number(c.readBudget >> 20);
+    throw DbError(QStringLiteral("La base de datos %1 tiene datos demasiado grandes: una lectura pasa de %2 MB.").arg(c.path, mb),
+                  QStringLiteral("La base de dades %1 té dades massa grans: una lectura passa de %2 MB.").arg(c.path, mb));
+}
+
+}  // namespace
+
 bool Cursor::isNull(int i) const
 {
     return sqlite3_column_type(onRow(st_, onRow_, i), i) == SQLITE_NULL;
@@ -1040,12 +1111,15 @@ bool Cursor::isNull(int i) const
 
 QVariant Cursor::value(int i) const
 {
-    return columnValue(onRow(st_, onRow_, i), i);
+    sqlite3_stmt* st = onRow(st_, onRow_, i);
+    charge(*c_, st, i);
+    return columnValue(st, i);
 }
 
 QString Cursor::text(int i) const
 {
     sqlite3_stmt* st = onRow(st_, onRow_, i);
+    charge(*c_, st, i);
     // Numbers read as text the way QVariant writes them.
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER:
@@ -1158,12 +1232,49 @@ void Database::begin() const
     ++c_->depth;
 }
 
+void* Database::holdCheckedSchema() const
+{
+    Connection& c = *c_;
+    const QString counter = QStringLiteral("PRAGMA schema_version");
+    if (!c.schemaCounter && sqlite3_prepare_v2(c.handle, "PRAGMA schema_version", -1, &c.schemaCounter, nullptr) != SQLITE_OK)
+        failOn(c, QStringLiteral("Cannot prepare statement"), counter);
+    for (int attempt = 0;; ++attempt) {
+        // Left on its row, it keeps the file's read lock for the statement.
+        c.statementTicks = 0;
+        if (sqlite3_step(c.schemaCounter) != SQLITE_ROW) {
+            const DbError e = engineError(c, QStringLiteral("Statement failed"), counter);
+            sqlite3_reset(c.schemaCounter);
+            throw e;
+        }
+        if (c.schemaChecked && sqlite3_column_int(c.schemaCounter, 0) == c.checkedSchemaVersion)
+            return c.schemaCounter;
+        sqlite3_reset(c.schemaCounter);
+        if (attempt == kBusyAttempts)
+            throw DbError(SQLITE_SCHEMA, c.path, QStringLiteral("the schema keeps changing"), counter);
+        // Checked again in a read transaction whose lock is taken before the
+        // engine reads the schema anew, and kept until it is checked.
+        exec(QStringLiteral("BEGIN"));
+        try {
+            schemaVersion(c);
+            recheckSchema();
+        } catch (...) {
+            try {
+                exec(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+            }
+            throw;
+        }
+        exec(QStringLiteral("COMMIT"));
+    }
+}
+
 void Database::recheckSchema() const
 {
     // The engine reads the schema again only when the file's counter of
     // changes differs from the one it read, and another process may have
     // set the counter back: the engine's copy is dropped, to be read again
     // under this transaction's lock, which keeps it as checked here.
+    c_->schemaChecked = false;
     try {
         runScript(*c_, QStringLiteral("PRAGMA writable_schema=RESET"));
         checkOutsideFile(*this, *c_->watched, false);
@@ -1175,6 +1286,7 @@ void Database::recheckSchema() const
     if (version != c_->checkedSchemaVersion)
         c_->tablesLoaded = false;
     c_->checkedSchemaVersion = version;
+    c_->schemaChecked = true;
 }
 
 void Database::commit() const

@@ -17,6 +17,7 @@ namespace kx {
 class Recordset;
 struct Connection;
 struct OutsideLimits;
+struct ExpectedSchema;
 
 // Every failure of the data layer: a missing or unreadable file, a refused
 // statement, a broken relation. The text is meant for a message box.
@@ -126,6 +127,12 @@ public:
     // On a file opened by openOutside, the bound on each statement from now
     // on (one reading may take longer than another of the same file).
     void boundStatements(int milliseconds) const;
+    // What another station's file, open while its folder is the connected
+    // one, is checked against; null for any other file.
+    const ExpectedSchema* outsideSchema() const;
+    // This connection's statements bounded and its files distrusted as a
+    // file from outside is (one such file is attached to it).
+    void boundAsOutside(const OutsideLimits& limits) const;
     // A new, empty database file; refused when the file exists.
     static Database create(const QString& path);
     // Drops the shared connection of a file (before it is replaced or compacted).
@@ -226,10 +233,12 @@ private:
     void attach(const Database& other, const QString& alias) const;
     void detach(const QString& alias) const;
     void recheckSchema() const;
+    void* holdCheckedSchema() const;
     static Database connect(const QString& path, bool mustExist);
     static Database openReadOnly(const QString& path, const OutsideLimits* limits);
     std::shared_ptr<Connection> c_;
     friend class Recordset;
+    friend class Cursor;
 };
 
 // How values go into the database: dates "YYYY-MM-DD", times "HH:MM:SS",

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -536,8 +537,18 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     std::string create = "CREATE TABLE " + quoted(name.c_str()) + " (";
     std::string insert = "INSERT INTO " + quoted(name.c_str()) + " VALUES (";
     std::vector<MdbColumn*> cols;
+    // Jet never names two columns of a table alike, in any case: a damaged
+    // definition that does would give each row's values to other columns.
+    std::vector<std::string> names;
     for (unsigned i = 0; i < n; ++i) {
         MdbColumn* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        std::string folded = c->name;
+        for (char& ch : folded)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (std::find(names.begin(), names.end(), folded) != names.end())
+            throw tableFailure(name, std::string(": definición dañada, la columna ") + c->name + " está repetida",
+                               std::string(": definició malmesa, la columna ") + c->name + " és repetida");
+        names.push_back(folded);
         cols.push_back(c);
         create += (i ? ", " : "") + quoted(c->name) + " " + declaredType(c->col_type);
         insert += i ? ", ?" : "?";
@@ -924,6 +935,23 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     mdb_close(mdb);
 }
 
+#ifndef KX_NO_MEMORY_LIMIT
+// The address space the process holds, read without allocating: the child
+// of a fork starts with all of the program's.
+rlim_t addressSpace()
+{
+    char text[64] = {};
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    return rlim_t(std::strtoull(text, nullptr, 10)) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+#endif
+
 [[noreturn]] void childMain(int reportFd, const std::string& jetPath, const std::string& outPath,
                             const std::vector<std::string>& only, const TypedTarget* typed, const ReadLimits& limits,
                             int seconds)
@@ -932,7 +960,8 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     if (devNull >= 0)
         dup2(devNull, STDERR_FILENO), dup2(devNull, STDOUT_FILENO);
 #ifndef KX_NO_MEMORY_LIMIT
-    const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
+    const rlim_t bound = addressSpace() + rlim_t(limits.memoryBytes);
+    const rlimit memory{bound, bound};
     setrlimit(RLIMIT_AS, &memory);
 #else
     (void)limits;

@@ -34,7 +34,9 @@ inline bool isJetFile(const QString& path)
 }
 
 struct ReadLimits {
-    qint64 memoryBytes = qint64(1) << 31;
+    // What the reading may take beyond what the program held as it began:
+    // a damaged file can make libmdb ask for any amount.
+    qint64 memoryBytes = qint64(512) << 20;
     // 0: a minute plus two seconds per megabyte of the file.
     int seconds = 0;
     // Called about ten times a second while the child reads, so a window

@@ -6,17 +6,37 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kx {
 
 namespace {
+
+std::optional<QStringList> sqlTokens(const QString& sql);
+
+// A column as pragma_table_xinfo describes it, its name aside: what the
+// engine makes of the table's text, whatever way that text is written.
+QString columnDescription(const QString& type, qint64 notNull, const QString& byDefault, qint64 key, qint64 hidden)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5").arg(type.toLower()).arg(notNull).arg(byDefault).arg(key).arg(hidden);
+}
+
+// An index's text as compared: its tokens, after the name of its table.
+QString indexForm(const QString& table, const QString& sql)
+{
+    if (sql.isEmpty())
+        return table.toLower();
+    const std::optional<QStringList> tokens = sqlTokens(sql);
+    return table.toLower() + QChar(0) + (tokens ? tokens->join(u' ') : QStringLiteral("?"));
+}
 
 QString scriptOf(DatabaseKind kind)
 {
@@ -50,18 +70,35 @@ ExpectedSchema fromScript(const QString& script, const Earlier& earlier)
     }
     ExpectedSchema expected;
     sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* columns = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?)", -1,
+                       &columns, nullptr);
     sqlite3_prepare_v2(raw,
-                       "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
-                       "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                       "SELECT type, name, sql, tbl_name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                       "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' OR type = 'index'",
                        -1, &st, nullptr);
+    const auto text = [](sqlite3_stmt* s, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+    };
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const auto text = [st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
-        const QString type = text(0), name = text(1);
-        ExpectedSchema::Object object{type, text(2).simplified(), {}, {}, {}, {}, text(2), {}};
+        const QString type = text(st, 0), name = text(st, 1);
+        if (type == QLatin1String("index")) {
+            expected.indexes.insert(name.toLower(), indexForm(text(st, 3), text(st, 2)));
+            continue;
+        }
+        ExpectedSchema::Object object{type, text(st, 2).simplified(), {}, {}, {}, {}, text(st, 2), {}, {}};
         if (type == QLatin1String("table")) {
-            const TableDefinition definition = canonicalTable(text(2));
+            const TableDefinition definition = canonicalTable(text(st, 2));
             object.items = definition.items;
             object.tail = definition.tail;
+            const QByteArray table = name.toUtf8();
+            sqlite3_bind_text(columns, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(columns) == SQLITE_ROW)
+                object.columns.insert(text(columns, 0).toLower(),
+                                      columnDescription(text(columns, 1), sqlite3_column_int64(columns, 2),
+                                                        text(columns, 3), sqlite3_column_int64(columns, 4),
+                                                        sqlite3_column_int64(columns, 5)));
+            sqlite3_reset(columns);
             for (const auto& [table, column] : earlier.columns) {
                 if (table.compare(name, Qt::CaseInsensitive) != 0)
                     continue;
@@ -81,6 +118,7 @@ ExpectedSchema fromScript(const QString& script, const Earlier& earlier)
         expected.objects.insert(name.toLower(), object);
     }
     sqlite3_finalize(st);
+    sqlite3_finalize(columns);
     return expected;
 }
 
@@ -142,7 +180,7 @@ ExpectedSchema ExpectedSchema::tablesOnly(const QStringList& required)
 {
     ExpectedSchema expected;
     for (const QString& t : required)
-        expected.objects.insert(t.toLower(), {QStringLiteral("table"), {}, {}, {}, {}, {}, {}, {}});
+        expected.objects.insert(t.toLower(), {QStringLiteral("table"), {}, {}, {}, {}, {}, {}, {}, {}});
     expected.required = required;
     return expected;
 }
@@ -150,7 +188,7 @@ ExpectedSchema ExpectedSchema::tablesOnly(const QStringList& required)
 namespace {
 
 struct SchemaRow {
-    QString type, name, sql;
+    QString type, name, sql, table;
 };
 
 // What the check reads of a schema, as one text, each part after its length.
@@ -158,11 +196,11 @@ QString schemaText(const QList<SchemaRow>& rows)
 {
     qsizetype size = 0;
     for (const SchemaRow& r : rows)
-        size += r.type.size() + r.name.size() + r.sql.size() + 6;
+        size += r.type.size() + r.name.size() + r.sql.size() + r.table.size() + 8;
     QString text;
     text.reserve(size);
     for (const SchemaRow& r : rows)
-        for (const QString* part : {&r.type, &r.name, &r.sql}) {
+        for (const QString* part : {&r.type, &r.name, &r.sql, &r.table}) {
             const auto length = quint32(part->size());
             text += QChar(char16_t(length & 0xffff));
             text += QChar(char16_t(length >> 16));
@@ -211,7 +249,45 @@ QString kind(const QString& type, int idioma)
     return w == words.cend() ? type : QString::fromUtf8(idioma == 1 ? w->second : w->first);
 }
 
-void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected, Accepted* accepted)
+[[noreturn]] void notThisVersion(const QString& name, const QString& type)
+{
+    throw DbError(QStringLiteral("[%1] (%2) no es de esta versión").arg(name, kind(type, 0)),
+                  QStringLiteral("[%1] (%2) no és d'aquesta versió").arg(name, kind(type, 1)));
+}
+
+// The columns of a known table as the engine reads them, compared with the
+// program's: one computed, hidden or typed otherwise than its text says
+// would never pass here, however the text was written.
+bool sameColumns(const Database& db, const QString& table, const QString& schema, const ExpectedSchema::Object& want)
+{
+    int found = 0;
+    for (Cursor c = db.cursor(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk, hidden "
+                                             "FROM pragma_table_xinfo(?, ?)"),
+                              {table, schema});
+         c.next();) {
+        const auto column = want.columns.constFind(c.text(0).toLower());
+        if (column == want.columns.cend()
+            || *column != columnDescription(c.text(1), c.integer(2), c.text(3), c.integer(4), c.integer(5)))
+            return false;
+        ++found;
+    }
+    if (found == want.columns.size())
+        return true;
+    // Only the columns earlier releases lacked may be missing.
+    int lacking = 0;
+    for (auto column = want.columns.cbegin(); column != want.columns.cend(); ++column) {
+        const QString head = QLatin1Char('"') + column.key() + QLatin1Char('"');
+        for (const QString& item : want.mayLack)
+            if (item == head || item.startsWith(head + QLatin1Char(' '))) {
+                ++lacking;
+                break;
+            }
+    }
+    return found + lacking >= want.columns.size();
+}
+
+void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected, Accepted* accepted,
+                 const QString& schema)
 {
     QStringList tables;
     // Tables not found to be this version's, whose columns may be computed.
@@ -221,9 +297,21 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
         const QString& name = r.name;
         const QString& rawSql = r.sql;
         const QString sql = rawSql.simplified();
-        // Indexes run nothing of their own on reading or writing.
-        if (type == QLatin1String("index"))
-            continue;
+        // An index's expressions, conditions, collations and uniqueness act
+        // on every write to its table (and on a compaction): only the
+        // program's own are taken, those the engine makes for a table's
+        // constraints among them. One an earlier release lacked may be
+        // missing: it only speeds reading.
+        if (type == QLatin1String("index")) {
+            const auto own = expected.indexes.constFind(name.toLower());
+            if (own != expected.indexes.cend() && *own == indexForm(r.table, rawSql))
+                continue;
+            // A constraint's index of a table that only holds data.
+            if (rawSql.isEmpty() && name.startsWith(QLatin1String("sqlite_autoindex_"), Qt::CaseInsensitive)
+                && !expected.objects.contains(r.table.toLower()))
+                continue;
+            notThisVersion(name, type);
+        }
         // The engine's own tables, only as the engine makes them: any other
         // object under its reserved names was written behind its back.
         if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
@@ -246,7 +334,7 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
             if (known != expected.objects.cend() && !known->items.isEmpty()) {
                 const QString table = accepted ? known.key() + QChar(0) + rawSql : QString();
                 if (!accepted || !accepted->tables.contains(table)) {
-                    if (!sameTable(canonicalTable(rawSql), *known))
+                    if (!sameTable(canonicalTable(rawSql), *known) || !sameColumns(db, name, schema, *known))
                         throw DbError(QStringLiteral("la tabla [%1] no es de esta versión").arg(name),
                                       QStringLiteral("la taula [%1] no és d'aquesta versió").arg(name));
                     if (accepted)
@@ -258,12 +346,8 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
             tables << name;
             continue;
         }
-        if (known == expected.objects.cend())
-            throw DbError(QStringLiteral("[%1] (%2) no es de esta versión").arg(name, kind(type, 0)),
-                          QStringLiteral("[%1] (%2) no és d'aquesta versió").arg(name, kind(type, 1)));
-        if (known->sql != sql && !known->earlierSql.contains(sql))
-            throw DbError(QStringLiteral("[%1] (%2) no es de esta versión").arg(name, kind(type, 0)),
-                          QStringLiteral("[%1] (%2) no és d'aquesta versió").arg(name, kind(type, 1)));
+        if (known == expected.objects.cend() || (known->sql != sql && !known->earlierSql.contains(sql)))
+            notThisVersion(name, type);
     }
     for (const QString& t : expected.required)
         if (!tables.contains(t, Qt::CaseInsensitive))
@@ -271,8 +355,8 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
     // A computed column runs its expression on every read. A table found to
     // be this version's has none: a peer's file is asked nothing more.
     for (const QString& table : std::as_const(unknownTables)) {
-        const QVariant computed =
-            db.scalar(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3) LIMIT 1"), {table});
+        const QVariant computed = db.scalar(
+            QStringLiteral("SELECT name FROM pragma_table_xinfo(?, ?) WHERE hidden IN (2, 3) LIMIT 1"), {table, schema});
         if (!computed.isNull())
             throw DbError(QStringLiteral("[%1].[%2] es una columna calculada").arg(table, computed.toString()),
                           QStringLiteral("[%1].[%2] és una columna calculada").arg(table, computed.toString()));
@@ -284,7 +368,8 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
     if (!accepted)
         return;
     for (const QString& table : std::as_const(unknownTables)) {
-        for (Cursor c = db.cursor(QStringLiteral("SELECT [table] FROM pragma_foreign_key_list(?)"), {table}); c.next();)
+        for (Cursor c = db.cursor(QStringLiteral("SELECT [table] FROM pragma_foreign_key_list(?, ?)"), {table, schema});
+             c.next();)
             if (!unknownTables.contains(c.text(0), Qt::CaseInsensitive))
                 throw DbError(QStringLiteral("[%1] has a foreign key to [%2]").arg(table, c.text(0)));
     }
@@ -292,20 +377,70 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
 
 }  // namespace
 
-void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages)
+namespace {
+
+QList<SchemaRow> schemaRows(const Database& db, const QString& schema)
 {
     QList<SchemaRow> rows;
-    for (Cursor c = db.cursor(QStringLiteral("SELECT type, name, sql FROM sqlite_master")); c.next();)
-        rows << SchemaRow{c.text(0), c.text(1), c.text(2)};
+    for (Cursor c = db.cursor(QStringLiteral("SELECT type, name, sql, tbl_name FROM %1.sqlite_master").arg(bracket(schema)));
+         c.next();)
+        rows << SchemaRow{c.text(0), c.text(1), c.text(2), c.text(3)};
+    return rows;
+}
+
+// A schema the engine would not read (an expression it does not run from
+// a file from outside) checked as its rows stand: with the schema taken as
+// writable the engine reads past what it refuses. Only its rows and its
+// tables' columns are read.
+void checkAsItStands(const Database& db, const ExpectedSchema& expected, const QString& schema)
+{
+    const QVariant handle = db.qt().driver()->handle();
+    sqlite3* h = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+    if (!h)
+        return;
+    int defensive = 0;
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    sqlite3_exec(h, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    const auto restore = [&] {
+        sqlite3_exec(h, "PRAGMA writable_schema=RESET", nullptr, nullptr, nullptr);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+    };
+    try {
+        checkSchema(db, schemaRows(db, schema), expected, nullptr, schema);
+    } catch (const DbError& e) {
+        restore();
+        // Only a refusal of the check itself names more than the engine's.
+        if (e.code() == 0)
+            throw;
+        return;
+    }
+    restore();
+}
+
+}  // namespace
+
+void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages, const QString& schema)
+{
+    QList<SchemaRow> rows;
+    try {
+        rows = schemaRows(db, schema);
+    } catch (const DbError& e) {
+        if ((e.code() & 0xff) != SQLITE_CORRUPT)
+            throw;
+        // What the engine would not read is named, when it is not this version's.
+        checkAsItStands(db, expected, schema);
+        throw;
+    }
     Accepted* accepted = acceptedFor(expected);
     const QString text = accepted ? schemaText(rows) : QString();
     if (!accepted || !accepted->schemas.contains(text)) {
-        checkSchema(db, rows, expected, accepted);
+        checkSchema(db, rows, expected, accepted, schema);
         if (accepted)
             remember(accepted->schemas, text);
     }
     if (checkPages) {
-        const QString verdict = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+        const QString verdict = db.scalar(QStringLiteral("PRAGMA %1.quick_check(1)").arg(bracket(schema))).toString();
         if (verdict != QLatin1String("ok"))
             throw DbError(QStringLiteral("tiene páginas dañadas"), QStringLiteral("té pàgines malmeses"));
     }
@@ -413,10 +548,13 @@ QString fileStamp(const QString& path)
     return QString::fromLatin1(stamp);
 }
 
-TableDefinition canonicalTable(const QString& sql)
+namespace {
+
+// The tokens of a statement with names in lower case: quoted names keep
+// their quotes (one kind for all), so "NUM CONTEST" never reads as two bare
+// words. Nothing when a quote is never closed.
+std::optional<QStringList> sqlTokens(const QString& sql)
 {
-    // Tokens with names in lower case: quoted names keep their quotes (one
-    // kind for all), so "NUM CONTEST" never reads as two bare words.
     QStringList tokens;
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n;) {
@@ -464,6 +602,17 @@ TableDefinition canonicalTable(const QString& sql)
             ++i;
         }
     }
+    return tokens;
+}
+
+}  // namespace
+
+TableDefinition canonicalTable(const QString& sql)
+{
+    const std::optional<QStringList> read = sqlTokens(sql);
+    if (!read)
+        return {};
+    const QStringList& tokens = *read;
     TableDefinition t;
     int depth = 0;
     QStringList current;

@@ -12,10 +12,10 @@ class Database;
 
 // What a database that comes from outside this station's folder (a transfer
 // file, another station's folder) may hold. Its views and triggers run on
-// our connection, and its tables' constraints and foreign keys act on our
-// writes, so the ones this version knows are taken only as it writes them
-// (or as an earlier release did); any other table may be there, since it
-// only holds data.
+// our connection, its tables' columns may be computed on every read, and its
+// constraints, indexes and foreign keys act on our writes, so the ones this
+// version knows are taken only as it writes them (or as an earlier release
+// did); any other table may be there, only as plain data.
 struct ExpectedSchema {
     struct Object {
         QString type;  // "table", "view" or "trigger"
@@ -29,8 +29,14 @@ struct ExpectedSchema {
         // The texts as the program writes them: `sql` and each of `earlierSql`.
         QString text;
         QStringList earlierText;
+        // A table's columns as the engine reads them, hidden and computed
+        // ones included: each one's description by its lower-case name.
+        QHash<QString, QString> columns;
     };
     QHash<QString, Object> objects;  // by lower-case name
+    // Indexes by lower-case name: the table's lower-case name, then the
+    // text's tokens; an index the engine makes for a constraint has none.
+    QHash<QString, QString> indexes;
     QStringList required;            // tables that must be there
 
     bool hasTriggers() const;
@@ -49,21 +55,26 @@ struct ExpectedSchema {
 // A file that other stations share (a peer's database) is read as it
 // changes; any other is read as a copy that nothing changes meanwhile, so
 // nothing is written beside it (no lock or index file of a WAL database).
+// Nor may one statement's rows, as they are read, take more than `readBytes`
+// of memory.
 struct OutsideLimits {
     int statementMilliseconds = 30000;
     int valueBytes = 1000000;
     bool shared = false;
+    qint64 readBytes = qint64(128) << 20;
 };
 // A peer's statements may be long ones over a slow share (a contest
 // deleted, a file compacted): its bound only ends what would never end.
 constexpr int kPeerStatementMilliseconds = 120000;
 
-// Refuses a file whose schema runs what this version would not (a view or a
-// trigger not this version's, a known table defined otherwise, a table that
-// is a view or a view that is a table, a computed column, a virtual table,
-// an object under the engine's reserved names) or lacks a required table;
-// then checks its pages. Throws DbError naming what is wrong.
-void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages);
+// Refuses a file whose schema runs what this version would not (a view, a
+// trigger or an index not this version's, a known table defined otherwise,
+// a table that is a view or a view that is a table, a computed column, a
+// virtual table, an object under the engine's reserved names) or lacks a
+// required table; then checks its pages. `schema` is the file's name on the
+// connection (an attached one's alias). Throws DbError naming what is wrong.
+void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages,
+                      const QString& schema = QStringLiteral("main"));
 
 // The program's own text of each view the file holds, in the form of the
 // release the file's text is: what is read in their place on a connection

@@ -116,6 +116,15 @@ QByteArray readInputFile(const QString& path, qint64 limit)
     return bytes;
 }
 
+QImage readInputImage(const QString& path, qint64 limit)
+{
+    try {
+        return QImage::fromData(readInputFile(path, limit));
+    } catch (const InputFileError&) {
+        return {};
+    }
+}
+
 namespace {
 
 // UTF-16 without a mark: a text of ASCII lines whose every other byte is zero.

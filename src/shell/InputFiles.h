@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,11 @@ inline constexpr qint64 kInputFileLimit = 64 * 1024 * 1024;
 // The whole file at `path` when it is a regular file (a link to one counts)
 // of at most `limit` bytes. Throws InputFileError otherwise.
 QByteArray readInputFile(const QString& path, qint64 limit = kInputFileLimit);
+
+// The picture in the file at `path`, read as readInputFile reads it: a
+// picture of another station's folder may be anything. A null image when
+// the file is none, is too large or holds no picture.
+QImage readInputImage(const QString& path, qint64 limit = kInputFileLimit);
 
 // What is told of a name that stands for a folder, a device or a pipe.
 InputFileError notARegularFile(const QString& path);

@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "schema/Database.h"
+#include "shell/InputFiles.h"
 #include "shell/KeyboardLocks.h"
 #include "shell/KeyboardReturn.h"
 #include "shell/MainCommands.h"
@@ -435,7 +436,8 @@ void MainWindow::layOutBackground()
 
 void MainWindow::showBackgroundPicture(const QString& file)
 {
-    const QPixmap pm(file);
+    // The picture of the folder the station is joined to may be anything.
+    const QPixmap pm = QPixmap::fromImage(readInputImage(file));
     if (pm.isNull())
         return;
     image1_->setPixmap(pm);

@@ -2,6 +2,7 @@
 
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "shell/InputFiles.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/WindowRoutines.h"
@@ -43,7 +44,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
     image1->setMinimumSize(1, 1);
     image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     if (QFile::exists(ProgramFolder::file(kPicture))) {
-        const QPixmap picture(ProgramFolder::file(kPicture));
+        const QPixmap picture = QPixmap::fromImage(readInputImage(ProgramFolder::file(kPicture)));
         if (!picture.isNull())
             image1->setPixmap(picture);
     }

@@ -5,6 +5,8 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "support/NotAFile.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -423,6 +425,25 @@ TEST_F(ContestCreationTest, HolderFromDefaultTxt)
             EXPECT_EQ(row.value(fields.at(i)).toString(), c.holder->at(i)) << fields.at(i).toStdString();
         }
     }
+}
+
+// Default.txt of another station's folder may be anything: a pipe, a
+// device, a folder, a file far larger than a holder's lines. The holder is
+// then offered empty, at once and in bounded memory.
+TEST_F(ContestCreationTest, DefaultTxtThatIsNoHoldersFileOffersAnEmptyHolder)
+{
+    const QString path = folder.file("Default.txt");
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        test::placeNotAFile(path, c.kind);
+        const test::PeakMemory memory;
+        EXPECT_EQ(readDefaultHolder(path), std::optional<QStringList>(QStringList{"", "", "", "", ""}));
+        EXPECT_LT(memory.growthMb(), 16);
+    }
+    QFile::remove(path);
+    QDir(path).removeRecursively();
 }
 
 TEST(ContestCreationRules, QslWarningOnlyIn2004)

@@ -232,40 +232,59 @@ TEST(TransferFile, ATableTheFileLacksIsReadAsOneWithoutRows)
     }
 }
 
-// Another station's logging database, its QSOs made a view by another
-// process after this station connected: the export copies tables only, and
-// refuses with the file named rather than run the view.
-TEST(TransferFile, AnotherStationsQsosMadeAViewAreNotExported)
+// Another station's logging database changed by another process after this
+// station connected: its QSOs made a view, a column made computed (behind
+// the schema's counter, or plainly), a value longer than a value may be.
+// The export reads that file as this station's connection does: it refuses,
+// with the file named, rather than run what the file says or take the value.
+TEST(TransferFile, AnotherStationsLogChangedAfterConnectingIsNotExported)
 {
-    ProgramFolderFixture own;
-    QTemporaryDir share;
-    Schema::layOut(share.path());
-    const QString path = ProgramFolder::fileIn(share.path(), "Contest.mdb");
-    int contest = 0;
-    {
-        test::ContestBuilder b(Database::openFile(path));
-        b.qso(b.list(test::List()), test::Qso().call("EA3AAA"));
-        contest = b.contest();
-    }
-    Database::closeAll();
-    ProgramFolder::connectTo(share.path());
-    {
-        const Database db = Database::open("Contest.mdb");
-        test::alterElsewhere(path, "PRAGMA foreign_keys=OFF; DROP TABLE [QSO]; CREATE VIEW [QSO] AS "
-                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                                   "SELECT i AS [ID], (SELECT min([ID LLISTA]) FROM [Llistes]) AS [ID LLISTA] FROM n;");
-        QTemporaryDir out;
-        const QString base = QDir(out.path()).filePath("KXpeer");
-        try {
-            writeTransferFile(db, base, {contest}, {});
-            ADD_FAILURE() << "exported";
-        } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+    const QByteArray grid = (test::gridMadeComputed() + " PRAGMA schema_version = %1;").toUtf8();
+    const struct {
+        const char* what;
+        const char* script;  // %1: the schema's counter this station saw
+    } cases[] = {
+        {"the QSOs made a view",
+         "PRAGMA foreign_keys=OFF; DROP TABLE [QSO]; CREATE VIEW [QSO] AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+         "SELECT i + 1 FROM n WHERE i < 100000) SELECT i AS [ID], (SELECT min([ID LLISTA]) FROM [Llistes]) AS [ID LLISTA] "
+         "FROM n;"},
+        {"a column made computed behind the counter", grid.constData()},
+        {"a computed column added", "ALTER TABLE [QSO] ADD COLUMN [zz] TEXT AS (printf('%.*c', 200000, 'x'));"},
+        {"a value too long", "UPDATE [QSO] SET [GRID] = printf('%.*c', 1500000, 'x');"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFixture own;
+        QTemporaryDir share;
+        Schema::layOut(share.path());
+        const QString path = ProgramFolder::fileIn(share.path(), "Contest.mdb");
+        int contest = 0;
+        {
+            test::ContestBuilder b(Database::openFile(path));
+            b.qso(b.list(test::List()), test::Qso().call("EA3AAA"));
+            contest = b.contest();
         }
-        EXPECT_FALSE(QFileInfo::exists(base + ".Mdb"));
+        Database::closeAll();
+        ProgramFolder::connectTo(share.path());
+        {
+            const Database db = Database::open("Contest.mdb");
+            QString script = QString::fromUtf8(c.script);
+            if (script.contains("%1"))
+                script = script.arg(db.scalar("PRAGMA schema_version").toInt());
+            test::alterElsewhere(path, script);
+            QTemporaryDir out;
+            const QString base = QDir(out.path()).filePath("KXpeer");
+            try {
+                writeTransferFile(db, base, {contest}, {});
+                ADD_FAILURE() << "exported";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(base + ".Mdb"));
+        }
+        Database::closeAll();
+        ProgramFolder::connectTo({});
     }
-    Database::closeAll();
-    ProgramFolder::connectTo({});
 }
 
 // A pipe, a device or a folder given as the transfer file is refused with

@@ -445,7 +445,7 @@ TEST_F(TacImport, RefusesDamagedBandLogsNamingTheFileAndWritesNothing)
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM [QSO]").toLongLong(), 0);
 }
 
-// A band log of millions of short lines, blank or of keys, is refused
+// A band log of millions of short lines, blank, of keys or of records, is refused
 // naming it, as it is listed and as it is imported, without holding its
 // lines: a few times its size at most.
 TEST_F(TacImport, RefusesABandLogOfMillionsOfShortLinesInBoundedMemory)
@@ -460,6 +460,8 @@ TEST_F(TacImport, RefusesABandLogOfMillionsOfShortLinesInBoundedMemory)
         {"blank lines", datFile(settings, {qso("20040501", "1400", "F5AB", "1", "1", "1", "JN03AA")}) + QByteArray(size, '\n'),
          "el QSO 2 tiene menos de 19 campos"},
         {"key lines", settings + QByteArray("K=V\r\n").repeated(size / 5) + datFile({}, {}), "tiene más de 4096 líneas de claves"},
+        {"short records", datFile(settings, {}) + QByteArray(";;;;;;;;;;;;;;;;;;\r\n").repeated(size / 20),
+         "tiene más de 50000 QSOs"},
     };
     int n = 10;
     for (const auto& c : cases) {

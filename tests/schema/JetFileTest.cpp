@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -668,6 +670,18 @@ TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
              pointMovedRow(p, v, [](quint32 pg, int row) { return pg << 8 | quint32(row); });
          },
          "fila ilegible"},
+        {"a column's name made another's", [](const QString& p, JetVersion v) {
+             QFile f(p);
+             f.open(QIODevice::ReadWrite);
+             QByteArray bytes = f.readAll();
+             const auto name = [v](const char* n) {
+                 return v == JetVersion::Jet4 ? QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(n).utf16()), 8)
+                                              : QByteArray(n);
+             };
+             bytes.replace(name("HORA"), name("DATA"));
+             f.seek(0);
+             f.write(bytes);
+         }, "tabla QSO: definición dañada, la columna DATA está repetida"},
         {"nonsense column count", [](const QString& p, JetVersion v) {
              QFile f(p);
              f.open(QIODevice::ReadWrite);
@@ -908,6 +922,29 @@ TEST_F(JetFileTest, TheReaderWorksWithinItsMemoryBound)
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << child.readAll().toStdString();
     jet::copyToSqlite(jet, out);
+    EXPECT_EQ(Database::openReadOnly(out).scalar("SELECT count(*) FROM [QSO]").toInt(), 20);
+}
+
+// The reader's bound is on what the reading takes, whatever the program
+// holds: a program whose address space is already larger than any fixed
+// bound still reads a sound file.
+TEST_F(JetFileTest, TheReaderIsBoundByWhatItTakesNotByWhatTheProgramHolds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a bound";
+#endif
+    const auto [jet, out] = filesFor(JetVersion::Jet4, QStringLiteral("held"));
+    writeCheckedJetFile(jet, JetVersion::Jet4, {sampleTable(20)});
+    // Address space only: reserved, never touched.
+    const std::size_t held = std::size_t(3) << 30;
+    void* reserved = mmap(nullptr, held, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(reserved, MAP_FAILED);
+    try {
+        jet::copyToSqlite(jet, out);
+    } catch (const jet::JetError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    munmap(reserved, held);
     EXPECT_EQ(Database::openReadOnly(out).scalar("SELECT count(*) FROM [QSO]").toInt(), 20);
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/ContestBuilder.h"
 #include "support/OtherMachines.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -53,14 +54,39 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         const char* script;
         const char* refusal;  // "" when taken
     };
+    const QByteArray grid = gridMadeComputed().toUtf8();
     const std::vector<Case> cases = {
         {"as written", DatabaseKind::Contest, "", ""},
         {"reference data as written", DatabaseKind::Extres, "", ""},
         {"templates as written", DatabaseKind::Predefinidos, "", ""},
         {"an older release without the address book", DatabaseKind::Contest, "DROP TABLE [Indicatius];", ""},
         {"an earlier release without the serial holds", DatabaseKind::Contest, "DROP TABLE [SerialHolds];", ""},
-        {"a table and an index of its own", DatabaseKind::Contest,
-         "CREATE TABLE [Notes] ([x] TEXT); CREATE INDEX [Notes.x] ON [Notes] ([x]);", ""},
+        {"a table of its own", DatabaseKind::Contest, "CREATE TABLE [Notes] ([x] TEXT UNIQUE);", ""},
+        {"an index of its own on a table of its own", DatabaseKind::Contest,
+         "CREATE TABLE [Notes] ([x] TEXT); CREATE INDEX [Notes.x] ON [Notes] ([x]);", "[Notes.x] (índice) no es de esta versión"},
+        {"an earlier release without an index", DatabaseKind::Contest, "DROP INDEX [QSO.ix_list_grid];", ""},
+        {"a unique index on the serial holds", DatabaseKind::Contest,
+         "CREATE UNIQUE INDEX [uq] ON [SerialHolds] ([ID LLISTA]);", "[uq] (índice) no es de esta versión"},
+        {"a partial unique index on an expression", DatabaseKind::Contest,
+         "CREATE UNIQUE INDEX [uq] ON [QSO] (1) WHERE [ID] > 2000;", "[uq] (índice) no es de esta versión"},
+        {"an index that runs a function", DatabaseKind::Contest,
+         "CREATE INDEX [j] ON [QSO] (upper([GRID]));", "[j] (índice) no es de esta versión"},
+        {"an index whose function the engine runs only from a trusted file", DatabaseKind::Contest,
+         "CREATE INDEX [j] ON [QSO] (json_extract([GRID], '$.a'));", "La base de datos Contest.mdb está dañada."},
+        {"an index that grows the file", DatabaseKind::Contest, "CREATE INDEX [z] ON [QSO] (zeroblob(990000));",
+         "[z] (índice) no es de esta versión"},
+        {"the program's index made unique", DatabaseKind::Contest,
+         "DROP INDEX [QSO.ix_list]; CREATE UNIQUE INDEX [QSO.ix_list] ON [QSO] ([ID LLISTA]);",
+         "[QSO.ix_list] (índice) no es de esta versión"},
+        {"the program's index with a collation the program lacks", DatabaseKind::Contest,
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '([ID LLISTA])', "
+         "'([ID LLISTA] COLLATE kxnone)') WHERE name = 'QSO.ix_list'; PRAGMA writable_schema=OFF;",
+         "[QSO.ix_list] (índice) no es de esta versión"},
+        {"the program's index under another table", DatabaseKind::Contest,
+         "DROP INDEX [Llistes.ix_contest]; CREATE INDEX [Llistes.ix_contest] ON [Periodes] ([NUM CONTEST]);",
+         "[Llistes.ix_contest] (índice) no es de esta versión"},
+        {"a column made computed behind the engine", DatabaseKind::Contest, grid.constData(),
+         "la tabla [QSO] no es de esta versión"},
         {"a view in place of a table", DatabaseKind::Extres,
          "DROP TABLE [Usuaris]; CREATE VIEW [Usuaris] AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
          "SELECT i AS [Usuari], '' AS [HoraConnexio], '' AS [Control], 0 AS [IDLlista], 0 AS [ActualitzarLlista] FROM n;",
@@ -260,21 +286,22 @@ TEST(OutsideFiles, APeerFileChangedAfterConnectingRunsNothingOfItsOwn)
         Database::closeAll();
         ProgramFolder::connectTo(share.path());
         const Database db = Database::open(QString::fromUtf8(c.file));
+        const QString path = db.path();
         const QString count = QString::fromUtf8(c.count);
         const QVariant before = db.scalar(count);
         ASSERT_GT(before.toInt(), 0);
-        alterElsewhere(db.path(), QString::fromUtf8(c.script));
+        alterElsewhere(path, QString::fromUtf8(c.script));
         try {
             db.exec(QString::fromUtf8(c.write));
-            // Where the schema has no triggers, none runs and the write stands.
-            EXPECT_STREQ(c.file, "Extres.mdb") << "the write was taken";
+            ADD_FAILURE() << "the write was taken";
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(db.path()))
-                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
         }
-        EXPECT_EQ(db.scalar(count), before);
         Database::closeAll();
         ProgramFolder::connectTo({});
+        // The file refused stays so: what it holds is read as it lies.
+        EXPECT_EQ(Database::openReadOnly(path).scalar(count), before);
+        Database::closeFile(path);
     }
 }
 
@@ -359,24 +386,159 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
             db.scalar(QString::fromUtf8(c.before));
         const int version = db.scalar("PRAGMA schema_version").toInt();
         const QString back = QStringLiteral("PRAGMA schema_version = %1;").arg(version);
+        // Once the file was refused, it stays refused.
+        bool refused = false;
+        const auto refusal = [&](const DbError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("FOREIGN KEY")) << e.message().toStdString();
+            refused = true;
+        };
         if (c.unseen) {
             alterElsewhere(path, QString::fromUtf8(c.script) + back);
         } else {
             alterElsewhere(path, QString::fromUtf8(c.script));
-            db.scalar("SELECT count(*) FROM [QSO]");  // this station reads meanwhile
+            try {
+                db.scalar("SELECT count(*) FROM [QSO]");  // this station reads meanwhile
+            } catch (const DbError& e) {
+                refusal(e);
+            }
             alterElsewhere(path, back);
         }
         if (c.write) {
             try {
                 db.exec(QString::fromUtf8(c.write));
             } catch (const DbError& e) {
-                EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
-                EXPECT_FALSE(e.message().contains("FOREIGN KEY")) << e.message().toStdString();
+                refusal(e);
             }
         }
-        EXPECT_EQ(db.scalar(QString::fromUtf8(c.count)).toInt(), c.expected);
+        try {
+            EXPECT_EQ(db.scalar(QString::fromUtf8(c.count)).toInt(), c.expected);
+            EXPECT_FALSE(refused);
+        } catch (const DbError& e) {
+            refusal(e);
+        }
         // As the other station's engine reads it, with the whole schema.
         EXPECT_EQ(readElsewhere(path, QStringLiteral("PRAGMA integrity_check;")).toStdString(), "ok");
+        Database::closeAll();
+        ProgramFolder::connectTo({});
+        if (QString::fromUtf8(c.script) == "SELECT 1;") {
+            EXPECT_FALSE(refused);
+        }
+        // Nothing lost of what another station logged.
+        const Database f = Database::openReadOnly(path);
+        EXPECT_GE(f.scalar("SELECT count(*) FROM [QSO] WHERE [INDICATIU] <> 'EA3NEW'").toInt(), 19);
+        Database::closeFile(path);
+    }
+}
+
+// Another process adds to the shared Contest.mdb, after this station
+// connected, what would act on this station's reads and writes: an index
+// of its own, a computed column. The statement that would run it is
+// refused, naming the file, and nothing of the file changes.
+TEST(OutsideFiles, APeerFileChangedAfterConnectingIsCheckedWholeBeforeAnyStatement)
+{
+    struct Case {
+        const char* what;
+        const char* script;  // the other process's change; %1: the schema's counter this station saw
+        const char* statement;
+        bool read;           // else written
+        const char* count;   // what must stay as it was
+    };
+    const char* insertQso = "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], 'EA3NEW' FROM [Llistes]";
+    const char* replaceHold = "INSERT OR REPLACE INTO [SerialHolds] ([ID LLISTA], [Usuari], [NUM QSO]) "
+                              "SELECT [ID LLISTA], 'Op2', 7 FROM [Llistes]";
+    const char* log = "SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = (SELECT min([ID LLISTA]) FROM [Llistes])";
+    const char* holds = "SELECT group_concat([Usuari]) FROM [SerialHolds]";
+    const char* qsos = "SELECT count(*) FROM [QSO]";
+    const QByteArray gridBehind = (gridMadeComputed() + " PRAGMA schema_version = %1;").toUtf8();
+    const QByteArray gridCounted = (gridMadeComputed() + " CREATE TABLE [t] ([x]); DROP TABLE [t];").toUtf8();
+    const std::vector<Case> cases = {
+        {"a unique index that makes the program's replace delete another station's hold",
+         "CREATE UNIQUE INDEX [uq] ON [SerialHolds] ([ID LLISTA]);", replaceHold, false, holds},
+        {"a unique index on an expression that stops logging", "CREATE UNIQUE INDEX [uq] ON [QSO] (1) WHERE [ID] > 2000;",
+         insertQso, false, qsos},
+        {"an index that runs a function", "CREATE INDEX [j] ON [QSO] (json_quote([GRID]));", insertQso, false,
+         qsos},
+        {"an index that grows the file", "CREATE INDEX [z] ON [QSO] (zeroblob(990000));", insertQso, false, qsos},
+        {"a computed column added, read by the log", "ALTER TABLE [QSO] ADD COLUMN [zz] TEXT AS (printf('%.*c', 200000, 'x'));",
+         log, true, qsos},
+        {"a column made computed, read by the log", gridCounted.constData(), log, true, qsos},
+        {"a column made computed behind the counter, then written", gridBehind.constData(), insertQso, false, qsos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFixture own;
+        QTemporaryDir share;
+        const QString path = sharedContest(share, QStringLiteral("INSERT INTO [SerialHolds] SELECT [ID LLISTA], 'Op1', 21 "
+                                                                 "FROM [Llistes]; UPDATE [QSO] SET [GRID] = 'JN11';"));
+        const auto count = [&] {
+            const Database f = Database::openReadOnly(path);
+            const QString n = f.scalar(QString::fromUtf8(c.count)).toString();
+            Database::closeFile(path);
+            return n;
+        };
+        const QString before = count();
+        ProgramFolder::connectTo(share.path());
+        {
+            const Database db = Database::open("Contest.mdb");
+            db.select(QString::fromUtf8(log));
+            QString script = QString::fromUtf8(c.script);
+            if (script.contains("%1"))
+                script = script.arg(db.scalar("PRAGMA schema_version").toInt());
+            alterElsewhere(path, script);
+            try {
+                if (c.read)
+                    db.select(QString::fromUtf8(c.statement));
+                else
+                    db.exec(QString::fromUtf8(c.statement));
+                ADD_FAILURE() << "run";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains("dañada")) << e.what();
+            }
+        }
+        Database::closeAll();
+        ProgramFolder::connectTo({});
+        EXPECT_EQ(count(), before);
+    }
+}
+
+// Another station's log given values too long by another process: one
+// longer than a value may be, and many just short of it. The log's read is
+// refused, naming the file, and takes a bounded amount of memory.
+TEST(OutsideFiles, HugeValuesInAPeerFileAreRefusedNamedInBoundedMemory)
+{
+    const char* doubled = "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU]) SELECT [ID LLISTA], [INDICATIU] FROM [QSO];";
+    const QByteArray many = QByteArray(doubled).repeated(2) + "UPDATE [QSO] SET [GRID] = printf('%.*c', 990000, 'x');";
+    const struct {
+        const char* what;
+        const char* script;
+        const char* file;  // as the refusal names it
+    } cases[] = {
+        {"one value too long", "UPDATE [QSO] SET [GRID] = printf('%.*c', 1500000, 'x') WHERE [ID] = (SELECT min([ID]) FROM [QSO]);",
+         "Contest.mdb"},
+        {"80 values just short of the bound", many.constData(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolderFixture own;
+        QTemporaryDir share;
+        const QString path = sharedContest(share, {});
+        ProgramFolder::connectTo(share.path());
+        {
+            const Database db = Database::open("Contest.mdb");
+            const QVariant list = db.scalar("SELECT min([ID LLISTA]) FROM [Llistes]");
+            alterElsewhere(path, QString::fromUtf8(c.script));
+            const test::PeakMemory memory;
+            try {
+                db.query("SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = ? ORDER BY [ID]", {list});
+                ADD_FAILURE() << "read";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(c.file ? QString::fromUtf8(c.file) : path)) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains("too big")) << e.message().toStdString();
+            }
+            EXPECT_LT(memory.growthMb(), 300);
+        }
         Database::closeAll();
         ProgramFolder::connectTo({});
     }

@@ -32,6 +32,24 @@ TEST(InputFiles, ReadsARegularFileOrALinkToOne)
     EXPECT_EQ(readInputFile(link), QByteArray("[REG1TEST;1]\r\n"));
 }
 
+// A picture of another station's folder is read as any file from outside:
+// what stands at its name that is no file, or is too large, gives none.
+TEST(InputFiles, APictureIsReadWithinTheBoundOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("qths.GIF"));
+    QImage made(4, 3, QImage::Format_RGB32);
+    made.fill(Qt::red);
+    ASSERT_TRUE(made.save(picture, "PNG"));
+    EXPECT_EQ(readInputImage(picture).size(), QSize(4, 3));
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("%1.GIF").arg(int(c.kind)));
+        test::placeNotAFile(path, c.kind);
+        EXPECT_TRUE(readInputImage(path).isNull());
+    }
+}
+
 TEST(InputFiles, RefusesWhatIsNotARegularFileWithinTheBound)
 {
     state().Idioma = 0;

@@ -89,4 +89,11 @@ QString readElsewhere(const QString& path, const QString& script)
     return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
 }
 
+QString gridMadeComputed()
+{
+    return QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '[GRID]               "
+                          "TEXT COLLATE NOCASE', '[GRID] TEXT AS (printf(''%.*c'', 200000, ''x''))') WHERE name = 'QSO'; "
+                          "PRAGMA writable_schema=OFF;");
+}
+
 }  // namespace kx::test

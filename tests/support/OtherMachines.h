@@ -22,4 +22,9 @@ void alterElsewhere(const QString& path, const QString& script);
 // What `script` prints, run on the file in a process of its own.
 QString readElsewhere(const QString& path, const QString& script);
 
+// A script that makes the log's [GRID] a computed column of 200,000
+// characters by rewriting the schema's text, its counter of changes left
+// as it was: what another program may do to a shared Contest.mdb.
+QString gridMadeComputed();
+
 }  // namespace kx::test
