@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace kx::test {
@@ -58,6 +59,7 @@ const char* const kLists = "KX_REALKEYS_LISTS";
 const char* const kQuick = "KX_REALKEYS_QUICK";
 const char* const kOpen = "KX_REALKEYS_OPEN";
 const char* const kWithLog = "KX_REALKEYS_LOG";
+const char* const kReact = "KX_REALKEYS_REACT";
 
 void say(const QString& line)
 {
@@ -135,16 +137,41 @@ QString cellText(const LogWindow* log)
     return {};
 }
 
-// Tells every message box as it shows.
+// Tells every message box as it shows. With `reactMs`, the operator who
+// reads each box answers it that long after it shows, through the server's
+// keyboard, while the test's keys go on: Alt+S to a question, Enter to
+// the rest.
 class BoxWatch : public QObject {
+public:
+    explicit BoxWatch(int reactMs) : reactMs_(reactMs)
+    {
+        if (reactMs_ > 0)
+            keyboard_ = std::make_unique<XKeyboard>(qEnvironmentVariable("DISPLAY"));
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto* box = qobject_cast<QMessageBox*>(watched))
-                say(QStringLiteral("BOX ") + box->text().simplified());
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box)
+            return false;
+        say(QStringLiteral("BOX ") + box->text().simplified());
+        if (keyboard_ && keyboard_->connected()) {
+            const QPointer<QMessageBox> read(box);
+            const bool question = box->button(QMessageBox::Yes) != nullptr;
+            QTimer::singleShot(reactMs_, this, [this, read, question] {
+                if (read && read->isVisible())
+                    keyboard_->type(question ? QStringLiteral("ⓢ") : QStringLiteral("⏎"), 0);
+            });
+        }
         return false;
     }
+
+private:
+    int reactMs_ = 0;
+    std::unique_ptr<XKeyboard> keyboard_;
 };
 
 // Runs `then` once every key the server took before ask() has reached the
@@ -231,7 +258,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
     const QStringList lists = qEnvironmentVariable(kLists).split(u';');
     s.LlistaActual = lists.first().section(u'=', 0, 0).toInt();
 
-    BoxWatch boxes;
+    BoxWatch boxes(qEnvironmentVariableIntValue(kReact));
     qApp->installEventFilter(&boxes);
     MainWindow main;
     main.move(0, 0);
@@ -442,6 +469,7 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     env.insert(QString::fromLatin1(kQuick), quickEntry ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QString::fromLatin1(kOpen), opening.join(u';'));
     env.insert(QString::fromLatin1(kWithLog), withLog ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QString::fromLatin1(kReact), QString::number(reactMs));
     station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
     if (!test::hear(station_, pending_, "READY\n")) {

@@ -92,6 +92,9 @@ public:
     // no log window the last of them is where the operator starts.
     QStringList opening;
     bool withLog = true;
+    // The operator answers each box himself this long after it shows (0:
+    // only the keys typed answer).
+    int reactMs = 0;
 
 private:
     void read();

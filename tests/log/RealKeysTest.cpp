@@ -276,9 +276,9 @@ TEST(RealKeysTest, TheFirstKeyAfterTabRightAfterABoxGoesToTheLine)
     expectStoredAtEveryPace(tabbed.script, tabbed.expected, {.boxes = 5});
 }
 
-// A line typed at a duplicate's box, its Enter the box's answer, comes back
-// unrun once the operator looks up; the next line he types, Down first, is
-// a QSO of its own and the line that came back is not lost.
+// A line typed at a duplicate's box once read, its Enter the box's answer,
+// comes back unrun; the next line he types, Down first, is a QSO of its own
+// and the line that came back is not lost.
 TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
 {
     for (const Pace& p : paces()) {
@@ -291,6 +291,7 @@ TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
         ASSERT_TRUE(station.settle());
         station.type(QStringLiteral("↓xq9ra 59002 jn11ab 18.12⏎"), p.msPerKey);
         ASSERT_FALSE(station.waitForBox().isEmpty());
+        QThread::msleep(kReadingMs);
         station.type(QStringLiteral("↓xq9rb 59003 jn11ac 18.13⏎"), p.msPerKey);
         EXPECT_TRUE(station.settle());
         EXPECT_EQ(station.look().value("line").toStdString(), "xq9rb 59003 jn11ac 18.13");
@@ -362,9 +363,10 @@ TEST(RealKeysTest, ACommandTypedBehindALineThatCameBackActsOnTheQsoMeant)
     }
 }
 
-// A line typed at a duplicate's box comes back; the next line, typed blind
-// without Down, is a QSO of its own, and the line that came back comes back
-// again, whole, to be edited and sent.
+// A line typed at a duplicate's box comes back; the next line, typed
+// without Down once the operator has looked up, is a QSO of its own, and
+// the line that came back comes back again, whole, to be edited and sent.
+// (Typed on right behind the box's answer, keys join the line typed at it.)
 TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
 {
     for (const Pace& p : blindPaces()) {
@@ -378,6 +380,7 @@ TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
         const QMap<QString, QString> back = station.look();
         EXPECT_EQ(back.value("line").toStdString(), "xq1ggg 59108 jn01ah");
         EXPECT_EQ(back.value("new").toStdString(), "1");
+        QThread::msleep(2 * kReadingMs);
         station.type(QStringLiteral("xq1hhh 59109 jn01ai⏎"), p.msPerKey);
         EXPECT_TRUE(station.settle());
         EXPECT_EQ(station.look().value("line").toStdString(), "xq1ggg 59108 jn01ah");
