@@ -29,7 +29,14 @@ namespace kx {
 // box is merged into them. At a box that only warns they go on at its Enter
 // instead, that Enter with them (see setTypedThrough); in the grid a Tab or
 // an Enter typed on behind them takes them once back (see
-// setEnterTakesKept).
+// setEnterTakesKept). On X the server's time of each key, against the time
+// the box showed, tells a key typed before the operator could read it from
+// one typed at a box he saw: a question (Yes or No) takes as its answer
+// only a key typed once it could be read, or the one typed right behind the
+// key that raised it; the other keys typed at it go on after it as typed. A
+// box that only warns, answered once read, gives the keys typed at it back
+// at once, and the keys typed right after the answer join them (see
+// setOnlyWarns).
 class KeyPath : public QObject {
 public:
     // The window's own handling of a key press or release about to reach

@@ -241,6 +241,7 @@ private:
     // waiting for them go on.
     TypedJournal journal_;
     TypedJournal::Kept keptOnDisk_;
+    QString sentWaiting_;  // the line sent while a write waits, until it runs
 };
 
 }  // namespace kx

@@ -153,10 +153,10 @@ void LogEntry::keepLinesOnDisk()
     if (!s || !writes_ || !keys_)
         return;
     TypedJournal::Kept kept{s->idLlista(), {}};
-    // The line standing unsent, or sent and waiting for another station's
-    // write, was typed before the lines still to come back.
-    if (text3_ && quickEntryShown() && !text3_->text().trimmed().isEmpty()
-        && (journal_.standingLine() != 0 || writes_->waiting()))
+    // The line sent and waiting for another station's write, or standing
+    // unsent, was typed before the lines still to come back.
+    kept.lines << sentWaiting_;
+    if (text3_ && quickEntryShown() && journal_.standingLine() != 0)
         kept.lines << text3_->text().trimmed();
     kept.lines += keys_->linesToComeBack();
     kept.lines.removeAll(QString());
@@ -373,7 +373,9 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
         const int line = journal_.takeStanding();
         keepSerials();
+        const QString sent = text3_->text().trimmed();
         writes_->run([this, toNew, id, cameBack, typedAt, line] {
+            sentWaiting_.clear();
             journal_.running(line, typedAt);
             guarded(&log_, [&] {
                 standOn(toNew, id);
@@ -385,6 +387,11 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });
+        // Sent, it waits for another station's write: kept on disk meanwhile.
+        if (writes_->waiting()) {
+            sentWaiting_ = sent;
+            keepLinesOnDisk();
+        }
         return true;
     }
     case Qt::Key_Up: {

@@ -1,6 +1,5 @@
 // The operator who reads each box and answers it about 250 ms after it
-// shows, his fingers going on with the next line meanwhile: the station
-// answers its own boxes through the server's keyboard while the test types.
+// shows, his fingers going on with the next line meanwhile, at 15 ms a key.
 #include "RealKeys.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +7,9 @@
 namespace kx::test {
 namespace {
 
-constexpr int kReadingMs = 250;
-
-struct Reacting {
-    int msPerKey;
-    bool managed;
-};
-
-std::string traceOf(const Reacting& r)
+std::string traceOf(bool managed)
 {
-    return std::to_string(r.msPerKey) + " ms a key" + (r.managed ? ", under a window manager" : "");
+    return managed ? "under a window manager" : "bare X";
 }
 
 // An out-of-hours line, a correction of the QSO before the last by Up, a
@@ -25,19 +17,19 @@ std::string traceOf(const Reacting& r)
 // every line is stored as typed, the correction lands on the QSO meant, the
 // delete and the annul act on theirs, and each QSO takes the number it
 // would have taken with no box (the deleted one's goes to the next).
-TEST(ReactingOperatorTest, BoxesAnsweredOnceReadLoseNothingAndMisdirectNothing)
+TEST(TypingOnAtBoxesTest, BoxesAnsweredOnceReadLoseNothingAndMisdirectNothing)
 {
-    for (const Reacting& r : {Reacting{15, false}, Reacting{15, true}}) {
-        SCOPED_TRACE(traceOf(r));
+    constexpr int msPerKey = 15;
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(traceOf(managed));
         RealKeysStation station;
-        station.reactMs = kReadingMs;
-        ASSERT_TRUE(station.start(true, r.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎"), r.msPerKey);
+        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎"), msPerKey);
         ASSERT_TRUE(station.settle());
-        station.type(QStringLiteral("↓xq1bbb 59102 jn11ab 13.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
-                                    "↓xq1ddd 59104 jn11ab 15.04⏎↑15.09⏎↓↓xq1eee 59105 jn11ab 15.05⏎⌦"
-                                    "↓xq1fff 59106 jn11ab 15.06⏎⊘↓xq1ggg 59107 jn11ab 15.07⏎"),
-                     r.msPerKey);
+        station.typeReacting(QStringLiteral("↓xq1bbb 59102 jn11ab 13.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
+                                            "↓xq1ddd 59104 jn11ab 15.04⏎↑15.09⏎↓↓xq1eee 59105 jn11ab 15.05⏎⌦"
+                                            "↓xq1fff 59106 jn11ab 15.06⏎⊘↓xq1ggg 59107 jn11ab 15.07⏎"),
+                             msPerKey);
         EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
         const QMap<QString, QString> seen = station.look();
         EXPECT_EQ(seen.value("line").toStdString(), "");
