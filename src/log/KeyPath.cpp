@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QGuiApplication>
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -52,6 +53,33 @@ std::optional<X11Window> x11WindowOf(const QWidget* w)
     if (!c || !top || !top->handle() || !top->isVisible())
         return std::nullopt;
     return X11Window{c, xcb_window_t(top->handle()->winId())};
+}
+
+// A box is read, and answered seeing it, no sooner than this after it shows:
+// keys typed before were typed without it.
+constexpr int kReadMs = 200;
+
+// The X server's time now, as it stamps keys; 0 off X.
+unsigned long serverTime(const QWidget* w)
+{
+    if (!w || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native ? ulong(quintptr(native->nativeResourceForScreen("gettimestamp", w->screen()))) : 0;
+}
+
+// Shift, Control, Alt and the like pressed for the next key.
+bool modifierAlone(int key)
+{
+    return (key >= Qt::Key_Shift && key <= Qt::Key_ScrollLock) || key == Qt::Key_AltGr || key == Qt::Key_Super_L
+           || key == Qt::Key_Super_R;
+}
+
+bool joinsTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    return key == Qt::Key_Backspace || (!text.isEmpty() && text.at(0).isPrint());
 }
 
 // Long enough for a window manager to give the keyboard back after a box.
@@ -313,7 +341,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         if (!typedAtBoxes_.isEmpty() || typingBehindLines_)
             lookUp_->start();
         queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
-                       qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch()});
+                       qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch(), 0,
+                       QGuiApplication::platformName() == QLatin1String("xcb") ? k->timestamp() : 0});
         if (holds_ > 0 && event->type() == QEvent::KeyPress && typedWhileHeld_)
             typedWhileHeld_();
         pump();
@@ -328,8 +357,15 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 switchedAt_ = nullptr;
             if (std::exchange(behindCellBoxNext_, false))
                 behindCellAt_ = box;
+            if (shown_.box != box) {
+                goOnAfterBox();
+                shown_ = {box, serverTime(box), box->button(QMessageBox::Yes) != nullptr, false, {}};
+            }
             disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
-            connect(box, &QMessageBox::buttonClicked, this, [this, box] { keyboardBackFrom(box); });
+            connect(box, &QMessageBox::buttonClicked, this, [this, box] {
+                keyboardBackFrom(box);
+                goOnAfterBox(box);
+            });
             // Keys that waited for the command showing it answer it.
             QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
         }
@@ -342,6 +378,9 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
 void KeyPath::pump()
 {
     const QPointer<KeyPath> self(this);
+    // A box closed other than by a button still lets them go on.
+    if (!shown_.before.isEmpty() && !(shown_.box && shown_.box->isVisible()))
+        goOnAfterBox();
     while (!queue_.isEmpty()) {
         if (QMessageBox* box = boxUp()) {
             atBox(box, queue_.takeFirst());
@@ -351,6 +390,11 @@ void KeyPath::pump()
         }
         if (busy_ > 0 || holds_ > 0)
             return;
+        if (giveBackContinued()) {
+            if (!self)
+                return;
+            continue;
+        }
         if (waitsForLines(queue_.first())) {
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
@@ -359,6 +403,14 @@ void KeyPath::pump()
         const Stroke s = queue_.takeFirst();
         if (s.type == QEvent::KeyPress)
             enterAtKept_.reset();
+        // Typed on right after the answer to a box read, the keys of the line
+        // typed at it go on with it; anything else leaves it standing.
+        if (s.type == QEvent::KeyPress && continuedAt_ != 0) {
+            if (qint32(quint32(s.xTime) - quint32(continuedAt_)) < kLookUpMs
+                && joinsTheLine(s.key, s.modifiers, s.text))
+                givenBack_.clear();
+            continuedAt_ = 0;
+        }
         ++busy_;
         deliver(s);
         if (!self)
@@ -368,9 +420,40 @@ void KeyPath::pump()
             givenBack_.clear();
     }
     if (busy_ == 0 && holds_ == 0) {
+        if (giveBackContinued())
+            return;
         settleLater();
         resumeAfterLines();
     }
+}
+
+bool KeyPath::giveBackContinued()
+{
+    if (!backAtOnce_ || boxUp())
+        return false;
+    backAtOnce_ = false;
+    if (typedAtBoxes_.isEmpty() || (ready_ && !ready_()))
+        return false;
+    giveBackFirst();
+    return true;
+}
+
+bool KeyPath::typedUnread(const Stroke& s) const
+{
+    return s.xTime != 0 && shown_.at != 0 && qint32(quint32(s.xTime) - quint32(shown_.at)) < kReadMs;
+}
+
+void KeyPath::goOnAfterBox(const QMessageBox* box)
+{
+    if (box && shown_.box != box)
+        return;
+    QList<Stroke> again;
+    for (Stroke k : std::exchange(shown_.before, {})) {
+        again << k;
+        k.type = QEvent::KeyRelease;
+        again << k;
+    }
+    queue_ = again + queue_;
 }
 
 bool KeyPath::waitsForLines(const Stroke& s)
@@ -483,6 +566,20 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         return;
     const bool through = typedThrough_ && typedThrough_();
     const logkeys::BoxKey kind = logkeys::boxKey(s.key, s.modifiers, s.text, through);
+    // A question is answered only by a key typed once it could be read, or
+    // by the one typed right after the key that raised it, in the same
+    // burst. The other keys typed at it were typed for what comes after it,
+    // and go on then as typed; so does an Enter typed on right behind them,
+    // which ends their line.
+    if (shown_.box == box && shown_.question && s.xTime != 0 && shown_.at != 0 && !modifierAlone(s.key)) {
+        const bool first = !std::exchange(shown_.keyed, true);
+        const bool endsLine = (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && !shown_.before.isEmpty()
+                              && s.typedAt - shown_.before.last().typedAt < kLookUpMs;
+        if (kind != logkeys::BoxKey::Answer || (!first && typedUnread(s)) || endsLine) {
+            shown_.before << s;
+            return;
+        }
+    }
     // At the box of a value left in its cell, what is typed waits behind it.
     if (kind != logkeys::BoxKey::Answer && behindCellAt_ == box) {
         waitingForLines_ << s;
@@ -534,6 +631,13 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     const bool takesKept = enter && !through && typingAt_ == box && !typedAtBoxes_.isEmpty()
                            && s.typedAt - typedAtBoxes_.last().last().typedAt < kLookUpMs && enterTakesKept_
                            && enterTakesKept_();
+    // Answered by a key typed once it could be read, while the fingers went
+    // on with the next line: that line's keys go on at once, and those typed
+    // right after the answer join them.
+    const bool readAnswer = (enter || s.key == Qt::Key_Escape) && !through && !takesKept && shown_.box == box
+                            && !shown_.question && onlyWarns_ && onlyWarns_() && s.xTime != 0 && !typedUnread(s)
+                            && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
+                            && !typingBehindLines_ && waitingForLines_.isEmpty();
     QList<Stroke> blind;
     if (through && enter && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
         blind = typedAtBoxes_.takeLast();
@@ -564,6 +668,14 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     passing_ = outer;
     if (takesKept && !(answered && answered->isVisible())) {
         enterAtKept_ = s;
+        return;
+    }
+    if (readAnswer && !(answered && answered->isVisible())) {
+        typedAtBoxes_.prepend(typedAtBoxes_.takeLast());
+        typingAt_ = nullptr;
+        backAtOnce_ = true;
+        continuedAt_ = qint64(s.xTime);
+        linesChanged();
         return;
     }
     if (blind.isEmpty() && !enterWaits)
@@ -623,6 +735,11 @@ void KeyPath::settle()
         return;
     if (ready_ && !ready_())
         return;
+    giveBackFirst();
+}
+
+void KeyPath::giveBackFirst()
+{
     QList<Stroke> typed = typedAtBoxes_.takeFirst();
     const int line = typed.isEmpty() ? 0 : typed.first().line;
     linesChanged();

@@ -29,7 +29,14 @@ namespace kx {
 // box is merged into them. At a box that only warns they go on at its Enter
 // instead, that Enter with them (see setTypedThrough); in the grid a Tab or
 // an Enter typed on behind them takes them once back (see
-// setEnterTakesKept).
+// setEnterTakesKept). On X the server's time of each key, against the time
+// the box showed, tells a key typed before the operator could read it from
+// one typed at a box he saw: a question (Yes or No) takes as its answer
+// only a key typed once it could be read, or the one typed right behind the
+// key that raised it; the other keys typed at it go on after it as typed. A
+// box that only warns, answered once read, gives the keys typed at it back
+// at once, and the keys typed right after the answer join them (see
+// setOnlyWarns).
 class KeyPath : public QObject {
 public:
     // The window's own handling of a key press or release about to reach
@@ -57,6 +64,11 @@ public:
     // was typed for them (cells of a grid) and takes them once they are
     // back, rather than only answering the box (a line comes back unrun).
     void setEnterTakesKept(std::function<bool()> takes) { enterTakesKept_ = std::move(takes); }
+    // Whether the box up only warns: the QSO stands as typed whatever the
+    // answer. Answered once read while the operator typed on at it, the
+    // keys he typed at it go on at once, and those typed right after the
+    // answer join them: the answer alone is the box's.
+    void setOnlyWarns(std::function<bool()> warns) { onlyWarns_ = std::move(warns); }
     // Whether a key acts on the QSO that the lines still to come back
     // would have left current, had they been stored in the order typed (a
     // move up, a command of the log menu). Such a key, and every key typed
@@ -168,6 +180,15 @@ private:
         QPointer<QWidget> to;
         qint64 typedAt = 0;  // when it reached the program, in ms since the epoch
         int line = 0;        // the line typed at a box it belongs to
+        unsigned long xTime = 0;  // the X server's time of the key, 0 where unknown
+    };
+    // The box up and what its time tells of the keys typed at it.
+    struct BoxShown {
+        QPointer<QMessageBox> box;
+        unsigned long at = 0;  // the X server's time it showed, 0 where unknown
+        bool question = false; // its answer decides (Yes or No)
+        bool keyed = false;    // a key was typed at it already
+        QList<Stroke> before;  // typed before it could be read, to go on after it
     };
 
     bool ours(const QObject* o) const;
@@ -183,6 +204,15 @@ private:
     void resumeAfterLines();
     // Names a new line of keys kept; its id.
     int keepLine();
+    // Whether `s` was typed before the operator could have read the box up.
+    bool typedUnread(const Stroke& s) const;
+    // The keys typed before the box up could be read go on, as typed,
+    // before every key typed after; `box`: only once that box is gone.
+    void goOnAfterBox(const QMessageBox* box = nullptr);
+    // Gives back the first list of keys typed at a box.
+    void giveBackFirst();
+    // The keys typed at a box answered once read go on at once.
+    bool giveBackContinued();
 
     QWidget& window_;
     Handler handle_;
@@ -191,6 +221,7 @@ private:
     std::function<void(int line)> beforeGivingBack_;
     std::function<bool()> typedThrough_;
     std::function<bool()> enterTakesKept_;
+    std::function<bool()> onlyWarns_;
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;
     std::function<void()> linesChanged_;
@@ -219,6 +250,9 @@ private:
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far
+    BoxShown shown_;
+    bool backAtOnce_ = false;            // the first list typed at a box goes on at once
+    qint64 continuedAt_ = 0;             // the X time of that answer: keys typed right after join the line
 };
 
 }  // namespace kx

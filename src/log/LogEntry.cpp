@@ -12,6 +12,7 @@
 #include "log/QuickEntry.h"
 #include "log/RowChange.h"
 #include "log/WaitingWrites.h"
+#include "schema/ProgramFolder.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -55,15 +56,6 @@ QWidget* openEditor(const QTableView* grid)
     return nullptr;
 }
 
-// Runs a hook of the grid or the window; a database failure is told, not thrown
-// through Qt's event handling.
-template <class F>
-void guarded(QWidget* parent, F&& body)
-{
-    tryWrite(parent, QStringLiteral("No se ha podido completar la operación en el log."),
-             QStringLiteral("No s'ha pogut completar l'operació al log."), std::forward<F>(body));
-}
-
 }  // namespace
 
 LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
@@ -94,25 +86,30 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         return warningUp_ && !log_.isSearchView() && !quickEntryShown();
     });
     keys_->setEnterTakesKept([this] { return !log_.isSearchView() && !quickEntryShown(); });
+    keys_->setOnlyWarns([this] { return warningUp_ && !log_.isSearchView(); });
     keys_->setWaitForLines([this](const QKeyEvent& key) { return waitsForLines(key); },
                            [this] { resumeAfterLines(); });
     if (log.isSearchView())
         return;
     keys_->setLinesChanged([this] { showLinesToComeBack(); });
     writes_ = new WaitingWrites(log);
-    connect(writes_, &WaitingWrites::done, this, [this] { writesHold_.release(); });
+    connect(writes_, &WaitingWrites::done, this, [this] {
+        writesHold_.release();
+        keepLinesOnDisk();
+    });
     keys_->setLineKept([this](int line) { keepSerialFor(line); });
     keys_->setLineGivenBack([this](int line) { lineCameBack(line); });
     if (text3_)
         connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {
             // The operator emptied the line that came back: it is not sent.
-            if (text.isEmpty() && standingLine_ != 0)
-                letSerialGo(std::exchange(standingLine_, 0));
+            if (text.isEmpty() && journal_.standingLine() != 0)
+                letSerialGo(journal_.takeStanding());
             // A line begins while lines put aside lack their numbers (the
             // disk was full): kept now, they leave this one the number it
             // will be stored with to show, instead of none.
-            else if (text.size() == 1 && !unkept_.empty())
+            else if (text.size() == 1 && journal_.anyUnnumbered())
                 keepSerials();
+            keepLinesOnDisk();
         });
     // A key typed on while a line's write waits starts the next line, or
     // changes the waiting one: the serial shown is that line's, and the next
@@ -144,6 +141,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             MarcarGrids();
             CanviFila();
         });
+        QMetaObject::invokeMethod(this, [this] { bringBackKeptLines(); }, Qt::QueuedConnection);
     });
 }
 
@@ -174,7 +172,8 @@ LogEntry* LogEntry::of(const LogWindow& log)
 QDateTime LogEntry::clock() const
 {
     // A line that came back from a box keeps the moment it was typed.
-    const qint64 ago = lineTypedAt_ > 0 ? QDateTime::currentMSecsSinceEpoch() - lineTypedAt_ : 0;
+    const qint64 typedAt = journal_.runningTypedAt();
+    const qint64 ago = typedAt > 0 ? QDateTime::currentMSecsSinceEpoch() - typedAt : 0;
     if (clock_)
         return clock_().addMSecs(-ago);
     const LogSession* s = log_.session();
@@ -284,9 +283,8 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
     input.typedField = typedField;
     input.realTime = checked("Check1");
     input.clock = clock();
-    if (const auto kept = keptSerials_.find(lineRunning_);
-        lineRunning_ != 0 && kept != keptSerials_.end() && kept->second.list == s.idLlista())
-        input.serial = kept->second.number;
+    if (const std::optional<qint64> kept = journal_.runningNumber(s.idLlista()))
+        input.serial = *kept;
     return input;
 }
 
@@ -411,7 +409,7 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
         const bool aside = line && !line->isEmpty() && text3_;
         if (aside) {
             // A line that came back keeps its name, and the number kept for it.
-            keys_->putAside(*line, std::exchange(lineRunning_, 0));
+            keys_->putAside(*line, journal_.takeRunning());
             text3_->clear();
         }
         log_.qsos()->requery();
@@ -744,9 +742,9 @@ void LogEntry::modeLetter(const QString& letter, int givenBack)
     if (outcome.refused && givenBack != 0) {
         if (keys_->lineGivingBack() == givenBack) {
             keys_->keepRestOfLine();
-            pastMode_.insert(givenBack);
+            journal_.refusedPastMode(givenBack);
         } else if (keys_->stillToComeBack(givenBack)) {
-            pastMode_.insert(givenBack);
+            journal_.refusedPastMode(givenBack);
         }
     }
     outcome.tag = tag_;
@@ -856,365 +854,6 @@ void LogEntry::showNewQsoIndicator()
 {
     if (state().ModeTACLog)
         log_.label(25)->setVisible(atNewQso());
-}
-
-// ----- quick entry
-
-void LogEntry::runQuickLine()
-{
-    LogSession* s = log_.session();
-    if (!text3_ || !s)
-        return;
-    QsoGridModel* qsos = log_.qsos();
-    QTableView* grid = log_.grid();
-    const QString line = unglueReportAndSerial(text3_->text());
-    text3_->setText(line);
-    // The line goes exactly where the indicator says it goes.
-    const int row = quickLineRow();
-    const bool newQso = log_.isNewQsoRow(row);
-    EditContext context = editContext();
-    context.newQso = newQso;
-
-    CommittedLine done;
-    const QString aside = newQso ? line : QString();
-    const bool ok = committed([&] {
-        const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
-        done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
-            grid->setFocus();
-            grid->setCurrentIndex(qsos->index(r, column));
-            addNewColumn_ = column;
-        });
-    }, &aside);
-    if (!ok)
-        return;
-    bool reorder = false;
-    if (const int cameBack = std::exchange(lineRunning_, 0)) {
-        // A line that came back stored as a new QSO took its number.
-        if (newQso && !done.outcomes.isEmpty()) {
-            reorder = keptSerials_.erase(cameBack) > 0;
-            unkept_.erase(cameBack);
-        } else {
-            letSerialGo(cameBack);
-        }
-    }
-    if (newQso && !done.outcomes.isEmpty())
-        wrote(done.row);
-    showNextOnceLogged(done.row);
-    if (done.totals)
-        log_.showTotals(*done.totals);
-    for (const EditOutcome& outcome : done.outcomes)
-        showOutcome(outcome, false);
-    if (done.started) {
-        grid->setCurrentIndex(qsos->index(done.row, qMax(0, currentColumn())));
-        selectOnly(done.row);
-    }
-    if (reorder && log_.session()) {
-        // Numbered as typed, the QSO stands among the others where its
-        // number puts it: a move or a command then reaches what it would
-        // had the lines been stored in the order typed.
-        const bool atNew = atNewQso();
-        const int on = currentRow();
-        const qint64 id = !atNew && on >= 0 ? qsos->id(on) : 0;
-        qsos->requery();
-        standOn(atNew || id == 0, id);
-        if (!atNew && id != 0)
-            selectOnly(qsos->rowOfId(id));
-    }
-    showNewQsoIndicator();
-    text3_->clear();
-    text3_->setFocus();
-}
-
-bool LogEntry::putBackLineGivenBack()
-{
-    if (!keys_->givenBackUntouched() || text3_->text().isEmpty())
-        return false;
-    keys_->giveBackAgain();
-    standingLine_ = 0;
-    text3_->clear();
-    return true;
-}
-
-void LogEntry::giveBackSoon()
-{
-    QMetaObject::invokeMethod(
-        keys_,
-        [keys = QPointer<KeyPath>(keys_)] {
-            if (keys)
-                keys->giveBackNow();
-        },
-        Qt::QueuedConnection);
-}
-
-void LogEntry::showSerialOn(int row)
-{
-    const LogSession* s = log_.session();
-    const QsoGridModel* qsos = log_.qsos();
-    if (!s || s->contest().tipusDeControls != 1 || row < 0 || row >= qsos->rowCount()
-        || !qsos->text(row, QStringLiteral("INDICATIU")).isEmpty()
-        || !qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
-        || !qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty())
-        return;
-    // A line still to come back whose number could not be kept yet (the
-    // disk full) takes the station's held number first: what is typed
-    // meanwhile is numbered only once it is stored.
-    if (!unkept_.empty()) {
-        log_.label(20)->clear();
-        return;
-    }
-    if (const std::optional<QString> next =
-            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
-        log_.label(20)->setText(*next);
-        log_.label(20)->repaint();
-    }
-}
-
-void LogEntry::showLinesToComeBack()
-{
-    if (!log_.isSearchView())
-        readOnceFree([this] { showSerialOn(currentRow()); });
-    const QStringList lines = keys_->linesToComeBack();
-    const bool waiting = keys_->keysWaitingForLines() > 0;
-    QTableView* grid = log_.grid();
-    if (lines.isEmpty() && !waiting) {
-        if (linesToComeBack_)
-            linesToComeBack_->hide();
-        return;
-    }
-    if (!linesToComeBack_) {
-        linesToComeBack_ = new QLabel(grid->parentWidget());
-        linesToComeBack_->setObjectName(QStringLiteral("LinesToComeBack"));
-        linesToComeBack_->setStyleSheet(QStringLiteral("background: #ffd0a0; color: black; padding: 0px 6px;"));
-    }
-    const bool ca = state().Idioma == 1;
-    QStringList said;
-    if (!lines.isEmpty())
-        said << (ca ? QStringLiteral("Línies pendents (%1): ") : QStringLiteral("Líneas pendientes (%1): "))
-                        .arg(lines.size())
-                    + lines.join(QStringLiteral("  |  "));
-    if (waiting)
-        said << (ca ? QStringLiteral("les ordres teclejades després esperen que es desi la línia")
-                    : QStringLiteral("las órdenes tecleadas después esperan a que se guarde la línea"));
-    linesToComeBack_->setText(said.join(QStringLiteral(" — ")));
-    // Above the note of a write that waits, which takes the grid's foot.
-    linesToComeBack_->setGeometry(grid->x(), grid->y() + grid->height() - 46, grid->width(), 22);
-    linesToComeBack_->raise();
-    linesToComeBack_->show();
-}
-
-void LogEntry::keepSerialFor(int line)
-{
-    if (!log_.session())
-        return;
-    // A line typed in the grid is numbered as its row starts.
-    if (!quickEntryShown()) {
-        const QsoGridModel* qsos = log_.qsos();
-        const int row = currentRow();
-        gridLines_[line] = {row >= 0 && row < qsos->count() ? qsos->id(row) : 0,
-                            qsos->editingNewRow() && qsos->editingRow() == row && !qsos->pendingValues().isEmpty(),
-                            qsos->lastInserted()};
-        return;
-    }
-    unkept_.insert(line);
-    keepSerials();
-}
-
-void LogEntry::keepSerials()
-{
-    const LogSession* s = log_.session();
-    if (!s)
-        return;
-    // In turn with the writes, in the order typed: after the line before,
-    // before the line after. A number not kept for a failed write (a full
-    // disk) is tried again before the next line is stored.
-    for (const int line : std::exchange(unkept_, {}))
-        serialWrite(
-            s->idLlista(),
-            [this, line](const LogSession& session) {
-                // Kept for the line, the list's blank first QSO is no longer
-                // the new QSO's row: what is typed next goes to the new one.
-                const bool atNew = atNewQso();
-                if (const std::optional<qint64> kept = session.reserveSerial()) {
-                    keptSerials_[line] = {session.idLlista(), *kept};
-                    if (atNew && !atNewQso())
-                        log_.goToNewQso();
-                }
-            },
-            [this, line] {
-                unkept_.insert(line);
-                showLinesToComeBack();
-            });
-}
-
-void LogEntry::lineCameBack(int line)
-{
-    if (text3_ && !text3_->text().isEmpty() && quickEntryShown() && atNewQso())
-        standingLine_ = line;
-    else
-        letSerialGo(line);
-}
-
-void LogEntry::letSerialGo(int line)
-{
-    unkept_.erase(line);
-    const auto kept = keptSerials_.find(line);
-    if (kept == keptSerials_.end())
-        return;
-    const KeptSerial serial = kept->second;
-    keptSerials_.erase(kept);
-    // Should the write fail, the number stays held until the log closes.
-    serialWrite(serial.list, [serial](const LogSession& session) { session.unreserveSerial(serial.number); });
-}
-
-void LogEntry::serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed)
-{
-    if (!writes_)
-        return;
-    writes_->run([this, list, write = std::move(write), failed = std::move(failed)] {
-        const LogSession* s = log_.session();
-        // Leaving its list let go of every number held there.
-        if (!s || s->idLlista() != list)
-            return;
-        try {
-            write(*s);
-            writes_->commitTurn();
-            log_.showNextSerial();
-        } catch (const DbError&) {
-            try {
-                writes_->rollbackTurn();
-            } catch (const DbError&) {
-                // The engine gave the transaction up already.
-            }
-            if (failed)
-                failed();
-        }
-    });
-    holdKeysWhileWriting();
-}
-
-void LogEntry::wrote(int row)
-{
-    const QsoGridModel* qsos = log_.qsos();
-    if (row >= 0 && row < qsos->count())
-        lastWritten_ = qsos->id(row);
-}
-
-void LogEntry::showNextOnceLogged(int row)
-{
-    // A row started by its time is still the QSO about to be worked: its
-    // number is the one read on air until it holds a callsign, an exchange
-    // or a locator. Then the next one shows at once, though the cursor
-    // stays on that QSO while its other cells are typed.
-    const QsoGridModel* qsos = log_.qsos();
-    if (row >= 0 && row < qsos->count() && qsos->id(row) == lastWritten_ && !isBlankRow(*qsos, row))
-        showSerialOn(log_.newQsoRow());
-}
-
-int LogEntry::rowBelow(int row) const
-{
-    // From the QSO this station logged last, however it was written (a new
-    // row, or the list's first QSO filled in), Down leads to the next new
-    // QSO: what another station logged meanwhile may have been read in
-    // after it, and what is typed blind must not rewrite that.
-    const QsoGridModel* qsos = log_.qsos();
-    const qint64 id = qsos->id(row);
-    return id == lastWritten_ || id == qsos->lastInserted() ? log_.newQsoRow() : row + 1;
-}
-
-void LogEntry::standOn(bool newQso, qint64 id)
-{
-    QsoGridModel* qsos = log_.qsos();
-    if (newQso) {
-        if (!atNewQso())
-            log_.goToNewQso();
-        return;
-    }
-    const int row = qsos->rowOfId(id);
-    if (row >= 0 && row != currentRow())
-        log_.grid()->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
-}
-
-bool LogEntry::quickEntryKey(QKeyEvent* key)
-{
-    QsoGridModel* qsos = log_.qsos();
-    QTableView* grid = log_.grid();
-    const int row = currentRow();
-    const bool pastLast = atNewQso();
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        // The line goes where the cursor stood at Enter, whatever is clicked while it waits.
-        const bool toNew = pastLast;
-        const qint64 id = toNew ? 0 : qsos->id(row);
-        // The operator sends a line that came back as he saw it: the next
-        // one still to come back need not wait for another pause.
-        const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
-        const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
-        const int line = std::exchange(standingLine_, 0);
-        keepSerials();
-        writes_->run([this, toNew, id, cameBack, typedAt, line] {
-            lineTypedAt_ = typedAt;
-            lineRunning_ = line;
-            guarded(&log_, [&] {
-                standOn(toNew, id);
-                runQuickLine();
-            });
-            lineTypedAt_ = 0;
-            if (const int unsent = std::exchange(lineRunning_, 0))
-                letSerialGo(unsent);
-            if (cameBack && keys_->boxesTypedAt() > 0)
-                giveBackSoon();
-        });
-        return true;
-    }
-    case Qt::Key_Up: {
-        const int to = pastLast ? qsos->count() - 1 : qMax(0, row - 1);
-        if (to >= 0) {
-            grid->setCurrentIndex(qsos->index(to, qMax(0, currentColumn())));
-            selectOnly(to);
-        }
-        showNewQsoIndicator();
-        return true;
-    }
-    case Qt::Key_Down: {
-        if (pastLast) {
-            // Down on a line given back from a box, untouched, starts the
-            // next QSO: the line waits for the operator's next pause rather
-            // than take what he types now.
-            putBackLineGivenBack();
-            return true;
-        }
-        const int to = rowBelow(row);
-        grid->clearSelection();
-        grid->setCurrentIndex(qsos->index(to, qMax(0, currentColumn())));
-        if (!qsos->isNewRowLine(to))
-            selectOnly(to);
-        showNewQsoIndicator();
-        return true;
-    }
-    case Qt::Key_F7: {
-        const LogSession* s = log_.session();
-        const int mode = qsos->columnOf(QStringLiteral("MODE"));
-        if (pastLast || !s || mode < 0)
-            return true;
-        const std::optional<QString> letter = logkeys::nextModeLetter(
-            rules::modes(s->db(), s->contest().numContest), qsos->text(row, QStringLiteral("MODE")));
-        if (!letter)
-            return true;
-        grid->setFocus();
-        grid->setCurrentIndex(qsos->index(row, mode));
-        tag_ = qsos->text(row, QStringLiteral("MODE"));
-        writes_->run([this, l = *letter] { guarded(&log_, [&] { modeLetter(l); }); });
-        return true;
-    }
-    default:
-        // What is typed on a line that came back, untouched, starts a line
-        // of its own: the line waits for the operator's next pause.
-        if (pastLast && !key->text().isEmpty() && key->text().at(0).isPrint()
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-            putBackLineGivenBack();
-        return false;
-    }
 }
 
 // ----- keys
@@ -1440,152 +1079,6 @@ void LogEntry::holdKeysWhileWriting()
 {
     if (writes_ && writes_->waiting() && !writesHold_.active())
         writesHold_ = keys_->hold();
-}
-
-bool LogEntry::waitsForLines(const QKeyEvent& key)
-{
-    if (log_.isSearchView())
-        return false;
-    bool waits = false;
-    using A = logkeys::WindowKey::Action;
-    const A action = windowKeyOf(&key).action;
-    const bool grid = !quickEntryShown();
-    // At a box only a list switch: it waits for the line the box is about
-    // too. Other commands typed without seeing the box are dropped.
-    const bool atBox = keys_->boxUp() != nullptr;
-    if (atBox && action != A::SwitchList)
-        return false;
-    // A list switch too: the lines were typed for the list shown, and what is
-    // typed after the switch for the list chosen.
-    if (action == A::LogMenu || action == A::SwitchList) {
-        waits = true;
-    } else if (key.modifiers() == Qt::ControlModifier) {
-        waits = key.key() == Qt::Key_Home || key.key() == Qt::Key_End;
-    } else if (key.modifiers() == Qt::NoModifier || key.modifiers() == Qt::KeypadModifier) {
-        switch (key.key()) {
-        case Qt::Key_Up:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_F7:
-            waits = true;
-            break;
-        case Qt::Key_Down:
-            // Onto the new-QSO line it goes wherever the lines are stored.
-            waits = grid || (!atNewQso() && rowBelow(currentRow()) != log_.newQsoRow());
-            break;
-        default:
-            break;
-        }
-    }
-    // In the grid the keys typed at a box come back into the cell they were
-    // typed for: a move to another row or a command waits for them, never
-    // leaving them to land on another QSO. The cells typed before a list
-    // switch, at a box or given back from one and still in their cell, were
-    // typed for the list shown. Other keys act on the cell current, as typed.
-    // A Tab or an Enter typed blind once the box is answered, with nothing
-    // typed since standing in a cell, takes the cell they come back into:
-    // it goes on right behind them.
-    if (grid)
-        return (waits && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell())))
-               || (!atBox && keys_->boxesTypedAt() > 0 && !typingInCell()
-                   && logkeys::takesTheCell(key.key(), key.modifiers()));
-    // A line given back and not yet touched is still to be stored too: it
-    // goes back, to come back at the operator's pause, and the key waits.
-    if (waits && !atBox && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))
-        return false;
-    if (waits) {
-        const QsoGridModel* qsos = log_.qsos();
-        const int row = currentRow();
-        waitingFrom_ = {};
-        waitingFrom_.newQso = atNewQso();
-        if (!waitingFrom_.newQso && row < qsos->count()) {
-            waitingFrom_.id = qsos->id(row);
-            waitingFrom_.lastLogged = waitingFrom_.id == lastWritten_;
-        }
-    }
-    return waits;
-}
-
-void LogEntry::resumeAfterLines()
-{
-    // The grid's cursor already stands where the cells before left it.
-    if (!quickEntryShown())
-        return;
-    QsoGridModel* qsos = log_.qsos();
-    QTableView* grid = log_.grid();
-    if (waitingFrom_.newQso) {
-        if (!atNewQso()) {
-            grid->clearSelection();
-            log_.goToNewQso();
-        }
-    } else {
-        const int row = qsos->rowOfId(waitingFrom_.lastLogged ? lastWritten_ : waitingFrom_.id);
-        if (row >= 0) {
-            grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
-            selectOnly(row);
-        }
-    }
-    showNewQsoIndicator();
-    text3_->setFocus();
-}
-
-void LogEntry::giveBackOnNewQso(int line)
-{
-    const auto grid = gridLines_.find(line);
-    if (grid != gridLines_.end()) {
-        const GridLine typed = grid->second;
-        gridLines_.erase(grid);
-        giveBackOnRowTyped(typed);
-    }
-    // The rest of a line the mode cell refused stands, untaken, in the
-    // nearest cell that takes text: the one after the mode, else before it.
-    if (pastMode_.erase(line) > 0 && !quickEntryShown() && currentRow() >= 0 && currentColumn() >= 0
-        && log_.qsos()->column(currentColumn()).dataField.toUpper() == QLatin1String("MODE")) {
-        const QsoGridModel* qsos = log_.qsos();
-        const auto takesText = [&](int c) { return !log_.grid()->isColumnHidden(c) && !qsos->column(c).locked; };
-        int to = currentColumn() + 1;
-        while (to < qsos->columnCount() && !takesText(to))
-            ++to;
-        if (to == qsos->columnCount())
-            for (to = currentColumn() - 1; to > 0 && !takesText(to);)
-                --to;
-        if (to >= 0 && takesText(to))
-            moveTo(currentRow(), to);
-    }
-    // Keys typed at a box come back as a new QSO's line, whatever the box's
-    // answer left current: sent as they stand they must not rewrite a QSO.
-    if (!quickEntryShown() || log_.isSearchView())
-        return;
-    if (!atNewQso()) {
-        log_.grid()->clearSelection();
-        log_.goToNewQso();
-    }
-    showNewQsoIndicator();
-    text3_->setFocus();
-}
-
-void LogEntry::giveBackOnRowTyped(const GridLine& typed)
-{
-    // Cells typed at a box stand on the row they were typed on, or on the
-    // new QSO's row: never on a QSO the keys typed on after the box stored,
-    // which Enter on them would rewrite.
-    const QsoGridModel* qsos = log_.qsos();
-    const int row = currentRow();
-    if (log_.isSearchView() || row < 0 || row >= qsos->count() || log_.isNewQsoRow(row))
-        return;
-    const qint64 now = qsos->id(row);
-    if (now == typed.qso)
-        return;
-    // The new QSO's row, once started, became the first QSO stored after.
-    if (typed.qso == 0 && typed.started) {
-        qint64 first = 0;
-        for (const qint64 id : qsos->madeHere())
-            if (id > typed.lastStored && (first == 0 || id < first))
-                first = id;
-        if (now == first)
-            return;
-    }
-    moveTo(log_.newQsoRow(), qMax(0, currentColumn()));
 }
 
 bool LogEntry::quickEntryShown() const

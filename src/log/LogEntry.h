@@ -4,6 +4,7 @@
 #include "log/KeyPath.h"
 #include "log/LogKeys.h"
 #include "log/RowChange.h"
+#include "log/TypedJournal.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -12,8 +13,6 @@
 #include <QString>
 
 #include <functional>
-#include <map>
-#include <set>
 #include <optional>
 
 class QKeyEvent;
@@ -112,8 +111,7 @@ private:
     // The operator types lines in quick entry, not cells of the grid.
     bool quickEntryShown() const;
     void giveBackOnNewQso(int line);
-    struct GridLine;
-    void giveBackOnRowTyped(const GridLine& typed);
+    void giveBackOnRowTyped(const TypedJournal::GridRow& typed);
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
     // Gives an empty list its first QSO before a key typed there is taken.
@@ -131,6 +129,11 @@ private:
     bool putBackLineGivenBack();
     // Which lines are still to come back, and whether keys wait for them.
     void showLinesToComeBack();
+    // The lines typed and not yet stored, on disk as they change; brought
+    // back when the log of their list opens (after a crash).
+    static QString keptLinesFile();
+    void keepLinesOnDisk();
+    void bringBackKeptLines();
     // A line typed at a box keeps the number shown as it was typed: the
     // next one typed gets the number after it.
     void keepSerialFor(int line);
@@ -237,37 +240,11 @@ private:
     QLabel* linesToComeBack_ = nullptr;
     KeyPath::Hold writesHold_;  // the keys wait while a write does
     int flagTries_ = 0;
-    qint64 lastWritten_ = 0;  // the QSO this station logged last
-    qint64 lineTypedAt_ = 0;  // while a line that came back runs: when it was typed (ms since the epoch)
-    // The numbers kept for lines typed at a box, by line, each in its list.
-    struct KeptSerial {
-        int list = 0;
-        qint64 number = 0;
-    };
-    std::map<int, KeptSerial> keptSerials_;
-    std::set<int> unkept_;  // lines whose number could not be kept yet, in the order typed
-    // By line typed at a box in the grid, the row it was typed on: the QSO
-    // stored there, or (0) the new QSO's row, with whether that row had its
-    // start (which fails while another station holds the file), and the last
-    // QSO stored here then.
-    struct GridLine {
-        qint64 qso = 0;
-        bool started = false;
-        qint64 lastStored = 0;
-    };
-    std::map<int, GridLine> gridLines_;
-    // Lines typed at a box whose rest the mode cell refused: they come back
-    // in the cell after it.
-    std::set<int> pastMode_;
-    int standingLine_ = 0;  // the line that came back and stands in the quick-entry line
-    int lineRunning_ = 0;   // while that line is stored
-    // Where the first key waiting for lines still to come back was typed:
-    // the new-QSO line, the QSO logged last, or QSO `id`.
-    struct TypedFrom {
-        bool newQso = false;
-        bool lastLogged = false;
-        qint64 id = 0;
-    } waitingFrom_;
+    // The lines typed ahead of what the log shows, and where the keys
+    // waiting for them go on.
+    TypedJournal journal_;
+    TypedJournal::Kept keptOnDisk_;
+    QString sentWaiting_;  // the line sent while a write waits, until it runs
 };
 
 }  // namespace kx

@@ -48,4 +48,13 @@ bool tryWrite(QWidget* parent, const QString& es, const QString& ca, F&& write)
     }
 }
 
+// Runs a hook of the log window's grid or keys: a database failure is told,
+// not thrown through Qt's event handling.
+template <class F>
+void guarded(QWidget* parent, F&& body)
+{
+    tryWrite(parent, QStringLiteral("No se ha podido completar la operación en el log."),
+             QStringLiteral("No s'ha pogut completar l'operació al log."), std::forward<F>(body));
+}
+
 }  // namespace kx

@@ -39,50 +39,6 @@ struct Expect {
     int boxes = -1;         // how many boxes come up; -1: not counted
 };
 
-// An operator's reading time: he answers a box this long after it shows.
-constexpr int kReadingMs = 250;
-
-// The operator looks up: he reads and answers each box with Enter, and
-// sends each line he finds standing on the new-QSO line, until nothing more
-// comes back.
-void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
-{
-    QElapsedTimer looking;
-    looking.start();
-    // Each look comes after the keys typed so far are in: with no key
-    // waiting, no box up, nothing held and the line empty twice running,
-    // nothing is left to come back.
-    int doneLooks = 0;
-    while (doneLooks < 2 && looking.elapsed() < 90000) {
-        const QMap<QString, QString> seen = station.look();
-        ASSERT_FALSE(seen.isEmpty());
-        const bool caught = seen.value("caught") == "1";
-        if (!seen.value("box").isEmpty()) {
-            doneLooks = 0;
-            QThread::msleep(kReadingMs);
-            // Keys typed before may have answered it meanwhile.
-            if (station.look().value("box") == seen.value("box"))
-                station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (caught && !seen.value("line").isEmpty()) {
-            doneLooks = 0;
-            EXPECT_EQ(seen.value("new").toStdString(), "1")
-                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
-            station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (caught && !seen.value("cell").isEmpty()) {
-            // In the grid: the keys that came back stand in their cell.
-            doneLooks = 0;
-            QThread::msleep(kReadingMs);
-            station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
-            ++doneLooks;
-        } else {
-            doneLooks = 0;
-            QThread::msleep(20);  // sparing the station while it works
-        }
-    }
-    EXPECT_TRUE(station.settle());
-}
-
 // Types `script` into a fresh station at every pace, blind but at each ⏸,
 // where the operator waits for the box his keys raise and reads it before
 // typing on; sends what stands in the line at the end as it stands, as the
@@ -276,9 +232,9 @@ TEST(RealKeysTest, TheFirstKeyAfterTabRightAfterABoxGoesToTheLine)
     expectStoredAtEveryPace(tabbed.script, tabbed.expected, {.boxes = 5});
 }
 
-// A line typed at a duplicate's box, its Enter the box's answer, comes back
-// unrun once the operator looks up; the next line he types, Down first, is
-// a QSO of its own and the line that came back is not lost.
+// A line typed at a duplicate's box once read, its Enter the box's answer,
+// comes back unrun; the next line he types, Down first, is a QSO of its own
+// and the line that came back is not lost.
 TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
 {
     for (const Pace& p : paces()) {
@@ -291,6 +247,7 @@ TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
         ASSERT_TRUE(station.settle());
         station.type(QStringLiteral("↓xq9ra 59002 jn11ab 18.12⏎"), p.msPerKey);
         ASSERT_FALSE(station.waitForBox().isEmpty());
+        QThread::msleep(kReadingMs);
         station.type(QStringLiteral("↓xq9rb 59003 jn11ac 18.13⏎"), p.msPerKey);
         EXPECT_TRUE(station.settle());
         EXPECT_EQ(station.look().value("line").toStdString(), "xq9rb 59003 jn11ac 18.13");
@@ -325,7 +282,7 @@ TEST(RealKeysTest, OutOfHoursLinesTypedBlindAreEachLoggedOnce)
         if (p.locks)
             station.holdLocks();
         station.type(r.script, p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         QStringList stored = station.stored(station.vhf);
         QStringList expected = before + r.expected;
         std::sort(stored.begin(), stored.end());
@@ -355,16 +312,17 @@ TEST(RealKeysTest, ACommandTypedBehindALineThatCameBackActsOnTheQsoMeant)
                                     "↓ea8qah 59107 jn79lf 16.07⏎↓ea9qai 59108 jn86qq 16.08⏎↓↓↑⌦ⓢ"
                                     "↓ea1qaj 59109 jn11aa 16.09⏎↓ea2qak 59110 jn11ab 16.10⏎↓↓↑⊘ⓢ"),
                      p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "EA7QAG 59 106 JN62GS 15:00 | EA8QAH 59 107 JN79LF 16:07 | EA1QAJ 59 109 JN11AA 16:09 | "
                   "EA2QAK 59 110 JN11AB 16:10 NUL");
     }
 }
 
-// A line typed at a duplicate's box comes back; the next line, typed blind
-// without Down, is a QSO of its own, and the line that came back comes back
-// again, whole, to be edited and sent.
+// A line typed at a duplicate's box comes back; the next line, typed
+// without Down once the operator has looked up, is a QSO of its own, and
+// the line that came back comes back again, whole, to be edited and sent.
+// (Typed on right behind the box's answer, keys join the line typed at it.)
 TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
 {
     for (const Pace& p : blindPaces()) {
@@ -378,6 +336,7 @@ TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
         const QMap<QString, QString> back = station.look();
         EXPECT_EQ(back.value("line").toStdString(), "xq1ggg 59108 jn01ah");
         EXPECT_EQ(back.value("new").toStdString(), "1");
+        QThread::msleep(2 * kReadingMs);
         station.type(QStringLiteral("xq1hhh 59109 jn01ai⏎"), p.msPerKey);
         EXPECT_TRUE(station.settle());
         EXPECT_EQ(station.look().value("line").toStdString(), "xq1ggg 59108 jn01ah");
@@ -426,7 +385,7 @@ TEST(RealKeysTest, LinesTypedWhileTheDiskIsFullAreEachLoggedOnceThereIsRoom)
         EXPECT_TRUE(seen.value("box").startsWith("No se ha podido guardar el QSO.")) << seen.value("box").toStdString();
         EXPECT_EQ(seen.value("held").toStdString(), "3");
         station.fillDisk(false);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ9DAA 59 001 JN55AB 15:00 | XQ9DBB 59 002 JN55AC 15:00 | XQ9DCC 59 003 JN55AD 15:00");
     }
@@ -487,7 +446,7 @@ TEST(RealKeysTest, LinesThatCameBackKeepTheSerialsShownAsTheyWereTyped)
         const qint64 first = startShowingTheFirstSerial(station, p);
         ASSERT_GT(first, 0);
         station.type(script, p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, calls);
     }
 }
@@ -540,7 +499,7 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
         ASSERT_NO_FATAL_FAILURE(waitForTheBoxAnswered(station));
         station.fillDisk(false);
         station.type(QStringLiteral("↓xq9ecc 59003 jn55ad⏎"), p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, {"XQ9EAA 15:00", "XQ9EBB 15:00", "XQ9ECC 15:00"});
     }
 }
@@ -571,7 +530,7 @@ TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
         ASSERT_EQ(typing.value("line").toStdString(), "xq9fbb 59002 jn55ac");
         EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + 1);
         station.type(QStringLiteral("⏎"), p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, {"XQ9FAA 15:00", "XQ9FBB 15:00"});
     }
 }
@@ -624,7 +583,7 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
                 }
             }
             station.type(keys, p.msPerKey);
-            lookUpAndSendWhatCameBack(station, p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
             // The QSOs logged before stand as they were.
             EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
                       (QStringList{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"} + c.vhf)
@@ -803,11 +762,11 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
     });
 }
 
-// The station is killed while a line typed at a box waits to come back
-// (kept in memory alone, it goes with the station) and started again: the
-// number kept for that line is given again, so the list's serials run on
-// without a gap, and what was stored before stays as it was.
-TEST(RealKeysTest, AStationKilledWithALineAtABoxGivesItsNumberAgainWhenStartedAgain)
+// The station is killed while a line typed at a box waits to come back and
+// started again in the grid: the line, kept on disk as it was typed, comes
+// back in quick entry with the number kept for it, so the list's serials
+// run on without a gap, and what was stored before stays as it was.
+TEST(RealKeysTest, AStationKilledWithALineAtABoxBringsItBackWithItsNumberWhenStartedAgain)
 {
     for (const Pace& p : blindPaces()) {
         SCOPED_TRACE(traceOf(p));
@@ -820,17 +779,24 @@ TEST(RealKeysTest, AStationKilledWithALineAtABoxGivesItsNumberAgainWhenStartedAg
         // is killed before the box is answered.
         station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
         ASSERT_FALSE(station.waitForBox().isEmpty());
-        station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03⏎"), p.msPerKey);
+        station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
         const auto atTheBox = [](const QMap<QString, QString>& seen) {
-            return seen.value("held") == "1" && seen.value("caught") == "1";
+            return seen.value("held") == "1" && !seen.value("box").isEmpty();
         };
         ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
         station.kill();
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        // The line comes back, in quick entry, with the number it was typed
+        // with; the next QSO gets the one after.
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && !seen.value("line").isEmpty();
+        });
+        EXPECT_EQ(back.value("line").toStdString(), "xq3kil 59103 jn11ab 15.03");
+        EXPECT_EQ(back.value("new").toStdString(), "1");
         EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + 2);
-        station.type(QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
+        station.type(QStringLiteral("⏎↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        expectNumberedFrom(station, first, {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ4KIL 15:04"});
+        expectNumberedFrom(station, first, {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"});
     }
 }
 
@@ -905,7 +871,7 @@ TEST(RealKeysTest, LinesTypedWhileTheFileIsHeldLongWithAnEditAndAListSwitchAreEa
         station.type(QStringLiteral("↓xq2qlk 59002 jn11ac 15.02⏎↓xq3qlk 59003 jn11ad 15.03⏎↑15.12⏎↓↓"
                                     "②↓xq4qlk 59001 jo30aa 15.04⏎"),
                      p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, {"XQ1QLK 15:01", "XQ2QLK 15:12", "XQ3QLK 15:03"});
         EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4QLK 15:04");
         // On the new QSO's line, where the operator reads it.

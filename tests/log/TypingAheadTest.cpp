@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -919,6 +920,62 @@ TEST_F(TypingAheadTest, ALineThatCameBackKeepsTheTimeItWasTypedAt)
     typeAll(QStringLiteral("\n"));
     settle();
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA3AAA 59 095 JN11CJ 15:59 | EA5ZZZ 59 012 IM98AA 15:59");
+}
+
+// "Siguiente nº" beside a line that came back from a box, and once the
+// line whose write failed (a disk full) is back, shows the number that line
+// is stored with.
+TEST_F(TypingAheadTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredWith)
+{
+    KeyPath* keys = twoQsosInQuickEntry();
+    typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"));
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+    ASSERT_EQ(text3()->text().toStdString(), "ea5bbb 59102 jn11ac 13.02");
+    settle();
+    const std::string shown = w->label(20)->text().toStdString();
+    typeAll(QString::fromUtf8("\n⏸\n"));
+    settle();
+    const QVariant stored = contest.db().scalar(
+        "SELECT [CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = 'EA5BBB'", {list});
+    EXPECT_EQ(shown, stored.toString().toStdString());
+}
+
+// A line typed at a box and not yet stored is kept on disk as typed. Should
+// the program die before it is stored, the log of its list opens again in
+// quick entry with it as a line still to come back, stored with the number
+// it was typed with; the next QSO gets the number after.
+TEST_F(TypingAheadTest, ALineNotYetStoredIsKeptOnDiskAndComesBackAfterACrash)
+{
+    KeyPath* keys = twoQsosInQuickEntry();
+    typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 15.02\n"));
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+    QFile kept(folder.file(QStringLiteral("Pendents.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = kept.readAll();
+    kept.close();
+    EXPECT_EQ(onDisk.toStdString(), QStringLiteral("%1\r\nea5bbb 59102 jn11ac 15.02\r\n").arg(list).toStdString());
+    // The window goes as a crash takes it: nothing more is written.
+    w.reset();
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(onDisk);
+    kept.close();
+    state().ModeTACLog = false;
+    open(true);
+    ASSERT_TRUE(test::waitFor([&] {
+        const LogEntry* entry = LogEntry::of(*w);
+        return entry && entry->keys()->caughtUp() && !text3()->text().isEmpty();
+    }));
+    EXPECT_TRUE(state().ModeTACLog);
+    EXPECT_EQ(text3()->text().toStdString(), "ea5bbb 59102 jn11ac 15.02");
+    EXPECT_TRUE(newQsoShown());
+    typeAll(QString::fromUtf8("\n↓ea5ccc 59103 jn11ad 15.03\n"));
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    QStringList numbered;
+    for (const QSqlRecord& r : contest.db().select(
+             "SELECT [CONTROL ENVIAT], [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]", {list}))
+        numbered << r.value(0).toString() + u' ' + r.value(1).toString();
+    EXPECT_EQ(numbered.mid(2).join(" | ").toStdString(), "003 EA5AAA | 004 EA5BBB | 005 EA5CCC");
 }
 
 }  // namespace

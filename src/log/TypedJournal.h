@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace kx {
+
+// What the operator typed ahead of what the log shows, line by line: each
+// line typed at a box or put aside when its write failed, from the moment it
+// is named (KeyPath::setLineKept) until it is stored or dropped; the line
+// standing in the quick-entry line and the one being stored; and where the
+// keys waiting for those lines were typed. It decides which number a line
+// is stored with, which number "Siguiente nº" shows beside it, and where
+// the keys waiting for the lines go on; the window asks it and carries out.
+class TypedJournal {
+public:
+    // A number kept for a line, in its list.
+    struct Serial {
+        int list = 0;
+        qint64 number = 0;
+        bool operator==(const Serial&) const = default;
+    };
+    // The row of the grid a line typed at a box was typed on: the QSO stored
+    // there, or (0) the new QSO's row, with whether that row had its start
+    // (which fails while another station holds the file), and the last QSO
+    // stored here then.
+    struct GridRow {
+        qint64 qso = 0;
+        bool started = false;
+        qint64 lastStored = 0;
+    };
+
+    // ----- numbers of lines typed in quick entry
+    // The line needs the number shown as it was typed kept for it.
+    void needsNumber(int line) { unnumbered_.insert(line); }
+    // The lines still without a number, in the order typed; they are
+    // numbered (or come back with needsNumber) by the caller.
+    std::vector<int> takeUnnumbered();
+    bool anyUnnumbered() const { return !unnumbered_.empty(); }
+    void numbered(int line, Serial serial) { numbers_[line] = serial; }
+    std::optional<Serial> numberOf(int line) const;
+    // The line will not be stored: the number kept for it, to be let go.
+    std::optional<Serial> forget(int line);
+    // The line was stored as a new QSO, with its number: true when one was
+    // kept for it (the QSO then stands where that number puts it).
+    bool storedAsNew(int line);
+
+    // What "Siguiente nº" shows on the new QSO's line of `list` (or on a
+    // blank row, `onNewQso` false): nothing while a line waits for its
+    // number; the number of the line that came back and stands there; else
+    // (nullopt) the number the log gives.
+    struct Shown {
+        bool blank = false;
+        qint64 number = 0;
+    };
+    std::optional<Shown> nextShown(int list, bool onNewQso) const;
+
+    // ----- the line in the quick-entry line
+    // Line `line` came back and stands, unsent, on the new QSO's line.
+    void standing(int line) { standing_ = line; }
+    int standingLine() const { return standing_; }
+    int takeStanding() { return std::exchange(standing_, 0); }
+    // Line `line` (0 for one typed at no box) is being stored, as typed at
+    // `typedAt` (ms since the epoch; 0 for now).
+    void running(int line, qint64 typedAt);
+    int runningLine() const { return running_; }
+    int takeRunning() { return std::exchange(running_, 0); }
+    qint64 runningTypedAt() const { return runningTypedAt_; }
+    void runOver() { runningTypedAt_ = 0; }
+    // The number the running line is stored with, in `list`.
+    std::optional<qint64> runningNumber(int list) const;
+
+    // ----- lines typed in the grid
+    void typedOnRow(int line, GridRow row) { rows_[line] = row; }
+    std::optional<GridRow> takeRow(int line);
+    // The mode cell refused a key of the line: its rest comes back in the
+    // cell after it.
+    void refusedPastMode(int line) { pastMode_.insert(line); }
+    bool takePastMode(int line) { return pastMode_.erase(line) > 0; }
+
+    // ----- keys waiting for the lines
+    // The QSO this station logged last.
+    void logged(qint64 id) { lastLogged_ = id; }
+    qint64 lastLogged() const { return lastLogged_; }
+    // The first key waiting for the lines still to come back was typed on
+    // the new QSO's line, or on QSO `id`.
+    void waitFrom(bool newQso, qint64 id);
+    // Where those keys go on once the lines are stored: nullopt for the new
+    // QSO's line, else the QSO; the QSO logged last, when they were typed on
+    // it, is the one logged last by then.
+    std::optional<qint64> resumeOn() const;
+
+    // ----- on disk
+    // The lines typed in `list` and not yet stored, as typed, kept in a
+    // file of this station's own folder as they change, so that a crash
+    // loses none: the next log of that list brings them back as lines
+    // still to come back.
+    struct Kept {
+        int list = 0;
+        QStringList lines;
+        bool operator==(const Kept&) const = default;
+    };
+    // Writes them (on disk once this returns); none removes the file. False
+    // when the file could not be written: the log goes on.
+    static bool keep(const QString& path, const Kept& kept);
+    static std::optional<Kept> kept(const QString& path);
+
+private:
+    std::map<int, Serial> numbers_;
+    std::set<int> unnumbered_;  // ordered by name, the order typed
+    std::map<int, GridRow> rows_;
+    std::set<int> pastMode_;
+    int standing_ = 0;
+    int running_ = 0;
+    qint64 runningTypedAt_ = 0;
+    qint64 lastLogged_ = 0;
+    struct {
+        bool newQso = false;
+        bool lastLogged = false;
+        qint64 id = 0;
+    } waitingFrom_;
+};
+
+}  // namespace kx

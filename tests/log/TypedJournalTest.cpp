@@ -1,0 +1,155 @@
+// The journal of lines typed ahead of the log, driven without a window.
+#include "log/TypedJournal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+using Serial = TypedJournal::Serial;
+
+// Lines typed at boxes are numbered in the order typed, whatever order their
+// numbers were asked for in; one whose number could not be kept (a full
+// disk) asks again, still in its place.
+TEST(TypedJournalTest, LinesAreNumberedInTheOrderTyped)
+{
+    TypedJournal j;
+    j.needsNumber(3);
+    j.needsNumber(1);
+    j.needsNumber(2);
+    EXPECT_EQ(j.takeUnnumbered(), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(j.anyUnnumbered());
+    j.numbered(1, {7, 17});
+    j.needsNumber(3);
+    j.needsNumber(2);
+    EXPECT_EQ(j.takeUnnumbered(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(j.numberOf(1), (Serial{7, 17}));
+    EXPECT_EQ(j.numberOf(2), std::nullopt);
+}
+
+// A line stored as a new QSO takes its number; one dropped gives it back,
+// once; one never numbered gives nothing back and stops asking.
+TEST(TypedJournalTest, ANumberGoesWithItsLineOnceStoredOrBackOnceDropped)
+{
+    TypedJournal j;
+    j.numbered(1, {7, 17});
+    j.numbered(2, {7, 18});
+    j.needsNumber(3);
+    EXPECT_TRUE(j.storedAsNew(1));
+    EXPECT_FALSE(j.storedAsNew(1));
+    EXPECT_EQ(j.forget(2), (Serial{7, 18}));
+    EXPECT_EQ(j.forget(2), std::nullopt);
+    EXPECT_EQ(j.forget(3), std::nullopt);
+    EXPECT_FALSE(j.anyUnnumbered());
+}
+
+// "Siguiente nº" beside a line that came back: blank while a line waits for
+// its number, the line's own number on the new QSO's line of its list, and
+// otherwise the log's.
+TEST(TypedJournalTest, TheNumberShownBesideALineThatCameBackIsItsOwn)
+{
+    struct Case {
+        const char* what;
+        bool unnumbered;
+        int standing;
+        int list;
+        bool onNewQso;
+        std::optional<TypedJournal::Shown> shown;
+    };
+    const std::vector<Case> cases = {
+        {"standing on the new QSO", false, 1, 7, true, TypedJournal::Shown{false, 17}},
+        {"on another list", false, 1, 8, true, std::nullopt},
+        {"on a blank row", false, 1, 7, false, std::nullopt},
+        {"none standing", false, 0, 7, true, std::nullopt},
+        {"a line without its number", true, 1, 7, true, TypedJournal::Shown{true, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        j.numbered(1, {7, 17});
+        if (c.unnumbered)
+            j.needsNumber(2);
+        if (c.standing)
+            j.standing(c.standing);
+        const std::optional<TypedJournal::Shown> shown = j.nextShown(c.list, c.onNewQso);
+        ASSERT_EQ(shown.has_value(), c.shown.has_value());
+        if (shown) {
+            EXPECT_EQ(shown->blank, c.shown->blank);
+            EXPECT_EQ(shown->number, c.shown->number);
+        }
+    }
+}
+
+// The line being stored is stored with its own number, in its list only,
+// and keeps the moment it was typed until its run is over.
+TEST(TypedJournalTest, TheLineRunningIsStoredWithItsOwnNumberAndTime)
+{
+    TypedJournal j;
+    j.numbered(4, {7, 21});
+    j.running(4, 1000);
+    EXPECT_EQ(j.runningNumber(7), 21);
+    EXPECT_EQ(j.runningNumber(8), std::nullopt);
+    EXPECT_EQ(j.runningTypedAt(), 1000);
+    j.runOver();
+    EXPECT_EQ(j.runningTypedAt(), 0);
+    EXPECT_EQ(j.takeRunning(), 4);
+    EXPECT_EQ(j.runningNumber(7), std::nullopt);
+    j.running(0, 0);
+    EXPECT_EQ(j.runningNumber(7), std::nullopt);
+}
+
+// Keys waiting for lines still to come back go on where they were typed:
+// the new QSO's line, the QSO they were typed on, or, typed on the QSO
+// logged last, the one logged last once the lines are stored.
+TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
+{
+    TypedJournal j;
+    j.logged(40);
+    j.waitFrom(true, 0);
+    EXPECT_EQ(j.resumeOn(), std::nullopt);
+    j.waitFrom(false, 12);
+    EXPECT_EQ(j.resumeOn(), 12);
+    j.waitFrom(false, 40);
+    j.logged(41);
+    EXPECT_EQ(j.resumeOn(), 41);
+}
+
+// What the grid keeps of a line typed at a box is taken once.
+TEST(TypedJournalTest, AGridLinesRowAndItsRefusedModeAreTakenOnce)
+{
+    TypedJournal j;
+    j.typedOnRow(2, {33, true, 30});
+    j.refusedPastMode(2);
+    const std::optional<TypedJournal::GridRow> row = j.takeRow(2);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->qso, 33);
+    EXPECT_TRUE(row->started);
+    EXPECT_EQ(row->lastStored, 30);
+    EXPECT_FALSE(j.takeRow(2));
+    EXPECT_TRUE(j.takePastMode(2));
+    EXPECT_FALSE(j.takePastMode(2));
+}
+
+// The lines kept on disk read back as written, blanks inside them kept;
+// none left removes the file; a file without its list number is no file.
+TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Pendents.txt"));
+    EXPECT_EQ(TypedJournal::kept(path), std::nullopt);
+    const TypedJournal::Kept kept{12, {QStringLiteral("ea5bbb 59102  jn11ac"), QStringLiteral("ea5ñññ 59103")}};
+    ASSERT_TRUE(TypedJournal::keep(path, kept));
+    EXPECT_EQ(TypedJournal::kept(path), kept);
+    ASSERT_TRUE(TypedJournal::keep(path, {12, {}}));
+    EXPECT_FALSE(QFile::exists(path));
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("ea5bbb 59102\r\n");
+    broken.close();
+    EXPECT_EQ(TypedJournal::kept(path), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kx
