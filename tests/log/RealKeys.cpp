@@ -43,6 +43,7 @@
 #include <sqlite3.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -135,14 +136,23 @@ QString cellText(const LogWindow* log)
     return {};
 }
 
-// Tells every message box as it shows.
+// The steady clock of this machine, in ms: the same in every process.
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Tells every message box as it shows, with the time, and as it goes.
 class BoxWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
             if (auto* box = qobject_cast<QMessageBox*>(watched))
-                say(QStringLiteral("BOX ") + box->text().simplified());
+                say(event->type() == QEvent::Hide
+                        ? QStringLiteral("SHUT")
+                        : QStringLiteral("BOX %1\t%2").arg(QString::number(monotonicMs()), box->text().simplified()));
         return false;
     }
 };
@@ -493,14 +503,92 @@ void RealKeysStation::type(const QString& script, int msPerKey)
     keyboard_->type(script, msPerKey);
 }
 
+QString RealKeysStation::answerWhenMeant(const QString& box)
+{
+    if (box.startsWith(u'¿'))
+        return QStringLiteral("ⓢ");
+    return QStringLiteral("⏎");
+}
+
+void RealKeysStation::typeReacting(const QString& script, int msPerKey, const Answer& answer)
+{
+    read();
+    const qsizetype before = shown_.size();
+    keyboard_->type(script, msPerKey, [&] {
+        read();
+        const qint64 now = monotonicMs();
+        for (qsizetype i = before; i < shown_.size(); ++i) {
+            ShownBox& box = shown_[i];
+            if (box.answered || box.shut || now < box.shownAt + kReadingMs)
+                continue;
+            box.answered = true;
+            // Gone meanwhile (answered by keys typed before): he sees none.
+            const QString keys = answer(box.text);
+            if (!keys.isEmpty())
+                return keys;
+        }
+        return QString();
+    });
+}
+
+void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answer)
+{
+    QElapsedTimer looking;
+    looking.start();
+    // Each look comes after the keys typed so far are in: with no key
+    // waiting, no box up, nothing held and the line empty twice running,
+    // nothing is left to come back.
+    int doneLooks = 0;
+    while (doneLooks < 2 && looking.elapsed() < 90000) {
+        const QMap<QString, QString> seen = look();
+        ASSERT_FALSE(seen.isEmpty());
+        const bool caught = seen.value("caught") == "1";
+        if (!seen.value("box").isEmpty()) {
+            doneLooks = 0;
+            QThread::msleep(kReadingMs);
+            // Keys typed before may have answered it meanwhile.
+            if (look().value("box") == seen.value("box"))
+                type(answer ? answer(seen.value("box")) : QStringLiteral("⏎"), msPerKey);
+        } else if (caught && !seen.value("line").isEmpty()) {
+            doneLooks = 0;
+            EXPECT_EQ(seen.value("new").toStdString(), "1")
+                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+            type(QStringLiteral("⏎"), msPerKey);
+        } else if (caught && !seen.value("cell").isEmpty()) {
+            // In the grid: the keys that came back stand in their cell.
+            doneLooks = 0;
+            QThread::msleep(kReadingMs);
+            type(QStringLiteral("⏎"), msPerKey);
+        } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
+            ++doneLooks;
+        } else {
+            doneLooks = 0;
+            QThread::msleep(20);  // sparing the station while it works
+        }
+    }
+    EXPECT_TRUE(settle());
+}
+
 void RealKeysStation::read()
 {
+    // Nothing else reads the pipe while no event loop runs.
+    station_.waitForReadyRead(0);
     pending_ += station_.readAllStandardOutput();
     while (pending_.contains('\n')) {
         const QString line = QString::fromUtf8(pending_.left(pending_.indexOf('\n')));
         pending_.remove(0, pending_.indexOf('\n') + 1);
-        if (line.startsWith(QStringLiteral("BOX ")))
-            boxes << line.mid(4);
+        if (line.startsWith(QStringLiteral("BOX "))) {
+            const QString text = line.mid(4).section(u'\t', 1);
+            boxes << text;
+            shown_ << ShownBox{text, line.mid(4).section(u'\t', 0, 0).toLongLong()};
+        } else if (line == QStringLiteral("SHUT")) {
+            // Boxes stack: the one that goes is the last one up.
+            for (auto box = shown_.rbegin(); box != shown_.rend(); ++box)
+                if (!box->shut) {
+                    box->shut = true;
+                    break;
+                }
+        }
         else if (line.startsWith(QStringLiteral("TEXT ")))
             texts_ << line.mid(5);
         else if (line.startsWith(QStringLiteral("STATE\t"))) {

@@ -13,6 +13,9 @@
 
 namespace kx::test {
 
+// An operator's reading time: he answers a box this long after it shows.
+constexpr int kReadingMs = 250;
+
 // The log window of a station process of its own, shown on a virtual X
 // server, typed at through the server's keyboard (XTest): every key takes
 // the road a real key takes, Qt's dropping of keys at windows a box blocks
@@ -35,6 +38,21 @@ public:
     // false (with the reason in failure) when it did not come up.
     bool start(bool quickEntry, bool managed = false);
     void type(const QString& script, int msPerKey);
+    // What an operator types at a box, by its text; nothing for a box he
+    // leaves alone.
+    using Answer = std::function<QString(const QString& box)>;
+    // Alt+S (Sí) at a question, Enter at a box that only tells.
+    static QString answerWhenMeant(const QString& box);
+    // Types `script` as an operator who reads each box that shows and
+    // answers it kReadingMs after it showed, while his fingers go on with
+    // the script meanwhile (his answer falls in among its keys); a box
+    // gone before then, answered by keys typed before, he never saw.
+    void typeReacting(const QString& script, int msPerKey, const Answer& answer = answerWhenMeant);
+    // The operator looks up: he reads and answers each box, and sends each
+    // line he finds standing on the new-QSO line (and each cell that came
+    // back in the grid), until nothing more comes back; then it settles.
+    // Without `answer` every box is answered with Enter.
+    void lookUpAndSendWhatCameBack(int msPerKey, const Answer& answer = {});
     // Kills the station as a crash does (SIGKILL), whatever it was doing;
     // start() starts it again on the same folder.
     void kill();
@@ -100,6 +118,15 @@ private:
     std::unique_ptr<XKeyboard> keyboard_;
     std::unique_ptr<QProcess> holder_;
     QByteArray pending_;
+    // Every box shown: when (the steady clock, ms), and whether it has gone
+    // or been answered by typeReacting().
+    struct ShownBox {
+        QString text;
+        qint64 shownAt = 0;
+        bool shut = false;
+        bool answered = false;
+    };
+    QList<ShownBox> shown_;
     QList<QMap<QString, QString>> looks_;
     QStringList texts_;
 };

@@ -39,50 +39,6 @@ struct Expect {
     int boxes = -1;         // how many boxes come up; -1: not counted
 };
 
-// An operator's reading time: he answers a box this long after it shows.
-constexpr int kReadingMs = 250;
-
-// The operator looks up: he reads and answers each box with Enter, and
-// sends each line he finds standing on the new-QSO line, until nothing more
-// comes back.
-void lookUpAndSendWhatCameBack(RealKeysStation& station, int msPerKey)
-{
-    QElapsedTimer looking;
-    looking.start();
-    // Each look comes after the keys typed so far are in: with no key
-    // waiting, no box up, nothing held and the line empty twice running,
-    // nothing is left to come back.
-    int doneLooks = 0;
-    while (doneLooks < 2 && looking.elapsed() < 90000) {
-        const QMap<QString, QString> seen = station.look();
-        ASSERT_FALSE(seen.isEmpty());
-        const bool caught = seen.value("caught") == "1";
-        if (!seen.value("box").isEmpty()) {
-            doneLooks = 0;
-            QThread::msleep(kReadingMs);
-            // Keys typed before may have answered it meanwhile.
-            if (station.look().value("box") == seen.value("box"))
-                station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (caught && !seen.value("line").isEmpty()) {
-            doneLooks = 0;
-            EXPECT_EQ(seen.value("new").toStdString(), "1")
-                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
-            station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (caught && !seen.value("cell").isEmpty()) {
-            // In the grid: the keys that came back stand in their cell.
-            doneLooks = 0;
-            QThread::msleep(kReadingMs);
-            station.type(QStringLiteral("⏎"), msPerKey);
-        } else if (caught && seen.value("held") == "0" && seen.value("waiting") == "0") {
-            ++doneLooks;
-        } else {
-            doneLooks = 0;
-            QThread::msleep(20);  // sparing the station while it works
-        }
-    }
-    EXPECT_TRUE(station.settle());
-}
-
 // Types `script` into a fresh station at every pace, blind but at each ⏸,
 // where the operator waits for the box his keys raise and reads it before
 // typing on; sends what stands in the line at the end as it stands, as the
@@ -325,7 +281,7 @@ TEST(RealKeysTest, OutOfHoursLinesTypedBlindAreEachLoggedOnce)
         if (p.locks)
             station.holdLocks();
         station.type(r.script, p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         QStringList stored = station.stored(station.vhf);
         QStringList expected = before + r.expected;
         std::sort(stored.begin(), stored.end());
@@ -355,7 +311,7 @@ TEST(RealKeysTest, ACommandTypedBehindALineThatCameBackActsOnTheQsoMeant)
                                     "↓ea8qah 59107 jn79lf 16.07⏎↓ea9qai 59108 jn86qq 16.08⏎↓↓↑⌦ⓢ"
                                     "↓ea1qaj 59109 jn11aa 16.09⏎↓ea2qak 59110 jn11ab 16.10⏎↓↓↑⊘ⓢ"),
                      p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "EA7QAG 59 106 JN62GS 15:00 | EA8QAH 59 107 JN79LF 16:07 | EA1QAJ 59 109 JN11AA 16:09 | "
                   "EA2QAK 59 110 JN11AB 16:10 NUL");
@@ -426,7 +382,7 @@ TEST(RealKeysTest, LinesTypedWhileTheDiskIsFullAreEachLoggedOnceThereIsRoom)
         EXPECT_TRUE(seen.value("box").startsWith("No se ha podido guardar el QSO.")) << seen.value("box").toStdString();
         EXPECT_EQ(seen.value("held").toStdString(), "3");
         station.fillDisk(false);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ9DAA 59 001 JN55AB 15:00 | XQ9DBB 59 002 JN55AC 15:00 | XQ9DCC 59 003 JN55AD 15:00");
     }
@@ -487,7 +443,7 @@ TEST(RealKeysTest, LinesThatCameBackKeepTheSerialsShownAsTheyWereTyped)
         const qint64 first = startShowingTheFirstSerial(station, p);
         ASSERT_GT(first, 0);
         station.type(script, p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, calls);
     }
 }
@@ -540,7 +496,7 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
         ASSERT_NO_FATAL_FAILURE(waitForTheBoxAnswered(station));
         station.fillDisk(false);
         station.type(QStringLiteral("↓xq9ecc 59003 jn55ad⏎"), p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, {"XQ9EAA 15:00", "XQ9EBB 15:00", "XQ9ECC 15:00"});
     }
 }
@@ -571,7 +527,7 @@ TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
         ASSERT_EQ(typing.value("line").toStdString(), "xq9fbb 59002 jn55ac");
         EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + 1);
         station.type(QStringLiteral("⏎"), p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, {"XQ9FAA 15:00", "XQ9FBB 15:00"});
     }
 }
@@ -624,7 +580,7 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
                 }
             }
             station.type(keys, p.msPerKey);
-            lookUpAndSendWhatCameBack(station, p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
             // The QSOs logged before stand as they were.
             EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
                       (QStringList{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"} + c.vhf)
@@ -905,7 +861,7 @@ TEST(RealKeysTest, LinesTypedWhileTheFileIsHeldLongWithAnEditAndAListSwitchAreEa
         station.type(QStringLiteral("↓xq2qlk 59002 jn11ac 15.02⏎↓xq3qlk 59003 jn11ad 15.03⏎↑15.12⏎↓↓"
                                     "②↓xq4qlk 59001 jo30aa 15.04⏎"),
                      p.msPerKey);
-        lookUpAndSendWhatCameBack(station, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectNumberedFrom(station, first, {"XQ1QLK 15:01", "XQ2QLK 15:12", "XQ3QLK 15:03"});
         EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4QLK 15:04");
         // On the new QSO's line, where the operator reads it.

@@ -147,6 +147,11 @@ void XKeyboard::stroke(unsigned long keysym, unsigned long modifier)
 
 void XKeyboard::type(const QString& script, int msPerKey)
 {
+    type(script, msPerKey, {});
+}
+
+void XKeyboard::type(const QString& script, int msPerKey, const std::function<QString()>& between)
+{
     struct Named {
         unsigned long keysym, modifier;
     };
@@ -159,12 +164,13 @@ void XKeyboard::type(const QString& script, int msPerKey)
         {u'⌫', {XK_BackSpace, 0}},   {u'⇱', {XK_Home, 0}},        {u'→', {XK_Right, 0}},
         {u'←', {XK_Left, 0}},
         {u'⇤', {XK_Tab, XK_Shift_L}}, {u'⌧', {XK_F4, XK_Control_L}}, {u'⒑', {XK_F10, 0}},
+        {u'⒎', {XK_F7, 0}},
     };
     if (!dpy_)
         return;
     using Clock = std::chrono::steady_clock;
     Clock::time_point due = Clock::now();
-    for (const QChar c : script) {
+    const auto strike = [&](const QChar c) {
         Named k{0, 0};
         if (named.contains(c))
             k = named.value(c);
@@ -179,6 +185,20 @@ void XKeyboard::type(const QString& script, int msPerKey)
         stroke(k.keysym, k.modifier);
         due += std::chrono::milliseconds(msPerKey);
         std::this_thread::sleep_until(due);
+    };
+    const auto interject = [&] {
+        if (!between)
+            return false;
+        const QString first = between();
+        for (const QChar c : first)
+            strike(c);
+        return !first.isEmpty();
+    };
+    for (const QChar c : script) {
+        interject();
+        strike(c);
+    }
+    while (interject()) {
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 typedef struct _XDisplay Display;
@@ -43,7 +44,7 @@ private:
 // A script is written as for the in-process typists: characters (a capital
 // with Shift), ⏎ Enter, ⇥ Tab, ⎋ Esc, ↓ ↑ → ← the arrows, ⇱ Home, ⌫ Backspace,
 // ⌦ Shift+F1, ⊘ Shift+F2, ① to ⑨ and ⓪ Alt+digit, ⓢ ⓝ Alt+S and Alt+N,
-// ⑴ to ⑼ Shift+F1 to Shift+F9, ⇤ Shift+Tab, ⌧ Ctrl+F4, ⒑ F10.
+// ⑴ to ⑼ Shift+F1 to Shift+F9, ⇤ Shift+Tab, ⌧ Ctrl+F4, ⒎ F7, ⒑ F10.
 class XKeyboard {
 public:
     explicit XKeyboard(const QString& display);
@@ -55,6 +56,11 @@ public:
     // Types the script at `msPerKey` from one key press to the next,
     // keeping to the pace on average however late one key went out.
     void type(const QString& script, int msPerKey);
+    // The same, asking `between` before each key and once after the last for
+    // keys to type first (an answer to a box the operator has just read);
+    // those keys keep the pace too. After the last key it is asked until it
+    // has nothing more.
+    void type(const QString& script, int msPerKey, const std::function<QString()>& between);
     // Hands the letters and digits of `text` to `window` as the server hands
     // keys to the window they were typed at, whoever has the focus.
     void typeAt(unsigned long window, const QString& text);
