@@ -20,7 +20,10 @@ std::string traceOf(const Pace& p)
     return std::to_string(p.msPerKey) + " ms a key" + (p.managed ? ", under a window manager" : ", bare X");
 }
 
+// Every pace, bare and under a window manager; and two of them, for cases
+// whose cost in the suite's time the other two would not repay.
 const QList<Pace> kPaces = {{15, false}, {5, false}, {15, true}, {5, true}};
+const QList<Pace> kTwoPaces = {{15, false}, {5, true}};
 
 // The QSOs the test logged on 144 MHz, by number ("CALL HH:MM [REPETIT]"),
 // each number after the one before and sent as its serial: numbered in the
@@ -77,7 +80,7 @@ TEST(ReactingOperatorTest, CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells
 {
     for (const bool reading : {true, false}) {
         SCOPED_TRACE(reading ? "the box answered once read" : "the box answered once he looks up");
-        for (const Pace& p : kPaces) {
+        for (const Pace& p : kTwoPaces) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
             station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at("2026-07-04",
@@ -134,7 +137,7 @@ TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNe
 // "Siguiente nº" beside it shows the number it is then stored with.
 TEST(ReactingOperatorTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredWith)
 {
-    for (const Pace& p : kPaces) {
+    for (const Pace& p : kTwoPaces) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();

@@ -43,10 +43,12 @@ public:
     using Answer = std::function<QString(const QString& box)>;
     // Alt+S (Sí) at a question, Enter at a box that only tells.
     static QString answerWhenMeant(const QString& box);
-    // Types `script` as an operator who reads each box that shows and
-    // answers it kReadingMs after it showed, while his fingers go on with
-    // the script meanwhile (his answer falls in among its keys); a box
-    // gone before then, answered by keys typed before, he never saw.
+    // The blind operator types each box's answer in the burst, in the
+    // script itself (type()). This one types `script` as an operator who
+    // reads each box that shows and answers it kReadingMs after it showed,
+    // while his fingers go on with the script meanwhile (his answer falls in
+    // among its keys); a box gone before then, answered by keys typed
+    // before, he never saw.
     void typeReacting(const QString& script, int msPerKey, const Answer& answer = answerWhenMeant);
     // The operator looks up: he reads and answers each box, and sends each
     // line he finds standing on the new-QSO line (and each cell that came
