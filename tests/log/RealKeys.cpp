@@ -512,17 +512,16 @@ QString RealKeysStation::answerWhenMeant(const QString& box)
 
 void RealKeysStation::typeReacting(const QString& script, int msPerKey, const Answer& answer)
 {
-    read();
-    const qsizetype before = shown_.size();
+    // A box still up from keys typed before is read too.
     keyboard_->type(script, msPerKey, [&] {
         read();
         const qint64 now = monotonicMs();
-        for (qsizetype i = before; i < shown_.size(); ++i) {
-            ShownBox& box = shown_[i];
+        for (ShownBox& box : shown_) {
+            // A box gone before he has read it, answered by keys typed
+            // before, he never saw.
             if (box.answered || box.shut || now < box.shownAt + kReadingMs)
                 continue;
             box.answered = true;
-            // Gone meanwhile (answered by keys typed before): he sees none.
             const QString keys = answer(box.text);
             if (!keys.isEmpty())
                 return keys;
@@ -531,7 +530,7 @@ void RealKeysStation::typeReacting(const QString& script, int msPerKey, const An
     });
 }
 
-void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answer)
+void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answer, bool onTheNewQsoLine)
 {
     QElapsedTimer looking;
     looking.start();
@@ -551,8 +550,9 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
                 type(answer ? answer(seen.value("box")) : QStringLiteral("⏎"), msPerKey);
         } else if (caught && !seen.value("line").isEmpty()) {
             doneLooks = 0;
-            EXPECT_EQ(seen.value("new").toStdString(), "1")
-                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+            if (onTheNewQsoLine)
+                EXPECT_EQ(seen.value("new").toStdString(), "1") << "\"" << seen.value("line").toStdString()
+                                                                << "\" stands on " << seen.value("row").toStdString();
             type(QStringLiteral("⏎"), msPerKey);
         } else if (caught && !seen.value("cell").isEmpty()) {
             // In the grid: the keys that came back stand in their cell.

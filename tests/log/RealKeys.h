@@ -53,8 +53,10 @@ public:
     // The operator looks up: he reads and answers each box, and sends each
     // line he finds standing on the new-QSO line (and each cell that came
     // back in the grid), until nothing more comes back; then it settles.
-    // Without `answer` every box is answered with Enter.
-    void lookUpAndSendWhatCameBack(int msPerKey, const Answer& answer = {});
+    // Without `answer` every box is answered with Enter. A line must stand
+    // on the new-QSO line, unless not `onTheNewQsoLine` (a correction that
+    // came back may stand on its QSO: it is sent there).
+    void lookUpAndSendWhatCameBack(int msPerKey, const Answer& answer = {}, bool onTheNewQsoLine = true);
     // Kills the station as a crash does (SIGKILL), whatever it was doing;
     // start() starts it again on the same folder.
     void kill();

@@ -122,7 +122,9 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps)
             station.fillDisk(k == u'⛁');
     }
     typeKeys();
-    station.lookUpAndSendWhatCameBack(t.msPerKey, meant);
+    // Whatever line he finds standing he sends where it stands: the
+    // table tells whether that was where he typed it.
+    station.lookUpAndSendWhatCameBack(t.msPerKey, meant, false);
 
     const QList<MeantQso> stored = storedQsos(station);
     for (const int list : {station.vhf, station.uhf}) {
@@ -136,32 +138,34 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps)
     EXPECT_EQ(station.contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
 }
 
-// CI types a few seeds, short; scripts/typing-sweep types many
-// (KX_TYPING_SEED), longer, under busy loops.
-QList<quint32> seeds()
+// CI types a few seeds, short, each bare or under a window manager in
+// turn: between them they hold every kind of step. scripts/typing-sweep
+// types many (KX_TYPING_SEED), longer (KX_TYPING_STEPS), each both ways,
+// under busy loops.
+void typeEverySeed(bool reacting)
 {
-    if (qEnvironmentVariableIsSet("KX_TYPING_SEED"))
-        return {quint32(qEnvironmentVariableIntValue("KX_TYPING_SEED"))};
-    return {3, 11};
-}
-
-int steps()
-{
-    return qEnvironmentVariableIsSet("KX_TYPING_STEPS") ? qEnvironmentVariableIntValue("KX_TYPING_STEPS") : 10;
+    const int steps =
+        qEnvironmentVariableIsSet("KX_TYPING_STEPS") ? qEnvironmentVariableIntValue("KX_TYPING_STEPS") : 10;
+    const Typist bare{reacting, false, 15};
+    const Typist managed{reacting, true, 5};
+    if (qEnvironmentVariableIsSet("KX_TYPING_SEED")) {
+        for (const Typist& t : {bare, managed})
+            typeAndCompare(quint32(qEnvironmentVariableIntValue("KX_TYPING_SEED")), t, steps);
+        return;
+    }
+    const QList<quint32> seeds{43, 9, 11};
+    for (qsizetype i = 0; i < seeds.size(); ++i)
+        typeAndCompare(seeds.at(i), (i + (reacting ? 1 : 0)) % 2 ? managed : bare, steps);
 }
 
 TEST(TypingModelTest, TheBlindOperatorsQsosAreStoredAsHeMeantThem)
 {
-    for (const quint32 seed : seeds())
-        for (const Typist& t : {Typist{false, false, 15}, Typist{false, true, 5}})
-            typeAndCompare(seed, t, steps());
+    typeEverySeed(false);
 }
 
 TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 {
-    for (const quint32 seed : seeds())
-        for (const Typist& t : {Typist{true, false, 15}, Typist{true, true, 5}})
-            typeAndCompare(seed, t, steps());
+    typeEverySeed(true);
 }
 
 }  // namespace
