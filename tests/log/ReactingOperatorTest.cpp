@@ -1,0 +1,159 @@
+// The operator who answers a box once he has read it, about 250 ms after it
+// shows, while his fingers go on with what comes next: keys through the
+// window system into a station, the QSO table read row by row afterwards.
+#include "RealKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kx::test {
+namespace {
+
+struct Pace {
+    int msPerKey;
+    bool managed;
+};
+
+std::string traceOf(const Pace& p)
+{
+    return std::to_string(p.msPerKey) + " ms a key" + (p.managed ? ", under a window manager" : ", bare X");
+}
+
+// Every pace, bare and under a window manager; and two of them, for cases
+// whose cost in the suite's time the other two would not repay.
+const QList<Pace> kPaces = {{15, false}, {5, false}, {15, true}, {5, true}};
+const QList<Pace> kTwoPaces = {{15, false}, {5, true}};
+
+// The QSOs the test logged on 144 MHz, by number ("CALL HH:MM [REPETIT]"),
+// each number after the one before and sent as its serial: numbered in the
+// order typed, none repeated.
+QStringList numberedInOrder(const RealKeysStation& station)
+{
+    QStringList out;
+    qint64 last = 0;
+    for (const QString& row : station.numbered(station.vhf).mid(2)) {
+        const QStringList f = row.split(u' ');
+        QString flag;
+        if (f.at(0).toLongLong() <= last)
+            flag += QStringLiteral("[numbered %1 after %2] ").arg(f.at(0)).arg(last);
+        if (f.at(1) != QStringLiteral("%1").arg(f.at(0).toLongLong(), 3, 10, QChar(u'0')))
+            flag += QStringLiteral("[sent %1 as %2] ").arg(f.at(1), f.at(0));
+        last = f.at(0).toLongLong();
+        out << flag + f.mid(2).join(u' ');
+    }
+    return out;
+}
+
+// The burst: after a pause, a line out of hours, an earlier QSO's
+// time corrected after Up, the latest QSO deleted and the next one annulled
+// by Shift+F1 and Shift+F2 right after their lines. Each box is answered
+// when read (Enter, Alt+S at a question) while the next line is typed on.
+TEST(ReactingOperatorTest, EachBoxAnsweredOnceReadActsOnTheQsoItWasRaisedFor)
+{
+    for (const Pace& p : kPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.typeReacting(QStringLiteral("↓xq1bbb 59102 jn11ab 13.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
+                                            "↓xq1ddd 59104 jn11ab 15.04⏎↑15.09⏎↓↓xq1eee 59105 jn11ab 15.05⏎⌦"
+                                            "↓xq1fff 59106 jn11ab 15.06⏎⊘↓xq1ggg 59107 jn11ab 15.07⏎"),
+                             p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 13:02 | XQ1CCC 59 103 JN11AB 15:09 | "
+                  "XQ1DDD 59 104 JN11AB 15:04 | XQ1FFF 59 106 JN11AB 15:06 NUL | XQ1GGG 59 107 JN11AB 15:07");
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(),
+                  "XQ1AAA 15:01 | XQ1BBB 13:02 | XQ1CCC 15:09 | XQ1DDD 15:04 | XQ1FFF 15:06 | XQ1GGG 15:07");
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(),
+                  "QSO fuera de horario | ¿ Desea borrar el QSO con XQ1EEE ? | ¿ Desea anular el QSO con XQ1FFF ?");
+    }
+}
+
+// In the grid a duplicate's box comes up at the callsign's Enter; the three
+// Enters typed on move to the received serial, and the serial and the
+// locator land in their cells, whether the box is answered once read or
+// only once the operator looks up.
+TEST(ReactingOperatorTest, CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells)
+{
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "the box answered once read" : "the box answered once he looks up");
+        for (const Pace& p : kTwoPaces) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at("2026-07-04",
+                                                                                                      "15:05:00"));
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            const QString keys = QStringLiteral("1512⏎ct1kd⏎⏎⏎⏎140⏎jn33sm⏎");
+            station.typeReacting(keys, p.msPerKey,
+                                 reading ? RealKeysStation::Answer(RealKeysStation::answerWhenMeant)
+                                         : [](const QString&) { return QString(); });
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            EXPECT_EQ(station.stored(station.vhf).mid(3).join(" | ").toStdString(), "CT1KD 59 140 JN33SM 15:12");
+            EXPECT_EQ(station.numbered(station.vhf).mid(3).join(" | ").toStdString(), "4 004 CT1KD 15:12 REPETIT");
+            EXPECT_TRUE(station.boxes.value(0).startsWith("QSO REPETIDO!!")) << station.boxes.join(" | ").toStdString();
+        }
+    }
+}
+
+// On a bare X server the box's window takes the keys while it is up, and
+// the operator's Enter for it lands in the middle of the next line: no
+// letter of that line is lost, each line is a QSO of its own, and the
+// QSOs are numbered in the order typed.
+TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNextLine)
+{
+    QString keys;
+    QStringList expected;
+    QStringList inOrder;
+    for (int round = 1; round <= 6; ++round) {
+        // Out of hours, then a line typed on while its box is up.
+        for (const int hour : {13, 15}) {
+            const QString call = QStringLiteral("XQ%1%2LT").arg(round).arg(QChar(hour == 13 ? u'C' : u'D'));
+            const QString serial = QStringLiteral("1%1%2").arg(round).arg(hour == 13 ? 1 : 2);
+            const QString at = QStringLiteral("%1:%2").arg(hour).arg(round, 2, 10, QChar(u'0'));
+            keys += QStringLiteral("↓%1 59%2 jn11ab %3⏎").arg(call.toLower(), serial, QString(at).replace(u':', u'.'));
+            expected << QStringLiteral("%1 59 %2 JN11AB %3").arg(call, serial, at);
+            inOrder << call + u' ' + at;
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    for (const int msPerKey : {15, 5}) {
+        SCOPED_TRACE(std::to_string(msPerKey) + " ms a key, bare X");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, false)) << station.failure.toStdString();
+        station.typeReacting(keys, msPerKey);
+        station.lookUpAndSendWhatCameBack(msPerKey);
+        QStringList stored = station.stored(station.vhf).mid(2);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored.join(" | ").toStdString(), expected.join(" | ").toStdString());
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), inOrder.join(" | ").toStdString());
+        EXPECT_EQ(station.boxes.size(), 6) << station.boxes.join(" | ").toStdString();
+    }
+}
+
+// A line typed blind at a box comes back to the quick-entry line:
+// "Siguiente nº" beside it shows the number it is then stored with.
+TEST(ReactingOperatorTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredWith)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1sn 59101 jn11ab 13.01⏎↓xq2sn 59102 jn11ab 15.02⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        const QMap<QString, QString> back = station.look();
+        ASSERT_EQ(back.value("line").toStdString(), "xq2sn 59102 jn11ab 15.02");
+        ASSERT_EQ(back.value("new").toStdString(), "1");
+        const QString shown = station.text(QStringLiteral("Label20"));
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        const QStringList numbered = station.numbered(station.vhf).mid(2);
+        ASSERT_EQ(numbered.size(), 2) << numbered.join(" | ").toStdString();
+        EXPECT_EQ(numbered.at(1).section(u' ', 1, 2).toStdString(), (shown + " XQ2SN").toStdString());
+    }
+}
+
+}  // namespace
+}  // namespace kx::test

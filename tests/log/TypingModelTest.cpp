@@ -1,0 +1,172 @@
+// Key scripts made from a seed, typed through the window system into a
+// station as an operator who answers every box blind in the same burst and
+// as one who answers each box once he has read it, typing on meanwhile;
+// bare and under a window manager. The QSO table afterwards, field by
+// field, against what the operator meant: the same script applied to plain
+// lists of QSOs, with no box and no waiting.
+#include "OperatorModel.h"
+#include "RealKeys.h"
+
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+struct Typist {
+    bool reacting;
+    bool managed;
+    int msPerKey;
+};
+
+std::string traceOf(quint32 seed, const Typist& t)
+{
+    return "seed " + std::to_string(seed) + (t.reacting ? ", reading each box" : ", blind") +
+           (t.managed ? ", under a window manager" : ", bare X") + ", " + std::to_string(t.msPerKey) + " ms a key";
+}
+
+// The QSOs of the station's lists as stored, each list by NUM QSO: the
+// serial sent must be that number, and the numbers must not repeat.
+QList<MeantQso> storedQsos(const RealKeysStation& station)
+{
+    QList<MeantQso> out;
+    for (const QSqlRecord& r : station.contest.db().select(
+             "SELECT [ID LLISTA], [NUM QSO], [INDICATIU], [RST ENVIAT], [RST REBUT], [CONTROL ENVIAT], "
+             "[CONTROL REBUT], [QTH LOCATOR], [DATA], [HORA], [MODE], [NUL], [REPETIT] FROM [QSO] "
+             "ORDER BY [ID LLISTA], [NUM QSO], [ID]")) {
+        MeantQso q;
+        q.list = r.value(0).toInt();
+        q.num = r.value(1).toInt();
+        q.call = r.value(2).toString();
+        q.sentReport = r.value(3).toString();
+        q.report = r.value(4).toString();
+        q.sent = r.value(5).toString();
+        q.serial = r.value(6).toString();
+        q.locator = r.value(7).toString();
+        q.date = r.value(8).toString().left(10);
+        q.time = r.value(9).toString().left(5);
+        q.mode = r.value(10).toString();
+        q.annulled = r.value(11).toInt() != 0;
+        q.duplicate = r.value(12).toInt() != 0;
+        out << q;
+    }
+    return out;
+}
+
+// A list's QSOs as rows, in order, with the serial sent checked against
+// the number and then left out: a line may be numbered after a QSO
+// deleted while its question was up, as long as the numbers run in the
+// order typed.
+QStringList rowsOf(const QList<MeantQso>& qsos, int list, bool stored)
+{
+    QStringList out;
+    int last = 0;
+    for (const MeantQso& q : qsos) {
+        if (q.list != list)
+            continue;
+        QString row;
+        if (stored && q.num <= last)
+            row += QStringLiteral("[number %1 after %2] ").arg(q.num).arg(last);
+        if (stored && !q.call.isEmpty() && q.num > 2 && q.sent != QStringLiteral("%1").arg(q.num, 3, 10, QChar(u'0')))
+            row += QStringLiteral("[sent %1 as number %2] ").arg(q.sent).arg(q.num);
+        last = q.num;
+        out << row + q.row();
+    }
+    return out;
+}
+
+void typeAndCompare(quint32 seed, const Typist& t, int steps)
+{
+    SCOPED_TRACE(traceOf(seed, t));
+    RealKeysStation station;
+    const QStringList modes{QStringLiteral("SSB"), QStringLiteral("CW"), QStringLiteral("FM")};
+    station.contest.mode(modes.at(0), QStringLiteral("S")).mode(modes.at(1), QStringLiteral("C"));
+    station.contest.mode(modes.at(2), QStringLiteral("F"));
+    ASSERT_TRUE(station.start(true, t.managed)) << station.failure.toStdString();
+
+    OperatorModel model({station.vhf, station.uhf}, storedQsos(station), modes);
+    ScriptMaker maker(seed, model);
+    const QString script = maker.make(steps);
+    model.type(script);
+    SCOPED_TRACE("script: " + script.toStdString());
+
+    QMap<QString, QStringList> questions = maker.answers;
+    // The answer meant for a question, at whichever time it comes up.
+    const auto meant = [&questions](const QString& box) {
+        if (!box.startsWith(u'¿'))
+            return QStringLiteral("⏎");
+        QStringList& answers = questions[box];
+        return answers.isEmpty() ? QStringLiteral("ⓝ") : answers.takeFirst();
+    };
+    // The blind operator gave his answers in the burst: he reads only the
+    // boxes he did not expect, and a question his keys did not answer.
+    const auto answer = [&](const QString& box) {
+        if (t.reacting || box.startsWith(QStringLiteral("No se ha podido guardar")))
+            return meant(box);
+        return QString();
+    };
+    QString keys;
+    const auto typeKeys = [&] {
+        station.typeReacting(t.reacting ? keysWithoutAnswers(keys) : blindKeys(keys), t.msPerKey, answer);
+        keys.clear();
+    };
+    for (const QChar k : script) {
+        if (k != u'⛔' && k != u'⛁' && k != u'⏏') {
+            keys += k;
+            continue;
+        }
+        typeKeys();
+        if (k == u'⛔')
+            station.holdFile(3000);
+        else
+            station.fillDisk(k == u'⛁');
+    }
+    typeKeys();
+    // Whatever line he finds standing he sends where it stands: the
+    // table tells whether that was where he typed it.
+    station.lookUpAndSendWhatCameBack(t.msPerKey, meant, false);
+
+    const QList<MeantQso> stored = storedQsos(station);
+    for (const int list : {station.vhf, station.uhf}) {
+        SCOPED_TRACE(list == station.vhf ? "144 MHz" : "432 MHz");
+        const QStringList want = rowsOf(model.qsos(list), list, false);
+        const QStringList have = rowsOf(stored, list, true);
+        EXPECT_EQ(have.size(), want.size());
+        for (qsizetype i = 0; i < qMax(have.size(), want.size()); ++i)
+            EXPECT_EQ(have.value(i).toStdString(), want.value(i).toStdString()) << "QSO " << i + 1;
+    }
+    EXPECT_EQ(station.contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+}
+
+// CI types a few seeds, short, each bare or under a window manager in
+// turn: between them they hold every kind of step. scripts/typing-sweep
+// types many (KX_TYPING_SEED), longer (KX_TYPING_STEPS), each both ways,
+// under busy loops.
+void typeEverySeed(bool reacting)
+{
+    const int steps =
+        qEnvironmentVariableIsSet("KX_TYPING_STEPS") ? qEnvironmentVariableIntValue("KX_TYPING_STEPS") : 10;
+    const Typist bare{reacting, false, 15};
+    const Typist managed{reacting, true, 5};
+    if (qEnvironmentVariableIsSet("KX_TYPING_SEED")) {
+        for (const Typist& t : {bare, managed})
+            typeAndCompare(quint32(qEnvironmentVariableIntValue("KX_TYPING_SEED")), t, steps);
+        return;
+    }
+    const QList<quint32> seeds{43, 9, 11};
+    for (qsizetype i = 0; i < seeds.size(); ++i)
+        typeAndCompare(seeds.at(i), (i + (reacting ? 1 : 0)) % 2 ? managed : bare, steps);
+}
+
+TEST(TypingModelTest, TheBlindOperatorsQsosAreStoredAsHeMeantThem)
+{
+    typeEverySeed(false);
+}
+
+TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
+{
+    typeEverySeed(true);
+}
+
+}  // namespace
+}  // namespace kx::test
