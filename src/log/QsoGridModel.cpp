@@ -529,11 +529,15 @@ int QsoGridModel::addRecord(const QVariantMap& values)
     return row;
 }
 
-void QsoGridModel::removeRecord(int row)
+void QsoGridModel::removeRecord(int row, const std::function<void()>& alongside)
 {
     if (row == editRow_)
         cancelRow();
-    db_.exec(kDelete, {keys_.at(row)});
+    db_.transaction([&] {
+        db_.exec(kDelete, {keys_.at(row)});
+        if (alongside)
+            alongside();
+    });
     forgetRow(row);
 }
 

@@ -91,7 +91,7 @@ void ChatPanel::poll()
     } catch (const DbError&) {
         return;  // the next poll comes in 3 s
     }
-    if (p.refresh)
+    if (p.refresh || (readAgain_ && canRefresh))
         readLogAgain();
     dbList1_->clear();
     dbList1_->addItems(p.operators);
@@ -121,6 +121,18 @@ void ChatPanel::readLogAgain()
         connect(entry->writes(), &WaitingWrites::done, this, &ChatPanel::readLogAgain, Qt::SingleShotConnection);
         return;
     }
+    try {
+        readLogAgainNow();
+        readAgain_ = false;
+    } catch (const DbError&) {
+        // Another station holds the whole file past the wait: the rows shown
+        // stay, and the next poll reads them again, the flag already taken.
+        readAgain_ = true;
+    }
+}
+
+void ChatPanel::readLogAgainNow()
+{
     QTableView* grid = log_.grid();
     QsoGridModel* qsos = log_.qsos();
     const int column = grid->hasFocus() ? grid->currentIndex().column() : -1;
@@ -128,12 +140,7 @@ void ChatPanel::readLogAgain()
     const qint64 id = row >= 0 && row < qsos->count() ? qsos->record(row).value(QStringLiteral("ID")).toLongLong() : 0;
     const bool newQso = log_.isNewQsoRow(row);
     qsos->requery();
-    try {
-        log_.refreshTotals();
-    } catch (const DbError&) {
-        // Another station holds the file past the wait: the totals are
-        // stored at the next reading, which finds them changed still.
-    }
+    log_.refreshTotals();
     log_.refreshFigures();
     // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.
     const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);
