@@ -170,19 +170,30 @@ void LogToolbar::deleteQso()
             QStringLiteral("¿Borrar QSO?"), QStringLiteral("¿Esborrar QSO?"), MsgAnswer::No)) {
         const QString group = qsos->text(row, QStringLiteral("ID REPETICIO"));
         const int column = qMax(0, grid->currentIndex().column());
-        // The QSO and its number's hold go in one write: a file held past
-        // the wait refuses both, and the operator is told.
-        qsos->removeRecord(row, [session] { session->afterDelete(); });
-        log_.showNextSerial();
+        // The QSO, its number's hold and its group's judgement go in one
+        // write: a file held past the wait refuses them all, and the
+        // operator is told; once done, nothing after it can say otherwise.
+        qsos->removeRecord(row, [this, session, &group] {
+            session->afterDelete();
+            rejudgeDuplicates(group);
+        });
+        // Held since the delete, the file leaves the number and the map to
+        // the next change.
+        try {
+            log_.showNextSerial();
+        } catch (const DbError&) {
+        }
         if (qsos->count() > 0)
             grid->setCurrentIndex(qsos->index(qMin(row, qsos->rowCount() - 1), column));
-        // Duplicates still show the square as worked; annulled QSOs do not.
-        if (!square.isEmpty()
-            && session->db().scalar(kValidInSquare, {session->idLlista(), square}).toInt() == 0) {
-            logmap::Marcar(log_.shownMap(), log_.cleanMap(), square, QStringLiteral("E"));
-            log_.updateMap();
+        try {
+            // Duplicates still show the square as worked; annulled QSOs do not.
+            if (!square.isEmpty()
+                && session->db().scalar(kValidInSquare, {session->idLlista(), square}).toInt() == 0) {
+                logmap::Marcar(log_.shownMap(), log_.cleanMap(), square, QStringLiteral("E"));
+                log_.updateMap();
+            }
+        } catch (const DbError&) {
         }
-        rejudgeDuplicates(group);
     } else if (qsos->count() > row) {
         grid->setCurrentIndex(qsos->index(row, qMax(0, grid->currentIndex().column())));
     }

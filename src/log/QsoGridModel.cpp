@@ -533,11 +533,16 @@ void QsoGridModel::removeRecord(int row, const std::function<void()>& alongside)
 {
     if (row == editRow_)
         cancelRow();
-    db_.transaction([&] {
-        db_.exec(kDelete, {keys_.at(row)});
-        if (alongside)
-            alongside();
-    });
+    try {
+        db_.transaction([&] {
+            db_.exec(kDelete, {keys_.at(row)});
+            if (alongside)
+                alongside();
+        });
+    } catch (const DbError&) {
+        reread();  // rows `alongside` read back within the write undone
+        throw;
+    }
     forgetRow(row);
 }
 

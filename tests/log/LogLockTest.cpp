@@ -259,13 +259,16 @@ TEST_F(LogLockTest, AListTheHeldFileKeepsFromBeingReadIsReadAtTheNextPoll)
 }
 
 // Another station takes the file the moment a QSO is deleted, and holds it
-// past the wait: the QSO stays deleted and nothing says otherwise, the other
-// operators are flagged, the panel shows the totals and the list's record
-// takes them at the next refresh.
+// past the wait: the QSO stays deleted and nothing says otherwise, its
+// duplicate counts in its place, the other operators are flagged, the panel
+// shows the totals and the list's record takes them at the next refresh.
 TEST_F(LogLockTest, AQsoDeletedJustBeforeTheFileIsHeldStaysDeletedAndIsToldToTheOthers)
 {
-    contest.qso(list, Qso().call("EA3AAA").points(10));
-    const qint64 id = contest.qso(list, Qso().call("EA3BBB").points(10));
+    contest.method(2).pointsPerQso(10).multipliers(1).repeatMultipliers(1);
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").points(10).key("JN11*1"));
+    const qint64 id = contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "16:00:00").points(10).key("JN01*1"));
+    const qint64 again =
+        contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "17:00:00").points(0).key("JN01*1").duplicate());
     chatWithBob();
     open();
     goTo(1);
@@ -279,12 +282,14 @@ TEST_F(LogLockTest, AQsoDeletedJustBeforeTheFileIsHeldStaysDeletedAndIsToldToThe
     ASSERT_TRUE(holder);
     EXPECT_EQ(shown(), "¿ Desea borrar el QSO con EA3BBB ?");
     EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID] = ?"), {id}).toInt(), 0);
-    EXPECT_EQ(w->label(2)->text(), "10");
+    EXPECT_FALSE(qsoField(again, "REPETIT").toBool());
+    EXPECT_EQ(qsoField(again, "PUNTS").toInt(), 10);
+    EXPECT_EQ(w->label(2)->text(), "20");
     EXPECT_EQ(count("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Bob'"), 1);
     letGo(*holder);
     EXPECT_TRUE(holder->waitForFinished(60000));
     w->refreshTotals();
-    EXPECT_EQ(storedCount(), 1);
+    EXPECT_EQ(storedCount(), 2);
     station::leave(QStringLiteral("Bob"), std::nullopt);
 }
 
