@@ -170,18 +170,30 @@ void LogToolbar::deleteQso()
             QStringLiteral("¿Borrar QSO?"), QStringLiteral("¿Esborrar QSO?"), MsgAnswer::No)) {
         const QString group = qsos->text(row, QStringLiteral("ID REPETICIO"));
         const int column = qMax(0, grid->currentIndex().column());
-        qsos->removeRecord(row);
-        session->afterDelete();
-        log_.showNextSerial();
+        // The QSO, its number's hold and its group's judgement go in one
+        // write: a file held past the wait refuses them all, and the
+        // operator is told; once done, nothing after it can say otherwise.
+        qsos->removeRecord(row, [this, session, &group] {
+            session->afterDelete();
+            rejudgeDuplicates(group);
+        });
+        // Held since the delete, the file leaves the number and the map to
+        // the next change.
+        try {
+            log_.showNextSerial();
+        } catch (const DbError&) {
+        }
         if (qsos->count() > 0)
             grid->setCurrentIndex(qsos->index(qMin(row, qsos->rowCount() - 1), column));
-        // Duplicates still show the square as worked; annulled QSOs do not.
-        if (!square.isEmpty()
-            && session->db().scalar(kValidInSquare, {session->idLlista(), square}).toInt() == 0) {
-            logmap::Marcar(log_.shownMap(), log_.cleanMap(), square, QStringLiteral("E"));
-            log_.updateMap();
+        try {
+            // Duplicates still show the square as worked; annulled QSOs do not.
+            if (!square.isEmpty()
+                && session->db().scalar(kValidInSquare, {session->idLlista(), square}).toInt() == 0) {
+                logmap::Marcar(log_.shownMap(), log_.cleanMap(), square, QStringLiteral("E"));
+                log_.updateMap();
+            }
+        } catch (const DbError&) {
         }
-        rejudgeDuplicates(group);
     } else if (qsos->count() > row) {
         grid->setCurrentIndex(qsos->index(row, qMax(0, grid->currentIndex().column())));
     }
@@ -214,36 +226,53 @@ void LogToolbar::annulOrRestore(bool annul)
     setButtonChecked(QStringLiteral("ANULAR"), yes == annulling);
     if (yes) {
         const ContestRules& contest = session->contest();
-        if (annulling) {
-            qsos->setValue(row, QStringLiteral("NUL"), true);
-            const PointFields none = pointFields(contest, QsoPoints{0.0, 0});
-            qsos->setValue(row, QStringLiteral("PUNTS"), none.punts);
-            if (none.punts2)
-                qsos->setValue(row, QStringLiteral("PUNTS2"), *none.punts2);
-            for (const char* key : {"ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
-                qsos->setValue(row, QString::fromLatin1(key), QString());
-            qsos->storeRow();
-        } else {
-            qsos->setValue(row, QStringLiteral("NUL"), false);
-            qsos->storeRow();
-            const QsoValues values = QsoValues::fromRecord(qsos->record(row));
-            const QsoScorer scorer(session->db(), contest, session->estacioCatalana());
-            const PointFields points = scorer.fields(values, state().FactorLlista);
-            qsos->setValue(row, QStringLiteral("PUNTS"), points.punts);
-            if (points.punts2)
-                qsos->setValue(row, QStringLiteral("PUNTS2"), *points.punts2);
-            if (const std::optional<QString> key =
-                    multiplierKey(contest, qsos->text(row, QStringLiteral("GRID")),
-                                  qsos->text(row, QStringLiteral("CONTROL REBUT")), values.periode))
-                qsos->setValue(row, QStringLiteral("ID MULTIPLICADOR"), *key);
-            qsos->storeRow();
-            if (contest.hasRegionalScore())
-                judgeCellsAgain(row);
+        try {
+            session->db().transaction([&] { storeAnnulOrRestore(row, annulling); });
+        } catch (const DbError&) {
+            // Not done, and told so: the grid and the button show the QSO as
+            // stored, so that pressing again asks the same.
+            qsos->cancelRow();
+            qsos->reread();
+            setButtonChecked(QStringLiteral("ANULAR"), !annulling);
+            throw;
         }
+        if (!annulling && contest.hasRegionalScore())
+            judgeCellsAgain(row);
         rejudgeDuplicates(qsos->text(row, QStringLiteral("ID REPETICIO")));
         log_.refreshTotals();
     }
     focusForTyping(log_);
+}
+
+void LogToolbar::storeAnnulOrRestore(int row, bool annulling) const
+{
+    LogSession* session = log_.session();
+    QsoGridModel* qsos = log_.qsos();
+    const ContestRules& contest = session->contest();
+    if (annulling) {
+        qsos->setValue(row, QStringLiteral("NUL"), true);
+        const PointFields none = pointFields(contest, QsoPoints{0.0, 0});
+        qsos->setValue(row, QStringLiteral("PUNTS"), none.punts);
+        if (none.punts2)
+            qsos->setValue(row, QStringLiteral("PUNTS2"), *none.punts2);
+        for (const char* key : {"ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
+            qsos->setValue(row, QString::fromLatin1(key), QString());
+        qsos->storeRow();
+    } else {
+        qsos->setValue(row, QStringLiteral("NUL"), false);
+        qsos->storeRow();
+        const QsoValues values = QsoValues::fromRecord(qsos->record(row));
+        const QsoScorer scorer(session->db(), contest, session->estacioCatalana());
+        const PointFields points = scorer.fields(values, state().FactorLlista);
+        qsos->setValue(row, QStringLiteral("PUNTS"), points.punts);
+        if (points.punts2)
+            qsos->setValue(row, QStringLiteral("PUNTS2"), *points.punts2);
+        if (const std::optional<QString> key =
+                multiplierKey(contest, qsos->text(row, QStringLiteral("GRID")),
+                              qsos->text(row, QStringLiteral("CONTROL REBUT")), values.periode))
+            qsos->setValue(row, QStringLiteral("ID MULTIPLICADOR"), *key);
+        qsos->storeRow();
+    }
 }
 
 void LogToolbar::findCallsign()

@@ -52,6 +52,8 @@ private:
     void flagOtherOperators() const;
     void rejudgeDuplicates(const QString& key) const;
     void judgeCellsAgain(int row) const;
+    // The writes of annulling or restoring the QSO on `row`.
+    void storeAnnulOrRestore(int row, bool annulling) const;
     void setButtonChecked(const QString& key, bool on) const;
     int currentStoredRow() const;
 

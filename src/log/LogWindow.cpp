@@ -939,8 +939,20 @@ void LogWindow::goToNewQso()
 
 void LogWindow::refreshTotals()
 {
-    if (session_)
+    if (!session_)
+        return;
+    try {
         showTotals(session_->totals().refresh());
+    } catch (const DbError&) {
+        // Another station holds the file past the wait, or the disk is full:
+        // the change of the QSOs stands, and the list's record takes the
+        // totals at the next refresh, which still finds them changed. The
+        // panel shows them now when the file can be read.
+        try {
+            showTotals(session_->totals().compute());
+        } catch (const DbError&) {
+        }
+    }
 }
 
 void LogWindow::showTotals(const LiveTotals& t)

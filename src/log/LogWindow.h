@@ -82,7 +82,8 @@ public:
     // `CodisColumna`: the layout code of each grid column.
     const ColumnCodes& CodisColumna() const { return codes_; }
 
-    // Totals: counts the list afresh, shows it and keeps its record in step.
+    // Totals: counts the list afresh, shows it and keeps its record in step;
+    // a file that cannot be written then leaves the record for the next time.
     void refreshTotals();
     void showTotals(const LiveTotals& totals);
     // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.

@@ -529,11 +529,20 @@ int QsoGridModel::addRecord(const QVariantMap& values)
     return row;
 }
 
-void QsoGridModel::removeRecord(int row)
+void QsoGridModel::removeRecord(int row, const std::function<void()>& alongside)
 {
     if (row == editRow_)
         cancelRow();
-    db_.exec(kDelete, {keys_.at(row)});
+    try {
+        db_.transaction([&] {
+            db_.exec(kDelete, {keys_.at(row)});
+            if (alongside)
+                alongside();
+        });
+    } catch (const DbError&) {
+        reread();  // rows `alongside` read back within the write undone
+        throw;
+    }
     forgetRow(row);
 }
 

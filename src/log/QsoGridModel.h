@@ -113,8 +113,9 @@ public:
     void cancelRow();
     // Adds and writes a QSO directly (not through the new-row line); its row.
     int addRecord(const QVariantMap& values);
-    // Deletes a stored QSO.
-    void removeRecord(int row);
+    // Deletes a stored QSO; `alongside` runs in the same write, and the row
+    // goes from the grid only once that write is committed.
+    void removeRecord(int row, const std::function<void()>& alongside = {});
     // The key (`ID`) of the row added or changed last.
     qint64 lastModified() const { return lastModified_; }
     // The key of the QSO added last (on the new-row line or by addRecord).

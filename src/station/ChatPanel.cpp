@@ -91,7 +91,7 @@ void ChatPanel::poll()
     } catch (const DbError&) {
         return;  // the next poll comes in 3 s
     }
-    if (p.refresh)
+    if (p.refresh || (readAgain_ && canRefresh))
         readLogAgain();
     dbList1_->clear();
     dbList1_->addItems(p.operators);
@@ -121,6 +121,18 @@ void ChatPanel::readLogAgain()
         connect(entry->writes(), &WaitingWrites::done, this, &ChatPanel::readLogAgain, Qt::SingleShotConnection);
         return;
     }
+    try {
+        readLogAgainNow();
+        readAgain_ = false;
+    } catch (const DbError&) {
+        // Another station holds the whole file past the wait: the rows shown
+        // stay, and the next poll reads them again, the flag already taken.
+        readAgain_ = true;
+    }
+}
+
+void ChatPanel::readLogAgainNow()
+{
     QTableView* grid = log_.grid();
     QsoGridModel* qsos = log_.qsos();
     const bool focused = grid->hasFocus();
@@ -134,12 +146,7 @@ void ChatPanel::readLogAgain()
     const bool newQso = !current.isValid() || log_.isNewQsoRow(row);
     const int column = current.isValid() ? current.column() : qsos->lastColumnOf(QStringLiteral("INDICATIU"));
     qsos->requery();
-    try {
-        log_.refreshTotals();
-    } catch (const DbError&) {
-        // Another station holds the file past the wait: the totals are
-        // stored at the next reading, which finds them changed still.
-    }
+    log_.refreshTotals();
     log_.refreshFigures();
     // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.
     const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);

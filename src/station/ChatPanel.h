@@ -29,6 +29,7 @@ public:
 
 private:
     void readLogAgain();
+    void readLogAgainNow();
 
     LogWindow& log_;
     station::Operators operators_;
@@ -38,6 +39,7 @@ private:
     QPlainTextEdit* text10_ = nullptr;
     QTimer* timer4_ = nullptr;
     QTimer* timer6_ = nullptr;
+    bool readAgain_ = false;  // a reading the held file kept from happening
 };
 
 }  // namespace kx

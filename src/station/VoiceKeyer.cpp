@@ -1,5 +1,7 @@
 #include "station/VoiceKeyer.h"
 
+#include "schema/Database.h"
+
 #include <cmath>
 
 namespace kx::station {
@@ -15,15 +17,26 @@ VoiceKeyer::VoiceKeyer(PttPort& port, SoundPlayer& player, KeyerScheduler& sched
     scheduler_.onTick = [this](KeyerTimer t) { tick(t); };
 }
 
+std::optional<KeyerSettings> VoiceKeyer::readSettings() const
+{
+    try {
+        return settings();
+    } catch (const DbError&) {
+        // Another station holds the file past the wait: the row read for the
+        // last transmission stands (a repeat comes from a timer).
+        return so_;
+    }
+}
+
 void VoiceKeyer::start()
 {
-    so_ = settings();
+    so_ = readSettings();
     CridarLloro(so_ ? so_->fitxerSo1 : QString());
 }
 
 void VoiceKeyer::CridarLloro(const QString& path)
 {
-    so_ = settings();
+    so_ = readSettings();
     if (!so_)
         return;
     if (!player_.hasOutput()) {

@@ -56,6 +56,7 @@ signals:
 private:
     void tick(KeyerTimer timer);
     void release();
+    std::optional<KeyerSettings> readSettings() const;
 
     PttPort& port_;
     SoundPlayer& player_;

@@ -2,6 +2,7 @@
 // files: the writes wait for it as a QSO's write does, and what cannot be
 // written is told in the operator's language, never as the engine's text.
 #include "log/LogWindow.h"
+#include "shell/MainWindow.h"
 #include "log/QsoGridModel.h"
 #include "log/StationTables.h"
 #include "BurstTyping.h"
@@ -12,7 +13,9 @@
 #include "station/ChatPanel.h"
 #include "station/Operators.h"
 
+#include <QAction>
 #include <QDate>
+#include <QLabel>
 #include <QHeaderView>
 #include <QProcess>
 #include <QSqlRecord>
@@ -69,6 +72,35 @@ protected:
         const int c = w->qsos()->columnOf(QStringLiteral("INDICATIU"));
         header->resizeSection(c, header->sectionSize(c) + 37);
         return storedWidth("INDICATIU");
+    }
+    void press(const char* key) const { MainWindow::button(main.logToolBar(), QString::fromLatin1(key))->trigger(); }
+    bool pressed(const char* key) const
+    {
+        return MainWindow::button(main.logToolBar(), QString::fromLatin1(key))->isChecked();
+    }
+    void goTo(int row) const
+    {
+        w->grid()->setCurrentIndex(w->qsos()->index(row, w->qsos()->columnOf(QStringLiteral("INDICATIU"))));
+    }
+    QVariant qsoField(qint64 id, const char* field) const
+    {
+        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [QSO] WHERE [ID] = ?", {id});
+    }
+    // The list's QSO count as stored in its record, and as logged.
+    int storedCount() const
+    {
+        return contest.db().scalar(QStringLiteral("SELECT [QSOS] FROM [Llistes] WHERE [ID LLISTA] = ?"), {list}).toInt();
+    }
+    int logged() const
+    {
+        return contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {list}).toInt();
+    }
+    // Another station logs on the list and flags this one to read it again.
+    qint64 peerLogs(const char* call)
+    {
+        const qint64 id = contest.qso(list, Qso().call(QString::fromLatin1(call)));
+        extres.exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] = 'Local'"));
+        return id;
     }
     // The boxes shown since the last call, one a line.
     std::string shown()
@@ -197,16 +229,6 @@ TEST_F(LogLockTest, APeersQsoReadInWhileTheFileIsHeldLeavesTheTotalsForTheNextRe
 {
     open();
     auto* chat = new ChatPanel(*w, w->tabs()->widget(3));
-    const auto peerLogs = [&](const char* call) {
-        contest.qso(list, Qso().call(QString::fromLatin1(call)));
-        extres.exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] = 'Local'"));
-    };
-    const auto logged = [&] {
-        return contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {list}).toInt();
-    };
-    const auto storedCount = [&] {
-        return contest.db().scalar(QStringLiteral("SELECT [QSOS] FROM [Llistes] WHERE [ID LLISTA] = ?"), {list}).toInt();
-    };
     peerLogs("EA3PEA");
     const auto holder = hold("Contest.mdb", kUntilLetGo);
     EXPECT_NO_THROW(chat->poll());
@@ -216,6 +238,87 @@ TEST_F(LogLockTest, APeersQsoReadInWhileTheFileIsHeldLeavesTheTotalsForTheNextRe
     peerLogs("EA3PEB");
     chat->poll();
     EXPECT_EQ(storedCount(), logged());
+}
+
+// The list to be read again at a poll while another station holds the whole
+// file past the wait: the rows shown stay, and the next poll reads it,
+// though the flag that asked for it was taken.
+TEST_F(LogLockTest, AListTheHeldFileKeepsFromBeingReadIsReadAtTheNextPoll)
+{
+    open();
+    auto* chat = new ChatPanel(*w, w->tabs()->widget(3));
+    const qint64 id = peerLogs("EA3PEA");
+    const auto holder =
+        startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, kUntilLetGo}}});
+    EXPECT_NO_THROW(chat->poll());
+    letGo(*holder);
+    EXPECT_TRUE(holder->waitForFinished(60000));
+    EXPECT_NO_THROW(chat->poll());
+    EXPECT_GE(w->qsos()->rowOfId(id), 0);
+    EXPECT_EQ(storedCount(), logged());
+}
+
+// Another station takes the file the moment a QSO is deleted, and holds it
+// past the wait: the QSO stays deleted and nothing says otherwise, its
+// duplicate counts in its place, the other operators are flagged, the panel
+// shows the totals and the list's record takes them at the next refresh.
+TEST_F(LogLockTest, AQsoDeletedJustBeforeTheFileIsHeldStaysDeletedAndIsToldToTheOthers)
+{
+    contest.method(2).pointsPerQso(10).multipliers(1).repeatMultipliers(1);
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").points(10).key("JN11*1"));
+    const qint64 id = contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "16:00:00").points(10).key("JN01*1"));
+    const qint64 again =
+        contest.qso(list, Qso().call("EA3BBB").at("2026-07-04", "17:00:00").points(0).key("JN01*1").duplicate());
+    chatWithBob();
+    open();
+    goTo(1);
+    std::unique_ptr<QProcess> holder;
+    const QMetaObject::Connection taken = QObject::connect(
+        w->qsos(), &QAbstractItemModel::rowsRemoved, w.get(), [&] { holder = hold("Contest.mdb", kUntilLetGo); });
+    shown();
+    messages.answers = {MsgAnswer::Yes};
+    press("BORRAR");
+    QObject::disconnect(taken);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(shown(), "¿ Desea borrar el QSO con EA3BBB ?");
+    EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID] = ?"), {id}).toInt(), 0);
+    EXPECT_FALSE(qsoField(again, "REPETIT").toBool());
+    EXPECT_EQ(qsoField(again, "PUNTS").toInt(), 10);
+    EXPECT_EQ(w->label(2)->text(), "20");
+    EXPECT_EQ(count("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Bob'"), 1);
+    letGo(*holder);
+    EXPECT_TRUE(holder->waitForFinished(60000));
+    w->refreshTotals();
+    EXPECT_EQ(storedCount(), 2);
+    station::leave(QStringLiteral("Bob"), std::nullopt);
+}
+
+// An annul the held file refuses is told as not done, and the grid and the
+// button show the QSO as it is stored: pressed again once the file is free,
+// the button annuls it (it does not offer to restore it).
+TEST_F(LogLockTest, AnAnnulTheHeldFileRefusesIsToldAndPressingAgainAnnuls)
+{
+    const qint64 id = contest.qso(list, Qso().call("EA3AAA").points(10));
+    open();
+    goTo(0);
+    const auto holder = hold("Contest.mdb", kUntilLetGo);
+    shown();
+    messages.answers = {MsgAnswer::Yes};
+    press("ANULAR");
+    const QStringList told = QString::fromStdString(shown()).split(u'\n');
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.at(0), "¿ Desea anular el QSO con EA3AAA ?");
+    EXPECT_TRUE(told.at(1).contains(QStringLiteral("Otro puesto está usando la base de datos"))) << told.at(1).toStdString();
+    EXPECT_FALSE(w->qsos()->value(0, QStringLiteral("NUL")).toBool());
+    EXPECT_FALSE(pressed("ANULAR"));
+    letGo(*holder);
+    EXPECT_TRUE(holder->waitForFinished(60000));
+
+    messages.answers = {MsgAnswer::Yes};
+    press("ANULAR");
+    EXPECT_EQ(shown(), "¿ Desea anular el QSO con EA3AAA ?");
+    EXPECT_TRUE(qsoField(id, "NUL").toBool());
+    EXPECT_TRUE(pressed("ANULAR"));
 }
 
 }  // namespace

@@ -124,6 +124,31 @@ TEST_F(KeyerRulesTest, TheExampleCallRepeatsAfterThePause)
     EXPECT_FALSE(port.isOpen());
 }
 
+// The settings row read while another station holds Extres.mdb past the
+// wait: a repeat (from a timer) calls with the row read before, and a call
+// started with nothing read yet transmits nothing; neither throws.
+TEST_F(KeyerRulesTest, ARowTheHeldFileKeepsFromBeingReadLeavesTheLastOneRead)
+{
+    bool held = false;
+    keyer.settings = [&] {
+        if (held)
+            throw DbError(QStringLiteral("Statement failed: database is locked"));
+        return std::optional<KeyerSettings>(row);
+    };
+    held = true;
+    EXPECT_NO_THROW(keyer.start());
+    EXPECT_EQ(events, Events{});
+    EXPECT_FALSE(port.isOpen());
+
+    held = false;
+    const qint64 t0 = clock.now();
+    keyer.start();
+    held = true;
+    EXPECT_NO_THROW(clock.advance(15000));
+    ASSERT_EQ(since(t0).size(), 12);
+    EXPECT_EQ(since(t0).at(8), (KeyerEvent{9950, "play CQ.wav"}));
+}
+
 TEST_F(KeyerRulesTest, TimingsFollowTheStoredLengths)
 {
     const struct {
