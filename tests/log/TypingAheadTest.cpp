@@ -6,12 +6,14 @@
 #include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "schema/Database.h"
 #include "BurstTyping.h"
 #include "LogWindowFixture.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/FailingDisk.h"
 #include "support/Waiting.h"
 
 #include <QAction>
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kx;
 using kx::test::List;
@@ -938,6 +941,52 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredW
     const QVariant stored = contest.db().scalar(
         "SELECT [CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = 'EA5BBB'", {list});
     EXPECT_EQ(shown, stored.toString().toStdString());
+}
+
+// The disk full as a line is sent: once the box is answered and there is
+// room again, "Siguiente nº" beside the line that comes back shows no number
+// or the one it is stored with, never another; beside the next line typed
+// it shows the number that line is stored with.
+TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsStoredWith)
+{
+    test::FailingDisk disk;
+    contest = test::ContestBuilder();
+    twoQsos();
+    // The window's file opened again, on the disk that can fail.
+    Database::closeAll();
+    open(true);
+    quickEntryOn();
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 15.21\n⏸\n"));
+    settle();
+    disk.heal();
+    ASSERT_EQ(typist.boxes.size(), 1);
+    EXPECT_TRUE(typist.boxes.first().startsWith("No se ha podido guardar el QSO."))
+        << typist.boxes.first().toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }))
+        << text3()->text().toStdString() << " / " << qsos().join(" | ").toStdString();
+    ASSERT_EQ(text3()->text().toStdString(), "ea5aaa 59 101 jn11ab 15.21");
+    settle();
+    const std::string shownBack = w->label(20)->text().toStdString();
+    typeAll(QString::fromUtf8("\n"));
+    settle();
+    const std::string shownNext = w->label(20)->text().toStdString();
+    typeAll(QString::fromUtf8("↓ea5bbb 59102 jn11ac 15.22\n"));
+    settle();
+    auto sent = [&](const char* call) {
+        return contest.db()
+            .scalar("SELECT [CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = ?",
+                    {list, QString::fromUtf8(call)})
+            .toString()
+            .toStdString();
+    };
+    // While the line's number is not yet kept, no number is shown rather
+    // than one it may not get.
+    EXPECT_TRUE(shownBack.empty() || shownBack == sent("EA5AAA")) << shownBack;
+    EXPECT_EQ(shownNext, sent("EA5BBB"));
+    EXPECT_EQ(sent("EA5AAA"), "003");
+    EXPECT_EQ(sent("EA5BBB"), "004");
 }
 
 // A line typed at a box and not yet stored is kept on disk as typed. Should
