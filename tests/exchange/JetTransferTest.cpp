@@ -166,7 +166,8 @@ TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
                 ADD_FAILURE() << "read";
             } catch (const ImportError& e) {
                 EXPECT_TRUE(e.message().startsWith(QFileInfo(cut).fileName())) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains("tabla Versio: se leen 0 de sus 1 filas")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas"))
+                    << e.message().toStdString();
             }
         }
     }
@@ -186,13 +187,15 @@ TEST_F(JetTransferTest, WhyADamagedFileIsRefusedIsToldInTheInterfaceLanguage)
     };
     const qint64 page = 4096;
     const std::vector<Case> cases = {
-        // The part page left is not read: the table whose page it was is short of rows.
+        // The part page left is not read: the table whose page it was is cut away.
         {"cut mid-page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - 700); },
-         "tabla Versio: se leen 0 de sus 1 filas", "taula Versio: es llegeixen 0 de les seves 1 files"},
+         "fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas",
+         "fitxer tallat: la taula Versio té files a la pàgina 27, i el fitxer només té 26 pàgines"},
         {"only its header", [&](const QString& p) { QFile::resize(p, page); },
          "fichero cortado: le faltan las páginas del catálogo", "fitxer tallat: li falten les pàgines del catàleg"},
         {"cut at a page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - page); },
-         "tabla Versio: se leen 0 de sus 1 filas", "taula Versio: es llegeixen 0 de les seves 1 files"},
+         "fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas",
+         "fitxer tallat: la taula Versio té files a la pàgina 27, i el fitxer només té 26 pàgines"},
     };
     struct KeepLanguage {
         int idioma = state().Idioma;

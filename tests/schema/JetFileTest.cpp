@@ -867,7 +867,7 @@ TEST_F(JetFileTest, ACatalogOrLongRemarkNotWholeRefusesTheFile)
          "catálogo"},
         {"a long remark's last page cut away",
          [](const QString& p, JetVersion v) { QFile::resize(p, QFileInfo(p).size() - jetPageSize(v)); },
-         "tabla QSO: texto largo incompleto"},
+         "fichero cortado: un texto largo de la tabla QSO sigue en la página"},
         {"a long remark's page not one of data",
          [](const QString& p, JetVersion v) {
              changeFile(p, [&](QByteArray& b) { b[firstPage(b, v, 0x01, true)] = 0x04; });
