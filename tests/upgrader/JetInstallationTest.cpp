@@ -514,6 +514,27 @@ TEST(JetInstallation, ATableTheProgramLacksNeverStopsTheCarry)
     }
 }
 
+// The upgrade of `inst` ends refused, its message naming Contest.mdb and
+// saying `reason`, and no file of the installation changed.
+void expectRefusedUnchanged(const JetOldInstallation& inst, const ReleaseFolder& release, const char* reason)
+{
+    QHash<QString, QByteArray> before;
+    for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
+        before.insert(f, fileBytes(inst.file(f)));
+    QuietView view;
+    RecordingMessageSink sink;
+    EXPECT_NE(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+    Database::closeAll();
+    ASSERT_FALSE(sink.shown.isEmpty());
+    const QString said = sink.shown.last().box.text;
+    EXPECT_TRUE(said.contains("Contest.mdb") && said.contains(QString::fromUtf8(reason))) << said.toStdString();
+    QHash<QString, QByteArray> after;
+    for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
+        after.insert(f, fileBytes(inst.file(f)));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
+}
+
 // A logging database whose log cannot be found, or whose catalog lost some
 // of its objects, is refused with the file named: it is never carried as an
 // empty one, and nothing of the installation changes.
@@ -545,21 +566,7 @@ TEST(JetInstallation, ALogThatCannotBeReadWholeIsNeverCarriedAsEmpty)
             f.seek(2 * jetPageSize(JetVersion::Jet4) + 16);
             f.write(count);
         }
-        QHash<QString, QByteArray> before;
-        for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-            before.insert(f, fileBytes(inst.file(f)));
-        QuietView view;
-        RecordingMessageSink sink;
-        EXPECT_NE(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
-        Database::closeAll();
-        ASSERT_FALSE(sink.shown.isEmpty());
-        const QString said = sink.shown.last().box.text;
-        EXPECT_TRUE(said.contains("Contest.mdb") && said.contains(QString::fromUtf8(c.said))) << said.toStdString();
-        QHash<QString, QByteArray> after;
-        for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-            after.insert(f, fileBytes(inst.file(f)));
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
+        expectRefusedUnchanged(inst, release, c.said);
     }
 }
 
@@ -581,21 +588,7 @@ TEST(JetInstallation, ADamagedLogIsRefusedNamedAndNothingIsCarried)
             SCOPED_TRACE(std::string(d.name) + (v == JetVersion::Jet3 ? " Jet 3" : " Jet 4"));
             writeCheckedJetFile(inst.file("Contest.mdb"), v, tables);
             damageJetFile(inst.file("Contest.mdb"), v, d);
-            QHash<QString, QByteArray> before;
-            for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-                before.insert(f, fileBytes(inst.file(f)));
-            QuietView view;
-            RecordingMessageSink sink;
-            EXPECT_NE(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
-            Database::closeAll();
-            ASSERT_FALSE(sink.shown.isEmpty());
-            const QString said = sink.shown.last().box.text;
-            EXPECT_TRUE(said.contains("Contest.mdb") && said.contains(QString::fromUtf8(d.reason))) << said.toStdString();
-            QHash<QString, QByteArray> after;
-            for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-                after.insert(f, fileBytes(inst.file(f)));
-            EXPECT_EQ(after, before);
-            EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
+            expectRefusedUnchanged(inst, release, d.reason);
         }
     }
 }
