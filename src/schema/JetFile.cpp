@@ -144,15 +144,25 @@ ChildFailure tableFailure(const std::string& table, const std::string& spanish, 
     return {"tabla " + table + spanish, "taula " + table + catalan};
 }
 
-ChildFailure copyFailure(const std::string& engineText)
+// The copy could not be written: said in plain words where the disk is at
+// fault, with the engine's own words otherwise.
+ChildFailure copyFailure(sqlite3* db, const std::string& engineText)
 {
-    return {"no se puede escribir la copia: " + engineText, "no es pot escriure la còpia: " + engineText};
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_FULL:
+        return {"no queda sitio en el disco para la copia", "no queda espai al disc per a la còpia"};
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return {"el disco no deja escribir la copia", "el disc no deixa escriure la còpia"};
+    default:
+        return {"no se puede escribir la copia: " + engineText, "no es pot escriure la còpia: " + engineText};
+    }
 }
 
 void check(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw copyFailure(std::string(what) + ": " + sqlite3_errmsg(db));
+        throw copyFailure(db, std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
 void run(sqlite3* db, const std::string& sql)
@@ -161,7 +171,7 @@ void run(sqlite3* db, const std::string& sql)
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string text = error ? error : "error";
         sqlite3_free(error);
-        throw copyFailure(text);
+        throw copyFailure(db, text);
     }
 }
 
@@ -711,7 +721,14 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         insert += i ? ", ?" : "?";
     }
     checkDefinition(table, cols, name);
-    run(out, create + ")");
+    // What the checks above leave for the engine to refuse is still the
+    // file's doing: its names.
+    if (sqlite3_exec(out, (create + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if ((sqlite3_errcode(out) & 0xff) == SQLITE_ERROR)
+            throw tableFailure(name, ": definición dañada, sus nombres no valen para una tabla",
+                               ": definició malmesa, els seus noms no valen per a una taula");
+        throw copyFailure(out, sqlite3_errmsg(out));
+    }
     sqlite3_stmt* st = nullptr;
     check(out, sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &st, nullptr), "prepare");
     // A table without a field of the program's stays in the copy.
@@ -1168,6 +1185,15 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
                 copied.push_back(entry);
                 entry = nullptr;
             }
+        }
+    }
+    // Jet names no two tables alike, in any case.
+    for (size_t i = 0; i < copied.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (sameName(copied[i]->object_name, copied[j]->object_name))
+                throw ChildFailure{std::string("catálogo dañado: la tabla ") + copied[i]->object_name + " figura dos veces",
+                                   std::string("catàleg malmès: la taula ") + copied[i]->object_name +
+                                       " hi figura dues vegades"};
         }
     }
     for (MdbCatalogEntry* entry : copied)

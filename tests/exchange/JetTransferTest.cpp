@@ -229,6 +229,12 @@ TEST_F(JetTransferTest, WhyADamagedFileIsRefusedIsToldInTheInterfaceLanguage)
         {"cut at a page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - page); },
          "fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas",
          "fitxer tallat: la taula Versio té files a la pàgina 27, i el fitxer només té 26 pàgines"},
+        {"a column moved",
+         [&](const QString& p) {
+             test::damageJetFile(p, JetVersion::Jet4, test::jetDamage("a column of Llistes moved two bytes"));
+         },
+         "tabla Llistes: definición dañada en la columna NUM CONTEST",
+         "taula Llistes: definició malmesa a la columna NUM CONTEST"},
     };
     struct KeepLanguage {
         int idioma = state().Idioma;

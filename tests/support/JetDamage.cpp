@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace kx::test {
@@ -136,6 +137,15 @@ const QList<JetDamage>& jetDamages()
          "catálogo dañado"},
     };
     return damages;
+}
+
+const JetDamage& jetDamage(const char* name)
+{
+    for (const JetDamage& d : jetDamages()) {
+        if (std::strcmp(d.name, name) == 0)
+            return d;
+    }
+    throw std::runtime_error("no such damage");
 }
 
 void withLongTexts(JetTable& t, int row, const QString& onePage, const QString& chain, JetVersion v)

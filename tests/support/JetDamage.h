@@ -25,6 +25,8 @@ struct JetDamage {
 // of pages, and properties in a table's catalog row (withLongTexts gives
 // the last three).
 const QList<JetDamage>& jetDamages();
+// The one of that name.
+const JetDamage& jetDamage(const char* name);
 
 // Gives row `row` of `t` a long text on a page of its own in its memo column
 // `onePage` and one on a chain of pages in `chain`, and `t` properties in
