@@ -40,6 +40,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -313,6 +315,43 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             MessageSink* recording = setMessageSink(nullptr);
             op.type(rest, ++seed);
             setMessageSink(recording);
+        } else if (word == QLatin1String("ASKED")) {
+            // "ASKED n KEYS|BORRAR|ANULAR [keys]": the keys, or the log
+            // toolbar's button, raise a question; the operator reads it
+            // while the station's own poll goes on, and answers Yes once
+            // the window shows n QSOs (or 10 s on). Says "ASKING" with the
+            // question, and "READIN" when the QSOs were read in meanwhile.
+            const int n = rest.section(u' ', 0, 0).toInt();
+            const QString how = rest.section(u' ', 1, 1);
+            QElapsedTimer reading;
+            bool asked = false;
+            QTimer answer;
+            answer.setInterval(20);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                if (!asked) {
+                    asked = true;
+                    reading.start();
+                    say(QStringLiteral("ASKING ") + box->text());
+                }
+                const bool readIn = log->qsos()->count() >= n;
+                if (!readIn && reading.elapsed() < 10000)
+                    return;
+                if (readIn)
+                    say(QStringLiteral("READIN"));
+                answer.stop();
+                box->button(QMessageBox::Yes)->click();
+            });
+            answer.start();
+            MessageSink* recording = setMessageSink(nullptr);
+            if (how == QLatin1String("KEYS"))
+                op.type(rest.section(u' ', 2), ++seed);
+            else
+                MainWindow::button(main.logToolBar(), how)->trigger();
+            setMessageSink(recording);
+            op.waitForWrites();
         } else if (word == QLatin1String("REALTIME")) {
             // "Trabajar en tiempo real" ticked, as the operator answers its question.
             log->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
@@ -534,6 +573,7 @@ protected:
         qint64 id;
         QString call, rstSent, sent, rstReceived, received, locator, mode;
         qint64 band, num;
+        bool annulled;
         QString text() const
         {
             return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 #%9")
@@ -547,13 +587,13 @@ protected:
         std::vector<Row> out;
         for (const QSqlRecord& r : contest.db().select(
                  QStringLiteral("SELECT [ID], [INDICATIU], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], "
-                                "[CONTROL REBUT], [QTH LOCATOR], [MODE], [BANDA], [NUM QSO] FROM [QSO] "
+                                "[CONTROL REBUT], [QTH LOCATOR], [MODE], [BANDA], [NUM QSO], [NUL] FROM [QSO] "
                                 "WHERE [ID LLISTA] = ? ORDER BY [ID]"),
                  {list}))
             out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
                            r.value(3).toString(), r.value(4).toString(), r.value(5).toString(),
                            r.value(6).toString(), r.value(7).toString(), r.value(8).toLongLong(),
-                           r.value(9).toLongLong()});
+                           r.value(9).toLongLong(), r.value(10).toBool()});
         return out;
     }
     // Each QSO of the list as its callsign, serial received and locator.
@@ -1674,6 +1714,48 @@ TEST_F(StationsOnOneListTest, DeletingTheHighestQsoGivesItsNumberAgain)
         quitAll();
         EXPECT_EQ(storedSent(list, QStringLiteral("XQ1DDD")).toStdString(), c.next) << listing(list).toStdString();
         expectSoundList(list, 144, before);
+        stations.clear();
+    }
+}
+
+// A deletes or annuls its last QSO, by the log toolbar's button or by
+// Shift+F1; while the question is up, A's own poll may read in the QSO B
+// logged with the number it held, below A's (a key still being handled
+// keeps the poll off until it is). Yes acts on the QSO the question named,
+// wherever the rows went meanwhile.
+TEST_F(StationsOnOneListTest, ADeleteOrAnnulAnsweredAfterAPeersQsoIsReadInActsOnTheQsoAsked)
+{
+    struct Case {
+        const char* how;  // what raises the question
+        bool deletes;
+    };
+    const std::vector<Case> cases = {
+        {"BORRAR", true}, {"ANULAR", false}, {"KEYS ↓↑⌦", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const auto [list, before] = listWithAQso(144);
+        start("A", list);
+        start("B", list);
+        run("A", "QUICK");
+        run("B", "QUICK");
+        run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+        run("A", "KEYS ↓xq1ccc 59103 jn01ab⏎");
+        if (!QByteArray(c.how).startsWith("KEYS"))
+            run("A", "KEYS ↓↑");
+        tell("A", QStringLiteral("ASKED 4 %1").arg(QString::fromUtf8(c.how)));
+        heard("A", "ASKING");
+        const QByteArray asked = heard("A", "\n");
+        EXPECT_TRUE(asked.contains("XQ1CCC")) << asked.toStdString();
+        run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
+        const QByteArray out = heard("A", "DONE");
+        quitAll();
+        QStringList got;
+        for (const Row& r : rows(list))
+            got << r.call + (r.annulled ? QStringLiteral(" NUL") : QString());
+        const QString expected = c.deletes ? QStringLiteral("F6AAA | XQ1AAA | XQ2BBB")
+                                           : QStringLiteral("F6AAA | XQ1AAA | XQ1CCC NUL | XQ2BBB");
+        EXPECT_EQ(got.join(" | ").toStdString(), expected.toStdString())
+            << (out.contains("READIN") ? "read in while asked" : "not read in while asked");
         stations.clear();
     }
 }
