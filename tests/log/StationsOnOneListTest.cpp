@@ -125,6 +125,13 @@ public:
 
     void resend(quint32 seed)
     {
+        waitForLineBack();
+        type(QStringLiteral("⏎"), seed);
+    }
+
+    // The line whose write failed, back in the quick-entry line.
+    QString waitForLineBack()
+    {
         const LogEntry* entry = LogEntry::of(log_);
         const auto* line = log_.findChild<QLineEdit*>(QStringLiteral("Text3"));
         QElapsedTimer t;
@@ -134,7 +141,8 @@ public:
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         if (line->text().isEmpty())
             say(QStringLiteral("BOX the line whose write failed never came back"));
-        type(QStringLiteral("⏎"), seed);
+        settle(5);
+        return line->text();
     }
 
     // The next serial the window shows its operator.
@@ -378,6 +386,11 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             // The operator looks up: the line whose write failed comes back
             // to the quick-entry line, and Enter sends it again.
             op.resend(++seed);
+        } else if (word == QLatin1String("BACK")) {
+            // The line whose write failed comes back: "BACK line|serial",
+            // what stands in the line and the serial shown beside it.
+            const QString line = op.waitForLineBack();
+            say(QStringLiteral("BACK %1|%2").arg(line, op.forecast()));
         } else if (word == QLatin1String("FORECAST")) {
             say(QStringLiteral("FORECAST ") + op.forecast());
         } else if (word == QLatin1String("CELL")) {
@@ -726,6 +739,19 @@ protected:
         const int list = contest.list(List().band(band).title(QStringLiteral("XQ1TST %1").arg(band)));
         return {list, contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04",
                                                                                                      "15:00:00"))};
+    }
+
+    // Stations A and B in quick entry on a list of one QSO, where A holds
+    // 002 and B 003; A has logged XQ1AAA with its 002.
+    Logged twoStationsAfterAsFirstLine()
+    {
+        const Logged logged = listWithAQso(144);
+        start("A", logged.list);
+        start("B", logged.list);
+        run("A", "QUICK");
+        run("B", "QUICK");
+        run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+        return logged;
     }
 
     // A list of a few thousand QSOs logged before the stations came;
@@ -1639,6 +1665,65 @@ TEST_F(StationsOnOneListTest, ALineTypedBehindAFailedLineIsNeverShownItsSerial)
     expectSoundList(list, 144, before);
 }
 
+// A's disk fills as its operator sends a line, alone or with another
+// typed at the box telling so, while B logs on beside it. Each line comes
+// back to A's quick-entry line with room again or still without, B logging
+// or not while the first stands: the serial shown beside each, whenever it
+// is read, is the one it is stored with.
+TEST_F(StationsOnOneListTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneStoredBesideAnotherStation)
+{
+    struct Case {
+        const char* what;
+        const char* keys;         // typed while the disk is full
+        QStringList calls;        // the lines put aside, in the order typed
+        bool roomBeforeBack;      // room again before the first comes back
+        bool bLogsWhileStanding;  // B stores a QSO while the first stands
+    };
+    const std::vector<Case> cases = {
+        {"room first", "KEYS ↓xq1bbb 59102 jn01ab⏎", {"XQ1BBB"}, true, false},
+        {"room first, B logging while it stands", "KEYS ↓xq1bbb 59102 jn01ab⏎", {"XQ1BBB"}, true, true},
+        {"room once it stands, B logging while it stands", "KEYS ↓xq1bbb 59102 jn01ab⏎", {"XQ1BBB"}, false, true},
+        {"a line typed at the box, B logging", "BOXKEYS ↓xq1bbb 59102 jn01ab⏎⏸↓xq1ccc 59103 jn01ab⏎",
+         {"XQ1BBB", "XQ1CCC"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [list, before] = twoStationsAfterAsFirstLine();
+        run("A", "FULL");
+        tell("A", QString::fromUtf8(c.keys));
+        EXPECT_TRUE(heard("A", "DONE").contains("No se ha podido guardar"));
+        run("B", "KEYS ↓xq2aaa 59201 jn02ab⏎");
+        run("B", "KEYS ↓xq2bbb 59202 jn02ab⏎");
+        run("A", "REFRESH");
+        if (c.roomBeforeBack)
+            run("A", "ROOM");
+        std::map<QString, QStringList> shown;
+        for (const QString& call : c.calls) {
+            const QString back = said(run("A", "BACK"), "BACK");
+            ASSERT_TRUE(back.startsWith(call.toLower())) << back.toStdString();
+            shown[call] << back.section(u'|', 1);
+            if (call == c.calls.first() && !c.roomBeforeBack) {
+                run("A", "ROOM");
+                shown[call] << said(run("A", "FORECAST"), "FORECAST");
+            }
+            if (call == c.calls.first() && c.bLogsWhileStanding) {
+                run("B", "KEYS ↓xq2ccc 59203 jn02ab⏎");
+                run("A", "REFRESH");
+                shown[call] << said(run("A", "FORECAST"), "FORECAST");
+            }
+            run("A", "KEYS ⏎");
+        }
+        quitAll();
+        for (const auto& [call, serials] : shown)
+            for (const QString& serial : serials)
+                EXPECT_EQ(serial.toStdString(), storedSent(list, call).toStdString())
+                    << call.toStdString() << " shown " << serials.join(u' ').toStdString() << '\n'
+                    << listing(list).toStdString();
+        expectSoundList(list, 144, before);
+        stations.clear();
+    }
+}
+
 // The disk fills as the operator sends the first line of a new list, shown
 // 001, alone or with a line typed at the box telling so. Room comes back and
 // he types the next line before they come back: it shows the serial after
@@ -1733,12 +1818,7 @@ TEST_F(StationsOnOneListTest, ADeleteOrAnnulAnsweredAfterAPeersQsoIsReadInActsOn
         {"BORRAR", true}, {"ANULAR", false}, {"KEYS ↓↑⌦", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        const auto [list, before] = listWithAQso(144);
-        start("A", list);
-        start("B", list);
-        run("A", "QUICK");
-        run("B", "QUICK");
-        run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+        const auto [list, before] = twoStationsAfterAsFirstLine();
         run("A", "KEYS ↓xq1ccc 59103 jn01ab⏎");
         if (!QByteArray(c.how).startsWith("KEYS"))
             run("A", "KEYS ↓↑");
