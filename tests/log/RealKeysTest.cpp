@@ -506,9 +506,9 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
 }
 
 // The disk full as a line is sent, and the box answered while it still is:
-// that line keeps the serial shown as it was typed. Room comes back and the
-// operator types the next line before the first one comes back: it shows
-// the serial after that one, and is stored with it.
+// that line comes back beside the serial shown as it was typed, and keeps
+// it. Room comes back and the operator types the next line before sending
+// the first: it shows the serial after that one, and is stored with it.
 TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
 {
     for (const Pace& p : blindPaces()) {
@@ -521,7 +521,13 @@ TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
         ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
         station.type(QStringLiteral("⏎"), p.msPerKey);
         ASSERT_NO_FATAL_FAILURE(waitForTheBoxAnswered(station));
-        EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "") << "no number is held for what comes next";
+        // Back in the line, its number not yet kept on the full disk, it shows
+        // the one it gets: the station's held one.
+        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && !seen.value("line").isEmpty();
+        });
+        ASSERT_EQ(back.value("line").toStdString(), "xq9faa 59 001 jn55ab");
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first);
         station.fillDisk(false);
         station.type(QStringLiteral("↓xq9fbb 59002 jn55ac"), p.msPerKey);
         // The first line waits to come back behind the one being typed.
