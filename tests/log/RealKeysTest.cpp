@@ -782,16 +782,17 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         Waits waits;
         Pace pace;
         QString line;          // what comes back
+        int after;             // its serial, after the first one shown
         QStringList numbered;  // the QSOs stored in the end, in number order
     };
     const std::vector<Case> cases = {
-        {"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03",
+        {"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
-        {"at a box", Waits::AtABox, blindPaces().at(1), "xq3kil 59103 jn11ab 15.03",
+        {"at a box", Waits::AtABox, blindPaces().at(1), "xq3kil 59103 jn11ab 15.03", 2,
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
-        {"come back", Waits::CameBack, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03",
+        {"come back", Waits::CameBack, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
-        {"for another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02",
+        {"for another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02", 1,
          {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ4KIL 15:04"}},
     };
     for (const Case& c : cases) {
@@ -847,7 +848,7 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         EXPECT_EQ(back.value("line").toStdString(), c.line.toStdString());
         EXPECT_EQ(back.value("new").toStdString(), "1");
         EXPECT_EQ(back.value("focus").toStdString(), "Text3");
-        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.numbered.size() - 2);
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
         station.type(QStringLiteral("⏎↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         expectNumberedFrom(station, first, c.numbered);
