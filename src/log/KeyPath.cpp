@@ -644,6 +644,9 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         typingAt_ = nullptr;
         linesChanged();
     }
+    // An Enter typed before the box could be read was typed for the cell,
+    // even with nothing typed before it: it goes on as typed too.
+    const bool enterGoesOn = through && enter && (!blind.isEmpty() || (shown_.box == box && typedUnread(s)));
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a
@@ -678,7 +681,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         linesChanged();
         return;
     }
-    if (blind.isEmpty() && !enterWaits)
+    if (!enterGoesOn && !enterWaits)
         return;
     if (answered && answered->isVisible()) {
         // Still up: they wait for the operator's pause as at any box.

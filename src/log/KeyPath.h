@@ -58,7 +58,8 @@ public:
     void setBeforeGivingBack(std::function<void(int line)> prepare) { beforeGivingBack_ = std::move(prepare); }
     // Whether the box up only warns of what the keys before it did, and the
     // keys typed blind at it go on as typed: the Enter that answers it then
-    // takes them too, as it would have with no box.
+    // takes them too, as it would have with no box. An Enter typed before
+    // the box could be read goes on so even with nothing typed before it.
     void setTypedThrough(std::function<bool()> through) { typedThrough_ = std::move(through); }
     // Whether an Enter typed on at a box, right behind the keys kept at it,
     // was typed for them (cells of a grid) and takes them once they are

@@ -85,11 +85,10 @@ TEST(ReactingOperatorTest, DISABLED_EachBoxAnsweredOnceReadAtFiveMsAKeyActsOnThe
 }
 
 // In the grid a duplicate's box comes up at the callsign's Enter; the three
-// Enters typed on move to the received serial, and the serial and the
-// locator land in their cells, whether the box is answered once read or
-// only once the operator looks up. Not yet mended (the first Enter answers
-// the box and moves nowhere); scripts/typing-sweep runs it.
-TEST(ReactingOperatorTest, DISABLED_CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells)
+// Enters typed on move to the received serial, the first of them too, and
+// the serial and the locator land in their cells, whether the box is
+// answered once read or only once the operator looks up.
+TEST(ReactingOperatorTest, CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells)
 {
     for (const bool reading : {true, false}) {
         SCOPED_TRACE(reading ? "the box answered once read" : "the box answered once he looks up");
