@@ -152,7 +152,8 @@ public:
     // telling so is answered: every key typed blind after it, those waiting
     // their turn and those typed at that box (its Enter too while the
     // operator types on), waits until it is taken from there, then goes on
-    // in the order typed, never joined to it.
+    // in the order typed, never joined to it. So does text typed on after a
+    // pause: only Enter, Tab and the keys that edit reach the value.
     void waitBehindCell();
     // Keys typed after such a value still wait for it.
     bool waitingBehindCell() const { return behindCell_; }
