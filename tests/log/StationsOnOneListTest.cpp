@@ -1724,6 +1724,34 @@ TEST_F(StationsOnOneListTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneS
     }
 }
 
+// A line typed at the duplicate box comes back to A's quick-entry line; the
+// operator touches it, goes up and deletes an earlier QSO before sending it:
+// the serial shown beside it, before and after the delete, is the one it is
+// stored with.
+TEST_F(StationsOnOneListTest, TheSerialShownBesideALineThatCameBackStaysThroughADeleteAboveIt)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    run("A", "QUICK");
+    run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+    run("A", "KEYS ↓xq1bbb 59102 jn01ab⏎");
+    tell("A", "BOXKEYS ↓xq1aaa 59104 jn01ab⏎⏸↓xq1ccc 59103 jn01ab⏎");
+    EXPECT_TRUE(heard("A", "DONE").contains("QSO REPETIDO"));
+    const QString back = said(run("A", "BACK"), "BACK");
+    ASSERT_TRUE(back.startsWith("xq1ccc")) << back.toStdString();
+    // Up twice: past the duplicate, to XQ1BBB.
+    run("A", "KEYS ⌫b↑↑");
+    run("A", "DELETE");
+    const QString afterDelete = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "KEYS ↓⏎");
+    quitAll();
+    const QString stored = storedSent(list, QStringLiteral("XQ1CCC"));
+    EXPECT_EQ(back.section(u'|', 1).toStdString(), stored.toStdString()) << listing(list).toStdString();
+    EXPECT_EQ(afterDelete.toStdString(), stored.toStdString()) << listing(list).toStdString();
+    EXPECT_TRUE(storedSent(list, QStringLiteral("XQ1BBB")).isEmpty()) << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
 // The disk fills as the operator sends the first line of a new list, shown
 // 001, alone or with a line typed at the box telling so. Room comes back and
 // he types the next line before they come back: it shows the serial after
