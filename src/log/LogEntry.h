@@ -72,6 +72,9 @@ public:
     // The main window's log commands of one row (or of none, on an empty
     // list): captions, tool tips, availability and the annul button's state.
     void showRowCommands(const rowchange::RowCommands& commands);
+    // "Siguiente nº" as the lines typed and not yet stored decide it, on the
+    // new QSO's line when `onNewQso`; false when none of them has a say.
+    bool showTypedSerial(bool onNewQso);
     // `AvisarOperadors`: after the grid wrote a row.
     void AvisarOperadors();
     // Asks the other operators of the list to refresh, outside any write of

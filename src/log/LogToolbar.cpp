@@ -238,8 +238,13 @@ void LogToolbar::annulOrRestore(bool annul)
                   : ask(&log_, QStringLiteral("¿ Desea recuperar el QSO con ") + callsign + QStringLiteral(" ?"),
                         QStringLiteral("Vol recuperar el QSO amb ") + callsign + QStringLiteral(" ?"),
                         QStringLiteral("Recuperar QSO"), QStringLiteral("Recuperar QSO"), MsgAnswer::No);
-    setButtonChecked(QStringLiteral("ANULAR"), yes == annulling);
     row = rowAskedAbout(asked, row);
+    // Another station deleted the QSO meanwhile: nothing is done, and the
+    // button shows the QSO the cursor stands on now.
+    const int current = currentStoredRow();
+    setButtonChecked(QStringLiteral("ANULAR"),
+                     row >= 0 ? yes == annulling
+                              : current >= 0 && qsos->value(current, QStringLiteral("NUL")).toBool());
     if (yes && row >= 0) {
         const ContestRules& contest = session->contest();
         try {

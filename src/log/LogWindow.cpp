@@ -653,6 +653,10 @@ void LogWindow::showNextSerial()
 {
     if (session_->contest().tipusDeControls != 1 || model_->count() == 0)
         return;
+    // A line typed and not yet stored is the next QSO sent, whatever
+    // number was written meanwhile.
+    if (LogEntry* entry = LogEntry::of(*this); entry && entry->showTypedSerial(true))
+        return;
     const int last = model_->count() - 1;
     if (const std::optional<qint64> held = session_->heldSerial())
         label(20)->setText(nextSentSerial(*held - 1));

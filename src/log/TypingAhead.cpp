@@ -122,26 +122,36 @@ void LogEntry::showSerialOn(int row)
         || !qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
         || !qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty())
         return;
+    if (showTypedSerial(log_.isNewQsoRow(row)))
+        return;
+    if (const std::optional<QString> next =
+            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
+        log_.label(20)->setText(*next);
+        log_.label(20)->repaint();
+    }
+}
+
+bool LogEntry::showTypedSerial(bool onNewQso)
+{
+    const LogSession* s = log_.session();
+    if (!s)
+        return false;
     // A line still to come back whose number could not be kept yet (the
     // disk full) takes the station's held number first: what is typed
     // meanwhile is numbered only once it is stored.
     // A line that came back and stands on the new QSO's line is stored
     // with the number kept for it as it was typed.
     const std::optional<qint64> held = journal_.anyUnnumbered() ? s->heldSerial() : std::nullopt;
-    if (const std::optional<TypedJournal::Shown> shown = journal_.nextShown(s->idLlista(), log_.isNewQsoRow(row), held)) {
-        if (shown->blank) {
-            log_.label(20)->clear();
-        } else {
-            log_.label(20)->setText(nextSentSerial(shown->number - 1));
-            log_.label(20)->repaint();
-        }
-        return;
-    }
-    if (const std::optional<QString> next =
-            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
-        log_.label(20)->setText(*next);
+    const std::optional<TypedJournal::Shown> shown = journal_.nextShown(s->idLlista(), onNewQso, held);
+    if (!shown)
+        return false;
+    if (shown->blank) {
+        log_.label(20)->clear();
+    } else {
+        log_.label(20)->setText(nextSentSerial(shown->number - 1));
         log_.label(20)->repaint();
     }
+    return true;
 }
 
 QString LogEntry::keptLinesFile()

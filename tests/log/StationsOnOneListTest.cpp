@@ -391,6 +391,15 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             // what stands in the line and the serial shown beside it.
             const QString line = op.waitForLineBack();
             say(QStringLiteral("BACK %1|%2").arg(line, op.forecast()));
+        } else if (word == QLatin1String("ANNULSHOWN")) {
+            // "ANNULSHOWN pressed|call": the log toolbar's annul button, and
+            // the QSO the cursor stands on (none on the new QSO's line).
+            const QAction* annul = MainWindow::button(main.logToolBar(), QStringLiteral("ANULAR"));
+            const int r = log->currentRow();
+            say(QStringLiteral("ANNULSHOWN %1|%2")
+                    .arg(annul->isChecked() ? 1 : 0)
+                    .arg(r >= 0 && r < log->qsos()->count() ? log->qsos()->text(r, QStringLiteral("INDICATIU"))
+                                                            : QString()));
         } else if (word == QLatin1String("FORECAST")) {
             say(QStringLiteral("FORECAST ") + op.forecast());
         } else if (word == QLatin1String("CELL")) {
@@ -1724,6 +1733,34 @@ TEST_F(StationsOnOneListTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneS
     }
 }
 
+// A line typed at the duplicate box comes back to A's quick-entry line; the
+// operator touches it, goes up and deletes an earlier QSO before sending it:
+// the serial shown beside it, before and after the delete, is the one it is
+// stored with.
+TEST_F(StationsOnOneListTest, TheSerialShownBesideALineThatCameBackStaysThroughADeleteAboveIt)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);
+    run("A", "QUICK");
+    run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+    run("A", "KEYS ↓xq1bbb 59102 jn01ab⏎");
+    tell("A", "BOXKEYS ↓xq1aaa 59104 jn01ab⏎⏸↓xq1ccc 59103 jn01ab⏎");
+    EXPECT_TRUE(heard("A", "DONE").contains("QSO REPETIDO"));
+    const QString back = said(run("A", "BACK"), "BACK");
+    ASSERT_TRUE(back.startsWith("xq1ccc")) << back.toStdString();
+    // Up twice: past the duplicate, to XQ1BBB.
+    run("A", "KEYS ⌫b↑↑");
+    run("A", "DELETE");
+    const QString afterDelete = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "KEYS ↓⏎");
+    quitAll();
+    const QString stored = storedSent(list, QStringLiteral("XQ1CCC"));
+    EXPECT_EQ(back.section(u'|', 1).toStdString(), stored.toStdString()) << listing(list).toStdString();
+    EXPECT_EQ(afterDelete.toStdString(), stored.toStdString()) << listing(list).toStdString();
+    EXPECT_TRUE(storedSent(list, QStringLiteral("XQ1BBB")).isEmpty()) << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
 // The disk fills as the operator sends the first line of a new list, shown
 // 001, alone or with a line typed at the box telling so. Room comes back and
 // he types the next line before they come back: it shows the serial after
@@ -1838,6 +1875,35 @@ TEST_F(StationsOnOneListTest, ADeleteOrAnnulAnsweredAfterAPeersQsoIsReadInActsOn
             << (out.contains("READIN") ? "read in while asked" : "not read in while asked");
         stations.clear();
     }
+}
+
+// A asks to annul its last QSO; while the question is up B deletes that
+// QSO and logs two, and A's poll reads them in. A's Yes annuls nothing, and
+// the annul button shows the QSO the cursor stands on, not the answer.
+TEST_F(StationsOnOneListTest, AnAnnulAnsweredAfterAPeerDeletedTheQsoLeavesTheButtonAsTheCursorsQso)
+{
+    const auto [list, before] = twoStationsAfterAsFirstLine();
+    run("A", "KEYS ↓xq1ccc 59103 jn01ab⏎");
+    run("A", "KEYS ↓↑");
+    run("B", "REFRESH");
+    run("B", "KEYS ↓↑");
+    tell("A", "ASKED 4 ANULAR");
+    heard("A", "ASKING");
+    const QByteArray asked = heard("A", "\n");
+    EXPECT_TRUE(asked.contains("XQ1CCC")) << asked.toStdString();
+    run("B", "DELETE");
+    run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
+    run("B", "KEYS ↓xq2ccc 59104 jn01ab⏎");
+    const QByteArray out = heard("A", "DONE");
+    ASSERT_TRUE(out.contains("READIN")) << out.toStdString();
+    const QString shown = said(run("A", "ANNULSHOWN"), "ANNULSHOWN");
+    quitAll();
+    QStringList got;
+    for (const Row& r : rows(list))
+        got << r.call + (r.annulled ? QStringLiteral(" NUL") : QString());
+    EXPECT_EQ(got.join(" | ").toStdString(), "F6AAA | XQ1AAA | XQ2BBB | XQ2CCC");
+    // No QSO of the list is annulled: whatever the cursor stands on, the button is up.
+    EXPECT_EQ(shown.section(u'|', 0, 0).toStdString(), "0") << shown.toStdString();
 }
 
 // The operators registered on the folder, by name.

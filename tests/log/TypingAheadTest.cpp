@@ -925,22 +925,51 @@ TEST_F(TypingAheadTest, ALineThatCameBackKeepsTheTimeItWasTypedAt)
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA3AAA 59 095 JN11CJ 15:59 | EA5ZZZ 59 012 IM98AA 15:59");
 }
 
-// "Siguiente nº" beside a line that came back from a box, and once the
-// line whose write failed (a disk full) is back, shows the number that line
-// is stored with.
+// "Siguiente nº" beside a line that came back from a box shows the number
+// that line is stored with: sent as it came back, or touched and left in
+// the line while the operator goes up and deletes an earlier QSO, whose
+// write of the station's numbers leaves it so.
 TEST_F(TypingAheadTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredWith)
 {
-    KeyPath* keys = twoQsosInQuickEntry();
-    typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"));
-    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
-    ASSERT_EQ(text3()->text().toStdString(), "ea5bbb 59102 jn11ac 13.02");
-    settle();
-    const std::string shown = w->label(20)->text().toStdString();
-    typeAll(QString::fromUtf8("\n⏸\n"));
-    settle();
-    const QVariant stored = contest.db().scalar(
-        "SELECT [CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = 'EA5BBB'", {list});
-    EXPECT_EQ(shown, stored.toString().toStdString());
+    struct Case {
+        const char* what;
+        const char* line;     // typed at the box of an out-of-hours line
+        const char* meantime; // typed once it came back, before it is sent
+        const char* send;
+        const char* calls;  // the list's QSOs afterwards
+    };
+    const std::vector<Case> cases = {
+        {"sent as it came back, its own box answered", "ea5bbb 59102 jn11ac 13.02", "", "\n⏸\n",
+         "EA3AAA EA3BBB EA5AAA EA5BBB"},
+        {"a delete above it", "ea5bbb 59102 jn11ac 15.02", "⌫2↑↑⌦ⓢ", "↓\n", "EA3AAA EA5AAA EA5BBB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓") + QString::fromUtf8(c.line) + u'\n');
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        ASSERT_EQ(text3()->text().toStdString(), c.line);
+        settle();
+        const std::string shown = w->label(20)->text().toStdString();
+        typeAll(QString::fromUtf8(c.meantime));
+        settle();
+        ASSERT_EQ(text3()->text().toStdString(), c.line);
+        const std::string meantime = w->label(20)->text().toStdString();
+        typeAll(QString::fromUtf8(c.send));
+        settle();
+        QStringList calls;
+        for (const QString& q : qsos())
+            calls << q.section(u' ', 0, 0);
+        EXPECT_EQ(calls.join(u' ').toStdString(), c.calls);
+        const std::string stored =
+            contest.db()
+                .scalar("SELECT [CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = 'EA5BBB'", {list})
+                .toString()
+                .toStdString();
+        EXPECT_EQ(shown, stored);
+        EXPECT_EQ(meantime, stored);
+        closeLog();
+    }
 }
 
 // The disk full as a line is sent: once the box is answered and there is
