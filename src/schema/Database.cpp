@@ -184,6 +184,7 @@ struct Connection {
     int statementMilliseconds = 0;
     qint64 readBudget = 0;
     qint64 readBytes = 0;  // taken so far by the statement that runs
+    int running = 0;       // statements stepping, nested look-ups among them
     // Kept prepared on another station's file: the schema's counter of
     // changes, read under the lock of each statement that reads.
     sqlite3_stmt* schemaCounter = nullptr;
@@ -215,6 +216,27 @@ struct Connection {
     }
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 };
+
+namespace {
+
+// A statement's bounds start with the outermost one that runs: a look-up
+// made while another statement is stepping counts against that one, which
+// must not get a fresh time or memory bound from it.
+void restartClock(Connection& c)
+{
+    if (c.running == 0)
+        c.statementTicks = 0;
+}
+
+void startStatement(Connection& c)
+{
+    if (c.running++ == 0) {
+        c.statementTicks = 0;
+        c.readBytes = 0;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -460,7 +482,7 @@ void loadTables(Connection& c)
     const auto rows = [&c](sqlite3_stmt* st, const auto& row) {
         if (!st)
             return;
-        c.statementTicks = 0;
+        restartClock(c);
         while (sqlite3_step(st) == SQLITE_ROW)
             row(st);
         sqlite3_reset(st);
@@ -983,6 +1005,8 @@ Cursor::~Cursor()
 
 void Cursor::release()
 {
+    if (c_ && st_ && stepped_)
+        --c_->running;
     if (c_ && st_)
         letGo(*c_, static_cast<sqlite3_stmt*>(st_), cached_);
     st_ = nullptr;
@@ -1018,10 +1042,9 @@ int Cursor::step()
         // anew as the statement starts.
         if (c_->watched && sqlite3_get_autocommit(c_->handle) && !controlsTransaction(st))
             held = static_cast<sqlite3_stmt*>(Database(c_).holdCheckedSchema());
-        c_->statementTicks = 0;  // the statement's first step: its time starts
-        c_->readBytes = 0;
+        startStatement(*c_);  // the statement's first step: its time starts
+        stepped_ = true;
     }
-    stepped_ = true;
     const int rc = sqlite3_step(st);
     if (held)
         sqlite3_reset(held);
@@ -1175,7 +1198,7 @@ QTime Cursor::time(int i) const
 void Database::execScript(const QString& script) const
 {
     sqlite3* h = c_->handle;
-    c_->statementTicks = 0;
+    restartClock(*c_);
     char* err = nullptr;
     const QByteArray utf8 = script.toUtf8();
     if (sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -1240,7 +1263,7 @@ void* Database::holdCheckedSchema() const
         failOn(c, QStringLiteral("Cannot prepare statement"), counter);
     for (int attempt = 0;; ++attempt) {
         // Left on its row, it keeps the file's read lock for the statement.
-        c.statementTicks = 0;
+        restartClock(c);
         if (sqlite3_step(c.schemaCounter) != SQLITE_ROW) {
             const DbError e = engineError(c, QStringLiteral("Statement failed"), counter);
             sqlite3_reset(c.schemaCounter);
