@@ -19,7 +19,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -815,6 +817,27 @@ Database Database::openFile(const QString& path)
     return connect(path, true);
 }
 
+namespace {
+
+// A connection to a file from elsewhere, opened read-only: bounded when it
+// comes from outside, and refused when it holds no database.
+std::shared_ptr<Connection> readable(const std::shared_ptr<Connection>& c, const OutsideLimits* limits)
+{
+    if (limits) {
+        guard(*c, *limits);
+        // Only read: nothing of its schema has to run.
+        int was = 0;
+        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    }
+    QSqlQuery probe(c->db());
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
+    return c;
+}
+
+}  // namespace
+
 Database Database::openReadOnly(const QString& path)
 {
     return openReadOnly(path, nullptr);
@@ -842,17 +865,33 @@ Database Database::openReadOnly(const QString& path, const OutsideLimits* limits
             fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
-    if (limits) {
-        guard(*c, *limits);
-        // Only read: nothing of its schema has to run.
-        int was = 0;
-        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
-        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    return Database(readable(c, limits));
+}
+
+Database Database::openOutsideImage(const QString& name, const QByteArray& image, const OutsideLimits& limits)
+{
+    static int counter = 0;
+    auto c = std::make_shared<Connection>();
+    c->name = QStringLiteral("kx-image-%1").arg(++counter);
+    c->path = name;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open())
+            fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
-    QSqlQuery probe(c->db());
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
-    return Database(c);
+    c->handle = handleOf(c->db());
+    // The engine's own copy, which it frees with the connection; read only,
+    // as a file from outside is opened.
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(std::max<qsizetype>(image.size(), 1))));
+    if (!copy)
+        throw DbError(SQLITE_NOMEM, name, QStringLiteral("out of memory"), QStringLiteral("Cannot open database %1").arg(name));
+    std::memcpy(copy, image.constData(), size_t(image.size()));
+    const int rc = sqlite3_deserialize(c->handle, "main", copy, image.size(), image.size(),
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK)
+        throw DbError(rc, name, QString::fromUtf8(sqlite3_errmsg(c->handle)), QStringLiteral("Cannot open database %1").arg(name));
+    return Database(readable(c, &limits));
 }
 
 Database Database::openOutside(const QString& path)
