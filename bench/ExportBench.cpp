@@ -1,12 +1,14 @@
 // What exporting a contest costs, at 5,000, 50,000 and 200,000 QSOs over ten
 // lists, beside what the same files cost at the least: the same rows read
 // straight through SQLite and written with fprintf. EDI, Cabrillo and text
-// write one file per list, ADIF one file for the whole contest.
+// write one file per list, ADIF one file for the whole contest; the transfer
+// file holds the contest's rows of eight tables.
 #include "BenchContest.h"
 #include "exchange/AdifWriter.h"
 #include "exchange/CabrilloLog.h"
 #include "exchange/EdiWriter.h"
 #include "exchange/TextExport.h"
+#include "exchange/TransferFile.h"
 
 #include <QDir>
 
@@ -79,6 +81,18 @@ void BM_TextExport(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TextExport)->Apply(atSizes);
+
+void BM_TransferExport(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), false);
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            writeTransferFile(db, w.outFile(QStringLiteral("KXbench%1").arg(++n)), {w.contest.contest}, {}));
+    report(state, w);
+}
+BENCHMARK(BM_TransferExport)->Apply(atSizes);
 
 // --------------------------------------------------------------- baseline
 
@@ -468,5 +482,54 @@ void BM_TextExport_Baseline(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TextExport_Baseline)->Apply(atSizes);
+
+// The same file as the program's: a new database beside the name, the
+// logging database attached to it, each of the eight tables made with the
+// logging database's columns and types and filled with the contest's rows
+// in one statement inside the engine, one transaction, then the file put
+// in place under its name.
+void BM_TransferExport_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), false);
+    const std::string source = w.file(QStringLiteral("Contest.mdb")).toStdString();
+    const std::string lists = "(SELECT [ID LLISTA] FROM [kxsource].[Llistes] WHERE [NUM CONTEST] = ?1)";
+    const std::vector<std::pair<std::string, std::string>> tables = {
+        {"Altres operadors", "[NUM CONTEST] = ?1"},
+        {"Dades generals", "[NUM CONTEST] = ?1"},
+        {"Estacions especials", "[NUM CONTEST] = ?1"},
+        {"Llistes", "[NUM CONTEST] = ?1"},
+        {"Modes per concurs", "[NUM CONTEST] = ?1"},
+        {"Periodes", "[NUM LLISTA] IN " + lists + " OR ([NUM LLISTA] IS NULL AND [NUM CONTEST] = ?1)"},
+        {"QSO", "[ID LLISTA] IN " + lists},
+        {"Versio", "?1 IS NOT NULL"}};
+    int n = 0;
+    for (auto _ : state) {
+        const QString path = w.outFile(QStringLiteral("KXplain%1.Mdb").arg(++n));
+        const QString partial = path + QStringLiteral(".part");
+        QFile(partial).open(QIODevice::WriteOnly);  // an empty file is an empty database
+        {
+            const Sqlite out(partial);
+            Statement attach(out, "ATTACH DATABASE ? AS [kxsource]");
+            attach.bind(1, source).run();
+            out.exec("BEGIN");
+            for (const auto& [table, where] : tables) {
+                Statement columns(out, "PRAGMA [kxsource].table_info([" + table + "])");
+                std::string fields;
+                while (columns.step())
+                    fields += std::string(fields.empty() ? "" : ", ") + "[" + columns.text(1) + "] " + columns.text(2);
+                out.exec(("CREATE TABLE [main].[" + table + "] (" + fields + ")").c_str());
+            }
+            for (const auto& [table, where] : tables) {
+                Statement copy(out, "INSERT INTO [main].[" + table + "] SELECT * FROM [kxsource].[" + table + "] WHERE " + where);
+                copy.bind(1, std::int64_t(w.contest.contest)).run();
+            }
+            out.exec("COMMIT");
+            out.exec("DETACH DATABASE [kxsource]");
+        }
+        QFile::rename(partial, path);
+    }
+    report(state, w);
+}
+BENCHMARK(BM_TransferExport_Baseline)->Apply(atSizes);
 
 }  // namespace

@@ -208,61 +208,6 @@ void BM_TransferRoundTrip10000(benchmark::State& state)
 }
 BENCHMARK(BM_TransferRoundTrip10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The contest of each size written to a transfer file, beside the same rows
-// copied by plain SQLite into a new file of the same tables: each table's
-// rows of the contest read by one prepared SELECT and written by one
-// prepared INSERT, in one transaction.
-void BM_TransferExport(benchmark::State& state)
-{
-    const Workspace w(int(state.range(0)), false);
-    const Database db = Database::open(QStringLiteral("Contest.mdb"));
-    int n = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            writeTransferFile(db, w.outFile(QStringLiteral("KXbench%1").arg(++n)), {w.contest.contest}, {}));
-    state.counters["QSOs"] = w.contest.qsos;
-}
-BENCHMARK(BM_TransferExport)->Apply(atSizes);
-
-void BM_TransferExport_Baseline(benchmark::State& state)
-{
-    const Workspace w(int(state.range(0)), false);
-    const Sqlite source(w.file(QStringLiteral("Contest.mdb")));
-    const char* lists = "(SELECT [ID LLISTA] FROM [Llistes] WHERE [NUM CONTEST] = ?1)";
-    const std::vector<std::pair<std::string, std::string>> tables = {
-        {"Altres operadors", "[NUM CONTEST] = ?1"}, {"Dades generals", "[NUM CONTEST] = ?1"},
-        {"Estacions especials", "[NUM CONTEST] = ?1"}, {"Llistes", "[NUM CONTEST] = ?1"},
-        {"Modes per concurs", "[NUM CONTEST] = ?1"}, {"Periodes", std::string("[NUM LLISTA] IN ") + lists},
-        {"QSO", std::string("[ID LLISTA] IN ") + lists}, {"Versio", "?1 IS NOT NULL"}};
-    int n = 0;
-    for (auto _ : state) {
-        const QString path = w.outFile(QStringLiteral("KXplain%1.Mdb").arg(++n));
-        QFile(path).open(QIODevice::WriteOnly);  // an empty file is an empty database
-        const Sqlite out(path);
-        out.exec("BEGIN IMMEDIATE");
-        for (const auto& [table, where] : tables) {
-            Statement columns(source, "PRAGMA table_info([" + table + "])");
-            std::string fields, marks;
-            while (columns.step()) {
-                fields += std::string(fields.empty() ? "" : ", ") + "[" + columns.text(1) + "] " + columns.text(2);
-                marks += marks.empty() ? "?" : ", ?";
-            }
-            out.exec(("CREATE TABLE [" + table + "] (" + fields + ")").c_str());
-            Statement read(source, "SELECT * FROM [" + table + "] WHERE " + where);
-            Statement write(out, "INSERT INTO [" + table + "] VALUES (" + marks + ")");
-            read.bind(1, std::int64_t(w.contest.contest));
-            while (read.step()) {
-                for (int i = 0; i < read.columns(); ++i)
-                    sqlite3_bind_value(write.handle(), i + 1, sqlite3_column_value(read.handle(), i));
-                write.run();
-            }
-        }
-        out.exec("COMMIT");
-    }
-    state.counters["QSOs"] = w.contest.qsos;
-}
-BENCHMARK(BM_TransferExport_Baseline)->Apply(atSizes);
-
 // A transfer file of one contest of 10,000 lists and 200,000 QSOs, with a
 // part per list, imported whole. The import must end well inside this
 // bound (its own is far larger): past it the benchmark fails.

@@ -88,11 +88,14 @@ ContestsAdded::~ContestsAdded()
     contestDb().exec(QStringLiteral("DELETE FROM [Dades generals] WHERE [NUM CONTEST] > ?"), {last_});
 }
 
-void readTransferFile(const QString& path, TransferReader reader)
+namespace {
+
+template <class Logs, class Contests>
+void readTransfer(TransferReader reader, Logs logs, Contests contests)
 {
     if (reader != TransferReader::Import) {
         try {
-            (void)readTransferLogs(path);
+            (void)logs();
         } catch (const ImportError&) {
         }
     }
@@ -100,7 +103,7 @@ void readTransferFile(const QString& path, TransferReader reader)
         return;
     TransferListing listing;
     try {
-        listing = readTransferContests(path);
+        listing = contests();
     } catch (const ImportError&) {
         return;
     }
@@ -111,6 +114,19 @@ void readTransferFile(const QString& path, TransferReader reader)
         } catch (const ImportError&) {
         }
     }
+}
+
+}  // namespace
+
+void readTransferFile(const QString& path, TransferReader reader)
+{
+    readTransfer(reader, [&] { return readTransferLogs(path); }, [&] { return readTransferContests(path); });
+}
+
+void readTransferImage(const QByteArray& bytes, TransferReader reader)
+{
+    static const QString name = QStringLiteral("KXfuzz.Mdb");
+    readTransfer(reader, [&] { return readTransferLogs(name, bytes); }, [&] { return readTransferContests(name, bytes); });
 }
 
 }  // namespace kx::fuzz

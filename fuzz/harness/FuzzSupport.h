@@ -29,6 +29,10 @@ Database extresDb();
 // database (and removed again); or both.
 enum class TransferReader { Gathering, Import, Both };
 void readTransferFile(const QString& path, TransferReader reader = TransferReader::Both);
+// The same of the engine's file given as its bytes, read from memory through
+// the same checks and readings: a file written and opened for each input
+// costs more than all the reading.
+void readTransferImage(const QByteArray& bytes, TransferReader reader = TransferReader::Both);
 
 // Removes the contests an input imported, so the database stays small and
 // every input starts from the same rows.

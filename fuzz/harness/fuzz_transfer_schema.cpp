@@ -531,8 +531,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto reader = in.ConsumeIntegralInRange(0, 3) == 0 ? fuzz::TransferReader::Gathering
                                                                : fuzz::TransferReader::Import;
-    const QString path = fuzz::scratch(QStringLiteral("transfer-schema/KXfuzz.Mdb"));
-    fuzz::writeFile(path, build(in));
-    fuzz::readTransferFile(path, reader);
+    fuzz::readTransferImage(build(in), reader);
     return 0;
 }

@@ -2,12 +2,15 @@
 
 #include "schema/ProgramFolder.h"
 #include "shell/Formats.h"
+#include "shell/InputFiles.h"
 #include "shell/OutputFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <optional>
 
 namespace kx::dossier {
 
@@ -252,10 +255,48 @@ QString backgroundCopy(const PagePath& page, QString* fondo)
     return copy;
 }
 
-QByteArray fileBytes(const QString& path)
+// Both names may stand for anything (the program folder may be another
+// station's, the page's folder anyone's): a pipe, a device or a link must
+// neither hold the page nor be read without end.
+std::optional<QByteArray> background(const QString& fondo, QString* why = nullptr, int idioma = 0)
 {
+    try {
+        return readInputFile(fondo);
+    } catch (const InputFileError& e) {
+        if (why)
+            *why = idioma == 0 ? e.spanish : e.catalan;
+        return std::nullopt;
+    }
+}
+
+// The same picture already beside the page, as a file of its own.
+bool sameBackground(const QString& copy, const QByteArray& picture)
+{
+    if (QFileInfo(copy).isSymLink())
+        return false;
+    try {
+        return readInputFile(copy, picture.size()) == picture;
+    } catch (const InputFileError&) {
+        return false;
+    }
+}
+
+// A new file at `path`, never one reached through a link that appeared there.
+bool writeNew(const QString& path, const QByteArray& bytes, int idioma, QString* why)
+{
+    if (!clearPath(path)) {
+        const InputFileError notAFile = notARegularFile(path);
+        *why = QFileInfo(path).isDir() ? (idioma == 0 ? notAFile.spanish : notAFile.catalan)
+                                       : QString::fromUtf8(idioma == 0 ? "no se puede reemplazar" : "no es pot reemplaçar");
+        return false;
+    }
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(bytes) == bytes.size() && f.flush())
+        return true;
+    *why = f.errorString();
+    f.close();
+    QFile::remove(path);
+    return false;
 }
 
 }  // namespace
@@ -273,7 +314,10 @@ QStringList filesReplaced(const PagePath& page, const Sections& sections)
     }
     QString fondo;
     const QString copy = backgroundCopy(page, &fondo);
-    if (!copy.isEmpty() && pathTaken(copy) && (QFileInfo(copy).isSymLink() || fileBytes(copy) != fileBytes(fondo)))
+    if (copy.isEmpty() || !pathTaken(copy))
+        return out;
+    const std::optional<QByteArray> picture = background(fondo);
+    if (picture && !sameBackground(copy, *picture))
         out << copy;
     return out;
 }
@@ -315,9 +359,13 @@ QString writeWebPage(const ContestDossier& contest, const ListDossier& list, con
     // folder itself or the same picture is there already.
     QString fondo;
     const QString copy = backgroundCopy(page, &fondo);
-    if (!copy.isEmpty() && (QFileInfo(copy).isSymLink() || fileBytes(copy) != fileBytes(fondo))) {
-        clearPath(copy);
-        QFile::copy(fondo, copy);
+    bool backgroundFailed = false;
+    if (!copy.isEmpty()) {
+        QString why;
+        const std::optional<QByteArray> picture = background(fondo, &why, idioma);
+        backgroundFailed = !picture || (!sameBackground(copy, *picture) && !writeNew(copy, *picture, idioma, &why));
+        if (backgroundFailed)
+            failures += QStringLiteral("\nfondo.jpg: ") + why;
     }
 
     QString report = QStringLiteral("Log : ") + list.titol + QStringLiteral("\n\n")
@@ -325,9 +373,10 @@ QString writeWebPage(const ContestDossier& contest, const ListDossier& list, con
     for (int i = 1; i <= pictures; ++i)
         report += QStringLiteral("\n") + tr("Se ha generado la imagen ", "S'ha generat la imatge ") + page.baseName
             + QString::number(i) + tr(".jpg con una imagen.", ".jpg amb una imatge.");
-    report += QStringLiteral("\n\n")
-        + tr("Se ha generado la imagen fondo.jpg con el fondo de la página.",
-             "S'ha generat la imatge fondo.jpg amb el fons de la pàgina.");
+    if (!backgroundFailed)
+        report += QStringLiteral("\n\n")
+            + tr("Se ha generado la imagen fondo.jpg con el fondo de la página.",
+                 "S'ha generat la imatge fondo.jpg amb el fons de la pàgina.");
     if (!failures.isEmpty())
         report += QStringLiteral("\n\n") + tr("No se ha podido generar:", "No s'ha pogut generar:") + failures;
     return report;

@@ -27,6 +27,7 @@ namespace kx {
 struct CheckedTransfer {
     Database file;
     QString stamp;  // of the file the user chose, when it was opened
+    bool image = false;  // read from a copy in memory, which nothing changes
 };
 
 namespace {
@@ -184,29 +185,42 @@ bool isEngineFile(const QString& path)
 // it is no transfer file at all. A file that holds what a transfer file never
 // does (views, triggers, computed columns) or has damaged pages is refused
 // before any of it is read.
+// `image`: the file's bytes, already read, in place of the file at `path`.
 std::optional<Database> openTransfer(const QString& path,
-                                     int statementMilliseconds = OutsideLimits{}.statementMilliseconds)
+                                     int statementMilliseconds = OutsideLimits{}.statementMilliseconds,
+                                     const QByteArray* image = nullptr)
 {
-    // A pipe or a device named as the file would hold the reading for good.
-    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
-        throw ImportError(notARegularFile(path).message());
+    const OutsideLimits limits{statementMilliseconds, OutsideLimits{}.valueBytes};
     Database f;
-    QString readable;
-    try {
-        readable = readableTransferFile(path);
-    } catch (const jet::JetError& e) {
-        damaged(path, e.reason());
-    } catch (const DbError& e) {
-        damaged(path, e.message());
-    }
-    try {
-        f = Database::openOutside(readable, {statementMilliseconds, OutsideLimits{}.valueBytes});
-    } catch (const DbError& e) {
-        // The engine's own file that it cannot read is a damaged one; any
-        // other is none.
-        if (isEngineFile(readable))
+    if (image) {
+        try {
+            f = Database::openOutsideImage(path, *image, limits);
+        } catch (const DbError& e) {
+            if (image->startsWith(QByteArray("SQLite format 3", 16)))
+                damaged(path, e.message());
+            return std::nullopt;
+        }
+    } else {
+        // A pipe or a device named as the file would hold the reading for good.
+        if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+            throw ImportError(notARegularFile(path).message());
+        QString readable;
+        try {
+            readable = readableTransferFile(path);
+        } catch (const jet::JetError& e) {
+            damaged(path, e.reason());
+        } catch (const DbError& e) {
             damaged(path, e.message());
-        return std::nullopt;
+        }
+        try {
+            f = Database::openOutside(readable, limits);
+        } catch (const DbError& e) {
+            // The engine's own file that it cannot read is a damaged one; any
+            // other is none.
+            if (isEngineFile(readable))
+                damaged(path, e.message());
+            return std::nullopt;
+        }
     }
     // A file without contests is told apart below.
     static const ExpectedSchema expected = [] {
@@ -248,6 +262,10 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
     QFile::remove(partial);
     try {
         const Database out = Database::create(partial);
+        // Written once, start to end: the engine's small default cache
+        // reuses its pages, where the logging databases' large one takes
+        // fresh memory for every page of the file, half the export's time.
+        out.exec(QStringLiteral("PRAGMA main.cache_size = -2000"));
         // Another station's file is read through this connection as its own
         // connection reads it: bounded, its schema checked whole.
         const ExpectedSchema* outside = db.outsideSchema();
@@ -346,14 +364,18 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
     return outcome;
 }
 
-TransferListing readTransferContests(const QString& path)
+namespace {
+
+TransferListing listContests(const QString& path, const QByteArray* image)
 {
     TransferListing listing;
-    const QString stamp = fileStamp(path);
-    const std::optional<Database> f = openTransfer(path);
+    const QString stamp = image ? QString() : fileStamp(path);
+    const std::optional<Database> f = openTransfer(path, OutsideLimits{}.statementMilliseconds, image);
     if (!f)
         return listing;
-    const auto checked = stamp.isEmpty() ? nullptr : std::make_shared<const CheckedTransfer>(CheckedTransfer{*f, stamp});
+    const auto checked = stamp.isEmpty() && !image
+        ? nullptr
+        : std::make_shared<const CheckedTransfer>(CheckedTransfer{*f, stamp, image != nullptr});
     try {
         for (const QSqlRecord& r : f->select(QStringLiteral("SELECT * FROM [Dades generals]"))) {
             TransferContest c;
@@ -373,13 +395,25 @@ TransferListing readTransferContests(const QString& path)
     return listing;
 }
 
+}  // namespace
+
+TransferListing readTransferContests(const QString& path)
+{
+    return listContests(path, nullptr);
+}
+
+TransferListing readTransferContests(const QString& name, const QByteArray& image)
+{
+    return listContests(name, &image);
+}
+
 int importTransferContest(const Database& db, const TransferContest& contest, const TransferProgress& progress,
                           int wholeSeconds, QStringList* report)
 {
     // Opened again only where the file changed since the listing (or the
     // contest came from no listing).
     std::optional<Database> f;
-    if (contest.checked && contest.checked->stamp == fileStamp(contest.path)) {
+    if (contest.checked && (contest.checked->image || contest.checked->stamp == fileStamp(contest.path))) {
         f = contest.checked->file;
         f->boundStatements(wholeSeconds * 1000);
     } else {
@@ -539,10 +573,12 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
     return newContest;
 }
 
-TransferLogs readTransferLogs(const QString& path)
+namespace {
+
+TransferLogs listLogs(const QString& path, const QByteArray* image)
 {
     TransferLogs logs;
-    const std::optional<Database> f = openTransfer(path);
+    const std::optional<Database> f = openTransfer(path, OutsideLimits{}.statementMilliseconds, image);
     if (!f)
         return logs;
     try {
@@ -564,6 +600,18 @@ TransferLogs readTransferLogs(const QString& path)
         damaged(path, kOutOfMemory);
     }
     return logs;
+}
+
+}  // namespace
+
+TransferLogs readTransferLogs(const QString& path)
+{
+    return listLogs(path, nullptr);
+}
+
+TransferLogs readTransferLogs(const QString& name, const QByteArray& image)
+{
+    return listLogs(name, &image);
 }
 
 }  // namespace kx

@@ -51,6 +51,9 @@ struct TransferListing {
 // database at all, or has no contest table, is NotTransfer. Throws
 // ImportError, naming the file, when the file is damaged.
 TransferListing readTransferContests(const QString& path);
+// The same of a file's bytes already read, named `name` in what is told:
+// a copy that nothing changes, read through the same checks.
+TransferListing readTransferContests(const QString& name, const QByteArray& image);
 
 // Called as the QSOs are copied: read so far, of how many in the file.
 using TransferProgress = std::function<void(int done, int total)>;
@@ -80,5 +83,6 @@ struct TransferLogs {
     QStringList lists;
 };
 TransferLogs readTransferLogs(const QString& path);
+TransferLogs readTransferLogs(const QString& name, const QByteArray& image);
 
 }  // namespace kx

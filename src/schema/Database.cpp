@@ -19,7 +19,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -184,6 +186,7 @@ struct Connection {
     int statementMilliseconds = 0;
     qint64 readBudget = 0;
     qint64 readBytes = 0;  // taken so far by the statement that runs
+    int running = 0;       // statements stepping, nested look-ups among them
     // Kept prepared on another station's file: the schema's counter of
     // changes, read under the lock of each statement that reads.
     sqlite3_stmt* schemaCounter = nullptr;
@@ -215,6 +218,27 @@ struct Connection {
     }
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
 };
+
+namespace {
+
+// A statement's bounds start with the outermost one that runs: a look-up
+// made while another statement is stepping counts against that one, which
+// must not get a fresh time or memory bound from it.
+void restartClock(Connection& c)
+{
+    if (c.running == 0)
+        c.statementTicks = 0;
+}
+
+void startStatement(Connection& c)
+{
+    if (c.running++ == 0) {
+        c.statementTicks = 0;
+        c.readBytes = 0;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -460,7 +484,7 @@ void loadTables(Connection& c)
     const auto rows = [&c](sqlite3_stmt* st, const auto& row) {
         if (!st)
             return;
-        c.statementTicks = 0;
+        restartClock(c);
         while (sqlite3_step(st) == SQLITE_ROW)
             row(st);
         sqlite3_reset(st);
@@ -793,6 +817,27 @@ Database Database::openFile(const QString& path)
     return connect(path, true);
 }
 
+namespace {
+
+// A connection to a file from elsewhere, opened read-only: bounded when it
+// comes from outside, and refused when it holds no database.
+std::shared_ptr<Connection> readable(const std::shared_ptr<Connection>& c, const OutsideLimits* limits)
+{
+    if (limits) {
+        guard(*c, *limits);
+        // Only read: nothing of its schema has to run.
+        int was = 0;
+        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
+        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    }
+    QSqlQuery probe(c->db());
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
+    return c;
+}
+
+}  // namespace
+
 Database Database::openReadOnly(const QString& path)
 {
     return openReadOnly(path, nullptr);
@@ -820,17 +865,33 @@ Database Database::openReadOnly(const QString& path, const OutsideLimits* limits
             fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
-    if (limits) {
-        guard(*c, *limits);
-        // Only read: nothing of its schema has to run.
-        int was = 0;
-        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &was);
-        sqlite3_db_config(c->handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &was);
+    return Database(readable(c, limits));
+}
+
+Database Database::openOutsideImage(const QString& name, const QByteArray& image, const OutsideLimits& limits)
+{
+    static int counter = 0;
+    auto c = std::make_shared<Connection>();
+    c->name = QStringLiteral("kx-image-%1").arg(++counter);
+    c->path = name;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open())
+            fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
-    QSqlQuery probe(c->db());
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
-    return Database(c);
+    c->handle = handleOf(c->db());
+    // The engine's own copy, which it frees with the connection; read only,
+    // as a file from outside is opened.
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(std::max<qsizetype>(image.size(), 1))));
+    if (!copy)
+        throw DbError(SQLITE_NOMEM, name, QStringLiteral("out of memory"), QStringLiteral("Cannot open database %1").arg(name));
+    std::memcpy(copy, image.constData(), size_t(image.size()));
+    const int rc = sqlite3_deserialize(c->handle, "main", copy, image.size(), image.size(),
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK)
+        throw DbError(rc, name, QString::fromUtf8(sqlite3_errmsg(c->handle)), QStringLiteral("Cannot open database %1").arg(name));
+    return Database(readable(c, &limits));
 }
 
 Database Database::openOutside(const QString& path)
@@ -983,6 +1044,8 @@ Cursor::~Cursor()
 
 void Cursor::release()
 {
+    if (c_ && st_ && stepped_)
+        --c_->running;
     if (c_ && st_)
         letGo(*c_, static_cast<sqlite3_stmt*>(st_), cached_);
     st_ = nullptr;
@@ -1018,10 +1081,9 @@ int Cursor::step()
         // anew as the statement starts.
         if (c_->watched && sqlite3_get_autocommit(c_->handle) && !controlsTransaction(st))
             held = static_cast<sqlite3_stmt*>(Database(c_).holdCheckedSchema());
-        c_->statementTicks = 0;  // the statement's first step: its time starts
-        c_->readBytes = 0;
+        startStatement(*c_);  // the statement's first step: its time starts
+        stepped_ = true;
     }
-    stepped_ = true;
     const int rc = sqlite3_step(st);
     if (held)
         sqlite3_reset(held);
@@ -1175,7 +1237,7 @@ QTime Cursor::time(int i) const
 void Database::execScript(const QString& script) const
 {
     sqlite3* h = c_->handle;
-    c_->statementTicks = 0;
+    restartClock(*c_);
     char* err = nullptr;
     const QByteArray utf8 = script.toUtf8();
     if (sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -1240,7 +1302,7 @@ void* Database::holdCheckedSchema() const
         failOn(c, QStringLiteral("Cannot prepare statement"), counter);
     for (int attempt = 0;; ++attempt) {
         // Left on its row, it keeps the file's read lock for the statement.
-        c.statementTicks = 0;
+        restartClock(c);
         if (sqlite3_step(c.schemaCounter) != SQLITE_ROW) {
             const DbError e = engineError(c, QStringLiteral("Statement failed"), counter);
             sqlite3_reset(c.schemaCounter);

@@ -124,6 +124,9 @@ public:
     // the connected one, and their schema is checked there.
     static Database openOutside(const QString& path);
     static Database openOutside(const QString& path, const OutsideLimits& limits);
+    // The same for a file's bytes already read (a copy nothing else changes),
+    // named `name` in what is told of it.
+    static Database openOutsideImage(const QString& name, const QByteArray& image, const OutsideLimits& limits);
     // On a file opened by openOutside, the bound on each statement from now
     // on (one reading may take longer than another of the same file).
     void boundStatements(int milliseconds) const;

@@ -4,8 +4,11 @@
 
 #include "schema/ProgramFolder.h"
 #include "schema/ShippedFiles.h"
+#include "shell/OutputFiles.h"
 #include "support/BesideSource.h"
 #include "support/ContestBuilder.h"
+#include "support/NotAFile.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -385,6 +388,60 @@ TEST_F(DossierFixture, APageIsNeverWrittenThroughALink)
         EXPECT_EQ(readBytes(target), targetExists ? QByteArray("the user's own") : QByteArray());
         EXPECT_EQ(QFileInfo::exists(target), targetExists);
     }
+}
+
+// A pipe, a link to a device, a folder or a file too large, at the name of
+// the background beside the page or of the program's own (whose folder may
+// be another station's): the page is written at once, in bounded memory.
+// Beside the page the program's picture takes that place where it can; the
+// program's own is never copied then; either failure is told, never told
+// as a background made.
+TEST_F(DossierFixture, ABackgroundThatIsNoFileNeitherHoldsNorGrowsThePage)
+{
+    const QString fondo = ProgramFolder::file("fondo.jpg");
+    const auto clear = [](const QString& path) {
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        clearPath(path);
+    };
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        for (const bool beside : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (beside ? " beside the page" : " in the program folder"));
+            QTemporaryDir out;
+            const QString copy = out.filePath("fondo.jpg");
+            clear(fondo);
+            if (beside) {
+                QFile f(fondo);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("background");
+                f.close();
+                test::placeNotAFile(copy, c.kind);
+            } else {
+                test::placeNotAFile(fondo, c.kind);
+            }
+            const PagePath page = pagePath(out.filePath("resumen.htm"));
+            Sections none;
+            none.map = none.chart = false;
+            const test::PeakMemory memory;
+            const QStringList replaced = filesReplaced(page, none);
+            QString error;
+            const QString report = writeWebPage(contestData(), listData(list), none, 0, page, {}, {}, &error);
+            EXPECT_LT(memory.growthMb(), 100);
+            ASSERT_FALSE(report.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(readBytes(page.path()).contains("<body background=fondo.jpg "));
+            const bool made = beside && c.kind != test::NotAFile::Folder;
+            EXPECT_EQ(report.contains("Se ha generado la imagen fondo.jpg"), made) << report.toStdString();
+            EXPECT_EQ(report.contains("No se ha podido generar:\nfondo.jpg: "), !made) << report.toStdString();
+            EXPECT_EQ(replaced, beside ? QStringList{copy} : QStringList{});
+            if (made) {
+                EXPECT_FALSE(QFileInfo(copy).isSymLink());
+                EXPECT_EQ(readBytes(copy), "background");
+            }
+            if (!beside)
+                EXPECT_FALSE(pathTaken(copy));
+        }
+    }
+    clear(fondo);
 }
 
 }  // namespace

@@ -173,11 +173,17 @@ TEST(TransferFile, RefusesFilesThatAreNoTransferFilesOrAreDamaged)
         {put("KXheader.Mdb", bytes.left(100)), std::nullopt},
         {put("KXhuge.Mdb", huge), std::nullopt},
         {noContests, TransferListing::NoContests},
+        {sound, TransferListing::Contests},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
+        // Its bytes already read are taken or refused as the file is.
+        const QByteArray image = test::readBytes(c.path);
+        const QString name = QFileInfo(c.path).fileName();
         for (const auto& read : std::vector<std::function<TransferListing::Status()>>{
-                 [&] { return readTransferContests(c.path).status; }, [&] { return readTransferLogs(c.path).status; }}) {
+                 [&] { return readTransferContests(c.path).status; }, [&] { return readTransferLogs(c.path).status; },
+                 [&] { return readTransferContests(name, image).status; },
+                 [&] { return readTransferLogs(name, image).status; }}) {
             try {
                 EXPECT_EQ(std::optional(read()), c.status);
             } catch (const ImportError& e) {
@@ -187,6 +193,14 @@ TEST(TransferFile, RefusesFilesThatAreNoTransferFilesOrAreDamaged)
             }
         }
     }
+    // A contest listed from the bytes is imported from them, whatever the
+    // file of that name holds by then.
+    const QString moved = put("KXmoved.Mdb", bytes);
+    const TransferContest fromImage = readTransferContests(moved, bytes).contests.value(0);
+    QFile::remove(moved);
+    const int copied = importTransferContest(f.b.db(), fromImage);
+    EXPECT_EQ(contestRows(f.b.db(), copied), contestRows(f.b.db(), f.b.contest()));
+    f.b.db().exec("DELETE FROM [Dades generals] WHERE [NUM CONTEST] = ?", {copied});
     // A contest whose file went bad between listing and import leaves nothing behind.
     TransferContest gone = readTransferContests(sound).contests.first();
     gone.path = put("KXgone.Mdb", bytes.left(bytes.size() / 2));

@@ -9,6 +9,7 @@
 #include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -216,6 +217,62 @@ TEST(OutsideFiles, StatementsOverAFileFromOutsideAreBounded)
     EXPECT_EQ(Database::open("Contest.mdb").scalar("SELECT length(zeroblob(2000000))").toInt(), 2000000);
     Database::closeAll();
     ProgramFolder::setPath({});
+}
+
+// A look-up made while another statement over the same file is still
+// reading counts against that statement's bounds: it gives it neither a
+// fresh memory bound nor a fresh time.
+TEST(OutsideFiles, ALookUpBetweenRowsDoesNotRestartTheReadsBounds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KXnested.Mdb");
+    {
+        const Database db = Database::create(path);
+        db.exec("CREATE TABLE [Dades generals] ([NUM CONTEST] INTEGER, [DENOMINACIO] TEXT)");
+        // 400 KB a row as read: the bound of 1 MB is passed at the third.
+        for (int i = 1; i <= 8; ++i)
+            db.exec("INSERT INTO [Dades generals] VALUES (?, ?)", {i, QString(200000, QChar('x'))});
+        Database::closeFile(path);
+    }
+    OutsideLimits limits;
+    limits.statementMilliseconds = 300;
+    limits.readBytes = 1 << 20;
+    const Database f = Database::openOutside(path, limits);
+    const auto lookUp = [&] { (void)f.scalar("SELECT count(*) FROM [Dades generals]"); };
+    {
+        SCOPED_TRACE("memory");
+        int rows = 0;
+        try {
+            for (Cursor c = f.cursor("SELECT [DENOMINACIO] FROM [Dades generals]"); c.next(); ++rows) {
+                (void)c.value(0);
+                lookUp();
+            }
+            ADD_FAILURE() << "read whole";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains("una lectura pasa de 1 MB")) << e.message().toStdString();
+        }
+        EXPECT_EQ(rows, 2);
+    }
+    {
+        SCOPED_TRACE("time");
+        // Endless rows, a look-up after each: stopped at the read's bound,
+        // or it would run for the whole wait.
+        bool stopped = false;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            for (Cursor c = f.cursor("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n");
+                 c.next() && clock.elapsed() < 30000;)
+                lookUp();
+        } catch (const DbError& e) {
+            stopped = QString::fromUtf8(e.what()).contains("stopped after 0.3 s");
+            EXPECT_TRUE(stopped) << e.what();
+        }
+        EXPECT_TRUE(stopped);
+    }
+    // Each read by itself has its own bounds again.
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM [Dades generals]").toInt(), 8);
+    EXPECT_EQ(f.scalar("SELECT length([DENOMINACIO]) FROM [Dades generals] WHERE [NUM CONTEST] = 8").toInt(), 200000);
 }
 
 // Another station's folder with a contest of 20 QSOs, its Contest.mdb
