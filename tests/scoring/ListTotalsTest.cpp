@@ -5,6 +5,7 @@
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -207,6 +208,36 @@ TEST_F(ListTotalsTest, EveryChangeOfTheFinalScoreOrTheCountIsStoredAtOnce)
     b.db().exec(QStringLiteral("UPDATE [QSO] SET [NUL] = 1, [PUNTS] = 0 WHERE [ID] = ?"), {id});
     totals.refresh();
     EXPECT_EQ(record(b, l).puntuacioFinal, 14820);
+}
+
+// Two stations on one list count the same totals after a QSO: the one that
+// reads them after the other stored them leaves the file alone, and so
+// refreshes while a third station writes.
+TEST_F(ListTotalsTest, TotalsAnotherStationStoredAlreadyAreNotWrittenAgain)
+{
+    ContestBuilder b;
+    const int l = twelveSquares(b);
+    ListTotals writing = totalsOf(b, l);
+    ListTotals listening = totalsOf(b, l);
+    writing.refresh();
+    listening.refresh();
+    b.qso(l, Qso().key("JO20").points(5));
+    EXPECT_EQ(writing.refresh().main.finalScore, 13 * 1240);
+    sqlite3* third = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.file(QStringLiteral("Contest.mdb")).toUtf8().constData(), &third), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(third, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    b.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
+    LiveTotals shown;
+    EXPECT_NO_THROW(shown = listening.refresh());
+    EXPECT_EQ(shown.main.finalScore, 13 * 1240);
+    EXPECT_EQ(shown.qsos, 14);
+    sqlite3_close(third);  // its write undone
+    // A record that differs is still written.
+    b.db().exec(QStringLiteral("UPDATE [Llistes] SET [SUMAPUNTS] = 0 WHERE [ID LLISTA] = ?"), {l});
+    b.qso(l, Qso().key("JO21").points(10));
+    listening.refresh();
+    EXPECT_EQ(record(b, l).sumaPunts, 1250);
+    EXPECT_EQ(record(b, l).qsos, 15);
 }
 
 TEST_F(ListTotalsTest, SecondScoresAreStoredWithTheMainOne)
