@@ -243,14 +243,16 @@ void QsoGridModel::readChanges()
         return;
     }
     const qint64 change = latestChange();
+    if (change < readChange_) {
+        // Another file in its place (a backup put back): its record is not the one read.
+        requery();
+        return;
+    }
     QList<qint64> touched;  // changed, deleted or added: each goes, and comes back where the query puts it
     for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();)
         touched << c.integer(0);
-    qint64 highest = readHighest_;
-    for (Cursor c = db_.cursor(addedSql_, params_ + QVariantList{readHighest_}); c.next();) {
+    for (Cursor c = db_.cursor(addedSql_, params_ + QVariantList{readHighest_}); c.next();)
         touched << c.integer(0);
-        highest = std::max(highest, c.integer(0));
-    }
     if (touched.size() > kMostChanges) {
         requery();
         return;
@@ -295,7 +297,8 @@ void QsoGridModel::readChanges()
     beginResetModel();
     keys_ = std::move(keys);
     readChange_ = change;
-    readHighest_ = highest;
+    // The highest key deleted may come back, stored again under its key.
+    readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
     forgetRows();
     endResetModel();
 }

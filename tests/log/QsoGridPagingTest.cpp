@@ -287,6 +287,17 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
              model.storeRow();
              at("12:05:00", 2, "EA2PEER");
          }},
+        {"QSOs stored again under the keys of ones deleted before, the highest among them",
+         [&] {
+             const qint64 low = model.id(400);
+             const qint64 high = db.scalar(QStringLiteral("SELECT max([ID]) FROM [QSO]")).toLongLong();
+             db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] IN (?, ?)"), {low, high});
+             model.readChanges();
+             for (const qint64 id : {low, high})
+                 db.exec(QStringLiteral("INSERT INTO [QSO] ([ID], [ID LLISTA], [NUM QSO], [DATA], [HORA], "
+                                        "[INDICATIU]) VALUES (?, ?, 4, '2026-07-04', '12:02:00', 'EA4BACK')"),
+                         {id, list});
+         }},
         {"every QSO changed (a recount)",
          [&] {
              db.exec(QStringLiteral("UPDATE [QSO] SET [PUNTS] = [PUNTS] + 1 WHERE [ID LLISTA] = ?"), {list});

@@ -609,6 +609,14 @@ BEGIN
     INSERT INTO [QSO canvis] ([ID]) VALUES (OLD.[ID]);
     INSERT INTO [QSO canvis] ([ID]) SELECT NEW.[ID] WHERE NEW.[ID] IS NOT OLD.[ID];
 END;
+-- A QSO stored under a key below the highest (carried in with its own) is
+-- no QSO added after the others.
+CREATE TRIGGER [QSO.entrat] AFTER INSERT ON [QSO]
+WHEN NEW.[ID] < (SELECT max([ID]) FROM [QSO])
+BEGIN
+    DELETE FROM [QSO canvis] WHERE [ID] = NEW.[ID];
+    INSERT INTO [QSO canvis] ([ID]) VALUES (NEW.[ID]);
+END;
 CREATE TRIGGER [QSO.esborrat] AFTER DELETE ON [QSO]
 BEGIN
     DELETE FROM [QSO canvis] WHERE [ID] = OLD.[ID];
