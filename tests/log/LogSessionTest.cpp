@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kx;
 using kx::test::ContestBuilder;
@@ -195,6 +196,29 @@ TEST(LogSessionTest, OpeningWithNoCreditToClearNeverWaitsForTheFile)
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("writing-station"));
+}
+
+// The totals an opening shows are in the list's record already when the
+// log was open before (or another station logs the list): the opening
+// leaves the record alone, and so opens while another station writes.
+TEST(LogSessionTest, OpeningALogWhoseRecordHoldsItsTotalsNeverWaitsForTheFile)
+{
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    const int list = contest.list();
+    contest.qso(list, Qso().key("JN11").points(120));
+    contest.qso(list, Qso().key("JN12").points(0).annulled());
+    EXPECT_EQ(LogSession(contest.contest(), list).openingTotals().main.points, 120);
+    LogSession again(contest.contest(), list);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.file(QStringLiteral("Contest.mdb")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    again.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
+    LiveTotals shown;
+    EXPECT_NO_THROW(shown = again.openingTotals());
+    EXPECT_EQ(shown.main.points, 120);
+    EXPECT_EQ(shown.qsos, 2);
+    sqlite3_close(other);
 }
 
 }  // namespace

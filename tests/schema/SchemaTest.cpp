@@ -691,7 +691,8 @@ TEST(SchemaLayOut, ALogOfAnEarlierBuildTakesTheRecordOfItsQsosChanges)
         const QString path = QDir(dir.path()).filePath("Contest.mdb");
         Schema::create(path, DatabaseKind::Contest);
         const Database db = Database::openFile(path);
-        db.execScript("DROP TRIGGER [QSO.canvi]; DROP TRIGGER [QSO.entrat]; DROP TRIGGER [QSO.esborrat]; DROP TABLE [QSO canvis];"
+        db.execScript("DROP TRIGGER [QSO.canvi]; DROP TRIGGER [QSO.entrat]; DROP TRIGGER [QSO.esborrat]; "
+                      "DROP TABLE [QSO canvis];"
                       + QString::fromLatin1(c.earlier));
         db.exec("INSERT INTO [QSO] ([INDICATIU]) VALUES ('EA3AAA'), ('EA3BBB')");
         Schema::addChangeLog(db);
