@@ -1,13 +1,13 @@
 #include "log/LogSession.h"
 
 #include "support/ContestBuilder.h"
+#include "support/HeldFile.h"
 #include "support/TempFolder.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace kx;
 using kx::test::ContestBuilder;
@@ -210,15 +210,13 @@ TEST(LogSessionTest, OpeningALogWhoseRecordHoldsItsTotalsNeverWaitsForTheFile)
     contest.qso(list, Qso().key("JN12").points(0).annulled());
     EXPECT_EQ(LogSession(contest.contest(), list).openingTotals().main.points, 120);
     LogSession again(contest.contest(), list);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(folder.file(QStringLiteral("Contest.mdb")).toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const test::HeldFile other(folder.file(QStringLiteral("Contest.mdb")));
+    ASSERT_TRUE(other.held());
     again.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
     LiveTotals shown;
     EXPECT_NO_THROW(shown = again.openingTotals());
     EXPECT_EQ(shown.main.points, 120);
     EXPECT_EQ(shown.qsos, 2);
-    sqlite3_close(other);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "scoring/ListTotals.h"
 
 #include "support/ContestBuilder.h"
+#include "support/HeldFile.h"
 #include "support/TempFolder.h"
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 
@@ -223,15 +223,15 @@ TEST_F(ListTotalsTest, TotalsAnotherStationStoredAlreadyAreNotWrittenAgain)
     listening.refresh();
     b.qso(l, Qso().key("JO20").points(5));
     EXPECT_EQ(writing.refresh().main.finalScore, 13 * 1240);
-    sqlite3* third = nullptr;
-    ASSERT_EQ(sqlite3_open(folder.file(QStringLiteral("Contest.mdb")).toUtf8().constData(), &third), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(third, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    b.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
-    LiveTotals shown;
-    EXPECT_NO_THROW(shown = listening.refresh());
-    EXPECT_EQ(shown.main.finalScore, 13 * 1240);
-    EXPECT_EQ(shown.qsos, 14);
-    sqlite3_close(third);  // its write undone
+    {
+        const test::HeldFile third(folder.file(QStringLiteral("Contest.mdb")));
+        ASSERT_TRUE(third.held());
+        b.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
+        LiveTotals shown;
+        EXPECT_NO_THROW(shown = listening.refresh());
+        EXPECT_EQ(shown.main.finalScore, 13 * 1240);
+        EXPECT_EQ(shown.qsos, 14);
+    }
     // A record that differs is still written.
     b.db().exec(QStringLiteral("UPDATE [Llistes] SET [SUMAPUNTS] = 0 WHERE [ID LLISTA] = ?"), {l});
     b.qso(l, Qso().key("JO21").points(10));
