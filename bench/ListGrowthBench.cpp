@@ -99,6 +99,13 @@ public:
         insert_.bind(1, list_).bind(2, first_ + n_).bind(3, call).bind(4, sent);
         insert_.run();
     }
+    // Its window then stores the list's totals, as the listening station
+    // counts them.
+    void logOne(ListTotals& itsTotals)
+    {
+        logOne();
+        itsTotals.refresh();
+    }
 
 private:
     Sqlite db_;
@@ -113,14 +120,15 @@ void BM_ListeningRefresh(benchmark::State& state)
     const Workspace w(int(state.range(0)), true, 1);
     OtherStation other(w);
     LogSession session(w.contest.contest, w.contest.openedList);
+    ListTotals othersTotals(session.db(), session.contest(), session.list(), session.estacioCatalana());
     QsoGridModel model;
     model.setSource(session.db(), session.logSql(), session.logParams(), false);
     session.totals().refresh();
     for (auto _ : state) {
         state.PauseTiming();
-        other.logOne();
+        other.logOne(othersTotals);
         state.ResumeTiming();
-        model.requery();
+        model.readChanges();
         const int rows = model.rowCount();
         for (int r = qMax(0, rows - kScreenRows); r < rows; ++r)
             for (int c = 0; c < model.columnCount(); ++c)
@@ -149,9 +157,10 @@ void BM_ListeningRefresh_Baseline(benchmark::State& state)
     };
     statements << kPlainFigures;
     PlainStatements plain(session.db(), statements);
+    ListTotals othersTotals(session.db(), session.contest(), session.list(), session.estacioCatalana());
     for (auto _ : state) {
         state.PauseTiming();
-        other.logOne();
+        other.logOne(othersTotals);
         state.ResumeTiming();
         plain.run({w.contest.openedList});
     }

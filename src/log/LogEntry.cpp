@@ -125,7 +125,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     hooks.afterColUpdate = [this](int column) { afterColUpdate(column); };
     hooks.checksWaiting = [this] { return writes_->waiting(); };
     hooks.onAddNew = [this] { readOnceFree([this] { onAddNew(); }, [this] { startHeldRow(); }); };
-    hooks.afterUpdate = [this](int) { guarded(&log_, [this] { afterUpdate(); }); };
+    hooks.afterUpdate = [this](int row) { guarded(&log_, [this, row] { afterUpdate(row); }); };
     // Runs inside the row's write: a failure goes to whoever writes it.
     hooks.beforeInsert = [this](QVariantMap& values) {
         if (const LogSession* s = log_.session()) {
@@ -351,8 +351,10 @@ void LogEntry::focusForTyping()
         log_.grid()->setFocus();
 }
 
-void LogEntry::afterUpdate()
+void LogEntry::afterUpdate(int row)
 {
+    const QsoGridModel* qsos = log_.qsos();
+    writtenQso_ = row >= 0 && row < qsos->count() ? qsos->id(row) : 0;
     if (const LogSession* s = log_.session())
         s->keepHolding();
     if (validating_ > 0)
@@ -365,8 +367,20 @@ void LogEntry::AvisarOperadors()
 {
     if (log_.isSearchView() || !log_.session())
         return;
-    log_.refreshFigures();
+    figuresAfterWrite();
     flagOthers();
+}
+
+void LogEntry::figuresAfterWrite()
+{
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = currentRow();
+    if (!quickEntryShown() && writtenQso_ != 0 && row >= 0 && row < qsos->count() && qsos->id(row) == writtenQso_) {
+        figuresDue_ = writtenQso_;
+        return;
+    }
+    figuresDue_ = 0;
+    log_.refreshFigures();
 }
 
 void LogEntry::flagOthers()
@@ -760,6 +774,13 @@ void LogEntry::CanviFila()
         return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
+    if (figuresDue_ != 0) {
+        const int at = currentRow();
+        if (at < 0 || at >= qsos->count() || qsos->id(at) != figuresDue_) {
+            figuresDue_ = 0;
+            log_.refreshFigures();
+        }
+    }
     CrashMarker::write(s->idLlista());
 
     for (const QString& field : rowchange::lockedFields(s->contest().codiPredefinit)) {

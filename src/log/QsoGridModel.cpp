@@ -18,6 +18,10 @@ namespace {
 const QString kReadBack = QStringLiteral("SELECT * FROM [LLIBRE] WHERE [ID] = ?");
 const QString kDelete = QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?");
 const QString kTable = QStringLiteral("QSO");
+const QString kChangeLog = QStringLiteral("QSO canvis");
+const QString kLatestChange = QStringLiteral("SELECT coalesce(max([VERSIO]), 0) FROM [QSO canvis]");
+// More changes than these (a recount, an import) are read in with the whole list.
+constexpr int kMostChanges = 256;
 const QString kKey = QStringLiteral("ID");
 
 enum class Kind { Text, Date, Time, Integer, Flag };
@@ -45,6 +49,12 @@ struct Reads {
     QString keys;
     QString block;
     bool blockTakesParams = false;
+    // Reading in only what changed, for a query over one source by key in
+    // an order that ends on the key; empty otherwise.
+    QString changed;  // the QSOs changed after a change, in the order of their changes
+    QString present;  // which of some keys (a JSON list) the query gives, in its order
+    QString added;    // the query's keys above a key
+    QString before;   // of two keys, the one the query gives first
 };
 
 Reads readsOf(const QString& sql, int blockRows)
@@ -68,12 +78,30 @@ Reads readsOf(const QString& sql, int blockRows)
     // filter chose.
     static const QRegularExpression onePerKey(QStringLiteral(R"(^\[(QSO|LLIBRE)\])"),
                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression filterAndOrder(
+        QStringLiteral(R"(^\s*SELECT\s+\*\s+FROM\s+\[[^\]]+\](?:\s+AS\s+\[[^\]]+\])?\s+(?:WHERE\s+(.*\S)\s+)?)"
+                       R"(ORDER\s+BY\s+([^()]*\[ID\])\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QString byKey = " WHERE [ID] IN (" + QStringList(blockRows, QStringLiteral("?")).join(',') + ')';
     const QRegularExpressionMatch source = oneSource.match(sql);
     if (!source.hasMatch() || !onePerKey.match(source.captured(1)).hasMatch())
-        return {sql, "SELECT * FROM (" + sql + ')' + byKey, true};
-    return {orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID] FROM " + sql.mid(source.capturedStart(1)) : sql,
-            "SELECT * FROM " + source.captured(1) + byKey, false};
+        return {sql, "SELECT * FROM (" + sql + ')' + byKey, true, {}, {}, {}, {}};
+    Reads reads{orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID] FROM " + sql.mid(source.capturedStart(1)) : sql,
+                "SELECT * FROM " + source.captured(1) + byKey, false, {}, {}, {}, {}};
+    if (const QRegularExpressionMatch m = filterAndOrder.match(sql); m.hasMatch()) {
+        const QString from = "SELECT [ID] FROM " + source.captured(1) + " WHERE ";
+        const QString filter = m.captured(1).isEmpty() ? QString() : '(' + m.captured(1) + ") AND ";
+        const QString order = " ORDER BY " + m.captured(2);
+        reads.changed = QStringLiteral("SELECT [ID] FROM [QSO canvis] WHERE [VERSIO] > ? ORDER BY [VERSIO] LIMIT %1")
+                            .arg(kMostChanges + 1);
+        // Sought by key, then ordered: with the filter beside the order the
+        // engine would rather go through the list in its order.
+        reads.present = "SELECT [ID] FROM " + source.captured(1) + " WHERE [ID] IN (" + from + filter
+                        + "[ID] IN (SELECT [value] FROM json_each(?)))" + order;
+        reads.added = from + filter + QStringLiteral("[ID] > ? LIMIT %1").arg(kMostChanges + 1);
+        reads.before = from + "[ID] IN (?, ?)" + order + " LIMIT 1";
+    }
+    return reads;
 }
 
 bool isNumericPattern(const QString& format)
@@ -143,6 +171,11 @@ void QsoGridModel::setSource(const Database& db, const QString& sql, const QVari
     keysSql_ = reads.keys;
     blockSql_ = reads.block;
     blockTakesParams_ = reads.blockTakesParams;
+    changedSql_ = reads.changed;
+    presentSql_ = reads.present;
+    addedSql_ = reads.added;
+    beforeSql_ = reads.before;
+    readChange_ = -1;
     writable_.clear();
     if (!readOnly_)
         for (const QString& f : db_.fields(kTable))
@@ -156,7 +189,12 @@ void QsoGridModel::requery()
     std::vector<qint64> keys;
     QStringList names;
     QHash<QString, int> byName;
+    qint64 change = -1;
     if (db_.isValid()) {
+        // Taken before the rows: a change made between the two is read in
+        // again next time, which places its QSO where it already is.
+        if (!changedSql_.isEmpty() && !readOnly_ && db_.hasTable(kChangeLog))
+            change = latestChange();
         Cursor rows = db_.cursor(sql_, params_);
         for (int i = 0; i < rows.columnCount(); ++i)
             names << rows.columnName(i);
@@ -182,6 +220,85 @@ void QsoGridModel::requery()
     names_ = names;
     byName_ = byName;
     keyColumn_ = byName_.value(kKey.toLower(), -1);
+    readChange_ = change;
+    readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
+    forgetRows();
+    endResetModel();
+}
+
+qint64 QsoGridModel::latestChange() const
+{
+    return db_.scalar(kLatestChange).toLongLong();
+}
+
+bool QsoGridModel::before(qint64 a, qint64 b) const
+{
+    return db_.scalar(beforeSql_, {a, b}).toLongLong() == a;
+}
+
+void QsoGridModel::readChanges()
+{
+    if (readChange_ < 0 || editRow_ >= 0 || names_.isEmpty()) {
+        requery();
+        return;
+    }
+    const qint64 change = latestChange();
+    if (change < readChange_) {
+        // Another file in its place (a backup put back): its record is not the one read.
+        requery();
+        return;
+    }
+    QList<qint64> touched;  // changed, deleted or added: each goes, and comes back where the query puts it
+    for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();)
+        touched << c.integer(0);
+    for (Cursor c = db_.cursor(addedSql_, params_ + QVariantList{readHighest_}); c.next();)
+        touched << c.integer(0);
+    if (touched.size() > kMostChanges) {
+        requery();
+        return;
+    }
+    QStringList list;
+    for (const qint64 id : touched)
+        list << QString::number(id);
+    std::vector<qint64> present;
+    for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();)
+        present.push_back(c.integer(0));
+
+    std::vector<qint64> keys;
+    keys.reserve(keys_.size() + present.size());
+    keys.assign(keys_.begin(), keys_.end());
+    for (const qint64 id : touched) {
+        // The rows changed are mostly the latest.
+        const auto it = std::find(keys.rbegin(), keys.rend(), id);
+        if (it != keys.rend())
+            keys.erase(std::next(it).base());
+    }
+    // Each QSO in the query's order, so each goes after the one before it;
+    // most go at the end.
+    std::size_t from = 0;
+    for (const qint64 id : present) {
+        std::size_t lo = from;
+        std::size_t hi = keys.size();
+        if (lo < hi && !before(keys.back(), id)) {
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (before(keys[mid], id))
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+        } else {
+            lo = hi;
+        }
+        keys.insert(keys.begin() + std::ptrdiff_t(lo), id);
+        from = lo + 1;
+    }
+
+    beginResetModel();
+    keys_ = std::move(keys);
+    readChange_ = change;
+    // The highest key deleted may come back, stored again under its key.
+    readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
     forgetRows();
     endResetModel();
 }

@@ -74,6 +74,11 @@ public:
     void setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     // Reads the rows again; a row being edited is dropped.
     void requery();
+    // Reads in what was added, changed or deleted since the rows were last
+    // read, as requery() would, reading only those QSOs where the file keeps
+    // a record of its changes and the query is one the rows can be placed
+    // by; else, or after many changes, reads the rows again whole.
+    void readChanges();
     // Reads the stored rows again in their places: after writes that change
     // their values, not which QSOs the list holds nor their order.
     void reread();
@@ -163,6 +168,10 @@ private:
     };
 
     Row readBack(qint64 id) const;
+    // Whether QSO `a` comes before QSO `b` in the query's order.
+    bool before(qint64 a, qint64 b) const;
+    // The latest change the file records.
+    qint64 latestChange() const;
     const Row& storedRow(int row) const;
     QVariant shown(int row, const QString& field) const;
     const Block& block(int first) const;
@@ -177,6 +186,15 @@ private:
     QString keysSql_;
     QString blockSql_;
     bool blockTakesParams_ = false;
+    // Reading in only the changes: the QSOs changed, those of the query
+    // among some keys and those added after a key, and their order.
+    QString changedSql_;
+    QString presentSql_;
+    QString addedSql_;
+    QString orderSql_;
+    QString beforeSql_;
+    qint64 readChange_ = -1;  // the latest change when the rows were read; -1: no record of changes
+    qint64 readHighest_ = 0;  // the highest key read
     QVariantList params_;
     bool readOnly_ = true;
     std::vector<qint64> keys_;

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 namespace kx {
 
 namespace {
@@ -249,6 +251,37 @@ void Schema::addMissingIndexes(const Database& db, DatabaseKind kind)
             // Left for the next start: the file lacks its field, or another
             // station held it too long.
         }
+    }
+}
+
+void Schema::addChangeLog(const Database& contest)
+{
+    static const QString table = QStringLiteral("QSO canvis");
+    if (contest.hasTable(table) || !contest.hasTable(QStringLiteral("QSO")))
+        return;
+    // The script's statements that make or fill the table, in its order.
+    QString script;
+    QString statement;
+    for (const QString& line : readResource(QStringLiteral(":/kx/sql/contest.sql")).split(u'\n')) {
+        statement += line + u'\n';
+        if (!sqlite3_complete(statement.toUtf8().constData()))
+            continue;
+        if (statement.contains(bracket(table)))
+            script += statement;
+        statement.clear();
+    }
+    try {
+        contest.transaction([&] {
+            if (contest.hasTable(table))
+                return;  // another station starting at the same moment
+            contest.execScript(script);
+            // A field the file lacks fails each write of a QSO, not the trigger's making.
+            contest.exec(QStringLiteral("UPDATE [QSO] SET [ID] = [ID] WHERE 0"));
+            contest.exec(QStringLiteral("DELETE FROM [QSO] WHERE 0"));
+        });
+    } catch (const DbError&) {
+        // Left for the next start: until then a listening station reads
+        // the whole list at each refresh.
     }
 }
 

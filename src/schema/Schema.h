@@ -33,6 +33,12 @@ public:
     // only speed reading.
     static void addMissingIndexes(const Database& db, DatabaseKind kind);
 
+    // Gives a logging database made by an earlier build the record of its
+    // QSOs' changes, which lets a station read in only what another one
+    // changed. Left out of a file whose QSOs lack a field it names, and
+    // when another station holds the file too long.
+    static void addChangeLog(const Database& contest);
+
     // Gives a reference database made by an earlier build the translated
     // window texts shipped since: a text it lacks, or holds only as a window
     // recorded it untranslated, takes the shipped row; one translated in the

@@ -30,13 +30,13 @@ const QString kLivePartSums = QStringLiteral(
 const QString kSumOfPart =
     QStringLiteral("SELECT sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ? AND [PERIODE] = ?");
 
-const QString kMainTotals = QStringLiteral(
-    "UPDATE [Llistes] SET [QSOS] = ?, [SUMAPUNTS] = ?, [MULTIPLICADORS] = ?, [PUNTUACIO FINAL] = ?");
-const QString kSecondTotals = QStringLiteral(
-    ", [SUMAPUNTS2] = ?, [MULTIPLICADORS2] = ?, [PUNTUACIO FINAL2] = ?");
-const QString kSecondQsos = QStringLiteral(", [QSOS2] = ?");
-const QString kCounts = QStringLiteral(", [NULS] = ?, [REPETITS] = ?");
-const QString kWhereList = QStringLiteral(" WHERE [ID LLISTA] = ?");
+// The record's fields each panel stores.
+const QStringList kMainTotals = {QStringLiteral("[QSOS]"), QStringLiteral("[SUMAPUNTS]"),
+                                 QStringLiteral("[MULTIPLICADORS]"), QStringLiteral("[PUNTUACIO FINAL]")};
+const QStringList kSecondTotals = {QStringLiteral("[SUMAPUNTS2]"), QStringLiteral("[MULTIPLICADORS2]"),
+                                   QStringLiteral("[PUNTUACIO FINAL2]")};
+const QString kSecondQsos = QStringLiteral("[QSOS2]");
+const QStringList kCounts = {QStringLiteral("[NULS]"), QStringLiteral("[REPETITS]")};
 
 const QString kLastQso = QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY %1 DESC LIMIT 1");
 // Only while nothing of a QSO is in it yet: another station sharing the
@@ -229,22 +229,36 @@ LiveTotals ListTotals::store()
 
 void ListTotals::write(const LiveTotals& t, const ListSums* counts) const
 {
-    QString sql = kMainTotals;
-    QVariantList params{t.qsos, t.main.points, t.main.multipliers, t.main.finalScore};
+    QStringList fields = kMainTotals;
+    QVariantList values{t.qsos, t.main.points, t.main.multipliers, t.main.finalScore};
     if (t.second) {
-        sql += kSecondTotals;
-        params << t.second->points << t.second->multipliers << t.second->finalScore;
+        fields << kSecondTotals;
+        values << t.second->points << t.second->multipliers << t.second->finalScore;
     }
     if (t.qsos2) {
-        sql += kSecondQsos;
-        params << *t.qsos2;
+        fields << kSecondQsos;
+        values << *t.qsos2;
     }
     if (counts) {
-        sql += kCounts;
-        params << counts->nuls << counts->repetits;
+        fields << kCounts;
+        values << counts->nuls << counts->repetits;
     }
-    params << list_.idLlista;
-    db_.exec(sql + kWhereList, params);
+    QStringList sets;
+    QStringList differs;
+    for (const QString& f : fields) {
+        sets << f + QStringLiteral(" = ?");
+        differs << f + QStringLiteral(" IS NOT ?");
+    }
+    // Every station logging the list counts the same totals after a QSO:
+    // the record another one stored already is left alone, so a listening
+    // station neither waits for the file nor holds it.
+    const QVariantList key{list_.idLlista};
+    if (db_.scalar("SELECT 1 FROM [Llistes] WHERE [ID LLISTA] = ? AND (" + differs.join(QStringLiteral(" OR "))
+                       + ')',
+                   key + values)
+            .isNull())
+        return;
+    db_.exec("UPDATE [Llistes] SET " + sets.join(QStringLiteral(", ")) + " WHERE [ID LLISTA] = ?", values + key);
 }
 
 QString logOrder(const ContestRules& contest)

@@ -212,6 +212,7 @@ void completeDatabases(const Database& contest, const Database& extres)
     ensureAddressBook(contest);
     ensureSerialHolds(contest);
     Schema::addMissingIndexes(contest, DatabaseKind::Contest);
+    Schema::addChangeLog(contest);
     Schema::addMissingIndexes(extres, DatabaseKind::Extres);
 }
 

@@ -145,7 +145,7 @@ void ChatPanel::readLogAgainNow()
     // QSO, held by this station and made by another meanwhile.
     const bool newQso = !current.isValid() || log_.isNewQsoRow(row);
     const int column = current.isValid() ? current.column() : qsos->lastColumnOf(QStringLiteral("INDICATIU"));
-    qsos->requery();
+    qsos->readChanges();
     log_.refreshTotals();
     log_.refreshFigures();
     // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.

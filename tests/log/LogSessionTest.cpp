@@ -1,6 +1,7 @@
 #include "log/LogSession.h"
 
 #include "support/ContestBuilder.h"
+#include "support/HeldFile.h"
 #include "support/TempFolder.h"
 
 #include <QSqlDatabase>
@@ -195,6 +196,27 @@ TEST(LogSessionTest, OpeningWithNoCreditToClearNeverWaitsForTheFile)
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("writing-station"));
+}
+
+// The totals an opening shows are in the list's record already when the
+// log was open before (or another station logs the list): the opening
+// leaves the record alone, and so opens while another station writes.
+TEST(LogSessionTest, OpeningALogWhoseRecordHoldsItsTotalsNeverWaitsForTheFile)
+{
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    const int list = contest.list();
+    contest.qso(list, Qso().key("JN11").points(120));
+    contest.qso(list, Qso().key("JN12").points(0).annulled());
+    EXPECT_EQ(LogSession(contest.contest(), list).openingTotals().main.points, 120);
+    LogSession again(contest.contest(), list);
+    const test::HeldFile other(folder.file(QStringLiteral("Contest.mdb")));
+    ASSERT_TRUE(other.held());
+    again.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
+    LiveTotals shown;
+    EXPECT_NO_THROW(shown = again.openingTotals());
+    EXPECT_EQ(shown.main.points, 120);
+    EXPECT_EQ(shown.qsos, 2);
 }
 
 }  // namespace

@@ -222,6 +222,103 @@ TEST_F(QsoGridPagingTest, AnotherStationsQsosShowAfterTheListIsReadAgainInItsOrd
     EXPECT_EQ(contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
 }
 
+std::vector<qint64> keysOf(const QsoGridModel& model)
+{
+    std::vector<qint64> keys;
+    for (int r = 0; r < model.count(); ++r)
+        keys.push_back(model.id(r));
+    return keys;
+}
+
+// A listening station reads in only the QSOs changed since it last read:
+// after each kind of change it shows the rows, in the order, that reading
+// the whole list gives.
+TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
+{
+    fill(contest, list, kQsos);
+    const int otherList = contest.list();
+    const qint64 elsewhere = contest.qso(otherList, Qso().call("OK1MOV").serial(3).at("2026-07-04", "12:10:01"));
+    open();
+    const Database& db = contest.db();
+    const auto at = [&](const char* time, int serial, const char* call) {
+        return contest.qso(list, Qso().call(QString::fromLatin1(call)).serial(serial).at("2026-07-04", time));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}},
+        {"a QSO added last", [&] { at("23:00:00", kQsos + 1, "EA1END"); }},
+        {"QSOs added among the others, one at a moment already worked",
+         [&] {
+             at("12:20:00", 5, "EA1MID");
+             at("12:00:00", 1, "EA1TIE");
+             at("11:00:00", 1, "EA1TOP");
+         }},
+        {"a QSO's time moved earlier, another's later",
+         [&] {
+             db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = '11:30:00' WHERE [ID] = ?"), {model.id(700)});
+             db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = '23:30:00' WHERE [ID] = ?"), {model.id(3)});
+         }},
+        {"a QSO's serial alone changed, at an equal moment",
+         [&] { db.exec(QStringLiteral("UPDATE [QSO] SET [NUM QSO] = 0 WHERE [ID] = ?"), {model.id(301)}); }},
+        {"a callsign changed in case only, a QSO annulled",
+         [&] {
+             db.exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = lower([INDICATIU]) WHERE [ID] = ?"),
+                     {model.id(10)});
+             db.exec(QStringLiteral("UPDATE [QSO] SET [NUL] = 1, [PUNTS] = 0 WHERE [ID] = ?"), {model.id(11)});
+         }},
+        {"QSOs deleted, the last among them",
+         [&] {
+             db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] IN (?, ?)"),
+                     {model.id(0), model.id(model.count() - 1)});
+         }},
+        {"a QSO moved in from another list, one moved out",
+         [&] {
+             db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = ?"), {list, elsewhere});
+             db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = ?"), {otherList, model.id(50)});
+         }},
+        {"QSOs written here, which went last, and one stored elsewhere after them",
+         [&] {
+             model.addRecord({{"ID LLISTA", list}, {"DATA", "2026-07-04"}, {"HORA", "12:05:00"}, {"NUM QSO", 2},
+                              {"INDICATIU", "EA2OWN"}});
+             model.setValue(20, QStringLiteral("HORA"), QStringLiteral("10:00"));
+             model.storeRow();
+             at("12:05:00", 2, "EA2PEER");
+         }},
+        {"QSOs stored again under the keys of ones deleted before, the highest among them",
+         [&] {
+             const qint64 low = model.id(400);
+             const qint64 high = db.scalar(QStringLiteral("SELECT max([ID]) FROM [QSO]")).toLongLong();
+             db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] IN (?, ?)"), {low, high});
+             model.readChanges();
+             for (const qint64 id : {low, high})
+                 db.exec(QStringLiteral("INSERT INTO [QSO] ([ID], [ID LLISTA], [NUM QSO], [DATA], [HORA], "
+                                        "[INDICATIU]) VALUES (?, ?, 4, '2026-07-04', '12:02:00', 'EA4BACK')"),
+                         {id, list});
+         }},
+        {"every QSO changed (a recount)",
+         [&] {
+             db.exec(QStringLiteral("UPDATE [QSO] SET [PUNTS] = [PUNTS] + 1 WHERE [ID LLISTA] = ?"), {list});
+         }},
+        {"a QSO changed after the recount", [&] { at("12:07:00", 9, "EA3LAST"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        model.readChanges();
+        QsoGridModel whole;
+        whole.setSource(db, logSql(), logParams(), false);
+        ASSERT_EQ(keysOf(model), keysOf(whole));
+        for (const int r : {0, 10, 11, 20, 700, model.count() - 1})
+            EXPECT_EQ(model.text(r, "INDICATIU") + model.text(r, "NUL") + model.text(r, "PUNTS"),
+                      whole.text(r, "INDICATIU") + whole.text(r, "NUL") + whole.text(r, "PUNTS"))
+                << r;
+    }
+    expectRowsAsStored(model, db, logSql(), logParams());
+}
+
 class GridPagingWindowTest : public LogWindowFixture {
 protected:
     GridPagingWindowTest()

@@ -425,6 +425,7 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
          "SELECT count(*) FROM [QSO]", 20},
         {"an earlier release without the country column",
          "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete]; "
+         "DROP TRIGGER [QSO.canvi]; DROP TRIGGER [QSO.entrat]; DROP TRIGGER [QSO.esborrat]; DROP TABLE [QSO canvis]; "
          "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; DROP INDEX [QSO.ix_list_distance]; "
          "DROP INDEX [QSO.ix_list_country]; "
          "ALTER TABLE [QSO] DROP COLUMN [DXCC];",

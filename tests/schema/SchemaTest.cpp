@@ -668,6 +668,45 @@ TEST(SchemaLayOut, AnEmptyFileIsLaidOutAndADamagedOneIsNamed)
     Database::closeAll();
 }
 
+// A logging database of an earlier build takes the record of its QSOs'
+// changes as the program starts; one whose QSOs lack a field the record
+// names goes on without it, its QSOs written as before.
+TEST(SchemaLayOut, ALogOfAnEarlierBuildTakesTheRecordOfItsQsosChanges)
+{
+    const struct {
+        const char* what;
+        const char* earlier;
+        bool taken;
+    } cases[] = {
+        {"a log of the last release", "", true},
+        {"a log without countries",
+         "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete]; "
+         "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; DROP INDEX [QSO.ix_list_distance]; "
+         "DROP INDEX [QSO.ix_list_country]; ALTER TABLE [QSO] DROP COLUMN [DXCC];",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath("Contest.mdb");
+        Schema::create(path, DatabaseKind::Contest);
+        const Database db = Database::openFile(path);
+        db.execScript("DROP TRIGGER [QSO.canvi]; DROP TRIGGER [QSO.entrat]; DROP TRIGGER [QSO.esborrat]; "
+                      "DROP TABLE [QSO canvis];"
+                      + QString::fromLatin1(c.earlier));
+        db.exec("INSERT INTO [QSO] ([INDICATIU]) VALUES ('EA3AAA'), ('EA3BBB')");
+        Schema::addChangeLog(db);
+        EXPECT_EQ(db.hasTable("QSO canvis"), c.taken);
+        EXPECT_EQ(db.exec("UPDATE [QSO] SET [INDICATIU] = 'EA3CCC' WHERE [INDICATIU] = 'EA3BBB'"), 1);
+        EXPECT_EQ(db.exec("DELETE FROM [QSO] WHERE [INDICATIU] = 'EA3AAA'"), 1);
+        if (c.taken)
+            EXPECT_EQ(db.scalar("SELECT group_concat([ID]) FROM (SELECT [ID] FROM [QSO canvis] ORDER BY [VERSIO])")
+                          .toString(),
+                      "2,1");
+        Database::closeAll();
+    }
+}
+
 }  // namespace
 
 // A new build lays out its own reference database over the one in build/bin:

@@ -1,6 +1,7 @@
 #include "scoring/ListTotals.h"
 
 #include "support/ContestBuilder.h"
+#include "support/HeldFile.h"
 #include "support/TempFolder.h"
 
 #include <QSqlRecord>
@@ -207,6 +208,36 @@ TEST_F(ListTotalsTest, EveryChangeOfTheFinalScoreOrTheCountIsStoredAtOnce)
     b.db().exec(QStringLiteral("UPDATE [QSO] SET [NUL] = 1, [PUNTS] = 0 WHERE [ID] = ?"), {id});
     totals.refresh();
     EXPECT_EQ(record(b, l).puntuacioFinal, 14820);
+}
+
+// Two stations on one list count the same totals after a QSO: the one that
+// reads them after the other stored them leaves the file alone, and so
+// refreshes while a third station writes.
+TEST_F(ListTotalsTest, TotalsAnotherStationStoredAlreadyAreNotWrittenAgain)
+{
+    ContestBuilder b;
+    const int l = twelveSquares(b);
+    ListTotals writing = totalsOf(b, l);
+    ListTotals listening = totalsOf(b, l);
+    writing.refresh();
+    listening.refresh();
+    b.qso(l, Qso().key("JO20").points(5));
+    EXPECT_EQ(writing.refresh().main.finalScore, 13 * 1240);
+    {
+        const test::HeldFile third(folder.file(QStringLiteral("Contest.mdb")));
+        ASSERT_TRUE(third.held());
+        b.db().scalar(QStringLiteral("PRAGMA busy_timeout = 50"));
+        LiveTotals shown;
+        EXPECT_NO_THROW(shown = listening.refresh());
+        EXPECT_EQ(shown.main.finalScore, 13 * 1240);
+        EXPECT_EQ(shown.qsos, 14);
+    }
+    // A record that differs is still written.
+    b.db().exec(QStringLiteral("UPDATE [Llistes] SET [SUMAPUNTS] = 0 WHERE [ID LLISTA] = ?"), {l});
+    b.qso(l, Qso().key("JO21").points(10));
+    listening.refresh();
+    EXPECT_EQ(record(b, l).sumaPunts, 1250);
+    EXPECT_EQ(record(b, l).qsos, 15);
 }
 
 TEST_F(ListTotalsTest, SecondScoresAreStoredWithTheMainOne)

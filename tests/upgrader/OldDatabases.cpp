@@ -67,8 +67,9 @@ OldInstallation::OldInstallation(const QString& version, const OldShape& shape)
                               "QSO.ix_list_sent", "QSO.ix_list_credited", "QSO.ix_list_country"})
         d.exec("DROP INDEX " + bracket(QString::fromLatin1(index)));
     d.exec("CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]");
-    // The stations' serial holds came with this program.
+    // The stations' serial holds and the record of the QSOs' changes came with this program.
     d.exec("DROP TABLE [SerialHolds]");
+    d.exec("DROP TABLE [QSO canvis]");
     if (!shape.countries)
         dropField(d, "QSO", "DXCC");
     if (!shape.listFactor)

@@ -1,0 +1,18 @@
+#include "support/HeldFile.h"
+
+#include <sqlite3.h>
+
+namespace kx::test {
+
+HeldFile::HeldFile(const QString& path)
+{
+    held_ = sqlite3_open(path.toUtf8().constData(), &db_) == SQLITE_OK
+            && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+HeldFile::~HeldFile()
+{
+    sqlite3_close(db_);
+}
+
+}  // namespace kx::test
