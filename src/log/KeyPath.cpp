@@ -75,6 +75,11 @@ bool modifierAlone(int key)
            || key == Qt::Key_Super_R;
 }
 
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 bool joinsTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -86,6 +91,18 @@ bool joinsTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 bool startsText(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     return type == QEvent::KeyPress && key != Qt::Key_Backspace && joinsTheLine(key, modifiers, text);
+}
+
+// Whether a key that answers boxes answers this one: Alt with a letter only
+// where a button has that letter.
+bool answersBox(const QMessageBox& box, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::AltModifier))
+        return true;
+    const QKeySequence wanted(Qt::ALT | Qt::Key(key));
+    const QList<QAbstractButton*> buttons = box.buttons();
+    return std::any_of(buttons.begin(), buttons.end(),
+                       [&](const QAbstractButton* b) { return QKeySequence::mnemonic(b->text()) == wanted; });
 }
 
 // Long enough for a window manager to give the keyboard back after a box.
@@ -388,6 +405,13 @@ void KeyPath::pump()
     if (!shown_.before.isEmpty() && !(shown_.box && shown_.box->isVisible()))
         goOnAfterBox();
     while (!queue_.isEmpty()) {
+        if (queue_.first().type == QEvent::None) {
+            if (!boxUp() && (busy_ > 0 || holds_ > 0))
+                return;
+            queue_.removeFirst();
+            lineAfterBox();
+            continue;
+        }
         if (QMessageBox* box = boxUp()) {
             atBox(box, queue_.takeFirst());
             if (!self)
@@ -417,6 +441,11 @@ void KeyPath::pump()
         const Stroke s = queue_.takeFirst();
         if (s.type == QEvent::KeyPress)
             enterAtKept_.reset();
+        if (s.type == QEvent::KeyPress && s.newLine && beforeGivingBack_) {
+            beforeGivingBack_(0);
+            if (!self)
+                return;
+        }
         // Typed on right after the answer to a box read, the keys of the line
         // typed at it go on with it; anything else leaves it standing.
         if (s.type == QEvent::KeyPress && continuedAt_ != 0) {
@@ -467,7 +496,44 @@ void KeyPath::goOnAfterBox(const QMessageBox* box)
         k.type = QEvent::KeyRelease;
         again << k;
     }
+    // The line they end on goes on once they are through.
+    if (!shown_.lineAfter.isEmpty()) {
+        lineAfterBox_ = std::exchange(shown_.lineAfter, {});
+        lineAfterAnswer_ = std::exchange(shown_.answer, {});
+        lineAfterIsNew_ = shown_.lineIsNew;
+        again << Stroke{QEvent::None, 0, Qt::NoModifier, {}, false, nullptr};
+    }
     queue_ = again + queue_;
+}
+
+void KeyPath::lineAfterBox()
+{
+    QList<Stroke> line = std::exchange(lineAfterBox_, {});
+    const Stroke answer = std::exchange(lineAfterAnswer_, {});
+    // A correction of a QSO, or a line the keys before it left behind a box
+    // they raised: it was typed before that box too, and goes on behind it
+    // as typed, its Enter with it (a box that only warns decides nothing,
+    // so that Enter answering it took nothing from the line).
+    if (!lineAfterIsNew_ || boxUp()) {
+        if (isEnter(answer.key))
+            line << answer;
+        QList<Stroke> again;
+        for (Stroke k : std::as_const(line)) {
+            again << k;
+            k.type = QEvent::KeyRelease;
+            again << k;
+        }
+        queue_ = again + queue_;
+        return;
+    }
+    // Named only now, after the lines before it: it is numbered after them.
+    const int id = keepLine();
+    for (Stroke& k : line)
+        k.line = id;
+    typedAtBoxes_.prepend(line);
+    linesChanged();
+    backAtOnce_ = true;
+    continuedAt_ = qint64(answer.xTime);
 }
 
 bool KeyPath::waitsForLines(const Stroke& s)
@@ -585,13 +651,70 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // burst. The other keys typed at it were typed for what comes after it,
     // and go on then as typed; so does an Enter typed on right behind them,
     // which ends their line.
-    if (shown_.box == box && shown_.question && s.xTime != 0 && shown_.at != 0 && !modifierAlone(s.key)) {
+    const bool timed = shown_.box == box && s.xTime != 0 && shown_.at != 0 && !modifierAlone(s.key);
+    if (timed && shown_.question) {
         const bool first = !std::exchange(shown_.keyed, true);
         const bool endsLine = (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && !shown_.before.isEmpty()
                               && s.typedAt - shown_.before.last().typedAt < kLookUpMs;
         if (kind != logkeys::BoxKey::Answer || (!first && typedUnread(s)) || endsLine) {
             shown_.before << s;
             return;
+        }
+    }
+    // A box of the quick-entry line that only warns likewise: the keys typed
+    // before it could be read, an Enter among them, were typed for the next
+    // line and go on after it as typed, and so does every key typed on
+    // behind them but the answer; its answer is a key typed once it could
+    // be read, or the one typed right after the key that raised it. (Its
+    // answer being an Enter too, an Enter typed once it could be read is
+    // taken for the answer.)
+    const bool switches = timed && kind != logkeys::BoxKey::Answer
+                          && (switchedAt_ == box
+                              || (kind == logkeys::BoxKey::Drop && waitsForLines_
+                                  && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))));
+    if (switches && !shown_.question && !shown_.before.isEmpty()
+        && std::none_of(shown_.before.begin(), shown_.before.end(), [](const Stroke& k) { return isEnter(k.key); })) {
+        // A list switch typed on at the box: the line typed before it is kept
+        // at the box, to come back, and the switch waits for it.
+        const int id = keepLine();
+        QList<Stroke> kept = std::exchange(shown_.before, {});
+        for (Stroke& k : kept)
+            k.line = id;
+        typedAtBoxes_.append(kept);
+        typingAt_ = box;
+        linesChanged();
+    }
+    // Behind whole lines typed before it could be read, a switch goes on
+    // after them as typed, like them.
+    if (timed && !(switches && shown_.before.isEmpty()) && !shown_.question && !through && onlyWarns_ && onlyWarns_()
+        && !(enterTakesKept_ && enterTakesKept_())) {
+        const bool first = !std::exchange(shown_.keyed, true);
+        const bool unread = typedUnread(s);
+        const bool answers =
+            kind == logkeys::BoxKey::Answer && !(unread && !first) && answersBox(*box, s.key, s.modifiers);
+        if (!answers && (unread || !shown_.before.isEmpty())) {
+            // A line begun at the box with no move first is a new QSO's, as
+            // keys kept at a box are: it never rewrites the QSO just stored.
+            Stroke k = s;
+            k.newLine = shown_.before.isEmpty() && joinsTheLine(s.key, s.modifiers, s.text);
+            shown_.before << k;
+            return;
+        }
+        // Answered while the last of those lines was still being typed (the
+        // keys that join a line at their end, with the Down that began it):
+        // that line goes on after the others (see lineAfterBox).
+        qsizetype start = shown_.before.size();
+        while (start > 0 && joinsTheLine(shown_.before.at(start - 1).key, shown_.before.at(start - 1).modifiers,
+                                         shown_.before.at(start - 1).text))
+            --start;
+        if (start < shown_.before.size()) {
+            const bool down = start > 0 && shown_.before.at(start - 1).key == Qt::Key_Down;
+            shown_.lineIsNew = down || start == 0 || isEnter(shown_.before.at(start - 1).key);
+            if (down)
+                --start;
+            shown_.lineAfter = shown_.before.mid(start);
+            shown_.before.resize(start);
+            shown_.answer = s;
         }
     }
     // At the box of a value left in its cell, what is typed waits behind it.

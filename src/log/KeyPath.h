@@ -31,12 +31,14 @@ namespace kx {
 // an Enter typed on behind them takes them once back (see
 // setEnterTakesKept). On X the server's time of each key, against the time
 // the box showed, tells a key typed before the operator could read it from
-// one typed at a box he saw: a question (Yes or No) takes as its answer
-// only a key typed once it could be read, or the one typed right behind the
-// key that raised it; the other keys typed at it go on after it as typed. A
-// box that only warns, answered once read, gives the keys typed at it back
-// at once, and the keys typed right after the answer join them (see
-// setOnlyWarns).
+// one typed at a box he saw: a question (Yes or No), and a box of the
+// quick-entry line that only warns, take as their answer only a key typed
+// once they could be read, or the one typed right behind the key that
+// raised them; the other keys typed at them go on after them as typed, an
+// Enter among them ending its line. A box that only warns, answered once
+// read while a new QSO's line was being typed, gives that line back at
+// once, after the lines typed before it, and the keys typed right after
+// the answer join it (see setOnlyWarns).
 class KeyPath : public QObject {
 public:
     // The window's own handling of a key press or release about to reach
@@ -183,6 +185,7 @@ private:
         qint64 typedAt = 0;  // when it reached the program, in ms since the epoch
         int line = 0;        // the line typed at a box it belongs to
         unsigned long xTime = 0;  // the X server's time of the key, 0 where unknown
+        bool newLine = false;     // typed on at a box with no move first: it goes on on the new QSO's line
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -191,6 +194,9 @@ private:
         bool question = false; // its answer decides (Yes or No)
         bool keyed = false;    // a key was typed at it already
         QList<Stroke> before;  // typed before it could be read, to go on after it
+        QList<Stroke> lineAfter;  // the line they end on, when it is answered
+        Stroke answer{};          // its answer then
+        bool lineIsNew = false;   // that line is a new QSO's
     };
 
     bool ours(const QObject* o) const;
@@ -211,6 +217,9 @@ private:
     // The keys typed before the box up could be read go on, as typed,
     // before every key typed after; `box`: only once that box is gone.
     void goOnAfterBox(const QMessageBox* box = nullptr);
+    // The line the keys typed at a box ended on comes back once they have
+    // gone on, named after the lines they held.
+    void lineAfterBox();
     // Gives back the first list of keys typed at a box.
     void giveBackFirst();
     // The keys typed at a box answered once read go on at once.
@@ -255,6 +264,9 @@ private:
     BoxShown shown_;
     bool backAtOnce_ = false;            // the first list typed at a box goes on at once
     qint64 continuedAt_ = 0;             // the X time of that answer: keys typed right after join the line
+    QList<Stroke> lineAfterBox_;         // a line typed at a box, waiting for the keys before it
+    Stroke lineAfterAnswer_{};           // the answer to that box
+    bool lineAfterIsNew_ = false;        // that line is a new QSO's
 };
 
 }  // namespace kx

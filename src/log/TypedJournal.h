@@ -92,6 +92,10 @@ public:
     // The first key waiting for the lines still to come back was typed on
     // the new QSO's line, or on QSO `id`.
     void waitFrom(bool newQso, qint64 id);
+    // The first such key was typed right behind a line that came back and
+    // stands unsent on the new QSO's line: they go on from the QSO that
+    // line is stored as, the one logged last by then.
+    void waitBehindLine() { waitingFrom_ = {false, true, 0}; }
     // Where those keys go on once the lines are stored: nullopt for the new
     // QSO's line, else the QSO; the QSO logged last, when they were typed on
     // it, is the one logged last by then.

@@ -505,9 +505,14 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
                    && logkeys::takesTheCell(key.key(), key.modifiers()));
     // A line given back and not yet touched is still to be stored too: it
     // goes back, to come back at the operator's pause, and the key waits.
-    if (waits && !atBox && keys_->boxesTypedAt() == 0 && !(atNewQso() && putBackLineGivenBack()))
+    const bool behindLine = waits && !atBox && keys_->boxesTypedAt() == 0 && atNewQso() && putBackLineGivenBack();
+    if (waits && !atBox && keys_->boxesTypedAt() == 0 && !behindLine)
         return false;
-    if (waits) {
+    if (behindLine) {
+        // Typed right behind it, the key acts as had the line been sent
+        // then: from the QSO it is stored as.
+        journal_.waitBehindLine();
+    } else if (waits) {
         const QsoGridModel* qsos = log_.qsos();
         const int row = currentRow();
         const bool newQso = atNewQso();

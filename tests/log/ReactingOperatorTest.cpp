@@ -3,6 +3,7 @@
 // window system into a station, the QSO table read row by row afterwards.
 #include "RealKeys.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -81,9 +82,8 @@ TEST(ReactingOperatorTest, EachBoxAnsweredOnceReadActsOnTheQsoItWasRaisedFor)
 }
 
 // At 5 ms a key the whole next line, its Enter too, is typed before the box
-// could be read: that Enter still answers it, and the correction typed after
-// Up lands on the QSO before. Not yet mended; scripts/typing-sweep runs it.
-TEST(ReactingOperatorTest, DISABLED_EachBoxAnsweredOnceReadAtFiveMsAKeyActsOnTheQsoItWasRaisedFor)
+// could be read: that Enter is the line's, not the box's answer.
+TEST(ReactingOperatorTest, EachBoxAnsweredOnceReadAtFiveMsAKeyActsOnTheQsoItWasRaisedFor)
 {
     answerEachBoxOnceRead({{5, false}, {5, true}});
 }
@@ -185,15 +185,19 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridAfterPausesWhileTheDiskIsFullAreSto
     }
 }
 
-// A line typed blind at a box comes back to the quick-entry line:
-// "Siguiente nº" beside it shows the number it is then stored with.
+// A line typed at a box once read, its Enter answering the box, comes
+// back to the quick-entry line: "Siguiente nº" beside it shows the number
+// it is then stored with.
 TEST(ReactingOperatorTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredWith)
 {
     for (const Pace& p : kTwoPaces) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("↓xq1sn 59101 jn11ab 13.01⏎↓xq2sn 59102 jn11ab 15.02⏎"), p.msPerKey);
+        station.type(QStringLiteral("↓xq1sn 59101 jn11ab 13.01⏎"), p.msPerKey);
+        ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
+        QThread::msleep(kReadingMs);  // he reads it, and types on at it
+        station.type(QStringLiteral("↓xq2sn 59102 jn11ab 15.02⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         const QMap<QString, QString> back = station.look();
         ASSERT_EQ(back.value("line").toStdString(), "xq2sn 59102 jn11ab 15.02");

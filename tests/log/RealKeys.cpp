@@ -551,13 +551,22 @@ QString RealKeysStation::answerWhenMeant(const QString& box)
 void RealKeysStation::typeReacting(const QString& script, int msPerKey, const Answer& answer)
 {
     // A box still up from keys typed before is read too.
+    qsizetype next = 0;
+    qint64 lastReturn = 0;
     keyboard_->type(script, msPerKey, [&] {
+        // Called before each key of the script: the one before was just typed.
+        if (next > 0 && next <= script.size() && script.at(next - 1) == u'⏎')
+            lastReturn = monotonicMs();
+        ++next;
         read();
         const qint64 now = monotonicMs();
         for (ShownBox& box : shown_) {
             // A box gone before he has read it, answered by keys typed
-            // before, he never saw.
-            if (box.answered || box.shut || now < box.shownAt + kReadingMs)
+            // before, he never saw. A Return of the script his fingers typed
+            // as he was reading it (one the program may take as typed once
+            // it could be read) answered it, or it waits for him to look up.
+            if (box.answered || box.shut || now < box.shownAt + kReadingMs
+                || lastReturn >= box.shownAt + kReadingMs - kReadMarginMs)
                 continue;
             box.answered = true;
             const QString keys = answer(box.text);

@@ -15,6 +15,9 @@ namespace kx::test {
 
 // An operator's reading time: he answers a box this long after it shows.
 constexpr int kReadingMs = 250;
+// A key typed this long before he answers may already count as typed seeing
+// the box (the program counts a box read 200 ms after it shows).
+constexpr int kReadMarginMs = 100;
 
 // The log window of a station process of its own, shown on a virtual X
 // server, typed at through the server's keyboard (XTest): every key takes

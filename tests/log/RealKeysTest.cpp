@@ -67,6 +67,11 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
             }
             station.type(looks.at(i), p.msPerKey);
         }
+        // Looking up, he reads a box his keys typed before he could read it
+        // left waiting, and answers it.
+        const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
+        if (e.quickEntry && !station.lookUntil(caughtOrBox).value("box").isEmpty())
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
         EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
         const QMap<QString, QString> seen = station.look();
         if (!seen.value("line").isEmpty()) {
@@ -83,8 +88,9 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
 
 TEST(RealKeysTest, KeysTypedAtABoxNeverChangeAStoredQso)
 {
-    // The second line typed at the box without Down, once answered with
-    // Enter, once as the box's answer.
+    // The second line typed at the box without Down: a new QSO's line,
+    // whether typed before the box could be read (it waits for the
+    // operator's answer) or after (its Enter answers the box).
     expectStoredAtEveryPace(
         QStringLiteral("ea3aaa 59002 jn11ab 15.05⏎⏎↓ea5new 59003 jn11ac 15.06⏎↓ea6nnn 59004 jn11ad 15.07⏎"
                        "↓ea3bbb 59005 jn11ae 15.08⏎ea5nxx 59006 jn11af 15.09⏎"),
@@ -320,8 +326,9 @@ TEST(RealKeysTest, ACommandTypedBehindALineThatCameBackActsOnTheQsoMeant)
     }
 }
 
-// A line typed at a duplicate's box comes back; the next line, typed
-// without Down once the operator has looked up, is a QSO of its own, and
+// A line typed at a duplicate's box once read, its Enter answering the
+// box, comes back; the next line, typed without Down once the operator has
+// looked up, is a QSO of its own, and
 // the line that came back comes back again, whole, to be edited and sent.
 // (Typed on right behind the box's answer, keys join the line typed at it.)
 TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
@@ -332,7 +339,10 @@ TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
         station.type(QStringLiteral("↓xq1aaa 59106 jn01ab⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        station.type(QStringLiteral("↓xq1aaa 59107 jn01ab⏎xq1ggg 59108 jn01ah⏎"), p.msPerKey);
+        station.type(QStringLiteral("↓xq1aaa 59107 jn01ab⏎"), p.msPerKey);
+        ASSERT_FALSE(station.waitForBox().isEmpty());
+        QThread::msleep(kReadingMs);
+        station.type(QStringLiteral("xq1ggg 59108 jn01ah⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         const QMap<QString, QString> back = station.look();
         EXPECT_EQ(back.value("line").toStdString(), "xq1ggg 59108 jn01ah");
@@ -464,11 +474,16 @@ TEST(RealKeysTest, ALineThatCameBackKeepsItsNumberWhenCorrectedAndGivesItBackWhe
         RealKeysStation station;
         const qint64 first = startShowingTheFirstSerial(station, p);
         ASSERT_GT(first, 0);
-        // Out of hours: the second line is typed at the first one's box.
+        // Out of hours: the second line is typed at the first one's box,
+        // once read, its Enter answering it.
         for (const QString& lines : {QStringLiteral("↓xq1era 59101 jn11ab 13.01⏎↓xq2era 59102 jn11ab 13.02⏎"
                                                     "↓xq3era 59103 jn11ab 15.03⏎"),
                                      QStringLiteral("↓xq4era 59104 jn11ab 13.04⏎↓xq5era 59105 jn11ab 15.05⏎")}) {
-            station.type(lines, p.msPerKey);
+            const qsizetype second = lines.indexOf(u'⏎') + 1;
+            station.type(lines.left(second), p.msPerKey);
+            ASSERT_FALSE(station.waitForBox().isEmpty());
+            QThread::msleep(kReadingMs);
+            station.type(lines.mid(second), p.msPerKey);
             ASSERT_TRUE(station.settle());
             const QString back = station.look().value("line");
             ASSERT_TRUE(back.startsWith("xq2era") || back.startsWith("xq5era")) << back.toStdString();
@@ -549,7 +564,8 @@ struct BehindALine {
     const char* what;
     bool diskFull;       // full until the box the script waits for (⏸) is up
     // ⏸: the operator waits for a box (the disk has room again as it
-    // shows); ⏳: the same, the disk as it is; ⌛: he looks up; ⛁: the disk
+    // shows); ⏳: the same, the disk as it is; ⌚: the same, and he reads it
+    // before typing on at it; ⌛: he looks up; ⛁: the disk
     // fills once the keys before are handled; ⏏: it has room again, now;
     // ⛔: another station holds the file whole for three seconds, from then on
     const char* script;
@@ -569,7 +585,7 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
             station.fillDisk(c.diskFull);
             QString keys;
             for (const QChar k : QString::fromUtf8(c.script)) {
-                if (!QStringLiteral("⏸⏳⌛⛁⏏⛔").contains(k)) {
+                if (!QStringLiteral("⏸⏳⌚⌛⛁⏏⛔").contains(k)) {
                     keys += k;
                     continue;
                 }
@@ -581,10 +597,12 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
                     station.fillDisk(true);
                 } else if (k == u'⏏') {
                     station.fillDisk(false);
-                } else if (k == u'⏸' || k == u'⏳') {
+                } else if (k == u'⏸' || k == u'⏳' || k == u'⌚') {
                     ASSERT_FALSE(station.waitForBox().isEmpty());
                     if (k == u'⏸')
                         station.fillDisk(false);
+                    if (k == u'⌚')
+                        QThread::msleep(kReadingMs);
                 } else {
                     ASSERT_TRUE(station.settle());
                 }
@@ -750,7 +768,8 @@ TEST(RealKeysTest, CellsTypedAtABoxInTheGridComeBackIntoTheirOwnCell)
         false);
 }
 
-// The next line typed in capitals, or after a key that leaves the line as it
+// The next line typed in capitals (a line typed at a box once read, its
+// Enter answering it, came back), or after a key that leaves the line as it
 // stands (Tab on to the tab bar, Esc, F10 that calls): the Shift before its
 // first letter, or that key, leaves the line given back as it is, and the
 // keys after it make a line of their own.
@@ -760,9 +779,9 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
     const QStringList diskFull{"DL9DXX 59 002 JO30AB 15:00", "XQ9EAA 59 001 JN55AB 15:00"};
     expectEachLineOnItsList({
         {"typed at a duplicate's box, capitals", false,
-         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎⌛XQ9RC 59004 JN11AD 18.14⏎", atTheBox, {}},
+         "↓ea3aaa 59002 jn11ab 18.12⏎⌚↓xq9rb 59003 jn11ac 18.13⏎⌛XQ9RC 59004 JN11AD 18.14⏎", atTheBox, {}},
         {"typed at a duplicate's box, Tab", false,
-         "↓ea3aaa 59002 jn11ab 18.12⏎↓xq9rb 59003 jn11ac 18.13⏎⌛⇥↓xq9rc 59004 jn11ad 18.14⏎", atTheBox, {}},
+         "↓ea3aaa 59002 jn11ab 18.12⏎⌚↓xq9rb 59003 jn11ac 18.13⏎⌛⇥↓xq9rc 59004 jn11ad 18.14⏎", atTheBox, {}},
         {"put aside, the disk full, capitals", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎DL9DXX 59002 JO30AB⏎", diskFull, {}},
         {"put aside, the disk full, Esc", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎⎋↓dl9dxx 59002 jo30ab⏎", diskFull, {}},
         {"put aside, the disk full, F10", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎⒑dl9dxx 59002 jo30ab⏎", diskFull, {}},
@@ -817,9 +836,10 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
                 QThread::msleep(20);
             ASSERT_TRUE(kept()) << "the line sent never waited";
         } else {
-            // Out of hours: the next line is typed at the box.
+            // Out of hours: the next line is typed at the box once read.
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
             ASSERT_FALSE(station.waitForBox().isEmpty());
+            QThread::msleep(kReadingMs);
             if (c.waits == Waits::AtABox) {
                 // Killed before the box is answered.
                 station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);

@@ -108,7 +108,8 @@ TEST(TypedJournalTest, TheLineRunningIsStoredWithItsOwnNumberAndTime)
 
 // Keys waiting for lines still to come back go on where they were typed:
 // the new QSO's line, the QSO they were typed on, or, typed on the QSO
-// logged last, the one logged last once the lines are stored.
+// logged last or right behind a line standing unsent on the new QSO's
+// line, the one logged last once the lines are stored.
 TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
 {
     TypedJournal j;
@@ -120,6 +121,9 @@ TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
     j.waitFrom(false, 40);
     j.logged(41);
     EXPECT_EQ(j.resumeOn(), 41);
+    j.waitBehindLine();
+    j.logged(42);
+    EXPECT_EQ(j.resumeOn(), 42);
 }
 
 // What the grid keeps of a line typed at a box is taken once.

@@ -159,21 +159,12 @@ void typeEverySeed(bool reacting, const QList<quint32>& seeds)
 
 TEST(TypingModelTest, TheBlindOperatorsQsosAreStoredAsHeMeantThem)
 {
-    typeEverySeed(false, {43, 9});
+    typeEverySeed(false, {43, 9, 11});
 }
 
 TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 {
-    typeEverySeed(true, {43});
-}
-
-// Seeds whose scripts the program still misdirects: a date put right at a
-// box typed blind is not applied (11), and lines typed on at a box the disk
-// filled behind land in the wrong cells (9). scripts/typing-sweep runs them.
-TEST(TypingModelTest, DISABLED_TheSeedsStillMisdirectedAreStoredAsMeant)
-{
-    typeEverySeed(false, {11});
-    typeEverySeed(true, {9, 11});
+    typeEverySeed(true, {43, 11, 9});
 }
 
 }  // namespace
