@@ -699,10 +699,11 @@ TEST(SchemaLayOut, ALogOfAnEarlierBuildTakesTheRecordOfItsQsosChanges)
         EXPECT_EQ(db.hasTable("QSO canvis"), c.taken);
         EXPECT_EQ(db.exec("UPDATE [QSO] SET [INDICATIU] = 'EA3CCC' WHERE [INDICATIU] = 'EA3BBB'"), 1);
         EXPECT_EQ(db.exec("DELETE FROM [QSO] WHERE [INDICATIU] = 'EA3AAA'"), 1);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(db.scalar("SELECT group_concat([ID]) FROM (SELECT [ID] FROM [QSO canvis] ORDER BY [VERSIO])")
                           .toString(),
                       "2,1");
+        }
         Database::closeAll();
     }
 }
