@@ -1,5 +1,8 @@
 #include "log/CrashMarker.h"
 
+#include "log/LogEntry.h"
+#include "log/QuickEntry.h"
+#include "log/TypedJournal.h"
 #include "schema/ProgramFolder.h"
 #include "shell/ProgramState.h"
 
@@ -59,6 +62,20 @@ bool CrashMarker::exists()
 bool CrashMarker::remove()
 {
     return QFile::remove(marker());
+}
+
+KeptTyping CrashMarker::keptTyping()
+{
+    KeptTyping told;
+    const std::optional<TypedJournal::Kept> kept = TypedJournal::kept(LogEntry::keptLinesFile());
+    if (!kept)
+        return told;
+    told.lines = int(kept->lines.size());
+    for (const QString& line : kept->lines)
+        for (const QuickValue& value : classifyQuickLine(unglueReportAndSerial(line)))
+            if (value.field == QLatin1String("INDICATIU"))
+                told.calls << value.value;
+    return told;
 }
 
 }  // namespace kx

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CrashRecovery.h"
+
 #include <optional>
 
 namespace kx {
@@ -22,6 +24,9 @@ public:
     static bool exists();
     // Deletes the marker, whatever the case of its name; false when there was none.
     static bool remove();
+    // The lines typed and not yet stored that the last run kept, told in
+    // the recovery question: how many, and their callsigns.
+    static KeptTyping keptTyping();
 };
 
 }  // namespace kx

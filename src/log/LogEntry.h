@@ -44,6 +44,9 @@ public:
     // view uses only the window's keys).
     static LogEntry* install(LogWindow& log);
     static LogEntry* of(const LogWindow& log);
+    // The file of this station's own folder that keeps the lines typed and
+    // not yet stored.
+    static QString keptLinesFile();
 
     // The grid's `Tag`.
     QString tag() const { return tag_; }
@@ -131,7 +134,6 @@ private:
     void showLinesToComeBack();
     // The lines typed and not yet stored, on disk as they change; brought
     // back when the log of their list opens (after a crash).
-    static QString keptLinesFile();
     void keepLinesOnDisk();
     void bringBackKeptLines();
     // A line typed at a box keeps the number shown as it was typed: the

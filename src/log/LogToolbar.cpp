@@ -120,6 +120,17 @@ int LogToolbar::currentStoredRow() const
     return row >= 0 && row < log_.qsos()->count() ? row : -1;
 }
 
+int LogToolbar::rowAskedAbout(qint64 id, int row) const
+{
+    // While a question is up the station's poll may read the list in, and
+    // another station's QSOs move the rows: the QSO asked about is found
+    // again by its key; -1 once another station deleted it.
+    const QsoGridModel* qsos = log_.qsos();
+    if (row < qsos->count() && qsos->id(row) == id)
+        return row;
+    return qsos->rowOfId(id);
+}
+
 BearingStart LogToolbar::bearingStart() const
 {
     BearingStart start;
@@ -158,16 +169,19 @@ void LogToolbar::deleteQso()
     LogSession* session = log_.session();
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
-    const int row = currentStoredRow();
+    int row = currentStoredRow();
     if (!session || row < 0) {
         focusForTyping(log_);
         return;
     }
     const QString square = qsos->text(row, QStringLiteral("GRID"));
     const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
-    if (ask(&log_, QStringLiteral("¿ Desea borrar el QSO con ") + callsign + QStringLiteral(" ?"),
-            QStringLiteral("Vol esborrar el QSO amb ") + callsign + QStringLiteral(" ?"),
-            QStringLiteral("¿Borrar QSO?"), QStringLiteral("¿Esborrar QSO?"), MsgAnswer::No)) {
+    const qint64 asked = qsos->id(row);
+    const bool yes = ask(&log_, QStringLiteral("¿ Desea borrar el QSO con ") + callsign + QStringLiteral(" ?"),
+                         QStringLiteral("Vol esborrar el QSO amb ") + callsign + QStringLiteral(" ?"),
+                         QStringLiteral("¿Borrar QSO?"), QStringLiteral("¿Esborrar QSO?"), MsgAnswer::No);
+    row = rowAskedAbout(asked, row);
+    if (yes && row >= 0) {
         const QString group = qsos->text(row, QStringLiteral("ID REPETICIO"));
         const int column = qMax(0, grid->currentIndex().column());
         // The QSO, its number's hold and its group's judgement go in one
@@ -194,7 +208,7 @@ void LogToolbar::deleteQso()
             }
         } catch (const DbError&) {
         }
-    } else if (qsos->count() > row) {
+    } else if (row >= 0) {
         grid->setCurrentIndex(qsos->index(row, qMax(0, grid->currentIndex().column())));
     }
     log_.refreshTotals();
@@ -206,7 +220,7 @@ void LogToolbar::annulOrRestore(bool annul)
 {
     LogSession* session = log_.session();
     QsoGridModel* qsos = log_.qsos();
-    const int row = currentStoredRow();
+    int row = currentStoredRow();
     if (!session || row < 0) {
         setButtonChecked(QStringLiteral("ANULAR"), !annul);
         focusForTyping(log_);
@@ -216,6 +230,7 @@ void LogToolbar::annulOrRestore(bool annul)
     // The QSO's own mark decides what is done, whatever the button showed:
     // the question says that, and the button ends showing the QSO.
     const bool annulling = !qsos->value(row, QStringLiteral("NUL")).toBool();
+    const qint64 asked = qsos->id(row);
     const bool yes =
         annulling ? ask(&log_, QStringLiteral("¿ Desea anular el QSO con ") + callsign + QStringLiteral(" ?"),
                         QStringLiteral("Vol anular el QSO con ") + callsign + QStringLiteral(" ?"),
@@ -224,7 +239,8 @@ void LogToolbar::annulOrRestore(bool annul)
                         QStringLiteral("Vol recuperar el QSO amb ") + callsign + QStringLiteral(" ?"),
                         QStringLiteral("Recuperar QSO"), QStringLiteral("Recuperar QSO"), MsgAnswer::No);
     setButtonChecked(QStringLiteral("ANULAR"), yes == annulling);
-    if (yes) {
+    row = rowAskedAbout(asked, row);
+    if (yes && row >= 0) {
         const ContestRules& contest = session->contest();
         try {
             session->db().transaction([&] { storeAnnulOrRestore(row, annulling); });

@@ -56,6 +56,7 @@ private:
     void storeAnnulOrRestore(int row, bool annulling) const;
     void setButtonChecked(const QString& key, bool on) const;
     int currentStoredRow() const;
+    int rowAskedAbout(qint64 id, int row) const;
 
     LogWindow& log_;
     // How far the grid reached below the entry line's top before quick entry

@@ -1194,6 +1194,7 @@ void LogWindow::closeLog(bool tell)
 
 void registerLogWindow()
 {
+    setKeptTypingReader(&CrashMarker::keptTyping);
     MainWindow::registerWindow(LogWindow::Name, []() -> QWidget* {
         // Another station may hold the file longer than one wait (a recount,
         // a list of changes): the log opens once it is free, rather than

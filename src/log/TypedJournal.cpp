@@ -48,11 +48,16 @@ bool TypedJournal::storedAsNew(int line)
     return numbers_.erase(line) > 0;
 }
 
-std::optional<TypedJournal::Shown> TypedJournal::nextShown(int list, bool onNewQso) const
+std::optional<TypedJournal::Shown> TypedJournal::nextShown(int list, bool onNewQso, std::optional<qint64> held) const
 {
-    // What is typed meanwhile is numbered only once the line before it is.
-    if (!unnumbered_.empty())
+    // The first line still without a number takes the one the station
+    // holds; what is typed meanwhile is numbered only once the line before
+    // it is.
+    if (!unnumbered_.empty()) {
+        if (held && onNewQso && standing_ != 0 && *unnumbered_.begin() == standing_)
+            return Shown{false, *held};
         return Shown{true, 0};
+    }
     const std::optional<Serial> standing = numberOf(standing_);
     if (standing_ != 0 && onNewQso && standing && standing->list == list)
         return Shown{false, standing->number};

@@ -52,14 +52,15 @@ public:
     bool storedAsNew(int line);
 
     // What "Siguiente nº" shows on the new QSO's line of `list` (or on a
-    // blank row, `onNewQso` false): nothing while a line waits for its
-    // number; the number of the line that came back and stands there; else
-    // (nullopt) the number the log gives.
+    // blank row, `onNewQso` false): the number of the line that came back
+    // and stands there, the station's `held` one when that line is the
+    // first still waiting for its number; nothing while another line waits
+    // for its number; else (nullopt) the number the log gives.
     struct Shown {
         bool blank = false;
         qint64 number = 0;
     };
-    std::optional<Shown> nextShown(int list, bool onNewQso) const;
+    std::optional<Shown> nextShown(int list, bool onNewQso, std::optional<qint64> held = std::nullopt) const;
 
     // ----- the line in the quick-entry line
     // Line `line` came back and stands, unsent, on the new QSO's line.

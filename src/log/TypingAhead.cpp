@@ -127,7 +127,8 @@ void LogEntry::showSerialOn(int row)
     // meanwhile is numbered only once it is stored.
     // A line that came back and stands on the new QSO's line is stored
     // with the number kept for it as it was typed.
-    if (const std::optional<TypedJournal::Shown> shown = journal_.nextShown(s->idLlista(), log_.isNewQsoRow(row))) {
+    const std::optional<qint64> held = journal_.anyUnnumbered() ? s->heldSerial() : std::nullopt;
+    if (const std::optional<TypedJournal::Shown> shown = journal_.nextShown(s->idLlista(), log_.isNewQsoRow(row), held)) {
         if (shown->blank) {
             log_.label(20)->clear();
         } else {

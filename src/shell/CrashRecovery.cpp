@@ -19,6 +19,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kx {
 
@@ -28,6 +29,37 @@ const QString kMarker = QStringLiteral("Ultim.txt");
 const QString kGuardName = QStringLiteral("kxShutdownGuard");
 const QString kForgetOperator = QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ?");
 const QString kForgetUnread = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariDestinatari] = ?");
+
+std::function<KeptTyping()>& keptTypingReader()
+{
+    static std::function<KeptTyping()> reader;
+    return reader;
+}
+
+// What the recovery question tells of the typed lines that will come back.
+std::pair<QString, QString> keptTypingSaid()
+{
+    const KeptTyping kept = keptTypingReader() ? keptTypingReader()() : KeptTyping{};
+    if (kept.lines <= 0)
+        return {};
+    const QString calls =
+        kept.calls.isEmpty() ? QString() : QStringLiteral(" (") + kept.calls.join(QStringLiteral(", ")) + u')';
+    if (kept.lines == 1)
+        return {QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada%1: volverá como línea "
+                               "pendiente al abrir su log.\n\n")
+                    .arg(calls),
+                QStringLiteral("S'ha conservat 1 línia teclejada i encara no desada%1: tornarà com a línia "
+                               "pendent en obrir el seu log.\n\n")
+                    .arg(calls)};
+    return {QStringLiteral("Se han conservado %1 líneas tecleadas y aún no guardadas%2: volverán como líneas "
+                           "pendientes al abrir su log.\n\n")
+                .arg(kept.lines)
+                .arg(calls),
+            QStringLiteral("S'han conservat %1 línies teclejades i encara no desades%2: tornaran com a línies "
+                           "pendents en obrir el seu log.\n\n")
+                .arg(kept.lines)
+                .arg(calls)};
+}
 
 // The marker of this station's own log, in its own folder even while it
 // logs into another station's.
@@ -167,6 +199,11 @@ bool rejoin(RecoveryHost& w, const JoinedFolder& joined)
 
 }  // namespace
 
+void setKeptTypingReader(std::function<KeptTyping()> reader)
+{
+    keptTypingReader() = std::move(reader);
+}
+
 int crashMarkerList()
 {
     QFile f(marker());
@@ -191,11 +228,12 @@ void offerCrashRecovery(RecoveryHost& w)
     }
     forgetKilledRun(joinedFolder());
     const QString title = QStringLiteral("Continuar...");
+    const auto [keptEs, keptCa] = keptTypingSaid();
     if (!ask(w.hostWidget(),
-             QStringLiteral("Kestrelog se ha 'colgado' en su última ejecución.\n\n"
-                            "¿Desea continuar en el mismo punto donde estaba antes?"),
-             QStringLiteral("Kestrelog s'ha 'penjat' en la darrera execució.\n\n"
-                            "Vol continuar en el mateix punt on estava abans?"),
+             QStringLiteral("Kestrelog se ha 'colgado' en su última ejecución.\n\n") + keptEs
+                 + QStringLiteral("¿Desea continuar en el mismo punto donde estaba antes?"),
+             QStringLiteral("Kestrelog s'ha 'penjat' en la darrera execució.\n\n") + keptCa
+                 + QStringLiteral("Vol continuar en el mateix punt on estava abans?"),
              title, title))
         return;
 

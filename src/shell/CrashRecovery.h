@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QMdiArea;
 class QToolBar;
@@ -34,8 +37,18 @@ protected:
 // it skipped), 0 when there is no marker or no number.
 int crashMarkerList();
 
+// Lines typed and not yet stored that the last run kept on disk, to come
+// back as lines still to come back once their log opens: how many, and the
+// callsigns among them. The log, which alone reads them, tells them; until
+// it does, none.
+struct KeptTyping {
+    int lines = 0;
+    QStringList calls;
+};
+void setKeptTypingReader(std::function<KeptTyping()> reader);
+
 // The start-up timer's one tick: when a marker exists, offers to go back to
-// its list. On Yes the marker is removed, the list and its contest become
+// its list, telling the typed lines that will come back. On Yes the marker is removed, the list and its contest become
 // current and the contest hub opens, which then opens the log window by
 // itself. A marker that names no list is removed too and the main window is
 // left as it was. On No the marker stays until the program ends.

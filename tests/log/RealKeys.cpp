@@ -7,9 +7,11 @@
 #include "BurstTyping.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
+#include "schema/Recordset.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "shell/CrashRecovery.h"
 #include "shell/Translation.h"
 #include "support/ChildProcess.h"
 #include "support/FailingDisk.h"
@@ -59,6 +61,7 @@ const char* const kLists = "KX_REALKEYS_LISTS";
 const char* const kQuick = "KX_REALKEYS_QUICK";
 const char* const kOpen = "KX_REALKEYS_OPEN";
 const char* const kWithLog = "KX_REALKEYS_LOG";
+const char* const kRecovering = "KX_REALKEYS_RECOVERING";
 
 void say(const QString& line)
 {
@@ -259,12 +262,30 @@ KX_CHILD(::testing::Test, RealKeysStation)
     for (const QString& window : qEnvironmentVariable(kOpen).split(u';', Qt::SkipEmptyParts))
         ASSERT_NE(main.showWindow(window), nullptr) << window.toStdString();
     LogWindow* log = nullptr;
-    if (qEnvironmentVariableIntValue(kWithLog)) {
+    const bool recovering = qEnvironmentVariableIntValue(kRecovering) != 0;
+    if (recovering) {
+        // As the program starts: the lists read, the recovery offered and
+        // taken; the hub it opens opens the log by itself.
+        Recordset lists = Database::open(QStringLiteral("Contest.mdb")).table(QStringLiteral("Llistes"));
+        lists.setIndex(QStringLiteral("PrimaryKey"));
+        main.lists() = lists;
+        RecordingMessageSink asked;
+        asked.answers << MsgAnswer::Yes;
+        offerCrashRecovery(main);
+        for (const RecordingMessageSink::Shown& m : asked.shown)
+            say(QStringLiteral("ASKED ") + QString(m.box.text).replace(u'\n', u'|'));
+        QElapsedTimer opening;
+        opening.start();
+        while (!(log = qobject_cast<LogWindow*>(main.openWindow(LogWindow::Name))) || !log->ready()) {
+            ASSERT_LT(opening.elapsed(), 60000) << "the recovery opened no log";
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    } else if (qEnvironmentVariableIntValue(kWithLog)) {
         log = qobject_cast<LogWindow*>(main.showWindow(LogWindow::Name));
         ASSERT_NE(log, nullptr);
         log->finishOpening();
     }
-    if (!log) {
+    if (!log || recovering) {
     } else if (qEnvironmentVariableIntValue(kQuick)) {
         MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
     } else {
@@ -452,13 +473,19 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     env.insert(QString::fromLatin1(kQuick), quickEntry ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QString::fromLatin1(kOpen), opening.join(u';'));
     env.insert(QString::fromLatin1(kWithLog), withLog ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QString::fromLatin1(kRecovering), recovering ? QStringLiteral("1") : QStringLiteral("0"));
     station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
     if (!test::hear(station_, pending_, "READY\n")) {
         failure = QStringLiteral("the station did not come up: ") + QString::fromUtf8(pending_);
         return false;
     }
+    const QByteArray before = pending_.left(pending_.indexOf("READY\n"));
     pending_.remove(0, pending_.indexOf("READY\n") + 6);
+    recoveryQuestion.clear();
+    for (const QByteArray& line : before.split('\n'))
+        if (line.startsWith("ASKED "))
+            recoveryQuestion = QString::fromUtf8(line.mid(6)).replace(u'|', u'\n');
     return true;
 }
 
@@ -482,6 +509,17 @@ void RealKeysStation::holdFile(int ms)
 {
     holder_ = startLockHolder(
         {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, ms}}, .busyTimeoutMs = 10000});
+}
+
+void RealKeysStation::holdWrites()
+{
+    holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, kUntilLetGo}}});
+}
+
+void RealKeysStation::letGoOfFile()
+{
+    if (holder_)
+        letGo(*holder_);
 }
 
 void RealKeysStation::waitForFileFree()

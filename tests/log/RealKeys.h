@@ -98,6 +98,9 @@ public:
     void holdLocks();
     // Another station holding the whole file once, for `ms`.
     void holdFile(int ms);
+    // Another station writing, its write held until letGoOfFile().
+    void holdWrites();
+    void letGoOfFile();
     // Until that station has let go of the file.
     void waitForFileFree();
     // The disk under the station's files full (every write fails as a full
@@ -114,6 +117,10 @@ public:
     // no log window the last of them is where the operator starts.
     QStringList opening;
     bool withLog = true;
+    // Started as the program starts after a crash: its recovery offered and
+    // taken, the log opened by it. What the question said.
+    bool recovering = false;
+    QString recoveryQuestion;
 
 private:
     void read();

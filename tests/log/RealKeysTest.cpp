@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <QTime>
 
@@ -519,9 +520,9 @@ TEST(RealKeysTest, LinesPutAsideWhileTheDiskIsFullKeepTheSerialsShownAsTheyWereT
 }
 
 // The disk full as a line is sent, and the box answered while it still is:
-// that line keeps the serial shown as it was typed. Room comes back and the
-// operator types the next line before the first one comes back: it shows
-// the serial after that one, and is stored with it.
+// that line comes back beside the serial shown as it was typed, and keeps
+// it. Room comes back and the operator types the next line before sending
+// the first: it shows the serial after that one, and is stored with it.
 TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
 {
     for (const Pace& p : blindPaces()) {
@@ -534,7 +535,13 @@ TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
         ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
         station.type(QStringLiteral("⏎"), p.msPerKey);
         ASSERT_NO_FATAL_FAILURE(waitForTheBoxAnswered(station));
-        EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "") << "no number is held for what comes next";
+        // Back in the line, its number not yet kept on the full disk, it shows
+        // the one it gets: the station's held one.
+        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && !seen.value("line").isEmpty();
+        });
+        ASSERT_EQ(back.value("line").toStdString(), "xq9faa 59 001 jn55ab");
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first);
         station.fillDisk(false);
         station.type(QStringLiteral("↓xq9fbb 59002 jn55ac"), p.msPerKey);
         // The first line waits to come back behind the one being typed.
@@ -776,41 +783,89 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
     });
 }
 
-// The station is killed while a line typed at a box waits to come back and
-// started again in the grid: the line, kept on disk as it was typed, comes
-// back in quick entry with the number kept for it, so the list's serials
-// run on without a gap, and what was stored before stays as it was.
-TEST(RealKeysTest, AStationKilledWithALineAtABoxBringsItBackWithItsNumberWhenStartedAgain)
+// The station is killed while a line typed and not yet stored waits: typed
+// at a box, come back and standing unsent, or sent and waiting for another
+// station's write. Started again, its recovery question tells that line,
+// which comes back in quick entry with the number kept for it (none is
+// lost to the next QSO), and what was stored before stays as it was.
+TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberWhenStartedAgain)
 {
-    for (const Pace& p : blindPaces()) {
-        SCOPED_TRACE(traceOf(p));
+    enum class Waits { AtABox, CameBack, ForAnotherStation };
+    struct Case {
+        const char* what;
+        Waits waits;
+        Pace pace;
+        QString line;          // what comes back
+        int after;             // its serial, after the first one shown
+        QStringList numbered;  // the QSOs stored in the end, in number order
+    };
+    const std::vector<Case> cases = {
+        {"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
+         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
+        {"at a box", Waits::AtABox, blindPaces().at(1), "xq3kil 59103 jn11ab 15.03", 2,
+         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
+        {"come back", Waits::CameBack, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
+         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
+        {"for another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02", 1,
+         {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ4KIL 15:04"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + traceOf(c.pace));
+        const Pace& p = c.pace;
         RealKeysStation station;
         const qint64 first = startShowingTheFirstSerial(station, p);
         ASSERT_GT(first, 0);
         station.type(QStringLiteral("↓xq1kil 59101 jn11ab 15.01⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        // Out of hours: the next line is typed at the box, and the station
-        // is killed before the box is answered.
-        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
-        ASSERT_FALSE(station.waitForBox().isEmpty());
-        station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
-        const auto atTheBox = [](const QMap<QString, QString>& seen) {
-            return seen.value("held") == "1" && !seen.value("box").isEmpty();
-        };
-        ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
+        if (c.waits == Waits::ForAnotherStation) {
+            station.holdWrites();
+            station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
+            // Kept on disk as it waits.
+            const auto kept = [&] {
+                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("xq2kil");
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while (!kept() && waited.elapsed() < 30000)
+                QThread::msleep(20);
+            ASSERT_TRUE(kept()) << "the line sent never waited";
+        } else {
+            // Out of hours: the next line is typed at the box.
+            station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
+            ASSERT_FALSE(station.waitForBox().isEmpty());
+            if (c.waits == Waits::AtABox) {
+                // Killed before the box is answered.
+                station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
+                const auto atTheBox = [](const QMap<QString, QString>& seen) {
+                    return seen.value("held") == "1" && !seen.value("box").isEmpty();
+                };
+                ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
+            } else {
+                // Come back once the box is answered, and not sent.
+                station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03⏎"), p.msPerKey);
+                ASSERT_TRUE(station.settle());
+                ASSERT_EQ(station.look().value("line").toStdString(), c.line.toStdString());
+            }
+        }
         station.kill();
-        // The line comes back, in quick entry, with the number it was typed
-        // with; the next QSO gets the one after.
+        station.letGoOfFile();
+        station.recovering = true;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        const QString call = c.line.section(u' ', 0, 0).toUpper();
+        EXPECT_TRUE(station.recoveryQuestion.contains(
+            QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(call)))
+            << station.recoveryQuestion.toStdString();
         const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
             return seen.value("caught") == "1" && !seen.value("line").isEmpty();
         });
-        EXPECT_EQ(back.value("line").toStdString(), "xq3kil 59103 jn11ab 15.03");
+        EXPECT_EQ(back.value("line").toStdString(), c.line.toStdString());
         EXPECT_EQ(back.value("new").toStdString(), "1");
-        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + 2);
+        EXPECT_EQ(back.value("focus").toStdString(), "Text3");
+        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
         station.type(QStringLiteral("⏎↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        expectNumberedFrom(station, first, {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"});
+        expectNumberedFrom(station, first, c.numbered);
     }
 }
 

@@ -40,6 +40,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -123,6 +125,13 @@ public:
 
     void resend(quint32 seed)
     {
+        waitForLineBack();
+        type(QStringLiteral("⏎"), seed);
+    }
+
+    // The line whose write failed, back in the quick-entry line.
+    QString waitForLineBack()
+    {
         const LogEntry* entry = LogEntry::of(log_);
         const auto* line = log_.findChild<QLineEdit*>(QStringLiteral("Text3"));
         QElapsedTimer t;
@@ -132,7 +141,8 @@ public:
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         if (line->text().isEmpty())
             say(QStringLiteral("BOX the line whose write failed never came back"));
-        type(QStringLiteral("⏎"), seed);
+        settle(5);
+        return line->text();
     }
 
     // The next serial the window shows its operator.
@@ -313,6 +323,43 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             MessageSink* recording = setMessageSink(nullptr);
             op.type(rest, ++seed);
             setMessageSink(recording);
+        } else if (word == QLatin1String("ASKED")) {
+            // "ASKED n KEYS|BORRAR|ANULAR [keys]": the keys, or the log
+            // toolbar's button, raise a question; the operator reads it
+            // while the station's own poll goes on, and answers Yes once
+            // the window shows n QSOs (or 10 s on). Says "ASKING" with the
+            // question, and "READIN" when the QSOs were read in meanwhile.
+            const int n = rest.section(u' ', 0, 0).toInt();
+            const QString how = rest.section(u' ', 1, 1);
+            QElapsedTimer reading;
+            bool asked = false;
+            QTimer answer;
+            answer.setInterval(20);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                if (!asked) {
+                    asked = true;
+                    reading.start();
+                    say(QStringLiteral("ASKING ") + box->text());
+                }
+                const bool readIn = log->qsos()->count() >= n;
+                if (!readIn && reading.elapsed() < 10000)
+                    return;
+                if (readIn)
+                    say(QStringLiteral("READIN"));
+                answer.stop();
+                box->button(QMessageBox::Yes)->click();
+            });
+            answer.start();
+            MessageSink* recording = setMessageSink(nullptr);
+            if (how == QLatin1String("KEYS"))
+                op.type(rest.section(u' ', 2), ++seed);
+            else
+                MainWindow::button(main.logToolBar(), how)->trigger();
+            setMessageSink(recording);
+            op.waitForWrites();
         } else if (word == QLatin1String("REALTIME")) {
             // "Trabajar en tiempo real" ticked, as the operator answers its question.
             log->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
@@ -339,6 +386,11 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             // The operator looks up: the line whose write failed comes back
             // to the quick-entry line, and Enter sends it again.
             op.resend(++seed);
+        } else if (word == QLatin1String("BACK")) {
+            // The line whose write failed comes back: "BACK line|serial",
+            // what stands in the line and the serial shown beside it.
+            const QString line = op.waitForLineBack();
+            say(QStringLiteral("BACK %1|%2").arg(line, op.forecast()));
         } else if (word == QLatin1String("FORECAST")) {
             say(QStringLiteral("FORECAST ") + op.forecast());
         } else if (word == QLatin1String("CELL")) {
@@ -534,6 +586,7 @@ protected:
         qint64 id;
         QString call, rstSent, sent, rstReceived, received, locator, mode;
         qint64 band, num;
+        bool annulled;
         QString text() const
         {
             return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 #%9")
@@ -547,13 +600,13 @@ protected:
         std::vector<Row> out;
         for (const QSqlRecord& r : contest.db().select(
                  QStringLiteral("SELECT [ID], [INDICATIU], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], "
-                                "[CONTROL REBUT], [QTH LOCATOR], [MODE], [BANDA], [NUM QSO] FROM [QSO] "
+                                "[CONTROL REBUT], [QTH LOCATOR], [MODE], [BANDA], [NUM QSO], [NUL] FROM [QSO] "
                                 "WHERE [ID LLISTA] = ? ORDER BY [ID]"),
                  {list}))
             out.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
                            r.value(3).toString(), r.value(4).toString(), r.value(5).toString(),
                            r.value(6).toString(), r.value(7).toString(), r.value(8).toLongLong(),
-                           r.value(9).toLongLong()});
+                           r.value(9).toLongLong(), r.value(10).toBool()});
         return out;
     }
     // Each QSO of the list as its callsign, serial received and locator.
@@ -686,6 +739,19 @@ protected:
         const int list = contest.list(List().band(band).title(QStringLiteral("XQ1TST %1").arg(band)));
         return {list, contest.qso(list, Qso().call("F6AAA").sent("001").serial(1).received("005").at("2026-07-04",
                                                                                                      "15:00:00"))};
+    }
+
+    // Stations A and B in quick entry on a list of one QSO, where A holds
+    // 002 and B 003; A has logged XQ1AAA with its 002.
+    Logged twoStationsAfterAsFirstLine()
+    {
+        const Logged logged = listWithAQso(144);
+        start("A", logged.list);
+        start("B", logged.list);
+        run("A", "QUICK");
+        run("B", "QUICK");
+        run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+        return logged;
     }
 
     // A list of a few thousand QSOs logged before the stations came;
@@ -1599,6 +1665,65 @@ TEST_F(StationsOnOneListTest, ALineTypedBehindAFailedLineIsNeverShownItsSerial)
     expectSoundList(list, 144, before);
 }
 
+// A's disk fills as its operator sends a line, alone or with another
+// typed at the box telling so, while B logs on beside it. Each line comes
+// back to A's quick-entry line with room again or still without, B logging
+// or not while the first stands: the serial shown beside each, whenever it
+// is read, is the one it is stored with.
+TEST_F(StationsOnOneListTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneStoredBesideAnotherStation)
+{
+    struct Case {
+        const char* what;
+        const char* keys;         // typed while the disk is full
+        QStringList calls;        // the lines put aside, in the order typed
+        bool roomBeforeBack;      // room again before the first comes back
+        bool bLogsWhileStanding;  // B stores a QSO while the first stands
+    };
+    const std::vector<Case> cases = {
+        {"room first", "KEYS ↓xq1bbb 59102 jn01ab⏎", {"XQ1BBB"}, true, false},
+        {"room first, B logging while it stands", "KEYS ↓xq1bbb 59102 jn01ab⏎", {"XQ1BBB"}, true, true},
+        {"room once it stands, B logging while it stands", "KEYS ↓xq1bbb 59102 jn01ab⏎", {"XQ1BBB"}, false, true},
+        {"a line typed at the box, B logging", "BOXKEYS ↓xq1bbb 59102 jn01ab⏎⏸↓xq1ccc 59103 jn01ab⏎",
+         {"XQ1BBB", "XQ1CCC"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [list, before] = twoStationsAfterAsFirstLine();
+        run("A", "FULL");
+        tell("A", QString::fromUtf8(c.keys));
+        EXPECT_TRUE(heard("A", "DONE").contains("No se ha podido guardar"));
+        run("B", "KEYS ↓xq2aaa 59201 jn02ab⏎");
+        run("B", "KEYS ↓xq2bbb 59202 jn02ab⏎");
+        run("A", "REFRESH");
+        if (c.roomBeforeBack)
+            run("A", "ROOM");
+        std::map<QString, QStringList> shown;
+        for (const QString& call : c.calls) {
+            const QString back = said(run("A", "BACK"), "BACK");
+            ASSERT_TRUE(back.startsWith(call.toLower())) << back.toStdString();
+            shown[call] << back.section(u'|', 1);
+            if (call == c.calls.first() && !c.roomBeforeBack) {
+                run("A", "ROOM");
+                shown[call] << said(run("A", "FORECAST"), "FORECAST");
+            }
+            if (call == c.calls.first() && c.bLogsWhileStanding) {
+                run("B", "KEYS ↓xq2ccc 59203 jn02ab⏎");
+                run("A", "REFRESH");
+                shown[call] << said(run("A", "FORECAST"), "FORECAST");
+            }
+            run("A", "KEYS ⏎");
+        }
+        quitAll();
+        for (const auto& [call, serials] : shown)
+            for (const QString& serial : serials)
+                EXPECT_EQ(serial.toStdString(), storedSent(list, call).toStdString())
+                    << call.toStdString() << " shown " << serials.join(u' ').toStdString() << '\n'
+                    << listing(list).toStdString();
+        expectSoundList(list, 144, before);
+        stations.clear();
+    }
+}
+
 // The disk fills as the operator sends the first line of a new list, shown
 // 001, alone or with a line typed at the box telling so. Room comes back and
 // he types the next line before they come back: it shows the serial after
@@ -1674,6 +1799,43 @@ TEST_F(StationsOnOneListTest, DeletingTheHighestQsoGivesItsNumberAgain)
         quitAll();
         EXPECT_EQ(storedSent(list, QStringLiteral("XQ1DDD")).toStdString(), c.next) << listing(list).toStdString();
         expectSoundList(list, 144, before);
+        stations.clear();
+    }
+}
+
+// A deletes or annuls its last QSO, by the log toolbar's button or by
+// Shift+F1; while the question is up, A's own poll may read in the QSO B
+// logged with the number it held, below A's (a key still being handled
+// keeps the poll off until it is). Yes acts on the QSO the question named,
+// wherever the rows went meanwhile.
+TEST_F(StationsOnOneListTest, ADeleteOrAnnulAnsweredAfterAPeersQsoIsReadInActsOnTheQsoAsked)
+{
+    struct Case {
+        const char* how;  // what raises the question
+        bool deletes;
+    };
+    const std::vector<Case> cases = {
+        {"BORRAR", true}, {"ANULAR", false}, {"KEYS ↓↑⌦", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const auto [list, before] = twoStationsAfterAsFirstLine();
+        run("A", "KEYS ↓xq1ccc 59103 jn01ab⏎");
+        if (!QByteArray(c.how).startsWith("KEYS"))
+            run("A", "KEYS ↓↑");
+        tell("A", QStringLiteral("ASKED 4 %1").arg(QString::fromUtf8(c.how)));
+        heard("A", "ASKING");
+        const QByteArray asked = heard("A", "\n");
+        EXPECT_TRUE(asked.contains("XQ1CCC")) << asked.toStdString();
+        run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
+        const QByteArray out = heard("A", "DONE");
+        quitAll();
+        QStringList got;
+        for (const Row& r : rows(list))
+            got << r.call + (r.annulled ? QStringLiteral(" NUL") : QString());
+        const QString expected = c.deletes ? QStringLiteral("F6AAA | XQ1AAA | XQ2BBB")
+                                           : QStringLiteral("F6AAA | XQ1AAA | XQ1CCC NUL | XQ2BBB");
+        EXPECT_EQ(got.join(" | ").toStdString(), expected.toStdString())
+            << (out.contains("READIN") ? "read in while asked" : "not read in while asked");
         stations.clear();
     }
 }

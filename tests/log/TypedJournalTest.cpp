@@ -45,35 +45,41 @@ TEST(TypedJournalTest, ANumberGoesWithItsLineOnceStoredOrBackOnceDropped)
     EXPECT_FALSE(j.anyUnnumbered());
 }
 
-// "Siguiente nº" beside a line that came back: blank while a line waits for
-// its number, the line's own number on the new QSO's line of its list, and
-// otherwise the log's.
+// "Siguiente nº" beside a line that came back: the line's own number on
+// the new QSO's line of its list, the station's held one while its own is
+// not yet kept and it is the first line to get one, blank while another
+// line waits for its number, and otherwise the log's.
 TEST(TypedJournalTest, TheNumberShownBesideALineThatCameBackIsItsOwn)
 {
     struct Case {
         const char* what;
-        bool unnumbered;
+        std::vector<int> unnumbered;
         int standing;
         int list;
         bool onNewQso;
+        std::optional<qint64> held;
         std::optional<TypedJournal::Shown> shown;
     };
     const std::vector<Case> cases = {
-        {"standing on the new QSO", false, 1, 7, true, TypedJournal::Shown{false, 17}},
-        {"on another list", false, 1, 8, true, std::nullopt},
-        {"on a blank row", false, 1, 7, false, std::nullopt},
-        {"none standing", false, 0, 7, true, std::nullopt},
-        {"a line without its number", true, 1, 7, true, TypedJournal::Shown{true, 0}},
+        {"standing on the new QSO", {}, 1, 7, true, 30, TypedJournal::Shown{false, 17}},
+        {"on another list", {}, 1, 8, true, 30, std::nullopt},
+        {"on a blank row", {}, 1, 7, false, 30, std::nullopt},
+        {"none standing", {}, 0, 7, true, 30, std::nullopt},
+        {"a line without its number", {2}, 1, 7, true, 30, TypedJournal::Shown{true, 0}},
+        {"standing without its number, the first to get one", {3}, 3, 7, true, 30, TypedJournal::Shown{false, 30}},
+        {"standing without its number, behind another", {2, 3}, 3, 7, true, 30, TypedJournal::Shown{true, 0}},
+        {"standing without its number, none held", {3}, 3, 7, true, std::nullopt, TypedJournal::Shown{true, 0}},
+        {"without its number, on a blank row", {3}, 3, 7, false, 30, TypedJournal::Shown{true, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TypedJournal j;
         j.numbered(1, {7, 17});
-        if (c.unnumbered)
-            j.needsNumber(2);
+        for (const int line : c.unnumbered)
+            j.needsNumber(line);
         if (c.standing)
             j.standing(c.standing);
-        const std::optional<TypedJournal::Shown> shown = j.nextShown(c.list, c.onNewQso);
+        const std::optional<TypedJournal::Shown> shown = j.nextShown(c.list, c.onNewQso, c.held);
         ASSERT_EQ(shown.has_value(), c.shown.has_value());
         if (shown) {
             EXPECT_EQ(shown->blank, c.shown->blank);

@@ -944,9 +944,9 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredW
 }
 
 // The disk full as a line is sent: once the box is answered and there is
-// room again, "Siguiente nº" beside the line that comes back shows no number
-// or the one it is stored with, never another; beside the next line typed
-// it shows the number that line is stored with.
+// room again, "Siguiente nº" beside the line that comes back shows the
+// number it is stored with; beside the next line typed it shows the number
+// that line is stored with.
 TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsStoredWith)
 {
     test::FailingDisk disk;
@@ -981,9 +981,9 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsSto
             .toString()
             .toStdString();
     };
-    // While the line's number is not yet kept, no number is shown rather
-    // than one it may not get.
-    EXPECT_TRUE(shownBack.empty() || shownBack == sent("EA5AAA")) << shownBack;
+    // Its number not yet kept, the line still shows the one it gets: the
+    // station's held number, which no other station takes.
+    EXPECT_EQ(shownBack, sent("EA5AAA"));
     EXPECT_EQ(shownNext, sent("EA5BBB"));
     EXPECT_EQ(sent("EA5AAA"), "003");
     EXPECT_EQ(sent("EA5BBB"), "004");

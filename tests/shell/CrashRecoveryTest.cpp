@@ -204,6 +204,51 @@ TEST_F(CrashRecoveryTest, DeclinedTheMarkerStaysUntilTheEnd)
     EXPECT_FALSE(markerExists());
 }
 
+// The question tells the typed lines the last run kept, which come back
+// once their log opens: how many, and their callsigns, in either language.
+TEST_F(CrashRecoveryTest, TheQuestionTellsTheTypedLinesThatWillComeBack)
+{
+    struct Case {
+        const char* what;
+        KeptTyping kept;
+        int language;
+        const char* said;  // between the first sentence and the question
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 0, ""},
+        {"one", {1, {"XQ2KIL"}}, 0,
+         "Se ha conservado 1 línea tecleada y aún no guardada (XQ2KIL): volverá como línea pendiente al abrir su "
+         "log.\n\n"},
+        {"two", {2, {"XQ2KIL", "XQ3KIL"}}, 0,
+         "Se han conservado 2 líneas tecleadas y aún no guardadas (XQ2KIL, XQ3KIL): volverán como líneas pendientes "
+         "al abrir su log.\n\n"},
+        {"one without a callsign", {1, {}}, 1,
+         "S'ha conservat 1 línia teclejada i encara no desada: tornarà com a línia pendent en obrir el seu log.\n\n"},
+        {"two in Catalan", {2, {"XQ2KIL", "XQ3KIL"}}, 1,
+         "S'han conservat 2 línies teclejades i encara no desades (XQ2KIL, XQ3KIL): tornaran com a línies pendents "
+         "en obrir el seu log.\n\n"},
+    };
+    ContestBuilder b;
+    const int l = b.list();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setKeptTypingReader([&c] { return c.kept; });
+        writeMarker(QByteArray::number(l));
+        state().Idioma = c.language;
+        messages.shown.clear();
+        messages.answers = {MsgAnswer::No};
+        offerCrashRecovery(main_);
+        ASSERT_EQ(messages.shown.size(), 1);
+        const QString expected =
+            c.language == 0 ? QStringLiteral("Kestrelog se ha 'colgado' en su última ejecución.\n\n%1¿Desea continuar "
+                                             "en el mismo punto donde estaba antes?")
+                            : QStringLiteral("Kestrelog s'ha 'penjat' en la darrera execució.\n\n%1Vol continuar en "
+                                             "el mateix punt on estava abans?");
+        EXPECT_EQ(messages.shown.at(0).box.text.toStdString(), expected.arg(QString::fromUtf8(c.said)).toStdString());
+    }
+    setKeptTypingReader({});
+}
+
 TEST_F(CrashRecoveryTest, AMarkerOfNoListIsRemovedAndNothingChanges)
 {
     for (const QByteArray& text : {QByteArray("4242"), QByteArray("garbage"), QByteArray("")}) {
