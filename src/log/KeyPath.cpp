@@ -82,6 +82,12 @@ bool joinsTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text)
     return key == Qt::Key_Backspace || (!text.isEmpty() && text.at(0).isPrint());
 }
 
+// A printable key typed alone, as text begins.
+bool startsText(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    return type == QEvent::KeyPress && key != Qt::Key_Backspace && joinsTheLine(key, modifiers, text);
+}
+
 // Long enough for a window manager to give the keyboard back after a box.
 constexpr int kKeyboardHeldMs = 300;
 
@@ -395,6 +401,14 @@ void KeyPath::pump()
                 return;
             continue;
         }
+        // Text typed after the operator's pause, while a value whose write
+        // failed again stands in its cell with keys waiting behind it, is
+        // the next cells typed blind, not an edit of that value: it waits
+        // behind it as well. Enter or Tab still takes the value.
+        if (const Stroke& next = queue_.first();
+            behindCell_ && !typingBehindLines_ && !waitingForLines_.isEmpty()
+            && startsText(next.type, next.key, next.modifiers, next.text))
+            typingBehindLines_ = true;
         if (waitsForLines(queue_.first())) {
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
@@ -644,6 +658,9 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         typingAt_ = nullptr;
         linesChanged();
     }
+    // An Enter typed before the box could be read was typed for the cell,
+    // even with nothing typed before it: it goes on as typed too.
+    const bool enterGoesOn = through && enter && (!blind.isEmpty() || (shown_.box == box && typedUnread(s)));
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a
@@ -678,7 +695,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         linesChanged();
         return;
     }
-    if (blind.isEmpty() && !enterWaits)
+    if (!enterGoesOn && !enterWaits)
         return;
     if (answered && answered->isVisible()) {
         // Still up: they wait for the operator's pause as at any box.

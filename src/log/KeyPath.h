@@ -58,7 +58,8 @@ public:
     void setBeforeGivingBack(std::function<void(int line)> prepare) { beforeGivingBack_ = std::move(prepare); }
     // Whether the box up only warns of what the keys before it did, and the
     // keys typed blind at it go on as typed: the Enter that answers it then
-    // takes them too, as it would have with no box.
+    // takes them too, as it would have with no box. An Enter typed before
+    // the box could be read goes on so even with nothing typed before it.
     void setTypedThrough(std::function<bool()> through) { typedThrough_ = std::move(through); }
     // Whether an Enter typed on at a box, right behind the keys kept at it,
     // was typed for them (cells of a grid) and takes them once they are
@@ -151,7 +152,8 @@ public:
     // telling so is answered: every key typed blind after it, those waiting
     // their turn and those typed at that box (its Enter too while the
     // operator types on), waits until it is taken from there, then goes on
-    // in the order typed, never joined to it.
+    // in the order typed, never joined to it. So does text typed on after a
+    // pause: only Enter, Tab and the keys that edit reach the value.
     void waitBehindCell();
     // Keys typed after such a value still wait for it.
     bool waitingBehindCell() const { return behindCell_; }

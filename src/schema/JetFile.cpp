@@ -144,15 +144,25 @@ ChildFailure tableFailure(const std::string& table, const std::string& spanish, 
     return {"tabla " + table + spanish, "taula " + table + catalan};
 }
 
-ChildFailure copyFailure(const std::string& engineText)
+// The copy could not be written: said in plain words where the disk is at
+// fault, with the engine's own words otherwise.
+ChildFailure copyFailure(sqlite3* db, const std::string& engineText)
 {
-    return {"no se puede escribir la copia: " + engineText, "no es pot escriure la còpia: " + engineText};
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_FULL:
+        return {"no queda sitio en el disco para la copia", "no queda espai al disc per a la còpia"};
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return {"el disco no deja escribir la copia", "el disc no deixa escriure la còpia"};
+    default:
+        return {"no se puede escribir la copia: " + engineText, "no es pot escriure la còpia: " + engineText};
+    }
 }
 
 void check(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw copyFailure(std::string(what) + ": " + sqlite3_errmsg(db));
+        throw copyFailure(db, std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
 void run(sqlite3* db, const std::string& sql)
@@ -161,7 +171,7 @@ void run(sqlite3* db, const std::string& sql)
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string text = error ? error : "error";
         sqlite3_free(error);
-        throw copyFailure(text);
+        throw copyFailure(db, text);
     }
 }
 
@@ -212,6 +222,70 @@ int typeBytes(int t)
         return 17;
     default:
         return 0;
+    }
+}
+
+// Whether a column type is one Jet writes.
+bool knownType(int t)
+{
+    switch (t) {
+    case MDB_BOOL:
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+    case MDB_BINARY:
+    case MDB_TEXT:
+    case MDB_OLE:
+    case MDB_MEMO:
+    case MDB_REPID:
+    case MDB_NUMERIC:
+    case MDB_COMPLEX:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ChildFailure definitionFailure(const std::string& table, const char* column)
+{
+    return tableFailure(table, std::string(": definición dañada en la columna ") + column,
+                        std::string(": definició malmesa a la columna ") + column);
+}
+
+// A table's definition as Jet writes one: each column of a known type, of
+// its type's size, in a place of the row no other column has. Two bytes
+// changed in a definition page would otherwise give every row's values to
+// other columns, and the rows would still read.
+void checkDefinition(MdbTableDef* table, const std::vector<MdbColumn*>& cols, const std::string& name)
+{
+    std::vector<const MdbColumn*> fixed;
+    std::vector<int> rowPlaces;
+    std::vector<unsigned> varPlaces;
+    for (const MdbColumn* c : cols) {
+        const int bytes = typeBytes(c->col_type);
+        const bool alwaysFixed = bytes > 0 || c->col_type == MDB_BOOL;
+        if (!knownType(c->col_type) || (alwaysFixed && !c->is_fixed) || (bytes > 0 && c->col_size != bytes) ||
+            c->col_size < 0 || std::find(rowPlaces.begin(), rowPlaces.end(), c->row_col_num) != rowPlaces.end())
+            throw definitionFailure(name, c->name);
+        rowPlaces.push_back(c->row_col_num);
+        if (!c->is_fixed) {
+            if (c->var_col_num >= table->num_var_cols ||
+                std::find(varPlaces.begin(), varPlaces.end(), c->var_col_num) != varPlaces.end())
+                throw definitionFailure(name, c->name);
+            varPlaces.push_back(c->var_col_num);
+            continue;
+        }
+        if (c->col_type == MDB_BOOL)
+            continue;  // kept in the row's null mask
+        for (const MdbColumn* o : fixed) {
+            if (c->fixed_offset < o->fixed_offset + o->col_size && o->fixed_offset < c->fixed_offset + c->col_size)
+                throw definitionFailure(name, c->name);
+        }
+        fixed.push_back(c);
     }
 }
 
@@ -339,9 +413,34 @@ bool longValueRow(MdbHandle* mdb, unsigned long pageRow, int& start, int& length
     return start > rco && length >= 0 && end <= size;
 }
 
-// Whether a memo's text is all where its field says: libmdb gives an empty or
-// shortened text for one whose pages are missing or cut.
-bool memoWhole(MdbHandle* mdb, int start, int size)
+// The whole pages of the file being read: a page past them was cut away.
+unsigned long filePages = 0;
+
+// What a message names, in Spanish and Catalan, alone and after "de".
+struct Named {
+    std::string es, ca, ofEs, ofCa;
+};
+Named tableNamed(const std::string& table)
+{
+    return {"la tabla " + table, "la taula " + table, "de la tabla " + table, "de la taula " + table};
+}
+const Named kCatalog{"el catálogo", "el catàleg", "del catálogo", "del catàleg"};
+
+// A file cut short, with what of it lies past its end and where.
+ChildFailure cutFailure(const std::string& spanish, const std::string& catalan, unsigned long page)
+{
+    // Counted from 1, as a user counts the pages of a file.
+    const std::string at = std::to_string(page + 1);
+    const std::string pages = std::to_string(filePages);
+    return {"fichero cortado: " + spanish + " en la página " + at + ", y el fichero solo tiene " + pages + " páginas",
+            "fitxer tallat: " + catalan + " a la pàgina " + at + ", i el fitxer només té " + pages + " pàgines"};
+}
+
+// Whether a long value's text is all where its field says: libmdb gives an
+// empty or shortened text for one whose pages are missing or cut, and reads a
+// chain of pages that loops back for as long as memory lasts. Throws where a
+// page of it lies past the file's end.
+bool longValueWhole(MdbHandle* mdb, int start, int size, const Named& owner)
 {
     if (size == 0)
         return true;
@@ -350,23 +449,89 @@ bool memoWhole(MdbHandle* mdb, int start, int size)
     const unsigned long head = static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, start)) & 0xffffffffUL;
     const unsigned long length = head & 0x3fffffffUL;
     unsigned long pageRow = static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, start + 4)) & 0xffffffffUL;
+    const auto there = [&](unsigned long at) {
+        if ((at >> 8) >= filePages)
+            throw cutFailure("un texto largo " + owner.ofEs + " sigue", "un text llarg " + owner.ofCa + " continua", at >> 8);
+    };
     int at = 0, got = 0;
     if (head & 0x80000000UL)
-        return true;  // kept in the row itself
-    if (head & 0x40000000UL)
+        return length <= unsigned(size - 12);  // kept in the row itself
+    // No value is longer than the file that holds it.
+    if (length > filePages * unsigned(mdb->fmt->pg_size))
+        return false;
+    if (head & 0x40000000UL) {
+        there(pageRow);
         return longValueRow(mdb, pageRow, at, got) && unsigned(got) >= length;
+    }
     if (head & 0xff000000UL)
         return false;
     // A chain of pages, each row the next one's place and a piece of at
-    // least a byte: a chain longer than the memo has a loop.
+    // least a byte (the last may be empty): a chain that comes back to a
+    // place it passed grows past the value's length at once.
     unsigned long whole = 0;
-    for (unsigned long pieces = 0; pageRow != 0; ++pieces) {
-        if (pieces > length || !longValueRow(mdb, pageRow, at, got) || got < 4 || whole + unsigned(got - 4) > length)
+    while (pageRow != 0) {
+        there(pageRow);
+        if (!longValueRow(mdb, pageRow, at, got) || got < 4 || whole + unsigned(got - 4) > length)
             return false;
         whole += unsigned(got - 4);
         pageRow = static_cast<unsigned long>(mdb_get_int32(mdb->alt_pg_buf, at)) & 0xffffffffUL;
+        if (got == 4 && pageRow != 0)
+            return false;
     }
     return whole == length;
+}
+
+// Every page a table's definition runs over, and every page its map says
+// holds its rows, lies within the file: a file cut short is refused at
+// once, naming what is missing, before libmdb reads what is left.
+void checkDefinitionPages(MdbHandle* mdb, unsigned long tdef, const Named& owner)
+{
+    // Each page of a definition names the next; a chain longer than the
+    // file loops.
+    for (unsigned long page = tdef, n = 0; page != 0; ++n) {
+        if (page >= filePages)
+            throw cutFailure(owner.es + " tiene su definición", owner.ca + " té la seva definició", page);
+        if (n > filePages || mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size || mdb->alt_pg_buf[0] != MDB_PAGE_TABLE)
+            throw ChildFailure{"definición dañada " + owner.ofEs, "definició malmesa " + owner.ofCa};
+        page = static_cast<unsigned long>(mdb_get_int32(mdb->alt_pg_buf, 4)) & 0xffffffffUL;
+    }
+}
+
+void checkRowPages(MdbHandle* mdb, MdbTableDef* table, const Named& owner)
+{
+    unsigned char* map = table->usage_map;
+    const size_t size = table->map_sz;
+    const auto there = [&](unsigned long page) {
+        if (page >= filePages)
+            throw cutFailure(owner.es + " tiene filas", owner.ca + " té files", page);
+    };
+    // The last page a bitmap of `bytes` bytes marks, counted from `first`; 0 for none.
+    const auto lastMarked = [](const unsigned char* bits, size_t bytes, unsigned long first) -> unsigned long {
+        for (size_t b = bytes; b-- > 0;) {
+            if (bits[b])
+                return first + b * 8 + (31 - unsigned(__builtin_clz(bits[b])));
+        }
+        return 0;
+    };
+    if (size >= 5 && map[0] == 0) {
+        there(lastMarked(map + 5, size - 5, static_cast<unsigned long>(mdb_get_int32(map, 1)) & 0xffffffffUL));
+        return;
+    }
+    if (size >= 1 && map[0] == 1) {
+        // Each entry a page of bits for the next (page size - 4) * 8 pages.
+        const unsigned long span = unsigned(mdb->fmt->pg_size - 4) * 8;
+        for (size_t e = 0; 1 + 4 * e + 4 <= size; ++e) {
+            const unsigned long bitsPage = static_cast<unsigned long>(mdb_get_int32(map, int(1 + 4 * e))) & 0xffffffffUL;
+            if (bitsPage == 0)
+                continue;
+            there(bitsPage);
+            if (mdb_read_alt_pg(mdb, bitsPage) != mdb->fmt->pg_size)
+                throw ChildFailure{"mapa de páginas ilegible " + owner.ofEs, "mapa de pàgines il·legible " + owner.ofCa};
+            there(lastMarked(mdb->alt_pg_buf + 4, size_t(mdb->fmt->pg_size - 4), e * span));
+        }
+        return;
+    }
+    throw ChildFailure{"mapa de páginas dañado " + owner.ofEs, "mapa de pàgines malmès " + owner.ofCa};
 }
 
 // Whether the engine refused one row for what it holds (a rule of the
@@ -529,9 +694,11 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     // libmdb gives UTF-8 unless told otherwise; Jet 3 texts are a code page.
     const bool plainUtf8 = !IS_JET3(mdb) && !std::getenv("MDB_ICONV");
     const std::string name = entry->object_name;
+    checkDefinitionPages(mdb, entry->table_pg, tableNamed(name));
     MdbTableDef* table = mdb_read_table(entry);
     if (!table)
         throw tableFailure(name, " ilegible", " il·legible");
+    checkRowPages(mdb, table, tableNamed(name));
     mdb_read_columns(table);
     const unsigned n = table->num_cols;
     std::string create = "CREATE TABLE " + quoted(name.c_str()) + " (";
@@ -553,7 +720,15 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         create += (i ? ", " : "") + quoted(c->name) + " " + declaredType(c->col_type);
         insert += i ? ", ?" : "?";
     }
-    run(out, create + ")");
+    checkDefinition(table, cols, name);
+    // What the checks above leave for the engine to refuse is still the
+    // file's doing: its names.
+    if (sqlite3_exec(out, (create + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if ((sqlite3_errcode(out) & 0xff) == SQLITE_ERROR)
+            throw tableFailure(name, ": definición dañada, sus nombres no valen para una tabla",
+                               ": definició malmesa, els seus noms no valen per a una taula");
+        throw copyFailure(out, sqlite3_errmsg(out));
+    }
     sqlite3_stmt* st = nullptr;
     check(out, sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &st, nullptr), "prepare");
     // A table without a field of the program's stays in the copy.
@@ -593,6 +768,9 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     std::map<std::pair<int, std::string>, long> refused;
     std::vector<MdbField> fields(n ? n : 1);
     std::vector<long> skipped(n, 0);
+    const std::vector<RowPlace> places = livePlaces(mdb, table, name);
+    // The bytes ahead of a row's values: its count of columns.
+    const int countBytes = IS_JET3(mdb) ? 1 : 2;
     // Each row's texts, kept until its statement is stored; their room is reused.
     std::vector<std::string> held(size_t(n) * kRowsAStatement);
     // The row at `place` bound to `stmt` from parameter `first` on; what it
@@ -609,6 +787,30 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             mdb_crack_row(table, start, length, fields.data()) < 0)
             throw tableFailure(name, ": fila ilegible", ": fila il·legible");
         const unsigned char* page = mdb->pg_buf;
+        // Every value within its row, the fixed ones ahead of the others and
+        // none longer than its column: a row that does not match its table's
+        // definition has its values in other columns.
+        const int rowBegin = start + countBytes;
+        const int rowEnd = start + int(length);
+        int varBegin = rowEnd;
+        for (unsigned i = 0; i < n; ++i) {
+            if (!fields[i].is_null && !cols[i]->is_fixed && fields[i].siz > 0)
+                varBegin = std::min(varBegin, fields[i].start);
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            const MdbColumn* c = cols[i];
+            const MdbField& f = fields[i];
+            if (f.is_null || c->col_type == MDB_BOOL)
+                continue;
+            const bool sized = c->col_type == MDB_TEXT || c->col_type == MDB_BINARY;
+            if (f.start < rowBegin || f.siz < 0 || f.start + f.siz > (c->is_fixed ? varBegin : rowEnd) ||
+                (sized && f.siz > c->col_size))
+                throw tableFailure(name,
+                                   ": la fila " + std::to_string(&place - places.data() + 1) +
+                                       " no cuadra con la definición de la tabla (columna " + c->name + ")",
+                                   ": la fila " + std::to_string(&place - places.data() + 1) +
+                                       " no quadra amb la definició de la taula (columna " + c->name + ")");
+        }
         for (unsigned i = 0; i < n; ++i) {
             const MdbColumn* c = cols[i];
             const MdbField& f = fields[i];
@@ -679,7 +881,7 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                     sqlite3_bind_text(stmt, at, held[first + i].data(), int(held[first + i].size()), SQLITE_STATIC);
                     break;
                 }
-                if (!memoWhole(mdb, s, f.siz))
+                if (!longValueWhole(mdb, s, f.siz, tableNamed(name)))
                     throw tableFailure(name, ": texto largo incompleto", ": text llarg incomplet");
                 char* memo = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
                 sqlite3_bind_text(stmt, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
@@ -704,7 +906,6 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             check(out, rc, "insert");
         stored += row == into && rc == SQLITE_DONE;
     };
-    const std::vector<RowPlace> places = livePlaces(mdb, table, name);
     size_t next = 0;
     // Into the program's table whole statements of rows; a statement refused
     // is stored again row by row, to say which rows and why.
@@ -802,11 +1003,12 @@ void readWholePagesOnly(MdbHandle* mdb, const std::string& jetPath)
 {
     struct stat st{};
     if (fstat(fileno(mdb->f->stream), &st) != 0)
-        return;
+        throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
     const int fd = open(jetPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
     auto* w = new WholePages{fd, st.st_size - st.st_size % mdb->fmt->pg_size, 0};
+    filePages = static_cast<unsigned long>(w->size / mdb->fmt->pg_size);
     FILE* stream = fopencookie(w, "r", cookie_io_functions_t{wholePagesRead, nullptr, wholePagesSeek, wholePagesClose});
     if (!stream) {
         wholePagesClose(w);
@@ -816,11 +1018,13 @@ void readWholePagesOnly(MdbHandle* mdb, const std::string& jetPath)
     mdb->f->stream = stream;
 }
 
-// The catalog read whole: every row its definition counts, each once. libmdb
-// stops quietly at a page it cannot read, which would make a damaged file
-// look like one with fewer tables or none.
-void checkCatalog(MdbHandle* mdb)
+// The catalog checked before libmdb reads it: its pages all in the file and
+// every long value of its rows whole (libmdb reads each object's properties
+// from them, through any loop of pages, for as long as memory lasts).
+// Returns how many live objects it holds.
+unsigned long checkCatalogPages(MdbHandle* mdb)
 {
+    checkDefinitionPages(mdb, 2, kCatalog);
     MdbCatalogEntry objects{};
     objects.mdb = mdb;
     objects.object_type = MDB_TABLE;
@@ -829,15 +1033,70 @@ void checkCatalog(MdbHandle* mdb)
     MdbTableDef* table = mdb_read_table(&objects);
     if (!table)
         throw ChildFailure{"catálogo ilegible", "catàleg il·legible"};
+    const auto unreadable = [&] {
+        mdb_free_tabledef(table);
+        return ChildFailure{"catálogo ilegible", "catàleg il·legible"};
+    };
+    try {
+        checkRowPages(mdb, table, kCatalog);
+    } catch (...) {
+        mdb_free_tabledef(table);
+        throw;
+    }
+    mdb_read_columns(table);
     const unsigned long declared = table->num_rows;
-    const unsigned long live = livePlaces(mdb, table, "MSysObjects").size();
+    const std::vector<RowPlace> places = livePlaces(mdb, table, "MSysObjects");
+    std::vector<MdbField> fields(table->num_cols ? table->num_cols : 1);
+    for (const RowPlace& place : places) {
+        int start = 0;
+        size_t length = 0;
+        if (!onTablePage(mdb, table, place.page) || mdb_find_row(mdb, place.row, &start, &length) != 0 ||
+            (start & kMovedRow) || length == 0 || size_t(start & kOffsetMask) + length > size_t(mdb->fmt->pg_size))
+            throw unreadable();
+        start &= kOffsetMask;
+        const int cracked = mdb_crack_row(table, start, length, fields.data());
+        if (cracked < 0)
+            throw unreadable();
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            const auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, fields[i].colnum));
+            const MdbField& f = fields[i];
+            if (f.is_null || (c->col_type != MDB_MEMO && c->col_type != MDB_OLE))
+                continue;
+            bool whole = false;
+            try {
+                whole = f.start >= start && f.start + f.siz <= start + int(length) &&
+                        longValueWhole(mdb, f.start, f.siz, kCatalog);
+            } catch (...) {
+                mdb_free_tabledef(table);
+                throw;
+            }
+            if (!whole) {
+                mdb_free_tabledef(table);
+                throw ChildFailure{"catálogo dañado: las propiedades de un objeto no están enteras",
+                                   "catàleg malmès: les propietats d'un objecte no són senceres"};
+            }
+        }
+    }
     mdb_free_tabledef(table);
-    if (live != declared || mdb->num_catalog != live)
+    if (places.size() != declared)
+        throw ChildFailure{"catálogo incompleto: se leen " + std::to_string(places.size()) + " de sus " +
+                               std::to_string(declared) + " objetos",
+                           "catàleg incomplet: es llegeixen " + std::to_string(places.size()) + " dels seus " +
+                               std::to_string(declared) + " objectes"};
+    return places.size();
+}
+
+// The catalog libmdb read holds every live object checkCatalogPages counted:
+// it stops quietly at a page it cannot read, which would make a damaged file
+// look like one with fewer tables or none.
+void checkCatalog(MdbHandle* mdb, unsigned long live)
+{
+    if (mdb->num_catalog != live)
         throw ChildFailure{"catálogo incompleto: se leen " + std::to_string(std::min<unsigned long>(live, mdb->num_catalog)) +
-                               " de sus " + std::to_string(declared) + " objetos",
+                               " de sus " + std::to_string(live) + " objetos",
                            "catàleg incomplet: es llegeixen " +
                                std::to_string(std::min<unsigned long>(live, mdb->num_catalog)) + " dels seus " +
-                               std::to_string(declared) + " objectes"};
+                               std::to_string(live) + " objectes"};
 }
 
 // The program's table of that name the caller asked to fill, or null.
@@ -877,9 +1136,10 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
         throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
     readWholePagesOnly(mdb, jetPath);
     mdb_set_bind_size(mdb, kBindSize);
+    const unsigned long live = checkCatalogPages(mdb);
     if (!mdb_read_catalog(mdb, MDB_ANY))
         throw ChildFailure{"catálogo ilegible", "catàleg il·legible"};
-    checkCatalog(mdb);
+    checkCatalog(mdb, live);
     sqlite3* out = nullptr;
     // The child has one thread: the engine need not lock the connection at each call.
     if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -927,6 +1187,15 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
             }
         }
     }
+    // Jet names no two tables alike, in any case.
+    for (size_t i = 0; i < copied.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (sameName(copied[i]->object_name, copied[j]->object_name))
+                throw ChildFailure{std::string("catálogo dañado: la tabla ") + copied[i]->object_name + " figura dos veces",
+                                   std::string("catàleg malmès: la taula ") + copied[i]->object_name +
+                                       " hi figura dues vegades"};
+        }
+    }
     for (MdbCatalogEntry* entry : copied)
         copyTable(mdb, entry, out, text, typedTable(typed, entry->object_name));
     run(out, "COMMIT");
@@ -968,6 +1237,18 @@ rlim_t addressSpace()
 #endif
     const rlimit cpu{rlim_t(seconds), rlim_t(seconds + 1)};
     setrlimit(RLIMIT_CPU, &cpu);
+    // libmdb ends the process on some damage it meets: the child then ends
+    // there, saying so, and never runs the exit handlers of the program it
+    // was forked from, which may wait for threads the child does not have.
+    static int exitReportFd = -1;
+    exitReportFd = reportFd;
+    on_exit(
+        [](int, void*) {
+            static const char said[] = "libmdb se detuvo a media lectura\0libmdb es va aturar a mitja lectura";
+            (void)!write(exitReportFd, said, sizeof said - 1);
+            _exit(3);
+        },
+        nullptr);
     ChildFailure failure;
     try {
         readInChild(jetPath, outPath, only, typed);

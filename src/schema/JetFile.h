@@ -35,8 +35,9 @@ inline bool isJetFile(const QString& path)
 
 struct ReadLimits {
     // What the reading may take beyond what the program held as it began:
-    // a damaged file can make libmdb ask for any amount.
-    qint64 memoryBytes = qint64(512) << 20;
+    // a damaged file can make libmdb ask for any amount. A log of 200,000
+    // QSOs takes a few megabytes; a long text at most its file's size.
+    qint64 memoryBytes = qint64(128) << 20;
     // 0: a minute plus two seconds per megabyte of the file.
     int seconds = 0;
     // Called about ten times a second while the child reads, so a window

@@ -442,10 +442,11 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         const Database target = openUnsynced(fresh);
         report.tableLines << jet::reportLines(jet::carryTables(rawDb, target, present, true) + unknown);
         done(CarryStep::PartBegun);
-        // Sorting the keys is most of the carry's time. The engine's sorter
-        // works on other cores when it sorts in chunks, and the chunk is
-        // the page cache's size: its smallest (1 MB) while indexes are built.
-        target.exec(QStringLiteral("PRAGMA threads=4"));
+        // Sorting the keys is most of the carry's time. The engine sorts in
+        // chunks of the page cache's size, fastest at its smallest (1 MB)
+        // while indexes are built. On this thread alone: helper threads,
+        // one started for each chunk, made the carry half as slow again on
+        // a busy machine.
         target.exec(QStringLiteral("PRAGMA cache_size=-1024"));
         // Each index reads the whole table again: mapped, its pages are read
         // in place rather than copied through the small cache each time.

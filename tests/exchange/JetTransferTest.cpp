@@ -4,6 +4,7 @@
 #include "shell/Messages.h"
 
 #include "ExchangeFixture.h"
+#include "support/JetDamage.h"
 #include "support/JetSchema.h"
 #include "support/JetWriter.h"
 
@@ -166,7 +167,40 @@ TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
                 ADD_FAILURE() << "read";
             } catch (const ImportError& e) {
                 EXPECT_TRUE(e.message().startsWith(QFileInfo(cut).fileName())) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains("tabla Versio: se leen 0 de sus 1 filas")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas"))
+                    << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
+}
+
+// Damage from outside refuses a Jet transfer file at once, the file and the
+// damage named, as the carry of an installation refuses it: the listing and
+// the joining of logs both, nothing of it coming in.
+TEST_F(JetTransferTest, ADamagedFileIsRefusedNamedAndNothingComesIn)
+{
+    const Database db = f.b.db();
+    const int before = db.scalar("SELECT count(*) FROM [Dades generals]").toInt();
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        QList<JetTable> withTexts = tables;
+        for (JetTable& t : withTexts) {
+            if (t.name == "Dades generals")
+                test::withLongTexts(t, 0, QStringLiteral("COMENTARIS"), QStringLiteral("COMENTARIS FULL RESUM"), v);
+        }
+        for (const test::JetDamage& d : test::jetDamages()) {
+            SCOPED_TRACE(std::string(d.name) + (v == JetVersion::Jet3 ? " Jet 3" : " Jet 4"));
+            const QString file = jetFile(v, withTexts);
+            test::damageJetFile(file, v, d);
+            for (const auto& read : {std::function<void()>([&] { readTransferContests(file); }),
+                                     std::function<void()>([&] { readTransferLogs(file); })}) {
+                try {
+                    read();
+                    ADD_FAILURE() << "read";
+                } catch (const ImportError& e) {
+                    EXPECT_TRUE(e.message().startsWith(QFileInfo(file).fileName() + ": ")) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QString::fromUtf8(d.reason))) << e.message().toStdString();
+                }
             }
         }
     }
@@ -186,13 +220,21 @@ TEST_F(JetTransferTest, WhyADamagedFileIsRefusedIsToldInTheInterfaceLanguage)
     };
     const qint64 page = 4096;
     const std::vector<Case> cases = {
-        // The part page left is not read: the table whose page it was is short of rows.
+        // The part page left is not read: the table whose page it was is cut away.
         {"cut mid-page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - 700); },
-         "tabla Versio: se leen 0 de sus 1 filas", "taula Versio: es llegeixen 0 de les seves 1 files"},
+         "fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas",
+         "fitxer tallat: la taula Versio té files a la pàgina 27, i el fitxer només té 26 pàgines"},
         {"only its header", [&](const QString& p) { QFile::resize(p, page); },
          "fichero cortado: le faltan las páginas del catálogo", "fitxer tallat: li falten les pàgines del catàleg"},
         {"cut at a page", [&](const QString& p) { QFile::resize(p, QFileInfo(p).size() - page); },
-         "tabla Versio: se leen 0 de sus 1 filas", "taula Versio: es llegeixen 0 de les seves 1 files"},
+         "fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas",
+         "fitxer tallat: la taula Versio té files a la pàgina 27, i el fitxer només té 26 pàgines"},
+        {"a column moved",
+         [&](const QString& p) {
+             test::damageJetFile(p, JetVersion::Jet4, test::jetDamage("a column of Llistes moved two bytes"));
+         },
+         "tabla Llistes: definición dañada en la columna NUM CONTEST",
+         "taula Llistes: definició malmesa a la columna NUM CONTEST"},
     };
     struct KeepLanguage {
         int idioma = state().Idioma;

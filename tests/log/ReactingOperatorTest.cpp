@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace kx::test {
 namespace {
@@ -85,11 +89,10 @@ TEST(ReactingOperatorTest, DISABLED_EachBoxAnsweredOnceReadAtFiveMsAKeyActsOnThe
 }
 
 // In the grid a duplicate's box comes up at the callsign's Enter; the three
-// Enters typed on move to the received serial, and the serial and the
-// locator land in their cells, whether the box is answered once read or
-// only once the operator looks up. Not yet mended (the first Enter answers
-// the box and moves nowhere); scripts/typing-sweep runs it.
-TEST(ReactingOperatorTest, DISABLED_CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells)
+// Enters typed on move to the received serial, the first of them too, and
+// the serial and the locator land in their cells, whether the box is
+// answered once read or only once the operator looks up.
+TEST(ReactingOperatorTest, CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells)
 {
     for (const bool reading : {true, false}) {
         SCOPED_TRACE(reading ? "the box answered once read" : "the box answered once he looks up");
@@ -143,6 +146,42 @@ TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNe
         EXPECT_EQ(stored.join(" | ").toStdString(), expected.join(" | ").toStdString());
         EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), inOrder.join(" | ").toStdString());
         EXPECT_EQ(station.boxes.size(), 6) << station.boxes.join(" | ").toStdString();
+    }
+}
+
+// The disk full in the grid: QSOs typed cell by cell, a pause after each,
+// blind or answering each box once read. The first value's write fails and
+// says so; it stands in its cell, and the cells typed after it, after the
+// pauses too, wait behind it rather than join it. Once there is room and
+// the operator takes it, every QSO is stored whole, each value in its cell.
+TEST(ReactingOperatorTest, QsosTypedInTheGridAfterPausesWhileTheDiskIsFullAreStoredInTheirCells)
+{
+    for (const auto& [p, reading] : {std::pair{Pace{15, false}, false}, std::pair{Pace{5, true}, true}}) {
+        SCOPED_TRACE(traceOf(p) + (reading ? ", each box answered once read" : ", typing blind"));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        QStringList expected;
+        for (const auto& [at, call, serial, locator] :
+             {std::tuple{"1510", "xq9daa", "001", "jn55aa"}, std::tuple{"1511", "xq9dbb", "002", "jn55ab"}}) {
+            const QString keys = QStringLiteral("%1⏎%2⏎⇥⇥⇥%3⏎%4⏎⇥⇥⏎").arg(at, call, serial, locator);
+            if (reading)
+                station.typeReacting(keys, p.msPerKey);
+            else
+                station.type(keys, p.msPerKey);
+            // He looks away, then types the next QSO.
+            QThread::msleep(1000);
+            expected << QStringLiteral("%1 59 %2 %3 %4:%5")
+                            .arg(QString::fromLatin1(call).toUpper(), serial, QString::fromLatin1(locator).toUpper(),
+                                 QString::fromLatin1(at).left(2), QString::fromLatin1(at).mid(2));
+        }
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), "");
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+        ASSERT_FALSE(station.boxes.isEmpty());
+        for (const QString& box : std::as_const(station.boxes))
+            EXPECT_TRUE(box.startsWith("No se ha podido guardar el QSO.")) << box.toStdString();
     }
 }
 

@@ -1,6 +1,8 @@
 #include "schema/JetFile.h"
 
+#include "support/JetDamage.h"
 #include "support/JetWriter.h"
+#include "support/PeakMemory.h"
 #include "support/ChildProcess.h"
 #include "support/OtherMachines.h"
 
@@ -17,6 +19,7 @@
 #include <sys/mman.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -867,7 +870,7 @@ TEST_F(JetFileTest, ACatalogOrLongRemarkNotWholeRefusesTheFile)
          "catálogo"},
         {"a long remark's last page cut away",
          [](const QString& p, JetVersion v) { QFile::resize(p, QFileInfo(p).size() - jetPageSize(v)); },
-         "tabla QSO: texto largo incompleto"},
+         "fichero cortado: un texto largo de la tabla QSO sigue en la página"},
         {"a long remark's page not one of data",
          [](const QString& p, JetVersion v) {
              changeFile(p, [&](QByteArray& b) { b[firstPage(b, v, 0x01, true)] = 0x04; });
@@ -888,6 +891,60 @@ TEST_F(JetFileTest, ACatalogOrLongRemarkNotWholeRefusesTheFile)
             writeCheckedJetFile(jet, v, {t, JetTable{"Versio", {{"VERSIO", JetType::Text, 10}}, {{"2.12"}}}});
             c.damage(jet, v);
             expectRefused(jet, out, c.reason);
+        }
+    }
+}
+
+const char* const kDamagedFile = "KX_JET_DAMAGED_FILE";
+
+// A fresh process reads the damaged file named in the environment and says
+// how much memory the reader's child took at its peak, beyond its own.
+KX_CHILD(::testing::Test, JetReadDamaged)
+{
+    const QString jet = qEnvironmentVariable(kDamagedFile);
+    QString said;
+    try {
+        jet::copyToSqlite(jet, jet + QStringLiteral(".sqlite"));
+    } catch (const DbError& e) {
+        said = e.message();
+    }
+    std::printf("refused: %s\nreader peak: %lld MB\n", said.toUtf8().constData(), PeakMemory::childrenPeakMb());
+}
+
+// Damage that would keep the reader going, or lose rows, refuses the file at
+// once with the file and the damage named, the reader's memory never growing
+// with what the damage claims. Each read in a fresh process, so its reader's
+// peak is its own.
+TEST_F(JetFileTest, DamageIsRefusedAtOnceNamedAndInLittleMemory)
+{
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        JetTable lists{"Llistes",
+                       {{"ID LLISTA", JetType::Long}, {"NOM", JetType::Text, 20}, {"COMENTARIS", JetType::Memo},
+                        {"NOTES", JetType::Memo}},
+                       {{1, "144", QVariant(), QVariant()}, {2, "432", "curt", QVariant()}}};
+        withLongTexts(lists, 0, QStringLiteral("COMENTARIS"), QStringLiteral("NOTES"), v);
+        const QList<JetTable> tables = {lists, sampleTable(600)};
+        for (const JetDamage& d : jetDamages()) {
+            SCOPED_TRACE(std::string(d.name) + (v == JetVersion::Jet3 ? " Jet 3" : " Jet 4"));
+            const auto [jet, out] = filesFor(v, QStringLiteral("damage"));
+            QFile::remove(jet);
+            QFile::remove(jet + QStringLiteral(".sqlite"));
+            writeCheckedJetFile(jet, v, tables);
+            damageJetFile(jet, v, d);
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kDamagedFile), jet);
+            startChild(child, QStringLiteral("JetReadDamaged"), env);
+            ASSERT_TRUE(child.waitForFinished(300000));
+            const QString said = QString::fromUtf8(child.readAllStandardOutput());
+            const QString refused = said.section(QStringLiteral("refused: "), 1).section('\n', 0, 0);
+            EXPECT_TRUE(refused.startsWith(QFileInfo(jet).fileName() + QStringLiteral(": "))) << said.toStdString();
+            EXPECT_TRUE(refused.contains(QString::fromUtf8(d.reason))) << said.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(jet + QStringLiteral(".sqlite")));
+            const qint64 peak = said.section(QStringLiteral("reader peak: "), 1).section(' ', 0, 0).toLongLong();
+            // The test program itself holds some tens of megabytes, which its
+            // forked reader counts as its own.
+            EXPECT_LT(peak, 200) << said.toStdString();
         }
     }
 }

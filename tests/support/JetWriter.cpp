@@ -204,7 +204,16 @@ QByteArray encodeRow(const Layout& l, const QList<JetColumn>& cols, const QVaria
             data = memos.value(i);
         } else if (!null && c.type == JetType::Binary) {
             data = v.toByteArray();
-        } else if (!null && c.type != JetType::Ole) {
+        } else if (!null && c.type == JetType::Ole) {
+            // Bytes given to an OLE column are kept inline after the 12-byte
+            // header, as a catalog row keeps a table's properties.
+            if (v.typeId() == QMetaType::QByteArray) {
+                append32(data, quint32(v.toByteArray().size()) | 0x80000000u);
+                append32(data, 0);
+                append32(data, 0);
+                data += v.toByteArray();
+            }
+        } else if (!null) {
             // Bytes are a text's stored form, written as given.
             data = storedText(l, v);
             if (c.type == JetType::Memo) {
@@ -457,6 +466,12 @@ const QList<JetColumn>& catalogColumns()
     return c;
 }
 
+// A table's properties as its catalog row keeps them; Null where it has none.
+QVariant propertiesOf(const JetTable& t)
+{
+    return t.properties.isEmpty() ? QVariant() : QVariant(t.properties);
+}
+
 }  // namespace
 
 int columnIndexOf(const JetTable& table, const QString& name)
@@ -604,7 +619,7 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
     // The catalog's rows are as long whatever their page numbers.
     QList<QByteArray> catalogRows;
     for (const JetTable& t : tables)
-        catalogRows << encodeRow(l, catalogColumns(), {0, 0, t.name, 1, 0});
+        catalogRows << encodeRow(l, catalogColumns(), {0, 0, t.name, 1, 0, propertiesOf(t)});
     const int catalogPages = int(packRows(l, catalogRows).size());
 
     // 0 header, 1 global map, 2 catalog definition, 3 its map, catalog rows,
@@ -623,7 +638,7 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
     }
     catalogRows.clear();
     for (int i = 0; i < tables.size(); ++i)
-        catalogRows << encodeRow(l, catalogColumns(), {int(tdefAt[i]), 0, tables[i].name, 1, 0});
+        catalogRows << encodeRow(l, catalogColumns(), {int(tdefAt[i]), 0, tables[i].name, 1, 0, propertiesOf(tables[i])});
 
     QByteArray file;
     QByteArray header(l.page, '\0');

@@ -31,7 +31,7 @@ enum class JetType : unsigned char {
     DateTime = 0x08,
     Binary = 0x09,
     Text = 0x0A,
-    Ole = 0x0B,     // always written Null
+    Ole = 0x0B,     // written Null, or the bytes given, inline
     Memo = 0x0C,
     Guid = 0x0F     // a replication id
 };
@@ -61,6 +61,9 @@ struct JetTable {
     // where the row went, after the table's other rows, where it is marked
     // 0x8000 so that a walk over the pages meets it only through its slot.
     QList<int> movedRows;
+    // The table's properties, as Access keeps them in its catalog row
+    // ("LvProp"), inline; none where empty.
+    QByteArray properties;
 };
 
 // The position of a column by name, in any case; -1 when there is none.

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
+
 namespace kx::test {
 
 namespace {
@@ -27,6 +29,13 @@ PeakMemory::PeakMemory()
     if (reset.open(QIODevice::WriteOnly))
         reset.write("5");
     startKb_ = statusKb("VmRSS:");
+}
+
+qint64 PeakMemory::childrenPeakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 qint64 PeakMemory::growthMb() const

@@ -10,6 +10,9 @@ class PeakMemory {
 public:
     PeakMemory();
     qint64 growthMb() const;
+    // The largest resident set any child process this process waited for
+    // has held: a reader run in a child of its own is measured so.
+    static qint64 childrenPeakMb();
 
 private:
     qint64 startKb_ = 0;

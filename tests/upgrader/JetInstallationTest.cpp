@@ -5,6 +5,7 @@
 #include "schema/ProgramFolder.h"
 #include "shell/Messages.h"
 #include "support/ChildProcess.h"
+#include "support/JetDamage.h"
 #include "support/TempFolder.h"
 #include "upgrader/Installation.h"
 #include "upgrader/JetInstallation.h"
@@ -513,6 +514,27 @@ TEST(JetInstallation, ATableTheProgramLacksNeverStopsTheCarry)
     }
 }
 
+// The upgrade of `inst` ends refused, its message naming Contest.mdb and
+// saying `reason`, and no file of the installation changed.
+void expectRefusedUnchanged(const JetOldInstallation& inst, const ReleaseFolder& release, const char* reason)
+{
+    QHash<QString, QByteArray> before;
+    for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
+        before.insert(f, fileBytes(inst.file(f)));
+    QuietView view;
+    RecordingMessageSink sink;
+    EXPECT_NE(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
+    Database::closeAll();
+    ASSERT_FALSE(sink.shown.isEmpty());
+    const QString said = sink.shown.last().box.text;
+    EXPECT_TRUE(said.contains("Contest.mdb") && said.contains(QString::fromUtf8(reason))) << said.toStdString();
+    QHash<QString, QByteArray> after;
+    for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
+        after.insert(f, fileBytes(inst.file(f)));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
+}
+
 // A logging database whose log cannot be found, or whose catalog lost some
 // of its objects, is refused with the file named: it is never carried as an
 // empty one, and nothing of the installation changes.
@@ -544,21 +566,30 @@ TEST(JetInstallation, ALogThatCannotBeReadWholeIsNeverCarriedAsEmpty)
             f.seek(2 * jetPageSize(JetVersion::Jet4) + 16);
             f.write(count);
         }
-        QHash<QString, QByteArray> before;
-        for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-            before.insert(f, fileBytes(inst.file(f)));
-        QuietView view;
-        RecordingMessageSink sink;
-        EXPECT_NE(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
-        Database::closeAll();
-        ASSERT_FALSE(sink.shown.isEmpty());
-        const QString said = sink.shown.last().box.text;
-        EXPECT_TRUE(said.contains("Contest.mdb") && said.contains(QString::fromUtf8(c.said))) << said.toStdString();
-        QHash<QString, QByteArray> after;
-        for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-            after.insert(f, fileBytes(inst.file(f)));
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
+        expectRefusedUnchanged(inst, release, c.said);
+    }
+}
+
+// Damage from outside refuses the whole logging database at once, the file
+// and the damage named, as the transfer import refuses it: nothing of it is
+// carried and nothing of the installation changes.
+TEST(JetInstallation, ADamagedLogIsRefusedNamedAndNothingIsCarried)
+{
+    ProgramFolderFixture folder;
+    ReleaseFolder release;
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        JetOldInstallation inst("2.12", v);
+        QList<JetTable> tables = inst.contestTables();
+        for (JetTable& t : tables) {
+            if (t.name == "Dades generals")
+                withLongTexts(t, 0, QStringLiteral("COMENTARIS"), QStringLiteral("COMENTARIS FULL RESUM"), v);
+        }
+        for (const JetDamage& d : jetDamages()) {
+            SCOPED_TRACE(std::string(d.name) + (v == JetVersion::Jet3 ? " Jet 3" : " Jet 4"));
+            writeCheckedJetFile(inst.file("Contest.mdb"), v, tables);
+            damageJetFile(inst.file("Contest.mdb"), v, d);
+            expectRefusedUnchanged(inst, release, d.reason);
+        }
     }
 }
 
