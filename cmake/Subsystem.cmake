@@ -36,12 +36,14 @@ set(KX_STANDALONE_SOURCES
   src/upgrader/Jet.*
   tests/contest/WizardFinishTest.cpp
   tests/exchange/TransferWindowsTest.cpp
+  tests/log/BurstTyping.cpp
   tests/log/RealKeys.*
   tests/log/StationsOnOneList.*
   tests/printing/RegionalLogTest.cpp
   tests/results/ContestHubTest.cpp
   tests/results/ResultsTableTest.cpp
   tests/shell/EndToEndTest.cpp
+  tests/shell/MainCommandsTest.cpp
   tests/shell/StartUpTest.cpp
   tests/station/RefreshWhileTypingTest.cpp
   tests/support/TestMain.cpp

@@ -12,6 +12,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <string>
 
 namespace kx::test {
 namespace {
@@ -21,11 +22,24 @@ struct Pace {
     bool locks;
     bool managed = false;  // a window manager runs
 };
+// Each pace costs the suite seconds. A case types its keys twice: bare and
+// under a window manager as an operator has one, once at each speed, with
+// another station locking in the bare run (and at 15 ms under the manager);
+// which speed goes bare alternates from case to case, so that the cases
+// together type at four of the six paces. KX_TYPING_ALL_PACES
+// (scripts/typing-sweep sets it) types every case at all six.
 QList<Pace> paces()
 {
-    // Under a window manager as an operator has one, at two of the paces
-    // only: each pace costs the suite seconds.
-    return {{15, false}, {15, true}, {5, false}, {5, true}, {15, true, true}, {5, false, true}};
+    const QList<Pace> all = {{15, false}, {15, true}, {5, false}, {5, true}, {15, true, true}, {5, false, true}};
+    if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0)
+        return all;
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    int sum = 0;
+    for (const char c : name)
+        sum += static_cast<unsigned char>(c);
+    if (sum % 2 == 0)
+        return {{5, true}, {15, true, true}};
+    return {{15, true}, {5, false, true}};
 }
 
 std::string traceOf(const Pace& p)
