@@ -504,6 +504,8 @@ void KeyPath::goOnAfterBox(const QMessageBox* box)
         again << Stroke{QEvent::None, 0, Qt::NoModifier, {}, false, nullptr};
     }
     queue_ = again + queue_;
+    if (!again.isEmpty())
+        unreadChanged();
 }
 
 void KeyPath::lineAfterBox()
@@ -579,19 +581,56 @@ void KeyPath::linesChanged()
         linesChanged_();
 }
 
+void KeyPath::unreadChanged()
+{
+    if (unreadChanged_)
+        unreadChanged_();
+}
+
+QString KeyPath::textOf(const QList<Stroke>& typed)
+{
+    QString line;
+    for (const Stroke& s : typed) {
+        if (s.key == Qt::Key_Backspace)
+            line.chop(1);
+        else if (!s.text.isEmpty() && s.text.at(0).isPrint())
+            line += s.text;
+    }
+    return line.trimmed();
+}
+
 QStringList KeyPath::linesToComeBack() const
 {
     QStringList lines;
-    for (const QList<Stroke>& typed : typedAtBoxes_) {
-        QString line;
-        for (const Stroke& s : typed) {
-            if (s.key == Qt::Key_Backspace)
-                line.chop(1);
-            else if (!s.text.isEmpty() && s.text.at(0).isPrint())
-                line += s.text;
+    for (const QList<Stroke>& typed : typedAtBoxes_)
+        lines << textOf(typed);
+    return lines;
+}
+
+QStringList KeyPath::linesTypedUnread() const
+{
+    QStringList lines;
+    QList<Stroke> line;
+    bool onOlderQso = false;
+    const auto end = [&] {
+        if (!onOlderQso)
+            lines << textOf(line);
+        line.clear();
+        onOlderQso = false;
+    };
+    for (const QList<Stroke>* typed : {&shown_.before, &shown_.lineAfter, &lineAfterBox_})
+        for (const Stroke& s : *typed) {
+            if (s.type != QEvent::KeyPress)
+                continue;
+            if (isEnter(s.key))
+                end();
+            else if (s.key == Qt::Key_Up || s.key == Qt::Key_PageUp)
+                onOlderQso = true;
+            else if (!(s.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                line << s;
         }
-        lines << line.trimmed();
-    }
+    end();
+    lines.removeAll(QString());
     return lines;
 }
 
@@ -658,6 +697,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
                               && s.typedAt - shown_.before.last().typedAt < kLookUpMs;
         if (kind != logkeys::BoxKey::Answer || (!first && typedUnread(s)) || endsLine) {
             shown_.before << s;
+            unreadChanged();
             return;
         }
     }
@@ -698,6 +738,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
             Stroke k = s;
             k.newLine = shown_.before.isEmpty() && joinsTheLine(s.key, s.modifiers, s.text);
             shown_.before << k;
+            unreadChanged();
             return;
         }
         // Answered while the last of those lines was still being typed (the

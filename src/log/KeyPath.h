@@ -121,6 +121,11 @@ public:
     // Run whenever the lines still to come back, or the keys waiting for
     // them, change.
     void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
+    // The new QSOs' lines typed at the box up before it could be read, to go
+    // on after it as typed, each as it stands (a correction of an earlier
+    // QSO left out); run `changed` as they change.
+    QStringList linesTypedUnread() const;
+    void setUnreadChanged(std::function<void()> changed) { unreadChanged_ = std::move(changed); }
     // Run as a key comes in while a hold makes the keys wait.
     void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
     // A line whose write failed: it comes back as the keys typed at a box
@@ -209,6 +214,9 @@ private:
     void unhold();
     bool waitsForLines(const Stroke& s);
     void linesChanged();
+    void unreadChanged();
+    // The text a line of keys leaves, its Backspaces applied.
+    static QString textOf(const QList<Stroke>& typed);
     void resumeAfterLines();
     // Names a new line of keys kept; its id.
     int keepLine();
@@ -236,6 +244,7 @@ private:
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;
     std::function<void()> linesChanged_;
+    std::function<void()> unreadChanged_;
     std::function<void(int)> lineKept_;
     std::function<void(int)> lineGivenBack_;
     int lines_ = 0;                      // lines named so far

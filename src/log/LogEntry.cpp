@@ -92,6 +92,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     if (log.isSearchView())
         return;
     keys_->setLinesChanged([this] { showLinesToComeBack(); });
+    keys_->setUnreadChanged([this] { keepLinesOnDisk(); });
     writes_ = new WaitingWrites(log);
     connect(writes_, &WaitingWrites::done, this, [this] {
         writesHold_.release();

@@ -171,6 +171,10 @@ void LogEntry::keepLinesOnDisk()
     if (text3_ && quickEntryShown() && journal_.standingLine() != 0)
         kept.lines << text3_->text().trimmed();
     kept.lines += keys_->linesToComeBack();
+    // Typed at the box up before it could be read, they were typed after
+    // the lines kept at boxes before it.
+    if (quickEntryShown())
+        kept.lines += keys_->linesTypedUnread();
     kept.lines.removeAll(QString());
     if (kept == keptOnDisk_)
         return;

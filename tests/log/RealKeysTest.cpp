@@ -261,7 +261,7 @@ TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
     for (const Pace& p : paces()) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(true)) << station.failure.toStdString();
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
         if (p.locks)
             station.holdLocks();
         station.type(QStringLiteral("↓xq9ra 59001 jn11aa 18.11⏎"), p.msPerKey);
@@ -809,7 +809,7 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
 // lost to the next QSO), and what was stored before stays as it was.
 TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberWhenStartedAgain)
 {
-    enum class Waits { AtABox, CameBack, ForAnotherStation };
+    enum class Waits { AtABox, AtABoxUnread, CameBack, ForAnotherStation };
     struct Case {
         const char* what;
         Waits waits;
@@ -822,6 +822,8 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         {"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
         {"at a box", Waits::AtABox, blindPaces().at(1), "xq3kil 59103 jn11ab 15.03", 2,
+         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
+        {"at a box not yet read", Waits::AtABoxUnread, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
         {"come back", Waits::CameBack, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
@@ -836,19 +838,30 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         ASSERT_GT(first, 0);
         station.type(QStringLiteral("↓xq1kil 59101 jn11ab 15.01⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
+        // Kept on disk as it waits.
+        const auto keptOnDisk = [&] {
+            const QByteArray call = c.line.section(u' ', 0, 0).toUtf8();
+            QElapsedTimer waited;
+            waited.start();
+            for (;;) {
+                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                if (f.open(QIODevice::ReadOnly) && f.readAll().contains(call))
+                    return true;
+                if (waited.elapsed() > 30000)
+                    return false;
+                QThread::msleep(20);
+            }
+        };
         if (c.waits == Waits::ForAnotherStation) {
             station.holdWrites();
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
-            // Kept on disk as it waits.
-            const auto kept = [&] {
-                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
-                return f.open(QIODevice::ReadOnly) && f.readAll().contains("xq2kil");
-            };
-            QElapsedTimer waited;
-            waited.start();
-            while (!kept() && waited.elapsed() < 30000)
-                QThread::msleep(20);
-            ASSERT_TRUE(kept()) << "the line sent never waited";
+            ASSERT_TRUE(keptOnDisk()) << "the line sent never waited";
+        } else if (c.waits == Waits::AtABoxUnread) {
+            // Out of hours, the next line typed on in the same burst, before
+            // the box could be read: killed before it is answered.
+            station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
+            ASSERT_TRUE(keptOnDisk()) << "the line typed at the box was never kept";
+            ASSERT_FALSE(station.look().value("box").isEmpty());
         } else {
             // Out of hours: the next line is typed at the box once read.
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
