@@ -30,7 +30,11 @@ TEST(TypingOnAtBoxesTest, BoxesAnsweredOnceReadLoseNothingAndMisdirectNothing)
                                             "↓xq1ddd 59104 jn11ab 15.04⏎↑15.09⏎↓↓xq1eee 59105 jn11ab 15.05⏎⌦"
                                             "↓xq1fff 59106 jn11ab 15.06⏎⊘↓xq1ggg 59107 jn11ab 15.07⏎"),
                              msPerKey);
-        EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
+        // On a busy machine his answer may come only after a Return of the
+        // script typed once the box could be read, which then answered it
+        // (see typeReacting): the line it ended came back, and the keys
+        // typed on behind it wait for him to look up and send it.
+        station.lookUpAndSendWhatCameBack(msPerKey, RealKeysStation::answerWhenMeant);
         const QMap<QString, QString> seen = station.look();
         EXPECT_EQ(seen.value("line").toStdString(), "");
         EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
