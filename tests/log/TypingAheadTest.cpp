@@ -56,9 +56,11 @@ public:
     {
         keys_ = keysOf(script);
         QTimer::singleShot(0, this, [this] { next(); });
-        // A box the script left unanswered would hold the test for ever.
+        // A box the script left unanswered would hold the test for ever: it
+        // is closed once no key has gone out for a while. Only a hang ends
+        // so, never a slow run: each key typed starts the wait again.
         QTimer watchdog;
-        watchdog.setInterval(10000);
+        watchdog.setInterval(60000);
         connect(&watchdog, &QTimer::timeout, this, [this] {
             unanswered = true;
             keys_.clear();
@@ -67,7 +69,9 @@ public:
             loop_.quit();
         });
         watchdog.start();
+        watchdog_ = &watchdog;
         loop_.exec();
+        watchdog_ = nullptr;
     }
     bool unanswered = false;
     // The boxes that came up, in order.
@@ -98,6 +102,8 @@ private:
         if (!to)
             return;
         keys_.removeFirst();
+        if (watchdog_)
+            watchdog_->start();
         if (auto* box = qobject_cast<QMessageBox*>(to->window()); box && (boxes.isEmpty() || lastBox_ != box)) {
             lastBox_ = box;
             boxes << box->text();
@@ -110,6 +116,7 @@ private:
 
     QList<Key> keys_;
     QEventLoop loop_;
+    QTimer* watchdog_ = nullptr;
     QMessageBox* lastBox_ = nullptr;
 };
 
