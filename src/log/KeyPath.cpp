@@ -248,6 +248,10 @@ KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
                 // types at it and after it goes behind that switch.
                 if (switchedAt_ && switchedAt_ == boxUp())
                     return;
+                // A pause in a line typed behind them is no look-up: he ends
+                // that line behind them too.
+                if (midLineBehindLines())
+                    return;
                 // The operator looks up: what he types from now on is typed
                 // seeing what came back, not behind it.
                 typingBehindLines_ = false;
@@ -556,6 +560,15 @@ bool KeyPath::waitsForLines(const Stroke& s)
     }
     enterAtKept_.reset();
     return typingBehindLines_;
+}
+
+bool KeyPath::midLineBehindLines() const
+{
+    if (!typingBehindLines_ || behindCell_)
+        return false;
+    const auto last = std::find_if(waitingForLines_.rbegin(), waitingForLines_.rend(),
+                                   [](const Stroke& s) { return s.type == QEvent::KeyPress; });
+    return last != waitingForLines_.rend() && startsText(last->type, last->key, last->modifiers, last->text);
 }
 
 void KeyPath::resumeAfterLines()

@@ -213,6 +213,8 @@ private:
     void settle();
     void unhold();
     bool waitsForLines(const Stroke& s);
+    // The keys waiting for the lines end in the middle of a line's text.
+    bool midLineBehindLines() const;
     void linesChanged();
     void unreadChanged();
     // The text a line of keys leaves, its Backspaces applied.

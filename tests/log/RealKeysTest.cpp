@@ -581,12 +581,17 @@ struct BehindALine {
     // shows); ⏳: the same, the disk as it is; ⌚: the same, and he reads it
     // before typing on at it; ⌛: he looks up; ⛁: the disk
     // fills once the keys before are handled; ⏏: it has room again, now;
-    // ⛔: another station holds the file whole for three seconds, from then on
+    // ⛔: another station holds the file whole for three seconds, from then on;
+    // ⏱: he hesitates in the middle of what he types (kHesitationMs)
     const char* script;
     QStringList vhf;     // each list's QSOs afterwards, beyond the first two (which stand as they were)
     QStringList uhf;
     QStringList uhfNumbered = {};  // when given, 432 MHz by number ("NUM SERIAL CALL HH:MM")
 };
+
+// The operator hesitating in a line: longer than the pause after which he
+// counts as looking up.
+constexpr int kHesitationMs = 600;
 
 void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEntry = true)
 {
@@ -599,12 +604,14 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
             station.fillDisk(c.diskFull);
             QString keys;
             for (const QChar k : QString::fromUtf8(c.script)) {
-                if (!QStringLiteral("⏸⏳⌚⌛⛁⏏⛔").contains(k)) {
+                if (!QStringLiteral("⏸⏳⌚⌛⛁⏏⛔⏱").contains(k)) {
                     keys += k;
                     continue;
                 }
                 station.type(std::exchange(keys, {}), p.msPerKey);
-                if (k == u'⛔') {
+                if (k == u'⏱') {
+                    QThread::msleep(kHesitationMs);
+                } else if (k == u'⛔') {
                     station.holdFile(3000);
                 } else if (k == u'⛁') {
                     ASSERT_TRUE(station.settle());
@@ -641,7 +648,8 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
 }
 
 // Alt+2 typed blind behind it: the line stays on the list it was typed for,
-// and the line typed after the switch goes to 432 MHz.
+// and the line typed after the switch goes to 432 MHz, even when he paused
+// in the middle of it (as a busy machine's typing does too).
 TEST(RealKeysTest, AListSwitchTypedBehindALineNotYetSeenWaitsForIt)
 {
     expectEachLineOnItsList({
@@ -650,6 +658,10 @@ TEST(RealKeysTest, AListSwitchTypedBehindALineNotYetSeenWaitsForIt)
          {"EA3AAA 59 002 JN11AB 18:12", "XQ9RB 59 003 JN11AC 18:13"},
          {"DL9XYZ 59 001 JO30AA 18:14"}},
         {"put aside, the disk full", true, "↓xq9eaa 59001 jn55ab⏎⏸⏎②↓dl9dxx 59001 jo30ab⏎",
+         {"XQ9EAA 59 001 JN55AB 15:00"},
+         {"DL9DXX 59 001 JO30AB 15:00"}},
+        {"put aside, the disk full, a pause in the line after the switch", true,
+         "↓xq9eaa 59001 jn55ab⏎⏸⏎②↓dl9dx⏱x 59001 jo30ab⏎",
          {"XQ9EAA 59 001 JN55AB 15:00"},
          {"DL9DXX 59 001 JO30AB 15:00"}},
     });
