@@ -564,7 +564,9 @@ bool KeyPath::waitsForLines(const Stroke& s)
 
 bool KeyPath::midLineBehindLines() const
 {
-    if (!typingBehindLines_ || behindCell_)
+    // In the grid a pause in a cell is a look-up as ever (cells typed after
+    // it wait behind a value left in its cell on their own).
+    if (!typingBehindLines_ || behindCell_ || (enterTakesKept_ && enterTakesKept_()))
         return false;
     const auto last = std::find_if(waitingForLines_.rbegin(), waitingForLines_.rend(),
                                    [](const Stroke& s) { return s.type == QEvent::KeyPress; });

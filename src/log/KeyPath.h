@@ -213,7 +213,8 @@ private:
     void settle();
     void unhold();
     bool waitsForLines(const Stroke& s);
-    // The keys waiting for the lines end in the middle of a line's text.
+    // The keys waiting for the lines end in the middle of a quick-entry
+    // line's text.
     bool midLineBehindLines() const;
     void linesChanged();
     void unreadChanged();
