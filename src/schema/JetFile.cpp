@@ -1095,10 +1095,25 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
 
 // The file as whole pages only: Jet may leave a part page past the last page
 // it uses, which libmdb would read as a page filled out with zeros.
+//
+// The pages are read a window at a time and the last few windows kept:
+// libmdb reads each page of a table about four times (its page map again
+// before each, then the page again for its rows), each a call to the system.
+constexpr size_t kWindowBytes = size_t(128) << 10;
+
+struct PageWindow {
+    off64_t start = -1;
+    off64_t length = 0;
+    unsigned long used = 0;
+    std::vector<char> bytes;
+};
+
 struct WholePages {
     int fd;
     off64_t size;
     off64_t at;
+    PageWindow windows[4];
+    unsigned long reads = 0;
 };
 
 ssize_t wholePagesRead(void* cookie, char* buffer, size_t size)
@@ -1107,10 +1122,43 @@ ssize_t wholePagesRead(void* cookie, char* buffer, size_t size)
     const off64_t left = w->size - w->at;
     if (left <= 0)
         return 0;
-    const ssize_t got = pread(w->fd, buffer, size_t(std::min<off64_t>(off64_t(size), left)), w->at);
-    if (got > 0)
-        w->at += got;
-    return got;
+    const off64_t wanted = std::min<off64_t>(off64_t(size), left);
+    if (wanted > off64_t(kWindowBytes)) {
+        const ssize_t got = pread(w->fd, buffer, size_t(wanted), w->at);
+        if (got > 0)
+            w->at += got;
+        return got;
+    }
+    PageWindow* window = nullptr;
+    PageWindow* oldest = &w->windows[0];
+    for (PageWindow& p : w->windows) {
+        if (p.start >= 0 && w->at >= p.start && w->at + wanted <= p.start + p.length) {
+            window = &p;
+            break;
+        }
+        if (p.used < oldest->used)
+            oldest = &p;
+    }
+    if (!window) {
+        window = oldest;
+        window->bytes.resize(kWindowBytes);
+        off64_t start = w->at - w->at % off64_t(kWindowBytes);
+        if (w->at + wanted > start + off64_t(kWindowBytes))
+            start = w->at;
+        const ssize_t got =
+            pread(w->fd, window->bytes.data(), size_t(std::min<off64_t>(off64_t(kWindowBytes), w->size - start)), start);
+        if (got < 0) {
+            window->start = -1;
+            return got;
+        }
+        window->start = start;
+        window->length = got;
+    }
+    window->used = ++w->reads;
+    const off64_t got = std::clamp<off64_t>(window->start + window->length - w->at, 0, wanted);
+    std::memcpy(buffer, window->bytes.data() + (w->at - window->start), size_t(got));
+    w->at += got;
+    return ssize_t(got);
 }
 
 int wholePagesSeek(void* cookie, off64_t* offset, int whence)
