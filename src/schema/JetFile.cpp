@@ -331,8 +331,16 @@ bool compressedLatin1(const unsigned char* p, int size, std::string& out)
     if (size < 2 || p[0] != 0xff || p[1] != 0xfe)
         return false;
     // A zero byte switches to two bytes a character.
-    if (std::memchr(p + 2, 0, size_t(size - 2)))
-        return false;
+    bool ascii = true;
+    for (int k = 2; k < size; ++k) {
+        if (p[k] == 0)
+            return false;
+        ascii = ascii && p[k] < 0x80;
+    }
+    if (ascii) {
+        out.assign(reinterpret_cast<const char*>(p) + 2, size_t(size - 2));
+        return true;
+    }
     out.clear();
     for (int k = 2; k < size; ++k) {
         const unsigned char b = p[k];
