@@ -365,6 +365,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             return false;
         const auto* k = static_cast<const QKeyEvent*>(event);
         ++received_;
+        if (event->type() == QEvent::KeyPress && !modifierAlone(k->key()))
+            lastJoinsTheLine_ = startsText(event->type(), k->key(), k->modifiers(), k->text());
         if (!typedAtBoxes_.isEmpty() || typingBehindLines_)
             lookUp_->start();
         queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
@@ -566,7 +568,7 @@ bool KeyPath::midLineBehindLines() const
 {
     // In the grid a pause in a cell is a look-up as ever (cells typed after
     // it wait behind a value left in its cell on their own).
-    if (!typingBehindLines_ || behindCell_ || (enterTakesKept_ && enterTakesKept_()))
+    if (!typingBehindLines_ || behindCell_ || !lastJoinsTheLine_ || (enterTakesKept_ && enterTakesKept_()))
         return false;
     const auto last = std::find_if(waitingForLines_.rbegin(), waitingForLines_.rend(),
                                    [](const Stroke& s) { return s.type == QEvent::KeyPress; });

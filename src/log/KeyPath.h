@@ -273,6 +273,7 @@ private:
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far
+    bool lastJoinsTheLine_ = false;      // the last key pressed was text of a line
     BoxShown shown_;
     bool backAtOnce_ = false;            // the first list typed at a box goes on at once
     qint64 continuedAt_ = 0;             // the X time of that answer: keys typed right after join the line
