@@ -214,6 +214,8 @@ private:
     int keepLine();
     // Whether `s` was typed before the operator could have read the box up.
     bool typedUnread(const Stroke& s) const;
+    // Whether `s` was typed as the box up showed, the fingers going on.
+    bool typedOnThrough(const Stroke& s) const;
     // The keys typed before the box up could be read go on, as typed,
     // before every key typed after; `box`: only once that box is gone.
     void goOnAfterBox(const QMessageBox* box = nullptr);

@@ -114,6 +114,34 @@ TEST(ReactingOperatorTest, CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells
     }
 }
 
+// The same box answered once read while the operator tabs on from cell to
+// cell and on to the next QSOs, no Enter among the keys typed at it: they
+// were typed for their cells and go on into them after it, in the order
+// typed; the answer itself moves nothing.
+TEST(ReactingOperatorTest, CellsTabbedOnAtADuplicatesBoxAnsweredOnceReadLandInTheirCells)
+{
+    const QList<Pace> paces = qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0
+                                  ? QList<Pace>{{15, false}, {15, true}, {5, false}, {5, true}}
+                                  : kTwoPaces;
+    for (const Pace& p : paces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at("2026-07-04",
+                                                                                                  "15:05:00"));
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.typeReacting(QStringLiteral("1512⏎ct1kd⇥⇥⇥⇥140⇥jn33sm⇥⇥⇥⇥⇥⇥1513⇥xq1tab⇥⇥⇥⇥141⇥jn33sn⇥⇥⇥⇥⇥⇥"
+                                            "1514⇥xq2tab⇥⇥⇥⇥142⇥jn33so⇥⇥⇥⇥⇥⇥"),
+                             p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(3).join(" | ").toStdString(),
+                  "CT1KD 59 140 JN33SM 15:12 | XQ1TAB 59 141 JN33SN 15:13 | XQ2TAB 59 142 JN33SO 15:14");
+        EXPECT_EQ(station.numbered(station.vhf).mid(3).join(" | ").toStdString(),
+                  "4 004 CT1KD 15:12 REPETIT | 5 005 XQ1TAB 15:13 | 6 006 XQ2TAB 15:14");
+        ASSERT_EQ(station.boxes.size(), 1) << station.boxes.join(" | ").toStdString();
+        EXPECT_TRUE(station.boxes.first().startsWith("QSO REPETIDO!!")) << station.boxes.first().toStdString();
+    }
+}
+
 // On a bare X server the box's window takes the keys while it is up, and
 // the operator's Enter for it lands in the middle of the next line: no
 // letter of that line is lost, each line is a QSO of its own, and the
