@@ -806,10 +806,11 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
 // at a box, come back and standing unsent, or sent and waiting for another
 // station's write. Started again, its recovery question tells that line,
 // which comes back in quick entry with the number kept for it (none is
-// lost to the next QSO), and what was stored before stays as it was.
+// lost to the next QSO), and what was stored before stays as it was. Killed
+// with nothing waiting, it goes on in quick entry too, where it was.
 TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberWhenStartedAgain)
 {
-    enum class Waits { AtABox, CameBack, ForAnotherStation };
+    enum class Waits { AtABox, CameBack, ForAnotherStation, Nothing };
     struct Case {
         const char* what;
         Waits waits;
@@ -827,6 +828,7 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
         {"for another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02", 1,
          {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ4KIL 15:04"}},
+        {"nothing waiting", Waits::Nothing, blindPaces().at(0), "", 1, {"XQ1KIL 15:01", "XQ4KIL 15:04"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", " + traceOf(c.pace));
@@ -849,7 +851,7 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
             while (!kept() && waited.elapsed() < 30000)
                 QThread::msleep(20);
             ASSERT_TRUE(kept()) << "the line sent never waited";
-        } else {
+        } else if (c.waits != Waits::Nothing) {
             // Out of hours: the next line is typed at the box once read.
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
             ASSERT_FALSE(station.waitForBox().isEmpty());
@@ -873,17 +875,19 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         station.recovering = true;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
         const QString call = c.line.section(u' ', 0, 0).toUpper();
-        EXPECT_TRUE(station.recoveryQuestion.contains(
-            QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(call)))
+        EXPECT_EQ(station.recoveryQuestion.contains(
+                      QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(call)),
+                  !c.line.isEmpty())
             << station.recoveryQuestion.toStdString();
-        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
-            return seen.value("caught") == "1" && !seen.value("line").isEmpty();
+        const QMap<QString, QString> back = station.lookUntil([&c](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && seen.value("line") == c.line && seen.value("focus") == "Text3";
         });
         EXPECT_EQ(back.value("line").toStdString(), c.line.toStdString());
         EXPECT_EQ(back.value("new").toStdString(), "1");
         EXPECT_EQ(back.value("focus").toStdString(), "Text3");
         EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
-        station.type(QStringLiteral("⏎↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
+        station.type((c.line.isEmpty() ? QString() : QStringLiteral("⏎")) + QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"),
+                     p.msPerKey);
         ASSERT_TRUE(station.settle());
         expectNumberedFrom(station, first, c.numbered);
     }
