@@ -484,6 +484,11 @@ bool KeyPath::giveBackContinued()
     return true;
 }
 
+bool KeyPath::typedOnceRead(const Stroke& s) const
+{
+    return s.xTime != 0 && shown_.at != 0 && !typedUnread(s);
+}
+
 bool KeyPath::typedOnThrough(const Stroke& s) const
 {
     return s.xTime != 0 && shown_.at != 0 && qint32(quint32(s.xTime) - quint32(shown_.at)) < kThroughMs;
@@ -725,8 +730,10 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
             shown_.answer = s;
         }
     }
-    // At the box of a value left in its cell, what is typed waits behind it.
-    if (kind != logkeys::BoxKey::Answer && behindCellAt_ == box) {
+    // At the box of a value left in its cell, what is typed waits behind it,
+    // Alt with a letter none of its buttons has too: typed blind, it answers
+    // a question still to come.
+    if ((kind != logkeys::BoxKey::Answer || !answersBox(*box, s.key, s.modifiers)) && behindCellAt_ == box) {
         waitingForLines_ << s;
         linesChanged();
         return;
@@ -766,10 +773,13 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // with them: they go on first, in order, once it is answered. Behind a
     // list switch typed at the box that Enter was typed after the switch,
     // and goes on after it; typed on blind at the box of a value left in its
-    // cell, it was typed for the cells, as the keys before it.
+    // cell, it was typed for the cells, as the keys before it (typed once
+    // that box could be read, it answers the box alone).
     const bool enter = s.key == Qt::Key_Return || s.key == Qt::Key_Enter;
-    const bool enterWaits =
-        enter && ((through && switchedAt_ == box) || (typingBehindLines_ && behindCellAt_ == box));
+    const bool enterWaits = enter
+                            && ((through && switchedAt_ == box)
+                                || (typingBehindLines_ && behindCellAt_ == box
+                                    && !(shown_.box == box && typedOnceRead(s))));
     // Typed on without a pause behind keys kept at a box that refused a
     // value, and followed at once by a key that takes them, an Enter was
     // typed for them as well: it goes on right behind them, before that key.
@@ -788,8 +798,8 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // answer alone: the cells typed at it go on without it. (One who
     // stopped at the box and then typed on blind meant that Enter for the
     // cells as well.)
-    const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && s.xTime != 0
-                             && shown_.at != 0 && !typedUnread(s) && typingAt_ == box && !typedAtBoxes_.isEmpty()
+    const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && typedOnceRead(s)
+                             && typingAt_ == box && !typedAtBoxes_.isEmpty()
                              && typedOnThrough(typedAtBoxes_.last().first());
     QList<Stroke> blind;
     if (through && (enter || readInCells) && typingAt_ == box && !typedAtBoxes_.isEmpty()) {

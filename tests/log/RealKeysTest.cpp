@@ -747,6 +747,35 @@ TEST(RealKeysTest, CellsTypedOnBlindBehindAValueWhoseWriteFailedAgainWaitForIt)
         false);
 }
 
+// The same with Up, an annul and its answer typed blind at the box telling
+// that the value failed again, before it could be read: they wait behind
+// the value with the cells typed before them, the operator's Enter, once he
+// has read that box, answers it alone, and the annul acts on the QSO meant
+// once the value is stored.
+TEST(RealKeysTest, AnAnnulTypedAtTheBoxOfAValueWhoseWriteFailedAgainWaitsForItWithItsAnswer)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.fillDisk(true);
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_FALSE(station.waitForBox().isEmpty());
+        station.type(QStringLiteral("xq9ebb⏎"), p.msPerKey);
+        // The value goes in again as that Enter took it, and fails again.
+        const QMap<QString, QString> again = station.lookUntil(
+            [&](const QMap<QString, QString>& seen) { return station.boxes.size() == 2 && !seen.value("box").isEmpty(); });
+        ASSERT_TRUE(again.value("box").startsWith("No se ha podido guardar el QSO.")) << station.boxes.join(" | ").toStdString();
+        station.type(QStringLiteral("↑⊘ⓢ"), p.msPerKey);
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ9EAA 59 001 JN55AB 15:12 NUL | XQ9EBB 59   15:14");
+    }
+}
+
 // Another station holds the file for three seconds while the operator types
 // on in the grid: the rows, an earlier row's time changed, and the QSO typed
 // after a list switch are each stored once, as typed, on their own list.
