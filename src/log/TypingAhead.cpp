@@ -185,7 +185,7 @@ void LogEntry::keepLinesOnDisk()
 void LogEntry::bringBackKeptLines()
 {
     // Reopened after a crash, the log goes on in quick entry if it was there.
-    const bool wasQuick = std::exchange(state().QuickEntryRecuperada, false);
+    const bool wasQuick = std::exchange(state().recoveredInQuickEntry, false);
     const LogSession* s = log_.session();
     const std::optional<TypedJournal::Kept> kept = TypedJournal::kept(keptLinesFile());
     const bool lines = s && writes_ && kept && kept->list == s->idLlista() && !kept->lines.isEmpty();

@@ -233,7 +233,7 @@ int crashMarkerList()
 void offerCrashRecovery(RecoveryHost& w)
 {
     ProgramState& s = state();
-    s.QuickEntryRecuperada = false;
+    s.recoveredInQuickEntry = false;
     if (!QFile::exists(marker())) {
         s.LlistaRecuperada = 0;
         return;
@@ -253,7 +253,7 @@ void offerCrashRecovery(RecoveryHost& w)
     w.background()->hide();
     w.mainToolBar()->setEnabled(false);
     s.LlistaRecuperada = crashMarkerList();
-    s.QuickEntryRecuperada = markedInQuickEntry();
+    s.recoveredInQuickEntry = markedInQuickEntry();
     const std::optional<JoinedFolder> joined = joinedFolder();
     QFile::remove(marker());
 
@@ -276,7 +276,7 @@ void offerCrashRecovery(RecoveryHost& w)
     // Nothing to go back to: the main window is given back as it was, and no
     // later hub takes the id for a pending recovery.
     s.LlistaRecuperada = 0;
-    s.QuickEntryRecuperada = false;
+    s.recoveredInQuickEntry = false;
     w.mainToolBar()->setEnabled(true);
     w.background()->setVisible(backgroundShown);
 }
