@@ -159,7 +159,8 @@ private:
     bool quickEntryKey(QKeyEvent* key);
     // This station logged the QSO on `row` at the new-QSO position: a new
     // row, or the list's first QSO filled in.
-    void wrote(int row);
+    // `line`: the line typed before and come back it was stored from, 0 for none.
+    void wrote(int row, int line);
     // Once the QSO this station logs last, on `row`, holds its data, "Siguiente
     // nº" shows the number of the QSO after it.
     void showNextOnceLogged(int row);
@@ -243,6 +244,7 @@ private:
     bool heldScheduled_ = false;
     bool retyping_ = false;    // a value whose write failed goes in again
     bool warningUp_ = false;   // the box up only warns: the QSO stands as typed and the run goes on
+    bool asideUp_ = false;     // the box up tells that the line sent was put aside
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;
