@@ -879,8 +879,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // on with the next line: that line's keys go on at once, and those typed
     // right after the answer join them.
     const bool readAnswer = (enter || s.key == Qt::Key_Escape) && !through && !takesKept && shown_.box == box
-                            && !shown_.question && ((onlyWarns_ && onlyWarns_()) || (linePutAside_ && linePutAside_()))
-                            && s.xTime != 0 && !typedUnread(s)
+                            && !shown_.question && onlyWarns_ && onlyWarns_() && s.xTime != 0 && !typedUnread(s)
                             && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
                             && !typingBehindLines_ && waitingForLines_.isEmpty();
     QList<Stroke> blind;

@@ -72,11 +72,6 @@ public:
     // keys he typed at it go on at once, and those typed right after the
     // answer join them: the answer alone is the box's.
     void setOnlyWarns(std::function<bool()> warns) { onlyWarns_ = std::move(warns); }
-    // Whether the box up tells that the line just sent was put aside (its
-    // write failed): answered once read while the operator typed on at it,
-    // the line he was typing goes on at once, as at a box that only warns,
-    // and the line put aside comes back after it.
-    void setLinePutAside(std::function<bool()> aside) { linePutAside_ = std::move(aside); }
     // Whether a key acts on the QSO that the lines still to come back
     // would have left current, had they been stored in the order typed (a
     // move up, a command of the log menu). Such a key, and every key typed
@@ -252,7 +247,6 @@ private:
     std::function<bool()> typedThrough_;
     std::function<bool()> enterTakesKept_;
     std::function<bool()> onlyWarns_;
-    std::function<bool()> linePutAside_;
     std::function<bool(const QKeyEvent&)> waitsForLines_;
     std::function<void()> resumeAfterLines_;
     std::function<void()> linesChanged_;

@@ -87,7 +87,6 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     });
     keys_->setEnterTakesKept([this] { return !log_.isSearchView() && !quickEntryShown(); });
     keys_->setOnlyWarns([this] { return warningUp_ && !log_.isSearchView(); });
-    keys_->setLinePutAside([this] { return asideUp_; });
     keys_->setWaitForLines([this](const QKeyEvent& key) { return waitsForLines(key); },
                            [this] { resumeAfterLines(); });
     if (log.isSearchView())
@@ -438,11 +437,9 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
         if (failedAgain)
             keys_->waitBehindCell();
         warningUp_ = retyped && !failedAgain;
-        asideUp_ = aside;
         tellWriteFailure(&log_, e, QStringLiteral("No se ha podido guardar el QSO."),
                     QStringLiteral("No s'ha pogut desar el QSO."));
         warningUp_ = false;
-        asideUp_ = false;
         if (text3_ && !aside)
             text3_->setText(typed);
         focusForTyping();

@@ -244,7 +244,6 @@ private:
     bool heldScheduled_ = false;
     bool retyping_ = false;    // a value whose write failed goes in again
     bool warningUp_ = false;   // the box up only warns: the QSO stands as typed and the run goes on
-    bool asideUp_ = false;     // the box up tells that the line sent was put aside
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;

@@ -168,11 +168,9 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
     typeEverySeed(true, {43, 11});
 }
 
-// The operator who reads each box types on at it: the correction of a
-// wrong date while its two boxes show, a list switch right behind a
-// duplicate's line, a line whose Enter he typed once the box could be read
-// (it answers the box and ends the line), his answer landing in the middle
-// of the line after.
+// The operator who reads each box types on at it, his answer landing in the
+// middle of the line after: the correction of a wrong date while its two
+// boxes show, a list switch right behind a duplicate's line.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
     struct Case {
