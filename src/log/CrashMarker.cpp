@@ -13,6 +13,7 @@ namespace kx {
 
 namespace {
 const QString kWriteName = QStringLiteral("Ultim.txt");
+const QByteArray kQuickEntry = QByteArrayLiteral("TACLOG");
 
 // In this station's own folder even while it logs into another's: each
 // station is offered its own recovery, and the folder's station never finds
@@ -30,11 +31,19 @@ bool CrashMarker::write(int idLlista)
     QSaveFile f(marker());
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(QByteArray(" ") + QByteArray::number(idLlista) + " \r\n");
+    QByteArray text = QByteArray(" ") + QByteArray::number(idLlista) + " \r\n";
+    const bool joined = ProgramFolder::path() != ProgramFolder::ownPath();
+    const bool quick = state().ModeTACLog;
     // Logging into another station's folder: that folder and the operator's
-    // network name follow, for the next start to go back there.
-    if (ProgramFolder::path() != ProgramFolder::ownPath())
-        f.write(ProgramFolder::path().toUtf8() + "\r\n" + state().UsuariXarxa.toUtf8() + "\r\n");
+    // network name follow, for the next start to go back there (blank lines
+    // when the folder is the station's own).
+    if (joined || quick)
+        text += (joined ? ProgramFolder::path().toUtf8() : QByteArray()) + "\r\n"
+                + (joined ? state().UsuariXarxa.toUtf8() : QByteArray()) + "\r\n";
+    // Logging in quick entry: after a crash the log goes on there.
+    if (quick)
+        text += kQuickEntry + "\r\n";
+    f.write(text);
     return f.commit();
 }
 

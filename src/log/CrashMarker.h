@@ -14,7 +14,9 @@ class CrashMarker {
 public:
     // Rewrites the marker with the list id: " 12 " and CR LF; a station
     // logging into another station's folder adds a line with that folder and
-    // one with its network name. The marker is in this station's own folder.
+    // one with its network name, and one logging in quick entry a fourth
+    // line "TACLOG" (the two before it blank in its own folder). The marker
+    // is in this station's own folder.
     // A folder that cannot be written gives false and nothing else: the log
     // goes on.
     static bool write(int idLlista);

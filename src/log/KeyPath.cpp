@@ -58,6 +58,9 @@ std::optional<X11Window> x11WindowOf(const QWidget* w)
 // A box is read, and answered seeing it, no sooner than this after it shows:
 // keys typed before were typed without it.
 constexpr int kReadMs = 200;
+// A key typed this soon after a box showed was typed by fingers going on
+// past it, not by an operator who stopped to look at it first.
+constexpr int kThroughMs = kReadMs / 2;
 
 // The X server's time now, as it stamps keys; 0 off X.
 unsigned long serverTime(const QWidget* w)
@@ -527,6 +530,16 @@ void KeyPath::enterBefore(const Stroke& enter, const Stroke& next)
     queue_.prepend(enter);
 }
 
+bool KeyPath::typedOnceRead(const Stroke& s) const
+{
+    return s.xTime != 0 && shown_.at != 0 && !typedUnread(s);
+}
+
+bool KeyPath::typedOnThrough(const Stroke& s) const
+{
+    return s.xTime != 0 && shown_.at != 0 && qint32(quint32(s.xTime) - quint32(shown_.at)) < kThroughMs;
+}
+
 bool KeyPath::typedUnread(const Stroke& s) const
 {
     return s.xTime != 0 && shown_.at != 0 && qint32(quint32(s.xTime) - quint32(shown_.at)) < kReadMs;
@@ -820,8 +833,10 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
             shown_.answer = s;
         }
     }
-    // At the box of a value left in its cell, what is typed waits behind it.
-    if (kind != logkeys::BoxKey::Answer && behindCellAt_ == box) {
+    // At the box of a value left in its cell, what is typed waits behind it,
+    // Alt with a letter none of its buttons has too: typed blind, it answers
+    // a question still to come.
+    if ((kind != logkeys::BoxKey::Answer || !answersBox(*box, s.key, s.modifiers)) && behindCellAt_ == box) {
         waitingForLines_ << s;
         linesChanged();
         return;
@@ -865,10 +880,13 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // with them: they go on first, in order, once it is answered. Behind a
     // list switch typed at the box that Enter was typed after the switch,
     // and goes on after it; typed on blind at the box of a value left in its
-    // cell, it was typed for the cells, as the keys before it.
+    // cell, it was typed for the cells, as the keys before it (typed once
+    // that box could be read, it answers the box alone).
     const bool enter = s.key == Qt::Key_Return || s.key == Qt::Key_Enter;
-    const bool enterWaits =
-        enter && ((through && switchedAt_ == box) || (typingBehindLines_ && behindCellAt_ == box));
+    const bool enterWaits = enter
+                            && ((through && switchedAt_ == box)
+                                || (typingBehindLines_ && behindCellAt_ == box
+                                    && !(shown_.box == box && typedOnceRead(s))));
     // Typed on without a pause behind keys kept at a box that refused a
     // value, and followed at once by a key that takes them, an Enter was
     // typed for them as well: it goes on right behind them, before that key.
@@ -882,15 +900,25 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
                             && !shown_.question && onlyWarns_ && onlyWarns_() && s.xTime != 0 && !typedUnread(s)
                             && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
                             && !typingBehindLines_ && waitingForLines_.isEmpty();
+    // In the grid, an Enter or Esc typed once the box could be read, by an
+    // operator whose fingers went on with the cells as it showed, is its
+    // answer alone: the cells typed at it go on without it. (One who
+    // stopped at the box and then typed on blind meant that Enter for the
+    // cells as well.)
+    const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && typedOnceRead(s)
+                             && typingAt_ == box && !typedAtBoxes_.isEmpty()
+                             && typedOnThrough(typedAtBoxes_.last().first());
     QList<Stroke> blind;
-    if (through && enter && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
+    if (through && (enter || readInCells) && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
         blind = typedAtBoxes_.takeLast();
         typingAt_ = nullptr;
         linesChanged();
     }
     // An Enter typed before the box could be read was typed for the cell,
     // even with nothing typed before it: it goes on as typed too.
-    const bool enterGoesOn = through && enter && (!blind.isEmpty() || (shown_.box == box && typedUnread(s)));
+    const bool typedGoesOn =
+        (through && enter && !readInCells && (!blind.isEmpty() || (shown_.box == box && typedUnread(s))))
+        || (readInCells && !blind.isEmpty());
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a
@@ -927,7 +955,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         linesChanged();
         return;
     }
-    if (!enterGoesOn && !enterWaits)
+    if (!typedGoesOn && !enterWaits)
         return;
     if (answered && answered->isVisible()) {
         // Still up: they wait for the operator's pause as at any box.
@@ -948,11 +976,13 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         // Everything typed from the switch (or the value) on waits
         // already: the keys before it go first, the Enter last.
         waitingForLines_ = again + waitingForLines_;
-        waitingForLines_ << s;
+        if (!readInCells)
+            waitingForLines_ << s;
         linesChanged();
         return;
     }
-    again << s;
+    if (!readInCells)
+        again << s;
     queue_ = again + queue_;
 }
 

@@ -38,7 +38,11 @@ namespace kx {
 // Enter among them ending its line. A box that only warns, answered once
 // read while a new QSO's line was being typed, gives that line back at
 // once, after the lines typed before it, and the keys typed right after
-// the answer join it (see setOnlyWarns).
+// the answer join it (see setOnlyWarns). In the grid such a box, answered
+// once read by an operator whose fingers went on with the cells as it
+// showed, lets the cells typed at it go on without its answer. At the box
+// telling that a value failed again (see waitBehindCell) only a key typed
+// once it could be read answers it alone; the others wait with the cells.
 class KeyPath : public QObject {
 public:
     // The window's own handling of a key press or release about to reach
@@ -218,6 +222,10 @@ private:
     int keepLine();
     // Whether `s` was typed before the operator could have read the box up.
     bool typedUnread(const Stroke& s) const;
+    // Whether `s` was typed once the box up could be read (known on X only).
+    bool typedOnceRead(const Stroke& s) const;
+    // Whether `s` was typed as the box up showed, the fingers going on.
+    bool typedOnThrough(const Stroke& s) const;
     // The keys typed before the box up could be read go on, as typed,
     // before every key typed after; `box`: only once that box is gone.
     void goOnAfterBox(const QMessageBox* box = nullptr);

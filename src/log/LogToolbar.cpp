@@ -1,6 +1,7 @@
 #include "log/LogToolbar.h"
 
 #include "log/CellValidation.h"
+#include "log/CrashMarker.h"
 #include "log/LogEntry.h"
 #include "log/LogMap.h"
 #include "log/LogSession.h"
@@ -368,6 +369,9 @@ void LogToolbar::quickEntry(bool on)
         grid->setFocus();
         state().ModeTACLog = false;
     }
+    // The marker tells the entry the log goes on in after a crash.
+    if (const LogSession* s = log_.session(); s && !log_.isSearchView())
+        CrashMarker::write(s->idLlista());
 }
 
 void LogToolbar::openMap()

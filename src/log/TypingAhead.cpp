@@ -185,17 +185,20 @@ void LogEntry::keepLinesOnDisk()
 
 void LogEntry::bringBackKeptLines()
 {
+    // Reopened after a crash, the log goes on in quick entry if it was there.
+    const bool wasQuick = std::exchange(state().recoveredInQuickEntry, false);
     const LogSession* s = log_.session();
     const std::optional<TypedJournal::Kept> kept = TypedJournal::kept(keptLinesFile());
-    if (!s || !writes_ || !kept || kept->list != s->idLlista() || kept->lines.isEmpty())
-        return;
-    keptOnDisk_ = *kept;
-    // Typed in quick entry: the log goes on there.
-    if (!quickEntryShown())
+    const bool lines = s && writes_ && kept && kept->list == s->idLlista() && !kept->lines.isEmpty();
+    // Lines typed in quick entry go on there too.
+    if ((wasQuick || lines) && !quickEntryShown())
         if (MainWindow* m = MainWindow::instance())
             if (QAction* taclog = MainWindow::button(m->logToolBar(), QStringLiteral("TACLOG"));
                 taclog && taclog->isVisible() && taclog->isEnabled() && !taclog->isChecked())
                 taclog->trigger();
+    if (!lines)
+        return;
+    keptOnDisk_ = *kept;
     for (const QString& line : kept->lines)
         keys_->putAside(line);
 }

@@ -147,6 +147,17 @@ std::optional<JoinedFolder> joinedFolder()
     return JoinedFolder{folder, usuari};
 }
 
+// Whether the marker's fourth line says the log was in quick entry.
+bool markedInQuickEntry()
+{
+    QFile f(marker());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (int line = 0; line < 3; ++line)
+        f.readLine();
+    return f.readLine().trimmed() == "TACLOG";
+}
+
 // The presence a killed run left behind: its row of Usuaris in the folder
 // it logged into, and the messages that wait for it there, as a station
 // judged gone loses them. The station starting again knows that run dead,
@@ -222,6 +233,7 @@ int crashMarkerList()
 void offerCrashRecovery(RecoveryHost& w)
 {
     ProgramState& s = state();
+    s.recoveredInQuickEntry = false;
     if (!QFile::exists(marker())) {
         s.LlistaRecuperada = 0;
         return;
@@ -241,6 +253,7 @@ void offerCrashRecovery(RecoveryHost& w)
     w.background()->hide();
     w.mainToolBar()->setEnabled(false);
     s.LlistaRecuperada = crashMarkerList();
+    s.recoveredInQuickEntry = markedInQuickEntry();
     const std::optional<JoinedFolder> joined = joinedFolder();
     QFile::remove(marker());
 
@@ -263,6 +276,7 @@ void offerCrashRecovery(RecoveryHost& w)
     // Nothing to go back to: the main window is given back as it was, and no
     // later hub takes the id for a pending recovery.
     s.LlistaRecuperada = 0;
+    s.recoveredInQuickEntry = false;
     w.mainToolBar()->setEnabled(true);
     w.background()->setVisible(backgroundShown);
 }

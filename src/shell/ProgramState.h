@@ -38,6 +38,7 @@ struct ProgramState {
     bool ModeTACLog = false;    // one-line quick entry in the log window
     bool CridaActiva = false;   // the voice keyer is calling
     int LlistaRecuperada = 0;   // list to reopen after a crash
+    bool recoveredInQuickEntry = false;  // that list was being logged in quick entry
     bool DatesPresents = true;
     QString FormatExport;
     QString FitxersGenerats;    // ";"-separated files written by the last export

@@ -1,4 +1,5 @@
 #include "log/CrashMarker.h"
+#include "shell/ProgramState.h"
 
 #include "support/TempFolder.h"
 
@@ -23,6 +24,18 @@ TEST(CrashMarkerTest, WritesTheListBetweenBlanksWithCrLfAndRewritesIt)
     ASSERT_TRUE(CrashMarker::write(7));
     ASSERT_TRUE(CrashMarker::write(12));
     EXPECT_EQ(contents(folder.file("Ultim.txt")), QByteArray(" 12 \r\n"));
+    EXPECT_EQ(CrashMarker::read(), 12);
+}
+
+// Logging in quick entry, a fourth line says so; the list is read as ever.
+TEST(CrashMarkerTest, InQuickEntryAFourthLineSaysSo)
+{
+    test::ProgramFolderFixture folder;
+    state().ModeTACLog = true;
+    const bool written = CrashMarker::write(12);
+    state().ModeTACLog = false;
+    ASSERT_TRUE(written);
+    EXPECT_EQ(contents(folder.file("Ultim.txt")), QByteArray(" 12 \r\n\r\n\r\nTACLOG\r\n"));
     EXPECT_EQ(CrashMarker::read(), 12);
 }
 

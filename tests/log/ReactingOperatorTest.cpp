@@ -114,6 +114,41 @@ TEST(ReactingOperatorTest, CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells
     }
 }
 
+// The same box answered once read while the operator tabs on from cell to
+// cell and on to the next QSOs, no Enter among the keys typed at it, or
+// only once he looks up: they were typed for their cells and go on into
+// them after it, in the order typed; the answer itself moves nothing.
+TEST(ReactingOperatorTest, CellsTabbedOnAtADuplicatesBoxAnsweredOnceReadLandInTheirCells)
+{
+    // Reading at one pace and looking up only at the other; both at each
+    // of the four in the typing sweep.
+    QList<std::pair<Pace, bool>> runs = {{kTwoPaces.at(0), true}, {kTwoPaces.at(1), false}};
+    if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0) {
+        runs.clear();
+        for (const Pace& p : {Pace{15, false}, Pace{15, true}, Pace{5, false}, Pace{5, true}})
+            runs << std::pair{p, true} << std::pair{p, false};
+    }
+    for (const auto& [p, reading] : runs) {
+        SCOPED_TRACE(traceOf(p) + (reading ? ", the box answered once read" : ", the box answered once he looks up"));
+        RealKeysStation station;
+        station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at("2026-07-04",
+                                                                                                  "15:05:00"));
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.typeReacting(QStringLiteral("1512⏎ct1kd⇥⇥⇥⇥140⇥jn33sm⇥⇥⇥⇥⇥⇥1513⇥xq1tab⇥⇥⇥⇥141⇥jn33sn⇥⇥⇥⇥⇥⇥"
+                                            "1514⇥xq2tab⇥⇥⇥⇥142⇥jn33so⇥⇥⇥⇥⇥⇥"),
+                             p.msPerKey,
+                             reading ? RealKeysStation::Answer(RealKeysStation::answerWhenMeant)
+                                     : [](const QString&) { return QString(); });
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(3).join(" | ").toStdString(),
+                  "CT1KD 59 140 JN33SM 15:12 | XQ1TAB 59 141 JN33SN 15:13 | XQ2TAB 59 142 JN33SO 15:14");
+        EXPECT_EQ(station.numbered(station.vhf).mid(3).join(" | ").toStdString(),
+                  "4 004 CT1KD 15:12 REPETIT | 5 005 XQ1TAB 15:13 | 6 006 XQ2TAB 15:14");
+        EXPECT_EQ(station.boxes.size(), 1) << station.boxes.join(" | ").toStdString();
+        EXPECT_TRUE(station.boxes.value(0).startsWith("QSO REPETIDO!!")) << station.boxes.value(0).toStdString();
+    }
+}
+
 // On a bare X server the box's window takes the keys while it is up, and
 // the operator's Enter for it lands in the middle of the next line: no
 // letter of that line is lost, each line is a QSO of its own, and the

@@ -13,6 +13,7 @@
 #include "shell/ProgramState.h"
 #include "shell/CrashRecovery.h"
 #include "shell/Translation.h"
+#include "station/NetworkConnection.h"
 #include "support/ChildProcess.h"
 #include "support/FailingDisk.h"
 #include "contest/ContestSelectorWindow.h"
@@ -62,6 +63,7 @@ const char* const kQuick = "KX_REALKEYS_QUICK";
 const char* const kOpen = "KX_REALKEYS_OPEN";
 const char* const kWithLog = "KX_REALKEYS_LOG";
 const char* const kRecovering = "KX_REALKEYS_RECOVERING";
+const char* const kName = "KX_REALKEYS_NAME";  // the network name of a station beside others
 
 void say(const QString& line)
 {
@@ -234,7 +236,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
     setMessageSink(nullptr);
     loadQtTranslations(0);
     ProgramState& s = state();
-    s.UsuariXarxa = QStringLiteral("Local");
+    s.UsuariXarxa = qEnvironmentVariableIsEmpty(kName) ? QStringLiteral("Local") : qEnvironmentVariable(kName);
     s.ModeVista.clear();
     s.Idioma = 0;
     s.LlistaRecuperada = 0;
@@ -259,6 +261,9 @@ KX_CHILD(::testing::Test, RealKeysStation)
     registerResultsWindows();
     registerContestWindows();
     registerContestHub();
+    // Beside other stations it reads their QSOs in as they come.
+    if (!qEnvironmentVariableIsEmpty(kName))
+        registerNetwork();
     for (const QString& window : qEnvironmentVariable(kOpen).split(u';', Qt::SkipEmptyParts))
         ASSERT_NE(main.showWindow(window), nullptr) << window.toStdString();
     LogWindow* log = nullptr;
@@ -382,6 +387,17 @@ KX_CHILD(::testing::Test, RealKeysStation)
                     w->setFocus(Qt::TabFocusReason);
                 continue;
             }
+            if (command == "shown") {
+                QStringList rows;
+                if (log)
+                    for (int r = 0; r < log->qsos()->count(); ++r)
+                        rows << QStringList{log->qsos()->text(r, QStringLiteral("INDICATIU")),
+                                            log->qsos()->text(r, QStringLiteral("CONTROL ENVIAT")),
+                                            log->qsos()->text(r, QStringLiteral("NUM QSO"))}
+                                    .join(u'|');
+                say(QStringLiteral("TEXT ") + rows.join(u'\t'));
+                continue;
+            }
             if (command.startsWith("text ")) {
                 const QWidget* w = shownWidget(QString::fromUtf8(command.mid(5)));
                 QString text;
@@ -467,9 +483,11 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     // on the window under the pointer taking them when the focus reverts.
     keyboard_->pointTo(1365, 899);
     QProcessEnvironment env = x->environment();
-    env.insert(QString::fromLatin1(kFolder), folder.path());
-    env.insert(QString::fromLatin1(kContest), QString::number(contest.contest()));
-    env.insert(QString::fromLatin1(kLists), QStringLiteral("%1=EA4TST 144;%2=EA4TST 432").arg(vhf).arg(uhf));
+    env.insert(QString::fromLatin1(kFolder), beside ? beside->folder : folder.path());
+    env.insert(QString::fromLatin1(kContest), QString::number(beside ? beside->contest : contest.contest()));
+    env.insert(QString::fromLatin1(kLists), beside ? QStringLiteral("%1=%2").arg(beside->list).arg(beside->name)
+                                                   : QStringLiteral("%1=EA4TST 144;%2=EA4TST 432").arg(vhf).arg(uhf));
+    env.insert(QString::fromLatin1(kName), beside ? beside->name : QString());
     env.insert(QString::fromLatin1(kQuick), quickEntry ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert(QString::fromLatin1(kOpen), opening.join(u';'));
     env.insert(QString::fromLatin1(kWithLog), withLog ? QStringLiteral("1") : QStringLiteral("0"));
@@ -675,14 +693,24 @@ void RealKeysStation::focus(const QString& name)
     station_.write("focus " + name.toUtf8() + "\n");
 }
 
-QString RealKeysStation::text(const QString& name)
+QString RealKeysStation::askText(const QByteArray& command)
 {
     read();
     texts_.clear();
-    station_.write("text " + name.toUtf8() + "\n");
+    station_.write(command + "\n");
     test::hear(station_, pending_, wholeLine("TEXT "));
     read();
     return texts_.isEmpty() ? QString() : texts_.takeLast();
+}
+
+QString RealKeysStation::text(const QString& name)
+{
+    return askText("text " + name.toUtf8());
+}
+
+QStringList RealKeysStation::shownRows()
+{
+    return askText("shown").split(u'\t', Qt::SkipEmptyParts);
 }
 
 bool RealKeysStation::settle(int timeoutMs)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kx::test {
 
@@ -124,9 +125,23 @@ public:
     // taken, the log opened by it. What the question said.
     bool recovering = false;
     QString recoveryQuestion;
+    // Logging beside other stations, on their folder: start() opens the log
+    // of `list` there under the network name `name`, instead of the 144 MHz
+    // list of the station's own folder.
+    struct Beside {
+        QString folder;
+        int contest = 0;
+        int list = 0;
+        QString name;
+    };
+    std::optional<Beside> beside;
+    // Each QSO of the grid as the station shows it: "CALL|SERIAL SENT|NUMBER".
+    QStringList shownRows();
 
 private:
     void read();
+    // What the station answers to `command` with a line "TEXT ...".
+    QString askText(const QByteArray& command);
 
     QProcess station_;
     std::unique_ptr<XKeyboard> keyboard_;

@@ -747,6 +747,35 @@ TEST(RealKeysTest, CellsTypedOnBlindBehindAValueWhoseWriteFailedAgainWaitForIt)
         false);
 }
 
+// The same with Up, an annul and its answer typed blind at the box telling
+// that the value failed again, before it could be read: they wait behind
+// the value with the cells typed before them, the operator's Enter, once he
+// has read that box, answers it alone, and the annul acts on the QSO meant
+// once the value is stored.
+TEST(RealKeysTest, AnAnnulTypedAtTheBoxOfAValueWhoseWriteFailedAgainWaitsForItWithItsAnswer)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("1512⏎xq9eaa⏎⇥⇥⇥001⏎jn55ab⏎⇥⇥⏎1514"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.fillDisk(true);
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_FALSE(station.waitForBox().isEmpty());
+        station.type(QStringLiteral("xq9ebb⏎"), p.msPerKey);
+        // The value goes in again as that Enter took it, and fails again.
+        const QMap<QString, QString> again = station.lookUntil(
+            [&](const QMap<QString, QString>& seen) { return station.boxes.size() == 2 && !seen.value("box").isEmpty(); });
+        ASSERT_TRUE(again.value("box").startsWith("No se ha podido guardar el QSO.")) << station.boxes.join(" | ").toStdString();
+        station.type(QStringLiteral("↑⊘ⓢ"), p.msPerKey);
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ9EAA 59 001 JN55AB 15:12 NUL | XQ9EBB 59   15:14");
+    }
+}
+
 // Another station holds the file for three seconds while the operator types
 // on in the grid: the rows, an earlier row's time changed, and the QSO typed
 // after a list switch are each stored once, as typed, on their own list.
@@ -806,10 +835,11 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
 // at a box, come back and standing unsent, or sent and waiting for another
 // station's write. Started again, its recovery question tells that line,
 // which comes back in quick entry with the number kept for it (none is
-// lost to the next QSO), and what was stored before stays as it was.
+// lost to the next QSO), and what was stored before stays as it was. Killed
+// with nothing waiting, it goes on in quick entry too, where it was.
 TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberWhenStartedAgain)
 {
-    enum class Waits { AtABox, CameBack, ForAnotherStation };
+    enum class Waits { AtABox, CameBack, ForAnotherStation, Nothing };
     struct Case {
         const char* what;
         Waits waits;
@@ -827,6 +857,7 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
         {"for another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02", 1,
          {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ4KIL 15:04"}},
+        {"nothing waiting", Waits::Nothing, blindPaces().at(0), "", 1, {"XQ1KIL 15:01", "XQ4KIL 15:04"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", " + traceOf(c.pace));
@@ -849,7 +880,7 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
             while (!kept() && waited.elapsed() < 30000)
                 QThread::msleep(20);
             ASSERT_TRUE(kept()) << "the line sent never waited";
-        } else {
+        } else if (c.waits != Waits::Nothing) {
             // Out of hours: the next line is typed at the box once read.
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
             ASSERT_FALSE(station.waitForBox().isEmpty());
@@ -873,17 +904,19 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         station.recovering = true;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
         const QString call = c.line.section(u' ', 0, 0).toUpper();
-        EXPECT_TRUE(station.recoveryQuestion.contains(
-            QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(call)))
+        EXPECT_EQ(station.recoveryQuestion.contains(
+                      QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(call)),
+                  !c.line.isEmpty())
             << station.recoveryQuestion.toStdString();
-        const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
-            return seen.value("caught") == "1" && !seen.value("line").isEmpty();
+        const QMap<QString, QString> back = station.lookUntil([&c](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && seen.value("line") == c.line && seen.value("focus") == "Text3";
         });
         EXPECT_EQ(back.value("line").toStdString(), c.line.toStdString());
         EXPECT_EQ(back.value("new").toStdString(), "1");
         EXPECT_EQ(back.value("focus").toStdString(), "Text3");
         EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
-        station.type(QStringLiteral("⏎↓xq4kil 59104 jn11ab 15.04⏎"), p.msPerKey);
+        station.type((c.line.isEmpty() ? QString() : QStringLiteral("⏎")) + QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"),
+                     p.msPerKey);
         ASSERT_TRUE(station.settle());
         expectNumberedFrom(station, first, c.numbered);
     }

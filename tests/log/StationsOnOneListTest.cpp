@@ -10,6 +10,7 @@
 #include "log/QsoGridModel.h"
 #include "log/WaitingWrites.h"
 #include "BurstTyping.h"
+#include "RealKeys.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "shell/Application.h"
@@ -181,14 +182,19 @@ struct Typed {
     QString call, received, locator;  // received and locator empty for a callsign alone
     bool line = false;                // typed in the quick-entry line
 };
-QList<Typed> soakQsos(const QString& station, int n, quint32 seed, int first, bool cellsOnly, QString& script)
+// `how`: "CELLS" types every QSO cell by cell, "LINES" every one in the
+// quick-entry line; anything else mixes them.
+QList<Typed> soakQsos(const QString& station, int n, quint32 seed, int first, const QString& how, QString& script)
 {
     QRandomGenerator random(seed);
     QList<Typed> typed;
     bool quick = false;
     bool onNextRow = false;  // Enter led the cursor to the next QSO's callsign
     for (int i = 0; i < n; ++i) {
-        const int kind = cellsOnly ? 5 : int(random.bounded(6));  // 0 to 2: a line; 3: a callsign; 4, 5: cells
+        // 0 to 2: a line; 3: a callsign; 4, 5: cells
+        const int kind = how == QLatin1String("CELLS")   ? 5
+                         : how == QLatin1String("LINES") ? 0
+                                                         : int(random.bounded(6));
         const bool nowQuick = kind < 3;
         if (nowQuick != quick) {
             script += nowQuick ? QStringLiteral("Ⓠ") : QStringLiteral("Ⓖ");
@@ -438,14 +444,15 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                     .arg(log->qsos()->count())
                     .arg(log->isNewQsoRow(log->currentRow()) ? QStringLiteral("next") : QStringLiteral("elsewhere")));
         } else if (word == QLatin1String("SOAK")) {
-            // "SOAK n seed first [CELLS]": n QSOs typed in stretches, their
-            // callsigns numbered from `first`, the station's own poll
+            // "SOAK n seed first [CELLS|LINES]": n QSOs typed in stretches,
+            // their callsigns numbered from `first`, the station's own poll
             // reading the others' QSOs in as it goes; with CELLS each QSO
-            // is typed in the grid cell by cell, Enter leading on.
+            // is typed in the grid cell by cell, Enter leading on, with
+            // LINES each in the quick-entry line.
             QString script;
             const QList<Typed> typed = soakQsos(s.UsuariXarxa, rest.section(u' ', 0, 0).toInt(),
                                                 rest.section(u' ', 1, 1).toUInt(), rest.section(u' ', 2, 2).toInt(),
-                                                rest.section(u' ', 3, 3) == QLatin1String("CELLS"), script);
+                                                rest.section(u' ', 3, 3), script);
             for (const Typed& t : typed)
                 say(QStringLiteral("TYPED %1|%2|%3").arg(t.call, t.received, t.locator));
             const QStringList stretches = script.split(u'¶', Qt::SkipEmptyParts);
@@ -682,13 +689,15 @@ protected:
     // The stations of `names` log `n` QSOs each at once ("SOAK", `how` its
     // kind of entry), their callsigns numbered from `first`: what each typed
     // goes to `typed`, by callsign, and the serial shown before each line
-    // to `forecasts`. No box may have come up.
+    // to `forecasts`. No box may have come up. `meanwhile` runs while they type.
     void soakAtOnce(const QStringList& names, int n, int first, const QString& how, std::map<QString, Typed>& typed,
-                    std::map<QString, QString>& forecasts)
+                    std::map<QString, QString>& forecasts, const std::function<void()>& meanwhile = {})
     {
         for (int i = 0; i < names.size(); ++i)
             tell(names.at(i),
                  QStringLiteral("SOAK %1 %2 %3 %4").arg(n).arg(seedOfRun() + quint32(i + first)).arg(first).arg(how));
+        if (meanwhile)
+            meanwhile();
         for (const QString& name : names) {
             const QByteArray out = heard(name, "DONE", 600000);
             for (const QByteArray& line : out.split('\n'))
@@ -1382,12 +1391,53 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     soak(500);
     for (const QString& n : names)
         expectShownIsStored(n, fresh);
+    // Beside S1 and S3 logging lines at once, S4, a station of the folder on
+    // an X server, types QSOs in the grid cell by cell, Enter leading on to
+    // the next row, as an operator who answers a box once he has read it
+    // while typing on. Its second QSO, a duplicate of S1's first there, he
+    // types by Tab, on to the next row: his answer comes while the box is
+    // still up, after the cells he typed at it.
+    RealKeysStation s4;
+    s4.beside = RealKeysStation::Beside{folder.path(), contest.contest(), fresh, QStringLiteral("S4")};
+    ASSERT_TRUE(s4.start(false, true)) << s4.failure.toStdString();
+    QString cells;
+    QStringList mine;  // S4's QSOs: "CALL RECEIVED LOCATOR"
+    for (int i = 0; i < 4; ++i) {
+        const bool tabbed = i == 1;
+        const QString call = tabbed ? QStringLiteral("XQ1500Z") : QStringLiteral("XQ4%1Z").arg(700 + i);
+        const QString received = QString::number(401 + i);
+        const QString locator = QStringLiteral("JN4%1AB").arg(i);
+        cells += tabbed ? QStringLiteral("15%1⏎").arg(10 + i) + call.toLower() + "⇥⇥⇥⇥" + received + "⇥"
+                              + locator.toLower() + "⇥⇥⇥⇥⇥⇥"
+                        : QStringLiteral("15%1⏎").arg(10 + i) + call.toLower() + "⏎⏎⏎⏎" + received + "⏎"
+                              + locator.toLower() + "⏎⏎⏎⏎";
+        mine << call + u' ' + received + u' ' + locator;
+    }
+    soakAtOnce({"S1", "S3"}, total / 6, 700, QStringLiteral("LINES"), typed, forecasts, [&] {
+        s4.typeReacting(cells, 15);
+        s4.lookUpAndSendWhatCameBack(15);
+    });
+    ASSERT_EQ(s4.boxes.size(), 1) << s4.boxes.join(" | ").toStdString();
+    EXPECT_TRUE(s4.boxes.first().startsWith("QSO REPETIDO!!")) << s4.boxes.first().toStdString();
+    // What S4 shows of each QSO is what is stored.
+    std::map<qint64, QString> byNumber;
+    for (const Row& r : rows(fresh))
+        byNumber[r.num] = r.call + u'|' + r.sent;
+    for (const QString& shown : s4.shownRows())
+        if (!shown.startsWith(u'|'))
+            EXPECT_EQ(shown.section(u'|', 0, 1), byNumber[shown.section(u'|', 2).toLongLong()]) << shown.toStdString();
     quitAll();
     std::vector<Row> got = rows(list);
-    for (const Row& r : rows(fresh))
+    for (const Row& r : rows(fresh)) {
+        // S4's go apart: its duplicate shares a callsign with S1's QSO.
+        if (mine.removeOne(r.call + u' ' + r.received + u' ' + r.locator))
+            continue;
         got.push_back(r);
+    }
+    EXPECT_TRUE(mine.isEmpty()) << "not stored as typed: " << mine.join(" | ").toStdString() << "\n"
+                                << listing(fresh).toStdString();
     expectStoredAsTyped(got, typed, before);
-    EXPECT_EQ(int(typed.size()), total / 6 * 6 + int(names.size()));
+    EXPECT_EQ(int(typed.size()), total / 6 * 8 + int(names.size()));
     EXPECT_FALSE(forecasts.empty());
     for (const Row& r : got)
         if (const auto f = forecasts.find(r.call); f != forecasts.end()) {

@@ -359,7 +359,7 @@ TEST_F(EndToEndTest, ANewContestLoggedThenRecoveredAfterACrash)
         ASSERT_EQ(marker.size(), 1);
         QFile f(QDir(crashed.path()).filePath(marker.at(0)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll().trimmed().toInt(), list);
+        EXPECT_EQ(f.readLine().trimmed().toInt(), list);
     }
     // The first run is put away; only the copy left by the crash goes on.
     messages.answers = {MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes};
