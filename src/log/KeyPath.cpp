@@ -259,6 +259,15 @@ KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
                 // seeing what came back, not behind it.
                 typingBehindLines_ = false;
                 enterAtKept_.reset();
+                // Nothing typed on after it: that Enter ended the line.
+                if (pendingEnter_ && queue_.isEmpty() && !boxUp()) {
+                    const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
+                    Stroke release = enter;
+                    release.type = QEvent::KeyRelease;
+                    queue_ << enter << release;
+                    pump();
+                    return;
+                }
                 settle();
                 resumeAfterLines();
             },
@@ -396,6 +405,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
             connect(box, &QMessageBox::buttonClicked, this, [this, box] {
                 keyboardBackFrom(box);
+                afterSwitchAt(box);
                 goOnAfterBox(box);
             });
             // Keys that waited for the command showing it answer it.
@@ -448,6 +458,24 @@ void KeyPath::pump()
             continue;
         }
         const Stroke s = queue_.takeFirst();
+        // An Enter that answered a box in the middle of a line waits for the
+        // next key to tell whether it also ended that line.
+        if (s.tentative) {
+            if (s.type == QEvent::KeyPress) {
+                Stroke enter = s;
+                enter.tentative = false;
+                pendingEnter_ = enter;
+                lookUp_->start();
+            }
+            continue;
+        }
+        if (s.type == QEvent::KeyPress && pendingEnter_) {
+            const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
+            if (answerEndedLine(qint64(enter.xTime), s)) {
+                enterBefore(enter, s);
+                continue;
+            }
+        }
         if (s.type == QEvent::KeyPress)
             enterAtKept_.reset();
         if (s.type == QEvent::KeyPress && s.newLine && beforeGivingBack_) {
@@ -490,6 +518,24 @@ bool KeyPath::giveBackContinued()
     return true;
 }
 
+bool KeyPath::answerEndedLine(qint64 answerXTime, const Stroke& next)
+{
+    // An Enter of its own ends it instead.
+    if (isEnter(next.key))
+        return false;
+    return !(next.xTime != 0 && answerXTime != 0 && qint32(quint32(next.xTime) - quint32(answerXTime)) < kLookUpMs
+             && joinsTheLine(next.key, next.modifiers, next.text));
+}
+
+void KeyPath::enterBefore(const Stroke& enter, const Stroke& next)
+{
+    Stroke release = enter;
+    release.type = QEvent::KeyRelease;
+    queue_.prepend(next);
+    queue_.prepend(release);
+    queue_.prepend(enter);
+}
+
 bool KeyPath::typedOnceRead(const Stroke& s) const
 {
     return s.xTime != 0 && shown_.at != 0 && !typedUnread(s);
@@ -527,6 +573,36 @@ void KeyPath::goOnAfterBox(const QMessageBox* box)
         unreadChanged();
 }
 
+void KeyPath::afterSwitchAt(const QMessageBox* box)
+{
+    // A box of the quick-entry line that only warns tells of a line already
+    // stored: once it is answered, a list switch typed at it, and what was
+    // typed behind the switch, go on at once in the order typed, after the
+    // keys typed at it before the switch; only a line still to come back
+    // keeps them waiting for it.
+    if (switchedAt_ != box || !typedAtBoxes_.isEmpty() || behindCellAt_ || !onlyWarns_ || !onlyWarns_()
+        || (typedThrough_ && typedThrough_()))
+        return;
+    switchedAt_ = nullptr;
+    typingBehindLines_ = false;
+    rightBehind_ = false;
+    // Answered by an Enter typed once it could be read, right behind a line
+    // typed behind the switch: that Enter may have ended the line as well,
+    // which the key typed after it tells.
+    const auto lastPress = std::find_if(waitingForLines_.crbegin(), waitingForLines_.crend(),
+                                        [](const Stroke& k) { return k.type == QEvent::KeyPress; });
+    if (answering_ && isEnter(answering_->key) && lastPress != waitingForLines_.crend()
+        && joinsTheLine(lastPress->key, lastPress->modifiers, lastPress->text)) {
+        Stroke enter = *answering_;
+        enter.tentative = true;
+        waitingForLines_ << enter;
+    }
+    if (resumeAfterLines_)
+        resumeAfterLines_();
+    queue_ = std::exchange(waitingForLines_, {}) + queue_;
+    linesChanged();
+}
+
 void KeyPath::lineAfterBox()
 {
     QList<Stroke> line = std::exchange(lineAfterBox_, {});
@@ -536,8 +612,11 @@ void KeyPath::lineAfterBox()
     // as typed, its Enter with it (a box that only warns decides nothing,
     // so that Enter answering it took nothing from the line).
     if (!lineAfterIsNew_ || boxUp()) {
-        if (isEnter(answer.key))
-            line << answer;
+        if (isEnter(answer.key)) {
+            Stroke enter = answer;
+            enter.tentative = true;
+            line << enter;
+        }
         QList<Stroke> again;
         for (Stroke k : std::as_const(line)) {
             again << k;
@@ -713,6 +792,23 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
 {
     if (s.type != QEvent::KeyPress)
         return;
+    // Still undecided, an Enter that answered the box before is no answer
+    // to this one: it goes on after it with the line it may end.
+    if (s.tentative) {
+        if (switchedAt_ == box) {
+            waitingForLines_ << s;
+            linesChanged();
+        } else {
+            shown_.before << s;
+        }
+        return;
+    }
+    if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
+        if (answerEndedLine(qint64(shown_.before.last().xTime), s))
+            shown_.before.last().tentative = false;
+        else
+            shown_.before.removeLast();
+    }
     const bool through = typedThrough_ && typedThrough_();
     const logkeys::BoxKey kind = logkeys::boxKey(s.key, s.modifiers, s.text, through);
     // A question is answered only by a key typed once it could be read, or
@@ -762,6 +858,13 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         const bool unread = typedUnread(s);
         const bool answers =
             kind == logkeys::BoxKey::Answer && !(unread && !first) && answersBox(*box, s.key, s.modifiers);
+        // Typed behind a list switch typed at the box, an Enter that does not
+        // answer it was typed for the list chosen: it goes on behind the switch.
+        if (!answers && switchedAt_ == box) {
+            waitingForLines_ << s;
+            linesChanged();
+            return;
+        }
         if (!answers && (unread || !shown_.before.isEmpty())) {
             // A line begun at the box with no move first is a new QSO's, as
             // keys kept at a box are: it never rewrites the QSO just stored.
@@ -805,6 +908,10 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
                 && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))))) {
         switchedAt_ = box;
         typingBehindLines_ = true;
+        // A key typed at the box: the next one is no longer the one typed
+        // right behind the key that raised it.
+        if (timed)
+            shown_.keyed = true;
         waitingForLines_ << s;
         linesChanged();
         return;
@@ -888,9 +995,11 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     passing_ = &e;
     const QPointer<KeyPath> self(this);
     const QPointer<QMessageBox> answered(box);
+    answering_ = s;
     QApplication::sendEvent(to, &e);
     if (!self)
         return;
+    answering_.reset();
     passing_ = outer;
     if (takesKept && !(answered && answered->isVisible())) {
         enterAtKept_ = s;

@@ -195,6 +195,10 @@ private:
         int line = 0;        // the line typed at a box it belongs to
         unsigned long xTime = 0;  // the X server's time of the key, 0 where unknown
         bool newLine = false;     // typed on at a box with no move first: it goes on on the new QSO's line
+        // The Enter that answered a box while a line was being typed, put
+        // back behind that line: it ends the line only if the keys typed
+        // right after it do not go on with it.
+        bool tentative = false;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -236,6 +240,9 @@ private:
     // The keys typed before the box up could be read go on, as typed,
     // before every key typed after; `box`: only once that box is gone.
     void goOnAfterBox(const QMessageBox* box = nullptr);
+    // The keys waiting behind a list switch typed at `box`, just answered,
+    // go on now when nothing typed is still to come back.
+    void afterSwitchAt(const QMessageBox* box);
     // The line the keys typed at a box ended on comes back once they have
     // gone on, named after the lines they held.
     void lineAfterBox();
@@ -243,6 +250,13 @@ private:
     void giveBackFirst();
     // The keys typed at a box answered once read go on at once.
     bool giveBackContinued();
+    // Whether the answer typed at `answerXTime` ended the line being typed,
+    // `next` the key typed after it: not when that key is an Enter, which
+    // ends it, nor when it goes on with the line, typed right after.
+    static bool answerEndedLine(qint64 answerXTime, const Stroke& next);
+    // The Enter that ended a line given back or put back goes on before
+    // `next`, which waits behind it.
+    void enterBefore(const Stroke& enter, const Stroke& next);
 
     QWidget& window_;
     Handler handle_;
@@ -287,6 +301,8 @@ private:
     qint64 continuedAt_ = 0;             // the X time of that answer: keys typed right after join the line
     QList<Stroke> lineAfterBox_;         // a line typed at a box, waiting for the keys before it
     Stroke lineAfterAnswer_{};           // the answer to that box
+    std::optional<Stroke> pendingEnter_; // a tentative Enter, until the next key tells
+    std::optional<Stroke> answering_;    // the key answering the box up, while it does
     bool lineAfterIsNew_ = false;        // that line is a new QSO's
 };
 

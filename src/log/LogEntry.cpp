@@ -495,7 +495,7 @@ int LogEntry::validate(int row, int column)
         return -1;
     }
     if (newQso && !edit.outcome.refused)
-        wrote(edit.outcome.row);
+        wrote(edit.outcome.row, 0);
     showNextOnceLogged(edit.outcome.row);
     // The row typed in may have gone with its editor, and the focus with it
     // once the editor is let go.

@@ -159,7 +159,8 @@ private:
     bool quickEntryKey(QKeyEvent* key);
     // This station logged the QSO on `row` at the new-QSO position: a new
     // row, or the list's first QSO filled in.
-    void wrote(int row);
+    // `line`: the line typed before and come back it was stored from, 0 for none.
+    void wrote(int row, int line);
     // Once the QSO this station logs last, on `row`, holds its data, "Siguiente
     // nº" shows the number of the QSO after it.
     void showNextOnceLogged(int row);

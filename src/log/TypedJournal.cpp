@@ -83,11 +83,34 @@ std::optional<TypedJournal::GridRow> TypedJournal::takeRow(int line)
     return take(rows_, line);
 }
 
-void TypedJournal::waitFrom(bool newQso, qint64 id)
+void TypedJournal::logged(qint64 id, int line)
+{
+    lastLogged_ = id;
+    if (line != 0)
+        storedAs_[line] = id;
+    else
+        lastTyped_ = {0, id};
+}
+
+void TypedJournal::waitFrom(bool newQso, qint64 id, bool up)
 {
     waitingFrom_.newQso = newQso;
     waitingFrom_.id = newQso ? 0 : id;
     waitingFrom_.lastLogged = !newQso && id != 0 && id == lastLogged_;
+    waitingFrom_.below = newQso && up ? lastTyped_ : Typed{};
+}
+
+std::optional<qint64> TypedJournal::resumeBelow() const
+{
+    const Typed& last = waitingFrom_.below;
+    if (!waitingFrom_.newQso || (last.line == 0 && last.qso == 0))
+        return std::nullopt;
+    if (last.line == 0)
+        return last.qso;
+    const auto stored = storedAs_.find(last.line);
+    if (stored == storedAs_.end())
+        return std::nullopt;
+    return stored->second;
 }
 
 std::optional<qint64> TypedJournal::resumeOn() const

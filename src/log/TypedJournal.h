@@ -86,12 +86,16 @@ public:
     bool takePastMode(int line) { return pastMode_.erase(line) > 0; }
 
     // ----- keys waiting for the lines
-    // The QSO this station logged last.
-    void logged(qint64 id) { lastLogged_ = id; }
+    // The QSO this station logged last, from line `line` typed before and
+    // come back (0: the line just typed).
+    void logged(qint64 id, int line = 0);
     qint64 lastLogged() const { return lastLogged_; }
+    // Line `line` was typed and kept, to come back: the line typed last.
+    void typedLine(int line) { lastTyped_ = {line, 0}; }
     // The first key waiting for the lines still to come back was typed on
-    // the new QSO's line, or on QSO `id`.
-    void waitFrom(bool newQso, qint64 id);
+    // the new QSO's line, or on QSO `id`; `up`: it moves up, onto the QSO
+    // of the line typed last before it, whether or not stored by then.
+    void waitFrom(bool newQso, qint64 id, bool up = false);
     // The first such key was typed right behind a line that came back and
     // stands unsent on the new QSO's line: they go on from the QSO that
     // line is stored as, the one logged last by then.
@@ -100,6 +104,11 @@ public:
     // QSO's line, else the QSO; the QSO logged last, when they were typed on
     // it, is the one logged last by then.
     std::optional<qint64> resumeOn() const;
+    // Typed as a move up from the new QSO's line, they go on from the row
+    // right below the QSO of the line typed last before them (which lines
+    // typed after may have been stored below meanwhile): that QSO, once
+    // stored; nullopt where they go on from the new QSO's line.
+    std::optional<qint64> resumeBelow() const;
 
     // ----- on disk
     // The lines typed in `list` and not yet stored, as typed, kept in a
@@ -125,10 +134,19 @@ private:
     int running_ = 0;
     qint64 runningTypedAt_ = 0;
     qint64 lastLogged_ = 0;
+    // A line typed, named by its line (still to come back when typed) or
+    // by its QSO.
+    struct Typed {
+        int line = 0;
+        qint64 qso = 0;
+    };
+    Typed lastTyped_;
+    std::map<int, qint64> storedAs_;  // lines that came back, by the QSO each was stored as
     struct {
         bool newQso = false;
         bool lastLogged = false;
         qint64 id = 0;
+        Typed below;  // the line typed last before a move up from the new QSO's line
     } waitingFrom_;
 };
 

@@ -56,6 +56,7 @@ void LogEntry::runQuickLine()
     if (!ok)
         return;
     bool reorder = false;
+    const int cameBackLine = journal_.runningLine();
     if (const int cameBack = journal_.takeRunning()) {
         // A line that came back stored as a new QSO took its number.
         if (newQso && !done.outcomes.isEmpty()) {
@@ -65,7 +66,7 @@ void LogEntry::runQuickLine()
         }
     }
     if (newQso && !done.outcomes.isEmpty())
-        wrote(done.row);
+        wrote(done.row, cameBackLine);
     showNextOnceLogged(done.row);
     if (done.totals)
         log_.showTotals(*done.totals);
@@ -255,6 +256,7 @@ void LogEntry::keepSerialFor(int line)
         return;
     }
     journal_.needsNumber(line);
+    journal_.typedLine(line);
     keepSerials();
 }
 
@@ -332,11 +334,11 @@ void LogEntry::serialWrite(int list, std::function<void(const LogSession&)> writ
     holdKeysWhileWriting();
 }
 
-void LogEntry::wrote(int row)
+void LogEntry::wrote(int row, int line)
 {
     const QsoGridModel* qsos = log_.qsos();
     if (row >= 0 && row < qsos->count())
-        journal_.logged(qsos->id(row));
+        journal_.logged(qsos->id(row), line);
 }
 
 void LogEntry::showNextOnceLogged(int row)
@@ -519,11 +521,14 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
         // Typed right behind it, the key acts as had the line been sent
         // then: from the QSO it is stored as.
         journal_.waitBehindLine();
-    } else if (waits) {
+    } else if (waits && keys_->keysWaitingForLines() == 0) {
+        // Keys waiting already go on first, from where the first of them
+        // was typed.
         const QsoGridModel* qsos = log_.qsos();
         const int row = currentRow();
         const bool newQso = atNewQso();
-        journal_.waitFrom(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0);
+        journal_.waitFrom(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0,
+                          key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier);
     }
     return waits;
 }
@@ -536,7 +541,15 @@ void LogEntry::resumeAfterLines()
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
     if (const std::optional<qint64> on = journal_.resumeOn(); !on) {
-        if (!atNewQso()) {
+        // A move up from the new QSO's line goes on from the row right below
+        // the QSO typed last before it, lines typed after it and stored
+        // meanwhile standing there: Up reaches that QSO, as it did then.
+        const std::optional<qint64> below = journal_.resumeBelow();
+        const int row = below ? qsos->rowOfId(*below) + 1 : 0;
+        if (row > 0 && row < qsos->count() && !log_.isNewQsoRow(row)) {
+            grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
+            selectOnly(row);
+        } else if (!atNewQso()) {
             grid->clearSelection();
             log_.goToNewQso();
         }

@@ -385,14 +385,16 @@ QString ScriptMaker::make(int steps)
         } else if (pick < 58) {
             add(lineOf(freshCall(), {}, freshTime(true)) + QStringLiteral("◆⏎"));
         } else if (pick < 62) {
-            // A date typed before the contest: that QSO alone is out of hours.
+            // A date typed before the contest: that QSO alone is out of hours,
+            // told as its date is taken and again as its time is.
             add(lineOf(freshCall(), QStringLiteral("202606%1").arg(int(rng_() % 28) + 1, 2, 10, QChar(u'0')),
                        freshTime(false))
-                + QStringLiteral("◆⏎"));
+                + QStringLiteral("◆⏎◆⏎"));
         } else if (pick < 66) {
             // A date typed after it, put right at once: Up from the new-QSO
             // line to that QSO.
-            add(lineOf(freshCall(), QStringLiteral("20260706"), freshTime(false)) + QStringLiteral("◆⏎↓↑20260704⏎↓"));
+            add(lineOf(freshCall(), QStringLiteral("20260706"), freshTime(false))
+                + QStringLiteral("◆⏎◆⏎↓↑20260704⏎↓"));
         } else if (pick < 73 && onOwnQso) {
             // Up to the QSO before the latest, its time corrected.
             add(QStringLiteral("↓↓↑↑") + freshTime(false) + QStringLiteral("⏎↓↓"));

@@ -126,6 +126,41 @@ TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
     EXPECT_EQ(j.resumeOn(), 42);
 }
 
+// A move up typed on the new QSO's line behind lines still to come back
+// goes on from right below the QSO of the line typed last before it, named
+// as it was typed: a QSO stored, or a line still to come back once it is
+// stored; lines typed after it and stored meanwhile change nothing.
+TEST(TypedJournalTest, AMoveUpWaitingForLinesGoesOnFromTheLineTypedLastBeforeIt)
+{
+    struct Case {
+        const char* what;
+        bool lineLast;  // the line typed last before the move came back, rather than being stored at once
+        bool up;
+        bool newQso;
+        bool cameBack;  // that line came back and was stored meanwhile
+        std::optional<qint64> below;
+    };
+    const std::vector<Case> cases = {
+        {"a QSO stored last", false, true, true, false, 40},
+        {"a line still to come back, now stored", true, true, true, true, 43},
+        {"a line still to come back, not yet stored", true, true, true, false, std::nullopt},
+        {"not a move up", false, false, true, false, std::nullopt},
+        {"typed on a QSO", false, true, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        j.logged(40);
+        if (c.lineLast)
+            j.typedLine(5);
+        j.waitFrom(c.newQso, c.newQso ? 0 : 12, c.up);
+        j.logged(41);  // a line typed after the move, stored meanwhile
+        if (c.cameBack)
+            j.logged(43, 5);
+        EXPECT_EQ(j.resumeBelow(), c.below);
+    }
+}
+
 // What the grid keeps of a line typed at a box is taken once.
 TEST(TypedJournalTest, AGridLinesRowAndItsRefusedModeAreTakenOnce)
 {

@@ -75,7 +75,8 @@ QStringList rowsOf(const QList<MeantQso>& qsos, int list, bool stored)
     return out;
 }
 
-void typeAndCompare(quint32 seed, const Typist& t, int steps)
+// Types the script made from `seed`, or `fixed` (which asks no question).
+void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fixed = {})
 {
     SCOPED_TRACE(traceOf(seed, t));
     RealKeysStation station;
@@ -86,7 +87,7 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps)
 
     OperatorModel model({station.vhf, station.uhf}, storedQsos(station), modes);
     ScriptMaker maker(seed, model);
-    const QString script = maker.make(steps);
+    const QString script = fixed.isEmpty() ? maker.make(steps) : fixed;
     model.type(script);
     SCOPED_TRACE("script: " + script.toStdString());
 
@@ -165,6 +166,30 @@ TEST(TypingModelTest, TheBlindOperatorsQsosAreStoredAsHeMeantThem)
 TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 {
     typeEverySeed(true, {43, 11});
+}
+
+// The operator who reads each box types on at it, his answer landing in the
+// middle of the line after: the correction of a wrong date while its two
+// boxes show, a list switch right behind a duplicate's line.
+TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
+{
+    struct Case {
+        const char* what;
+        Typist typist;
+        const char16_t* script;
+    };
+    const Case cases[] = {
+        {"a wrong date put right", {true, false, 15},
+         u"↓xq1aaa 59101 jn11ab 20260706 15.01⏎◆⏎◆⏎↓↑20260704⏎↓↓xq1bbb 59102 jn11ab 15.02⏎"
+         u"↓xq1ccc 59103 jn11ab 15.03⏎"},
+        {"a list switch behind a duplicate", {true, true, 5},
+         u"↓ea3aaa 59101 jn11ab 15.01⏎◆⏎②①↓xq1bbb 59102 jn11ab 15.02⏎↓ea3bbb 59103 jn11ab 15.03⏎◆⏎"
+         u"②↓xq1ccc 59104 jn11ab 15.04⏎↓xq1ddd 59105 jn11ab 15.05⏎"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeAndCompare(0, c.typist, 0, QString::fromUtf16(c.script));
+    }
 }
 
 // Seed 9, blind or read box by box, under a window manager at 5 ms a key, on
