@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <memory>
 
 namespace kx::test {
 namespace {
@@ -297,21 +296,14 @@ QStringList carriedFiles(const QString& installation)
 // files brought now, and its report unless the user removed it.
 QHash<QString, QByteArray> leaveAnEarlierCarry(const QString& installation, bool withReport)
 {
-    // Written and checked once a run (libmdb's tools take most of it), then copied.
-    static const std::unique_ptr<QTemporaryDir> written = [] {
-        auto dir = std::make_unique<QTemporaryDir>();
-        QList<JetTable> extres = jetExtresTables();
-        for (QVariantList& row : extres[0].rows)
-            row[columnIndexOf(extres[0], "Usuari")] = row[columnIndexOf(extres[0], "Usuari")].toString() + "-antes";
-        writeCheckedJetFile(dir->filePath("Contest.jet.mdb"), JetVersion::Jet3, jetContestTables("2.3", 1, 1, 2));
-        writeCheckedJetFile(dir->filePath("Extres.jet.mdb"), JetVersion::Jet3, extres);
-        writeCheckedJetFile(dir->filePath("Predefinidos.jet.mdb"), JetVersion::Jet3,
-                            {JetTable{"Grups concursos", {{"NOM", JetType::Text, 50}}, {{QStringLiteral("Anterior")}}}});
-        return dir;
-    }();
+    QList<JetTable> extres = jetExtresTables();
+    for (QVariantList& row : extres[0].rows)
+        row[columnIndexOf(extres[0], "Usuari")] = row[columnIndexOf(extres[0], "Usuari")].toString() + "-antes";
     const QDir dir(installation);
-    for (const char* name : {"Contest.jet.mdb", "Extres.jet.mdb", "Predefinidos.jet.mdb"})
-        EXPECT_TRUE(QFile::copy(written->filePath(QString::fromLatin1(name)), dir.filePath(QString::fromLatin1(name))));
+    writeCheckedJetFile(dir.filePath("Contest.jet.mdb"), JetVersion::Jet3, jetContestTables("2.3", 1, 1, 2));
+    writeCheckedJetFile(dir.filePath("Extres.jet.mdb"), JetVersion::Jet3, extres);
+    writeCheckedJetFile(dir.filePath("Predefinidos.jet.mdb"), JetVersion::Jet3,
+                        {JetTable{"Grups concursos", {{"NOM", JetType::Text, 50}}, {{QStringLiteral("Anterior")}}}});
     if (withReport) {
         QFile report(dir.filePath(CarryReportName));
         report.open(QIODevice::WriteOnly);
