@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -329,8 +331,16 @@ bool compressedLatin1(const unsigned char* p, int size, std::string& out)
     if (size < 2 || p[0] != 0xff || p[1] != 0xfe)
         return false;
     // A zero byte switches to two bytes a character.
-    if (std::memchr(p + 2, 0, size_t(size - 2)))
-        return false;
+    bool ascii = true;
+    for (int k = 2; k < size; ++k) {
+        if (p[k] == 0)
+            return false;
+        ascii = ascii && p[k] < 0x80;
+    }
+    if (ascii) {
+        out.assign(reinterpret_cast<const char*>(p) + 2, size_t(size - 2));
+        return true;
+    }
     out.clear();
     for (int k = 2; k < size; ++k) {
         const unsigned char b = p[k];
@@ -596,6 +606,112 @@ sqlite3_stmt* typedInsert(sqlite3* out, const TypedTable& typed, const std::vect
     return st;
 }
 
+// An insert trigger of the program's table that acts only on a row stored
+// under a key below the table's highest never acts while the rows come in
+// rising order of that key, yet its condition looks the highest up for every
+// row, a third of the time of storing them. It is held back while the keys
+// rise and put back, as it stood, before the first row that does not.
+class HeldTriggers {
+public:
+    HeldTriggers(sqlite3* out, const std::string& table, const std::vector<const TypedField*>& fieldOf);
+    // The Jet column whose value is the key; -1 where nothing is held.
+    int keyColumn() const { return key_; }
+    // Before storing rows with these keys in this order: a key unknown or
+    // below the highest stored puts the triggers back.
+    void before(const std::optional<sqlite3_int64>* keys, int n);
+    // After storing a row with this key.
+    void stored(const std::optional<sqlite3_int64>& key);
+    void putBack();
+
+private:
+    sqlite3* out_;
+    std::vector<std::string> sql_;
+    int key_ = -1;
+    bool held_ = false;
+    std::optional<sqlite3_int64> highest_;
+};
+
+HeldTriggers::HeldTriggers(sqlite3* out, const std::string& table, const std::vector<const TypedField*>& fieldOf)
+    : out_(out)
+{
+    // The trigger as the schema writes it; any other stays in place.
+    static const std::regex risingOnly(
+        R"(^CREATE TRIGGER (\[[^\]]+\]) AFTER INSERT ON \[([^\]]+)\]\s+WHEN NEW\.\[([^\]]+)\] < )"
+        R"(\(SELECT max\(\[([^\]]+)\]\) FROM \[([^\]]+)\]\)\s+BEGIN\s)");
+    const auto same = [](const std::string& a, const std::string& b) { return sameName(a.c_str(), b); };
+    std::string key;
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    check(out, sqlite3_prepare_v2(out, "SELECT sql FROM target.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1",
+                                  -1, &st, nullptr),
+          "prepare");
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const std::string sql = text ? text : "";
+        std::smatch m;
+        if (!std::regex_search(sql, m, risingOnly) || !same(m[2].str(), table) || !same(m[5].str(), table) ||
+            !same(m[3].str(), m[4].str()) || (!key.empty() && !same(m[3].str(), key)))
+            continue;
+        key = m[3].str();
+        names.push_back(m[1].str());
+        sql_.push_back(sql);
+    }
+    sqlite3_finalize(st);
+    // Compared as whole numbers: the key's field keeps integers as such.
+    bool integer = false;
+    check(out, sqlite3_prepare_v2(out, ("PRAGMA target.table_info(" + quoted(table.c_str()) + ")").c_str(), -1, &st, nullptr),
+          "prepare");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        std::string upper = type ? type : "";
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (name && !key.empty() && same(name, key))
+            integer = upper.find("INT") != std::string::npos;
+    }
+    sqlite3_finalize(st);
+    for (size_t i = 0; i < fieldOf.size() && integer; ++i) {
+        if (fieldOf[i] && same(fieldOf[i]->name, key))
+            key_ = int(i);
+    }
+    if (key_ < 0)
+        return;
+    for (const std::string& name : names)
+        run(out_, "DROP TRIGGER target." + name);
+    held_ = true;
+}
+
+void HeldTriggers::before(const std::optional<sqlite3_int64>* keys, int n)
+{
+    std::optional<sqlite3_int64> highest = highest_;
+    for (int r = 0; r < n && held_; ++r) {
+        if (!keys[r] || (highest && *keys[r] < *highest))
+            putBack();
+        else
+            highest = keys[r];
+    }
+}
+
+void HeldTriggers::stored(const std::optional<sqlite3_int64>& key)
+{
+    if (key && (!highest_ || *key > *highest_))
+        highest_ = key;
+}
+
+void HeldTriggers::putBack()
+{
+    if (!held_)
+        return;
+    // The schema keeps a trigger's text from its name on: given its database
+    // here, it is kept word for word as it stood.
+    static const std::string head = "CREATE TRIGGER ";
+    for (const std::string& sql : sql_)
+        run(out_, "CREATE TRIGGER target." + sql.substr(head.size()));
+    held_ = false;
+}
+
 // A Jet moment as the text momentSql gives for it, worked out here: the
 // engine's date functions took a quarter of the reader's time. The same
 // arithmetic as the engine's, step by step, so every text is the one it
@@ -743,6 +859,10 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             formOf[i] = fieldOf[i] ? fieldOf[i]->form : MomentForm::Days;
     }
     sqlite3_stmt* row = into ? into : st;
+    std::optional<HeldTriggers> heldTriggers;
+    if (into)
+        heldTriggers.emplace(out, typed->name, fieldsFor(*typed, cols));
+    const int keyColumn = heldTriggers ? heldTriggers->keyColumn() : -1;
     // Moments momentText leaves to the engine, one statement a form.
     std::map<MomentForm, sqlite3_stmt*> byEngine;
     // A moment bound to a statement of the program's table in its field's form.
@@ -775,7 +895,10 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     std::vector<std::string> held(size_t(n) * kRowsAStatement);
     // The row at `place` bound to `stmt` from parameter `first` on; what it
     // leaves out counted where `counted`.
-    const auto bindRow = [&](const RowPlace& place, sqlite3_stmt* stmt, int first, bool counted) {
+    // Gives the row's key where triggers are held and it is a whole number.
+    const auto bindRow = [&](const RowPlace& place, sqlite3_stmt* stmt, int first,
+                             bool counted) -> std::optional<sqlite3_int64> {
+        std::optional<sqlite3_int64> key;
         int start = 0;
         size_t length = 0;
         if (!onTablePage(mdb, table, place.page) ||
@@ -831,12 +954,18 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             switch (c->col_type) {
             case MDB_BYTE:
                 sqlite3_bind_int(stmt, at, page[s]);
+                if (int(i) == keyColumn)
+                    key = page[s];
                 break;
             case MDB_INT:
                 sqlite3_bind_int(stmt, at, rawAt<gint16>(page, s));
+                if (int(i) == keyColumn)
+                    key = rawAt<gint16>(page, s);
                 break;
             case MDB_LONGINT:
                 sqlite3_bind_int64(stmt, at, rawAt<gint32>(page, s));
+                if (int(i) == keyColumn)
+                    key = rawAt<gint32>(page, s);
                 break;
             case MDB_MONEY:
                 sqlite3_bind_double(stmt, at, double(rawAt<gint64>(page, s)) / 10000.0);
@@ -894,17 +1023,22 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                 break;
             }
         }
+        return key;
     };
     // One row alone: a row the program's table refuses is counted with the reason.
     const auto storeRow = [&](const RowPlace& place, bool counted) {
         sqlite3_reset(row);
-        bindRow(place, row, 0, counted);
+        const std::optional<sqlite3_int64> key = bindRow(place, row, 0, counted);
+        if (heldTriggers)
+            heldTriggers->before(&key, 1);
         const int rc = sqlite3_step(row);
         if (row == into && refusedRow(rc))
             ++refused[{sqlite3_extended_errcode(out), sqlite3_errmsg(out)}];
         else
             check(out, rc, "insert");
         stored += row == into && rc == SQLITE_DONE;
+        if (heldTriggers && rc == SQLITE_DONE)
+            heldTriggers->stored(key);
     };
     size_t next = 0;
     // Into the program's table whole statements of rows; a statement refused
@@ -913,11 +1047,18 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         into && places.size() >= size_t(kRowsAStatement) ? typedInsert(out, *typed, cols, kRowsAStatement) : nullptr;
     for (; rows && next + kRowsAStatement <= places.size(); next += kRowsAStatement) {
         sqlite3_reset(rows);
+        std::optional<sqlite3_int64> keys[kRowsAStatement];
         for (int r = 0; r < kRowsAStatement; ++r)
-            bindRow(places[next + r], rows, r * int(n), true);
+            keys[r] = bindRow(places[next + r], rows, r * int(n), true);
+        if (heldTriggers)
+            heldTriggers->before(keys, kRowsAStatement);
         const int rc = sqlite3_step(rows);
         if (rc == SQLITE_DONE) {
             stored += kRowsAStatement;
+            for (const std::optional<sqlite3_int64>& key : keys) {
+                if (heldTriggers)
+                    heldTriggers->stored(key);
+            }
             continue;
         }
         if (!refusedRow(rc))
@@ -934,6 +1075,8 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     sqlite3_finalize(into);
     for (const auto& [form, engine] : byEngine)
         sqlite3_finalize(engine);
+    if (heldTriggers)
+        heldTriggers->putBack();
     for (unsigned i = 0; i < n; ++i) {
         if (!skipped[i])
             continue;
@@ -960,10 +1103,25 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
 
 // The file as whole pages only: Jet may leave a part page past the last page
 // it uses, which libmdb would read as a page filled out with zeros.
+//
+// The pages are read a window at a time and the last few windows kept:
+// libmdb reads each page of a table about four times (its page map again
+// before each, then the page again for its rows), each a call to the system.
+constexpr size_t kWindowBytes = size_t(128) << 10;
+
+struct PageWindow {
+    off64_t start = -1;
+    off64_t length = 0;
+    unsigned long used = 0;
+    std::vector<char> bytes;
+};
+
 struct WholePages {
     int fd;
     off64_t size;
     off64_t at;
+    PageWindow windows[4];
+    unsigned long reads = 0;
 };
 
 ssize_t wholePagesRead(void* cookie, char* buffer, size_t size)
@@ -972,10 +1130,43 @@ ssize_t wholePagesRead(void* cookie, char* buffer, size_t size)
     const off64_t left = w->size - w->at;
     if (left <= 0)
         return 0;
-    const ssize_t got = pread(w->fd, buffer, size_t(std::min<off64_t>(off64_t(size), left)), w->at);
-    if (got > 0)
-        w->at += got;
-    return got;
+    const off64_t wanted = std::min<off64_t>(off64_t(size), left);
+    if (wanted > off64_t(kWindowBytes)) {
+        const ssize_t got = pread(w->fd, buffer, size_t(wanted), w->at);
+        if (got > 0)
+            w->at += got;
+        return got;
+    }
+    PageWindow* window = nullptr;
+    PageWindow* oldest = &w->windows[0];
+    for (PageWindow& p : w->windows) {
+        if (p.start >= 0 && w->at >= p.start && w->at + wanted <= p.start + p.length) {
+            window = &p;
+            break;
+        }
+        if (p.used < oldest->used)
+            oldest = &p;
+    }
+    if (!window) {
+        window = oldest;
+        window->bytes.resize(kWindowBytes);
+        off64_t start = w->at - w->at % off64_t(kWindowBytes);
+        if (w->at + wanted > start + off64_t(kWindowBytes))
+            start = w->at;
+        const ssize_t got =
+            pread(w->fd, window->bytes.data(), size_t(std::min<off64_t>(off64_t(kWindowBytes), w->size - start)), start);
+        if (got < 0) {
+            window->start = -1;
+            return got;
+        }
+        window->start = start;
+        window->length = got;
+    }
+    window->used = ++w->reads;
+    const off64_t got = std::clamp<off64_t>(window->start + window->length - w->at, 0, wanted);
+    std::memcpy(buffer, window->bytes.data() + (w->at - window->start), size_t(got));
+    w->at += got;
+    return ssize_t(got);
 }
 
 int wholePagesSeek(void* cookie, off64_t* offset, int whence)

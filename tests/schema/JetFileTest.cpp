@@ -440,30 +440,20 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
     QList<QVariantList> serials;
     for (int n = 1; n <= 150; ++n)
         serials << QVariantList{n, QStringLiteral("t%1").arg(n * 7)};
-    writeCheckedJetFile(
-        jetPath, JetVersion::Jet4,
-        {JetTable{"qso",
-                  {{"ID", JetType::Long},
-                   {"ID LLISTA", JetType::Long},
-                   {"Indicatiu", JetType::Text, 15},
-                   {"DATA", JetType::DateTime},
-                   {"HORA", JetType::DateTime},
-                   {"DataHora", JetType::DateTime},
-                   {"Quan", JetType::DateTime},
-                   {"Dies", JetType::DateTime},
-                   {"NUL", JetType::Bool},
-                   {"Antic", JetType::Text, 10}},
-                  qsos},
-         JetTable{"LLISTES", {{"ID LLISTA", JetType::Long}, {"Nom", JetType::Text, 20}}, {{1, "144"}, {2, "432"}}},
-         JetTable{"Notes", {{"Text", JetType::Text, 20}}, {{"a"}, {"b"}}},
-         JetTable{"Serials", {{"Num", JetType::Long}, {"Text", JetType::Text, 20}}, serials}});
     const QString schema = QStringLiteral(
         "CREATE TABLE [Llistes] ([ID LLISTA] INTEGER PRIMARY KEY, [NOM] TEXT);"
         "CREATE TABLE [QSO] ([ID] INTEGER PRIMARY KEY, [ID LLISTA] INTEGER REFERENCES [Llistes]([ID LLISTA]),"
         " [INDICATIU] TEXT NOT NULL COLLATE NOCASE, [DATA] TEXT, [HORA] TEXT, [DATAHORA] TEXT, [QUAN] TEXT,"
         " [DIES] REAL, [NUL] INTEGER, UNIQUE ([ID LLISTA], [INDICATIU]));"
         "CREATE TABLE [Notes] ([Altre] TEXT);"
-        "CREATE TABLE [Serials] ([NUM] INTEGER, [TEXT] TEXT);");
+        "CREATE TABLE [Serials] ([NUM] INTEGER, [TEXT] TEXT);"
+        "CREATE TABLE [Canvis] ([VERSIO] INTEGER PRIMARY KEY AUTOINCREMENT, [ID] INTEGER NOT NULL);"
+        "CREATE TRIGGER [QSO.entrat] AFTER INSERT ON [QSO]\n"
+        "WHEN NEW.[ID] < (SELECT max([ID]) FROM [QSO])\n"
+        "BEGIN\n"
+        "    DELETE FROM [Canvis] WHERE [ID] = NEW.[ID];\n"
+        "    INSERT INTO [Canvis] ([ID]) VALUES (NEW.[ID]);\n"
+        "END;");
     const QStringList tables{"Llistes", "QSO", "Notes", "Serials", "Missing"};
     // Everything a carry leaves: its report, then each table's rows, typed.
     const auto carried = [&](const QString& target) {
@@ -475,7 +465,7 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
             notes.sort();
             lines << QStringLiteral("%1: %2 de %3 filas").arg(c.table).arg(c.carried).arg(c.rows) << notes;
         }
-        for (const QString t : {"Llistes", "QSO", "Notes", "Serials"}) {
+        for (const QString t : {"Llistes", "QSO", "Notes", "Serials", "Canvis"}) {
             for (const QSqlRecord& r : Database::openFile(target).select("SELECT * FROM [" + t + "] ORDER BY rowid")) {
                 QStringList values;
                 for (int i = 0; i < r.count(); ++i)
@@ -484,28 +474,62 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
                 lines << t + ": " + values.join('|');
             }
         }
+        lines << Database::openFile(target).scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger'").toString();
         Database::closeAll();
         return lines.join('\n').toStdString();
     };
-    const QString throughCopy = path("copy.sqlite");
-    Database::create(throughCopy).execScript(schema);
-    Database::closeAll();
-    jet::copyToSqlite(jetPath, throughCopy + ".raw", tables);
-    const std::string expected = carried(throughCopy);
-    // Refused: rows 2, 3 and 4 of the first, the list of 97 and 194, the call of 151.
-    EXPECT_NE(expected.find("QSO: 224 de 230 filas"), std::string::npos) << expected;
-    // Rows of a list the file lacks are told so, not by the engine's words.
-    EXPECT_NE(expected.find("3 filas rechazadas: su lista no está en el fichero"), std::string::npos) << expected;
-    EXPECT_EQ(expected.find("no admite el dato"), std::string::npos) << expected;
-    for (const QString encoding : {"UTF-8", "UTF-16le"}) {
-        SCOPED_TRACE(encoding.toStdString());
-        const QString straight = path(QStringLiteral("straight-%1.sqlite").arg(encoding));
-        const Database made = Database::create(straight);
-        made.exec("PRAGMA encoding = '" + encoding + "'");
-        made.execScript(schema);
+    // The trigger that records a QSO stored under a key below the highest
+    // acts, stored straight, as through the copy: with the rows in rising
+    // order of their keys, with a key below the highest first within a
+    // statement of many rows, and first among the rows left at the end.
+    QList<QVariantList> backWithin = qsos, backAtTheEnd = qsos;
+    // Rows 129 to 192 are a statement no rule refuses once the call of 151 goes last.
+    backWithin.swapItemsAt(140, 141);
+    backWithin.move(150, backWithin.size() - 1);
+    backAtTheEnd.move(199, backAtTheEnd.size() - 1);
+    for (const auto& [order, rows] : {std::pair{"rising", qsos}, std::pair{"back within a statement", backWithin},
+                                      std::pair{"back at the end", backAtTheEnd}}) {
+        SCOPED_TRACE(order);
+        for (const QString& f : QDir(path(".")).entryList({"*.sqlite*"}, QDir::Files))
+            QFile::remove(path(f));
+        writeCheckedJetFile(
+            jetPath, JetVersion::Jet4,
+            {JetTable{"qso",
+                      {{"ID", JetType::Long},
+                       {"ID LLISTA", JetType::Long},
+                       {"Indicatiu", JetType::Text, 15},
+                       {"DATA", JetType::DateTime},
+                       {"HORA", JetType::DateTime},
+                       {"DataHora", JetType::DateTime},
+                       {"Quan", JetType::DateTime},
+                       {"Dies", JetType::DateTime},
+                       {"NUL", JetType::Bool},
+                       {"Antic", JetType::Text, 10}},
+                      rows},
+             JetTable{"LLISTES", {{"ID LLISTA", JetType::Long}, {"Nom", JetType::Text, 20}}, {{1, "144"}, {2, "432"}}},
+             JetTable{"Notes", {{"Text", JetType::Text, 20}}, {{"a"}, {"b"}}},
+             JetTable{"Serials", {{"Num", JetType::Long}, {"Text", JetType::Text, 20}}, serials}});
+        const QString throughCopy = path("copy.sqlite");
+        Database::create(throughCopy).execScript(schema);
         Database::closeAll();
-        jet::copyIntoTarget(jetPath, straight + ".raw", straight, tables);
-        EXPECT_EQ(carried(straight), expected);
+        jet::copyToSqlite(jetPath, throughCopy + ".raw", tables);
+        const std::string expected = carried(throughCopy);
+        // Refused: rows 2, 3 and 4 of the first, the list of 97 and 194, the call of 151.
+        EXPECT_NE(expected.find("QSO: 224 de 230 filas"), std::string::npos) << expected;
+        // Rows of a list the file lacks are told so, not by the engine's words.
+        EXPECT_NE(expected.find("3 filas rechazadas: su lista no está en el fichero"), std::string::npos) << expected;
+        EXPECT_EQ(expected.find("no admite el dato"), std::string::npos) << expected;
+        EXPECT_EQ(expected.find("Canvis: ") != std::string::npos, std::string(order) != "rising") << expected;
+        for (const QString encoding : {"UTF-8", "UTF-16le"}) {
+            SCOPED_TRACE(encoding.toStdString());
+            const QString straight = path(QStringLiteral("straight-%1.sqlite").arg(encoding));
+            const Database made = Database::create(straight);
+            made.exec("PRAGMA encoding = '" + encoding + "'");
+            made.execScript(schema);
+            Database::closeAll();
+            jet::copyIntoTarget(jetPath, straight + ".raw", straight, tables);
+            EXPECT_EQ(carried(straight), expected);
+        }
     }
 }
 
