@@ -17,6 +17,8 @@
 namespace kx::bench {
 
 inline constexpr int kLists = 10;
+// The rows a log window shows at once, read as it opens or follows a list.
+inline constexpr int kScreenRows = 40;
 
 // Every benchmark of a program/baseline pair: the three contest sizes
 // (total QSOs over the ten lists), each run once per repetition, three

@@ -21,7 +21,6 @@ using namespace kx::bench;
 namespace {
 
 constexpr int kQsosTimed = 20;
-constexpr int kScreenRows = 40;
 
 void perQso(benchmark::internal::Benchmark* b)
 {

@@ -20,8 +20,6 @@ using namespace kx::bench;
 
 namespace {
 
-constexpr int kScreenRows = 40;
-
 struct OpenLog {
     LogSession session;
     QsoGridModel model;

@@ -21,7 +21,7 @@ using kx::test::Qso;
 namespace {
 
 // A locator somewhere in Europe, one of about 400 squares.
-QString locatorOf(int n)
+QString scoredLocatorOf(int n)
 {
     const QChar field1 = QChar(u'I' + (n % 3));
     const QChar field2 = QChar(u'M' + ((n / 3) % 3));
@@ -34,7 +34,7 @@ void fill(ContestBuilder& b, int list, int count)
     static const QString modes[] = {QStringLiteral("SSB"), QStringLiteral("CW"), QStringLiteral("FM")};
     b.db().transaction([&] {
         for (int i = 0; i < count; ++i) {
-            const QString locator = locatorOf(i * 7 + list);
+            const QString locator = scoredLocatorOf(i * 7 + list);
             const int seconds = i % 86400;
             b.qso(list, Qso()
                             .call(QStringLiteral("EA%1B%2").arg(i % 10).arg(i, 5, 10, QChar(u'0')))

@@ -22,6 +22,10 @@ endfunction()
 # objects, or when it changes often enough that recompiling its unit would
 # cost more than it saves.
 set(KX_STANDALONE_SOURCES
+  bench/ExportBench.cpp
+  bench/ImportBench.cpp
+  bench/JetCarryBench.cpp
+  bench/OutsideFilesBench.cpp
   src/importers/Tcc.cpp
   src/labels/LabelWindow.cpp
   src/log/.*

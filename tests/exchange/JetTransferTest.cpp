@@ -50,6 +50,27 @@ QList<JetTable> asJetTables(const QString& transferFile)
     return out;
 }
 
+// What each read of a transfer file (the listing of its contests, the joining
+// of its logs) says as it refuses `file`; a read that takes the file fails.
+QStringList refusalsOf(const QString& file)
+{
+    const struct {
+        const char* what;
+        std::function<void()> read;
+    } reads[] = {{"the listing", [&] { readTransferContests(file); }},
+                 {"the joining of logs", [&] { readTransferLogs(file); }}};
+    QStringList out;
+    for (const auto& r : reads) {
+        try {
+            r.read();
+            ADD_FAILURE() << r.what << " took " << file.toStdString();
+        } catch (const ImportError& e) {
+            out << e.message();
+        }
+    }
+    return out;
+}
+
 class JetTransferTest : public ::testing::Test {
 protected:
     JetTransferTest()
@@ -160,16 +181,10 @@ TEST_F(JetTransferTest, AJetFileMeetsTheChecksOfASqliteOne)
         db.exec("DELETE FROM [Dades generals] WHERE [NUM CONTEST] = ?", {copy});
         const QString cut = jetFile(v, tables);
         QFile::resize(cut, QFileInfo(cut).size() - 700);
-        for (const auto& read : {std::function<void()>([&] { readTransferContests(cut); }),
-                                 std::function<void()>([&] { readTransferLogs(cut); })}) {
-            try {
-                read();
-                ADD_FAILURE() << "read";
-            } catch (const ImportError& e) {
-                EXPECT_TRUE(e.message().startsWith(QFileInfo(cut).fileName())) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains("fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas"))
-                    << e.message().toStdString();
-            }
+        for (const QString& refusal : refusalsOf(cut)) {
+            EXPECT_TRUE(refusal.startsWith(QFileInfo(cut).fileName() + ": ")) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains("fichero cortado: la tabla Versio tiene filas en la página 27, y el fichero solo tiene 26 páginas"))
+                << refusal.toStdString();
         }
     }
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), before);
@@ -192,15 +207,9 @@ TEST_F(JetTransferTest, ADamagedFileIsRefusedNamedAndNothingComesIn)
             SCOPED_TRACE(std::string(d.name) + (v == JetVersion::Jet3 ? " Jet 3" : " Jet 4"));
             const QString file = jetFile(v, withTexts);
             test::damageJetFile(file, v, d);
-            for (const auto& read : {std::function<void()>([&] { readTransferContests(file); }),
-                                     std::function<void()>([&] { readTransferLogs(file); })}) {
-                try {
-                    read();
-                    ADD_FAILURE() << "read";
-                } catch (const ImportError& e) {
-                    EXPECT_TRUE(e.message().startsWith(QFileInfo(file).fileName() + ": ")) << e.message().toStdString();
-                    EXPECT_TRUE(e.message().contains(QString::fromUtf8(d.reason))) << e.message().toStdString();
-                }
+            for (const QString& refusal : refusalsOf(file)) {
+                EXPECT_TRUE(refusal.startsWith(QFileInfo(file).fileName() + ": ")) << refusal.toStdString();
+                EXPECT_TRUE(refusal.contains(QString::fromUtf8(d.reason))) << refusal.toStdString();
             }
         }
     }

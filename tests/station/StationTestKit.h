@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTabWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -33,8 +32,9 @@ QT_END_NAMESPACE
 
 namespace kx::test {
 
-// A file as FFmpeg's tools (or, for headerless VOX, SoX) read it: what the
-// header says, and the sound decoded to 8 kHz mono.
+// A file as FFmpeg's decoders read it (headerless VOX as the Dialogic ADPCM
+// it is): what the header says, and the sound decoded to 8 kHz mono. They are
+// no code of the program's writers.
 struct Decoded {
     QString codec;
     int sampleRate = 0;
@@ -43,51 +43,7 @@ struct Decoded {
     int peak = 0;
 };
 
-inline QByteArray runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
-                      << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
-inline Decoded decode(const QString& path, int voxRate = 0)
-{
-    Decoded d;
-    QByteArray pcm;
-    if (voxRate > 0) {
-        d.codec = QStringLiteral("vox");
-        d.sampleRate = voxRate;
-        d.channels = 1;
-        pcm = runTool("sox", {"-t", "vox", "-r", QString::number(voxRate), path, "-t", "s16", "-e", "signed-integer",
-                          "-c", "1", "-r", "8000", "-"});
-    } else {
-        const QByteArray info = runTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                                                "-of", "default=noprint_wrappers=1", path});
-        for (const QByteArray& line : info.split('\n')) {
-            const QList<QByteArray> kv = line.split('=');
-            if (kv.size() != 2)
-                continue;
-            if (kv[0] == "codec_name")
-                d.codec = QString::fromLatin1(kv[1]);
-            else if (kv[0] == "sample_rate")
-                d.sampleRate = kv[1].toInt();
-            else if (kv[0] == "channels")
-                d.channels = kv[1].toInt();
-        }
-        pcm = runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-ac", "1", "-ar", "8000", "-"});
-    }
-    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
-    const qsizetype n = pcm.size() / 2;
-    for (qsizetype i = 0; i < n; ++i)
-        d.peak = qMax(d.peak, std::abs(int(samples[i])));
-    d.seconds = double(n) / 8000.0;
-    return d;
-}
+Decoded decode(const QString& path, int voxRate = 0);
 
 inline void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
 {

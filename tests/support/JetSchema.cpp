@@ -1,5 +1,7 @@
 #include "support/JetSchema.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -26,6 +28,11 @@ QList<SchemaColumn> schemaColumns(DatabaseKind kind, const QString& table)
 {
     static QHash<int, QString> files;
     static QTemporaryDir dir;
+    // Asked for every row a fixture makes: each table is read once a run.
+    static QHash<QPair<int, QString>, QList<SchemaColumn>> read;
+    const QPair<int, QString> key(int(kind), table);
+    if (const auto it = read.constFind(key); it != read.constEnd())
+        return *it;
     if (!files.contains(int(kind))) {
         const QString f = dir.filePath(QStringLiteral("schema%1.sqlite").arg(int(kind)));
         Schema::create(f, kind);
@@ -36,6 +43,7 @@ QList<SchemaColumn> schemaColumns(DatabaseKind kind, const QString& table)
     for (const QSqlRecord& r : db.select("PRAGMA table_info(" + bracket(table) + ")"))
         out << SchemaColumn{r.value(1).toString(), r.value(2).toString().toUpper(), r.value(3).toInt() != 0,
                             r.value(4).toString(), r.value(5).toInt() != 0};
+    read.insert(key, out);
     return out;
 }
 

@@ -2,6 +2,9 @@
 
 #include "exchange/ExportFiles.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 #include <QHash>
 #include <QDir>
@@ -837,9 +840,64 @@ QMap<QString, QList<QVariantList>> otherReaderRows(const QString& path)
     return out;
 }
 
+namespace {
+
+// What the check of a fixture depends on besides the fixture: both readers
+// and the check's own code (this test program).
+QByteArray checkersIdentity()
+{
+    QByteArray id;
+    const auto stamp = [&id](const QString& file) {
+        const QFileInfo f(file);
+        id += f.canonicalFilePath().toUtf8() + ' ' + QByteArray::number(f.size()) + ' ' +
+              QByteArray::number(f.lastModified().toMSecsSinceEpoch()) + '\n';
+    };
+    for (const char* tool : {"mdb-tables", "mdb-export", "node"})
+        stamp(QStandardPaths::findExecutable(QString::fromLatin1(tool)));
+    const QDir reader(QStringLiteral(KX_JET_READER_DIR));
+    stamp(reader.filePath(QStringLiteral("read.mjs")));
+    stamp(reader.filePath(QStringLiteral("node_modules/mdb-reader/package.json")));
+    stamp(QCoreApplication::applicationFilePath());
+    return id;
+}
+
+// The bytes of a file written from `tables`, the tables themselves and what
+// checks them, as one name: a file of the same name reads the same.
+QString checkName(const QString& path, JetVersion version, const QList<JetTable>& tables)
+{
+    static const QByteArray checkers = checkersIdentity();
+    QByteArray tablesText;
+    QDataStream out(&tablesText, QIODevice::WriteOnly);
+    out << int(version);
+    for (const JetTable& t : tables) {
+        out << t.name << t.rows << t.deletedRows << t.movedRows << t.properties;
+        for (const JetColumn& c : t.columns)
+            out << c.name << int(c.type) << c.size << c.fixedLength;
+    }
+    QFile written(path);
+    if (!written.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read back " + path.toStdString());
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(written.readAll());
+    key.addData(tablesText);
+    key.addData(checkers);
+    return QString::fromLatin1(key.result().toHex());
+}
+
+}  // namespace
+
 void writeCheckedJetFile(const QString& path, JetVersion version, const QList<JetTable>& tables)
 {
     writeJetFile(path, version, tables);
+    // Tests write the same fixtures again for each of their cases, and each
+    // case is a process of its own; reading a file with the tools (node's
+    // start above all) takes many times as long as writing it. A file that
+    // passed is marked in the temporary folder, which the suite's processes
+    // share, and read once.
+    const QDir passed(QDir::temp().filePath(QStringLiteral("kestrelog-checked-jet")));
+    const QString mark = passed.filePath(checkName(path, version, tables));
+    if (QFileInfo::exists(mark))
+        return;
     const QStringList listed = mdbTables(path);
     for (const JetTable& t : tables) {
         if (!listed.contains(t.name))
@@ -854,6 +912,8 @@ void writeCheckedJetFile(const QString& path, JetVersion version, const QList<Je
             throw std::runtime_error("mdb-export gives " + std::to_string(rows) + " rows of " + t.name.toStdString());
     }
     checkWithOtherReader(path, version, tables);
+    passed.mkpath(QStringLiteral("."));
+    QFile(mark).open(QIODevice::WriteOnly);
 }
 
 QString mdbExport(const QString& path, const QString& table)

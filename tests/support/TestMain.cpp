@@ -2,6 +2,7 @@
 #include "support/ChildProcess.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 // Window tests need an application object, with the program's look; the
@@ -12,6 +13,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kx::useProgramStyle();
+    // Qt paints large areas on its pool's threads, one for each core, waking
+    // and waiting for them at each fill: here, where the suite's processes
+    // share the cores, that costs several times the painting itself. The
+    // pixels are the same on one thread.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     ::testing::InitGoogleTest(&argc, argv);
     kx::test::runChildIfAsked(argc, argv);
     return RUN_ALL_TESTS();
