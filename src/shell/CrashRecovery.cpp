@@ -134,28 +134,31 @@ ShutdownGuard* guardOf(RecoveryHost& w)
 struct JoinedFolder {
     QString folder, usuari;
 };
-std::optional<JoinedFolder> joinedFolder()
+// The marker's first four lines as they stand, a missing one empty.
+QList<QByteArray> markerLines()
 {
+    QList<QByteArray> lines;
     QFile f(marker());
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    f.readLine();
-    const QString folder = QString::fromUtf8(f.readLine()).trimmed();
-    const QString usuari = QString::fromUtf8(f.readLine()).remove(u'\r').remove(u'\n');
+    if (f.open(QIODevice::ReadOnly))
+        while (lines.size() < 4 && !f.atEnd())
+            lines << f.readLine();
+    lines.resize(4);
+    return lines;
+}
+
+std::optional<JoinedFolder> joinedFolder(const QList<QByteArray>& lines)
+{
+    const QString folder = QString::fromUtf8(lines[1]).trimmed();
+    const QString usuari = QString::fromUtf8(lines[2]).remove(u'\r').remove(u'\n');
     if (folder.isEmpty() || usuari.isEmpty())
         return std::nullopt;
     return JoinedFolder{folder, usuari};
 }
 
 // Whether the marker's fourth line says the log was in quick entry.
-bool markedInQuickEntry()
+bool markedInQuickEntry(const QList<QByteArray>& lines)
 {
-    QFile f(marker());
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    for (int line = 0; line < 3; ++line)
-        f.readLine();
-    return f.readLine().trimmed() == "TACLOG";
+    return lines[3].trimmed() == "TACLOG";
 }
 
 // The presence a killed run left behind: its row of Usuaris in the folder
@@ -217,10 +220,7 @@ void setKeptTypingReader(std::function<KeptTyping()> reader)
 
 int crashMarkerList()
 {
-    QFile f(marker());
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QString line = QString::fromLatin1(f.readLine()).trimmed();
+    const QString line = QString::fromLatin1(markerLines()[0]).trimmed();
     qsizetype end = 0;
     while (end < line.size() && line.at(end).isDigit())
         ++end;
@@ -238,7 +238,8 @@ void offerCrashRecovery(RecoveryHost& w)
         s.LlistaRecuperada = 0;
         return;
     }
-    forgetKilledRun(joinedFolder());
+    const QList<QByteArray> lines = markerLines();
+    forgetKilledRun(joinedFolder(lines));
     const QString title = QStringLiteral("Continuar...");
     const auto [keptEs, keptCa] = keptTypingSaid();
     if (!ask(w.hostWidget(),
@@ -253,8 +254,8 @@ void offerCrashRecovery(RecoveryHost& w)
     w.background()->hide();
     w.mainToolBar()->setEnabled(false);
     s.LlistaRecuperada = crashMarkerList();
-    s.recoveredInQuickEntry = markedInQuickEntry();
-    const std::optional<JoinedFolder> joined = joinedFolder();
+    s.recoveredInQuickEntry = markedInQuickEntry(lines);
+    const std::optional<JoinedFolder> joined = joinedFolder(lines);
     QFile::remove(marker());
 
     bool found = false;
