@@ -286,6 +286,7 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
     input.clock = clock();
     if (const std::optional<qint64> kept = journal_.runningNumber(s.idLlista()))
         input.serial = *kept;
+    input.copied = journal_.runningCopied(s.idLlista());
     return input;
 }
 

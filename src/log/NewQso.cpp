@@ -80,6 +80,15 @@ Notice outOfHours()
     return n;
 }
 
+QVariantList latestCopied(const Database& contest, int idLlista)
+{
+    const QList<QSqlRecord> latest = contest.select(kLatest, {idLlista});
+    if (latest.isEmpty())
+        return {};
+    const QSqlRecord& r = latest.first();
+    return {r.value(0), r.value(1), r.value(2), r.value(3)};
+}
+
 NewRow NovaFila(const LogSession& session, const NewRowInput& input)
 {
     const Database& db = session.db();
@@ -90,8 +99,12 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
     QVariantMap& v = row.values;
     v.insert(QStringLiteral("ID LLISTA"), list);
 
-    const QList<QSqlRecord> latest = db.select(kLatest, {list});
-    if (latest.isEmpty()) {
+    // A line typed before lines stored meanwhile copies what it would have
+    // copied had it been stored as typed.
+    QVariantList last = input.copied;
+    if (last.isEmpty())
+        last = latestCopied(db, list);
+    if (last.isEmpty()) {
         // Another station dropped the list's only QSO: the row gets what the
         // list's first QSO gets.
         QVariantMap first = session.firstQsoValues();
@@ -107,7 +120,6 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         v.insert(first);
         return row;
     }
-    const QSqlRecord& last = latest.first();
     const ClockStamp now = clockStamp(input.clock);
     if (typed != QLatin1String("DATA"))
         v.insert(QStringLiteral("DATA"), input.realTime ? QVariant(now.data) : last.value(0));

@@ -52,6 +52,9 @@ struct NewRowInput {
     bool realTime = false;
     QDateTime clock;     // the program clock, for real time
     std::optional<qint64> serial;  // the number kept for a line typed earlier
+    // What such a line copied from the latest QSO as it was typed
+    // (latestCopied); empty: what the latest QSO gives now.
+    QVariantList copied;
 };
 struct NewRow {
     QVariantMap values;           // by field
@@ -59,6 +62,9 @@ struct NewRow {
     QList<Notice> notices;
 };
 NewRow NovaFila(const LogSession& session, const NewRowInput& input);
+// What a new row of list `idLlista` copies from its latest QSO by date and
+// time: DATA, HORA, PERIODE and MODE; empty while the list has none.
+QVariantList latestCopied(const Database& contest, int idLlista);
 
 // Under the write lock, before a new row of the log is inserted: a number
 // (and the sent serial that goes with it) another station stored or holds

@@ -78,6 +78,14 @@ std::optional<qint64> TypedJournal::runningNumber(int list) const
     return kept->number;
 }
 
+QVariantList TypedJournal::runningCopied(int list) const
+{
+    const std::optional<Serial> kept = numberOf(running_);
+    if (running_ == 0 || !kept || kept->list != list)
+        return {};
+    return kept->copied;
+}
+
 std::optional<TypedJournal::GridRow> TypedJournal::takeRow(int line)
 {
     return take(rows_, line);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtGlobal>
 
 #include <map>
@@ -24,6 +25,9 @@ public:
     struct Serial {
         int list = 0;
         qint64 number = 0;
+        // What the line, stored as a new QSO, copies from the latest QSO:
+        // as it stood when the number was kept, in the order typed.
+        QVariantList copied;
         bool operator==(const Serial&) const = default;
     };
     // The row of the grid a line typed at a box was typed on: the QSO stored
@@ -76,6 +80,8 @@ public:
     void runOver() { runningTypedAt_ = 0; }
     // The number the running line is stored with, in `list`.
     std::optional<qint64> runningNumber(int list) const;
+    // What it copies from the latest QSO of `list` (see Serial).
+    QVariantList runningCopied(int list) const;
 
     // ----- lines typed in the grid
     void typedOnRow(int line, GridRow row) { rows_[line] = row; }

@@ -276,7 +276,8 @@ void LogEntry::keepSerials()
                 // the new QSO's row: what is typed next goes to the new one.
                 const bool atNew = atNewQso();
                 if (const std::optional<qint64> kept = session.reserveSerial()) {
-                    journal_.numbered(line, {session.idLlista(), *kept});
+                    journal_.numbered(line, {session.idLlista(), *kept,
+                                             latestCopied(session.db(), session.idLlista())});
                     if (atNew && !atNewQso())
                         log_.goToNewQso();
                 }

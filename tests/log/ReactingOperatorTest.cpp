@@ -3,6 +3,7 @@
 // window system into a station, the QSO table read row by row afterwards.
 #include "RealKeys.h"
 
+#include <QSqlRecord>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -220,6 +221,22 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridAfterPausesWhileTheDiskIsFullAreSto
     }
 }
 
+// A line out of hours (XQ1<suffix>), then, once its box is read, the next
+// line (XQ2<suffix>) typed at it, its Enter answering the box: that line
+// comes back to the quick-entry line, unsent, as a new QSO's.
+void lineBackAtABoxRead(RealKeysStation& station, const Pace& p, const QString& suffix)
+{
+    ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+    station.type(QStringLiteral("↓xq1%1 59101 jn11ab 13.01⏎").arg(suffix), p.msPerKey);
+    ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
+    QThread::msleep(kReadingMs);  // he reads it, and types on at it
+    station.type(QStringLiteral("↓xq2%1 59102 jn11ab 15.02⏎").arg(suffix), p.msPerKey);
+    ASSERT_TRUE(station.settle());
+    const QMap<QString, QString> back = station.look();
+    ASSERT_EQ(back.value("line").toStdString(), QStringLiteral("xq2%1 59102 jn11ab 15.02").arg(suffix).toStdString());
+    ASSERT_EQ(back.value("new").toStdString(), "1");
+}
+
 // A line typed at a box once read, its Enter answering the box, comes
 // back to the quick-entry line: "Siguiente nº" beside it shows the number
 // it is then stored with.
@@ -228,21 +245,37 @@ TEST(ReactingOperatorTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStor
     for (const Pace& p : kTwoPaces) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("↓xq1sn 59101 jn11ab 13.01⏎"), p.msPerKey);
-        ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
-        QThread::msleep(kReadingMs);  // he reads it, and types on at it
-        station.type(QStringLiteral("↓xq2sn 59102 jn11ab 15.02⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle());
-        const QMap<QString, QString> back = station.look();
-        ASSERT_EQ(back.value("line").toStdString(), "xq2sn 59102 jn11ab 15.02");
-        ASSERT_EQ(back.value("new").toStdString(), "1");
+        ASSERT_NO_FATAL_FAILURE(lineBackAtABoxRead(station, p, QStringLiteral("sn")));
         const QString shown = station.text(QStringLiteral("Label20"));
         station.type(QStringLiteral("⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         const QStringList numbered = station.numbered(station.vhf).mid(2);
         ASSERT_EQ(numbered.size(), 2) << numbered.join(" | ").toStdString();
         EXPECT_EQ(numbered.at(1).section(u' ', 1, 2).toStdString(), (shown + " XQ2SN").toStdString());
+    }
+}
+
+// A line typed at a box once read comes back to the quick-entry line; the
+// operator starts the next QSO instead, typed for another day, and that one
+// is stored first. Sent later, the line still takes the day (and mode) of
+// the QSOs typed before it, as it would have stored as typed, not the day
+// of the QSO typed after it.
+TEST(ReactingOperatorTest, ALineThatCameBackTakesTheDayOfTheQsosTypedBeforeIt)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_NO_FATAL_FAILURE(lineBackAtABoxRead(station, p, QStringLiteral("dy")));
+        station.typeReacting(QStringLiteral("↓xq3dy 59103 jn11ab 20260706 15.03⏎"), p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        QStringList days;
+        for (const QSqlRecord& r : station.contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU], [DATA], [MODE] FROM [QSO] WHERE [ID LLISTA] = ? "
+                                "AND [INDICATIU] LIKE 'XQ_DY' ORDER BY [NUM QSO]"),
+                 {station.vhf}))
+            days << r.value(0).toString() + u' ' + r.value(1).toString().left(10) + u' ' + r.value(2).toString();
+        EXPECT_EQ(days.join(" | ").toStdString(),
+                  "XQ1DY 2026-07-04 SSB | XQ2DY 2026-07-04 SSB | XQ3DY 2026-07-06 SSB");
     }
 }
 

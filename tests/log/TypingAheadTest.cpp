@@ -284,7 +284,7 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
          "ea5zzz 59012 im98aa 15.50", "", dupe + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
         {"a duplicate, answered by the Enter of the next line, which is sent once seen",
          "↓↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz\n↓ea5yyy 59013 in80aa 15.55\n", "QSO REPETIDO", "ea5zzz", "\n",
-         dupe + QStringList{"EA5YYY 59 013 IN80AA 15:55", "EA5ZZZ 59   15:55"}},
+         dupe + QStringList{"EA5YYY 59 013 IN80AA 15:55", "EA5ZZZ 59   15:45"}},
         {"a duplicate, the line typed at it back, then the next line after Down",
          "↓↓↓ea3aaa 59095 jn11cj 15.45\n↓ea5zzz 59012 im98aa 15.50\n", "QSO REPETIDO", "ea5zzz 59012 im98aa 15.50",
          "↓ea5yyy 59013 in80aa 15.55\n", dupe + QStringList{"EA5YYY 59 013 IN80AA 15:55"}},
