@@ -22,6 +22,7 @@
 #include "tools/BearingWindow.h"
 
 #include <QAbstractNativeEventFilter>
+#include <qpa/qplatformnativeinterface.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -148,16 +149,27 @@ qint64 monotonicMs()
         .count();
 }
 
-// Tells every message box as it shows, with the time, and as it goes.
+// The X server's time now, as it stamps keys; 0 off X.
+unsigned long serverTime(const QWidget* w)
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    return ulong(quintptr(native->nativeResourceForScreen("gettimestamp", w->screen())));
+}
+
+// Tells every message box as it shows, with the time (this machine's and
+// the X server's), and as it goes.
 class BoxWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
             if (auto* box = qobject_cast<QMessageBox*>(watched))
-                say(event->type() == QEvent::Hide
-                        ? QStringLiteral("SHUT")
-                        : QStringLiteral("BOX %1\t%2").arg(QString::number(monotonicMs()), box->text().simplified()));
+                say(event->type() == QEvent::Hide ? QStringLiteral("SHUT")
+                                                  : QStringLiteral("BOX %1 %2\t%3")
+                                                        .arg(QString::number(monotonicMs()),
+                                                             QString::number(serverTime(box)), box->text().simplified()));
         return false;
     }
 };
@@ -581,10 +593,16 @@ void RealKeysStation::typeReacting(const QString& script, int msPerKey, const An
         for (ShownBox& box : shown_) {
             // A box gone before he has read it, answered by keys typed
             // before, he never saw. A Return of the script his fingers typed
-            // as he was reading it (one the program may take as typed once
-            // it could be read) answered it, or it waits for him to look up.
-            if (box.answered || box.shut || now < box.shownAt + kReadingMs
-                || lastReturn >= box.shownAt + kReadingMs - kReadMarginMs)
+            // as he was reading it (one the program takes as typed once it
+            // could be read) answered it, or it waits for him to look up.
+            // The server's times tell which, as they tell the program; a
+            // Return typed before he could read it is no answer, and he
+            // answers the box still up.
+            const bool answeredAlready =
+                box.shownAtX != 0 && keyboard_->lastEnterAt() != 0
+                    ? qint32(quint32(keyboard_->lastEnterAt()) - quint32(box.shownAtX)) >= kCountedReadMs
+                    : lastReturn >= box.shownAt + kReadingMs - kReadMarginMs;
+            if (box.answered || box.shut || now < box.shownAt + kReadingMs || answeredAlready)
                 continue;
             box.answered = true;
             const QString keys = answer(box.text);
@@ -645,7 +663,8 @@ void RealKeysStation::read()
         if (line.startsWith(QStringLiteral("BOX "))) {
             const QString text = line.mid(4).section(u'\t', 1);
             boxes << text;
-            shown_ << ShownBox{text, line.mid(4).section(u'\t', 0, 0).toLongLong()};
+            const QString at = line.mid(4).section(u'\t', 0, 0);
+            shown_ << ShownBox{text, at.section(u' ', 0, 0).toLongLong(), at.section(u' ', 1, 1).toULong()};
         } else if (line == QStringLiteral("SHUT")) {
             // Boxes stack: the one that goes is the last one up.
             for (auto box = shown_.rbegin(); box != shown_.rend(); ++box)

@@ -19,6 +19,9 @@ constexpr int kReadingMs = 250;
 // A key typed this long before he answers may already count as typed seeing
 // the box (the program counts a box read 200 ms after it shows).
 constexpr int kReadMarginMs = 100;
+// The program counts a key typed this long after a box showed, by the X
+// server's times, as typed once it could be read.
+constexpr int kCountedReadMs = 200;
 
 // The log window of a station process of its own, shown on a virtual X
 // server, typed at through the server's keyboard (XTest): every key takes
@@ -152,6 +155,7 @@ private:
     struct ShownBox {
         QString text;
         qint64 shownAt = 0;
+        unsigned long shownAtX = 0;  // the X server's time then, 0 where unknown
         bool shut = false;
         bool answered = false;
     };

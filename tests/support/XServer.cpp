@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -145,6 +146,22 @@ void XKeyboard::stroke(unsigned long keysym, unsigned long modifier)
     XSync(dpy_, False);
 }
 
+unsigned long XKeyboard::serverTime()
+{
+    // A property change comes back stamped with the time the server made it,
+    // after every key sent before.
+    if (!clock_) {
+        XSetWindowAttributes a{};
+        a.event_mask = PropertyChangeMask;
+        clock_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                               CopyFromParent, CWEventMask, &a);
+    }
+    XChangeProperty(dpy_, Window(clock_), XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &e);
+    return e.xproperty.time;
+}
+
 void XKeyboard::type(const QString& script, int msPerKey)
 {
     type(script, msPerKey, {});
@@ -183,6 +200,8 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         else
             k = {c.unicode(), 0};
         stroke(k.keysym, k.modifier);
+        if (k.keysym == XK_Return)
+            lastEnterAt_ = serverTime();
         due += std::chrono::milliseconds(msPerKey);
         std::this_thread::sleep_until(due);
     };

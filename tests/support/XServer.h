@@ -66,11 +66,18 @@ public:
     void typeAt(unsigned long window, const QString& text);
     // Moves the pointer, as the operator's mouse would.
     void pointTo(int x, int y);
+    // The server's time, as it stamps keys, just after the last Enter typed
+    // (no earlier than that Enter's own); 0 before any.
+    unsigned long lastEnterAt() const { return lastEnterAt_; }
 
 private:
     void stroke(unsigned long keysym, unsigned long modifier);
+    // The server's time now.
+    unsigned long serverTime();
 
     Display* dpy_ = nullptr;
+    unsigned long clock_ = 0;  // a window of ours whose property changes tell the time
+    unsigned long lastEnterAt_ = 0;
 };
 
 }  // namespace kx::test
