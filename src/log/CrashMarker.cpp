@@ -78,8 +78,11 @@ KeptTyping CrashMarker::keptTyping()
     const std::optional<TypedJournal::Kept> kept = TypedJournal::kept(LogEntry::keptLinesFile());
     if (!kept)
         return told;
-    told.lines = int(kept->lines.size());
-    for (const QString& line : kept->lines)
+    QStringList lines = kept->lines;
+    for (const TypedJournal::Kept::Block& b : kept->switched)
+        lines += b.lines;
+    told.lines = int(lines.size());
+    for (const QString& line : std::as_const(lines))
         for (const QuickValue& value : classifyQuickLine(unglueReportAndSerial(line)))
             if (value.field == QLatin1String("INDICATIU"))
                 told.calls << value.value;
