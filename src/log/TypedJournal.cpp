@@ -106,38 +106,52 @@ std::optional<TypedJournal::GridRow> TypedJournal::takeRow(int line)
 void TypedJournal::logged(qint64 id, int line)
 {
     lastLogged_ = id;
+    // A line that came back is stored by an Enter the operator typed on
+    // it, after every line typed before: it is the line typed last now.
     if (line != 0)
         storedAs_[line] = id;
-    else
-        lastTyped_ = {0, id};
+    lastTyped_ = {0, id};
 }
 
 void TypedJournal::waitFrom(bool newQso, qint64 id, bool up)
 {
     waitingFrom_.newQso = newQso;
+    waitingFrom_.lastLogged = false;
     waitingFrom_.id = newQso ? 0 : id;
-    waitingFrom_.lastLogged = !newQso && id != 0 && id == lastLogged_;
+    // On the QSO logged last the operator stands where the line he typed
+    // last leaves him, though lines typed before that one are still to
+    // come back: that line's QSO, named now.
+    waitingFrom_.on = !newQso && id != 0 && id == lastLogged_ ? lastTyped_ : Typed{};
     waitingFrom_.below = newQso && up ? lastTyped_ : Typed{};
+}
+
+std::optional<qint64> TypedJournal::qsoOf(const Typed& typed) const
+{
+    if (typed.line == 0)
+        return typed.qso != 0 ? std::optional(typed.qso) : std::nullopt;
+    const auto stored = storedAs_.find(typed.line);
+    if (stored == storedAs_.end())
+        return std::nullopt;
+    return stored->second;
 }
 
 std::optional<qint64> TypedJournal::resumeBelow() const
 {
-    const Typed& last = waitingFrom_.below;
-    if (!waitingFrom_.newQso || (last.line == 0 && last.qso == 0))
+    if (!waitingFrom_.newQso)
         return std::nullopt;
-    if (last.line == 0)
-        return last.qso;
-    const auto stored = storedAs_.find(last.line);
-    if (stored == storedAs_.end())
-        return std::nullopt;
-    return stored->second;
+    return qsoOf(waitingFrom_.below);
 }
 
 std::optional<qint64> TypedJournal::resumeOn() const
 {
     if (waitingFrom_.newQso)
         return std::nullopt;
-    return waitingFrom_.lastLogged ? lastLogged_ : waitingFrom_.id;
+    if (waitingFrom_.lastLogged)
+        return lastLogged_;
+    if (waitingFrom_.on.line == 0 && waitingFrom_.on.qso == 0)
+        return waitingFrom_.id;
+    // That line dropped unstored: the QSO logged last by then.
+    return qsoOf(waitingFrom_.on).value_or(lastLogged_);
 }
 
 std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::vector<KeyTyped>& keys)

@@ -159,7 +159,7 @@ public:
 
     // ----- keys waiting for the lines
     // The QSO this station logged last, from line `line` typed before and
-    // come back (0: the line just typed).
+    // come back (0: the line just typed); either way the line typed last.
     void logged(qint64 id, int line = 0);
     qint64 lastLogged() const { return lastLogged_; }
     // Line `line` was typed and kept, to come back: the line typed last.
@@ -173,8 +173,9 @@ public:
     // line is stored as, the one logged last by then.
     void waitBehindLine() { waitingFrom_ = {false, true, 0}; }
     // Where those keys go on once the lines are stored: nullopt for the new
-    // QSO's line, else the QSO; the QSO logged last, when they were typed on
-    // it, is the one logged last by then.
+    // QSO's line, else the QSO. Typed on the QSO logged last, they go on
+    // from the QSO of the line typed last before them, named as they were
+    // typed: lines typed before it and stored after change nothing.
     std::optional<qint64> resumeOn() const;
     // Typed as a move up from the new QSO's line, they go on from the row
     // right below the QSO of the line typed last before them (which lines
@@ -256,11 +257,14 @@ private:
         qint64 qso = 0;
     };
     Typed lastTyped_;
+    // The QSO a line typed is stored as, once it is.
+    std::optional<qint64> qsoOf(const Typed& typed) const;
     std::map<int, qint64> storedAs_;  // lines that came back, by the QSO each was stored as
     struct {
         bool newQso = false;
         bool lastLogged = false;
         qint64 id = 0;
+        Typed on;     // the line typed last before a key typed on the QSO logged last
         Typed below;  // the line typed last before a move up from the new QSO's line
     } waitingFrom_;
 };

@@ -108,8 +108,9 @@ TEST(TypedJournalTest, TheLineRunningIsStoredWithItsOwnNumberAndTime)
 
 // Keys waiting for lines still to come back go on where they were typed:
 // the new QSO's line, the QSO they were typed on, or, typed on the QSO
-// logged last or right behind a line standing unsent on the new QSO's
-// line, the one logged last once the lines are stored.
+// logged last, the QSO of the line kept last before them once it is stored,
+// or, typed right behind a line standing unsent on the new QSO's line, the
+// one logged last once the lines are stored.
 TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
 {
     TypedJournal j;
@@ -118,12 +119,52 @@ TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
     EXPECT_EQ(j.resumeOn(), std::nullopt);
     j.waitFrom(false, 12);
     EXPECT_EQ(j.resumeOn(), 12);
+    j.typedLine(3);
     j.waitFrom(false, 40);
-    j.logged(41);
+    j.logged(41, 3);
     EXPECT_EQ(j.resumeOn(), 41);
     j.waitBehindLine();
     j.logged(42);
     EXPECT_EQ(j.resumeOn(), 42);
+}
+
+// Keys waiting for lines, typed on the QSO logged last, go on from the QSO
+// of the line typed last before them, named as they were typed: a line kept
+// at a box and stored only later, before or after them, moves nothing; a
+// line that came back and was sent is typed then; one typed last and
+// dropped leaves them on the QSO logged last.
+TEST(TypedJournalTest, KeysTypedOnTheQsoLoggedLastGoOnFromTheLineTypedLastBeforeThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<qint64, int>> before;  // logged (QSO, line), or typed (0, line), in order
+        qint64 on;                                   // the QSO the keys were typed on
+        std::vector<std::pair<qint64, int>> after;   // logged while they wait
+        std::optional<qint64> resume;
+    };
+    const std::vector<Case> cases = {
+        {"a line kept before the QSO stored last, stored after", {{6, 0}, {0, 1}, {7, 0}}, 7, {{8, 1}}, 7},
+        {"the line kept last, stored after", {{6, 0}, {0, 1}}, 6, {{8, 1}}, 8},
+        {"the line kept last, dropped", {{6, 0}, {0, 1}}, 6, {}, 6},
+        {"a line that came back, sent", {{0, 1}, {0, 2}, {7, 1}}, 7, {{8, 2}}, 7},
+        {"an older QSO", {{6, 0}, {0, 1}, {7, 0}}, 6, {{8, 1}}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        const auto log = [&j](const std::vector<std::pair<qint64, int>>& steps) {
+            for (const auto& [qso, line] : steps) {
+                if (qso == 0)
+                    j.typedLine(line);
+                else
+                    j.logged(qso, line);
+            }
+        };
+        log(c.before);
+        j.waitFrom(false, c.on);
+        log(c.after);
+        EXPECT_EQ(j.resumeOn(), c.resume);
+    }
 }
 
 // A move up typed on the new QSO's line behind lines still to come back
