@@ -1423,9 +1423,11 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     std::map<qint64, QString> byNumber;
     for (const Row& r : rows(fresh))
         byNumber[r.num] = r.call + u'|' + r.sent;
-    for (const QString& shown : s4.shownRows())
-        if (!shown.startsWith(u'|'))
+    for (const QString& shown : s4.shownRows()) {
+        if (!shown.startsWith(u'|')) {
             EXPECT_EQ(shown.section(u'|', 0, 1), byNumber[shown.section(u'|', 2).toLongLong()]) << shown.toStdString();
+        }
+    }
     quitAll();
     std::vector<Row> got = rows(list);
     for (const Row& r : rows(fresh)) {
