@@ -897,8 +897,13 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     }
     // A command that waits for the lines before it even at a box (a list
     // switch) acts as typed once the box is answered and they are stored;
-    // every key typed at the box after it but its answer goes with it.
-    if (kind != logkeys::BoxKey::Answer
+    // every key typed at the box after it but its answer goes with it. An
+    // Enter typed behind the switch before the box could be read ends the
+    // line typed for the list chosen, whatever the box (in the grid it
+    // answers the box as well, below).
+    const bool enterBehindSwitch = timed && !through && !shown_.question && isEnter(s.key) && switchedAt_ == box
+                                   && TypedJournal::blind(sightOf(s));
+    if ((kind != logkeys::BoxKey::Answer || enterBehindSwitch)
         && (switchedAt_ == box
             || (kind == logkeys::BoxKey::Drop && waitsForLines_
                 && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))))) {

@@ -688,6 +688,11 @@ TEST(RealKeysTest, AListSwitchTypedAtABoxActsInTheOrderTyped)
          {"XQ9EAA 59 001 JN55AB 15:00"},
          {"DL9DXX 59 001 JO30AB 15:00"},
          {"3 003 DL9DXX 15:00"}},
+        {"typed while the file was held, at the box of a line put aside, the disk full", true,
+         "⛔↓xq9eaa 59001 jn55ab⏎②↓dl9dxx 59001 jo30ab⏎↓dl9dyy 59002 jo30ab⏎⏳⏏",
+         {"XQ9EAA 59 001 JN55AB 15:00"},
+         {"DL9DXX 59 001 JO30AB 15:00", "DL9DYY 59 002 JO30AB 15:00"},
+         {"3 003 DL9DXX 15:00", "4 004 DL9DYY 15:00"}},
     });
 }
 
