@@ -452,6 +452,10 @@ void KeyPath::pump()
             behindCell_ && !typingBehindLines_ && !waitingForLines_.isEmpty()
             && startsText(next.type, next.key, next.modifiers, next.text))
             typingBehindLines_ = true;
+        if (goesOnWithKeptLine(queue_.first())) {
+            queue_.removeFirst();
+            continue;
+        }
         if (waitsForLines(queue_.first())) {
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
@@ -515,6 +519,35 @@ bool KeyPath::giveBackContinued()
     if (typedAtBoxes_.isEmpty() || (ready_ && !ready_()))
         return false;
     giveBackFirst();
+    return true;
+}
+
+bool KeyPath::goesOnWithKeptLine(const Stroke& s)
+{
+    if (keptGoesOn_.line == 0)
+        return false;
+    // Its keys were kept as presses: their releases go with them.
+    if (s.type != QEvent::KeyPress)
+        return true;
+    const auto kept = std::find_if(typedAtBoxes_.begin(), typedAtBoxes_.end(), [this](const QList<Stroke>& typed) {
+        return !typed.isEmpty() && typed.first().line == keptGoesOn_.line;
+    });
+    const bool rightAfter = s.xTime != 0 && qint32(quint32(s.xTime) - quint32(keptGoesOn_.lastAt)) < kLookUpMs;
+    const bool joins = joinsTheLine(s.key, s.modifiers, s.text);
+    if (kept == typedAtBoxes_.end() || !rightAfter || !(joins || isEnter(s.key))) {
+        keptGoesOn_ = {};
+        return false;
+    }
+    // An Enter ends the line: it comes back unsent, as every line typed at a box.
+    if (!joins) {
+        keptGoesOn_ = {};
+        return true;
+    }
+    Stroke k = s;
+    k.line = keptGoesOn_.line;
+    kept->append(k);
+    keptGoesOn_.lastAt = s.xTime;
+    linesChanged();
     return true;
 }
 
@@ -966,6 +999,16 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && typedOnceRead(s)
                              && typingAt_ == box && !typedAtBoxes_.isEmpty()
                              && typedOnThrough(typedAtBoxes_.last().first());
+    // In quick entry, an Enter typed once a box that tells of no choice
+    // could be read, in the middle of the line the fingers went on with at
+    // it, answers the box alone: that line waits to come back with the keys
+    // typed right after the answer (see goesOnWithKeptLine).
+    const bool midLine = enter && !through && !readAnswer && !takesKept && shown_.box == box && !shown_.question
+                         && typedOnceRead(s) && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
+                         && !(onlyWarns_ && onlyWarns_()) && !(enterTakesKept_ && enterTakesKept_())
+                         && joinsTheLine(typedAtBoxes_.last().last().key, typedAtBoxes_.last().last().modifiers,
+                                         typedAtBoxes_.last().last().text);
+    const int keptLine = midLine ? typedAtBoxes_.last().first().line : 0;
     QList<Stroke> blind;
     if (through && (enter || readInCells) && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
         blind = typedAtBoxes_.takeLast();
@@ -1003,6 +1046,10 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     passing_ = outer;
     if (takesKept && !(answered && answered->isVisible())) {
         enterAtKept_ = s;
+        return;
+    }
+    if (midLine && !(answered && answered->isVisible())) {
+        keptGoesOn_ = {keptLine, s.xTime};
         return;
     }
     if (readAnswer && !(answered && answered->isVisible())) {

@@ -254,6 +254,9 @@ private:
     // `next` the key typed after it: not when that key is an Enter, which
     // ends it, nor when it goes on with the line, typed right after.
     static bool answerEndedLine(qint64 answerXTime, const Stroke& next);
+    // Whether `s`, typed right after the answer to a box in the middle of
+    // the line kept at it, goes on with that line: taken into it.
+    bool goesOnWithKeptLine(const Stroke& s);
     // The Enter that ended a line given back or put back goes on before
     // `next`, which waits behind it.
     void enterBefore(const Stroke& enter, const Stroke& next);
@@ -304,6 +307,12 @@ private:
     std::optional<Stroke> pendingEnter_; // a tentative Enter, until the next key tells
     std::optional<Stroke> answering_;    // the key answering the box up, while it does
     bool lineAfterIsNew_ = false;        // that line is a new QSO's
+    // The line kept at a box answered in its middle, and the X time of its
+    // last key: keys typed right after go on with it.
+    struct {
+        int line = 0;
+        unsigned long lastAt = 0;
+    } keptGoesOn_;
 };
 
 }  // namespace kx

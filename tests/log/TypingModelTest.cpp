@@ -170,7 +170,8 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 
 // The operator who reads each box types on at it, his answer landing in the
 // middle of the line after: the correction of a wrong date while its two
-// boxes show, a list switch right behind a duplicate's line.
+// boxes show, a list switch right behind a duplicate's line, lines sent while
+// the disk is full.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
     struct Case {
@@ -178,6 +179,10 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         Typist typist;
         const char16_t* script;
     };
+    // Each line sent while the disk is full is put aside, its box answered
+    // in the middle of the next line.
+    const char16_t* diskFull = u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
+                               u"↓xq1ddd 59104 jn11ab 15.04⏎⏏↓xq1eee 59105 jn11ab 15.05⏎↓xq1fff 59106 jn11ab 15.06⏎";
     const Case cases[] = {
         {"a wrong date put right", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 20260706 15.01⏎◆⏎◆⏎↓↑20260704⏎↓↓xq1bbb 59102 jn11ab 15.02⏎"
@@ -185,6 +190,8 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         {"a list switch behind a duplicate", {true, true, 5},
          u"↓ea3aaa 59101 jn11ab 15.01⏎◆⏎②①↓xq1bbb 59102 jn11ab 15.02⏎↓ea3bbb 59103 jn11ab 15.03⏎◆⏎"
          u"②↓xq1ccc 59104 jn11ab 15.04⏎↓xq1ddd 59105 jn11ab 15.05⏎"},
+        {"lines put aside on a full disk, bare", {true, false, 15}, diskFull},
+        {"lines put aside on a full disk, under a window manager", {true, true, 15}, diskFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
