@@ -634,6 +634,33 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
     EXPECT_TRUE(settle());
 }
 
+void RealKeysStation::waitForKeysHandled(int msPerKey, const Answer& answer)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int handledLooks = 0;
+    while (handledLooks < 2 && waited.elapsed() < 60000) {
+        const QMap<QString, QString> seen = look();
+        ASSERT_FALSE(seen.isEmpty());
+        const QString box = seen.value("box");
+        if (!box.isEmpty()) {
+            handledLooks = 0;
+            QThread::msleep(kReadingMs);
+            if (look().value("box") != box)
+                continue;
+            const QString keys = answer(box);
+            if (keys.isEmpty())
+                return;
+            type(keys, msPerKey);
+        } else if (seen.value("caught") == "1") {
+            ++handledLooks;
+        } else {
+            handledLooks = 0;
+            QThread::msleep(20);  // sparing the station while it works
+        }
+    }
+}
+
 void RealKeysStation::read()
 {
     // Nothing else reads the pipe while no event loop runs.

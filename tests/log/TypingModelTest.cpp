@@ -117,6 +117,9 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
             continue;
         }
         typeKeys();
+        // The disk fills once what was typed before is done, as the model has it.
+        if (k == u'⛁')
+            station.waitForKeysHandled(t.msPerKey, answer);
         if (k == u'⛔')
             station.holdFile(3000);
         else
