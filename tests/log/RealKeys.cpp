@@ -523,10 +523,12 @@ void RealKeysStation::holdLocks()
                                .busyTimeoutMs = 10000});
 }
 
-void RealKeysStation::holdFile(int ms)
+void RealKeysStation::holdFile(int ms, bool typingOn)
 {
-    holder_ = startLockHolder(
-        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, ms}}, .busyTimeoutMs = 10000});
+    holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                               .turns = {{Lock::Whole, ms}},
+                               .busyTimeoutMs = 10000,
+                               .waitForLock = !typingOn});
 }
 
 void RealKeysStation::holdWrites()

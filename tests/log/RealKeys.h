@@ -105,7 +105,9 @@ public:
     // Another station holding the file 80 ms in every 150.
     void holdLocks();
     // Another station holding the whole file once, for `ms`.
-    void holdFile(int ms);
+    // `typingOn`: the operator types on as that station starts, without
+    // waiting for it to hold the file.
+    void holdFile(int ms, bool typingOn = false);
     // Another station writing, its write held until letGoOfFile().
     void holdWrites();
     void letGoOfFile();

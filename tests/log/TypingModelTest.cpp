@@ -120,8 +120,11 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
         // The disk fills once what was typed before is done, as the model has it.
         if (k == u'⛁')
             station.waitForKeysHandled(t.msPerKey, answer);
+        // Another station holding the file makes him wait for nothing: his
+        // fingers go on as it starts (a pause would be a look-up the model
+        // has not).
         if (k == u'⛔')
-            station.holdFile(3000);
+            station.holdFile(3000, true);
         else
             station.fillDisk(k == u'⛁');
     }
