@@ -643,8 +643,10 @@ void KeyPath::lineAfterBox()
     // A correction of a QSO, or a line the keys before it left behind a box
     // they raised: it was typed before that box too, and goes on behind it
     // as typed, its Enter with it (a box that only warns decides nothing,
-    // so that Enter answering it took nothing from the line).
-    if (!lineAfterIsNew_ || boxUp()) {
+    // so that Enter answering it took nothing from the line). So does a new
+    // QSO's line typed after keys that wait for lines still to come back:
+    // it waits behind them, in the order typed.
+    if (!lineAfterIsNew_ || boxUp() || typingBehindLines_) {
         if (isEnter(answer.key)) {
             Stroke enter = answer;
             enter.tentative = true;

@@ -177,7 +177,8 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 // The operator who reads each box types on at it, his answer landing in the
 // middle of the line after: the correction of a wrong date while its two
 // boxes show, a list switch right behind a duplicate's line, lines sent while
-// the disk is full.
+// the disk is full, a line begun at a box while an annul typed before it
+// waits for lines put aside.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
     struct Case {
@@ -198,6 +199,9 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
          u"②↓xq1ccc 59104 jn11ab 15.04⏎↓xq1ddd 59105 jn11ab 15.05⏎"},
         {"lines put aside on a full disk, bare", {true, false, 15}, diskFull},
         {"lines put aside on a full disk, under a window manager", {true, true, 15}, diskFull},
+        {"a line begun at a box, behind an annul that waits for lines put aside", {true, true, 5},
+         u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎⏏"
+         u"↓xq1ddd 59104 jn11ab 13.04⏎◆⏎↓xq1eee 59105 jn11ab 15.05⏎↓↓↑⊘◆ⓝ↓↓xq1fff 59106 jn11ab 15.06⏎"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
