@@ -28,7 +28,11 @@ set(KX_STANDALONE_SOURCES
   bench/OutsideFilesBench.cpp
   src/importers/Tcc.cpp
   src/labels/LabelWindow.cpp
-  src/log/.*
+  src/log/KeyPath.cpp
+  src/log/LogEntry.cpp
+  src/log/LogWindow.cpp
+  src/log/TypedJournal.cpp
+  src/log/TypingAhead.cpp
   src/printing/QsoLog.cpp
   src/printing/RegionalLog.cpp
   src/printing/SummarySheet.cpp

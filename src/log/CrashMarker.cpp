@@ -13,7 +13,6 @@ namespace kx {
 
 namespace {
 const QString kWriteName = QStringLiteral("Ultim.txt");
-const QByteArray kQuickEntry = QByteArrayLiteral("TACLOG");
 
 // In this station's own folder even while it logs into another's: each
 // station is offered its own recovery, and the folder's station never finds
@@ -42,7 +41,7 @@ bool CrashMarker::write(int idLlista)
                 + (joined ? state().UsuariXarxa.toUtf8() : QByteArray()) + "\r\n";
     // Logging in quick entry: after a crash the log goes on there.
     if (quick)
-        text += kQuickEntry + "\r\n";
+        text += QByteArray(kCrashMarkerQuickEntry) + "\r\n";
     f.write(text);
     return f.commit();
 }
@@ -79,8 +78,11 @@ KeptTyping CrashMarker::keptTyping()
     const std::optional<TypedJournal::Kept> kept = TypedJournal::kept(LogEntry::keptLinesFile());
     if (!kept)
         return told;
-    told.lines = int(kept->lines.size());
-    for (const QString& line : kept->lines)
+    QStringList lines = kept->lines;
+    for (const TypedJournal::Kept::Block& b : kept->switched)
+        lines += b.lines;
+    told.lines = int(lines.size());
+    for (const QString& line : std::as_const(lines))
         for (const QuickValue& value : classifyQuickLine(unglueReportAndSerial(line)))
             if (value.field == QLatin1String("INDICATIU"))
                 told.calls << value.value;

@@ -27,9 +27,8 @@ namespace kx {
 
 namespace {
 
-// An operator typing on without looking leaves less than this between two
-// keys; after it he has looked up and sees what is given back.
-constexpr int kLookUpMs = 300;
+using Sight = TypedJournal::Sight;
+constexpr int kLookUpMs = TypedJournal::kLookUpMs;
 
 bool within(const QWidget& outer, const QWidget* w)
 {
@@ -54,13 +53,6 @@ std::optional<X11Window> x11WindowOf(const QWidget* w)
         return std::nullopt;
     return X11Window{c, xcb_window_t(top->handle()->winId())};
 }
-
-// A box is read, and answered seeing it, no sooner than this after it shows:
-// keys typed before were typed without it.
-constexpr int kReadMs = 200;
-// A key typed this soon after a box showed was typed by fingers going on
-// past it, not by an operator who stopped to look at it first.
-constexpr int kThroughMs = kReadMs / 2;
 
 // The X server's time now, as it stamps keys; 0 off X.
 unsigned long serverTime(const QWidget* w)
@@ -231,8 +223,8 @@ private:
 
 }  // namespace
 
-KeyPath::KeyPath(QWidget& window, Handler handle, Ready ready)
-    : QObject(&window), window_(window), handle_(std::move(handle)), ready_(std::move(ready))
+KeyPath::KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready ready)
+    : QObject(&window), window_(window), journal_(journal), handle_(std::move(handle)), ready_(std::move(ready))
 {
     setObjectName(QStringLiteral("KeyPath"));
     lookUp_ = new QTimer(this);
@@ -378,12 +370,15 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         const auto* k = static_cast<const QKeyEvent*>(event);
         ++received_;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key()))
-            lastJoinsTheLine_ = startsText(event->type(), k->key(), k->modifiers(), k->text());
+            journal_.pressed(startsText(event->type(), k->key(), k->modifiers(), k->text()));
         if (!typedAtBoxes_.isEmpty() || typingBehindLines_)
             lookUp_->start();
         queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
                        qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch(), 0,
                        QGuiApplication::platformName() == QLatin1String("xcb") ? k->timestamp() : 0});
+        // The list a switch chooses is the one its key named as typed.
+        if (event->type() == QEvent::KeyPress && switchesTo_)
+            queue_.last().switchesTo = switchesTo_(*k);
         if (holds_ > 0 && event->type() == QEvent::KeyPress && typedWhileHeld_)
             typedWhileHeld_();
         pump();
@@ -400,7 +395,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 behindCellAt_ = box;
             if (shown_.box != box) {
                 goOnAfterBox();
-                shown_ = {box, serverTime(box), box->button(QMessageBox::Yes) != nullptr, false, {}};
+                shown_ = {box, box->button(QMessageBox::Yes) != nullptr, {}};
+                journal_.boxShown(serverTime(box));
             }
             disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
             connect(box, &QMessageBox::buttonClicked, this, [this, box] {
@@ -475,7 +471,7 @@ void KeyPath::pump()
         }
         if (s.type == QEvent::KeyPress && pendingEnter_) {
             const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
-            if (answerEndedLine(qint64(enter.xTime), s)) {
+            if (TypedJournal::answerEndedLine(enter.xTime, keyOf(s))) {
                 enterBefore(enter, s);
                 continue;
             }
@@ -489,12 +485,8 @@ void KeyPath::pump()
         }
         // Typed on right after the answer to a box read, the keys of the line
         // typed at it go on with it; anything else leaves it standing.
-        if (s.type == QEvent::KeyPress && continuedAt_ != 0) {
-            if (qint32(quint32(s.xTime) - quint32(continuedAt_)) < kLookUpMs
-                && joinsTheLine(s.key, s.modifiers, s.text))
-                givenBack_.clear();
-            continuedAt_ = 0;
-        }
+        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s)))
+            givenBack_.clear();
         ++busy_;
         deliver(s);
         if (!self)
@@ -524,40 +516,35 @@ bool KeyPath::giveBackContinued()
 
 bool KeyPath::goesOnWithKeptLine(const Stroke& s)
 {
-    if (keptGoesOn_.line == 0)
+    const int line = journal_.keptLineGoingOn();
+    if (line == 0)
         return false;
     // Its keys were kept as presses: their releases go with them.
     if (s.type != QEvent::KeyPress)
         return true;
-    const auto kept = std::find_if(typedAtBoxes_.begin(), typedAtBoxes_.end(), [this](const QList<Stroke>& typed) {
-        return !typed.isEmpty() && typed.first().line == keptGoesOn_.line;
+    const auto kept = std::find_if(typedAtBoxes_.begin(), typedAtBoxes_.end(), [line](const QList<Stroke>& typed) {
+        return !typed.isEmpty() && typed.first().line == line;
     });
-    const bool rightAfter = s.xTime != 0 && qint32(quint32(s.xTime) - quint32(keptGoesOn_.lastAt)) < kLookUpMs;
-    const bool joins = joinsTheLine(s.key, s.modifiers, s.text);
-    if (kept == typedAtBoxes_.end() || !rightAfter || !(joins || isEnter(s.key))) {
-        keptGoesOn_ = {};
+    switch (kept == typedAtBoxes_.end() ? TypedJournal::KeptLine::No : journal_.goesOnWithKeptLine(keyOf(s))) {
+    case TypedJournal::KeptLine::No:
+        journal_.keptLineOver();
         return false;
-    }
-    // An Enter ends the line: it comes back unsent, as every line typed at a box.
-    if (!joins) {
-        keptGoesOn_ = {};
+    case TypedJournal::KeptLine::Ends:
+        // It comes back unsent, as every line typed at a box.
         return true;
+    case TypedJournal::KeptLine::Joins:
+        break;
     }
     Stroke k = s;
-    k.line = keptGoesOn_.line;
+    k.line = line;
     kept->append(k);
-    keptGoesOn_.lastAt = s.xTime;
     linesChanged();
     return true;
 }
 
-bool KeyPath::answerEndedLine(qint64 answerXTime, const Stroke& next)
+TypedJournal::Key KeyPath::keyOf(const Stroke& s)
 {
-    // An Enter of its own ends it instead.
-    if (isEnter(next.key))
-        return false;
-    return !(next.xTime != 0 && answerXTime != 0 && qint32(quint32(next.xTime) - quint32(answerXTime)) < kLookUpMs
-             && joinsTheLine(next.key, next.modifiers, next.text));
+    return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text)};
 }
 
 void KeyPath::enterBefore(const Stroke& enter, const Stroke& next)
@@ -569,19 +556,9 @@ void KeyPath::enterBefore(const Stroke& enter, const Stroke& next)
     queue_.prepend(enter);
 }
 
-bool KeyPath::typedOnceRead(const Stroke& s) const
+TypedJournal::Sight KeyPath::sightOf(const Stroke& s) const
 {
-    return s.xTime != 0 && shown_.at != 0 && !typedUnread(s);
-}
-
-bool KeyPath::typedOnThrough(const Stroke& s) const
-{
-    return s.xTime != 0 && shown_.at != 0 && qint32(quint32(s.xTime) - quint32(shown_.at)) < kThroughMs;
-}
-
-bool KeyPath::typedUnread(const Stroke& s) const
-{
-    return s.xTime != 0 && shown_.at != 0 && qint32(quint32(s.xTime) - quint32(shown_.at)) < kReadMs;
+    return journal_.sightOf(s.xTime);
 }
 
 void KeyPath::goOnAfterBox(const QMessageBox* box)
@@ -643,11 +620,13 @@ void KeyPath::lineAfterBox()
     // A correction of a QSO, or a line the keys before it left behind a box
     // they raised: it was typed before that box too, and goes on behind it
     // as typed, its Enter with it (a box that only warns decides nothing,
-    // so that Enter answering it took nothing from the line). So does a new
-    // QSO's line typed after keys that wait for lines still to come back:
-    // it waits behind them, in the order typed.
+    // so that Enter answering it took nothing from the line). Typed after
+    // keys that wait for the lines before them, a new QSO's line waits
+    // behind those keys too, as typed: given back now, it would be stored
+    // ahead of them, and stand in the way of the lines they wait for.
     if (!lineAfterIsNew_ || boxUp() || typingBehindLines_) {
-        if (isEnter(answer.key)) {
+        // A new QSO's line keeps the Enter that answered the box out of it.
+        if (isEnter(answer.key) && (!lineAfterIsNew_ || boxUp())) {
             Stroke enter = answer;
             enter.tentative = true;
             line << enter;
@@ -668,7 +647,7 @@ void KeyPath::lineAfterBox()
     typedAtBoxes_.prepend(line);
     linesChanged();
     backAtOnce_ = true;
-    continuedAt_ = qint64(answer.xTime);
+    journal_.answeredOnceRead(answer.xTime);
 }
 
 bool KeyPath::waitsForLines(const Stroke& s)
@@ -684,7 +663,7 @@ bool KeyPath::waitsForLines(const Stroke& s)
     // once, as typed; a move or a command waits until they are stored.
     if (typingBehindLines_ && waitingForLines_.isEmpty()) {
         rightBehind_ = logkeys::takesTheCell(s.key, s.modifiers);
-        if (rightBehind_ && enterAtKept_ && s.typedAt - enterAtKept_->typedAt < kLookUpMs)
+        if (rightBehind_ && enterAtKept_ && TypedJournal::sameBurst(s.typedAt, enterAtKept_->typedAt))
             waitingForLines_ << *enterAtKept_;
     }
     enterAtKept_.reset();
@@ -695,7 +674,7 @@ bool KeyPath::midLineBehindLines() const
 {
     // In the grid a pause in a cell is a look-up as ever (cells typed after
     // it wait behind a value left in its cell on their own).
-    if (!typingBehindLines_ || behindCell_ || !lastJoinsTheLine_ || (enterTakesKept_ && enterTakesKept_()))
+    if (!typingBehindLines_ || behindCell_ || !journal_.lastWasText() || (enterTakesKept_ && enterTakesKept_()))
         return false;
     const auto last = std::find_if(waitingForLines_.rbegin(), waitingForLines_.rend(),
                                    [](const Stroke& s) { return s.type == QEvent::KeyPress; });
@@ -778,6 +757,20 @@ QStringList KeyPath::linesTypedUnread() const
     return lines;
 }
 
+std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
+{
+    std::vector<TypedJournal::KeyTyped> keys;
+    for (const QList<Stroke>* typed : {&waitingForLines_, &queue_}) {
+        // Keys merely passing through are on their way into the line.
+        if (typed == &queue_ && !(held && holds_ > 0))
+            break;
+        for (const Stroke& s : *typed)
+            if (s.type == QEvent::KeyPress)
+                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo});
+    }
+    return keys;
+}
+
 void KeyPath::deliver(const Stroke& s)
 {
     // Where the focus is now: the key waited while earlier ones moved it.
@@ -839,7 +832,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         return;
     }
     if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
-        if (answerEndedLine(qint64(shown_.before.last().xTime), s))
+        if (TypedJournal::answerEndedLine(shown_.before.last().xTime, keyOf(s)))
             shown_.before.last().tentative = false;
         else
             shown_.before.removeLast();
@@ -851,12 +844,12 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // burst. The other keys typed at it were typed for what comes after it,
     // and go on then as typed; so does an Enter typed on right behind them,
     // which ends their line.
-    const bool timed = shown_.box == box && s.xTime != 0 && shown_.at != 0 && !modifierAlone(s.key);
+    const bool timed = shown_.box == box && s.xTime != 0 && journal_.boxTimed() && !modifierAlone(s.key);
     if (timed && shown_.question) {
-        const bool first = !std::exchange(shown_.keyed, true);
+        const bool first = journal_.keyedAtBox();
         const bool endsLine = (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && !shown_.before.isEmpty()
-                              && s.typedAt - shown_.before.last().typedAt < kLookUpMs;
-        if (kind != logkeys::BoxKey::Answer || (!first && typedUnread(s)) || endsLine) {
+                              && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
+        if (kind != logkeys::BoxKey::Answer || (!first && TypedJournal::blind(sightOf(s))) || endsLine) {
             shown_.before << s;
             unreadChanged();
             return;
@@ -889,8 +882,8 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // after them as typed, like them.
     if (timed && !(switches && shown_.before.isEmpty()) && !shown_.question && !through && onlyWarns_ && onlyWarns_()
         && !(enterTakesKept_ && enterTakesKept_())) {
-        const bool first = !std::exchange(shown_.keyed, true);
-        const bool unread = typedUnread(s);
+        const bool first = journal_.keyedAtBox();
+        const bool unread = TypedJournal::blind(sightOf(s));
         const bool answers =
             kind == logkeys::BoxKey::Answer && !(unread && !first) && answersBox(*box, s.key, s.modifiers);
         // Typed behind a list switch typed at the box, an Enter that does not
@@ -946,7 +939,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         // A key typed at the box: the next one is no longer the one typed
         // right behind the key that raised it.
         if (timed)
-            shown_.keyed = true;
+            journal_.keyedAtBox();
         waitingForLines_ << s;
         linesChanged();
         return;
@@ -979,18 +972,18 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     const bool enterWaits = enter
                             && ((through && switchedAt_ == box)
                                 || (typingBehindLines_ && behindCellAt_ == box
-                                    && !(shown_.box == box && typedOnceRead(s))));
+                                    && !(shown_.box == box && sightOf(s) == Sight::Read)));
     // Typed on without a pause behind keys kept at a box that refused a
     // value, and followed at once by a key that takes them, an Enter was
     // typed for them as well: it goes on right behind them, before that key.
     const bool takesKept = enter && !through && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                           && s.typedAt - typedAtBoxes_.last().last().typedAt < kLookUpMs && enterTakesKept_
+                           && TypedJournal::sameBurst(s.typedAt, typedAtBoxes_.last().last().typedAt) && enterTakesKept_
                            && enterTakesKept_();
     // Answered by a key typed once it could be read, while the fingers went
     // on with the next line: that line's keys go on at once, and those typed
     // right after the answer join them.
     const bool readAnswer = (enter || s.key == Qt::Key_Escape) && !through && !takesKept && shown_.box == box
-                            && !shown_.question && onlyWarns_ && onlyWarns_() && s.xTime != 0 && !typedUnread(s)
+                            && !shown_.question && onlyWarns_ && onlyWarns_() && s.xTime != 0 && !TypedJournal::blind(sightOf(s))
                             && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
                             && !typingBehindLines_ && waitingForLines_.isEmpty();
     // In the grid, an Enter or Esc typed once the box could be read, by an
@@ -998,18 +991,17 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // answer alone: the cells typed at it go on without it. (One who
     // stopped at the box and then typed on blind meant that Enter for the
     // cells as well.)
-    const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && typedOnceRead(s)
+    const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && sightOf(s) == Sight::Read
                              && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                             && typedOnThrough(typedAtBoxes_.last().first());
+                             && sightOf(typedAtBoxes_.last().first()) == Sight::Through;
     // In quick entry, an Enter typed once a box that tells of no choice
     // could be read, in the middle of the line the fingers went on with at
     // it, answers the box alone: that line waits to come back with the keys
     // typed right after the answer (see goesOnWithKeptLine).
     const bool midLine = enter && !through && !readAnswer && !takesKept && shown_.box == box && !shown_.question
-                         && typedOnceRead(s) && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
-                         && !(onlyWarns_ && onlyWarns_()) && !(enterTakesKept_ && enterTakesKept_())
-                         && joinsTheLine(typedAtBoxes_.last().last().key, typedAtBoxes_.last().last().modifiers,
-                                         typedAtBoxes_.last().last().text);
+                         && sightOf(s) == Sight::Read && typingAt_ == box && !typedAtBoxes_.isEmpty()
+                         && switchedAt_ != box && !(onlyWarns_ && onlyWarns_()) && !(enterTakesKept_ && enterTakesKept_())
+                         && keyOf(typedAtBoxes_.last().last()).text;
     const int keptLine = midLine ? typedAtBoxes_.last().first().line : 0;
     QList<Stroke> blind;
     if (through && (enter || readInCells) && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
@@ -1020,7 +1012,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // An Enter typed before the box could be read was typed for the cell,
     // even with nothing typed before it: it goes on as typed too.
     const bool typedGoesOn =
-        (through && enter && !readInCells && (!blind.isEmpty() || (shown_.box == box && typedUnread(s))))
+        (through && enter && !readInCells && (!blind.isEmpty() || (shown_.box == box && TypedJournal::blind(sightOf(s)))))
         || (readInCells && !blind.isEmpty());
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
@@ -1051,14 +1043,14 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
         return;
     }
     if (midLine && !(answered && answered->isVisible())) {
-        keptGoesOn_ = {keptLine, s.xTime};
+        journal_.answeredInKeptLine(keptLine, s.xTime);
         return;
     }
     if (readAnswer && !(answered && answered->isVisible())) {
         typedAtBoxes_.prepend(typedAtBoxes_.takeLast());
         typingAt_ = nullptr;
         backAtOnce_ = true;
-        continuedAt_ = qint64(s.xTime);
+        journal_.answeredOnceRead(s.xTime);
         linesChanged();
         return;
     }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "log/TypedJournal.h"
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -51,7 +53,8 @@ public:
     // Whether the keys typed at a box may be given back now.
     using Ready = std::function<bool()>;
 
-    KeyPath(QWidget& window, Handler handle, Ready ready);
+    // `journal` tells what the operator could see as he typed each key.
+    KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready ready);
     ~KeyPath() override;
 
     // Where the operator types (the quick-entry line, the grid) when a key
@@ -130,6 +133,13 @@ public:
     // QSO left out); run `changed` as they change.
     QStringList linesTypedUnread() const;
     void setUnreadChanged(std::function<void()> changed) { unreadChanged_ = std::move(changed); }
+    // Which list a key switches to (0 for none), asked as it is typed.
+    void setSwitchesTo(std::function<int(const QKeyEvent& key)> to) { switchesTo_ = std::move(to); }
+    // The keys pressed that wait behind the lines still to come back (a
+    // move, a list switch), in the order typed; `held`: then those waiting
+    // behind a hold that lasts (a write waiting for another station), all
+    // typed after it began.
+    std::vector<TypedJournal::KeyTyped> keysTypedAhead(bool held) const;
     // Run as a key comes in while a hold makes the keys wait.
     void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
     // A line whose write failed: it comes back as the keys typed at a box
@@ -199,13 +209,12 @@ private:
         // back behind that line: it ends the line only if the keys typed
         // right after it do not go on with it.
         bool tentative = false;
+        int switchesTo = 0;  // the list a list switch chose as it was typed
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
         QPointer<QMessageBox> box;
-        unsigned long at = 0;  // the X server's time it showed, 0 where unknown
         bool question = false; // its answer decides (Yes or No)
-        bool keyed = false;    // a key was typed at it already
         QList<Stroke> before;  // typed before it could be read, to go on after it
         QList<Stroke> lineAfter;  // the line they end on, when it is answered
         Stroke answer{};          // its answer then
@@ -231,12 +240,9 @@ private:
     void resumeAfterLines();
     // Names a new line of keys kept; its id.
     int keepLine();
-    // Whether `s` was typed before the operator could have read the box up.
-    bool typedUnread(const Stroke& s) const;
-    // Whether `s` was typed once the box up could be read (known on X only).
-    bool typedOnceRead(const Stroke& s) const;
-    // Whether `s` was typed as the box up showed, the fingers going on.
-    bool typedOnThrough(const Stroke& s) const;
+    // What the operator could see of the box up as he typed `s`.
+    TypedJournal::Sight sightOf(const Stroke& s) const;
+    static TypedJournal::Key keyOf(const Stroke& s);
     // The keys typed before the box up could be read go on, as typed,
     // before every key typed after; `box`: only once that box is gone.
     void goOnAfterBox(const QMessageBox* box = nullptr);
@@ -250,10 +256,6 @@ private:
     void giveBackFirst();
     // The keys typed at a box answered once read go on at once.
     bool giveBackContinued();
-    // Whether the answer typed at `answerXTime` ended the line being typed,
-    // `next` the key typed after it: not when that key is an Enter, which
-    // ends it, nor when it goes on with the line, typed right after.
-    static bool answerEndedLine(qint64 answerXTime, const Stroke& next);
     // Whether `s`, typed right after the answer to a box in the middle of
     // the line kept at it, goes on with that line: taken into it.
     bool goesOnWithKeptLine(const Stroke& s);
@@ -262,6 +264,7 @@ private:
     void enterBefore(const Stroke& enter, const Stroke& next);
 
     QWidget& window_;
+    TypedJournal& journal_;
     Handler handle_;
     Ready ready_;
     std::function<QWidget*(QWidget*)> typingPlace_;
@@ -277,6 +280,7 @@ private:
     std::function<void(int)> lineGivenBack_;
     int lines_ = 0;                      // lines named so far
     std::function<void()> typedWhileHeld_;
+    std::function<int(const QKeyEvent&)> switchesTo_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched
@@ -298,21 +302,13 @@ private:
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far
-    bool lastJoinsTheLine_ = false;      // the last key pressed was text of a line
     BoxShown shown_;
     bool backAtOnce_ = false;            // the first list typed at a box goes on at once
-    qint64 continuedAt_ = 0;             // the X time of that answer: keys typed right after join the line
     QList<Stroke> lineAfterBox_;         // a line typed at a box, waiting for the keys before it
     Stroke lineAfterAnswer_{};           // the answer to that box
     std::optional<Stroke> pendingEnter_; // a tentative Enter, until the next key tells
     std::optional<Stroke> answering_;    // the key answering the box up, while it does
     bool lineAfterIsNew_ = false;        // that line is a new QSO's
-    // The line kept at a box answered in its middle, and the X time of its
-    // last key: keys typed right after go on with it.
-    struct {
-        int line = 0;
-        unsigned long lastAt = 0;
-    } keptGoesOn_;
 };
 
 }  // namespace kx

@@ -131,6 +131,7 @@ bool switchList(LogWindow& log, int idLlista)
         entry->showNewQsoIndicator();
         entry->historyOf(qsos->count() - 1);
         entry->focusForTyping();
+        entry->listSwitched();
     }
 
     station::moveOperator(s.UsuariXarxa, idLlista);

@@ -70,7 +70,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     connect(flagRetry_, &QTimer::timeout, this, [this] { flagOthers(); });
     qApp->installEventFilter(this);
     keys_ = new KeyPath(
-        log, [this](QKeyEvent* key, QWidget* to) { return takeKey(key, to); },
+        log, journal_, [this](QKeyEvent* key, QWidget* to) { return takeKey(key, to); },
         [this] { return readyForTypedAtBox(); });
     // Goes with this object, whose handling it calls.
     keys_->setParent(this);
@@ -119,6 +119,14 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         const LogSession* s = log_.session();
         if (writes_->waiting() && s && s->contest().tipusDeControls == 1)
             log_.label(20)->clear();
+        keepLinesOnDisk();
+    });
+    keys_->setSwitchesTo([this](const QKeyEvent& key) {
+        const logkeys::WindowKey k = windowKeyOf(&key);
+        const QComboBox* chooser = MainWindow::instance() ? MainWindow::instance()->logChooser() : nullptr;
+        return k.action == logkeys::WindowKey::Action::SwitchList && chooser
+                   ? chooser->itemData(k.listIndex).toInt()
+                   : 0;
     });
 
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();

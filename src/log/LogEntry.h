@@ -97,6 +97,9 @@ public:
     // Where the operator types next, after a box or a command: the
     // quick-entry line in one-line entry mode, else the grid.
     void focusForTyping();
+    // The log now shows another list: the lines kept for it before a crash,
+    // typed behind a list switch, come back.
+    void listSwitched();
     // The road of every key of the window: a write that must wait holds it
     // (KeyPath::hold) so that the keys typed meanwhile wait in order.
     KeyPath* keys() const { return keys_; }
@@ -139,6 +142,8 @@ private:
     // back when the log of their list opens (after a crash).
     void keepLinesOnDisk();
     void bringBackKeptLines();
+    // Switches the log to quick entry, where lines typed there go on.
+    void toQuickEntry();
     // A line typed at a box keeps the number shown as it was typed: the
     // next one typed gets the number after it.
     void keepSerialFor(int line);
@@ -255,6 +260,8 @@ private:
     // waiting for them go on.
     TypedJournal journal_;
     TypedJournal::Kept keptOnDisk_;
+    // Other lists' lines kept before a crash, until their log brings them back.
+    std::vector<TypedJournal::Kept::Block> othersKept_;
     QString sentWaiting_;  // the line sent while a write waits, until it runs
 };
 

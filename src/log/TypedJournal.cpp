@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace kx {
@@ -21,6 +23,38 @@ std::optional<typename Map::mapped_type> take(Map& map, int line)
 }
 
 }  // namespace
+
+TypedJournal::Sight TypedJournal::sight(unsigned long keyAt, unsigned long boxAt)
+{
+    if (keyAt == 0 || boxAt == 0)
+        return Sight::Unknown;
+    const qint32 after = qint32(quint32(keyAt) - quint32(boxAt));
+    if (after < kThroughMs)
+        return Sight::Through;
+    return after < kReadMs ? Sight::Unread : Sight::Read;
+}
+
+bool TypedJournal::answerEndedLine(unsigned long answerAt, const Key& next)
+{
+    // An Enter of its own ends it instead.
+    if (next.enter)
+        return false;
+    return !(next.at != 0 && answerAt != 0 && rightAfter(next.at, answerAt) && next.text);
+}
+
+TypedJournal::KeptLine TypedJournal::goesOnWithKeptLine(const Key& next)
+{
+    if (keptLine_.line == 0 || next.at == 0 || !rightAfter(next.at, keptLine_.lastAt) || !(next.text || next.enter)) {
+        keptLine_ = {};
+        return KeptLine::No;
+    }
+    if (!next.text) {
+        keptLine_ = {};
+        return KeptLine::Ends;
+    }
+    keptLine_.lastAt = next.at;
+    return KeptLine::Joins;
+}
 
 std::vector<int> TypedJournal::takeUnnumbered()
 {
@@ -86,43 +120,134 @@ std::optional<TypedJournal::GridRow> TypedJournal::takeRow(int line)
 void TypedJournal::logged(qint64 id, int line)
 {
     lastLogged_ = id;
+    // A line that came back is stored by an Enter the operator typed on
+    // it, after every line typed before: it is the line typed last now.
     if (line != 0)
         storedAs_[line] = id;
-    else
-        lastTyped_ = {0, id};
+    lastTyped_ = {0, id};
 }
 
 void TypedJournal::waitFrom(bool newQso, qint64 id, bool up)
 {
     waitingFrom_.newQso = newQso;
+    waitingFrom_.lastLogged = false;
     waitingFrom_.id = newQso ? 0 : id;
-    waitingFrom_.lastLogged = !newQso && id != 0 && id == lastLogged_;
+    // On the QSO logged last the operator stands where the line he typed
+    // last leaves him, though lines typed before that one are still to
+    // come back: that line's QSO, named now.
+    waitingFrom_.on = !newQso && id != 0 && id == lastLogged_ ? lastTyped_ : Typed{};
     waitingFrom_.below = newQso && up ? lastTyped_ : Typed{};
+}
+
+std::optional<qint64> TypedJournal::qsoOf(const Typed& typed) const
+{
+    if (typed.line == 0)
+        return typed.qso != 0 ? std::optional(typed.qso) : std::nullopt;
+    const auto stored = storedAs_.find(typed.line);
+    if (stored == storedAs_.end())
+        return std::nullopt;
+    return stored->second;
 }
 
 std::optional<qint64> TypedJournal::resumeBelow() const
 {
-    const Typed& last = waitingFrom_.below;
-    if (!waitingFrom_.newQso || (last.line == 0 && last.qso == 0))
+    if (!waitingFrom_.newQso)
         return std::nullopt;
-    if (last.line == 0)
-        return last.qso;
-    const auto stored = storedAs_.find(last.line);
-    if (stored == storedAs_.end())
-        return std::nullopt;
-    return stored->second;
+    return qsoOf(waitingFrom_.below);
 }
 
 std::optional<qint64> TypedJournal::resumeOn() const
 {
     if (waitingFrom_.newQso)
         return std::nullopt;
-    return waitingFrom_.lastLogged ? lastLogged_ : waitingFrom_.id;
+    if (waitingFrom_.lastLogged)
+        return lastLogged_;
+    if (waitingFrom_.on.line == 0 && waitingFrom_.on.qso == 0)
+        return waitingFrom_.id;
+    // That line dropped unstored: the QSO logged last by then.
+    return qsoOf(waitingFrom_.on).value_or(lastLogged_);
+}
+
+std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::vector<KeyTyped>& keys)
+{
+    std::vector<Entry> entries;
+    QString line;
+    int above = 0;  // rows above the new QSO's line
+    const auto end = [&] {
+        line = line.trimmed();
+        if (above == 0 && !line.isEmpty())
+            entries.push_back({Entry::Kind::Line, line, list});
+        line.clear();
+    };
+    for (const KeyTyped& k : keys) {
+        if (k.switchesTo != 0) {
+            end();
+            list = k.switchesTo;
+            above = 0;
+            entries.push_back({Entry::Kind::Switch, {}, list});
+        } else if (k.key == Qt::Key_Return || k.key == Qt::Key_Enter) {
+            end();
+            above = 0;
+        } else if (k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            continue;
+        } else if (k.key == Qt::Key_Up) {
+            ++above;
+        } else if (k.key == Qt::Key_PageUp) {
+            above = std::numeric_limits<int>::max() / 2;
+        } else if (k.key == Qt::Key_Down) {
+            above = std::max(0, above - 1);
+        } else if (k.key == Qt::Key_PageDown) {
+            above = 0;
+        } else if (k.key == Qt::Key_Backspace) {
+            line.chop(1);
+        } else if (!k.text.isEmpty() && k.text.at(0).isPrint()) {
+            line += k.text;
+        }
+    }
+    end();
+    return entries;
+}
+
+bool TypedJournal::Kept::empty() const
+{
+    return lines.isEmpty()
+           && std::all_of(switched.begin(), switched.end(), [](const Block& b) { return b.lines.isEmpty(); });
+}
+
+void TypedJournal::Kept::add(const std::vector<Entry>& entries)
+{
+    for (const Entry& e : entries) {
+        if (e.kind == Entry::Kind::Switch) {
+            switched.push_back({e.list, {}});
+        } else if (switched.empty() && e.list == list) {
+            lines << e.text;
+        } else {
+            if (switched.empty() || switched.back().list != e.list)
+                switched.push_back({e.list, {}});
+            switched.back().lines << e.text;
+        }
+    }
+    std::erase_if(switched, [](const Block& b) { return b.lines.isEmpty(); });
+}
+
+QStringList TypedJournal::Kept::take(int of)
+{
+    QStringList taken;
+    if (list == of)
+        taken = std::exchange(lines, {});
+    else if (!lines.isEmpty())
+        switched.insert(switched.begin(), Block{list, std::exchange(lines, {})});
+    for (const Block& b : switched)
+        if (b.list == of)
+            taken += b.lines;
+    std::erase_if(switched, [of](const Block& b) { return b.list == of || b.lines.isEmpty(); });
+    list = of;
+    return taken;
 }
 
 bool TypedJournal::keep(const QString& path, const Kept& kept)
 {
-    if (kept.lines.isEmpty())
+    if (kept.empty())
         return !QFile::exists(path) || QFile::remove(path);
     // A whole file or the one before: never half of one.
     QSaveFile file(path);
@@ -131,6 +256,15 @@ bool TypedJournal::keep(const QString& path, const Kept& kept)
     QByteArray text = QByteArray::number(kept.list) + "\r\n";
     for (const QString& line : kept.lines)
         text += line.toUtf8() + "\r\n";
+    // A block's list on a line of its own after a Tab, which no typed line
+    // holds.
+    for (const Kept::Block& b : kept.switched) {
+        if (b.lines.isEmpty())
+            continue;
+        text += "\t" + QByteArray::number(b.list) + "\r\n";
+        for (const QString& line : b.lines)
+            text += line.toUtf8() + "\r\n";
+    }
     file.write(text);
     return file.commit();
 }
@@ -146,9 +280,19 @@ std::optional<TypedJournal::Kept> TypedJournal::kept(const QString& path)
     kept.list = lines.isEmpty() ? 0 : lines.takeFirst().trimmed().toInt(&number);
     if (!number)
         return std::nullopt;
-    for (const QString& line : std::as_const(lines))
-        if (!line.trimmed().isEmpty())
+    for (const QString& line : std::as_const(lines)) {
+        bool block = false;
+        const int list = line.startsWith(u'\t') ? line.mid(1).trimmed().toInt(&block) : 0;
+        if (block)
+            kept.switched.push_back({list, {}});
+        else if (line.trimmed().isEmpty())
+            continue;
+        else if (kept.switched.empty())
             kept.lines << line;
+        else
+            kept.switched.back().lines << line;
+    }
+    std::erase_if(kept.switched, [](const Kept::Block& b) { return b.lines.isEmpty(); });
     return kept;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -35,6 +36,90 @@ public:
         bool started = false;
         qint64 lastStored = 0;
     };
+
+    // ----- what was on screen as a key was typed
+    // Times are the X server's, in ms as it stamps keys (wrapping at 32
+    // bits); 0 where unknown, off X.
+    // A box is read, and answered seeing it, no sooner than this after it
+    // shows: keys typed before were typed without it.
+    static constexpr int kReadMs = 200;
+    // A key typed this soon after a box showed was typed by fingers going on
+    // past it, not by an operator who stopped to look at it first.
+    static constexpr int kThroughMs = kReadMs / 2;
+    // An operator typing on without looking leaves less than this between
+    // two keys; after it he has looked up and sees what is on screen.
+    static constexpr int kLookUpMs = 300;
+    enum class Sight {
+        Unknown,  // a time is unknown
+        Through,  // as the box showed, the fingers going on past it
+        Unread,   // before the box could be read
+        Read,     // once the box could be read
+    };
+    static Sight sight(unsigned long keyAt, unsigned long boxAt);
+    // Typed before the box could be read (as it showed, too).
+    static bool blind(Sight s) { return s == Sight::Through || s == Sight::Unread; }
+    // Whether a key typed at `at` was typed in the same burst as one at
+    // `after`, without looking up between them.
+    static bool rightAfter(unsigned long at, unsigned long after)
+    {
+        return qint32(quint32(at) - quint32(after)) < kLookUpMs;
+    }
+    // The same of two keys' times as they reached the program (ms since
+    // the epoch).
+    static bool sameBurst(qint64 at, qint64 after) { return at - after < kLookUpMs; }
+    // A key pressed, as the rules of the journal see it.
+    struct Key {
+        unsigned long at = 0;  // its X time
+        bool enter = false;
+        bool text = false;  // it joins a line (printable, or Backspace)
+    };
+    // Whether the Enter typed at `answerAt` to answer a box in the middle of
+    // a line ended that line too, `next` the key typed after it: not when
+    // that key is an Enter, which ends it, nor when it goes on with the
+    // line, typed right after.
+    static bool answerEndedLine(unsigned long answerAt, const Key& next);
+
+    // The box up showed at `at` (0 where unknown): the keys typed at it are
+    // judged against that time.
+    void boxShown(unsigned long at)
+    {
+        boxAt_ = at;
+        boxKeyed_ = false;
+    }
+    bool boxTimed() const { return boxAt_ != 0; }
+    Sight sightOf(unsigned long keyAt) const { return sight(keyAt, boxAt_); }
+    // A key was typed at the box up; true for the first one, the key typed
+    // right behind the one that raised it.
+    bool keyedAtBox() { return !std::exchange(boxKeyed_, true); }
+    // The box up was answered once read at `at`, while a line was being
+    // typed at it: that line goes on, and a key typed right after the
+    // answer joins it (see joinsAnsweredLine).
+    void answeredOnceRead(unsigned long at) { answeredAt_ = at; }
+    // Asked of the next key pressed after such an answer, once: whether it
+    // goes on with that line.
+    bool joinsAnsweredLine(const Key& next)
+    {
+        if (answeredAt_ == 0)
+            return false;
+        return rightAfter(next.at, std::exchange(answeredAt_, 0)) && next.text;
+    }
+    bool answerPending() const { return answeredAt_ != 0; }
+    // The box up, telling of no choice, was answered once read at `at` in
+    // the middle of line `line`, kept at it to come back: the keys typed
+    // right after the answer go on with that line where it waits.
+    void answeredInKeptLine(int line, unsigned long at) { keptLine_ = {line, at}; }
+    // That line, while keys typed right after may still go on with it; 0 for none.
+    int keptLineGoingOn() const { return keptLine_.line; }
+    enum class KeptLine {
+        No,     // the key does not go on with it, nor does any after
+        Joins,  // it goes on with it
+        Ends,   // an Enter, typed right after: it ends it, and nothing more joins
+    };
+    KeptLine goesOnWithKeptLine(const Key& next);
+    void keptLineOver() { keptLine_ = {}; }
+    // The last key pressed (modifiers alone aside) was the text of a line.
+    void pressed(bool text) { lastWasText_ = text; }
+    bool lastWasText() const { return lastWasText_; }
 
     // ----- numbers of lines typed in quick entry
     // The line needs the number shown as it was typed kept for it.
@@ -87,7 +172,7 @@ public:
 
     // ----- keys waiting for the lines
     // The QSO this station logged last, from line `line` typed before and
-    // come back (0: the line just typed).
+    // come back (0: the line just typed); either way the line typed last.
     void logged(qint64 id, int line = 0);
     qint64 lastLogged() const { return lastLogged_; }
     // Line `line` was typed and kept, to come back: the line typed last.
@@ -101,8 +186,9 @@ public:
     // line is stored as, the one logged last by then.
     void waitBehindLine() { waitingFrom_ = {false, true, 0}; }
     // Where those keys go on once the lines are stored: nullopt for the new
-    // QSO's line, else the QSO; the QSO logged last, when they were typed on
-    // it, is the one logged last by then.
+    // QSO's line, else the QSO. Typed on the QSO logged last, they go on
+    // from the QSO of the line typed last before them, named as they were
+    // typed: lines typed before it and stored after change nothing.
     std::optional<qint64> resumeOn() const;
     // Typed as a move up from the new QSO's line, they go on from the row
     // right below the QSO of the line typed last before them (which lines
@@ -110,15 +196,54 @@ public:
     // stored; nullopt where they go on from the new QSO's line.
     std::optional<qint64> resumeBelow() const;
 
+    // ----- lines and commands typed ahead of the log
+    // A key typed ahead, as the journal reads it.
+    struct KeyTyped {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        int switchesTo = 0;  // a list switch: the list it chose as it was typed
+    };
+    // What keys typed ahead hold, in the order typed: a new QSO's line, in
+    // the list it was typed for (an edit of an older QSO, which cannot come
+    // back as a line, left out), or a list switch.
+    struct Entry {
+        enum class Kind { Line, Switch };
+        Kind kind = Kind::Line;
+        QString text;  // a line: as it stands, its Backspaces applied
+        int list = 0;  // the line's list; the list a switch chooses
+        bool operator==(const Entry&) const = default;
+    };
+    // Read from keys typed in `list`: a line ends at its Enter, or at the
+    // last key still being typed; Up and Page Up leave the new QSO's line
+    // for an older QSO until Down comes back or Enter ends that edit.
+    static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys);
+
     // ----- on disk
-    // The lines typed in `list` and not yet stored, as typed, kept in a
-    // file of this station's own folder as they change, so that a crash
-    // loses none: the next log of that list brings them back as lines
-    // still to come back.
+    // The lines typed and not yet stored, as typed, kept in a file of this
+    // station's own folder as they change, so that a crash loses none: the
+    // next log of a list brings that list's back as lines still to come
+    // back.
     struct Kept {
-        int list = 0;
+        int list = 0;  // the list shown, whose lines come first
         QStringList lines;
+        // Lines typed behind a list switch, each block for the list it chose
+        // (or a list's left for its log to bring back), in the order typed.
+        struct Block {
+            int list = 0;
+            QStringList lines;
+            bool operator==(const Block&) const = default;
+        };
+        std::vector<Block> switched;
         bool operator==(const Kept&) const = default;
+
+        bool empty() const;
+        // Adds the lines among `entries`: those of the list shown to its own
+        // while no block follows, the others to blocks.
+        void add(const std::vector<Entry>& entries);
+        // Takes out the lines of `list`, in the order typed; the others stay,
+        // in blocks.
+        QStringList take(int list);
     };
     // Writes them (on disk once this returns); none removes the file. False
     // when the file could not be written: the log goes on.
@@ -126,6 +251,14 @@ public:
     static std::optional<Kept> kept(const QString& path);
 
 private:
+    unsigned long boxAt_ = 0;
+    bool boxKeyed_ = false;
+    unsigned long answeredAt_ = 0;
+    struct {
+        int line = 0;
+        unsigned long lastAt = 0;  // the X time of the last key it took
+    } keptLine_;
+    bool lastWasText_ = false;
     std::map<int, Serial> numbers_;
     std::set<int> unnumbered_;  // ordered by name, the order typed
     std::map<int, GridRow> rows_;
@@ -141,11 +274,14 @@ private:
         qint64 qso = 0;
     };
     Typed lastTyped_;
+    // The QSO a line typed is stored as, once it is.
+    std::optional<qint64> qsoOf(const Typed& typed) const;
     std::map<int, qint64> storedAs_;  // lines that came back, by the QSO each was stored as
     struct {
         bool newQso = false;
         bool lastLogged = false;
         qint64 id = 0;
+        Typed on;     // the line typed last before a key typed on the QSO logged last
         Typed below;  // the line typed last before a move up from the new QSO's line
     } waitingFrom_;
 };

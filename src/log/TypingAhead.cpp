@@ -173,15 +173,20 @@ void LogEntry::keepLinesOnDisk()
         kept.lines << text3_->text().trimmed();
     kept.lines += keys_->linesToComeBack();
     // Typed at the box up before it could be read, they were typed after
-    // the lines kept at boxes before it.
-    if (quickEntryShown())
+    // the lines kept at boxes before it; the keys waiting behind a move, a
+    // list switch or a write after all of them.
+    if (quickEntryShown()) {
         kept.lines += keys_->linesTypedUnread();
+        kept.add(TypedJournal::entriesOf(kept.list, keys_->keysTypedAhead(writes_->waiting())));
+    }
     kept.lines.removeAll(QString());
+    // Other lists' lines brought back from disk stay until their log opens.
+    kept.switched.insert(kept.switched.begin(), othersKept_.begin(), othersKept_.end());
     if (kept == keptOnDisk_)
         return;
     // Another list's lines, not yet brought back, stay until there is
     // something of this one's to keep.
-    if (kept.lines.isEmpty() && keptOnDisk_.lines.isEmpty())
+    if (kept.empty() && keptOnDisk_.empty())
         return;
     if (TypedJournal::keep(keptLinesFile(), kept))
         keptOnDisk_ = kept;
@@ -192,19 +197,44 @@ void LogEntry::bringBackKeptLines()
     // Reopened after a crash, the log goes on in quick entry if it was there.
     const bool wasQuick = std::exchange(state().recoveredInQuickEntry, false);
     const LogSession* s = log_.session();
-    const std::optional<TypedJournal::Kept> kept = TypedJournal::kept(keptLinesFile());
-    const bool lines = s && writes_ && kept && kept->list == s->idLlista() && !kept->lines.isEmpty();
+    std::optional<TypedJournal::Kept> kept = TypedJournal::kept(keptLinesFile());
+    QStringList back;
+    if (s && writes_ && kept) {
+        keptOnDisk_ = *kept;
+        back = kept->take(s->idLlista());
+        othersKept_ = kept->switched;
+    }
+    const bool lines = !back.isEmpty();
     // Lines typed in quick entry go on there too.
-    if ((wasQuick || lines) && !quickEntryShown())
-        if (MainWindow* m = MainWindow::instance())
-            if (QAction* taclog = MainWindow::button(m->logToolBar(), QStringLiteral("TACLOG"));
-                taclog && taclog->isVisible() && taclog->isEnabled() && !taclog->isChecked())
-                taclog->trigger();
-    if (!lines)
-        return;
-    keptOnDisk_ = *kept;
-    for (const QString& line : kept->lines)
+    if (wasQuick || lines)
+        toQuickEntry();
+    for (const QString& line : std::as_const(back))
         keys_->putAside(line);
+}
+
+void LogEntry::toQuickEntry()
+{
+    if (quickEntryShown())
+        return;
+    if (MainWindow* m = MainWindow::instance())
+        if (QAction* taclog = MainWindow::button(m->logToolBar(), QStringLiteral("TACLOG"));
+            taclog && taclog->isVisible() && taclog->isEnabled() && !taclog->isChecked())
+            taclog->trigger();
+}
+
+void LogEntry::listSwitched()
+{
+    const LogSession* s = log_.session();
+    if (!s || !keys_ || othersKept_.empty())
+        return;
+    TypedJournal::Kept others{0, {}, othersKept_};
+    const QStringList back = others.take(s->idLlista());
+    othersKept_ = others.switched;
+    if (!back.isEmpty())
+        toQuickEntry();
+    for (const QString& line : back)
+        keys_->putAside(line);
+    keepLinesOnDisk();
 }
 
 void LogEntry::showLinesToComeBack()

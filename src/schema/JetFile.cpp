@@ -10,18 +10,25 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -557,6 +564,131 @@ bool refusedRow(int rc)
 // by row costs as much as storing the row itself.
 constexpr int kRowsAStatement = 64;
 
+// A value of a Jet row as read, held until the engine stores it: a text's
+// bytes are in its batch's arena.
+struct Cell {
+    enum Kind : unsigned char { Null, Whole, Real, Text, Blob, Moment };
+    Kind kind = Null;
+    unsigned size = 0;
+    union {
+        sqlite3_int64 integer = 0;
+        double number;  // a moment's days where the engine words it
+        size_t at;
+    };
+    void whole(sqlite3_int64 v)
+    {
+        kind = Whole;
+        integer = v;
+    }
+    void real(double v)
+    {
+        kind = Real;
+        number = v;
+    }
+};
+
+// Rows read, a statement's worth at a time.
+struct RowBatch {
+    std::vector<Cell> cells;  // a row's columns after another's
+    std::string arena;
+    int rows = 0;
+    std::array<std::optional<sqlite3_int64>, kRowsAStatement> keys;
+    void bytes(Cell& cell, Cell::Kind kind, const char* p, size_t n)
+    {
+        cell.kind = kind;
+        cell.at = arena.size();
+        cell.size = unsigned(n);
+        arena.append(p, n);
+    }
+    const char* bytesOf(const Cell& cell) const { return arena.data() + cell.at; }
+};
+
+// The batches between the thread that reads the rows and the one that
+// stores them, in the order read; each is read into again once stored.
+// Each side that has to wait sleeps until the other is well ahead: on a
+// busy machine a thread woken takes milliseconds to run again, and woken
+// at each batch the two would wait for each other most of the time.
+class RowBatches {
+public:
+    // For `rows` rows of `columns` columns.
+    RowBatches(size_t columns, size_t rows)
+        : columns_(columns), batches_(std::clamp<size_t>((rows + kRowsAStatement - 1) / kRowsAStatement, 1, kHeld))
+    {
+    }
+    // The reader's next batch; null once the storing has stopped.
+    RowBatch* toFill()
+    {
+        std::unique_lock lock(mutex_);
+        if (filled_ - stored_ == batches_.size()) {
+            readerWaits_ = true;
+            toRead_.wait(lock, [&] { return stopped_ || filled_ - stored_ <= batches_.size() / 2; });
+            readerWaits_ = false;
+        }
+        if (stopped_)
+            return nullptr;
+        RowBatch* batch = &batches_[filled_ % batches_.size()];
+        batch->cells.resize(columns_ * kRowsAStatement);
+        batch->arena.clear();
+        return batch;
+    }
+    void filled()
+    {
+        const std::lock_guard lock(mutex_);
+        ++filled_;
+        if (storerWaits_ && filled_ - stored_ >= kHeld / 8)
+            toStore_.notify_one();
+    }
+    // The reading is over, failed where `failure`.
+    void finish(std::exception_ptr failure)
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+        failure_ = failure;
+        toStore_.notify_one();
+    }
+    // The next batch to store; null once all are stored. Throws what the reading threw.
+    RowBatch* toStore()
+    {
+        std::unique_lock lock(mutex_);
+        if (!failure_ && filled_ == stored_ && !finished_) {
+            storerWaits_ = true;
+            toStore_.wait(lock, [&] { return failure_ || finished_ || filled_ - stored_ >= kHeld / 8; });
+            storerWaits_ = false;
+        }
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return filled_ > stored_ ? &batches_[stored_ % batches_.size()] : nullptr;
+    }
+    void stored()
+    {
+        const std::lock_guard lock(mutex_);
+        ++stored_;
+        if (readerWaits_ && filled_ - stored_ <= batches_.size() / 2)
+            toRead_.notify_one();
+    }
+    void stop()
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        toRead_.notify_one();
+    }
+
+private:
+    // At most about 8,000 rows, a few megabytes.
+    static constexpr size_t kHeld = 128;
+    size_t columns_;
+    std::mutex mutex_;
+    std::condition_variable toRead_, toStore_;
+    std::vector<RowBatch> batches_;
+    size_t filled_ = 0;
+    size_t stored_ = 0;
+    bool readerWaits_ = false;
+    bool storerWaits_ = false;
+    bool finished_ = false;
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+};
+
 // The program's field each Jet column goes into, by name; null where none.
 std::vector<const TypedField*> fieldsFor(const TypedTable& typed, const std::vector<MdbColumn*>& cols)
 {
@@ -865,12 +997,8 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     const int keyColumn = heldTriggers ? heldTriggers->keyColumn() : -1;
     // Moments momentText leaves to the engine, one statement a form.
     std::map<MomentForm, sqlite3_stmt*> byEngine;
-    // A moment bound to a statement of the program's table in its field's form.
-    const auto bindMoment = [&](sqlite3_stmt* stmt, int at, MomentForm form, double days, std::string& held) {
-        if (momentText(form, days, held)) {
-            sqlite3_bind_text(stmt, at, held.data(), int(held.size()), SQLITE_STATIC);
-            return;
-        }
+    // A moment bound in its field's form by the engine's date functions.
+    const auto bindByEngine = [&](sqlite3_stmt* stmt, int at, MomentForm form, double days) {
         sqlite3_stmt*& engine = byEngine[form];
         if (!engine)
             check(out, sqlite3_prepare_v2(out, ("SELECT " + momentSql(form, "?1")).c_str(), -1, &engine, nullptr), "prepare");
@@ -891,13 +1019,13 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     const std::vector<RowPlace> places = livePlaces(mdb, table, name);
     // The bytes ahead of a row's values: its count of columns.
     const int countBytes = IS_JET3(mdb) ? 1 : 2;
-    // Each row's texts, kept until its statement is stored; their room is reused.
-    std::vector<std::string> held(size_t(n) * kRowsAStatement);
-    // The row at `place` bound to `stmt` from parameter `first` on; what it
-    // leaves out counted where `counted`.
-    // Gives the row's key where triggers are held and it is a whole number.
-    const auto bindRow = [&](const RowPlace& place, sqlite3_stmt* stmt, int first,
-                             bool counted) -> std::optional<sqlite3_int64> {
+    // A text as read, before it goes into its batch.
+    std::string scratch;
+    // The row at `place` read into row `r` of `batch`, a cell a column; what
+    // it leaves out is counted. Gives the row's key where triggers are held
+    // and it is a whole number. Runs on the reading thread: libmdb alone.
+    const auto readRow = [&](const RowPlace& place, RowBatch& batch, int r) -> std::optional<sqlite3_int64> {
+        Cell* row = &batch.cells[size_t(r) * n];
         std::optional<sqlite3_int64> key;
         int start = 0;
         size_t length = 0;
@@ -937,13 +1065,13 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         for (unsigned i = 0; i < n; ++i) {
             const MdbColumn* c = cols[i];
             const MdbField& f = fields[i];
-            const int at = first + int(i) + 1;
+            Cell& cell = row[i];
             if (c->col_type == MDB_BOOL) {
-                sqlite3_bind_int(stmt, at, f.is_null ? 0 : 1);
+                cell.whole(f.is_null ? 0 : 1);
                 continue;
             }
             if (f.is_null) {
-                sqlite3_bind_null(stmt, at);
+                cell.kind = Cell::Null;
                 continue;
             }
             // Every value within its field and the page; a text or binary
@@ -953,46 +1081,45 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                 throw tableFailure(name, ": valor fuera de la página", ": valor fora de la pàgina");
             switch (c->col_type) {
             case MDB_BYTE:
-                sqlite3_bind_int(stmt, at, page[s]);
-                if (int(i) == keyColumn)
-                    key = page[s];
+                cell.whole(page[s]);
                 break;
             case MDB_INT:
-                sqlite3_bind_int(stmt, at, rawAt<gint16>(page, s));
-                if (int(i) == keyColumn)
-                    key = rawAt<gint16>(page, s);
+                cell.whole(rawAt<gint16>(page, s));
                 break;
             case MDB_LONGINT:
-                sqlite3_bind_int64(stmt, at, rawAt<gint32>(page, s));
-                if (int(i) == keyColumn)
-                    key = rawAt<gint32>(page, s);
+                cell.whole(rawAt<gint32>(page, s));
                 break;
             case MDB_MONEY:
-                sqlite3_bind_double(stmt, at, double(rawAt<gint64>(page, s)) / 10000.0);
+                cell.real(double(rawAt<gint64>(page, s)) / 10000.0);
                 break;
             case MDB_FLOAT:
-                sqlite3_bind_double(stmt, at, shortestSingle(rawAt<float>(page, s)));
+                cell.real(shortestSingle(rawAt<float>(page, s)));
                 break;
-            case MDB_REPID: {
-                const std::string guid = guidText(page + s);
-                sqlite3_bind_text(stmt, at, guid.data(), int(guid.size()), SQLITE_TRANSIENT);
+            case MDB_REPID:
+                scratch = guidText(page + s);
+                batch.bytes(cell, Cell::Text, scratch.data(), scratch.size());
                 break;
-            }
             case MDB_BINARY:
-                sqlite3_bind_blob(stmt, at, page + s, f.siz, SQLITE_TRANSIENT);
+                batch.bytes(cell, Cell::Blob, reinterpret_cast<const char*>(page) + s, size_t(f.siz));
                 break;
             case MDB_DATETIME:
-                if (stmt != st && formOf[i] != MomentForm::Days) {
-                    bindMoment(stmt, at, formOf[i], rawAt<double>(page, s), held[first + i]);
+                if (formOf[i] != MomentForm::Days) {
+                    const double days = rawAt<double>(page, s);
+                    if (momentText(formOf[i], days, scratch)) {
+                        batch.bytes(cell, Cell::Text, scratch.data(), scratch.size());
+                    } else {
+                        cell.kind = Cell::Moment;
+                        cell.number = days;
+                    }
                     break;
                 }
                 [[fallthrough]];
             case MDB_DOUBLE:
-                sqlite3_bind_double(stmt, at, rawAt<double>(page, s));
+                cell.real(rawAt<double>(page, s));
                 break;
             case MDB_NUMERIC: {
                 char* text = mdb_numeric_to_string(mdb, s, c->col_scale, c->col_prec);
-                sqlite3_bind_double(stmt, at, text ? std::strtod(text, nullptr) : 0.0);
+                cell.real(text ? std::strtod(text, nullptr) : 0.0);
                 g_free(text);
                 break;
             }
@@ -1002,33 +1129,65 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
                     // libmdb's own conversion, into one buffer for all values
                     // (it would take one of the bind size for each), where
                     // the common compressed form is not converted here.
-                    if (!plainUtf8 || !compressedLatin1(page + s, f.siz, held[first + i])) {
+                    if (!plainUtf8 || !compressedLatin1(page + s, f.siz, scratch)) {
                         mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(page) + s, size_t(f.siz), text.data(),
                                           kBindSize);
-                        held[first + i].assign(text.data());
+                        scratch.assign(text.data());
                     }
-                    sqlite3_bind_text(stmt, at, held[first + i].data(), int(held[first + i].size()), SQLITE_STATIC);
+                    batch.bytes(cell, Cell::Text, scratch.data(), scratch.size());
                     break;
                 }
                 if (!longValueWhole(mdb, s, f.siz, tableNamed(name)))
                     throw tableFailure(name, ": texto largo incompleto", ": text llarg incomplet");
                 char* memo = mdb_col_to_string(mdb, mdb->pg_buf, s, c->col_type, f.siz);
-                sqlite3_bind_text(stmt, at, memo ? memo : "", -1, SQLITE_TRANSIENT);
+                batch.bytes(cell, Cell::Text, memo ? memo : "", memo ? std::strlen(memo) : 0);
                 g_free(memo);
                 break;
             }
             default:
-                skipped[i] += counted;
-                sqlite3_bind_null(stmt, at);
+                ++skipped[i];
+                cell.kind = Cell::Null;
                 break;
             }
+            if (int(i) == keyColumn && cell.kind == Cell::Whole)
+                key = cell.integer;
         }
         return key;
     };
+    // A row read bound to `stmt` from parameter `first` on. The statement
+    // keeps its texts where the row has them: each is stored before its
+    // batch of rows is read into again.
+    const auto bindRow = [&](sqlite3_stmt* stmt, int first, const RowBatch& batch, int r) {
+        for (unsigned i = 0; i < n; ++i) {
+            const int at = first + int(i) + 1;
+            const Cell& cell = batch.cells[size_t(r) * n + i];
+            switch (cell.kind) {
+            case Cell::Null:
+                sqlite3_bind_null(stmt, at);
+                break;
+            case Cell::Whole:
+                sqlite3_bind_int64(stmt, at, cell.integer);
+                break;
+            case Cell::Real:
+                sqlite3_bind_double(stmt, at, cell.number);
+                break;
+            case Cell::Text:
+                sqlite3_bind_text(stmt, at, batch.bytesOf(cell), int(cell.size), SQLITE_STATIC);
+                break;
+            case Cell::Blob:
+                sqlite3_bind_blob(stmt, at, batch.bytesOf(cell), int(cell.size), SQLITE_STATIC);
+                break;
+            case Cell::Moment:
+                bindByEngine(stmt, at, formOf[i], cell.number);
+                break;
+            }
+        }
+    };
     // One row alone: a row the program's table refuses is counted with the reason.
-    const auto storeRow = [&](const RowPlace& place, bool counted) {
+    const auto storeRow = [&](const RowBatch& batch, int r) {
+        const std::optional<sqlite3_int64>& key = batch.keys[size_t(r)];
         sqlite3_reset(row);
-        const std::optional<sqlite3_int64> key = bindRow(place, row, 0, counted);
+        bindRow(row, 0, batch, r);
         if (heldTriggers)
             heldTriggers->before(&key, 1);
         const int rc = sqlite3_step(row);
@@ -1040,35 +1199,78 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         if (heldTriggers && rc == SQLITE_DONE)
             heldTriggers->stored(key);
     };
-    size_t next = 0;
+    // The rows are read on a thread of their own while the engine stores
+    // the rows read before them: each takes about half of a table's time.
+    RowBatches batches(n, places.size());
+    const auto readAll = [&] {
+        try {
+            for (size_t next = 0; next < places.size();) {
+                RowBatch* batch = batches.toFill();
+                if (!batch)
+                    return;
+                batch->rows = int(std::min(places.size() - next, size_t(kRowsAStatement)));
+                for (int r = 0; r < batch->rows; ++r)
+                    batch->keys[size_t(r)] = readRow(places[next + size_t(r)], *batch, r);
+                next += size_t(batch->rows);
+                batches.filled();
+            }
+            batches.finish(nullptr);
+        } catch (...) {
+            batches.finish(std::current_exception());
+        }
+    };
+    std::thread reader;
+    try {
+        reader = std::thread(readAll);
+    } catch (const std::system_error&) {
+        // No thread without room for its stack.
+        throw std::bad_alloc();
+    }
+    // Where the storing fails the reading stops.
+    struct Joined {
+        RowBatches& batches;
+        std::thread& reader;
+        void join()
+        {
+            batches.stop();
+            if (reader.joinable())
+                reader.join();
+        }
+        ~Joined() { join(); }
+    } joined{batches, reader};
     // Into the program's table whole statements of rows; a statement refused
     // is stored again row by row, to say which rows and why.
     sqlite3_stmt* rows =
         into && places.size() >= size_t(kRowsAStatement) ? typedInsert(out, *typed, cols, kRowsAStatement) : nullptr;
-    for (; rows && next + kRowsAStatement <= places.size(); next += kRowsAStatement) {
+    while (RowBatch* batch = batches.toStore()) {
+        if (!rows || batch->rows < kRowsAStatement) {
+            for (int r = 0; r < batch->rows; ++r)
+                storeRow(*batch, r);
+            batches.stored();
+            continue;
+        }
         sqlite3_reset(rows);
-        std::optional<sqlite3_int64> keys[kRowsAStatement];
         for (int r = 0; r < kRowsAStatement; ++r)
-            keys[r] = bindRow(places[next + r], rows, r * int(n), true);
+            bindRow(rows, r * int(n), *batch, r);
         if (heldTriggers)
-            heldTriggers->before(keys, kRowsAStatement);
+            heldTriggers->before(batch->keys.data(), kRowsAStatement);
         const int rc = sqlite3_step(rows);
         if (rc == SQLITE_DONE) {
             stored += kRowsAStatement;
-            for (const std::optional<sqlite3_int64>& key : keys) {
+            for (const std::optional<sqlite3_int64>& key : batch->keys) {
                 if (heldTriggers)
                     heldTriggers->stored(key);
             }
-            continue;
+        } else {
+            if (!refusedRow(rc))
+                check(out, rc, "insert");
+            sqlite3_reset(rows);
+            for (int r = 0; r < kRowsAStatement; ++r)
+                storeRow(*batch, r);
         }
-        if (!refusedRow(rc))
-            check(out, rc, "insert");
-        sqlite3_reset(rows);
-        for (int r = 0; r < kRowsAStatement; ++r)
-            storeRow(places[next + r], false);
+        batches.stored();
     }
-    for (; next < places.size(); ++next)
-        storeRow(places[next], true);
+    joined.join();
     const unsigned long read = places.size();
     sqlite3_finalize(rows);
     sqlite3_finalize(st);
@@ -1420,6 +1622,10 @@ rlim_t addressSpace()
     if (devNull >= 0)
         dup2(devNull, STDERR_FILENO), dup2(devNull, STDOUT_FILENO);
 #ifndef KX_NO_MEMORY_LIMIT
+    // The thread that reads the rows allocates from the process's one heap:
+    // a heap of its own reserves more address space than the bound leaves,
+    // and without one each of its allocations would be a call to the system.
+    mallopt(M_ARENA_MAX, 1);
     const rlim_t bound = addressSpace() + rlim_t(limits.memoryBytes);
     const rlimit memory{bound, bound};
     setrlimit(RLIMIT_AS, &memory);

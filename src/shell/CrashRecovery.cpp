@@ -158,7 +158,7 @@ std::optional<JoinedFolder> joinedFolder(const QList<QByteArray>& lines)
 // Whether the marker's fourth line says the log was in quick entry.
 bool markedInQuickEntry(const QList<QByteArray>& lines)
 {
-    return lines[3].trimmed() == "TACLOG";
+    return lines[3].trimmed() == kCrashMarkerQuickEntry;
 }
 
 // The presence a killed run left behind: its row of Usuaris in the folder
@@ -218,9 +218,12 @@ void setKeptTypingReader(std::function<KeptTyping()> reader)
     keptTypingReader() = std::move(reader);
 }
 
-int crashMarkerList()
+namespace {
+
+// The list the marker's first line names, 0 for none.
+int listOf(const QList<QByteArray>& lines)
 {
-    const QString line = QString::fromLatin1(markerLines()[0]).trimmed();
+    const QString line = QString::fromLatin1(lines[0]).trimmed();
     qsizetype end = 0;
     while (end < line.size() && line.at(end).isDigit())
         ++end;
@@ -228,6 +231,13 @@ int crashMarkerList()
     const qint64 id = line.left(end).toLongLong(&ok);
     // A number no list can have names none.
     return ok && id <= std::numeric_limits<int>::max() ? int(id) : 0;
+}
+
+}  // namespace
+
+int crashMarkerList()
+{
+    return listOf(markerLines());
 }
 
 void offerCrashRecovery(RecoveryHost& w)
@@ -253,7 +263,7 @@ void offerCrashRecovery(RecoveryHost& w)
     const bool backgroundShown = w.background()->isVisible();
     w.background()->hide();
     w.mainToolBar()->setEnabled(false);
-    s.LlistaRecuperada = crashMarkerList();
+    s.LlistaRecuperada = listOf(lines);
     s.recoveredInQuickEntry = markedInQuickEntry(lines);
     const std::optional<JoinedFolder> joined = joinedFolder(lines);
     QFile::remove(marker());

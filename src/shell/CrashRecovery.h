@@ -36,6 +36,9 @@ protected:
 // The list it names: the number its first line begins with (blanks before
 // it skipped), 0 when there is no marker or no number.
 int crashMarkerList();
+// The marker's fourth line of a log being kept in quick entry: after a crash
+// it goes on there.
+inline constexpr char kCrashMarkerQuickEntry[] = "TACLOG";
 
 // Lines typed and not yet stored that the last run kept on disk, to come
 // back as lines still to come back once their log opens: how many, and the

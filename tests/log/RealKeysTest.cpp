@@ -845,13 +845,15 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
 
 // The station is killed while a line typed and not yet stored waits: typed
 // at a box, come back and standing unsent, or sent and waiting for another
-// station's write. Started again, its recovery question tells that line,
-// which comes back in quick entry with the number kept for it (none is
-// lost to the next QSO), and what was stored before stays as it was. Killed
-// with nothing waiting, it goes on in quick entry too, where it was.
+// station's write; or typed behind a list switch or a move that waits for
+// such a line, or while that write waits. Started again, its recovery question tells those lines, which
+// come back in quick entry with the numbers kept for them (none is lost to
+// the next QSO), a line typed for the other list once that list is chosen,
+// and what was stored before stays as it was. Killed with nothing waiting,
+// it goes on in quick entry too, where it was.
 TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberWhenStartedAgain)
 {
-    enum class Waits { AtABox, AtABoxUnread, CameBack, ForAnotherStation, Nothing };
+    enum class Waits { AtABox, AtABoxUnread, CameBack, ForAnotherStation, BehindASwitch, BehindAMoveUp, Nothing };
     struct Case {
         const char* what;
         Waits waits;
@@ -859,6 +861,8 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         QString line;          // what comes back
         int after;             // its serial, after the first one shown
         QStringList numbered;  // the QSOs stored in the end, in number order
+        QString more = {};     // a line that comes back after it
+        QString uhfLine = {};  // one that comes back once 432 MHz is chosen
     };
     const std::vector<Case> cases = {
         {"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
@@ -871,7 +875,18 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
          {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
         {"for another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02", 1,
          {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ4KIL 15:04"}},
+        // The next line typed on, without its Enter, while that write waits.
+        {"behind another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02",
+         1, {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, "xq3kil 59103 jn11ab 15.03"},
         {"nothing waiting", Waits::Nothing, blindPaces().at(0), "", 1, {"XQ1KIL 15:01", "XQ4KIL 15:04"}},
+        // Alt+2 and a line for 432 MHz typed at the box, waiting for it.
+        {"behind a list switch", Waits::BehindASwitch, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
+         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, {}, "dl9kil 59001 jo30aa 15.05"},
+        // Up and Down again typed behind a line that came back, and a new
+        // line, paused in before its Enter: the keys wait for that line.
+        {"behind a move up", Waits::BehindAMoveUp, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
+         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ5KIL 15:05", "XQ4KIL 15:04"},
+         "xq5kil 59105 jn11ab 15.05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", " + traceOf(c.pace));
@@ -881,9 +896,9 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         ASSERT_GT(first, 0);
         station.type(QStringLiteral("↓xq1kil 59101 jn11ab 15.01⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        // Kept on disk as it waits.
-        const auto keptOnDisk = [&] {
-            const QByteArray call = c.line.section(u' ', 0, 0).toUtf8();
+        // Kept on disk as it waits (`whole`: to its last key).
+        const auto keptOnDisk = [&](const QString& line, bool whole = false) {
+            const QByteArray call = whole ? line.toUtf8() : line.section(u' ', 0, 0).toUtf8();
             QElapsedTimer waited;
             waited.start();
             for (;;) {
@@ -898,40 +913,59 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         if (c.waits == Waits::ForAnotherStation) {
             station.holdWrites();
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
-            ASSERT_TRUE(keptOnDisk()) << "the line sent never waited";
+            ASSERT_TRUE(keptOnDisk(c.line)) << "the line sent never waited";
+            if (!c.more.isEmpty()) {
+                station.type(QStringLiteral("↓") + c.more, p.msPerKey);
+                ASSERT_TRUE(keptOnDisk(c.more, true)) << "the line typed while the write waited was never kept";
+            }
         } else if (c.waits == Waits::AtABoxUnread) {
             // Out of hours, the next line typed on in the same burst, before
             // the box could be read: killed before it is answered.
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
-            ASSERT_TRUE(keptOnDisk()) << "the line typed at the box was never kept";
+            ASSERT_TRUE(keptOnDisk(c.line)) << "the line typed at the box was never kept";
             ASSERT_FALSE(station.look().value("box").isEmpty());
         } else if (c.waits != Waits::Nothing) {
             // Out of hours: the next line is typed at the box once read.
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
             ASSERT_FALSE(station.waitForBox().isEmpty());
             QThread::msleep(kReadingMs);
-            if (c.waits == Waits::AtABox) {
+            if (c.waits == Waits::AtABox || c.waits == Waits::BehindASwitch) {
                 // Killed before the box is answered.
                 station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
                 const auto atTheBox = [](const QMap<QString, QString>& seen) {
                     return seen.value("held") == "1" && !seen.value("box").isEmpty();
                 };
                 ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
+                if (c.waits == Waits::BehindASwitch) {
+                    station.type(QStringLiteral("②↓") + c.uhfLine, p.msPerKey);
+                    ASSERT_TRUE(keptOnDisk(c.uhfLine, true)) << "the line typed behind the switch was never kept";
+                }
             } else {
                 // Come back once the box is answered, and not sent.
                 station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03⏎"), p.msPerKey);
                 ASSERT_TRUE(station.settle());
                 ASSERT_EQ(station.look().value("line").toStdString(), c.line.toStdString());
+                if (c.waits == Waits::BehindAMoveUp) {
+                    station.type(QStringLiteral("↑↓") + c.more, p.msPerKey);
+                    ASSERT_TRUE(keptOnDisk(c.more, true)) << "the line typed behind the move was never kept";
+                }
             }
         }
         station.kill();
         station.letGoOfFile();
         station.recovering = true;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        const QString call = c.line.section(u' ', 0, 0).toUpper();
-        EXPECT_EQ(station.recoveryQuestion.contains(
-                      QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(call)),
-                  !c.line.isEmpty())
+        QStringList calls;
+        for (const QString& line : {c.line, c.more, c.uhfLine})
+            if (!line.isEmpty())
+                calls << line.section(u' ', 0, 0).toUpper();
+        const QString told =
+            calls.size() == 1
+                ? QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(calls.first())
+                : QStringLiteral("Se han conservado %1 líneas tecleadas y aún no guardadas (%2)")
+                      .arg(calls.size())
+                      .arg(calls.join(QStringLiteral(", ")));
+        EXPECT_EQ(station.recoveryQuestion.contains(told), !c.line.isEmpty())
             << station.recoveryQuestion.toStdString();
         const QMap<QString, QString> back = station.lookUntil([&c](const QMap<QString, QString>& seen) {
             return seen.value("caught") == "1" && seen.value("line") == c.line && seen.value("focus") == "Text3";
@@ -940,10 +974,30 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         EXPECT_EQ(back.value("new").toStdString(), "1");
         EXPECT_EQ(back.value("focus").toStdString(), "Text3");
         EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
-        station.type((c.line.isEmpty() ? QString() : QStringLiteral("⏎")) + QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"),
+        // Each line that comes back is sent as it stands.
+        const auto sendWhenBack = [&](const QString& line) {
+            const QMap<QString, QString> seen = station.lookUntil([&line](const QMap<QString, QString>& now) {
+                return now.value("caught") == "1" && now.value("line") == line;
+            });
+            ASSERT_EQ(seen.value("line").toStdString(), line.toStdString());
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+        };
+        if (!c.more.isEmpty()) {
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            sendWhenBack(c.more);
+        }
+        station.type((c.line.isEmpty() || !c.more.isEmpty() ? QString() : QStringLiteral("⏎"))
+                         + QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"),
                      p.msPerKey);
         ASSERT_TRUE(station.settle());
         expectNumberedFrom(station, first, c.numbered);
+        if (!c.uhfLine.isEmpty()) {
+            // Its list chosen, the line typed for it comes back there.
+            station.type(QStringLiteral("②"), p.msPerKey);
+            sendWhenBack(c.uhfLine);
+            EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), "DL9KIL 59 001 JO30AA 15:05");
+        }
     }
 }
 

@@ -108,8 +108,9 @@ TEST(TypedJournalTest, TheLineRunningIsStoredWithItsOwnNumberAndTime)
 
 // Keys waiting for lines still to come back go on where they were typed:
 // the new QSO's line, the QSO they were typed on, or, typed on the QSO
-// logged last or right behind a line standing unsent on the new QSO's
-// line, the one logged last once the lines are stored.
+// logged last, the QSO of the line kept last before them once it is stored,
+// or, typed right behind a line standing unsent on the new QSO's line, the
+// one logged last once the lines are stored.
 TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
 {
     TypedJournal j;
@@ -118,12 +119,52 @@ TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
     EXPECT_EQ(j.resumeOn(), std::nullopt);
     j.waitFrom(false, 12);
     EXPECT_EQ(j.resumeOn(), 12);
+    j.typedLine(3);
     j.waitFrom(false, 40);
-    j.logged(41);
+    j.logged(41, 3);
     EXPECT_EQ(j.resumeOn(), 41);
     j.waitBehindLine();
     j.logged(42);
     EXPECT_EQ(j.resumeOn(), 42);
+}
+
+// Keys waiting for lines, typed on the QSO logged last, go on from the QSO
+// of the line typed last before them, named as they were typed: a line kept
+// at a box and stored only later, before or after them, moves nothing; a
+// line that came back and was sent is typed then; one typed last and
+// dropped leaves them on the QSO logged last.
+TEST(TypedJournalTest, KeysTypedOnTheQsoLoggedLastGoOnFromTheLineTypedLastBeforeThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<qint64, int>> before;  // logged (QSO, line), or typed (0, line), in order
+        qint64 on;                                   // the QSO the keys were typed on
+        std::vector<std::pair<qint64, int>> after;   // logged while they wait
+        std::optional<qint64> resume;
+    };
+    const std::vector<Case> cases = {
+        {"a line kept before the QSO stored last, stored after", {{6, 0}, {0, 1}, {7, 0}}, 7, {{8, 1}}, 7},
+        {"the line kept last, stored after", {{6, 0}, {0, 1}}, 6, {{8, 1}}, 8},
+        {"the line kept last, dropped", {{6, 0}, {0, 1}}, 6, {}, 6},
+        {"a line that came back, sent", {{0, 1}, {0, 2}, {7, 1}}, 7, {{8, 2}}, 7},
+        {"an older QSO", {{6, 0}, {0, 1}, {7, 0}}, 6, {{8, 1}}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        const auto log = [&j](const std::vector<std::pair<qint64, int>>& steps) {
+            for (const auto& [qso, line] : steps) {
+                if (qso == 0)
+                    j.typedLine(line);
+                else
+                    j.logged(qso, line);
+            }
+        };
+        log(c.before);
+        j.waitFrom(false, c.on);
+        log(c.after);
+        EXPECT_EQ(j.resumeOn(), c.resume);
+    }
 }
 
 // A move up typed on the new QSO's line behind lines still to come back
@@ -177,8 +218,208 @@ TEST(TypedJournalTest, AGridLinesRowAndItsRefusedModeAreTakenOnce)
     EXPECT_FALSE(j.takePastMode(2));
 }
 
-// The lines kept on disk read back as written, blanks inside them kept;
-// none left removes the file; a file without its list number is no file.
+// A key's X time against the time the box up showed tells whether the
+// operator typed it blind (as it showed, fingers going on, or before it
+// could be read) or seeing it; a time unknown tells nothing. X times wrap.
+TEST(TypedJournalTest, AKeysTimeAgainstTheBoxsTellsWhetherItWasTypedSeeingIt)
+{
+    using Sight = TypedJournal::Sight;
+    struct Case {
+        const char* what;
+        unsigned long box;
+        unsigned long key;
+        Sight sight;
+    };
+    const std::vector<Case> cases = {
+        {"off X", 0, 5000, Sight::Unknown},
+        {"key time unknown", 5000, 0, Sight::Unknown},
+        {"typed before it showed", 5000, 4990, Sight::Through},
+        {"as it showed", 5000, 5099, Sight::Through},
+        {"after a glance", 5000, 5100, Sight::Unread},
+        {"just before it could be read", 5000, 5199, Sight::Unread},
+        {"once it could be read", 5000, 5200, Sight::Read},
+        {"long after", 5000, 65000, Sight::Read},
+        {"across the wrap, as it showed", 0xFFFFFFF0UL, 0x20UL, Sight::Through},
+        {"across the wrap, once read", 0xFFFFFFF0UL, 0x100UL, Sight::Read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::sight(c.key, c.box), c.sight);
+        TypedJournal j;
+        j.boxShown(c.box);
+        EXPECT_EQ(j.sightOf(c.key), c.sight);
+        EXPECT_EQ(j.boxTimed(), c.box != 0);
+        EXPECT_EQ(TypedJournal::blind(c.sight), c.sight == Sight::Through || c.sight == Sight::Unread);
+    }
+}
+
+// An Enter that answered a box while a line was being typed ended that line
+// unless the next key is an Enter of its own or goes on with the line in the
+// same burst; without both times it ended it.
+TEST(TypedJournalTest, AnAnswerEndsTheLineItInterruptedUnlessTheNextKeyGoesOnWithIt)
+{
+    struct Case {
+        const char* what;
+        unsigned long answer;
+        TypedJournal::Key next;
+        bool ended;
+    };
+    const std::vector<Case> cases = {
+        {"an Enter next", 1000, {1100, true, false}, false},
+        {"text right after", 1000, {1100, false, true}, false},
+        {"text right after, across the wrap", 0xFFFFFF00UL, {0x10UL, false, true}, false},
+        {"text after a look-up", 1000, {1300, false, true}, true},
+        {"a move right after", 1000, {1100, false, false}, true},
+        {"next key's time unknown", 1000, {0, false, true}, true},
+        {"answer's time unknown", 0, {1100, false, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::answerEndedLine(c.answer, c.next), c.ended);
+    }
+}
+
+// The first key typed at a box is told once a box; a box answered once
+// read while a line was typed at it is joined by the next key alone, when
+// that is text typed right after the answer.
+TEST(TypedJournalTest, TheFirstKeyAtABoxAndTheKeyRightAfterAReadAnswerAreToldOnce)
+{
+    TypedJournal j;
+    j.boxShown(1000);
+    EXPECT_TRUE(j.keyedAtBox());
+    EXPECT_FALSE(j.keyedAtBox());
+    j.boxShown(2000);
+    EXPECT_TRUE(j.keyedAtBox());
+
+    EXPECT_FALSE(j.joinsAnsweredLine({2100, false, true}));
+    j.answeredOnceRead(2500);
+    EXPECT_TRUE(j.answerPending());
+    EXPECT_TRUE(j.joinsAnsweredLine({2600, false, true}));
+    EXPECT_FALSE(j.answerPending());
+    EXPECT_FALSE(j.joinsAnsweredLine({2610, false, true}));
+    j.answeredOnceRead(3000);
+    EXPECT_FALSE(j.joinsAnsweredLine({3400, false, true}));
+    EXPECT_FALSE(j.joinsAnsweredLine({3410, false, true}));
+    j.answeredOnceRead(4000);
+    EXPECT_FALSE(j.joinsAnsweredLine({4010, true, false}));
+    // An answer of unknown time leaves nothing to join.
+    j.answeredOnceRead(0);
+    EXPECT_FALSE(j.answerPending());
+}
+
+// A box that tells of no choice, answered once read in the middle of the
+// line kept at it: each key typed on in the same burst joins that line, an
+// Enter ends it; a pause, another key or a time unknown leaves it be.
+TEST(TypedJournalTest, KeysTypedRightAfterAnAnswerInTheMiddleOfAKeptLineGoOnWithIt)
+{
+    using K = TypedJournal::KeptLine;
+    TypedJournal j;
+    EXPECT_EQ(j.goesOnWithKeptLine({100, false, true}), K::No);
+    j.answeredInKeptLine(7, 1000);
+    EXPECT_EQ(j.keptLineGoingOn(), 7);
+    // Each within a look-up of the key before, not of the answer.
+    EXPECT_EQ(j.goesOnWithKeptLine({1200, false, true}), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1450, false, true}), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1700, true, false}), K::Ends);
+    EXPECT_EQ(j.keptLineGoingOn(), 0);
+    EXPECT_EQ(j.goesOnWithKeptLine({1710, false, true}), K::No);
+    struct Case {
+        const char* what;
+        TypedJournal::Key next;
+    };
+    for (const Case& c : {Case{"after a pause", {1400, false, true}}, Case{"a move", {1010, false, false}},
+                          Case{"its time unknown", {0, false, true}}}) {
+        SCOPED_TRACE(c.what);
+        j.answeredInKeptLine(8, 1000);
+        EXPECT_EQ(j.goesOnWithKeptLine(c.next), K::No);
+        EXPECT_EQ(j.keptLineGoingOn(), 0);
+    }
+}
+
+// Keys typed ahead read as the lines of new QSOs they hold, each in the
+// list it was typed for: an edit of an older QSO (after Up, until Down comes
+// back or its Enter) is no line; a list switch moves the lines after it to
+// the list it chose as typed; the line still being typed counts as typed.
+TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
+{
+    using Entry = TypedJournal::Entry;
+    using L = Entry::Kind;
+    const auto keys = [](const QString& typed) {
+        std::vector<TypedJournal::KeyTyped> k;
+        for (const QChar c : typed) {
+            switch (c.unicode()) {
+            case u'\n':
+                k.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+                break;
+            case u'↑':
+                k.push_back({Qt::Key_Up});
+                break;
+            case u'↓':
+                k.push_back({Qt::Key_Down});
+                break;
+            case u'⇞':
+                k.push_back({Qt::Key_PageUp});
+                break;
+            case u'⌫':
+                k.push_back({Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")});
+                break;
+            case u'②':
+                k.push_back({Qt::Key_2, Qt::AltModifier, QStringLiteral("2"), 8});
+                break;
+            case u'①':
+                k.push_back({Qt::Key_1, Qt::AltModifier, QStringLiteral("1"), 7});
+                break;
+            case u'⌦':  // Shift+F1: a command of the log menu
+                k.push_back({Qt::Key_F1, Qt::ShiftModifier});
+                break;
+            default:
+                k.push_back({c.toUpper().unicode(), Qt::NoModifier, QString(c)});
+            }
+        }
+        return k;
+    };
+    struct Case {
+        const char* what;
+        QString typed;
+        std::vector<Entry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"lines", QStringLiteral("↓xq1aaa 59101\n↓xq2bbb 5⌫59102"),
+         {{L::Line, "xq1aaa 59101", 7}, {L::Line, "xq2bbb 59102", 7}}},
+        {"an edit after Up", QStringLiteral("↑15.09\n↓↓xq3ccc 59103\n"), {{L::Line, "xq3ccc 59103", 7}}},
+        {"Up and Down again", QStringLiteral("↑↓xq3ccc 59103"), {{L::Line, "xq3ccc 59103", 7}}},
+        {"Page Up, Down", QStringLiteral("⇞↓15.09\nxq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
+        {"a command", QStringLiteral("⌦\n↓xq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
+        {"a list switch", QStringLiteral("xq1aaa②↓dl9xyz 59001\n①↓xq2bbb"),
+         {{L::Line, "xq1aaa", 7}, {L::Switch, {}, 8}, {L::Line, "dl9xyz 59001", 8}, {L::Switch, {}, 7},
+          {L::Line, "xq2bbb", 7}}},
+        {"nothing but moves", QStringLiteral("↑↓\n"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::entriesOf(7, keys(c.typed)), c.entries);
+    }
+
+    // Kept with their lists: the list shown's own until a switch, blocks
+    // after it; each list's taken back in the order typed, the others left.
+    TypedJournal::Kept kept{7, {QStringLiteral("xq0zzz")}, {}};
+    kept.add(cases.at(5).entries);
+    using Block = TypedJournal::Kept::Block;
+    EXPECT_EQ(kept.lines, QStringList({"xq0zzz", "xq1aaa"}));
+    EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {"dl9xyz 59001"}}, {7, {"xq2bbb"}}}));
+    EXPECT_FALSE(kept.empty());
+    TypedJournal::Kept other = kept;
+    EXPECT_EQ(other.take(8), QStringList({"dl9xyz 59001"}));
+    EXPECT_EQ(other.switched, (std::vector<Block>{{7, {"xq0zzz", "xq1aaa"}}, {7, {"xq2bbb"}}}));
+    EXPECT_EQ(other.take(7), QStringList({"xq0zzz", "xq1aaa", "xq2bbb"}));
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(kept.take(7), QStringList({"xq0zzz", "xq1aaa", "xq2bbb"}));
+    EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {"dl9xyz 59001"}}}));
+}
+
+// The lines kept on disk read back as written, blanks inside them kept,
+// those behind a list switch in their blocks; none left removes the file;
+// a file without its list number is no file.
 TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
 {
     const QTemporaryDir folder;
@@ -187,6 +428,12 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
     const TypedJournal::Kept kept{12, {QStringLiteral("ea5bbb 59102  jn11ac"), QStringLiteral("ea5ñññ 59103")}};
     ASSERT_TRUE(TypedJournal::keep(path, kept));
     EXPECT_EQ(TypedJournal::kept(path), kept);
+    // With lines typed behind a list switch, each block under its list.
+    const TypedJournal::Kept switched{12, {}, {{13, {QStringLiteral("dl9xyz 59001")}}, {12, {QStringLiteral("ea5ccc")}}}};
+    ASSERT_TRUE(TypedJournal::keep(path, switched));
+    EXPECT_EQ(TypedJournal::kept(path), switched);
+    ASSERT_TRUE(TypedJournal::keep(path, {12, {}, {{13, {}}}}));
+    EXPECT_FALSE(QFile::exists(path));
     ASSERT_TRUE(TypedJournal::keep(path, {12, {}}));
     EXPECT_FALSE(QFile::exists(path));
     QFile broken(path);

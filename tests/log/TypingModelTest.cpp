@@ -176,7 +176,8 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 
 // The operator who reads each box types on at it, his answer landing in the
 // middle of the line after: the correction of a wrong date while its two
-// boxes show, a list switch right behind a duplicate's line, lines sent while
+// boxes show, a list switch right behind a duplicate's line, a line typed
+// behind a move up that waits for a line that came back, lines sent while
 // the disk is full, a line begun at a box while an annul typed before it
 // waits for lines put aside.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
@@ -197,6 +198,10 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         {"a list switch behind a duplicate", {true, true, 5},
          u"↓ea3aaa 59101 jn11ab 15.01⏎◆⏎②①↓xq1bbb 59102 jn11ab 15.02⏎↓ea3bbb 59103 jn11ab 15.03⏎◆⏎"
          u"②↓xq1ccc 59104 jn11ab 15.04⏎↓xq1ddd 59105 jn11ab 15.05⏎"},
+        {"a line behind a move up waiting for a line that came back", {true, true, 5},
+         u"↓xq1aaa 59101 jn11ab 13.01⏎◆⏎↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
+         u"↓xq1ddd 59104 jn11ab 15.04⏎↓xq1eee 59105 jn11ab 13.05⏎◆⏎↓↓↑⒎↓↓xq1fff 59106 jn11ab 15.06⏎"
+         u"↓xq1ggg 59107 jn11ab 15.07⏎↓xq1hhh 59108 jn11ab 15.08⏎↓xq1iii 59109 jn11ab 15.09⏎"},
         {"lines put aside on a full disk, bare", {true, false, 15}, diskFull},
         {"lines put aside on a full disk, under a window manager", {true, true, 15}, diskFull},
         {"a line begun at a box, behind an annul that waits for lines put aside", {true, true, 5},

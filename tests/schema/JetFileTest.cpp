@@ -436,9 +436,10 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
         qsos << QVariantList{id, list, call, at, at, at.addDays(id), at.addSecs(id), at.addDays(-id), id % 3 == 0,
                              QString::number(id)};
     }
-    // A table without a rule that would refuse rows given another's values.
+    // A table without a rule that would refuse rows given another's values,
+    // with more rows than the reader holds ahead of the storing.
     QList<QVariantList> serials;
-    for (int n = 1; n <= 150; ++n)
+    for (int n = 1; n <= 9000; ++n)
         serials << QVariantList{n, QStringLiteral("t%1").arg(n * 7)};
     const QString schema = QStringLiteral(
         "CREATE TABLE [Llistes] ([ID LLISTA] INTEGER PRIMARY KEY, [NOM] TEXT);"
@@ -520,6 +521,11 @@ TEST_F(JetFileTest, RowsStoredStraightInTheTargetAreThoseTheCopyCarries)
         EXPECT_NE(expected.find("3 filas rechazadas: su lista no está en el fichero"), std::string::npos) << expected;
         EXPECT_EQ(expected.find("no admite el dato"), std::string::npos) << expected;
         EXPECT_EQ(expected.find("Canvis: ") != std::string::npos, std::string(order) != "rising") << expected;
+        // Every row in its place, read after the others ahead of it.
+        QStringList serialRows;
+        for (const QVariantList& r : serials)
+            serialRows << QStringLiteral("Serials: qlonglong %1|QString %2").arg(r[0].toInt()).arg(r[1].toString());
+        EXPECT_NE(expected.find(serialRows.join('\n').toStdString()), std::string::npos);
         for (const QString encoding : {"UTF-8", "UTF-16le"}) {
             SCOPED_TRACE(encoding.toStdString());
             const QString straight = path(QStringLiteral("straight-%1.sqlite").arg(encoding));
