@@ -622,11 +622,11 @@ void KeyPath::lineAfterBox()
     // as typed, its Enter with it (a box that only warns decides nothing,
     // so that Enter answering it took nothing from the line). Typed after
     // keys that wait for the lines before them, a new QSO's line waits
-    // behind those keys too, as typed: given back now, it would be stored
-    // ahead of them, and stand in the way of the lines they wait for.
+    // behind those keys too, as typed, that Enter with it: given back now,
+    // it would be stored ahead of them, and stand in the way of the lines
+    // they wait for.
     if (!lineAfterIsNew_ || boxUp() || typingBehindLines_) {
-        // A new QSO's line keeps the Enter that answered the box out of it.
-        if (isEnter(answer.key) && (!lineAfterIsNew_ || boxUp())) {
+        if (isEnter(answer.key)) {
             Stroke enter = answer;
             enter.tentative = true;
             line << enter;

@@ -617,9 +617,10 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
                 type(answer ? answer(seen.value("box")) : QStringLiteral("⏎"), msPerKey);
         } else if (caught && !seen.value("line").isEmpty()) {
             doneLooks = 0;
-            if (onTheNewQsoLine)
+            if (onTheNewQsoLine) {
                 EXPECT_EQ(seen.value("new").toStdString(), "1") << "\"" << seen.value("line").toStdString()
                                                                 << "\" stands on " << seen.value("row").toStdString();
+            }
             type(QStringLiteral("⏎"), msPerKey);
         } else if (caught && !seen.value("cell").isEmpty()) {
             // In the grid: the keys that came back stand in their cell.

@@ -95,8 +95,9 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
             EXPECT_TRUE(station.settle());
         }
         EXPECT_EQ(inOrder(station.stored(station.vhf)), inOrder(before + expected));
-        if (e.boxes >= 0)
+        if (e.boxes >= 0) {
             EXPECT_EQ(station.boxes.size(), e.boxes) << station.boxes.join(" | ").toStdString();
+        }
     }
 }
 
@@ -639,9 +640,10 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
                       (QStringList{"DL1ABC 59 001 JN11AA 15:00", "DL1ABD 59 001 JN11AA 15:00"} + c.uhf)
                           .join(" | ")
                           .toStdString());
-            if (!c.uhfNumbered.isEmpty())
+            if (!c.uhfNumbered.isEmpty()) {
                 EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(),
                           c.uhfNumbered.join(" | ").toStdString());
+            }
             EXPECT_EQ(station.contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
         }
     }

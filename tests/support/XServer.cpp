@@ -1,5 +1,6 @@
 #include "support/XServer.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <X11/Xlib.h>
@@ -9,6 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -24,25 +27,51 @@ XServer::XServer(bool managed)
         return;
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    // It tells of every display it finds taken on its way to a free one.
-    xvfb_.setStandardErrorFile(QProcess::nullDevice());
+    // It tells of every display it finds taken on its way to a free one;
+    // its last words say why when it gives none.
+    xvfb_.setStandardErrorFile(log_.filePath(QStringLiteral("xvfb.log")));
     xvfb_.setStandardOutputFile(QProcess::nullDevice());
     xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("1366x900x24"),
                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     close(fds[1]);
+    // A loaded machine may keep it from its display for long: the budget
+    // is for the whole start, not for each digit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto msLeft = [&] {
+        return int(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count()));
+    };
     QByteArray number;
-    if (xvfb_.waitForStarted(10000)) {
-        pollfd p{fds[0], POLLIN, 0};
+    bool ended = false;
+    if (xvfb_.waitForStarted(msLeft())) {
         char c = 0;
-        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready = poll(&p, 1, msLeft());
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            if (read(fds[0], &c, 1) != 1) {
+                ended = true;
+                break;
+            }
+            if (c == '\n')
+                break;
             number += c;
+        }
     }
     close(fds[0]);
     if (number.isEmpty()) {
-        error_ = QStringLiteral("Xvfb did not start: ") + xvfb_.errorString();
         xvfb_.kill();
         xvfb_.waitForFinished(5000);
+        QFile log(log_.filePath(QStringLiteral("xvfb.log")));
+        const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll().trimmed() : QByteArray();
+        error_ = QStringLiteral("Xvfb did not start: ")
+                 + (xvfb_.error() == QProcess::FailedToStart ? xvfb_.errorString()
+                    : ended ? QStringLiteral("it ended, saying: ") + QString::fromLocal8Bit(said.right(600))
+                            : QStringLiteral("no display within 60 s, having said: ") + QString::fromLocal8Bit(said.right(600)));
         return;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number);

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ public:
 private:
     bool startManager();
 
+    QTemporaryDir log_;
     QProcess xvfb_;
     QProcess manager_;
     QString display_;
