@@ -448,6 +448,10 @@ void KeyPath::pump()
             behindCell_ && !typingBehindLines_ && !waitingForLines_.isEmpty()
             && startsText(next.type, next.key, next.modifiers, next.text))
             typingBehindLines_ = true;
+        if (goesOnWithKeptLine(queue_.first())) {
+            queue_.removeFirst();
+            continue;
+        }
         if (waitsForLines(queue_.first())) {
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
@@ -507,6 +511,34 @@ bool KeyPath::giveBackContinued()
     if (typedAtBoxes_.isEmpty() || (ready_ && !ready_()))
         return false;
     giveBackFirst();
+    return true;
+}
+
+bool KeyPath::goesOnWithKeptLine(const Stroke& s)
+{
+    const int line = journal_.keptLineGoingOn();
+    if (line == 0)
+        return false;
+    // Its keys were kept as presses: their releases go with them.
+    if (s.type != QEvent::KeyPress)
+        return true;
+    const auto kept = std::find_if(typedAtBoxes_.begin(), typedAtBoxes_.end(), [line](const QList<Stroke>& typed) {
+        return !typed.isEmpty() && typed.first().line == line;
+    });
+    switch (kept == typedAtBoxes_.end() ? TypedJournal::KeptLine::No : journal_.goesOnWithKeptLine(keyOf(s))) {
+    case TypedJournal::KeptLine::No:
+        journal_.keptLineOver();
+        return false;
+    case TypedJournal::KeptLine::Ends:
+        // It comes back unsent, as every line typed at a box.
+        return true;
+    case TypedJournal::KeptLine::Joins:
+        break;
+    }
+    Stroke k = s;
+    k.line = line;
+    kept->append(k);
+    linesChanged();
     return true;
 }
 
@@ -967,6 +999,15 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && sightOf(s) == Sight::Read
                              && typingAt_ == box && !typedAtBoxes_.isEmpty()
                              && sightOf(typedAtBoxes_.last().first()) == Sight::Through;
+    // In quick entry, an Enter typed once a box that tells of no choice
+    // could be read, in the middle of the line the fingers went on with at
+    // it, answers the box alone: that line waits to come back with the keys
+    // typed right after the answer (see goesOnWithKeptLine).
+    const bool midLine = enter && !through && !readAnswer && !takesKept && shown_.box == box && !shown_.question
+                         && sightOf(s) == Sight::Read && typingAt_ == box && !typedAtBoxes_.isEmpty()
+                         && switchedAt_ != box && !(onlyWarns_ && onlyWarns_()) && !(enterTakesKept_ && enterTakesKept_())
+                         && keyOf(typedAtBoxes_.last().last()).text;
+    const int keptLine = midLine ? typedAtBoxes_.last().first().line : 0;
     QList<Stroke> blind;
     if (through && (enter || readInCells) && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
         blind = typedAtBoxes_.takeLast();
@@ -1004,6 +1045,10 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     passing_ = outer;
     if (takesKept && !(answered && answered->isVisible())) {
         enterAtKept_ = s;
+        return;
+    }
+    if (midLine && !(answered && answered->isVisible())) {
+        journal_.answeredInKeptLine(keptLine, s.xTime);
         return;
     }
     if (readAnswer && !(answered && answered->isVisible())) {

@@ -256,6 +256,9 @@ private:
     void giveBackFirst();
     // The keys typed at a box answered once read go on at once.
     bool giveBackContinued();
+    // Whether `s`, typed right after the answer to a box in the middle of
+    // the line kept at it, goes on with that line: taken into it.
+    bool goesOnWithKeptLine(const Stroke& s);
     // The Enter that ended a line given back or put back goes on before
     // `next`, which waits behind it.
     void enterBefore(const Stroke& enter, const Stroke& next);

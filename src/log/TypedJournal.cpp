@@ -42,6 +42,20 @@ bool TypedJournal::answerEndedLine(unsigned long answerAt, const Key& next)
     return !(next.at != 0 && answerAt != 0 && rightAfter(next.at, answerAt) && next.text);
 }
 
+TypedJournal::KeptLine TypedJournal::goesOnWithKeptLine(const Key& next)
+{
+    if (keptLine_.line == 0 || next.at == 0 || !rightAfter(next.at, keptLine_.lastAt) || !(next.text || next.enter)) {
+        keptLine_ = {};
+        return KeptLine::No;
+    }
+    if (!next.text) {
+        keptLine_ = {};
+        return KeptLine::Ends;
+    }
+    keptLine_.lastAt = next.at;
+    return KeptLine::Joins;
+}
+
 std::vector<int> TypedJournal::takeUnnumbered()
 {
     const std::set<int> lines = std::exchange(unnumbered_, {});

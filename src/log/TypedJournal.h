@@ -108,6 +108,19 @@ public:
         return rightAfter(next.at, std::exchange(answeredAt_, 0)) && next.text;
     }
     bool answerPending() const { return answeredAt_ != 0; }
+    // The box up, telling of no choice, was answered once read at `at` in
+    // the middle of line `line`, kept at it to come back: the keys typed
+    // right after the answer go on with that line where it waits.
+    void answeredInKeptLine(int line, unsigned long at) { keptLine_ = {line, at}; }
+    // That line, while keys typed right after may still go on with it; 0 for none.
+    int keptLineGoingOn() const { return keptLine_.line; }
+    enum class KeptLine {
+        No,     // the key does not go on with it, nor does any after
+        Joins,  // it goes on with it
+        Ends,   // an Enter, typed right after: it ends it, and nothing more joins
+    };
+    KeptLine goesOnWithKeptLine(const Key& next);
+    void keptLineOver() { keptLine_ = {}; }
     // The last key pressed (modifiers alone aside) was the text of a line.
     void pressed(bool text) { lastWasText_ = text; }
     bool lastWasText() const { return lastWasText_; }
@@ -247,6 +260,10 @@ private:
     unsigned long boxAt_ = 0;
     bool boxKeyed_ = false;
     unsigned long answeredAt_ = 0;
+    struct {
+        int line = 0;
+        unsigned long lastAt = 0;  // the X time of the last key it took
+    } keptLine_;
     bool lastWasText_ = false;
     std::map<int, Serial> numbers_;
     std::set<int> unnumbered_;  // ordered by name, the order typed

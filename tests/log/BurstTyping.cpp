@@ -286,6 +286,8 @@ std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding)
     env.insert(QString::fromLatin1(kLockBusy), QString::number(holding.busyTimeoutMs));
     env.insert(QString::fromLatin1(kLockTakeAway), holding.takeAway);
     startChild(*p, QStringLiteral("OtherStationHoldsLocks"), env);
+    if (!holding.waitForLock)
+        return p;
     QByteArray out;
     EXPECT_TRUE(hear(*p, out, "LOCKED")) << out.toStdString();
     return p;

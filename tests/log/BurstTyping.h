@@ -112,10 +112,12 @@ struct LockHolding {
     quint32 seed = 0;        // chooses the locks of Lock::Any
     int busyTimeoutMs = 0;   // how long it waits for a lock; 0: as the program waits
     QString takeAway;        // held once: a file or folder renamed away before the last lock goes
+    bool waitForLock = true; // startLockHolder() returns once it holds its first lock; else at once
 };
 
 // Starts the other station in a process of its own; returns once it holds
-// its first lock. It says "FREE" when it has let go of its last lock.
+// its first lock (see waitForLock). It says "FREE" when it has let go of its
+// last lock.
 std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding);
 // Ends the turn the holder holds until let go.
 void letGo(QProcess& holder);

@@ -535,10 +535,12 @@ void RealKeysStation::holdLocks()
                                .busyTimeoutMs = 10000});
 }
 
-void RealKeysStation::holdFile(int ms)
+void RealKeysStation::holdFile(int ms, bool typingOn)
 {
-    holder_ = startLockHolder(
-        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Whole, ms}}, .busyTimeoutMs = 10000});
+    holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                               .turns = {{Lock::Whole, ms}},
+                               .busyTimeoutMs = 10000,
+                               .waitForLock = !typingOn});
 }
 
 void RealKeysStation::holdWrites()
@@ -651,6 +653,33 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
         }
     }
     EXPECT_TRUE(settle());
+}
+
+void RealKeysStation::waitForKeysHandled(int msPerKey, const Answer& answer)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int handledLooks = 0;
+    while (handledLooks < 2 && waited.elapsed() < 60000) {
+        const QMap<QString, QString> seen = look();
+        ASSERT_FALSE(seen.isEmpty());
+        const QString box = seen.value("box");
+        if (!box.isEmpty()) {
+            handledLooks = 0;
+            QThread::msleep(kReadingMs);
+            if (look().value("box") != box)
+                continue;
+            const QString keys = answer(box);
+            if (keys.isEmpty())
+                return;
+            type(keys, msPerKey);
+        } else if (seen.value("caught") == "1") {
+            ++handledLooks;
+        } else {
+            handledLooks = 0;
+            QThread::msleep(20);  // sparing the station while it works
+        }
+    }
 }
 
 void RealKeysStation::read()

@@ -57,6 +57,10 @@ public:
     // among its keys); a box gone before then, answered by keys typed
     // before, he never saw.
     void typeReacting(const QString& script, int msPerKey, const Answer& answer = answerWhenMeant);
+    // Waits until the station has handled every key typed so far, each box
+    // they raise answered kReadingMs after it shows with what `answer` gives
+    // (a box it leaves alone ends the wait): as before the disk fills.
+    void waitForKeysHandled(int msPerKey, const Answer& answer);
     // The operator looks up: he reads and answers each box, and sends each
     // line he finds standing on the new-QSO line (and each cell that came
     // back in the grid), until nothing more comes back; then it settles.
@@ -104,7 +108,9 @@ public:
     // Another station holding the file 80 ms in every 150.
     void holdLocks();
     // Another station holding the whole file once, for `ms`.
-    void holdFile(int ms);
+    // `typingOn`: the operator types on as that station starts, without
+    // waiting for it to hold the file.
+    void holdFile(int ms, bool typingOn = false);
     // Another station writing, its write held until letGoOfFile().
     void holdWrites();
     void letGoOfFile();

@@ -307,6 +307,35 @@ TEST(TypedJournalTest, TheFirstKeyAtABoxAndTheKeyRightAfterAReadAnswerAreToldOnc
     EXPECT_FALSE(j.answerPending());
 }
 
+// A box that tells of no choice, answered once read in the middle of the
+// line kept at it: each key typed on in the same burst joins that line, an
+// Enter ends it; a pause, another key or a time unknown leaves it be.
+TEST(TypedJournalTest, KeysTypedRightAfterAnAnswerInTheMiddleOfAKeptLineGoOnWithIt)
+{
+    using K = TypedJournal::KeptLine;
+    TypedJournal j;
+    EXPECT_EQ(j.goesOnWithKeptLine({100, false, true}), K::No);
+    j.answeredInKeptLine(7, 1000);
+    EXPECT_EQ(j.keptLineGoingOn(), 7);
+    // Each within a look-up of the key before, not of the answer.
+    EXPECT_EQ(j.goesOnWithKeptLine({1200, false, true}), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1450, false, true}), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1700, true, false}), K::Ends);
+    EXPECT_EQ(j.keptLineGoingOn(), 0);
+    EXPECT_EQ(j.goesOnWithKeptLine({1710, false, true}), K::No);
+    struct Case {
+        const char* what;
+        TypedJournal::Key next;
+    };
+    for (const Case& c : {Case{"after a pause", {1400, false, true}}, Case{"a move", {1010, false, false}},
+                          Case{"its time unknown", {0, false, true}}}) {
+        SCOPED_TRACE(c.what);
+        j.answeredInKeptLine(8, 1000);
+        EXPECT_EQ(j.goesOnWithKeptLine(c.next), K::No);
+        EXPECT_EQ(j.keptLineGoingOn(), 0);
+    }
+}
+
 // Keys typed ahead read as the lines of new QSOs they hold, each in the
 // list it was typed for: an edit of an older QSO (after Up, until Down comes
 // back or its Enter) is no line; a list switch moves the lines after it to

@@ -117,8 +117,14 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
             continue;
         }
         typeKeys();
+        // The disk fills once what was typed before is done, as the model has it.
+        if (k == u'⛁')
+            station.waitForKeysHandled(t.msPerKey, answer);
+        // Another station holding the file makes him wait for nothing: his
+        // fingers go on as it starts (a pause would be a look-up the model
+        // has not).
         if (k == u'⛔')
-            station.holdFile(3000);
+            station.holdFile(3000, true);
         else
             station.fillDisk(k == u'⛁');
     }
@@ -171,7 +177,9 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 // The operator who reads each box types on at it, his answer landing in the
 // middle of the line after: the correction of a wrong date while its two
 // boxes show, a list switch right behind a duplicate's line, a line typed
-// behind a move up that waits for a line that came back.
+// behind a move up that waits for a line that came back, lines sent while
+// the disk is full, a line begun at a box while an annul typed before it
+// waits for lines put aside.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
     struct Case {
@@ -179,6 +187,10 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         Typist typist;
         const char16_t* script;
     };
+    // Each line sent while the disk is full is put aside, its box answered
+    // in the middle of the next line.
+    const char16_t* diskFull = u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
+                               u"↓xq1ddd 59104 jn11ab 15.04⏎⏏↓xq1eee 59105 jn11ab 15.05⏎↓xq1fff 59106 jn11ab 15.06⏎";
     const Case cases[] = {
         {"a wrong date put right", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 20260706 15.01⏎◆⏎◆⏎↓↑20260704⏎↓↓xq1bbb 59102 jn11ab 15.02⏎"
@@ -190,6 +202,11 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
          u"↓xq1aaa 59101 jn11ab 13.01⏎◆⏎↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
          u"↓xq1ddd 59104 jn11ab 15.04⏎↓xq1eee 59105 jn11ab 13.05⏎◆⏎↓↓↑⒎↓↓xq1fff 59106 jn11ab 15.06⏎"
          u"↓xq1ggg 59107 jn11ab 15.07⏎↓xq1hhh 59108 jn11ab 15.08⏎↓xq1iii 59109 jn11ab 15.09⏎"},
+        {"lines put aside on a full disk, bare", {true, false, 15}, diskFull},
+        {"lines put aside on a full disk, under a window manager", {true, true, 15}, diskFull},
+        {"a line begun at a box, behind an annul that waits for lines put aside", {true, true, 5},
+         u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎⏏"
+         u"↓xq1ddd 59104 jn11ab 13.04⏎◆⏎↓xq1eee 59105 jn11ab 15.05⏎↓↓↑⊘◆ⓝ↓↓xq1fff 59106 jn11ab 15.06⏎"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
