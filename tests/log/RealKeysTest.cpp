@@ -671,7 +671,9 @@ TEST(RealKeysTest, AListSwitchTypedBehindALineNotYetSeenWaitsForIt)
 
 // Alt+2 typed while the box is still up: it acts as typed once the box is
 // answered and the lines before it are stored, and what is typed at the box
-// after it goes to 432 MHz, numbered there.
+// after it goes to 432 MHz, numbered there. An Enter typed behind it before
+// the box could be read (typed while another station held the file) ends
+// the line after it, and never answers the box.
 TEST(RealKeysTest, AListSwitchTypedAtABoxActsInTheOrderTyped)
 {
     expectEachLineOnItsList({
