@@ -75,7 +75,7 @@ QStringList rowsOf(const QList<MeantQso>& qsos, int list, bool stored)
     return out;
 }
 
-// Types the script made from `seed`, or `fixed` (which asks no question).
+// Types the script made from `seed`, or `fixed`.
 void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fixed = {})
 {
     SCOPED_TRACE(traceOf(seed, t));
@@ -92,11 +92,16 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
     SCOPED_TRACE("script: " + script.toStdString());
 
     QMap<QString, QStringList> questions = maker.answers;
+    // A fixed script gives its answers in the order its questions come up.
+    QStringList inOrder;
+    for (qsizetype i = 1; i < fixed.size(); ++i)
+        if (fixed.at(i - 1) == u'◆' && (fixed.at(i) == u'ⓢ' || fixed.at(i) == u'ⓝ'))
+            inOrder << fixed.at(i);
     // The answer meant for a question, at whichever time it comes up.
-    const auto meant = [&questions](const QString& box) {
+    const auto meant = [&questions, &inOrder, &fixed](const QString& box) {
         if (!box.startsWith(u'¿'))
             return QStringLiteral("⏎");
-        QStringList& answers = questions[box];
+        QStringList& answers = fixed.isEmpty() ? questions[box] : inOrder;
         return answers.isEmpty() ? QStringLiteral("ⓝ") : answers.takeFirst();
     };
     // The blind operator gave his answers in the burst: he reads only the
@@ -179,7 +184,7 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 // boxes show, a list switch right behind a duplicate's line, a line typed
 // behind a move up that waits for a line that came back, lines sent while
 // the disk is full, a line begun at a box while an annul typed before it
-// waits for lines put aside.
+// waits for lines put aside, an annul of a QSO stored with a wrong date.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
     struct Case {
@@ -207,6 +212,9 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         {"a line begun at a box, behind an annul that waits for lines put aside", {true, true, 5},
          u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎⏏"
          u"↓xq1ddd 59104 jn11ab 13.04⏎◆⏎↓xq1eee 59105 jn11ab 15.05⏎↓↓↑⊘◆ⓝ↓↓xq1fff 59106 jn11ab 15.06⏎"},
+        {"an annul typed after a wrong date answered", {true, false, 15},
+         u"↓xq1aaa 59101 jn11ab 15.01⏎↓xq6fav 59318 jn38bu 20260615 20.38⏎◆⏎◆⏎↓↓↑⊘◆ⓢ"
+         u"↓↓xq7sao 59082 jn86pk 20.27⏎"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
