@@ -207,6 +207,8 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         {"a line begun at a box, behind an annul that waits for lines put aside", {true, true, 5},
          u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎⏏"
          u"↓xq1ddd 59104 jn11ab 13.04⏎◆⏎↓xq1eee 59105 jn11ab 15.05⏎↓↓↑⊘◆ⓝ↓↓xq1fff 59106 jn11ab 15.06⏎"},
+        {"the first line sent on a full disk, the next typed on once it has room, blind", {false, false, 15},
+         u"⛁↓xq7bah 59890 jn14lw 22.16⏎⏏↓xq8yah 59879 jn87cb 22.50⏎"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
