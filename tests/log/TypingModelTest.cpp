@@ -209,12 +209,14 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
          u"↓xq1ggg 59107 jn11ab 15.07⏎↓xq1hhh 59108 jn11ab 15.08⏎↓xq1iii 59109 jn11ab 15.09⏎"},
         {"lines put aside on a full disk, bare", {true, false, 15}, diskFull},
         {"lines put aside on a full disk, under a window manager", {true, true, 15}, diskFull},
-        {"a line begun at a box, behind an annul that waits for lines put aside", {true, true, 5},
+        {"a line begun at a box, behind an annul that waits for lines put aside", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎⏏"
          u"↓xq1ddd 59104 jn11ab 13.04⏎◆⏎↓xq1eee 59105 jn11ab 15.05⏎↓↓↑⊘◆ⓝ↓↓xq1fff 59106 jn11ab 15.06⏎"},
         {"an annul typed after a wrong date answered", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 15.01⏎↓xq6fav 59318 jn38bu 20260615 20.38⏎◆⏎◆⏎↓↓↑⊘◆ⓢ"
          u"↓↓xq7sao 59082 jn86pk 20.27⏎"},
+        {"the first line sent on a full disk, the next typed on once it has room, blind", {false, false, 15},
+         u"⛁↓xq7bah 59890 jn14lw 22.16⏎⏏↓xq8yah 59879 jn87cb 22.50⏎"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
