@@ -253,10 +253,7 @@ KeyPath::KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready r
                 enterAtKept_.reset();
                 // Nothing typed on after it: that Enter ended the line.
                 if (pendingEnter_ && queue_.isEmpty() && !boxUp()) {
-                    const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
-                    Stroke release = enter;
-                    release.type = QEvent::KeyRelease;
-                    queue_ << enter << release;
+                    enterBefore(*std::exchange(pendingEnter_, std::nullopt));
                     pump();
                     return;
                 }
@@ -452,6 +449,14 @@ void KeyPath::pump()
             queue_.removeFirst();
             continue;
         }
+        // A key typed behind lines still to come back goes on where it was
+        // typed for, whatever the lines stored meanwhile left current.
+        if (const std::optional<TypedJournal::Target> target = queue_.first().target;
+            target && queue_.first().type == QEvent::KeyPress && goToTarget_) {
+            goToTarget_(*target);
+            if (!self)
+                return;
+        }
         if (waitsForLines(queue_.first())) {
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
@@ -472,7 +477,8 @@ void KeyPath::pump()
         if (s.type == QEvent::KeyPress && pendingEnter_) {
             const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
             if (TypedJournal::answerEndedLine(enter.xTime, keyOf(s))) {
-                enterBefore(enter, s);
+                queue_.prepend(s);
+                enterBefore(enter);
                 continue;
             }
         }
@@ -547,11 +553,10 @@ TypedJournal::Key KeyPath::keyOf(const Stroke& s)
     return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text)};
 }
 
-void KeyPath::enterBefore(const Stroke& enter, const Stroke& next)
+void KeyPath::enterBefore(const Stroke& enter)
 {
     Stroke release = enter;
     release.type = QEvent::KeyRelease;
-    queue_.prepend(next);
     queue_.prepend(release);
     queue_.prepend(enter);
 }
@@ -607,8 +612,6 @@ void KeyPath::afterSwitchAt(const QMessageBox* box)
         enter.tentative = true;
         waitingForLines_ << enter;
     }
-    if (resumeAfterLines_)
-        resumeAfterLines_();
     queue_ = std::exchange(waitingForLines_, {}) + queue_;
     linesChanged();
 }
@@ -650,15 +653,30 @@ void KeyPath::lineAfterBox()
     journal_.answeredOnceRead(answer.xTime);
 }
 
-bool KeyPath::waitsForLines(const Stroke& s)
+std::optional<TypedJournal::Target> KeyPath::aimOf(const Stroke& s) const
+{
+    if (!waitsForLines_)
+        return std::nullopt;
+    return waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text, s.autoRepeat));
+}
+
+void KeyPath::takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aimed)
+{
+    // Waiting again, it keeps the target it was typed for.
+    if (aimed && aimed->from != TypedJournal::Target::From::Follows && !s.target)
+        s.target = aimed;
+}
+
+bool KeyPath::waitsForLines(Stroke& s)
 {
     if (typingBehindLines_)
         return true;
     // A line given back untouched is still to be stored as well.
-    if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || !waitsForLines_ || s.type != QEvent::KeyPress)
+    if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || s.type != QEvent::KeyPress)
         return false;
-    const QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
-    typingBehindLines_ = waitsForLines_(e);
+    const std::optional<TypedJournal::Target> aimed = aimOf(s);
+    typingBehindLines_ = aimed.has_value();
+    takeAim(s, aimed);
     // A key that takes the cell the lines come back into follows them at
     // once, as typed; a move or a command waits until they are stored.
     if (typingBehindLines_ && waitingForLines_.isEmpty()) {
@@ -691,8 +709,6 @@ void KeyPath::resumeAfterLines()
     behindCellAt_ = nullptr;
     if (waitingForLines_.isEmpty())
         return;
-    if (resumeAfterLines_)
-        resumeAfterLines_();
     queue_ = std::exchange(waitingForLines_, {}) + queue_;
     linesChanged();
     QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
@@ -816,7 +832,7 @@ void KeyPath::deliver(const Stroke& s)
         deliver(s);
 }
 
-void KeyPath::atBox(QMessageBox* box, const Stroke& s)
+void KeyPath::atBox(QMessageBox* box, Stroke s)
 {
     if (s.type != QEvent::KeyPress)
         return;
@@ -864,8 +880,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // taken for the answer.)
     const bool switches = timed && kind != logkeys::BoxKey::Answer
                           && (switchedAt_ == box
-                              || (kind == logkeys::BoxKey::Drop && waitsForLines_
-                                  && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))));
+                              || (kind == logkeys::BoxKey::Drop && aimOf(s)));
     if (switches && !shown_.question && !shown_.before.isEmpty()
         && std::none_of(shown_.before.begin(), shown_.before.end(), [](const Stroke& k) { return isEnter(k.key); })) {
         // A list switch typed on at the box: the line typed before it is kept
@@ -935,10 +950,10 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // answers the box as well, below).
     const bool enterBehindSwitch = timed && !through && !shown_.question && isEnter(s.key) && switchedAt_ == box
                                    && TypedJournal::blind(sightOf(s));
-    if ((kind != logkeys::BoxKey::Answer || enterBehindSwitch)
-        && (switchedAt_ == box
-            || (kind == logkeys::BoxKey::Drop && waitsForLines_
-                && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))))) {
+    const std::optional<TypedJournal::Target> aimed =
+        switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt;
+    if ((kind != logkeys::BoxKey::Answer || enterBehindSwitch) && (switchedAt_ == box || aimed)) {
+        takeAim(s, aimed);
         switchedAt_ = box;
         typingBehindLines_ = true;
         // A key typed at the box: the next one is no longer the one typed

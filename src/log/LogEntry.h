@@ -126,10 +126,10 @@ private:
     // Gives an empty list its first QSO before a key typed there is taken.
     void firstQsoBeforeTyping();
     // Whether `key` acts on the QSO the lines still to come back would have
-    // left current; then it notes where it was typed.
-    bool waitsForLines(const QKeyEvent& key);
-    // Back where the first key waiting for those lines was typed.
-    void resumeAfterLines();
+    // left current; then where it acts, named as it is typed.
+    std::optional<TypedJournal::Target> waitsForLines(const QKeyEvent& key);
+    // Onto the place a key waiting for those lines was typed for.
+    void goToTarget(const TypedJournal::Target& target);
     // Once the key being handled is over, the next line still to come back
     // comes back, unless the operator is typing or the line holds text.
     void giveBackSoon();

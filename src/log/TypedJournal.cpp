@@ -135,16 +135,14 @@ void TypedJournal::logged(qint64 id, int line)
     lastTyped_ = {0, id};
 }
 
-void TypedJournal::waitFrom(bool newQso, qint64 id, bool up)
+TypedJournal::Target TypedJournal::aim(bool newQso, qint64 id, bool up) const
 {
-    waitingFrom_.newQso = newQso;
-    waitingFrom_.lastLogged = false;
-    waitingFrom_.id = newQso ? 0 : id;
+    if (newQso)
+        return {Target::From::NewQso, 0, up ? lastTyped_ : Typed{}};
     // On the QSO logged last the operator stands where the line he typed
     // last leaves him, though lines typed before that one are still to
     // come back: that line's QSO, named now.
-    waitingFrom_.on = !newQso && id != 0 && id == lastLogged_ ? lastTyped_ : Typed{};
-    waitingFrom_.below = newQso && up ? lastTyped_ : Typed{};
+    return {Target::From::Qso, id, id != 0 && id == lastLogged_ ? lastTyped_ : Typed{}};
 }
 
 std::optional<qint64> TypedJournal::qsoOf(const Typed& typed) const
@@ -157,23 +155,28 @@ std::optional<qint64> TypedJournal::qsoOf(const Typed& typed) const
     return stored->second;
 }
 
-std::optional<qint64> TypedJournal::resumeBelow() const
+std::optional<qint64> TypedJournal::aboveAimed(const Target& target) const
 {
-    if (!waitingFrom_.newQso)
+    if (target.from != Target::From::NewQso)
         return std::nullopt;
-    return qsoOf(waitingFrom_.below);
+    return qsoOf(target.typed);
 }
 
-std::optional<qint64> TypedJournal::resumeOn() const
+std::optional<qint64> TypedJournal::qsoAimed(const Target& target) const
 {
-    if (waitingFrom_.newQso)
+    switch (target.from) {
+    case Target::From::Follows:
+    case Target::From::NewQso:
         return std::nullopt;
-    if (waitingFrom_.lastLogged)
-        return lastLogged_;
-    if (waitingFrom_.on.line == 0 && waitingFrom_.on.qso == 0)
-        return waitingFrom_.id;
+    case Target::From::Qso:
+        if (target.typed == Typed{})
+            return target.id;
+        break;
+    case Target::From::LoggedLast:
+        break;
+    }
     // That line dropped unstored: the QSO logged last by then.
-    return qsoOf(waitingFrom_.on).value_or(lastLogged_);
+    return qsoOf(target.typed).value_or(lastLogged_);
 }
 
 std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::vector<KeyTyped>& keys)

@@ -496,10 +496,10 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     }
 }
 
-bool LogEntry::waitsForLines(const QKeyEvent& key)
+std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key)
 {
     if (log_.isSearchView())
-        return false;
+        return std::nullopt;
     bool waits = false;
     using A = logkeys::WindowKey::Action;
     const A action = windowKeyOf(&key).action;
@@ -508,7 +508,7 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     // too. Other commands typed without seeing the box are dropped.
     const bool atBox = keys_->boxUp() != nullptr;
     if (atBox && action != A::SwitchList)
-        return false;
+        return std::nullopt;
     // A list switch too: the lines were typed for the list shown, and what is
     // typed after the switch for the list chosen.
     if (action == A::LogMenu || action == A::SwitchList) {
@@ -539,43 +539,47 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     // A Tab or an Enter typed blind once the box is answered, with nothing
     // typed since standing in a cell, takes the cell they come back into:
     // it goes on right behind them.
-    if (grid)
-        return (waits && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell())))
-               || (!atBox && keys_->boxesTypedAt() > 0 && !typingInCell()
-                   && logkeys::takesTheCell(key.key(), key.modifiers()));
+    // (The grid's cursor stands where the cells before left it.)
+    if (grid) {
+        if ((waits && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell())))
+            || (!atBox && keys_->boxesTypedAt() > 0 && !typingInCell()
+                && logkeys::takesTheCell(key.key(), key.modifiers())))
+            return TypedJournal::Target{};
+        return std::nullopt;
+    }
+    if (!waits)
+        return std::nullopt;
     // A line given back and not yet touched is still to be stored too: it
     // goes back, to come back at the operator's pause, and the key waits.
-    const bool behindLine = waits && !atBox && keys_->boxesTypedAt() == 0 && atNewQso() && putBackLineGivenBack();
-    if (waits && !atBox && keys_->boxesTypedAt() == 0 && !behindLine)
-        return false;
-    if (behindLine) {
-        // Typed right behind it, the key acts as had the line been sent
-        // then: from the QSO it is stored as.
-        journal_.waitBehindLine();
-    } else if (waits && keys_->keysWaitingForLines() == 0) {
-        // Keys waiting already go on first, from where the first of them
-        // was typed.
-        const QsoGridModel* qsos = log_.qsos();
-        const int row = currentRow();
-        const bool newQso = atNewQso();
-        journal_.waitFrom(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0,
-                          key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier);
-    }
-    return waits;
+    const int standing = journal_.standingLine();
+    const bool behindLine = !atBox && keys_->boxesTypedAt() == 0 && atNewQso() && putBackLineGivenBack();
+    if (!atBox && keys_->boxesTypedAt() == 0 && !behindLine)
+        return std::nullopt;
+    // Typed right behind it, the key acts as had the line been sent then:
+    // on the QSO it is stored as.
+    if (behindLine)
+        return TypedJournal::aimBehind(standing);
+    // Keys waiting already go on first: this one follows them.
+    if (keys_->keysWaitingForLines() > 0)
+        return TypedJournal::Target{};
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = currentRow();
+    const bool newQso = atNewQso();
+    return journal_.aim(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0,
+                        key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier);
 }
 
-void LogEntry::resumeAfterLines()
+void LogEntry::goToTarget(const TypedJournal::Target& target)
 {
-    // The grid's cursor already stands where the cells before left it.
-    if (!quickEntryShown())
+    if (!quickEntryShown() || target.from == TypedJournal::Target::From::Follows)
         return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
-    if (const std::optional<qint64> on = journal_.resumeOn(); !on) {
+    if (const std::optional<qint64> on = journal_.qsoAimed(target); !on) {
         // A move up from the new QSO's line goes on from the row right below
         // the QSO typed last before it, lines typed after it and stored
         // meanwhile standing there: Up reaches that QSO, as it did then.
-        const std::optional<qint64> below = journal_.resumeBelow();
+        const std::optional<qint64> below = journal_.aboveAimed(target);
         const int row = below ? qsos->rowOfId(*below) + 1 : 0;
         if (row > 0 && row < qsos->count() && !log_.isNewQsoRow(row)) {
             grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));

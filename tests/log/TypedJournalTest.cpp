@@ -9,6 +9,7 @@ namespace kx {
 namespace {
 
 using Serial = TypedJournal::Serial;
+using Target = TypedJournal::Target;
 
 // Lines typed at boxes are numbered in the order typed, whatever order their
 // numbers were asked for in; one whose number could not be kept (a full
@@ -115,17 +116,15 @@ TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
 {
     TypedJournal j;
     j.logged(40);
-    j.waitFrom(true, 0);
-    EXPECT_EQ(j.resumeOn(), std::nullopt);
-    j.waitFrom(false, 12);
-    EXPECT_EQ(j.resumeOn(), 12);
+    EXPECT_EQ(j.qsoAimed(j.aim(true, 0)), std::nullopt);
+    EXPECT_EQ(j.qsoAimed(j.aim(false, 12)), 12);
     j.typedLine(3);
-    j.waitFrom(false, 40);
+    const Target onLast = j.aim(false, 40);
     j.logged(41, 3);
-    EXPECT_EQ(j.resumeOn(), 41);
-    j.waitBehindLine();
+    EXPECT_EQ(j.qsoAimed(onLast), 41);
+    const Target behind = TypedJournal::aimBehind(0);
     j.logged(42);
-    EXPECT_EQ(j.resumeOn(), 42);
+    EXPECT_EQ(j.qsoAimed(behind), 42);
 }
 
 // Keys waiting for lines, typed on the QSO logged last, go on from the QSO
@@ -161,9 +160,9 @@ TEST(TypedJournalTest, KeysTypedOnTheQsoLoggedLastGoOnFromTheLineTypedLastBefore
             }
         };
         log(c.before);
-        j.waitFrom(false, c.on);
+        const Target target = j.aim(false, c.on);
         log(c.after);
-        EXPECT_EQ(j.resumeOn(), c.resume);
+        EXPECT_EQ(j.qsoAimed(target), c.resume);
     }
 }
 
@@ -194,11 +193,93 @@ TEST(TypedJournalTest, AMoveUpWaitingForLinesGoesOnFromTheLineTypedLastBeforeIt)
         j.logged(40);
         if (c.lineLast)
             j.typedLine(5);
-        j.waitFrom(c.newQso, c.newQso ? 0 : 12, c.up);
+        const Target target = j.aim(c.newQso, c.newQso ? 0 : 12, c.up);
         j.logged(41);  // a line typed after the move, stored meanwhile
         if (c.cameBack)
             j.logged(43, 5);
-        EXPECT_EQ(j.resumeBelow(), c.below);
+        EXPECT_EQ(j.aboveAimed(target), c.below);
+    }
+}
+
+// A delete, an annul, F7 or a move typed behind lines still to come back
+// acts on the QSO it was typed for, named against the lines typed before
+// it: each key its own, however many wait and in whatever order the lines
+// are then stored.
+TEST(TypedJournalTest, CommandsTypedBehindLinesActWhereTheyWereTyped)
+{
+    struct Step {
+        enum Kind { Logged, Typed, Aim, Behind } kind;
+        qint64 qso = 0;  // Logged: the QSO stored; Aim: the QSO the key was typed on (0: the new QSO's line)
+        int line = 0;    // Logged, Typed, Behind: the line
+        bool up = false;
+    };
+    struct Aimed {
+        std::optional<qint64> on;
+        std::optional<qint64> above = std::nullopt;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Aimed> aimed;  // each key aimed, in turn, once every step is over
+    };
+    using S = Step;
+    const std::vector<Case> cases = {
+        {"a delete behind a line not yet stored, on the QSO logged last",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 40}, {S::Logged, 41, 3}, {S::Logged, 42}},
+         {{41}}},
+        {"a delete behind a line stored after a line typed later",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 40}, {S::Logged, 41, 4}, {S::Logged, 42, 3}},
+         {{41}}},
+        {"an annul behind a line that came back, stored before others",
+         {{S::Logged, 40}, {S::Behind, 0, 5}, {S::Logged, 43, 5}, {S::Logged, 44, 6}},
+         {{43}}},
+        {"an annul behind a line that came back and was dropped",
+         {{S::Logged, 40}, {S::Behind, 0, 5}, {S::Logged, 44}},
+         {{44}}},
+        {"a move up behind two waiting lines",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 0, 0, true}, {S::Logged, 41, 3},
+          {S::Logged, 42, 4}, {S::Logged, 43}},
+         {{std::nullopt, 42}}},
+        {"a move up behind two waiting lines stored in the other order",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 0, 0, true}, {S::Logged, 41, 4},
+          {S::Logged, 42, 3}},
+         {{std::nullopt, 41}}},
+        {"F7 behind two waiting lines, on the QSO logged last",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 40}, {S::Logged, 41, 3}, {S::Logged, 42, 4}},
+         {{42}}},
+        {"F7 behind a waiting line, on an older QSO",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 12}, {S::Logged, 41, 3}},
+         {{12}}},
+        {"a delete, then an annul behind the next line: each its own",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 40}, {S::Logged, 41, 3}, {S::Typed, 0, 4}, {S::Aim, 41},
+          {S::Logged, 42, 4}},
+         {{41}, {42}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        std::vector<Target> targets;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case S::Logged:
+                j.logged(step.qso, step.line);
+                break;
+            case S::Typed:
+                j.typedLine(step.line);
+                break;
+            case S::Aim:
+                targets.push_back(j.aim(step.qso == 0, step.qso, step.up));
+                break;
+            case S::Behind:
+                targets.push_back(TypedJournal::aimBehind(step.line));
+                break;
+            }
+        }
+        ASSERT_EQ(targets.size(), c.aimed.size());
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_EQ(j.qsoAimed(targets[i]), c.aimed[i].on) << "key " << i;
+            EXPECT_EQ(j.aboveAimed(targets[i]), c.aimed[i].above) << "key " << i;
+        }
     }
 }
 
