@@ -451,11 +451,17 @@ void KeyPath::pump()
         }
         // A key typed behind lines still to come back goes on where it was
         // typed for, whatever the lines stored meanwhile left current.
-        if (const std::optional<TypedJournal::Target> target = queue_.first().target;
-            target && queue_.first().type == QEvent::KeyPress && goToTarget_) {
-            goToTarget_(*target);
+        if (const std::optional<TypedJournal::Target> target = queue_.first().target; target && goToTarget_) {
+            const bool there = goToTarget_(*target);
             if (!self)
                 return;
+            if (!there) {
+                while (!queue_.isEmpty() && !(queue_.first().type == QEvent::KeyRelease && isEnter(queue_.first().key)))
+                    queue_.removeFirst();
+                if (!queue_.isEmpty())
+                    queue_.removeFirst();
+                continue;
+            }
         }
         if (waitsForLines(queue_.first())) {
             waitingForLines_ << queue_.takeFirst();
@@ -782,7 +788,7 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
             break;
         for (const Stroke& s : *typed)
             if (s.type == QEvent::KeyPress)
-                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo});
+                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
     }
     return keys;
 }
@@ -1218,6 +1224,25 @@ void KeyPath::putAside(const QString& line, int id)
     typingAt_ = nullptr;
     linesChanged();
     settleLater();
+}
+
+void KeyPath::correctBehindLines(qint64 number, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<Stroke> typed;
+    for (const QChar c : text + u'\r') {
+        const int key = c == u'\r' ? int(Qt::Key_Return) : c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        typed << Stroke{QEvent::KeyPress, key, Qt::NoModifier, QString(c), false, nullptr, now};
+        typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
+    }
+    using From = TypedJournal::Target::From;
+    typed.first().target = TypedJournal::Target{From::Numbered, number};
+    typed.last().target = TypedJournal::Target{From::NewQso};
+    waitingForLines_ += typed;
+    linesChanged();
+    lookUp_->start();
 }
 
 void KeyPath::waitBehindCell()

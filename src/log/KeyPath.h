@@ -85,11 +85,12 @@ public:
     // typed; nullopt where it does not wait. Such a key, and every key
     // typed blind after it, waits until those lines are stored (or
     // cleared); `goTo` puts the cursor on a waiting key's target just
-    // before it goes on. Asked at a box too, of a key the box would drop:
-    // one that waits takes along the keys typed at that box after it, all
-    // but the box's answer.
+    // before it goes on, false where that target is no more: the keys
+    // then go, to the end of their line. Asked at a box too, of a key the
+    // box would drop: one that waits takes along the keys typed at that box
+    // after it, all but the box's answer.
     using Waits = std::function<std::optional<TypedJournal::Target>(const QKeyEvent& key)>;
-    void setWaitForLines(Waits waits, std::function<void(const TypedJournal::Target&)> goTo)
+    void setWaitForLines(Waits waits, std::function<bool(const TypedJournal::Target&)> goTo)
     {
         waitsForLines_ = std::move(waits);
         goToTarget_ = std::move(goTo);
@@ -149,6 +150,11 @@ public:
     // the keys typed meanwhile make lines of their own. `id`: the line as
     // it was named when it came back before (see setLineKept), else 0.
     void putAside(const QString& line, int id = 0);
+    // The correction `text` of the QSO of the list shown numbered `number`,
+    // kept when it could not run (see putAside): it waits for the lines
+    // still to come back, then goes on there, and the cursor back to the
+    // new QSO's line.
+    void correctBehindLines(qint64 number, const QString& text);
     // Run when the keys typed at a box begin a line of their own, or a line
     // is put aside: `id` names the line until it has come back.
     void setLineKept(std::function<void(int id)> kept) { lineKept_ = std::move(kept); }
@@ -284,7 +290,7 @@ private:
     std::function<bool()> enterTakesKept_;
     std::function<bool()> onlyWarns_;
     Waits waitsForLines_;
-    std::function<void(const TypedJournal::Target&)> goToTarget_;
+    std::function<bool(const TypedJournal::Target&)> goToTarget_;
     std::function<void()> linesChanged_;
     std::function<void()> unreadChanged_;
     std::function<void(int)> lineKept_;

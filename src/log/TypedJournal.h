@@ -200,6 +200,7 @@ public:
             NewQso,      // the new QSO's line
             Qso,         // QSO `id`, or the QSO of `typed` when set
             LoggedLast,  // the QSO of `typed` once stored, else the one logged last
+            Numbered,    // the QSO of the list shown numbered `id`, found by the window
         };
         From from = From::Follows;
         qint64 id = 0;
@@ -232,21 +233,40 @@ public:
         Qt::KeyboardModifiers modifiers;
         QString text;
         int switchesTo = 0;  // a list switch: the list it chose as it was typed
+        std::optional<Target> target;  // where it acts, when named as typed
     };
     // What keys typed ahead hold, in the order typed: a new QSO's line, in
-    // the list it was typed for (an edit of an older QSO, which cannot come
-    // back as a line, left out), or a list switch.
+    // the list it was typed for, a list switch, or the correction of an
+    // older QSO whose number is known (one whose number is not, which
+    // cannot come back, left out).
     struct Entry {
-        enum class Kind { Line, Switch };
+        enum class Kind { Line, Switch, Correction };
         Kind kind = Kind::Line;
         QString text;  // a line: as it stands, its Backspaces applied
         int list = 0;  // the line's list; the list a switch chooses
+        qint64 number = 0;  // a correction: the number of the QSO it corrects
         bool operator==(const Entry&) const = default;
+    };
+    // The QSOs of a list the keys may move up onto, by their numbers (0
+    // where not yet known), top to bottom; whether the keys begin on the
+    // last of them (the QSO a line sent just before them is stored as)
+    // rather than on the new QSO's line.
+    struct Rows {
+        std::vector<qint64> numbers;
+        bool onLast = false;
     };
     // Read from keys typed in `list`: a line ends at its Enter, or at the
     // last key still being typed; Up and Page Up leave the new QSO's line
-    // for an older QSO until Down comes back or Enter ends that edit.
-    static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys);
+    // for an older QSO until Down comes back. With the rows of `list`
+    // known, the keys are followed from row to row as the log moves (after
+    // a line's Enter, on its QSO), and an edit of a QSO whose number is
+    // known is a correction; a key typed for a QSO by its number begins an
+    // edit of that QSO.
+    static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys, const Rows& rows);
+    static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys)
+    {
+        return entriesOf(list, keys, Rows{});
+    }
 
     // ----- on disk
     // The lines typed and not yet stored, as typed, kept in a file of this
@@ -264,6 +284,15 @@ public:
             bool operator==(const Block&) const = default;
         };
         std::vector<Block> switched;
+        // Corrections of older QSOs, each of its list, in the order typed:
+        // they come back once the lines are stored.
+        struct Correction {
+            int list = 0;
+            qint64 number = 0;  // the QSO's
+            QString text;
+            bool operator==(const Correction&) const = default;
+        };
+        std::vector<Correction> corrections;
         bool operator==(const Kept&) const = default;
 
         bool empty() const;
@@ -273,6 +302,7 @@ public:
         // Takes out the lines of `list`, in the order typed; the others stay,
         // in blocks.
         QStringList take(int list);
+        std::vector<Correction> takeCorrections(int list);
     };
     // Writes them (on disk once this returns); none removes the file. False
     // when the file could not be written: the log goes on.

@@ -168,7 +168,8 @@ void LogEntry::keepLinesOnDisk()
     TypedJournal::Kept kept{s->idLlista(), {}};
     // The line sent and waiting for another station's write, or standing
     // unsent, was typed before the lines still to come back.
-    kept.lines << sentWaiting_;
+    if (sentWaiting_)
+        kept.add({*sentWaiting_});
     if (text3_ && quickEntryShown() && journal_.standingLine() != 0)
         kept.lines << text3_->text().trimmed();
     kept.lines += keys_->linesToComeBack();
@@ -177,11 +178,18 @@ void LogEntry::keepLinesOnDisk()
     // list switch or a write after all of them.
     if (quickEntryShown()) {
         kept.lines += keys_->linesTypedUnread();
-        kept.add(TypedJournal::entriesOf(kept.list, keys_->keysTypedAhead(writes_->waiting())));
+        // Typed right behind the line sent, or on the new QSO's line, with
+        // nothing else before them: the rows they move onto are known.
+        const std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead(writes_->waiting());
+        const bool fromRows = !ahead.empty() && kept.lines.size() == (sentWaiting_ ? 1 : 0)
+                              && kept.corrections.empty() && keys_->keysWaitingForLines() == 0
+                              && (sentWaiting_ || atNewQso());
+        kept.add(TypedJournal::entriesOf(kept.list, ahead, fromRows ? rowsTypedOn() : TypedJournal::Rows{}));
     }
     kept.lines.removeAll(QString());
     // Other lists' lines brought back from disk stay until their log opens.
-    kept.switched.insert(kept.switched.begin(), othersKept_.begin(), othersKept_.end());
+    kept.switched.insert(kept.switched.begin(), othersKept_.switched.begin(), othersKept_.switched.end());
+    kept.corrections.insert(kept.corrections.begin(), othersKept_.corrections.begin(), othersKept_.corrections.end());
     if (kept == keptOnDisk_)
         return;
     // Another list's lines, not yet brought back, stay until there is
@@ -198,18 +206,29 @@ void LogEntry::bringBackKeptLines()
     const bool wasQuick = std::exchange(state().recoveredInQuickEntry, false);
     const LogSession* s = log_.session();
     std::optional<TypedJournal::Kept> kept = TypedJournal::kept(keptLinesFile());
-    QStringList back;
-    if (s && writes_ && kept) {
-        keptOnDisk_ = *kept;
-        back = kept->take(s->idLlista());
-        othersKept_ = kept->switched;
+    if (!s || !writes_ || !kept) {
+        if (wasQuick)
+            toQuickEntry();
+        return;
     }
-    const bool lines = !back.isEmpty();
+    keptOnDisk_ = *kept;
+    bringBack(*kept, wasQuick);
+    othersKept_ = *kept;
+}
+
+void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
+{
+    const LogSession* s = log_.session();
+    const QStringList lines = kept.take(s->idLlista());
+    const std::vector<TypedJournal::Kept::Correction> corrections = kept.takeCorrections(s->idLlista());
     // Lines typed in quick entry go on there too.
-    if (wasQuick || lines)
+    if (toQuick || !lines.isEmpty() || !corrections.empty())
         toQuickEntry();
-    for (const QString& line : std::as_const(back))
+    for (const QString& line : lines)
         keys_->putAside(line);
+    // Once those lines are stored, on the QSOs they were typed for.
+    for (const TypedJournal::Kept::Correction& c : corrections)
+        keys_->correctBehindLines(c.number, c.text);
 }
 
 void LogEntry::toQuickEntry()
@@ -227,13 +246,7 @@ void LogEntry::listSwitched()
     const LogSession* s = log_.session();
     if (!s || !keys_ || othersKept_.empty())
         return;
-    TypedJournal::Kept others{0, {}, othersKept_};
-    const QStringList back = others.take(s->idLlista());
-    othersKept_ = others.switched;
-    if (!back.isEmpty())
-        toQuickEntry();
-    for (const QString& line : back)
-        keys_->putAside(line);
+    bringBack(othersKept_);
     keepLinesOnDisk();
 }
 
@@ -427,7 +440,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         keepSerials();
         const QString sent = text3_->text().trimmed();
         writes_->run([this, toNew, id, cameBack, typedAt, line] {
-            sentWaiting_.clear();
+            sentWaiting_.reset();
             journal_.running(line, typedAt);
             guarded(&log_, [&] {
                 standOn(toNew, id);
@@ -439,9 +452,14 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });
-        // Sent, it waits for another station's write: kept on disk meanwhile.
-        if (writes_->waiting()) {
-            sentWaiting_ = sent;
+        // Sent, it waits for another station's write: kept on disk meanwhile,
+        // a correction with the number of the QSO it corrects.
+        if (const LogSession* s = log_.session(); writes_->waiting() && s) {
+            using Kind = TypedJournal::Entry::Kind;
+            const qint64 number = toNew ? 0 : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+            sentWaiting_ = TypedJournal::Entry{toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number};
+            if (!toNew && number == 0)
+                sentWaiting_.reset();
             keepLinesOnDisk();
         }
         return true;
@@ -494,6 +512,23 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             putBackLineGivenBack();
         return false;
     }
+}
+
+TypedJournal::Rows LogEntry::rowsTypedOn() const
+{
+    // Far enough for any run of Ups typed blind.
+    constexpr int kRows = 100;
+    const QsoGridModel* qsos = log_.qsos();
+    TypedJournal::Rows rows;
+    for (int row = qMax(0, qsos->count() - kRows); row < qsos->count(); ++row)
+        if (!log_.isNewQsoRow(row))
+            rows.numbers.push_back(qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong());
+    // A line sent and waiting is stored below them, the cursor then on it.
+    if (sentWaiting_) {
+        rows.numbers.push_back(0);
+        rows.onLast = true;
+    }
+    return rows;
 }
 
 std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key)
@@ -569,13 +604,25 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
                         key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier);
 }
 
-void LogEntry::goToTarget(const TypedJournal::Target& target)
+bool LogEntry::goToTarget(const TypedJournal::Target& target)
 {
-    if (!quickEntryShown() || target.from == TypedJournal::Target::From::Follows)
-        return;
+    using From = TypedJournal::Target::From;
+    // A correction is a line of quick entry: in the grid it has no place.
+    if (!quickEntryShown())
+        return target.from != From::Numbered;
+    if (target.from == From::Follows)
+        return true;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
-    if (const std::optional<qint64> on = journal_.qsoAimed(target); !on) {
+    if (target.from == From::Numbered) {
+        int row = qsos->count() - 1;
+        while (row >= 0 && qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() != target.id)
+            --row;
+        if (row < 0)
+            return false;
+        grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
+        selectOnly(row);
+    } else if (const std::optional<qint64> on = journal_.qsoAimed(target); !on) {
         // A move up from the new QSO's line goes on from the row right below
         // the QSO typed last before it, lines typed after it and stored
         // meanwhile standing there: Up reaches that QSO, as it did then.
@@ -597,6 +644,7 @@ void LogEntry::goToTarget(const TypedJournal::Target& target)
     }
     showNewQsoIndicator();
     text3_->setFocus();
+    return true;
 }
 
 void LogEntry::giveBackOnNewQso(int line)

@@ -11,6 +11,44 @@ namespace {
 using Serial = TypedJournal::Serial;
 using Target = TypedJournal::Target;
 
+// The keys of `typed`, one a character: ↑ ↓ ⇞ Up, Down, Page Up; ⌫
+// Backspace; ② ① Alt+2 and Alt+1, switching to lists 8 and 7; ⌦ Shift+F1.
+std::vector<TypedJournal::KeyTyped> keysOf(const QString& typed)
+{
+    std::vector<TypedJournal::KeyTyped> k;
+    for (const QChar c : typed) {
+        switch (c.unicode()) {
+        case u'\n':
+            k.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+            break;
+        case u'↑':
+            k.push_back({Qt::Key_Up});
+            break;
+        case u'↓':
+            k.push_back({Qt::Key_Down});
+            break;
+        case u'⇞':
+            k.push_back({Qt::Key_PageUp});
+            break;
+        case u'⌫':
+            k.push_back({Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")});
+            break;
+        case u'②':
+            k.push_back({Qt::Key_2, Qt::AltModifier, QStringLiteral("2"), 8});
+            break;
+        case u'①':
+            k.push_back({Qt::Key_1, Qt::AltModifier, QStringLiteral("1"), 7});
+            break;
+        case u'⌦':  // Shift+F1: a command of the log menu
+            k.push_back({Qt::Key_F1, Qt::ShiftModifier});
+            break;
+        default:
+            k.push_back({c.toUpper().unicode(), Qt::NoModifier, QString(c)});
+        }
+    }
+    return k;
+}
+
 // Lines typed at boxes are numbered in the order typed, whatever order their
 // numbers were asked for in; one whose number could not be kept (a full
 // disk) asks again, still in its place.
@@ -425,40 +463,6 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
 {
     using Entry = TypedJournal::Entry;
     using L = Entry::Kind;
-    const auto keys = [](const QString& typed) {
-        std::vector<TypedJournal::KeyTyped> k;
-        for (const QChar c : typed) {
-            switch (c.unicode()) {
-            case u'\n':
-                k.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
-                break;
-            case u'↑':
-                k.push_back({Qt::Key_Up});
-                break;
-            case u'↓':
-                k.push_back({Qt::Key_Down});
-                break;
-            case u'⇞':
-                k.push_back({Qt::Key_PageUp});
-                break;
-            case u'⌫':
-                k.push_back({Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")});
-                break;
-            case u'②':
-                k.push_back({Qt::Key_2, Qt::AltModifier, QStringLiteral("2"), 8});
-                break;
-            case u'①':
-                k.push_back({Qt::Key_1, Qt::AltModifier, QStringLiteral("1"), 7});
-                break;
-            case u'⌦':  // Shift+F1: a command of the log menu
-                k.push_back({Qt::Key_F1, Qt::ShiftModifier});
-                break;
-            default:
-                k.push_back({c.toUpper().unicode(), Qt::NoModifier, QString(c)});
-            }
-        }
-        return k;
-    };
     struct Case {
         const char* what;
         QString typed;
@@ -478,7 +482,7 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(TypedJournal::entriesOf(7, keys(c.typed)), c.entries);
+        EXPECT_EQ(TypedJournal::entriesOf(7, keysOf(c.typed)), c.entries);
     }
 
     // Kept with their lists: the list shown's own until a switch, blocks
@@ -498,6 +502,57 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
     EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {"dl9xyz 59001"}}}));
 }
 
+// Where the QSOs the keys move up onto are known by their numbers, the
+// keys typed ahead are followed row by row: an edit of an older QSO is a
+// correction of its number, the cursor staying on that QSO after its Enter
+// and on a new QSO after its line's; an edit beyond the rows known, or of
+// a QSO not yet numbered, stays out. A key typed for a QSO by its number
+// begins an edit of it.
+TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
+{
+    using Entry = TypedJournal::Entry;
+    using L = Entry::Kind;
+    struct Case {
+        const char* what;
+        TypedJournal::Rows rows;
+        QString typed;
+        std::vector<Entry> entries;
+    };
+    const TypedJournal::Rows sent{{101, 102, 0}, true};  // behind a line sent, stored below 102
+    const std::vector<Case> cases = {
+        {"behind a line sent", sent, QStringLiteral("↑15.09\n↓↓xq3ccc 59103\n"),
+         {{L::Correction, "15.09", 7, 102}, {L::Line, "xq3ccc 59103", 7}}},
+        {"two rows up", sent, QStringLiteral("↑↑15.08"), {{L::Correction, "15.08", 7, 101}}},
+        {"one after the other, upwards", sent, QStringLiteral("↑15.09\n↑15.08\n"),
+         {{L::Correction, "15.09", 7, 102}, {L::Correction, "15.08", 7, 101}}},
+        {"up from a line stored", {{101}, false}, QStringLiteral("↓xq3ccc\n↑15.09\n"),
+         {{L::Line, "xq3ccc", 7}, {L::Correction, "15.09", 7, 101}}},
+        {"the QSO of the line sent", sent, QStringLiteral("15.07\n"), {}},
+        {"beyond the rows known", {{102}, false}, QStringLiteral("↑↑15.09\n↓↓xq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
+        {"Page Up", sent, QStringLiteral("⇞15.09\n"), {}},
+        {"after a list switch", sent, QStringLiteral("②↑15.09\n"), {{L::Switch, {}, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::entriesOf(7, keysOf(c.typed), c.rows), c.entries);
+    }
+    std::vector<TypedJournal::KeyTyped> numbered = keysOf(QStringLiteral("15.09\n↓xq3ccc\n"));
+    numbered.front().target = Target{Target::From::Numbered, 57};
+    EXPECT_EQ(TypedJournal::entriesOf(7, numbered),
+              (std::vector<Entry>{{L::Correction, "15.09", 7, 57}, {L::Line, "xq3ccc", 7}}));
+
+    // Kept with their lists, each list's taken back in the order typed.
+    TypedJournal::Kept kept{7, {}};
+    kept.add({{L::Correction, "15.09", 7, 102}, {L::Switch, {}, 8}, {L::Correction, "59", 8, 3},
+              {L::Switch, {}, 7}, {L::Correction, "15.08", 7, 101}});
+    using Correction = TypedJournal::Kept::Correction;
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09"}, {7, 101, "15.08"}}));
+    EXPECT_EQ(kept.takeCorrections(7), std::vector<Correction>{});
+    EXPECT_EQ(kept.takeCorrections(8), (std::vector<Correction>{{8, 3, "59"}}));
+    EXPECT_TRUE(kept.empty());
+}
+
 // The lines kept on disk read back as written, blanks inside them kept,
 // those behind a list switch in their blocks; none left removes the file;
 // a file without its list number is no file.
@@ -513,6 +568,13 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
     const TypedJournal::Kept switched{12, {}, {{13, {QStringLiteral("dl9xyz 59001")}}, {12, {QStringLiteral("ea5ccc")}}}};
     ASSERT_TRUE(TypedJournal::keep(path, switched));
     EXPECT_EQ(TypedJournal::kept(path), switched);
+    // Corrections of older QSOs too, each with its list and QSO's number.
+    const TypedJournal::Kept corrected{
+        12, {QStringLiteral("ea5ccc")}, {{13, {QStringLiteral("dl9xyz")}}}, {{12, 41, QStringLiteral("15.09 jn11ab")}, {13, 7, QStringLiteral("59")}}};
+    ASSERT_TRUE(TypedJournal::keep(path, corrected));
+    EXPECT_EQ(TypedJournal::kept(path), corrected);
+    ASSERT_TRUE(TypedJournal::keep(path, {12, {}, {}, {{12, 41, QStringLiteral("15.09")}}}));
+    EXPECT_TRUE(QFile::exists(path));
     ASSERT_TRUE(TypedJournal::keep(path, {12, {}, {{13, {}}}}));
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_TRUE(TypedJournal::keep(path, {12, {}}));
