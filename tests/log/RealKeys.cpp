@@ -635,6 +635,13 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
                 type(answer ? answer(seen.value("box")) : QStringLiteral("⏎"), msPerKey);
         } else if (caught && !seen.value("line").isEmpty()) {
             doneLooks = 0;
+            // He reads the line before he sends it: a pause the program
+            // takes for his look-up, so his Enter is typed seeing it, not
+            // blind behind the keys typed before (a list switch waiting for
+            // that line would take it along and wait for it for ever).
+            QThread::msleep(kLookUpMs + kReadMarginMs);
+            if (look().value("line") != seen.value("line"))
+                continue;
             if (onTheNewQsoLine) {
                 EXPECT_EQ(seen.value("new").toStdString(), "1") << "\"" << seen.value("line").toStdString()
                                                                 << "\" stands on " << seen.value("row").toStdString();

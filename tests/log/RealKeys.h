@@ -22,6 +22,9 @@ constexpr int kReadMarginMs = 100;
 // The program counts a key typed this long after a box showed, by the X
 // server's times, as typed once it could be read.
 constexpr int kCountedReadMs = 200;
+// The program counts a pause this long between keys as the operator
+// looking up: the keys typed after it are typed seeing what is on screen.
+constexpr int kLookUpMs = 300;
 
 // The log window of a station process of its own, shown on a virtual X
 // server, typed at through the server's keyboard (XTest): every key takes

@@ -184,7 +184,8 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 // boxes show, a list switch right behind a duplicate's line, a line typed
 // behind a move up that waits for a line that came back, lines sent while
 // the disk is full, a line begun at a box while an annul typed before it
-// waits for lines put aside, an annul of a QSO stored with a wrong date.
+// waits for lines put aside, an annul of a QSO stored with a wrong date, a
+// list switch waiting for lines put aside that he sends once he has read them.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
     struct Case {
@@ -217,6 +218,8 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
          u"↓↓xq7sao 59082 jn86pk 20.27⏎"},
         {"the first line sent on a full disk, the next typed on once it has room, blind", {false, false, 15},
          u"⛁↓xq7bah 59890 jn14lw 22.16⏎⏏↓xq8yah 59879 jn87cb 22.50⏎"},
+        {"a list switch typed blind behind two lines put aside on a full disk, blind", {false, false, 15},
+         u"⛁↓xq2rab 59296 jn96wh 21.00⏎↓xq3zay 59890 jn32tq 19.06⏎⏏②①"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
