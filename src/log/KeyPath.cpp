@@ -1004,10 +1004,12 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // operator whose fingers went on with the cells as it showed, is its
     // answer alone: the cells typed at it go on without it. (One who
     // stopped at the box and then typed on blind meant that Enter for the
-    // cells as well.)
+    // cells as well; so did one whose Enter came right behind the keys he
+    // typed blind, in the same burst.)
     const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && sightOf(s) == Sight::Read
                              && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                             && sightOf(typedAtBoxes_.last().first()) == Sight::Through;
+                             && sightOf(typedAtBoxes_.last().first()) == Sight::Through
+                             && !(enter && journal_.typedOnBlind(s.xTime, typedAtBoxes_.last().last().xTime));
     // In quick entry, an Enter typed once a box that tells of no choice
     // could be read, in the middle of the line the fingers went on with at
     // it, answers the box alone: that line waits to come back with the keys

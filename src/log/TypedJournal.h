@@ -92,6 +92,15 @@ public:
     }
     bool boxTimed() const { return boxAt_ != 0; }
     Sight sightOf(unsigned long keyAt) const { return sight(keyAt, boxAt_); }
+    // Whether a key typed at `at`, right behind one typed at `before` before
+    // the box up could be read, was typed blind as well, whatever its own
+    // time: with no look-up between them the fingers were still going on
+    // past the box. An operator who reads it answers it after keys typed
+    // once it could be read, or after a look-up.
+    bool typedOnBlind(unsigned long at, unsigned long before) const
+    {
+        return at != 0 && blind(sightOf(before)) && rightAfter(at, before);
+    }
     // A key was typed at the box up; true for the first one, the key typed
     // right behind the one that raised it.
     bool keyedAtBox() { return !std::exchange(boxKeyed_, true); }

@@ -56,7 +56,9 @@ struct Expect {
 
 // Types `script` into a fresh station at every pace, blind but at each ⏸,
 // where the operator waits for the box his keys raise and reads it before
-// typing on; sends what stands in the line at the end as it stands, as the
+// typing on, and at each ⏳, where he waits for it to show and types on at
+// once without reading it; at ⋯ he hesitates, less than he would to look up,
+// until a box that showed as he typed on could have been read. Then he sends what stands in the line at the end as it stands, as the
 // operator would once he looks up (it must stand on the new-QSO line), and
 // reads the 144 MHz list.
 void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
@@ -73,14 +75,24 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
         ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
         if (p.locks)
             station.holdLocks();
-        const QStringList looks = script.split(u'⏸');
-        for (qsizetype i = 0; i < looks.size(); ++i) {
-            if (i > 0) {
-                ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << looks.at(i - 1).toStdString() << "\"";
-                QThread::msleep(kReadingMs);
+        QString keys;
+        for (const QChar k : script) {
+            if (!QStringLiteral("⏸⏳⋯").contains(k)) {
+                keys += k;
+                continue;
             }
-            station.type(looks.at(i), p.msPerKey);
+            station.type(keys, p.msPerKey);
+            if (k == u'⋯') {
+                QThread::msleep(kCountedReadMs);
+                keys.clear();
+                continue;
+            }
+            ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << keys.toStdString() << "\"";
+            keys.clear();
+            if (k == u'⏸')
+                QThread::msleep(kReadingMs);
         }
+        station.type(keys, p.msPerKey);
         // Looking up, he reads a box his keys typed before he could read it
         // left waiting, and answers it.
         const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
@@ -199,10 +211,14 @@ TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
 // The same cells typed blind with every time out of the contest's hours
 // (its part starts at 14:00): each time raises "QSO fuera de horario", and
 // the callsign and its Enter land at the box. Every QSO is still stored
-// whole, each in its own row, the one that raised the box included.
+// whole, each in its own row, the one that raised the box included. The
+// first callsign he types on as the box shows, hesitating before its Enter
+// until the box could have been read: typed in the same burst, never
+// looking up, that Enter is still the callsign's.
 TEST(RealKeysTest, OutOfHoursQsosTypedBlindInTheGridLandInTheirCells)
 {
-    const Rounds r = gridQsos(6, QTime(13, 1));
+    Rounds r = gridQsos(6, QTime(13, 1));
+    r.script.replace(QStringLiteral("1301⏎ea1axz⏎"), QStringLiteral("1301⏎⏳ea1axz⋯⏎"));
     expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 6});
 }
 
