@@ -184,7 +184,8 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 // boxes show, a list switch right behind a duplicate's line, a line typed
 // behind a move up that waits for a line that came back, lines sent while
 // the disk is full, a line begun at a box while an annul typed before it
-// waits for lines put aside, an annul of a QSO stored with a wrong date.
+// waits for lines put aside, an annul of a QSO stored with a wrong date, a
+// line's own Enter read as the answer to a box a list switch was typed at.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
     struct Case {
@@ -215,6 +216,16 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         {"an annul typed after a wrong date answered", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 15.01⏎↓xq6fav 59318 jn38bu 20260615 20.38⏎◆⏎◆⏎↓↓↑⊘◆ⓢ"
          u"↓↓xq7sao 59082 jn86pk 20.27⏎"},
+        // The box shows later on a busy machine: a few keys kept at it before
+        // the switch put the Enter of one of the lines behind it where the
+        // operator has read the box, with less load or more.
+        {"the line's own Enter read as the answer to a box a list switch was typed at, behind keys kept there",
+         {true, true, 5},
+         u"↓xq1aaa 59101 jn11ab 13.01⏎◆⏎↓↓↓↓↓↓↓↓↓↓↓↓②↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
+         u"↓xq1ddd 59104 jn11ab 15.04⏎"},
+        {"the same, more keys kept at the box", {true, true, 5},
+         u"↓xq1aaa 59101 jn11ab 13.01⏎◆⏎↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓②↓xq1bbb 59102 jn11ab 15.02⏎"
+         u"↓xq1ccc 59103 jn11ab 15.03⏎↓xq1ddd 59104 jn11ab 15.04⏎"},
         {"the first line sent on a full disk, the next typed on once it has room, blind", {false, false, 15},
          u"⛁↓xq7bah 59890 jn14lw 22.16⏎⏏↓xq8yah 59879 jn87cb 22.50⏎"},
     };
