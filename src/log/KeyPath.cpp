@@ -681,6 +681,15 @@ bool KeyPath::waitsForLines(Stroke& s)
 {
     if (typingBehindLines_)
         return true;
+    // Keys typed before the operator looked up still wait for the lines: a
+    // quick-entry line he begins now on the empty line was typed after them
+    // and waits behind them. (Begun over a line that came back, the window
+    // tells.)
+    if (!waitingForLines_.isEmpty() && s.type == QEvent::KeyPress && !(enterTakesKept_ && enterTakesKept_()) && ready_
+        && ready_()) {
+        typingBehindLines_ = true;
+        return true;
+    }
     // A line given back untouched is still to be stored as well.
     if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || s.type != QEvent::KeyPress)
         return false;

@@ -145,7 +145,7 @@ void OperatorModel::type(const QString& script)
                 if (mode >= 0)
                     q.mode = modes_.at((mode + 1) % modes_.size());
             }
-        } else if (c == u'⛔' || c == u'⛁' || c == u'⏏') {
+        } else if (c == u'⛔' || c == u'⌛' || c == u'⛁' || c == u'⏏') {
         } else if (c.isPrint()) {
             line_ += c;
         }

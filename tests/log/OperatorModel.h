@@ -29,8 +29,8 @@ struct MeantQso {
 // answered where it comes, nothing waiting. Keys as XKeyboard writes them;
 // besides, ◆ before the key that answers the box the keys before raise, and
 // the marks of what happens around the operator, which change nothing he
-// means: ⛔ another station holds the file, ⛁ the disk fills, ⏏ it has room
-// again.
+// means: ⛔ another station holds the file (⌛ right after: the operator
+// pauses until it does), ⛁ the disk fills, ⏏ it has room again.
 class OperatorModel {
 public:
     // The contest's lists, in the chooser's order, each with its QSOs; its

@@ -543,6 +543,13 @@ void RealKeysStation::holdFile(int ms, bool typingOn)
                                .waitForLock = !typingOn});
 }
 
+void RealKeysStation::waitUntilFileHeld()
+{
+    QByteArray out;
+    if (holder_)
+        EXPECT_TRUE(test::hear(*holder_, out, "LOCKED")) << out.toStdString();
+}
+
 void RealKeysStation::holdWrites()
 {
     holder_ = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, kUntilLetGo}}});

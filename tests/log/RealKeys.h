@@ -111,6 +111,8 @@ public:
     // `typingOn`: the operator types on as that station starts, without
     // waiting for it to hold the file.
     void holdFile(int ms, bool typingOn = false);
+    // Returns once the station started with holdFile(ms, true) holds the file.
+    void waitUntilFileHeld();
     // Another station writing, its write held until letGoOfFile().
     void holdWrites();
     void letGoOfFile();

@@ -7,8 +7,12 @@
 #include "OperatorModel.h"
 #include "RealKeys.h"
 
+#include <QElapsedTimer>
 #include <QSqlRecord>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace kx::test {
 namespace {
@@ -18,6 +22,9 @@ struct Typist {
     bool managed;
     int msPerKey;
 };
+
+// A pause this long is the operator looking up, as the program counts it.
+constexpr int kLookingUpMs = 600;
 
 std::string traceOf(quint32 seed, const Typist& t)
 {
@@ -117,7 +124,7 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
         keys.clear();
     };
     for (const QChar k : script) {
-        if (k != u'⛔' && k != u'⛁' && k != u'⏏') {
+        if (k != u'⛔' && k != u'⌛' && k != u'⛁' && k != u'⏏') {
             keys += k;
             continue;
         }
@@ -126,12 +133,18 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
         if (k == u'⛁')
             station.waitForKeysHandled(t.msPerKey, answer);
         // Another station holding the file makes him wait for nothing: his
-        // fingers go on as it starts (a pause would be a look-up the model
-        // has not).
-        if (k == u'⛔')
+        // fingers go on as it starts, unless the script has him pause (⌛)
+        // until it holds the file, long enough to look up.
+        if (k == u'⛔') {
             station.holdFile(3000, true);
-        else
+        } else if (k == u'⌛') {
+            QElapsedTimer pause;
+            pause.start();
+            station.waitUntilFileHeld();
+            QThread::msleep(qMax(0, kLookingUpMs - int(pause.elapsed())));
+        } else {
             station.fillDisk(k == u'⛁');
+        }
     }
     typeKeys();
     // Whatever line he finds standing he sends where it stands: the
@@ -185,6 +198,7 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 // behind a move up that waits for a line that came back, lines sent while
 // the disk is full, a line begun at a box while an annul typed before it
 // waits for lines put aside, an annul of a QSO stored with a wrong date, a
+// line typed after a pause behind keys that wait for lines put aside, a
 // line's own Enter read as the answer to a box a list switch was typed at.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
@@ -197,6 +211,15 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
     // in the middle of the next line.
     const char16_t* diskFull = u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
                                u"↓xq1ddd 59104 jn11ab 15.04⏎⏏↓xq1eee 59105 jn11ab 15.05⏎↓xq1fff 59106 jn11ab 15.06⏎";
+    // Lines put aside on a full disk, an annul typed blind behind them and a
+    // line behind that; he pauses as another station holds the file, one of
+    // those lines coming back meanwhile, then types on: the next line over
+    // it, or after sending it.
+    const std::u16string behindAnnul =
+        u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎⏏"
+        u"↓↓↑⊘◆ⓝ↓↓xq1ddd 59104 jn11ab 15.04⏎⛔⌛";
+    const std::u16string overIt = behindAnnul + u"↓xq1eee 59105 jn11ab 15.05⏎";
+    const std::u16string afterSendingIt = behindAnnul + u"⏎↓xq1eee 59105 jn11ab 15.05⏎";
     const Case cases[] = {
         {"a wrong date put right", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 20260706 15.01⏎◆⏎◆⏎↓↑20260704⏎↓↓xq1bbb 59102 jn11ab 15.02⏎"
@@ -216,6 +239,10 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
         {"an annul typed after a wrong date answered", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 15.01⏎↓xq6fav 59318 jn38bu 20260615 20.38⏎◆⏎◆⏎↓↓↑⊘◆ⓢ"
          u"↓↓xq7sao 59082 jn86pk 20.27⏎"},
+        {"a line typed after a pause over a line that came back, behind an annul waiting for it", {false, false, 15},
+         overIt.c_str()},
+        {"a line typed after a pause and after sending a line that came back, behind an annul waiting for it",
+         {false, false, 15}, afterSendingIt.c_str()},
         // The box shows later on a busy machine: a few keys kept at it before
         // the switch put the Enter of one of the lines behind it where the
         // operator has read the box, with less load or more.
