@@ -601,15 +601,12 @@ void KeyPath::afterSwitchAt(const QMessageBox* box)
     // typed behind the switch, go on at once in the order typed, after the
     // keys typed at it before the switch; only a line still to come back
     // keeps them waiting for it.
-    if (switchedAt_ != box || !typedAtBoxes_.isEmpty() || behindCellAt_ || !onlyWarns_ || !onlyWarns_()
-        || (typedThrough_ && typedThrough_()))
+    if (switchedAt_ != box || behindCellAt_ || !onlyWarns_ || !onlyWarns_() || (typedThrough_ && typedThrough_()))
         return;
-    switchedAt_ = nullptr;
-    typingBehindLines_ = false;
-    rightBehind_ = false;
     // Answered by an Enter typed once it could be read, right behind a line
     // typed behind the switch: that Enter may have ended the line as well,
-    // which the key typed after it tells.
+    // which the key typed after it tells, whether they go on now or wait
+    // for the line kept at the box.
     const auto lastPress = std::find_if(waitingForLines_.crbegin(), waitingForLines_.crend(),
                                         [](const Stroke& k) { return k.type == QEvent::KeyPress; });
     if (answering_ && isEnter(answering_->key) && lastPress != waitingForLines_.crend()
@@ -618,6 +615,13 @@ void KeyPath::afterSwitchAt(const QMessageBox* box)
         enter.tentative = true;
         waitingForLines_ << enter;
     }
+    if (!typedAtBoxes_.isEmpty()) {
+        linesChanged();
+        return;
+    }
+    switchedAt_ = nullptr;
+    typingBehindLines_ = false;
+    rightBehind_ = false;
     queue_ = std::exchange(waitingForLines_, {}) + queue_;
     linesChanged();
 }

@@ -199,6 +199,7 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 // the disk is full, a line begun at a box while an annul typed before it
 // waits for lines put aside, an annul of a QSO stored with a wrong date, a
 // line typed after a pause behind keys that wait for lines put aside, a
+// line's own Enter read as the answer to a box a list switch was typed at, a
 // list switch waiting for lines put aside that he sends once he has read them.
 TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
 {
@@ -243,6 +244,16 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
          overIt.c_str()},
         {"a line typed after a pause and after sending a line that came back, behind an annul waiting for it",
          {false, false, 15}, afterSendingIt.c_str()},
+        // The box shows later on a busy machine: a few keys kept at it before
+        // the switch put the Enter of one of the lines behind it where the
+        // operator has read the box, with less load or more.
+        {"the line's own Enter read as the answer to a box a list switch was typed at, behind keys kept there",
+         {true, true, 5},
+         u"↓xq1aaa 59101 jn11ab 13.01⏎◆⏎↓↓↓↓↓↓↓↓↓↓↓↓②↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎"
+         u"↓xq1ddd 59104 jn11ab 15.04⏎"},
+        {"the same, more keys kept at the box", {true, true, 5},
+         u"↓xq1aaa 59101 jn11ab 13.01⏎◆⏎↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓↓②↓xq1bbb 59102 jn11ab 15.02⏎"
+         u"↓xq1ccc 59103 jn11ab 15.03⏎↓xq1ddd 59104 jn11ab 15.04⏎"},
         {"the first line sent on a full disk, the next typed on once it has room, blind", {false, false, 15},
          u"⛁↓xq7bah 59890 jn14lw 22.16⏎⏏↓xq8yah 59879 jn87cb 22.50⏎"},
         {"a list switch typed blind behind two lines put aside on a full disk, blind", {false, false, 15},
