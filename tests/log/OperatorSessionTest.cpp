@@ -127,7 +127,6 @@ struct Step {
     int key;
 };
 
-}  // namespace
 
 // The indicator says where the next line goes; each line is checked to go
 // there: a new QSO exactly when "QSO nuevo" showed, otherwise the QSO under
@@ -400,7 +399,6 @@ TEST_F(OperatorSessionTest, TheArrowPanelsSlideTheLogWindowsPanel)
 
 // ----- a power cut right after Enter
 
-namespace {
 
 const char* const kChildFolder = "KX_KILLED_FOLDER";
 
@@ -410,7 +408,6 @@ struct KilledCase {
     const char* expected;  // callsign, received report, exchange and locator on disk
 };
 
-}  // namespace
 
 // Run by the test below in a process of its own, which dies the moment the
 // operator's Enter has been handled.
@@ -614,3 +611,5 @@ TEST_F(OperatorSessionTest, ShortenedValuesKeepWholeCharacters)
                   1);
     }
 }
+
+}  // namespace

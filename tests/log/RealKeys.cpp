@@ -185,7 +185,7 @@ public:
         const QByteArray name = QByteArrayLiteral("KX_KEYS_THROUGH");
         xcb_intern_atom_reply_t* reply =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-        atom_ = reply ? reply->atom : XCB_ATOM_NONE;
+        atom_ = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         qApp->installNativeEventFilter(this);
     }
@@ -546,8 +546,9 @@ void RealKeysStation::holdFile(int ms, bool typingOn)
 void RealKeysStation::waitUntilFileHeld()
 {
     QByteArray out;
-    if (holder_)
+    if (holder_) {
         EXPECT_TRUE(test::hear(*holder_, out, "LOCKED")) << out.toStdString();
+    }
 }
 
 void RealKeysStation::holdWrites()

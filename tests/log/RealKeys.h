@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/TypedJournal.h"
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/XServer.h"
@@ -19,12 +20,11 @@ constexpr int kReadingMs = 250;
 // A key typed this long before he answers may already count as typed seeing
 // the box (the program counts a box read 200 ms after it shows).
 constexpr int kReadMarginMs = 100;
-// The program counts a key typed this long after a box showed, by the X
-// server's times, as typed once it could be read.
-constexpr int kCountedReadMs = 200;
-// The program counts a pause this long between keys as the operator
-// looking up: the keys typed after it are typed seeing what is on screen.
-constexpr int kLookUpMs = 300;
+// The program's own times: a key typed this long after a box showed, by the
+// X server's times, counts as typed once it could be read; a pause this long
+// between keys counts as the operator looking up.
+constexpr int kCountedReadMs = TypedJournal::kReadMs;
+constexpr int kLookUpMs = TypedJournal::kLookUpMs;
 
 // The log window of a station process of its own, shown on a virtual X
 // server, typed at through the server's keyboard (XTest): every key takes
