@@ -276,10 +276,7 @@ KeyPath::KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready r
                 enterAtKept_.reset();
                 // Nothing typed on after it: that Enter ended the line.
                 if (pendingEnter_ && queue_.isEmpty() && !boxUp()) {
-                    const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
-                    Stroke release = enter;
-                    release.type = QEvent::KeyRelease;
-                    queue_ << enter << release;
+                    enterBefore(*std::exchange(pendingEnter_, std::nullopt));
                     pump();
                     return;
                 }
@@ -517,6 +514,20 @@ void KeyPath::pump()
             queue_.removeFirst();
             continue;
         }
+        // A key typed behind lines still to come back goes on where it was
+        // typed for, whatever the lines stored meanwhile left current.
+        if (const std::optional<TypedJournal::Target> target = queue_.first().target; target && goToTarget_) {
+            const bool there = goToTarget_(*target);
+            if (!self)
+                return;
+            if (!there) {
+                while (!queue_.isEmpty() && !(queue_.first().type == QEvent::KeyRelease && isEnter(queue_.first().key)))
+                    queue_.removeFirst();
+                if (!queue_.isEmpty())
+                    queue_.removeFirst();
+                continue;
+            }
+        }
         if (waitsForLines(queue_.first())) {
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
@@ -537,7 +548,8 @@ void KeyPath::pump()
         if (s.type == QEvent::KeyPress && pendingEnter_) {
             const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
             if (TypedJournal::answerEndedLine(enter.xTime, keyOf(s))) {
-                enterBefore(enter, s);
+                queue_.prepend(s);
+                enterBefore(enter);
                 continue;
             }
         }
@@ -612,11 +624,10 @@ TypedJournal::Key KeyPath::keyOf(const Stroke& s)
     return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text)};
 }
 
-void KeyPath::enterBefore(const Stroke& enter, const Stroke& next)
+void KeyPath::enterBefore(const Stroke& enter)
 {
     Stroke release = enter;
     release.type = QEvent::KeyRelease;
-    queue_.prepend(next);
     queue_.prepend(release);
     queue_.prepend(enter);
 }
@@ -672,8 +683,6 @@ void KeyPath::afterSwitchAt(const QMessageBox* box)
         enter.tentative = true;
         waitingForLines_ << enter;
     }
-    if (resumeAfterLines_)
-        resumeAfterLines_();
     queue_ = std::exchange(waitingForLines_, {}) + queue_;
     linesChanged();
 }
@@ -715,15 +724,30 @@ void KeyPath::lineAfterBox()
     journal_.answeredOnceRead(answer.xTime);
 }
 
-bool KeyPath::waitsForLines(const Stroke& s)
+std::optional<TypedJournal::Target> KeyPath::aimOf(const Stroke& s) const
+{
+    if (!waitsForLines_)
+        return std::nullopt;
+    return waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text, s.autoRepeat));
+}
+
+void KeyPath::takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aimed)
+{
+    // Waiting again, it keeps the target it was typed for.
+    if (aimed && aimed->from != TypedJournal::Target::From::Follows && !s.target)
+        s.target = aimed;
+}
+
+bool KeyPath::waitsForLines(Stroke& s)
 {
     if (typingBehindLines_)
         return true;
     // A line given back untouched is still to be stored as well.
-    if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || !waitsForLines_ || s.type != QEvent::KeyPress)
+    if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || s.type != QEvent::KeyPress)
         return false;
-    const QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
-    typingBehindLines_ = waitsForLines_(e);
+    const std::optional<TypedJournal::Target> aimed = aimOf(s);
+    typingBehindLines_ = aimed.has_value();
+    takeAim(s, aimed);
     // A key that takes the cell the lines come back into follows them at
     // once, as typed; a move or a command waits until they are stored.
     if (typingBehindLines_ && waitingForLines_.isEmpty()) {
@@ -756,8 +780,6 @@ void KeyPath::resumeAfterLines()
     behindCellAt_ = nullptr;
     if (waitingForLines_.isEmpty())
         return;
-    if (resumeAfterLines_)
-        resumeAfterLines_();
     queue_ = std::exchange(waitingForLines_, {}) + queue_;
     linesChanged();
     QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
@@ -831,7 +853,7 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
             break;
         for (const Stroke& s : *typed)
             if (s.type == QEvent::KeyPress)
-                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo});
+                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
     }
     return keys;
 }
@@ -881,7 +903,7 @@ void KeyPath::deliver(const Stroke& s)
         deliver(s);
 }
 
-void KeyPath::atBox(QMessageBox* box, const Stroke& s)
+void KeyPath::atBox(QMessageBox* box, Stroke s)
 {
     if (s.type != QEvent::KeyPress)
         return;
@@ -929,8 +951,7 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // taken for the answer.)
     const bool switches = timed && kind != logkeys::BoxKey::Answer
                           && (switchedAt_ == box
-                              || (kind == logkeys::BoxKey::Drop && waitsForLines_
-                                  && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))));
+                              || (kind == logkeys::BoxKey::Drop && aimOf(s)));
     if (switches && !shown_.question && !shown_.before.isEmpty()
         && std::none_of(shown_.before.begin(), shown_.before.end(), [](const Stroke& k) { return isEnter(k.key); })) {
         // A list switch typed on at the box: the line typed before it is kept
@@ -1000,10 +1021,10 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // answers the box as well, below).
     const bool enterBehindSwitch = timed && !through && !shown_.question && isEnter(s.key) && switchedAt_ == box
                                    && TypedJournal::blind(sightOf(s));
-    if ((kind != logkeys::BoxKey::Answer || enterBehindSwitch)
-        && (switchedAt_ == box
-            || (kind == logkeys::BoxKey::Drop && waitsForLines_
-                && waitsForLines_(QKeyEvent(s.type, s.key, s.modifiers, s.text))))) {
+    const std::optional<TypedJournal::Target> aimed =
+        switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt;
+    if ((kind != logkeys::BoxKey::Answer || enterBehindSwitch) && (switchedAt_ == box || aimed)) {
+        takeAim(s, aimed);
         switchedAt_ = box;
         typingBehindLines_ = true;
         // A key typed at the box: the next one is no longer the one typed
@@ -1060,10 +1081,12 @@ void KeyPath::atBox(QMessageBox* box, const Stroke& s)
     // operator whose fingers went on with the cells as it showed, is its
     // answer alone: the cells typed at it go on without it. (One who
     // stopped at the box and then typed on blind meant that Enter for the
-    // cells as well.)
+    // cells as well; so did one whose Enter came right behind the keys he
+    // typed blind, in the same burst.)
     const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && sightOf(s) == Sight::Read
                              && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                             && sightOf(typedAtBoxes_.last().first()) == Sight::Through;
+                             && sightOf(typedAtBoxes_.last().first()) == Sight::Through
+                             && !(enter && journal_.typedOnBlind(s.xTime, typedAtBoxes_.last().last().xTime));
     // In quick entry, an Enter typed once a box that tells of no choice
     // could be read, in the middle of the line the fingers went on with at
     // it, answers the box alone: that line waits to come back with the keys
@@ -1272,6 +1295,25 @@ void KeyPath::putAside(const QString& line, int id)
     typingAt_ = nullptr;
     linesChanged();
     settleLater();
+}
+
+void KeyPath::correctBehindLines(qint64 number, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<Stroke> typed;
+    for (const QChar c : text + u'\r') {
+        const int key = c == u'\r' ? int(Qt::Key_Return) : c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        typed << Stroke{QEvent::KeyPress, key, Qt::NoModifier, QString(c), false, nullptr, now};
+        typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
+    }
+    using From = TypedJournal::Target::From;
+    typed.first().target = TypedJournal::Target{From::Numbered, number};
+    typed.last().target = TypedJournal::Target{From::NewQso};
+    waitingForLines_ += typed;
+    linesChanged();
+    lookUp_->start();
 }
 
 void KeyPath::waitBehindCell()

@@ -81,16 +81,19 @@ public:
     void setOnlyWarns(std::function<bool()> warns) { onlyWarns_ = std::move(warns); }
     // Whether a key acts on the QSO that the lines still to come back
     // would have left current, had they been stored in the order typed (a
-    // move up, a command of the log menu). Such a key, and every key typed
-    // blind after it, waits until those lines are stored (or cleared);
-    // `resume` runs just before they go on, to put the cursor back where
-    // the first of them was typed. Asked at a box too, of a key the box
-    // would drop: one that waits takes along the keys typed at that box
+    // move, a command of the log menu): then where it acts, named as it is
+    // typed; nullopt where it does not wait. Such a key, and every key
+    // typed blind after it, waits until those lines are stored (or
+    // cleared); `goTo` puts the cursor on a waiting key's target just
+    // before it goes on, false where that target is no more: the keys
+    // then go, to the end of their line. Asked at a box too, of a key the
+    // box would drop: one that waits takes along the keys typed at that box
     // after it, all but the box's answer.
-    void setWaitForLines(std::function<bool(const QKeyEvent& key)> waits, std::function<void()> resume)
+    using Waits = std::function<std::optional<TypedJournal::Target>(const QKeyEvent& key)>;
+    void setWaitForLines(Waits waits, std::function<bool(const TypedJournal::Target&)> goTo)
     {
         waitsForLines_ = std::move(waits);
-        resumeAfterLines_ = std::move(resume);
+        goToTarget_ = std::move(goTo);
     }
 
     // While a hold lives the keys wait in order; they go on once the last
@@ -147,6 +150,11 @@ public:
     // the keys typed meanwhile make lines of their own. `id`: the line as
     // it was named when it came back before (see setLineKept), else 0.
     void putAside(const QString& line, int id = 0);
+    // The correction `text` of the QSO of the list shown numbered `number`,
+    // kept when it could not run (see putAside): it waits for the lines
+    // still to come back, then goes on there, and the cursor back to the
+    // new QSO's line.
+    void correctBehindLines(qint64 number, const QString& text);
     // Run when the keys typed at a box begin a line of their own, or a line
     // is put aside: `id` names the line until it has come back.
     void setLineKept(std::function<void(int id)> kept) { lineKept_ = std::move(kept); }
@@ -210,6 +218,9 @@ private:
         // right after it do not go on with it.
         bool tentative = false;
         int switchesTo = 0;  // the list a list switch chose as it was typed
+        // Where a key waiting for the lines acts, named as it was typed;
+        // none where it follows the keys before it.
+        std::optional<TypedJournal::Target> target;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -229,12 +240,18 @@ private:
     bool answersBoxGone(const QKeyEvent& k, const QObject* to);
     void pump();
     void deliver(const Stroke& s);
-    void atBox(QMessageBox* box, const Stroke& s);
+    void atBox(QMessageBox* box, Stroke s);
     void keyboardBackFrom(const QMessageBox* box);
     void settleLater();
     void settle();
     void unhold();
-    bool waitsForLines(const Stroke& s);
+    // Whether `s` waits for the lines before it; the first key to wait
+    // takes its target.
+    bool waitsForLines(Stroke& s);
+    // Asks the window whether the key of `s` waits, and where it acts.
+    std::optional<TypedJournal::Target> aimOf(const Stroke& s) const;
+    // A key that waits takes the target `aimed` unless it has one already.
+    static void takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aimed);
     // The keys waiting for the lines end in the middle of a quick-entry
     // line's text.
     bool midLineBehindLines() const;
@@ -264,9 +281,9 @@ private:
     // Whether `s`, typed right after the answer to a box in the middle of
     // the line kept at it, goes on with that line: taken into it.
     bool goesOnWithKeptLine(const Stroke& s);
-    // The Enter that ended a line given back or put back goes on before
-    // `next`, which waits behind it.
-    void enterBefore(const Stroke& enter, const Stroke& next);
+    // The Enter that ended a line given back or put back goes on first,
+    // before the keys waiting behind it.
+    void enterBefore(const Stroke& enter);
 
     QWidget& window_;
     TypedJournal& journal_;
@@ -277,8 +294,8 @@ private:
     std::function<bool()> typedThrough_;
     std::function<bool()> enterTakesKept_;
     std::function<bool()> onlyWarns_;
-    std::function<bool(const QKeyEvent&)> waitsForLines_;
-    std::function<void()> resumeAfterLines_;
+    Waits waitsForLines_;
+    std::function<bool(const TypedJournal::Target&)> goToTarget_;
     std::function<void()> linesChanged_;
     std::function<void()> unreadChanged_;
     std::function<void(int)> lineKept_;

@@ -88,7 +88,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setEnterTakesKept([this] { return !log_.isSearchView() && !quickEntryShown(); });
     keys_->setOnlyWarns([this] { return warningUp_ && !log_.isSearchView(); });
     keys_->setWaitForLines([this](const QKeyEvent& key) { return waitsForLines(key); },
-                           [this] { resumeAfterLines(); });
+                           [this](const TypedJournal::Target& target) { return goToTarget(target); });
     if (log.isSearchView())
         return;
     keys_->setLinesChanged([this] { showLinesToComeBack(); });

@@ -126,10 +126,17 @@ private:
     // Gives an empty list its first QSO before a key typed there is taken.
     void firstQsoBeforeTyping();
     // Whether `key` acts on the QSO the lines still to come back would have
-    // left current; then it notes where it was typed.
-    bool waitsForLines(const QKeyEvent& key);
-    // Back where the first key waiting for those lines was typed.
-    void resumeAfterLines();
+    // left current; then where it acts, named as it is typed.
+    std::optional<TypedJournal::Target> waitsForLines(const QKeyEvent& key);
+    // Onto the place a key waiting for those lines was typed for; false
+    // where it is no more.
+    bool goToTarget(const TypedJournal::Target& target);
+    // The numbers of the QSOs of the list shown the keys typed ahead move
+    // up onto, where they are known.
+    TypedJournal::Rows rowsTypedOn() const;
+    // Brings back the lines and corrections of the list shown kept in
+    // `kept`, in quick entry (there too with none, `toQuick`).
+    void bringBack(TypedJournal::Kept& kept, bool toQuick = false);
     // Once the key being handled is over, the next line still to come back
     // comes back, unless the operator is typing or the line holds text.
     void giveBackSoon();
@@ -260,9 +267,12 @@ private:
     // waiting for them go on.
     TypedJournal journal_;
     TypedJournal::Kept keptOnDisk_;
-    // Other lists' lines kept before a crash, until their log brings them back.
-    std::vector<TypedJournal::Kept::Block> othersKept_;
-    QString sentWaiting_;  // the line sent while a write waits, until it runs
+    // Other lists' lines and corrections kept before a crash, until their
+    // log brings them back.
+    TypedJournal::Kept othersKept_;
+    // The line sent while a write waits, until it runs: a new QSO's, or the
+    // correction of the QSO it was sent on.
+    std::optional<TypedJournal::Entry> sentWaiting_;
 };
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -135,16 +136,14 @@ void TypedJournal::logged(qint64 id, int line)
     lastTyped_ = {0, id};
 }
 
-void TypedJournal::waitFrom(bool newQso, qint64 id, bool up)
+TypedJournal::Target TypedJournal::aim(bool newQso, qint64 id, bool up) const
 {
-    waitingFrom_.newQso = newQso;
-    waitingFrom_.lastLogged = false;
-    waitingFrom_.id = newQso ? 0 : id;
+    if (newQso)
+        return {Target::From::NewQso, 0, up ? lastTyped_ : Typed{}};
     // On the QSO logged last the operator stands where the line he typed
     // last leaves him, though lines typed before that one are still to
     // come back: that line's QSO, named now.
-    waitingFrom_.on = !newQso && id != 0 && id == lastLogged_ ? lastTyped_ : Typed{};
-    waitingFrom_.below = newQso && up ? lastTyped_ : Typed{};
+    return {Target::From::Qso, id, id != 0 && id == lastLogged_ ? lastTyped_ : Typed{}};
 }
 
 std::optional<qint64> TypedJournal::qsoOf(const Typed& typed) const
@@ -157,55 +156,97 @@ std::optional<qint64> TypedJournal::qsoOf(const Typed& typed) const
     return stored->second;
 }
 
-std::optional<qint64> TypedJournal::resumeBelow() const
+std::optional<qint64> TypedJournal::aboveAimed(const Target& target) const
 {
-    if (!waitingFrom_.newQso)
+    if (target.from != Target::From::NewQso)
         return std::nullopt;
-    return qsoOf(waitingFrom_.below);
+    return qsoOf(target.typed);
 }
 
-std::optional<qint64> TypedJournal::resumeOn() const
+std::optional<qint64> TypedJournal::qsoAimed(const Target& target) const
 {
-    if (waitingFrom_.newQso)
+    switch (target.from) {
+    case Target::From::Follows:
+    case Target::From::NewQso:
+    case Target::From::Numbered:
         return std::nullopt;
-    if (waitingFrom_.lastLogged)
-        return lastLogged_;
-    if (waitingFrom_.on.line == 0 && waitingFrom_.on.qso == 0)
-        return waitingFrom_.id;
+    case Target::From::Qso:
+        if (target.typed == Typed{})
+            return target.id;
+        break;
+    case Target::From::LoggedLast:
+        break;
+    }
     // That line dropped unstored: the QSO logged last by then.
-    return qsoOf(waitingFrom_.on).value_or(lastLogged_);
+    return qsoOf(target.typed).value_or(lastLogged_);
 }
 
-std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::vector<KeyTyped>& keys)
+std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::vector<KeyTyped>& keys, const Rows& rows)
 {
     std::vector<Entry> entries;
+    std::vector<qint64> numbers = rows.numbers;
     QString line;
-    int above = 0;  // rows above the new QSO's line
+    int above = rows.onLast && !numbers.empty() ? 1 : 0;  // rows above the new QSO's line
+    qint64 numbered = 0;  // the number of the QSO the cursor was put on, while it stays there
+    // The number of the QSO the cursor stands on; 0 where unknown.
+    const auto number = [&]() -> qint64 {
+        if (above == 0)
+            return 0;
+        if (numbered != 0)
+            return numbered;
+        return above <= qsizetype(numbers.size()) ? numbers.at(numbers.size() - above) : 0;
+    };
+    // Whether a line was stored as a new QSO.
     const auto end = [&] {
         line = line.trimmed();
-        if (above == 0 && !line.isEmpty())
+        const bool stored = !line.isEmpty() && above == 0;
+        if (stored)
             entries.push_back({Entry::Kind::Line, line, list});
+        else if (!line.isEmpty() && number() != 0)
+            entries.push_back({Entry::Kind::Correction, line, list, number()});
         line.clear();
+        return stored;
     };
     for (const KeyTyped& k : keys) {
+        if (k.target && k.target->from == Target::From::Numbered) {
+            end();
+            above = 1;
+            numbered = k.target->id;
+            numbers.clear();
+        }
         if (k.switchesTo != 0) {
             end();
             list = k.switchesTo;
             above = 0;
+            numbered = 0;
+            // Its QSOs are not those above.
+            numbers.clear();
             entries.push_back({Entry::Kind::Switch, {}, list});
         } else if (k.key == Qt::Key_Return || k.key == Qt::Key_Enter) {
-            end();
-            above = 0;
+            // The cursor stays on the QSO stored or corrected: where the rows
+            // are known, the keys after go on from there.
+            const bool known = !numbers.empty() || numbered != 0;
+            const bool onQso = above != 0;
+            if (end() && known) {
+                numbers.push_back(0);
+                above = 1;
+            } else if (!known || !onQso) {
+                above = 0;
+            }
         } else if (k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
             continue;
         } else if (k.key == Qt::Key_Up) {
             ++above;
+            numbered = 0;
         } else if (k.key == Qt::Key_PageUp) {
             above = std::numeric_limits<int>::max() / 2;
+            numbered = 0;
         } else if (k.key == Qt::Key_Down) {
             above = std::max(0, above - 1);
+            numbered = 0;
         } else if (k.key == Qt::Key_PageDown) {
             above = 0;
+            numbered = 0;
         } else if (k.key == Qt::Key_Backspace) {
             line.chop(1);
         } else if (!k.text.isEmpty() && k.text.at(0).isPrint()) {
@@ -218,14 +259,16 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
 
 bool TypedJournal::Kept::empty() const
 {
-    return lines.isEmpty()
+    return lines.isEmpty() && corrections.empty()
            && std::all_of(switched.begin(), switched.end(), [](const Block& b) { return b.lines.isEmpty(); });
 }
 
 void TypedJournal::Kept::add(const std::vector<Entry>& entries)
 {
     for (const Entry& e : entries) {
-        if (e.kind == Entry::Kind::Switch) {
+        if (e.kind == Entry::Kind::Correction) {
+            corrections.push_back({e.list, e.number, e.text});
+        } else if (e.kind == Entry::Kind::Switch) {
             switched.push_back({e.list, {}});
         } else if (switched.empty() && e.list == list) {
             lines << e.text;
@@ -253,6 +296,15 @@ QStringList TypedJournal::Kept::take(int of)
     return taken;
 }
 
+std::vector<TypedJournal::Kept::Correction> TypedJournal::Kept::takeCorrections(int of)
+{
+    std::vector<Correction> taken;
+    std::copy_if(corrections.begin(), corrections.end(), std::back_inserter(taken),
+                 [of](const Correction& c) { return c.list == of; });
+    std::erase_if(corrections, [of](const Correction& c) { return c.list == of; });
+    return taken;
+}
+
 bool TypedJournal::keep(const QString& path, const Kept& kept)
 {
     if (kept.empty())
@@ -273,6 +325,11 @@ bool TypedJournal::keep(const QString& path, const Kept& kept)
         for (const QString& line : b.lines)
             text += line.toUtf8() + "\r\n";
     }
+    // A correction after a Tab, its list, another Tab, its QSO's number and
+    // a third Tab: no block's line, which ends at its list.
+    for (const Kept::Correction& c : kept.corrections)
+        text += "\t" + QByteArray::number(c.list) + "\t" + QByteArray::number(c.number) + "\t" + c.text.toUtf8()
+                + "\r\n";
     file.write(text);
     return file.commit();
 }
@@ -289,6 +346,14 @@ std::optional<TypedJournal::Kept> TypedJournal::kept(const QString& path)
     if (!number)
         return std::nullopt;
     for (const QString& line : std::as_const(lines)) {
+        if (const QStringList parts = line.split(u'\t'); parts.size() == 4 && parts.at(0).isEmpty()) {
+            bool list = false;
+            bool number = false;
+            Kept::Correction c{parts.at(1).toInt(&list), parts.at(2).toLongLong(&number), parts.at(3)};
+            if (list && number && !c.text.trimmed().isEmpty())
+                kept.corrections.push_back(c);
+            continue;
+        }
         bool block = false;
         const int list = line.startsWith(u'\t') ? line.mid(1).trimmed().toInt(&block) : 0;
         if (block)

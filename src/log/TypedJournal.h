@@ -92,6 +92,15 @@ public:
     }
     bool boxTimed() const { return boxAt_ != 0; }
     Sight sightOf(unsigned long keyAt) const { return sight(keyAt, boxAt_); }
+    // Whether a key typed at `at`, right behind one typed at `before` before
+    // the box up could be read, was typed blind as well, whatever its own
+    // time: with no look-up between them the fingers were still going on
+    // past the box. An operator who reads it answers it after keys typed
+    // once it could be read, or after a look-up.
+    bool typedOnBlind(unsigned long at, unsigned long before) const
+    {
+        return at != 0 && blind(sightOf(before)) && rightAfter(at, before);
+    }
     // A key was typed at the box up; true for the first one, the key typed
     // right behind the one that raised it.
     bool keyedAtBox() { return !std::exchange(boxKeyed_, true); }
@@ -183,24 +192,48 @@ public:
     qint64 lastLogged() const { return lastLogged_; }
     // Line `line` was typed and kept, to come back: the line typed last.
     void typedLine(int line) { lastTyped_ = {line, 0}; }
-    // The first key waiting for the lines still to come back was typed on
-    // the new QSO's line, or on QSO `id`; `up`: it moves up, onto the QSO
-    // of the line typed last before it, whether or not stored by then.
-    void waitFrom(bool newQso, qint64 id, bool up = false);
-    // The first such key was typed right behind a line that came back and
-    // stands unsent on the new QSO's line: they go on from the QSO that
-    // line is stored as, the one logged last by then.
-    void waitBehindLine() { waitingFrom_ = {false, true, 0}; }
-    // Where those keys go on once the lines are stored: nullopt for the new
-    // QSO's line, else the QSO. Typed on the QSO logged last, they go on
-    // from the QSO of the line typed last before them, named as they were
-    // typed: lines typed before it and stored after change nothing.
-    std::optional<qint64> resumeOn() const;
-    // Typed as a move up from the new QSO's line, they go on from the row
-    // right below the QSO of the line typed last before them (which lines
-    // typed after may have been stored below meanwhile): that QSO, once
-    // stored; nullopt where they go on from the new QSO's line.
-    std::optional<qint64> resumeBelow() const;
+    // A line typed, named by its line (still to come back when typed) or
+    // by its QSO.
+    struct Typed {
+        int line = 0;
+        qint64 qso = 0;
+        bool operator==(const Typed&) const = default;
+    };
+    // Where a key typed behind lines still to come back acts (a move, a
+    // delete, an annul, F7, a list switch), named as it was typed, against
+    // the lines typed before it: it is run there once they are stored,
+    // whatever order they are stored in.
+    struct Target {
+        enum class From {
+            Follows,     // where the keys typed before it leave the cursor
+            NewQso,      // the new QSO's line
+            Qso,         // QSO `id`, or the QSO of `typed` when set
+            LoggedLast,  // the QSO of `typed` once stored, else the one logged last
+            Numbered,    // the QSO of the list shown numbered `id`, found by the window
+        };
+        From from = From::Follows;
+        qint64 id = 0;
+        // The line typed last before it: the QSO it acts on; for a move up
+        // from the new QSO's line, the QSO right above the row it starts on.
+        Typed typed;
+        bool operator==(const Target&) const = default;
+    };
+    // A key typed on the new QSO's line, or on QSO `id`; `up`: it moves up.
+    // Typed on the QSO logged last it acts on the QSO of the line typed
+    // last before it, whether or not stored by then; a move up from the new
+    // QSO's line goes on from the row right below that QSO.
+    Target aim(bool newQso, qint64 id, bool up = false) const;
+    // A key typed right behind line `line`, come back and standing unsent on
+    // the new QSO's line (0: unknown): it acts on the QSO that line is
+    // stored as, else on the one logged last by then.
+    static Target aimBehind(int line) { return {Target::From::LoggedLast, 0, {line, 0}}; }
+    // The QSO `target` stands for now: nullopt for the new QSO's line (and
+    // for none).
+    std::optional<qint64> qsoAimed(const Target& target) const;
+    // For a move up from the new QSO's line: the QSO right above the row it
+    // goes on from, once stored (lines typed after it may have been stored
+    // below meanwhile); nullopt where it goes on from the new QSO's line.
+    std::optional<qint64> aboveAimed(const Target& target) const;
 
     // ----- lines and commands typed ahead of the log
     // A key typed ahead, as the journal reads it.
@@ -209,21 +242,40 @@ public:
         Qt::KeyboardModifiers modifiers;
         QString text;
         int switchesTo = 0;  // a list switch: the list it chose as it was typed
+        std::optional<Target> target;  // where it acts, when named as typed
     };
     // What keys typed ahead hold, in the order typed: a new QSO's line, in
-    // the list it was typed for (an edit of an older QSO, which cannot come
-    // back as a line, left out), or a list switch.
+    // the list it was typed for, a list switch, or the correction of an
+    // older QSO whose number is known (one whose number is not, which
+    // cannot come back, left out).
     struct Entry {
-        enum class Kind { Line, Switch };
+        enum class Kind { Line, Switch, Correction };
         Kind kind = Kind::Line;
         QString text;  // a line: as it stands, its Backspaces applied
         int list = 0;  // the line's list; the list a switch chooses
+        qint64 number = 0;  // a correction: the number of the QSO it corrects
         bool operator==(const Entry&) const = default;
+    };
+    // The QSOs of a list the keys may move up onto, by their numbers (0
+    // where not yet known), top to bottom; whether the keys begin on the
+    // last of them (the QSO a line sent just before them is stored as)
+    // rather than on the new QSO's line.
+    struct Rows {
+        std::vector<qint64> numbers;
+        bool onLast = false;
     };
     // Read from keys typed in `list`: a line ends at its Enter, or at the
     // last key still being typed; Up and Page Up leave the new QSO's line
-    // for an older QSO until Down comes back or Enter ends that edit.
-    static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys);
+    // for an older QSO until Down comes back. With the rows of `list`
+    // known, the keys are followed from row to row as the log moves (after
+    // a line's Enter, on its QSO), and an edit of a QSO whose number is
+    // known is a correction; a key typed for a QSO by its number begins an
+    // edit of that QSO.
+    static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys, const Rows& rows);
+    static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys)
+    {
+        return entriesOf(list, keys, Rows{});
+    }
 
     // ----- on disk
     // The lines typed and not yet stored, as typed, kept in a file of this
@@ -241,6 +293,15 @@ public:
             bool operator==(const Block&) const = default;
         };
         std::vector<Block> switched;
+        // Corrections of older QSOs, each of its list, in the order typed:
+        // they come back once the lines are stored.
+        struct Correction {
+            int list = 0;
+            qint64 number = 0;  // the QSO's
+            QString text;
+            bool operator==(const Correction&) const = default;
+        };
+        std::vector<Correction> corrections;
         bool operator==(const Kept&) const = default;
 
         bool empty() const;
@@ -250,6 +311,7 @@ public:
         // Takes out the lines of `list`, in the order typed; the others stay,
         // in blocks.
         QStringList take(int list);
+        std::vector<Correction> takeCorrections(int list);
     };
     // Writes them (on disk once this returns); none removes the file. False
     // when the file could not be written: the log goes on.
@@ -273,23 +335,10 @@ private:
     int running_ = 0;
     qint64 runningTypedAt_ = 0;
     qint64 lastLogged_ = 0;
-    // A line typed, named by its line (still to come back when typed) or
-    // by its QSO.
-    struct Typed {
-        int line = 0;
-        qint64 qso = 0;
-    };
     Typed lastTyped_;
     // The QSO a line typed is stored as, once it is.
     std::optional<qint64> qsoOf(const Typed& typed) const;
     std::map<int, qint64> storedAs_;  // lines that came back, by the QSO each was stored as
-    struct {
-        bool newQso = false;
-        bool lastLogged = false;
-        qint64 id = 0;
-        Typed on;     // the line typed last before a key typed on the QSO logged last
-        Typed below;  // the line typed last before a move up from the new QSO's line
-    } waitingFrom_;
 };
 
 }  // namespace kx

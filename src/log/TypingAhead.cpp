@@ -168,7 +168,8 @@ void LogEntry::keepLinesOnDisk()
     TypedJournal::Kept kept{s->idLlista(), {}};
     // The line sent and waiting for another station's write, or standing
     // unsent, was typed before the lines still to come back.
-    kept.lines << sentWaiting_;
+    if (sentWaiting_)
+        kept.add({*sentWaiting_});
     if (text3_ && quickEntryShown() && journal_.standingLine() != 0)
         kept.lines << text3_->text().trimmed();
     kept.lines += keys_->linesToComeBack();
@@ -177,11 +178,18 @@ void LogEntry::keepLinesOnDisk()
     // list switch or a write after all of them.
     if (quickEntryShown()) {
         kept.lines += keys_->linesTypedUnread();
-        kept.add(TypedJournal::entriesOf(kept.list, keys_->keysTypedAhead(writes_->waiting())));
+        // Typed right behind the line sent, or on the new QSO's line, with
+        // nothing else before them: the rows they move onto are known.
+        const std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead(writes_->waiting());
+        const bool fromRows = !ahead.empty() && kept.lines.size() == (sentWaiting_ ? 1 : 0)
+                              && kept.corrections.empty() && keys_->keysWaitingForLines() == 0
+                              && (sentWaiting_ || atNewQso());
+        kept.add(TypedJournal::entriesOf(kept.list, ahead, fromRows ? rowsTypedOn() : TypedJournal::Rows{}));
     }
     kept.lines.removeAll(QString());
     // Other lists' lines brought back from disk stay until their log opens.
-    kept.switched.insert(kept.switched.begin(), othersKept_.begin(), othersKept_.end());
+    kept.switched.insert(kept.switched.begin(), othersKept_.switched.begin(), othersKept_.switched.end());
+    kept.corrections.insert(kept.corrections.begin(), othersKept_.corrections.begin(), othersKept_.corrections.end());
     if (kept == keptOnDisk_)
         return;
     // Another list's lines, not yet brought back, stay until there is
@@ -198,18 +206,29 @@ void LogEntry::bringBackKeptLines()
     const bool wasQuick = std::exchange(state().recoveredInQuickEntry, false);
     const LogSession* s = log_.session();
     std::optional<TypedJournal::Kept> kept = TypedJournal::kept(keptLinesFile());
-    QStringList back;
-    if (s && writes_ && kept) {
-        keptOnDisk_ = *kept;
-        back = kept->take(s->idLlista());
-        othersKept_ = kept->switched;
+    if (!s || !writes_ || !kept) {
+        if (wasQuick)
+            toQuickEntry();
+        return;
     }
-    const bool lines = !back.isEmpty();
+    keptOnDisk_ = *kept;
+    bringBack(*kept, wasQuick);
+    othersKept_ = *kept;
+}
+
+void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
+{
+    const LogSession* s = log_.session();
+    const QStringList lines = kept.take(s->idLlista());
+    const std::vector<TypedJournal::Kept::Correction> corrections = kept.takeCorrections(s->idLlista());
     // Lines typed in quick entry go on there too.
-    if (wasQuick || lines)
+    if (toQuick || !lines.isEmpty() || !corrections.empty())
         toQuickEntry();
-    for (const QString& line : std::as_const(back))
+    for (const QString& line : lines)
         keys_->putAside(line);
+    // Once those lines are stored, on the QSOs they were typed for.
+    for (const TypedJournal::Kept::Correction& c : corrections)
+        keys_->correctBehindLines(c.number, c.text);
 }
 
 void LogEntry::toQuickEntry()
@@ -227,13 +246,7 @@ void LogEntry::listSwitched()
     const LogSession* s = log_.session();
     if (!s || !keys_ || othersKept_.empty())
         return;
-    TypedJournal::Kept others{0, {}, othersKept_};
-    const QStringList back = others.take(s->idLlista());
-    othersKept_ = others.switched;
-    if (!back.isEmpty())
-        toQuickEntry();
-    for (const QString& line : back)
-        keys_->putAside(line);
+    bringBack(othersKept_);
     keepLinesOnDisk();
 }
 
@@ -427,7 +440,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         keepSerials();
         const QString sent = text3_->text().trimmed();
         writes_->run([this, toNew, id, cameBack, typedAt, line] {
-            sentWaiting_.clear();
+            sentWaiting_.reset();
             journal_.running(line, typedAt);
             guarded(&log_, [&] {
                 standOn(toNew, id);
@@ -439,9 +452,14 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });
-        // Sent, it waits for another station's write: kept on disk meanwhile.
-        if (writes_->waiting()) {
-            sentWaiting_ = sent;
+        // Sent, it waits for another station's write: kept on disk meanwhile,
+        // a correction with the number of the QSO it corrects.
+        if (const LogSession* s = log_.session(); writes_->waiting() && s) {
+            using Kind = TypedJournal::Entry::Kind;
+            const qint64 number = toNew ? 0 : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+            sentWaiting_ = TypedJournal::Entry{toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number};
+            if (!toNew && number == 0)
+                sentWaiting_.reset();
             keepLinesOnDisk();
         }
         return true;
@@ -496,10 +514,27 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     }
 }
 
-bool LogEntry::waitsForLines(const QKeyEvent& key)
+TypedJournal::Rows LogEntry::rowsTypedOn() const
+{
+    // Far enough for any run of Ups typed blind.
+    constexpr int kRows = 100;
+    const QsoGridModel* qsos = log_.qsos();
+    TypedJournal::Rows rows;
+    for (int row = qMax(0, qsos->count() - kRows); row < qsos->count(); ++row)
+        if (!log_.isNewQsoRow(row))
+            rows.numbers.push_back(qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong());
+    // A line sent and waiting is stored below them, the cursor then on it.
+    if (sentWaiting_) {
+        rows.numbers.push_back(0);
+        rows.onLast = true;
+    }
+    return rows;
+}
+
+std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key)
 {
     if (log_.isSearchView())
-        return false;
+        return std::nullopt;
     bool waits = false;
     using A = logkeys::WindowKey::Action;
     const A action = windowKeyOf(&key).action;
@@ -508,7 +543,7 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     // too. Other commands typed without seeing the box are dropped.
     const bool atBox = keys_->boxUp() != nullptr;
     if (atBox && action != A::SwitchList)
-        return false;
+        return std::nullopt;
     // A list switch too: the lines were typed for the list shown, and what is
     // typed after the switch for the list chosen.
     if (action == A::LogMenu || action == A::SwitchList) {
@@ -539,43 +574,59 @@ bool LogEntry::waitsForLines(const QKeyEvent& key)
     // A Tab or an Enter typed blind once the box is answered, with nothing
     // typed since standing in a cell, takes the cell they come back into:
     // it goes on right behind them.
-    if (grid)
-        return (waits && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell())))
-               || (!atBox && keys_->boxesTypedAt() > 0 && !typingInCell()
-                   && logkeys::takesTheCell(key.key(), key.modifiers()));
+    // (The grid's cursor stands where the cells before left it.)
+    if (grid) {
+        if ((waits && (atBox || keys_->boxesTypedAt() > 0 || (action == A::SwitchList && typingInCell())))
+            || (!atBox && keys_->boxesTypedAt() > 0 && !typingInCell()
+                && logkeys::takesTheCell(key.key(), key.modifiers())))
+            return TypedJournal::Target{};
+        return std::nullopt;
+    }
+    if (!waits)
+        return std::nullopt;
     // A line given back and not yet touched is still to be stored too: it
     // goes back, to come back at the operator's pause, and the key waits.
-    const bool behindLine = waits && !atBox && keys_->boxesTypedAt() == 0 && atNewQso() && putBackLineGivenBack();
-    if (waits && !atBox && keys_->boxesTypedAt() == 0 && !behindLine)
-        return false;
-    if (behindLine) {
-        // Typed right behind it, the key acts as had the line been sent
-        // then: from the QSO it is stored as.
-        journal_.waitBehindLine();
-    } else if (waits && keys_->keysWaitingForLines() == 0) {
-        // Keys waiting already go on first, from where the first of them
-        // was typed.
-        const QsoGridModel* qsos = log_.qsos();
-        const int row = currentRow();
-        const bool newQso = atNewQso();
-        journal_.waitFrom(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0,
-                          key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier);
-    }
-    return waits;
+    const int standing = journal_.standingLine();
+    const bool behindLine = !atBox && keys_->boxesTypedAt() == 0 && atNewQso() && putBackLineGivenBack();
+    if (!atBox && keys_->boxesTypedAt() == 0 && !behindLine)
+        return std::nullopt;
+    // Typed right behind it, the key acts as had the line been sent then:
+    // on the QSO it is stored as.
+    if (behindLine)
+        return TypedJournal::aimBehind(standing);
+    // Keys waiting already go on first: this one follows them.
+    if (keys_->keysWaitingForLines() > 0)
+        return TypedJournal::Target{};
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = currentRow();
+    const bool newQso = atNewQso();
+    return journal_.aim(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0,
+                        key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier);
 }
 
-void LogEntry::resumeAfterLines()
+bool LogEntry::goToTarget(const TypedJournal::Target& target)
 {
-    // The grid's cursor already stands where the cells before left it.
+    using From = TypedJournal::Target::From;
+    // A correction is a line of quick entry: in the grid it has no place.
     if (!quickEntryShown())
-        return;
+        return target.from != From::Numbered;
+    if (target.from == From::Follows)
+        return true;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
-    if (const std::optional<qint64> on = journal_.resumeOn(); !on) {
+    if (target.from == From::Numbered) {
+        int row = qsos->count() - 1;
+        while (row >= 0 && qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() != target.id)
+            --row;
+        if (row < 0)
+            return false;
+        grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
+        selectOnly(row);
+    } else if (const std::optional<qint64> on = journal_.qsoAimed(target); !on) {
         // A move up from the new QSO's line goes on from the row right below
         // the QSO typed last before it, lines typed after it and stored
         // meanwhile standing there: Up reaches that QSO, as it did then.
-        const std::optional<qint64> below = journal_.resumeBelow();
+        const std::optional<qint64> below = journal_.aboveAimed(target);
         const int row = below ? qsos->rowOfId(*below) + 1 : 0;
         if (row > 0 && row < qsos->count() && !log_.isNewQsoRow(row)) {
             grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));
@@ -593,6 +644,7 @@ void LogEntry::resumeAfterLines()
     }
     showNewQsoIndicator();
     text3_->setFocus();
+    return true;
 }
 
 void LogEntry::giveBackOnNewQso(int line)

@@ -56,7 +56,9 @@ struct Expect {
 
 // Types `script` into a fresh station at every pace, blind but at each ⏸,
 // where the operator waits for the box his keys raise and reads it before
-// typing on; sends what stands in the line at the end as it stands, as the
+// typing on, and at each ⏳, where he waits for it to show and types on at
+// once without reading it; at ⋯ he hesitates, less than he would to look up,
+// until a box that showed as he typed on could have been read. Then he sends what stands in the line at the end as it stands, as the
 // operator would once he looks up (it must stand on the new-QSO line), and
 // reads the 144 MHz list.
 void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
@@ -73,14 +75,24 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
         ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
         if (p.locks)
             station.holdLocks();
-        const QStringList looks = script.split(u'⏸');
-        for (qsizetype i = 0; i < looks.size(); ++i) {
-            if (i > 0) {
-                ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << looks.at(i - 1).toStdString() << "\"";
-                QThread::msleep(kReadingMs);
+        QString keys;
+        for (const QChar k : script) {
+            if (!QStringLiteral("⏸⏳⋯").contains(k)) {
+                keys += k;
+                continue;
             }
-            station.type(looks.at(i), p.msPerKey);
+            station.type(keys, p.msPerKey);
+            if (k == u'⋯') {
+                QThread::msleep(kCountedReadMs);
+                keys.clear();
+                continue;
+            }
+            ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << keys.toStdString() << "\"";
+            keys.clear();
+            if (k == u'⏸')
+                QThread::msleep(kReadingMs);
         }
+        station.type(keys, p.msPerKey);
         // Looking up, he reads a box his keys typed before he could read it
         // left waiting, and answers it.
         const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
@@ -199,10 +211,14 @@ TEST(RealKeysTest, EveryKeyTypedInTheGridLandsInItsCell)
 // The same cells typed blind with every time out of the contest's hours
 // (its part starts at 14:00): each time raises "QSO fuera de horario", and
 // the callsign and its Enter land at the box. Every QSO is still stored
-// whole, each in its own row, the one that raised the box included.
+// whole, each in its own row, the one that raised the box included. The
+// first callsign he types on as the box shows, hesitating before its Enter
+// until the box could have been read: typed in the same burst, never
+// looking up, that Enter is still the callsign's.
 TEST(RealKeysTest, OutOfHoursQsosTypedBlindInTheGridLandInTheirCells)
 {
-    const Rounds r = gridQsos(6, QTime(13, 1));
+    Rounds r = gridQsos(6, QTime(13, 1));
+    r.script.replace(QStringLiteral("1301⏎ea1axz⏎"), QStringLiteral("1301⏎⏳ea1axz⋯⏎"));
     expectStoredAtEveryPace(r.script, r.expected, {.quickEntry = false, .boxes = 6});
 }
 
@@ -858,11 +874,21 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
 // such a line, or while that write waits. Started again, its recovery question tells those lines, which
 // come back in quick entry with the numbers kept for them (none is lost to
 // the next QSO), a line typed for the other list once that list is chosen,
-// and what was stored before stays as it was. Killed with nothing waiting,
-// it goes on in quick entry too, where it was.
+// a correction of an older QSO typed while that write waited on that QSO
+// once they are stored, and what was stored before stays as it was. Killed
+// with nothing waiting, it goes on in quick entry too, where it was.
 TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberWhenStartedAgain)
 {
-    enum class Waits { AtABox, AtABoxUnread, CameBack, ForAnotherStation, BehindASwitch, BehindAMoveUp, Nothing };
+    enum class Waits {
+        AtABox,
+        AtABoxUnread,
+        CameBack,
+        ForAnotherStation,
+        CorrectionSent,
+        BehindASwitch,
+        BehindAMoveUp,
+        Nothing
+    };
     struct Case {
         const char* what;
         Waits waits;
@@ -872,6 +898,7 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         QStringList numbered;  // the QSOs stored in the end, in number order
         QString more = {};     // a line that comes back after it
         QString uhfLine = {};  // one that comes back once 432 MHz is chosen
+        QString correction = {};  // typed while the write waits, after its line; or sent
     };
     const std::vector<Case> cases = {
         {"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
@@ -887,6 +914,14 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         // The next line typed on, without its Enter, while that write waits.
         {"behind another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02",
          1, {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, "xq3kil 59103 jn11ab 15.03"},
+        // Up from the QSO that line is stored as, and the time of the one
+        // above it.
+        {"a correction behind another station's write", Waits::ForAnotherStation, blindPaces().at(1),
+         "xq2kil 59102 jn11ab 15.02", 1, {"XQ1KIL 15:09", "XQ2KIL 15:02", "XQ4KIL 15:04"}, {}, {}, "↑15.09⏎"},
+        // The time of the QSO just stored, sent while another station's
+        // write waits: no line of a new QSO.
+        {"a correction sent", Waits::CorrectionSent, blindPaces().at(1), "", 1, {"XQ1KIL 15:09", "XQ4KIL 15:04"}, {},
+         {}, "15.09⏎"},
         {"nothing waiting", Waits::Nothing, blindPaces().at(0), "", 1, {"XQ1KIL 15:01", "XQ4KIL 15:04"}},
         // Alt+2 and a line for 432 MHz typed at the box, waiting for it.
         {"behind a list switch", Waits::BehindASwitch, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
@@ -923,10 +958,18 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
             station.holdWrites();
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
             ASSERT_TRUE(keptOnDisk(c.line)) << "the line sent never waited";
+            if (!c.correction.isEmpty()) {
+                station.type(c.correction, p.msPerKey);
+                ASSERT_TRUE(keptOnDisk(QStringLiteral("15.09"), true)) << "the correction was never kept";
+            }
             if (!c.more.isEmpty()) {
                 station.type(QStringLiteral("↓") + c.more, p.msPerKey);
                 ASSERT_TRUE(keptOnDisk(c.more, true)) << "the line typed while the write waited was never kept";
             }
+        } else if (c.waits == Waits::CorrectionSent) {
+            station.holdWrites();
+            station.type(c.correction, p.msPerKey);
+            ASSERT_TRUE(keptOnDisk(QStringLiteral("15.09"), true)) << "the correction sent never waited";
         } else if (c.waits == Waits::AtABoxUnread) {
             // Out of hours, the next line typed on in the same burst, before
             // the box could be read: killed before it is answered.

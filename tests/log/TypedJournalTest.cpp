@@ -9,6 +9,45 @@ namespace kx {
 namespace {
 
 using Serial = TypedJournal::Serial;
+using Target = TypedJournal::Target;
+
+// The keys of `typed`, one a character: ↑ ↓ ⇞ Up, Down, Page Up; ⌫
+// Backspace; ② ① Alt+2 and Alt+1, switching to lists 8 and 7; ⌦ Shift+F1.
+std::vector<TypedJournal::KeyTyped> keysOf(const QString& typed)
+{
+    std::vector<TypedJournal::KeyTyped> k;
+    for (const QChar c : typed) {
+        switch (c.unicode()) {
+        case u'\n':
+            k.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+            break;
+        case u'↑':
+            k.push_back({Qt::Key_Up});
+            break;
+        case u'↓':
+            k.push_back({Qt::Key_Down});
+            break;
+        case u'⇞':
+            k.push_back({Qt::Key_PageUp});
+            break;
+        case u'⌫':
+            k.push_back({Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")});
+            break;
+        case u'②':
+            k.push_back({Qt::Key_2, Qt::AltModifier, QStringLiteral("2"), 8});
+            break;
+        case u'①':
+            k.push_back({Qt::Key_1, Qt::AltModifier, QStringLiteral("1"), 7});
+            break;
+        case u'⌦':  // Shift+F1: a command of the log menu
+            k.push_back({Qt::Key_F1, Qt::ShiftModifier});
+            break;
+        default:
+            k.push_back({c.toUpper().unicode(), Qt::NoModifier, QString(c)});
+        }
+    }
+    return k;
+}
 
 // Lines typed at boxes are numbered in the order typed, whatever order their
 // numbers were asked for in; one whose number could not be kept (a full
@@ -115,17 +154,15 @@ TEST(TypedJournalTest, KeysWaitingForLinesGoOnWhereTheyWereTyped)
 {
     TypedJournal j;
     j.logged(40);
-    j.waitFrom(true, 0);
-    EXPECT_EQ(j.resumeOn(), std::nullopt);
-    j.waitFrom(false, 12);
-    EXPECT_EQ(j.resumeOn(), 12);
+    EXPECT_EQ(j.qsoAimed(j.aim(true, 0)), std::nullopt);
+    EXPECT_EQ(j.qsoAimed(j.aim(false, 12)), 12);
     j.typedLine(3);
-    j.waitFrom(false, 40);
+    const Target onLast = j.aim(false, 40);
     j.logged(41, 3);
-    EXPECT_EQ(j.resumeOn(), 41);
-    j.waitBehindLine();
+    EXPECT_EQ(j.qsoAimed(onLast), 41);
+    const Target behind = TypedJournal::aimBehind(0);
     j.logged(42);
-    EXPECT_EQ(j.resumeOn(), 42);
+    EXPECT_EQ(j.qsoAimed(behind), 42);
 }
 
 // Keys waiting for lines, typed on the QSO logged last, go on from the QSO
@@ -161,9 +198,9 @@ TEST(TypedJournalTest, KeysTypedOnTheQsoLoggedLastGoOnFromTheLineTypedLastBefore
             }
         };
         log(c.before);
-        j.waitFrom(false, c.on);
+        const Target target = j.aim(false, c.on);
         log(c.after);
-        EXPECT_EQ(j.resumeOn(), c.resume);
+        EXPECT_EQ(j.qsoAimed(target), c.resume);
     }
 }
 
@@ -194,11 +231,93 @@ TEST(TypedJournalTest, AMoveUpWaitingForLinesGoesOnFromTheLineTypedLastBeforeIt)
         j.logged(40);
         if (c.lineLast)
             j.typedLine(5);
-        j.waitFrom(c.newQso, c.newQso ? 0 : 12, c.up);
+        const Target target = j.aim(c.newQso, c.newQso ? 0 : 12, c.up);
         j.logged(41);  // a line typed after the move, stored meanwhile
         if (c.cameBack)
             j.logged(43, 5);
-        EXPECT_EQ(j.resumeBelow(), c.below);
+        EXPECT_EQ(j.aboveAimed(target), c.below);
+    }
+}
+
+// A delete, an annul, F7 or a move typed behind lines still to come back
+// acts on the QSO it was typed for, named against the lines typed before
+// it: each key its own, however many wait and in whatever order the lines
+// are then stored.
+TEST(TypedJournalTest, CommandsTypedBehindLinesActWhereTheyWereTyped)
+{
+    struct Step {
+        enum Kind { Logged, Typed, Aim, Behind } kind;
+        qint64 qso = 0;  // Logged: the QSO stored; Aim: the QSO the key was typed on (0: the new QSO's line)
+        int line = 0;    // Logged, Typed, Behind: the line
+        bool up = false;
+    };
+    struct Aimed {
+        std::optional<qint64> on;
+        std::optional<qint64> above = std::nullopt;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Aimed> aimed;  // each key aimed, in turn, once every step is over
+    };
+    using S = Step;
+    const std::vector<Case> cases = {
+        {"a delete behind a line not yet stored, on the QSO logged last",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 40}, {S::Logged, 41, 3}, {S::Logged, 42}},
+         {{41}}},
+        {"a delete behind a line stored after a line typed later",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 40}, {S::Logged, 41, 4}, {S::Logged, 42, 3}},
+         {{41}}},
+        {"an annul behind a line that came back, stored before others",
+         {{S::Logged, 40}, {S::Behind, 0, 5}, {S::Logged, 43, 5}, {S::Logged, 44, 6}},
+         {{43}}},
+        {"an annul behind a line that came back and was dropped",
+         {{S::Logged, 40}, {S::Behind, 0, 5}, {S::Logged, 44}},
+         {{44}}},
+        {"a move up behind two waiting lines",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 0, 0, true}, {S::Logged, 41, 3},
+          {S::Logged, 42, 4}, {S::Logged, 43}},
+         {{std::nullopt, 42}}},
+        {"a move up behind two waiting lines stored in the other order",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 0, 0, true}, {S::Logged, 41, 4},
+          {S::Logged, 42, 3}},
+         {{std::nullopt, 41}}},
+        {"F7 behind two waiting lines, on the QSO logged last",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::Aim, 40}, {S::Logged, 41, 3}, {S::Logged, 42, 4}},
+         {{42}}},
+        {"F7 behind a waiting line, on an older QSO",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 12}, {S::Logged, 41, 3}},
+         {{12}}},
+        {"a delete, then an annul behind the next line: each its own",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 40}, {S::Logged, 41, 3}, {S::Typed, 0, 4}, {S::Aim, 41},
+          {S::Logged, 42, 4}},
+         {{41}, {42}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        std::vector<Target> targets;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case S::Logged:
+                j.logged(step.qso, step.line);
+                break;
+            case S::Typed:
+                j.typedLine(step.line);
+                break;
+            case S::Aim:
+                targets.push_back(j.aim(step.qso == 0, step.qso, step.up));
+                break;
+            case S::Behind:
+                targets.push_back(TypedJournal::aimBehind(step.line));
+                break;
+            }
+        }
+        ASSERT_EQ(targets.size(), c.aimed.size());
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_EQ(j.qsoAimed(targets[i]), c.aimed[i].on) << "key " << i;
+            EXPECT_EQ(j.aboveAimed(targets[i]), c.aimed[i].above) << "key " << i;
+        }
     }
 }
 
@@ -251,6 +370,37 @@ TEST(TypedJournalTest, AKeysTimeAgainstTheBoxsTellsWhetherItWasTypedSeeingIt)
         EXPECT_EQ(j.boxTimed(), c.box != 0);
         EXPECT_EQ(TypedJournal::blind(c.sight), c.sight == Sight::Through || c.sight == Sight::Unread);
     }
+}
+
+// A key typed once the box could be read, right behind one typed before
+// then with no look-up between them, was typed blind as well; behind a key
+// typed once it could be read, or after a look-up, it was typed seeing it.
+TEST(TypedJournalTest, AKeyTypedRightBehindABlindKeyWasTypedBlind)
+{
+    struct Case {
+        const char* what;
+        unsigned long before;
+        unsigned long at;
+        bool blind;
+    };
+    const std::vector<Case> cases = {
+        {"behind a key typed as it showed", 5090, 5210, true},
+        {"behind a key typed just before it could be read", 5195, 5210, true},
+        {"behind a key typed once it could be read", 5200, 5215, false},
+        {"after a look-up behind a blind key", 5090, 5390, false},
+        {"just before a look-up behind a blind key", 5090, 5389, true},
+        {"across the wrap", 0xFFFFFFF0UL, 0xD0UL, true},
+        {"the key before of unknown time", 0, 5210, false},
+        {"the key of unknown time", 5090, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        j.boxShown(c.before == 0xFFFFFFF0UL ? 0xFFFFFFE0UL : 5000);
+        EXPECT_EQ(j.typedOnBlind(c.at, c.before), c.blind);
+    }
+    // With no box timed, nothing was typed blind at it.
+    EXPECT_FALSE(TypedJournal().typedOnBlind(5210, 5090));
 }
 
 // An Enter that answered a box while a line was being typed ended that line
@@ -344,40 +494,6 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
 {
     using Entry = TypedJournal::Entry;
     using L = Entry::Kind;
-    const auto keys = [](const QString& typed) {
-        std::vector<TypedJournal::KeyTyped> k;
-        for (const QChar c : typed) {
-            switch (c.unicode()) {
-            case u'\n':
-                k.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
-                break;
-            case u'↑':
-                k.push_back({Qt::Key_Up});
-                break;
-            case u'↓':
-                k.push_back({Qt::Key_Down});
-                break;
-            case u'⇞':
-                k.push_back({Qt::Key_PageUp});
-                break;
-            case u'⌫':
-                k.push_back({Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")});
-                break;
-            case u'②':
-                k.push_back({Qt::Key_2, Qt::AltModifier, QStringLiteral("2"), 8});
-                break;
-            case u'①':
-                k.push_back({Qt::Key_1, Qt::AltModifier, QStringLiteral("1"), 7});
-                break;
-            case u'⌦':  // Shift+F1: a command of the log menu
-                k.push_back({Qt::Key_F1, Qt::ShiftModifier});
-                break;
-            default:
-                k.push_back({c.toUpper().unicode(), Qt::NoModifier, QString(c)});
-            }
-        }
-        return k;
-    };
     struct Case {
         const char* what;
         QString typed;
@@ -397,7 +513,7 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(TypedJournal::entriesOf(7, keys(c.typed)), c.entries);
+        EXPECT_EQ(TypedJournal::entriesOf(7, keysOf(c.typed)), c.entries);
     }
 
     // Kept with their lists: the list shown's own until a switch, blocks
@@ -417,6 +533,57 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
     EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {"dl9xyz 59001"}}}));
 }
 
+// Where the QSOs the keys move up onto are known by their numbers, the
+// keys typed ahead are followed row by row: an edit of an older QSO is a
+// correction of its number, the cursor staying on that QSO after its Enter
+// and on a new QSO after its line's; an edit beyond the rows known, or of
+// a QSO not yet numbered, stays out. A key typed for a QSO by its number
+// begins an edit of it.
+TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
+{
+    using Entry = TypedJournal::Entry;
+    using L = Entry::Kind;
+    struct Case {
+        const char* what;
+        TypedJournal::Rows rows;
+        QString typed;
+        std::vector<Entry> entries;
+    };
+    const TypedJournal::Rows sent{{101, 102, 0}, true};  // behind a line sent, stored below 102
+    const std::vector<Case> cases = {
+        {"behind a line sent", sent, QStringLiteral("↑15.09\n↓↓xq3ccc 59103\n"),
+         {{L::Correction, "15.09", 7, 102}, {L::Line, "xq3ccc 59103", 7}}},
+        {"two rows up", sent, QStringLiteral("↑↑15.08"), {{L::Correction, "15.08", 7, 101}}},
+        {"one after the other, upwards", sent, QStringLiteral("↑15.09\n↑15.08\n"),
+         {{L::Correction, "15.09", 7, 102}, {L::Correction, "15.08", 7, 101}}},
+        {"up from a line stored", {{101}, false}, QStringLiteral("↓xq3ccc\n↑15.09\n"),
+         {{L::Line, "xq3ccc", 7}, {L::Correction, "15.09", 7, 101}}},
+        {"the QSO of the line sent", sent, QStringLiteral("15.07\n"), {}},
+        {"beyond the rows known", {{102}, false}, QStringLiteral("↑↑15.09\n↓↓xq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
+        {"Page Up", sent, QStringLiteral("⇞15.09\n"), {}},
+        {"after a list switch", sent, QStringLiteral("②↑15.09\n"), {{L::Switch, {}, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::entriesOf(7, keysOf(c.typed), c.rows), c.entries);
+    }
+    std::vector<TypedJournal::KeyTyped> numbered = keysOf(QStringLiteral("15.09\n↓xq3ccc\n"));
+    numbered.front().target = Target{Target::From::Numbered, 57};
+    EXPECT_EQ(TypedJournal::entriesOf(7, numbered),
+              (std::vector<Entry>{{L::Correction, "15.09", 7, 57}, {L::Line, "xq3ccc", 7}}));
+
+    // Kept with their lists, each list's taken back in the order typed.
+    TypedJournal::Kept kept{7, {}};
+    kept.add({{L::Correction, "15.09", 7, 102}, {L::Switch, {}, 8}, {L::Correction, "59", 8, 3},
+              {L::Switch, {}, 7}, {L::Correction, "15.08", 7, 101}});
+    using Correction = TypedJournal::Kept::Correction;
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09"}, {7, 101, "15.08"}}));
+    EXPECT_EQ(kept.takeCorrections(7), std::vector<Correction>{});
+    EXPECT_EQ(kept.takeCorrections(8), (std::vector<Correction>{{8, 3, "59"}}));
+    EXPECT_TRUE(kept.empty());
+}
+
 // The lines kept on disk read back as written, blanks inside them kept,
 // those behind a list switch in their blocks; none left removes the file;
 // a file without its list number is no file.
@@ -432,6 +599,13 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
     const TypedJournal::Kept switched{12, {}, {{13, {QStringLiteral("dl9xyz 59001")}}, {12, {QStringLiteral("ea5ccc")}}}};
     ASSERT_TRUE(TypedJournal::keep(path, switched));
     EXPECT_EQ(TypedJournal::kept(path), switched);
+    // Corrections of older QSOs too, each with its list and QSO's number.
+    const TypedJournal::Kept corrected{
+        12, {QStringLiteral("ea5ccc")}, {{13, {QStringLiteral("dl9xyz")}}}, {{12, 41, QStringLiteral("15.09 jn11ab")}, {13, 7, QStringLiteral("59")}}};
+    ASSERT_TRUE(TypedJournal::keep(path, corrected));
+    EXPECT_EQ(TypedJournal::kept(path), corrected);
+    ASSERT_TRUE(TypedJournal::keep(path, {12, {}, {}, {{12, 41, QStringLiteral("15.09")}}}));
+    EXPECT_TRUE(QFile::exists(path));
     ASSERT_TRUE(TypedJournal::keep(path, {12, {}, {{13, {}}}}));
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_TRUE(TypedJournal::keep(path, {12, {}}));
