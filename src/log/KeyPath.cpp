@@ -454,7 +454,9 @@ bool KeyPath::answersBoxGone(const QKeyEvent& k, const QObject* to)
         droppedAnswer_ = 0;
         return true;
     }
-    if (logkeys::boxKey(k.key(), k.modifiers(), k.text()) != logkeys::BoxKey::Answer)
+    // Enter or Esc, as a box that only tells is answered; Alt with a letter
+    // typed blind is the answer to a question still to come.
+    if ((!isEnter(k.key()) && k.key() != Qt::Key_Escape) || k.modifiers() != Qt::NoModifier)
         return false;
     // Typed at a box closed since: a widget of it hidden, or its window gone.
     const auto* w = qobject_cast<const QWidget*>(to);
