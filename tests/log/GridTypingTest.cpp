@@ -131,7 +131,6 @@ protected:
     std::unique_ptr<QProcess> locker_;
 };
 
-}  // namespace
 
 // A hundred QSOs typed cell by cell at 5 ms a key, time ⏎ callsign ⏎ ⇥⇥⇥
 // serial ⏎ locator ⏎ ⇥⇥ and ⏎ in the points column to the next QSO's time:
@@ -375,3 +374,5 @@ TEST_F(GridTypingTest, TextTypedAtAWrongModesBoxRaisesItOnceAndStandsInTheNextCe
     EXPECT_EQ(editor()->text().toStdString(), "c060");
     EXPECT_EQ(stored().join(" | ").toStdString(), before.join(" | ").toStdString());
 }
+
+}  // namespace
