@@ -141,9 +141,7 @@ void holdKeyboardAfterBox(const QWidget& behind)
 //   focus) goes to the box while a box of a key path is up;
 // - a key the X server handed to the window that had the focus when it was
 //   typed, reaching us after that window is gone (typed just before the
-//   Enter that closed a box took effect), goes to a key path's window; the
-//   window it was typed at is kept a while, as it tells an answer typed at
-//   a box gone (see KeyPath::answersBoxGone).
+//   Enter that closed a box took effect), goes to a key path's window.
 class KeysQtWouldDrop : public QWindowSystemEventHandler, public QAbstractNativeEventFilter {
 public:
     static KeysQtWouldDrop& instance()
@@ -199,11 +197,6 @@ public:
         auto* key = static_cast<xcb_key_press_event_t*>(message);
         if (known(key->event))
             return false;
-        if (kind == XCB_KEY_PRESS) {
-            gone_.append({key->time, key->detail, key->event});
-            if (gone_.size() > 16)
-                gone_.removeFirst();
-        }
         for (const QWidget* window : std::as_const(windows_)) {
             const QWindow* top = window->window()->windowHandle();
             if (top && top->isVisible() && top->handle()) {
@@ -213,16 +206,6 @@ public:
             }
         }
         return false;
-    }
-
-    // The window gone that a key pressed at `time` with key code `code` was
-    // typed at; 0 where it was typed at a window still there.
-    xcb_window_t goneWindowOf(unsigned long time, quint32 code) const
-    {
-        for (const GoneKey& k : gone_)
-            if (k.time == time && k.code == code)
-                return k.window;
-        return 0;
     }
 
 private:
@@ -236,12 +219,6 @@ private:
 
     QList<const KeyPath*> paths_;
     QList<const QWidget*> windows_;  // the window of each path
-    struct GoneKey {
-        xcb_timestamp_t time;
-        xcb_keycode_t code;
-        xcb_window_t window;
-    };
-    QList<GoneKey> gone_;  // the last keys pressed at windows gone
 };
 
 }  // namespace
@@ -388,8 +365,6 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         if (!ours(watched))
             return false;
         const auto* k = static_cast<const QKeyEvent*>(event);
-        if (answersBoxGone(*k, watched))
-            return true;
         ++received_;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key()))
             journal_.pressed(startsText(event->type(), k->key(), k->modifiers(), k->text()));
@@ -418,21 +393,10 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             if (shown_.box != box) {
                 goOnAfterBox();
                 shown_ = {box, box->button(QMessageBox::Yes) != nullptr, {}};
-                const unsigned long at = serverTime(box);
-                journal_.boxShown(at);
-                boxesShown_.append({box, at != 0 ? box->internalWinId() : 0, at});
-                if (boxesShown_.size() > 8)
-                    boxesShown_.removeFirst();
+                journal_.boxShown(serverTime(box));
             }
             disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
             connect(box, &QMessageBox::buttonClicked, this, [this, box] {
-                // The operator's own answer: a key typed once it could be
-                // read, or one he typed for it blind; not the Enter of a line
-                // he typed on at it unread.
-                for (PastBox& b : boxesShown_)
-                    if (b.box == box)
-                        b.answered = (answering_ && TypedJournal::sight(answering_->xTime, b.at) == Sight::Read)
-                                     || !(typingAt_ == box && !typedAtBoxes_.isEmpty());
                 keyboardBackFrom(box);
                 afterSwitchAt(box);
                 goOnAfterBox(box);
@@ -444,37 +408,6 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
-}
-
-bool KeyPath::answersBoxGone(const QKeyEvent& k, const QObject* to)
-{
-    if (k.type() == QEvent::KeyRelease) {
-        if (droppedAnswer_ == 0 || k.nativeScanCode() != droppedAnswer_)
-            return false;
-        droppedAnswer_ = 0;
-        return true;
-    }
-    // Enter or Esc, as a box that only tells is answered; Alt with a letter
-    // typed blind is the answer to a question still to come.
-    if ((!isEnter(k.key()) && k.key() != Qt::Key_Escape) || k.modifiers() != Qt::NoModifier)
-        return false;
-    // Typed at a box closed since: a widget of it hidden, or its window gone.
-    const auto* w = qobject_cast<const QWidget*>(to);
-    const QMessageBox* hidden = w ? qobject_cast<const QMessageBox*>(w->window()) : nullptr;
-    if (hidden && hidden->isVisible())
-        return false;
-    const unsigned long gone =
-        hidden || QGuiApplication::platformName() != QLatin1String("xcb")
-            ? 0
-            : KeysQtWouldDrop::instance().goneWindowOf(k.timestamp(), k.nativeScanCode());
-    const auto shown = std::find_if(boxesShown_.begin(), boxesShown_.end(), [&](const PastBox& b) {
-        return hidden ? b.box == hidden : gone != 0 && b.window == gone;
-    });
-    if (shown == boxesShown_.end() || shown->answered || TypedJournal::sight(k.timestamp(), shown->at) != Sight::Read)
-        return false;
-    shown->answered = true;
-    droppedAnswer_ = k.nativeScanCode();
-    return true;
 }
 
 void KeyPath::pump()
@@ -1129,11 +1062,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
         const QKeySequence wanted(Qt::ALT | Qt::Key(s.key));
         for (QAbstractButton* b : box->buttons())
             if (QKeySequence::mnemonic(b->text()) == wanted) {
-                const QPointer<KeyPath> self(this);
-                answering_ = s;
                 b->click();
-                if (self)
-                    answering_.reset();
                 return;
             }
         return;

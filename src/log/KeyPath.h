@@ -233,11 +233,6 @@ private:
     };
 
     bool ours(const QObject* o) const;
-    // An answer the operator typed at a box he saw, reaching us after the
-    // Enter of a line he typed on at it unread had already closed that box
-    // (the program behind his fingers): it answered that box, and is no key
-    // of what comes after it. Dropped, with its release.
-    bool answersBoxGone(const QKeyEvent& k, const QObject* to);
     void pump();
     void deliver(const Stroke& s);
     void atBox(QMessageBox* box, Stroke s);
@@ -331,16 +326,6 @@ private:
     std::optional<Stroke> pendingEnter_; // a tentative Enter, until the next key tells
     std::optional<Stroke> answering_;    // the key answering the box up, while it does
     bool lineAfterIsNew_ = false;        // that line is a new QSO's
-    // The last boxes shown: their windows on X, when each showed (X time),
-    // and whether the operator has answered it himself.
-    struct PastBox {
-        QPointer<QMessageBox> box;
-        unsigned long window = 0;
-        unsigned long at = 0;
-        bool answered = false;
-    };
-    QList<PastBox> boxesShown_;
-    quint32 droppedAnswer_ = 0;          // the key code of an answer dropped, until its release
 };
 
 }  // namespace kx

@@ -185,39 +185,6 @@ TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNe
     }
 }
 
-// A machine busy with other work keeps the station behind the operator's
-// fingers: the box telling that a line could not be stored is still on
-// screen once the Enter of the line he typed on at it blind has answered
-// it, and he answers it as he reads it, typing on. That answer was the
-// box's: it lands in no line after it.
-TEST(ReactingOperatorTest, AnAnswerToABoxTheStationClosedBehindHisFingersLandsInNoLine)
-{
-    for (const bool managed : {false, true}) {
-        // Fast enough that the line typed at the box ends before it could be read.
-        const Pace p{5, managed};
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.fillDisk(true);
-        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎↓xq1bbb 59102 jn11ab 15.02"), p.msPerKey);
-        ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("No se ha podido guardar")));
-        station.fallBehind(true);
-        station.typeReacting(QStringLiteral("⏎↓xq1ccc 59103 jn11ab 15.03⏎↓xq1ddd 59104 jn11ab 15.04⏎"), p.msPerKey);
-        station.fallBehind(false);
-        station.fillDisk(false);
-        station.lookUpAndSendWhatCameBack(p.msPerKey);
-        // The lines put aside are stored once they come back, after the
-        // lines typed on: numbered in the order typed all the same.
-        QStringList stored = station.stored(station.vhf).mid(2);
-        std::sort(stored.begin(), stored.end());
-        EXPECT_EQ(stored.join(" | ").toStdString(),
-                  "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 15:02 | XQ1CCC 59 103 JN11AB 15:03 | "
-                  "XQ1DDD 59 104 JN11AB 15:04");
-        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(),
-                  "XQ1AAA 15:01 | XQ1BBB 15:02 | XQ1CCC 15:03 | XQ1DDD 15:04");
-    }
-}
-
 // The disk full in the grid: QSOs typed cell by cell, a pause after each,
 // blind or answering each box once read. The first value's write fails and
 // says so; it stands in its cell, and the cells typed after it, after the

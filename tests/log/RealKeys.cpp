@@ -48,7 +48,6 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -518,11 +517,6 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
         if (line.startsWith("ASKED "))
             recoveryQuestion = QString::fromUtf8(line.mid(6)).replace(u'|', u'\n');
     return true;
-}
-
-void RealKeysStation::fallBehind(bool behind)
-{
-    ::kill(pid_t(station_.processId()), behind ? SIGSTOP : SIGCONT);
 }
 
 void RealKeysStation::kill()
