@@ -2,7 +2,8 @@
 // logging database of 200,000 QSOs (four lists of one contest) carried into
 // a new SQLite one with today's schema, its rows read in a child process and
 // typed for each field. Beside it, the same rows read by mdb-export, the
-// tool that ships with libmdb, with its output thrown away.
+// tool that ships with libmdb, with its output thrown away, alone and in
+// alternating pairs with the carry.
 #include "schema/Database.h"
 #include "schema/JetFile.h"
 #include "support/JetSchema.h"
@@ -10,13 +11,17 @@
 #include "upgrader/JetInstallation.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
+#include <vector>
 
 using namespace kx;
 using namespace kx::test;
@@ -86,23 +91,45 @@ QString jetInstallation()
     return dir.path();
 }
 
+// One carry of a fresh copy of the installation, in milliseconds; the copy
+// and the closing of the connections are not counted.
+double carryOnce(const QString& source)
+{
+    QTemporaryDir run;
+    QFile::copy(source, QDir(run.path()).filePath("Contest.mdb"));
+    QElapsedTimer timer;
+    timer.start();
+    upgrade::CarryReport report;
+    upgrade::carryJetContest(run.path(), report);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    Database::closeAll();
+    return ms;
+}
+
+// mdb-export reading every table of the file, its output thrown away, in
+// milliseconds; negative where it failed.
+double mdbExportOnce(const QString& source)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const char* t : {"Dades generals", "Llistes", "QSO", "Versio"}) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("mdb-export"), {source, QString::fromLatin1(t)});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void BM_JetCarry(benchmark::State& state)
 {
     const QString source = QDir(jetInstallation()).filePath("Contest.mdb");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir run;
-        QFile::copy(source, QDir(run.path()).filePath("Contest.mdb"));
-        state.ResumeTiming();
-        upgrade::CarryReport report;
-        upgrade::carryJetContest(run.path(), report);
-        state.PauseTiming();
-        Database::closeAll();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(carryOnce(source) / 1000);
     state.counters["QSOs"] = kQsos;
 }
-BENCHMARK(BM_JetCarry)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_JetCarry)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 // The child's part alone: the Jet rows into an untyped SQLite copy.
 void BM_JetCarry_ReadOnly(benchmark::State& state)
@@ -120,16 +147,45 @@ void BM_JetCarry_MdbExport(benchmark::State& state)
 {
     const QString source = QDir(jetInstallation()).filePath("Contest.mdb");
     for (auto _ : state) {
-        for (const char* t : {"Dades generals", "Llistes", "QSO", "Versio"}) {
-            QProcess p;
-            p.setStandardOutputFile(QProcess::nullDevice());
-            p.start(QStringLiteral("mdb-export"), {source, QString::fromLatin1(t)});
-            if (!p.waitForFinished(-1) || p.exitCode() != 0)
-                state.SkipWithError("mdb-export failed");
-        }
+        const double ms = mdbExportOnce(source);
+        if (ms < 0)
+            state.SkipWithError("mdb-export failed");
+        state.SetIterationTime(ms / 1000);
     }
     state.counters["QSOs"] = kQsos;
 }
-BENCHMARK(BM_JetCarry_MdbExport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_JetCarry_MdbExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+// The carry against mdb-export in alternating pairs, the one that goes first
+// taking turns, so a machine that slows down or speeds up weighs on both
+// alike. Each pair's times and ratio go to the standard error; the counters
+// are the median and the worst ratio. Its time is the carry's.
+void BM_JetCarry_Pairs(benchmark::State& state)
+{
+    const QString source = QDir(jetInstallation()).filePath("Contest.mdb");
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool carryFirst = ratios.size() % 2 == 0;
+        double carry = carryFirst ? carryOnce(source) : 0;
+        const double mdb = mdbExportOnce(source);
+        if (!carryFirst)
+            carry = carryOnce(source);
+        if (mdb <= 0) {
+            state.SkipWithError("mdb-export failed");
+            break;
+        }
+        state.SetIterationTime(carry / 1000);
+        ratios.push_back(carry / mdb);
+        std::fprintf(stderr, "pair %2zu: carry %6.0f ms, mdb-export %6.0f ms, %.2fx\n", ratios.size(), carry, mdb,
+                     ratios.back());
+    }
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["ratio_median"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["ratio_worst"] = ratios.back();
+}
+BENCHMARK(BM_JetCarry_Pairs)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
 
 }  // namespace
