@@ -82,6 +82,7 @@ KeptTyping CrashMarker::keptTyping()
     for (const TypedJournal::Kept::Block& b : kept->switched)
         lines += b.lines;
     told.lines = int(lines.size());
+    told.corrections = int(kept->corrections.size());
     for (const QString& line : std::as_const(lines))
         for (const QuickValue& value : classifyQuickLine(unglueReportAndSerial(line)))
             if (value.field == QLatin1String("INDICATIU"))

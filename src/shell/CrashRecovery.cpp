@@ -40,25 +40,37 @@ std::function<KeptTyping()>& keptTypingReader()
 std::pair<QString, QString> keptTypingSaid()
 {
     const KeptTyping kept = keptTypingReader() ? keptTypingReader()() : KeptTyping{};
-    if (kept.lines <= 0)
-        return {};
+    std::pair<QString, QString> said;
     const QString calls =
         kept.calls.isEmpty() ? QString() : QStringLiteral(" (") + kept.calls.join(QStringLiteral(", ")) + u')';
     if (kept.lines == 1)
-        return {QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada%1: volverá como línea "
+        said = {QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada%1: volverá como línea "
                                "pendiente al abrir su log.\n\n")
                     .arg(calls),
                 QStringLiteral("S'ha conservat 1 línia teclejada i encara no desada%1: tornarà com a línia "
                                "pendent en obrir el seu log.\n\n")
                     .arg(calls)};
-    return {QStringLiteral("Se han conservado %1 líneas tecleadas y aún no guardadas%2: volverán como líneas "
-                           "pendientes al abrir su log.\n\n")
-                .arg(kept.lines)
-                .arg(calls),
-            QStringLiteral("S'han conservat %1 línies teclejades i encara no desades%2: tornaran com a línies "
-                           "pendents en obrir el seu log.\n\n")
-                .arg(kept.lines)
-                .arg(calls)};
+    else if (kept.lines > 1)
+        said = {QStringLiteral("Se han conservado %1 líneas tecleadas y aún no guardadas%2: volverán como líneas "
+                               "pendientes al abrir su log.\n\n")
+                    .arg(kept.lines)
+                    .arg(calls),
+                QStringLiteral("S'han conservat %1 línies teclejades i encara no desades%2: tornaran com a línies "
+                               "pendents en obrir el seu log.\n\n")
+                    .arg(kept.lines)
+                    .arg(calls)};
+    if (kept.corrections == 1) {
+        said.first += QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.\n\n");
+        said.second += QStringLiteral("S'ha conservat 1 correcció d'un QSO anterior: es farà en obrir el seu log.\n\n");
+    } else if (kept.corrections > 1) {
+        said.first += QStringLiteral("Se han conservado %1 correcciones de QSO anteriores: se harán al abrir su "
+                                     "log.\n\n")
+                          .arg(kept.corrections);
+        said.second += QStringLiteral("S'han conservat %1 correccions de QSO anteriors: es faran en obrir el seu "
+                                      "log.\n\n")
+                           .arg(kept.corrections);
+    }
+    return said;
 }
 
 // The marker of this station's own log, in its own folder even while it

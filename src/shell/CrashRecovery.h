@@ -42,11 +42,13 @@ inline constexpr char kCrashMarkerQuickEntry[] = "TACLOG";
 
 // Lines typed and not yet stored that the last run kept on disk, to come
 // back as lines still to come back once their log opens: how many, and the
-// callsigns among them. The log, which alone reads them, tells them; until
-// it does, none.
+// callsigns among them; and corrections of older QSOs, made once those
+// lines are stored. The log, which alone reads them, tells them; until it
+// does, none.
 struct KeptTyping {
     int lines = 0;
     QStringList calls;
+    int corrections = 0;
 };
 void setKeptTypingReader(std::function<KeptTyping()> reader);
 

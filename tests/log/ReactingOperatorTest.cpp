@@ -67,7 +67,7 @@ void answerEachBoxOnceRead(const QList<Pace>& paces)
                                             "↓xq1fff 59106 jn11ab 15.06⏎⊘↓xq1ggg 59107 jn11ab 15.07⏎"),
                              p.msPerKey);
         station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
-        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 13:02 | XQ1CCC 59 103 JN11AB 15:09 | "
                   "XQ1DDD 59 104 JN11AB 15:04 | XQ1FFF 59 106 JN11AB 15:06 NUL | XQ1GGG 59 107 JN11AB 15:07");
         EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(),

@@ -660,9 +660,7 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
         const bool caught = seen.value("caught") == "1";
         if (!seen.value("box").isEmpty()) {
             doneLooks = 0;
-            QThread::msleep(kReadingMs);
-            // Keys typed before may have answered it meanwhile.
-            if (look().value("box") == seen.value("box"))
+            if (stillUpOnceRead(seen.value("box")))
                 type(answer ? answer(seen.value("box")) : QStringLiteral("⏎"), msPerKey);
         } else if (caught && !seen.value("line").isEmpty()) {
             doneLooks = 0;
@@ -693,6 +691,13 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
     EXPECT_TRUE(settle());
 }
 
+bool RealKeysStation::stillUpOnceRead(const QString& box)
+{
+    QThread::msleep(kReadingMs);
+    // Keys typed before may have answered it meanwhile.
+    return look().value("box") == box;
+}
+
 void RealKeysStation::waitForKeysHandled(int msPerKey, const Answer& answer)
 {
     QElapsedTimer waited;
@@ -704,8 +709,7 @@ void RealKeysStation::waitForKeysHandled(int msPerKey, const Answer& answer)
         const QString box = seen.value("box");
         if (!box.isEmpty()) {
             handledLooks = 0;
-            QThread::msleep(kReadingMs);
-            if (look().value("box") != box)
+            if (!stillUpOnceRead(box))
                 continue;
             const QString keys = answer(box);
             if (keys.isEmpty())
@@ -848,12 +852,15 @@ QString RealKeysStation::waitForBox(int timeoutMs)
     return {};
 }
 
-QStringList RealKeysStation::stored(int list) const
+namespace {
+
+QStringList qsosOf(const ContestBuilder& contest, int list, const char* order)
 {
     QStringList out;
     for (const QSqlRecord& r : contest.db().select(
-             "SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA], [NUL] FROM [QSO] "
-             "WHERE [ID LLISTA] = ? ORDER BY [ID]",
+             QStringLiteral("SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA], [NUL] FROM [QSO] "
+                            "WHERE [ID LLISTA] = ? ORDER BY %1")
+                 .arg(QLatin1String(order)),
              {list})) {
         QStringList f{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
                       r.value(4).toString().left(5)};
@@ -862,6 +869,18 @@ QStringList RealKeysStation::stored(int list) const
         out << f.join(u' ');
     }
     return out;
+}
+
+}  // namespace
+
+QStringList RealKeysStation::stored(int list) const
+{
+    return qsosOf(contest, list, "[ID]");
+}
+
+QStringList RealKeysStation::listed(int list) const
+{
+    return qsosOf(contest, list, "[NUM QSO], [ID]");
 }
 
 QStringList RealKeysStation::numbered(int list) const

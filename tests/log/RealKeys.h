@@ -115,6 +115,10 @@ public:
 
     // The QSOs of a list in the order stored: "CALL RST SERIAL LOCATOR HH:MM [NUL]".
     QStringList stored(int list) const;
+    // The same in the order the log lists them, by number: a line kept at a
+    // box is stored after lines typed on behind it, with the number it was
+    // typed with.
+    QStringList listed(int list) const;
     // The same by number: "NUM SERIAL-SENT CALL HH:MM [REPETIT]".
     QStringList numbered(int list) const;
     // Another station holding the file 80 ms in every 150.
@@ -165,6 +169,8 @@ private:
     void read();
     // What the station answers to `command` with a line "TEXT ...".
     QString askText(const QByteArray& command);
+    // He reads the box up: whether it is still up once he has.
+    bool stillUpOnceRead(const QString& box);
 
     QProcess station_;
     std::unique_ptr<XKeyboard> keyboard_;

@@ -1019,6 +1019,10 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
                       .arg(calls.join(QStringLiteral(", ")));
         EXPECT_EQ(station.recoveryQuestion.contains(told), !c.line.isEmpty())
             << station.recoveryQuestion.toStdString();
+        EXPECT_EQ(station.recoveryQuestion.contains(
+                      QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.")),
+                  !c.correction.isEmpty())
+            << station.recoveryQuestion.toStdString();
         const QMap<QString, QString> back = station.lookUntil([&c](const QMap<QString, QString>& seen) {
             return seen.value("caught") == "1" && seen.value("line") == c.line && seen.value("focus") == "Text3";
         });

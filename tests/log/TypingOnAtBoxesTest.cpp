@@ -37,7 +37,7 @@ TEST(TypingOnAtBoxesTest, BoxesAnsweredOnceReadLoseNothingAndMisdirectNothing)
         station.lookUpAndSendWhatCameBack(msPerKey, RealKeysStation::answerWhenMeant);
         const QMap<QString, QString> seen = station.look();
         EXPECT_EQ(seen.value("line").toStdString(), "");
-        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 13:02 | XQ1CCC 59 103 JN11AB 15:09 | "
                   "XQ1DDD 59 104 JN11AB 15:04 | XQ1FFF 59 106 JN11AB 15:06 NUL | XQ1GGG 59 107 JN11AB 15:07")
             << station.boxes.join(" | ").toStdString();

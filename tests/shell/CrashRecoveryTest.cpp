@@ -227,6 +227,16 @@ TEST_F(CrashRecoveryTest, TheQuestionTellsTheTypedLinesThatWillComeBack)
         {"two in Catalan", {2, {"XQ2KIL", "XQ3KIL"}}, 1,
          "S'han conservat 2 línies teclejades i encara no desades (XQ2KIL, XQ3KIL): tornaran com a línies pendents "
          "en obrir el seu log.\n\n"},
+        {"a correction alone", {0, {}, 1}, 0,
+         "Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.\n\n"},
+        {"a line and two corrections", {1, {"XQ2KIL"}, 2}, 0,
+         "Se ha conservado 1 línea tecleada y aún no guardada (XQ2KIL): volverá como línea pendiente al abrir su "
+         "log.\n\nSe han conservado 2 correcciones de QSO anteriores: se harán al abrir su log.\n\n"},
+        {"a correction in Catalan", {0, {}, 1}, 1,
+         "S'ha conservat 1 correcció d'un QSO anterior: es farà en obrir el seu log.\n\n"},
+        {"lines and corrections in Catalan", {2, {}, 3}, 1,
+         "S'han conservat 2 línies teclejades i encara no desades: tornaran com a línies pendents en obrir el seu "
+         "log.\n\nS'han conservat 3 correccions de QSO anteriors: es faran en obrir el seu log.\n\n"},
     };
     ContestBuilder b;
     const int l = b.list();
