@@ -531,7 +531,8 @@ void RealKeysStation::catchUpToABox()
     fallBehind(false);
     QElapsedTimer waited;
     waited.start();
-    // Not to none on the way (PointerRoot is 1).
+    // On its way to the box the focus may pass through none (0) or
+    // PointerRoot (1).
     const auto moved = [&] {
         const unsigned long to = keyboard_->focus();
         return to != window && to > 1;
