@@ -141,7 +141,9 @@ void holdKeyboardAfterBox(const QWidget& behind)
 //   focus) goes to the box while a box of a key path is up;
 // - a key the X server handed to the window that had the focus when it was
 //   typed, reaching us after that window is gone (typed just before the
-//   Enter that closed a box took effect), goes to a key path's window.
+//   Enter that closed a box took effect), goes to a key path's window; the
+//   window it was typed at is kept a while, as it tells an answer typed at
+//   a box gone (see KeyPath::typedAtBoxGone).
 class KeysQtWouldDrop : public QWindowSystemEventHandler, public QAbstractNativeEventFilter {
 public:
     static KeysQtWouldDrop& instance()
@@ -197,6 +199,11 @@ public:
         auto* key = static_cast<xcb_key_press_event_t*>(message);
         if (known(key->event))
             return false;
+        if (kind == XCB_KEY_PRESS) {
+            gone_.append({key->time, key->detail, key->event});
+            if (gone_.size() > 16)
+                gone_.removeFirst();
+        }
         for (const QWidget* window : std::as_const(windows_)) {
             const QWindow* top = window->window()->windowHandle();
             if (top && top->isVisible() && top->handle()) {
@@ -206,6 +213,16 @@ public:
             }
         }
         return false;
+    }
+
+    // The window gone that a key pressed at `time` with key code `code` was
+    // typed at; 0 where it was typed at a window still there.
+    xcb_window_t goneWindowOf(unsigned long time, quint32 code) const
+    {
+        for (const GoneKey& k : gone_)
+            if (k.time == time && k.code == code)
+                return k.window;
+        return 0;
     }
 
 private:
@@ -219,6 +236,12 @@ private:
 
     QList<const KeyPath*> paths_;
     QList<const QWidget*> windows_;  // the window of each path
+    struct GoneKey {
+        xcb_timestamp_t time;
+        xcb_keycode_t code;
+        xcb_window_t window;
+    };
+    QList<GoneKey> gone_;  // the last keys pressed at windows gone
 };
 
 }  // namespace
@@ -253,7 +276,11 @@ KeyPath::KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready r
                 enterAtKept_.reset();
                 // Nothing typed on after it: that Enter ended the line.
                 if (pendingEnter_ && queue_.isEmpty() && !boxUp()) {
-                    enterBefore(*std::exchange(pendingEnter_, std::nullopt));
+                    const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
+                    if (TypedJournal::answeredAlone(keyOf(enter), std::nullopt))
+                        answeredAlone(enter);
+                    else
+                        enterBefore(enter);
                     pump();
                     return;
                 }
@@ -365,6 +392,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         if (!ours(watched))
             return false;
         const auto* k = static_cast<const QKeyEvent*>(event);
+        const unsigned long atBoxGone = typedAtBoxGone(*k, watched);
         ++received_;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key()))
             journal_.pressed(startsText(event->type(), k->key(), k->modifiers(), k->text()));
@@ -373,6 +401,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
                        qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch(), 0,
                        QGuiApplication::platformName() == QLatin1String("xcb") ? k->timestamp() : 0});
+        queue_.last().tentative = atBoxGone != 0;
+        queue_.last().atBoxGone = atBoxGone;
         // The list a switch chooses is the one its key named as typed.
         if (event->type() == QEvent::KeyPress && switchesTo_)
             queue_.last().switchesTo = switchesTo_(*k);
@@ -393,10 +423,21 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             if (shown_.box != box) {
                 goOnAfterBox();
                 shown_ = {box, box->button(QMessageBox::Yes) != nullptr, {}};
-                journal_.boxShown(serverTime(box));
+                const unsigned long at = serverTime(box);
+                journal_.boxShown(at);
+                boxesShown_.append({box, at != 0 ? box->internalWinId() : 0, at});
+                if (boxesShown_.size() > 8)
+                    boxesShown_.removeFirst();
             }
             disconnect(box, &QMessageBox::buttonClicked, this, nullptr);
             connect(box, &QMessageBox::buttonClicked, this, [this, box] {
+                // The operator's own answer: a key typed once it could be
+                // read, or one he typed for it blind; not the Enter of a line
+                // he typed on at it unread.
+                for (PastBox& b : boxesShown_)
+                    if (b.box == box)
+                        b.answered = (answering_ && TypedJournal::sight(answering_->xTime, b.at) == Sight::Read)
+                                     || !(typingAt_ == box && !typedAtBoxes_.isEmpty());
                 keyboardBackFrom(box);
                 afterSwitchAt(box);
                 goOnAfterBox(box);
@@ -408,6 +449,43 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
+{
+    if (k.type() == QEvent::KeyRelease) {
+        if (heldAtBoxGone_.code == 0 || k.nativeScanCode() != heldAtBoxGone_.code)
+            return 0;
+        return std::exchange(heldAtBoxGone_, {}).window;
+    }
+    // Enter or Esc, as a box that only tells is answered; Alt with a letter
+    // typed blind is the answer to a question still to come.
+    if ((!isEnter(k.key()) && k.key() != Qt::Key_Escape) || k.modifiers() != Qt::NoModifier)
+        return 0;
+    // Typed at a box closed since: a widget of it hidden, or its window gone.
+    const auto* w = qobject_cast<const QWidget*>(to);
+    const QMessageBox* hidden = w ? qobject_cast<const QMessageBox*>(w->window()) : nullptr;
+    if (hidden && hidden->isVisible())
+        return 0;
+    const unsigned long gone =
+        hidden || QGuiApplication::platformName() != QLatin1String("xcb")
+            ? 0
+            : KeysQtWouldDrop::instance().goneWindowOf(k.timestamp(), k.nativeScanCode());
+    const auto shown = std::find_if(boxesShown_.begin(), boxesShown_.end(), [&](const PastBox& b) {
+        return hidden ? b.box == hidden : gone != 0 && b.window == gone;
+    });
+    if (shown == boxesShown_.end() || shown->window == 0 || shown->answered
+        || TypedJournal::sight(k.timestamp(), shown->at) != Sight::Read)
+        return 0;
+    heldAtBoxGone_ = {k.nativeScanCode(), shown->window};
+    return shown->window;
+}
+
+void KeyPath::answeredAlone(const Stroke& s)
+{
+    for (PastBox& b : boxesShown_)
+        if (s.atBoxGone != 0 && b.window == s.atBoxGone)
+            b.answered = true;
 }
 
 void KeyPath::pump()
@@ -469,8 +547,18 @@ void KeyPath::pump()
             continue;
         }
         const Stroke s = queue_.takeFirst();
-        // An Enter that answered a box in the middle of a line waits for the
-        // next key to tell whether it also ended that line.
+        if (s.type == QEvent::KeyPress && pendingEnter_) {
+            const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
+            if (!TypedJournal::answeredAlone(keyOf(enter), keyOf(s))) {
+                queue_.prepend(s);
+                enterBefore(enter);
+                continue;
+            }
+            answeredAlone(enter);
+        }
+        // An Enter that answered a box in the middle of a line, or one typed
+        // at a box already gone, waits for the next key to tell whether it
+        // also ended that line, or only answered the box.
         if (s.tentative) {
             if (s.type == QEvent::KeyPress) {
                 Stroke enter = s;
@@ -479,14 +567,6 @@ void KeyPath::pump()
                 lookUp_->start();
             }
             continue;
-        }
-        if (s.type == QEvent::KeyPress && pendingEnter_) {
-            const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
-            if (TypedJournal::answerEndedLine(enter.xTime, keyOf(s))) {
-                queue_.prepend(s);
-                enterBefore(enter);
-                continue;
-            }
         }
         if (s.type == QEvent::KeyPress)
             enterAtKept_.reset();
@@ -867,10 +947,12 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
         return;
     }
     if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
-        if (TypedJournal::answerEndedLine(shown_.before.last().xTime, keyOf(s)))
+        if (!TypedJournal::answeredAlone(keyOf(shown_.before.last()), keyOf(s))) {
             shown_.before.last().tentative = false;
-        else
+        } else {
+            answeredAlone(shown_.before.last());
             shown_.before.removeLast();
+        }
     }
     const bool through = typedThrough_ && typedThrough_();
     const logkeys::BoxKey kind = logkeys::boxKey(s.key, s.modifiers, s.text, through);
@@ -1062,7 +1144,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
         const QKeySequence wanted(Qt::ALT | Qt::Key(s.key));
         for (QAbstractButton* b : box->buttons())
             if (QKeySequence::mnemonic(b->text()) == wanted) {
+                const QPointer<KeyPath> self(this);
+                answering_ = s;
                 b->click();
+                if (self)
+                    answering_.reset();
                 return;
             }
         return;

@@ -218,6 +218,7 @@ private:
         // right after it do not go on with it.
         bool tentative = false;
         int switchesTo = 0;  // the list a list switch chose as it was typed
+        unsigned long atBoxGone = 0;  // tentative: the window of the box gone it was typed at
         // Where a key waiting for the lines acts, named as it was typed;
         // none where it follows the keys before it.
         std::optional<TypedJournal::Target> target;
@@ -233,6 +234,16 @@ private:
     };
 
     bool ours(const QObject* o) const;
+    // An Enter or Esc typed once a box could be read, reaching us after the
+    // Enter of a line typed on at it unread had already closed that box (the
+    // program behind the operator's fingers), and its release: that box's
+    // window, 0 for any other key. It may be his answer to that box, which
+    // must land in no line after it, or the Enter of the line he typed on:
+    // it goes on tentative, and the key after it tells (see
+    // TypedJournal::answeredAlone).
+    unsigned long typedAtBoxGone(const QKeyEvent& k, const QObject* to);
+    // Such a key was the box's answer, dropped: the next is no longer.
+    void answeredAlone(const Stroke& s);
     void pump();
     void deliver(const Stroke& s);
     void atBox(QMessageBox* box, Stroke s);
@@ -326,6 +337,19 @@ private:
     std::optional<Stroke> pendingEnter_; // a tentative Enter, until the next key tells
     std::optional<Stroke> answering_;    // the key answering the box up, while it does
     bool lineAfterIsNew_ = false;        // that line is a new QSO's
+    // The last boxes shown: their windows on X, when each showed (X time),
+    // and whether the operator has answered it himself.
+    struct PastBox {
+        QPointer<QMessageBox> box;
+        unsigned long window = 0;
+        unsigned long at = 0;
+        bool answered = false;
+    };
+    QList<PastBox> boxesShown_;
+    struct {
+        quint32 code = 0;          // the key code of such a key, until its release
+        unsigned long window = 0;  // the box it was typed at
+    } heldAtBoxGone_;
 };
 
 }  // namespace kx

@@ -82,6 +82,17 @@ public:
     // that key is an Enter, which ends it, nor when it goes on with the
     // line, typed right after.
     static bool answerEndedLine(unsigned long answerAt, const Key& next);
+    // Whether an Enter or Esc typed at a box, held until the key after it
+    // (`next`; nullopt where none came before the operator looked up),
+    // answered that box alone. An Esc did, as it ends no line; an Enter did
+    // where it fell in the middle of a line (see answerEndedLine), and else
+    // ended the line typed on as well.
+    static bool answeredAlone(const Key& key, const std::optional<Key>& next)
+    {
+        if (!key.enter)
+            return true;
+        return next && !answerEndedLine(key.at, *next);
+    }
 
     // The box up showed at `at` (0 where unknown): the keys typed at it are
     // judged against that time.

@@ -185,6 +185,61 @@ TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNe
     }
 }
 
+// A machine busy with other work keeps the station behind the operator's
+// fingers: the box telling that a line could not be stored is still on
+// screen once the Enter of the line he typed on blind has answered it, and
+// he types two more lines on at it. `reacting`: he answers it as he reads
+// it, typing on, and that answer was the box's: it lands in no line after
+// it. Else he never answers it (he sees it gone when he looks): the Enter of
+// each line typed once it could be read is that line's own.
+void typeOnAtABoxTheStationClosedBehindHisFingers(bool reacting, int msPerKey)
+{
+    for (const bool managed : {false, true}) {
+        const Pace p{msPerKey, managed};
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01"), p.msPerKey);
+        // The next line typed before the box showed, its Enter before it
+        // could be read.
+        station.fallBehind(true);
+        station.type(QStringLiteral("⏎↓xq1bbb 59102 jn11ab 15.02"), p.msPerKey);
+        station.catchUpToABox();
+        const QString typedOn = QStringLiteral("⏎↓xq1ccc 59103 jn11ab 15.03⏎↓xq1ddd 59104 jn11ab 15.04⏎");
+        if (reacting)
+            station.typeReacting(typedOn, p.msPerKey);
+        else
+            station.type(typedOn, p.msPerKey);
+        station.fallBehind(false);
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        // The lines put aside are stored once they come back, after the
+        // lines typed on: numbered in the order typed all the same.
+        QStringList stored = station.stored(station.vhf).mid(2);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored.join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 15:02 | XQ1CCC 59 103 JN11AB 15:03 | "
+                  "XQ1DDD 59 104 JN11AB 15:04");
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(),
+                  "XQ1AAA 15:01 | XQ1BBB 15:02 | XQ1CCC 15:03 | XQ1DDD 15:04");
+        EXPECT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("No se ha podido guardar")))
+            << station.boxes.join(" | ").toStdString();
+    }
+}
+
+TEST(ReactingOperatorTest, AnAnswerToABoxTheStationClosedBehindHisFingersLandsInNoLine)
+{
+    // His answer falls in the middle of the first line.
+    typeOnAtABoxTheStationClosedBehindHisFingers(true, 15);
+}
+
+TEST(ReactingOperatorTest, TheEnterOfALineTypedOnAtABoxTheStationClosedEndsThatLine)
+{
+    // Slow enough that the first line's Enter is typed once it could be read.
+    typeOnAtABoxTheStationClosedBehindHisFingers(false, 15);
+}
+
 // The disk full in the grid: QSOs typed cell by cell, a pause after each,
 // blind or answering each box once read. The first value's write fails and
 // says so; it stands in its cell, and the cells typed after it, after the

@@ -48,6 +48,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -517,6 +518,29 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
         if (line.startsWith("ASKED "))
             recoveryQuestion = QString::fromUtf8(line.mid(6)).replace(u'|', u'\n');
     return true;
+}
+
+void RealKeysStation::fallBehind(bool behind)
+{
+    ::kill(pid_t(station_.processId()), behind ? SIGSTOP : SIGCONT);
+}
+
+void RealKeysStation::catchUpToABox()
+{
+    const unsigned long window = keyboard_->focus();
+    fallBehind(false);
+    QElapsedTimer waited;
+    waited.start();
+    // On its way to the box the focus may pass through none (0) or
+    // PointerRoot (1).
+    const auto moved = [&] {
+        const unsigned long to = keyboard_->focus();
+        return to != window && to > 1;
+    };
+    while (!moved() && waited.elapsed() < 10000)
+        QThread::msleep(1);
+    fallBehind(true);
+    EXPECT_TRUE(moved()) << "no box took the keyboard";
 }
 
 void RealKeysStation::kill()

@@ -71,6 +71,15 @@ public:
     // on the new-QSO line, unless not `onTheNewQsoLine` (a correction that
     // came back may stand on its QSO: it is sent there).
     void lookUpAndSendWhatCameBack(int msPerKey, const Answer& answer = {}, bool onTheNewQsoLine = true);
+    // The station gets no time at all, as on a machine busy with other work,
+    // or gets it again: the keys typed meanwhile wait at the X server for it,
+    // each sent to the window that had the keyboard as it was typed.
+    void fallBehind(bool behind);
+    // Behind, the station catches up until a box of it has the keyboard on
+    // the server, and falls behind again at once: the keys typed next reach
+    // that box's window, whatever the station makes of them once it gets
+    // time again.
+    void catchUpToABox();
     // Kills the station as a crash does (SIGKILL), whatever it was doing;
     // start() starts it again on the same folder.
     void kill();

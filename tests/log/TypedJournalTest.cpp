@@ -429,6 +429,41 @@ TEST(TypedJournalTest, AnAnswerEndsTheLineItInterruptedUnlessTheNextKeyGoesOnWit
     }
 }
 
+// An Enter typed once a box could be read, at a box the keys before it had
+// already closed, answered that box alone where the key after it shows it
+// fell in the middle of a line: text typed right after, or an Enter of its
+// own. Else it ended the line typed on, and is kept: a line's Enter is never
+// taken for an answer. An Esc ends no line: it answered the box.
+TEST(TypedJournalTest, AKeyTypedAtABoxGoneAnsweredItAloneOnlyInTheMiddleOfALine)
+{
+    using Key = TypedJournal::Key;
+    const Key enter{1000, true, false};
+    const Key escape{1000, false, false};
+    struct Case {
+        const char* what;
+        Key key;
+        std::optional<Key> next;
+        bool alone;
+    };
+    const std::vector<Case> cases = {
+        {"the answer in the middle of a call", enter, Key{1005, false, true}, true},
+        {"the answer across the wrap", {0xFFFFFFF0UL, true, false}, Key{0x10UL, false, true}, true},
+        // Back to back, one of the two goes and the other ends the line.
+        {"a line's Enter, the answer right behind it", enter, Key{1005, true, false}, true},
+        {"a line's Enter (or the answer between lines) before the next line's Down", enter, Key{1005, false, false},
+         false},
+        {"a line's Enter, text typed after a look-up", enter, Key{1400, false, true}, false},
+        {"a line's Enter, the last key typed", enter, std::nullopt, false},
+        {"a line's Enter, the next key's time unknown", enter, Key{0, false, true}, false},
+        {"an Esc followed by text", escape, Key{1005, false, true}, true},
+        {"an Esc, the last key typed", escape, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::answeredAlone(c.key, c.next), c.alone);
+    }
+}
+
 // The first key typed at a box is told once a box; a box answered once
 // read while a line was typed at it is joined by the next key alone, when
 // that is text typed right after the answer.

@@ -265,13 +265,13 @@ TEST(TypingModelTest, LinesTypedOnAtBoxesOnceReadAreStoredAsMeant)
     }
 }
 
-// Seed 9, blind or read box by box, under a window manager at 5 ms a key, on
-// a busy machine of two cores still shifts lines onto the QSO before them and
-// loses one. scripts/typing-sweep runs it.
-TEST(TypingModelTest, DISABLED_TheSeedsStillMisdirectedUnderLoadAreStoredAsMeant)
+// Seed 9 under a window manager at 5 ms a key, blind and read box by box:
+// on a busy machine of two cores it shifted lines onto the QSO before them
+// and lost one, the Enter for a box landing in a line typed on behind it.
+TEST(TypingModelTest, SeedNineUnderAWindowManagerAtFiveMsAKeyIsStoredAsMeant)
 {
-    typeEverySeed(false, {43, 9});
-    typeEverySeed(true, {43, 11, 9});
+    for (const bool reacting : {false, true})
+        typeAndCompare(9, {reacting, true, 5}, 10);
 }
 
 }  // namespace

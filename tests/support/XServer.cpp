@@ -191,6 +191,14 @@ unsigned long XKeyboard::serverTime()
     return e.xproperty.time;
 }
 
+unsigned long XKeyboard::focus()
+{
+    Window to = None;
+    int revert = 0;
+    XGetInputFocus(dpy_, &to, &revert);
+    return to;
+}
+
 void XKeyboard::type(const QString& script, int msPerKey)
 {
     type(script, msPerKey, {});

@@ -71,6 +71,8 @@ public:
     // The server's time, as it stamps keys, just after the last Enter typed
     // (no earlier than that Enter's own); 0 before any.
     unsigned long lastEnterAt() const { return lastEnterAt_; }
+    // The window the server sends the keys to now.
+    unsigned long focus();
 
 private:
     void stroke(unsigned long keysym, unsigned long modifier);
