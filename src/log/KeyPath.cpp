@@ -462,6 +462,10 @@ unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
     // typed blind is the answer to a question still to come.
     if ((!isEnter(k.key()) && k.key() != Qt::Key_Escape) || k.modifiers() != Qt::NoModifier)
         return 0;
+    // In the grid an Enter moves to the next cell, whose text follows it
+    // right after: the key after it cannot tell an answer from a move.
+    if (enterTakesKept_ && enterTakesKept_())
+        return 0;
     // Typed at a box closed since: a widget of it hidden, or its window gone.
     const auto* w = qobject_cast<const QWidget*>(to);
     const QMessageBox* hidden = w ? qobject_cast<const QMessageBox*>(w->window()) : nullptr;
