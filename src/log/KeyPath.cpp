@@ -79,7 +79,7 @@ bool joinsTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    return key == Qt::Key_Backspace || (!text.isEmpty() && text.at(0).isPrint());
+    return key == Qt::Key_Backspace || logkeys::typesText(modifiers, text);
 }
 
 // A printable key typed alone, as text begins.

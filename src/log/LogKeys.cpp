@@ -91,6 +91,12 @@ bool touchesTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& tex
     return !text.isEmpty() && text.at(0).isPrint();
 }
 
+bool typesText(Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    return !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty()
+           && text.at(0).isPrint();
+}
+
 BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough)
 {
     switch (key) {

@@ -38,6 +38,9 @@ WindowKey windowKey(int key, Qt::KeyboardModifiers modifiers, int chooserEntries
 // included), without text of its own.
 bool editsOrMoves(int key);
 
+// Text typed into the line: a printable key with no command modifier.
+bool typesText(Qt::KeyboardModifiers modifiers, const QString& text);
+
 // Whether a key may change what stands in the line, or send it: text, the
 // keys that edit it or move along it, Enter, the arrows, and what goes with
 // Control (a paste). Shift or Alt pressed for the next key, Tab on to the

@@ -28,19 +28,6 @@
 
 namespace kx {
 
-namespace {
-
-// Text typed on the quick-entry line: a printable key with no command
-// modifier. On a line that came back and stands untouched it begins the
-// next QSO's line.
-bool typesText(const QKeyEvent& key)
-{
-    return !key.text().isEmpty() && key.text().at(0).isPrint()
-           && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
-}  // namespace
-
 void LogEntry::runQuickLine()
 {
     LogSession* s = log_.session();
@@ -520,7 +507,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     default:
         // What is typed on a line that came back, untouched, starts a line
         // of its own: the line waits for the operator's next pause.
-        if (pastLast && typesText(*key))
+        if (pastLast && logkeys::typesText(key->modifiers(), key->text()))
             putBackLineGivenBack();
         return false;
     }
@@ -598,7 +585,7 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
     // line given back untouched (Down, or its first letter) was typed after
     // them. That line goes back, to come back at the operator's pause, and
     // the key follows them.
-    if (!atBox && keys_->keysWaitingForLines() > 0 && (key.key() == Qt::Key_Down || typesText(key)) && atNewQso()
+    if (!atBox && keys_->keysWaitingForLines() > 0 && (key.key() == Qt::Key_Down || logkeys::typesText(key.modifiers(), key.text())) && atNewQso()
         && putBackLineGivenBack())
         return TypedJournal::Target{};
     if (!waits)
