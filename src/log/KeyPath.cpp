@@ -550,7 +550,21 @@ void KeyPath::pump()
             linesChanged();
             continue;
         }
-        const Stroke s = queue_.takeFirst();
+        Stroke s = queue_.takeFirst();
+        if (s.type == QEvent::KeyRelease && releaseHeld_ != 0 && s.key == releaseHeld_) {
+            releaseHeld_ = 0;
+            continue;
+        }
+        // The operator's own answer to a box that the Enter of the line he
+        // typed on at it answered first, typed as he read it: it falls among
+        // the keys of the next line, and waits like an Enter typed at a box
+        // gone for the key after it to tell.
+        if (s.type == QEvent::KeyPress && !s.tentative && s.modifiers == Qt::NoModifier
+            && (isEnter(s.key) || s.key == Qt::Key_Escape) && !(enterTakesKept_ && enterTakesKept_())
+            && journal_.answerTypedOn(keyOf(s))) {
+            s.tentative = true;
+            releaseHeld_ = s.key;
+        }
         if (s.type == QEvent::KeyPress && pendingEnter_) {
             const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
             if (!TypedJournal::answeredAlone(keyOf(enter), keyOf(s))) {

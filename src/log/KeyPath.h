@@ -335,6 +335,7 @@ private:
     QList<Stroke> lineAfterBox_;         // a line typed at a box, waiting for the keys before it
     Stroke lineAfterAnswer_{};           // the answer to that box
     std::optional<Stroke> pendingEnter_; // a tentative Enter, until the next key tells
+    int releaseHeld_ = 0;                // the key of that Enter, whose release goes with it
     std::optional<Stroke> answering_;    // the key answering the box up, while it does
     bool lineAfterIsNew_ = false;        // that line is a new QSO's
     // The last boxes shown: their windows on X, when each showed (X time),

@@ -125,7 +125,22 @@ public:
     {
         if (answeredAt_ == 0)
             return false;
-        return rightAfter(next.at, std::exchange(answeredAt_, 0)) && next.text;
+        const unsigned long answer = std::exchange(answeredAt_, 0);
+        const bool joins = rightAfter(next.at, answer) && next.text;
+        // The line's own Enter answered the box: his answer to it may
+        // still be on its way (see answerTypedOn).
+        if (!joins && !next.enter)
+            lineEnterAnsweredAt_ = answer;
+        return joins;
+    }
+    // Whether an Enter or Esc (`key`), typed right after a box was answered
+    // by the Enter ending a line typed on at it once it could be read, is
+    // the operator's own answer to that box, which his fingers' Enter beat:
+    // a candidate, once, held until the key after it tells (answeredAlone).
+    bool answerTypedOn(const Key& key)
+    {
+        const unsigned long answer = std::exchange(lineEnterAnsweredAt_, 0);
+        return answer != 0 && key.at != 0 && qint32(quint32(key.at) - quint32(answer)) > 0 && rightAfter(key.at, answer);
     }
     bool answerPending() const { return answeredAt_ != 0; }
     // The box up, telling of no choice, was answered once read at `at` in
@@ -333,6 +348,7 @@ private:
     unsigned long boxAt_ = 0;
     bool boxKeyed_ = false;
     unsigned long answeredAt_ = 0;
+    unsigned long lineEnterAnsweredAt_ = 0;
     struct {
         int line = 0;
         unsigned long lastAt = 0;  // the X time of the last key it took

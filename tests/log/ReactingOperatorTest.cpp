@@ -240,6 +240,30 @@ TEST(ReactingOperatorTest, TheEnterOfALineTypedOnAtABoxTheStationClosedEndsThatL
     typeOnAtABoxTheStationClosedBehindHisFingers(false, 15);
 }
 
+// He reads a box and answers it, but the Enter of the line his fingers
+// typed on at it meanwhile, typed once the box could be read, answered it
+// first: his own Return falls among the keys of the next line, after the box
+// has gone. It answered that box: it splits no line.
+TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLine)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1ra 59101 jn11ab 13.01⏎"), p.msPerKey);
+        ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
+        QThread::msleep(kReadingMs - kReadMarginMs);
+        station.type(QStringLiteral("↓xq2ra 59102 jn11ab 15.02⏎↓xq3ra 591⏎03 jn11ab 15.03⏎"), p.msPerKey);
+        // The line his fingers' Enter took for the answer came back: he sends it.
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        QStringList stored = station.stored(station.vhf).mid(2);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored.join(" | ").toStdString(),
+                  "XQ1RA 59 101 JN11AB 13:01 | XQ2RA 59 102 JN11AB 15:02 | XQ3RA 59 103 JN11AB 15:03");
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1RA 13:01 | XQ2RA 15:02 | XQ3RA 15:03");
+    }
+}
+
 // The disk full in the grid: QSOs typed cell by cell, a pause after each,
 // blind or answering each box once read. The first value's write fails and
 // says so; it stands in its cell, and the cells typed after it, after the

@@ -492,6 +492,46 @@ TEST(TypedJournalTest, TheFirstKeyAtABoxAndTheKeyRightAfterAReadAnswerAreToldOnc
     EXPECT_FALSE(j.answerPending());
 }
 
+// A box answered once read by the Enter ending the line typed on at it:
+// an Enter or Esc typed right after, among the keys of the next line, may be
+// the operator's own answer still on its way (the key after it tells, see
+// answeredAlone); told once. Not where the answer fell in the middle of the
+// line, nor after a look-up.
+TEST(TypedJournalTest, AnAnswerOnItsWayBehindTheLinesEnterThatAnsweredTheBoxIsToldOnce)
+{
+    using Key = TypedJournal::Key;
+    const Key down{2510, false, false};
+    struct Case {
+        const char* what;
+        unsigned long answerAt;
+        Key next;  // the first key after the answer
+        Key key;
+        bool candidate;
+    };
+    const std::vector<Case> cases = {
+        {"his Return among the next line's keys", 2500, down, {2620, true, false}, true},
+        {"an Esc likewise", 2500, down, {2620, false, false}, true},
+        {"across the wrap", 0xFFFFFF00UL, {0xFFFFFF10UL, false, false}, {0x20UL, true, false}, true},
+        {"after a look-up", 2500, down, {2850, true, false}, false},
+        {"the answer in the middle of the line, the next key joining it", 2500, {2510, false, true},
+         {2620, true, false}, false},
+        {"an Enter right behind the answer", 2500, {2510, true, false}, {2620, true, false}, false},
+        {"the key's time unknown", 2500, down, {0, true, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal j;
+        j.answeredOnceRead(c.answerAt);
+        j.joinsAnsweredLine(c.next);
+        EXPECT_EQ(j.answerTypedOn(c.key), c.candidate);
+    }
+    TypedJournal j;
+    j.answeredOnceRead(2500);
+    EXPECT_FALSE(j.joinsAnsweredLine(down));
+    EXPECT_TRUE(j.answerTypedOn({2620, true, false}));
+    EXPECT_FALSE(j.answerTypedOn({2630, true, false}));
+}
+
 // A box that tells of no choice, answered once read in the middle of the
 // line kept at it: each key typed on in the same burst joins that line, an
 // Enter ends it; a pause, another key or a time unknown leaves it be.
