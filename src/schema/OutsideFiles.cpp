@@ -47,6 +47,16 @@ QString scriptOf(DatabaseKind kind)
     return QString::fromUtf8(f.readAll());
 }
 
+// The schema's text and the indexes earlier builds made that this one drops:
+// a station of such a build still makes them in a folder it shares.
+QString withRetiredIndexes(DatabaseKind kind)
+{
+    QString script = scriptOf(kind);
+    for (const Schema::RetiredIndex& index : Schema::retiredIndexes(kind))
+        script += u'\n' + index.sql + u';';
+    return script;
+}
+
 // What releases before this one lacked or wrote otherwise, as the upgrader
 // brings it up to date: a peer still on such a release shares its folder.
 struct Earlier {
@@ -163,7 +173,7 @@ const ExpectedSchema& ExpectedSchema::of(DatabaseKind kind)
          {QStringLiteral("Contingut Etiqueta Usuari"), QStringLiteral("NumQSO")},
          {QStringLiteral("Contingut Etiquetes Predefinides"), QStringLiteral("NumQSO")}},
         {{QStringLiteral("LLIBRE"), QStringLiteral("CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]")}}};
-    static const ExpectedSchema contest = fromScript(scriptOf(DatabaseKind::Contest), contestEarlier);
+    static const ExpectedSchema contest = fromScript(withRetiredIndexes(DatabaseKind::Contest), contestEarlier);
     static const ExpectedSchema extres = fromScript(scriptOf(DatabaseKind::Extres), {});
     static const ExpectedSchema predefinidos = fromScript(scriptOf(DatabaseKind::Predefinidos), {});
     switch (kind) {

@@ -254,6 +254,33 @@ void Schema::addMissingIndexes(const Database& db, DatabaseKind kind)
     }
 }
 
+const QList<Schema::RetiredIndex>& Schema::retiredIndexes(DatabaseKind kind)
+{
+    // A prefix of the totals' index, which serves every search it served.
+    static const QList<RetiredIndex> contest{
+        {QStringLiteral("QSO.ix_list_multiplier"),
+         QStringLiteral("CREATE INDEX [QSO.ix_list_multiplier] ON [QSO] ([ID LLISTA], [ID MULTIPLICADOR])")}};
+    static const QList<RetiredIndex> none;
+    return kind == DatabaseKind::Contest ? contest : none;
+}
+
+void Schema::dropRetiredIndexes(const Database& db, DatabaseKind kind)
+{
+    for (const RetiredIndex& index : retiredIndexes(kind)) {
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ? "
+                                     "COLLATE NOCASE"),
+                      {index.name})
+                .toInt()
+            == 0)
+            continue;
+        try {
+            db.transaction([&] { db.exec("DROP INDEX IF EXISTS " + bracket(index.name)); });
+        } catch (const DbError&) {
+            // Left for the next start: another station held the file too long.
+        }
+    }
+}
+
 void Schema::addChangeLog(const Database& contest)
 {
     static const QString table = QStringLiteral("QSO canvis");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,22 @@ public:
     // field it does not have, rows a unique one refuses) is left out: indexes
     // only speed reading.
     static void addMissingIndexes(const Database& db, DatabaseKind kind);
+
+    // Indexes earlier builds made that this one does not: each one's name
+    // and text as those builds wrote it. A station of such a build gives
+    // them back to a folder it starts in or joins, so a file holding them
+    // is still this version's.
+    struct RetiredIndex {
+        QString name;
+        QString sql;
+    };
+    static const QList<RetiredIndex>& retiredIndexes(DatabaseKind kind);
+
+    // Drops from a database of the kind, made by an earlier build, the
+    // indexes this one no longer makes: each one costs time on every write
+    // of its table. Left for the next start when another station holds the
+    // file too long.
+    static void dropRetiredIndexes(const Database& db, DatabaseKind kind);
 
     // Gives a logging database made by an earlier build the record of its
     // QSOs' changes, which lets a station read in only what another one

@@ -211,6 +211,7 @@ void completeDatabases(const Database& contest, const Database& extres)
     ensureDatesRow(contest);
     ensureAddressBook(contest);
     ensureSerialHolds(contest);
+    Schema::dropRetiredIndexes(contest, DatabaseKind::Contest);
     Schema::addMissingIndexes(contest, DatabaseKind::Contest);
     Schema::addChangeLog(contest);
     Schema::addMissingIndexes(extres, DatabaseKind::Extres);

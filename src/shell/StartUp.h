@@ -78,8 +78,9 @@ void ensureAddressBook(const Database& contest);
 void ensureSerialHolds(const Database& contest);
 
 // Gives the databases of a folder an earlier build made the tables and
-// indexes this one added since, and the row of Dates. A station joining the
-// folder does as one starting there does, whichever comes first.
+// indexes this one added since, and the row of Dates, and drops the indexes
+// this one no longer makes. A station joining the folder does as one
+// starting there does, whichever comes first.
 void completeDatabases(const Database& contest, const Database& extres);
 
 // Fills the band tables: band in MHz as text, and its ADIF band or EDI label.

@@ -1,9 +1,13 @@
 #include "schema/Database.h"
+#include "schema/OutsideFiles.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Recordset.h"
 #include "schema/Schema.h"
+#include "shell/StartUp.h"
 
+#include "support/ContestBuilder.h"
 #include "support/Rows.h"
+#include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +32,16 @@ struct Qso {
     QString grid;
     QString multiplier;
 };
+
+// The names of the indexes the QSOs are sought on, in order.
+QStringList qsoIndexes(const Database& db)
+{
+    QStringList names;
+    for (const QSqlRecord& r : db.select("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'QSO' "
+                                         "AND sql IS NOT NULL ORDER BY name"))
+        names << r.value(0).toString();
+    return names;
+}
 
 // A new logging database in a temporary program folder, with a small
 // builder for contests, lists, parts and QSOs.
@@ -213,6 +227,38 @@ TEST_F(ContestSchemaTest, NamedIndexesHaveTheirFields)
     for (const Case& t : cases) {
         SCOPED_TRACE(std::string(t.table) + " " + t.index);
         EXPECT_EQ(db.indexFields(t.table, t.index), t.fields);
+    }
+}
+
+// The QSOs are sought on these indexes and no other: each one is built in
+// the carry of an installation and kept up on every QSO written, so none
+// may lead with another's fields but the list's own, whose entries follow
+// the key within the list (a recount, the QSOs another station added since
+// a key).
+TEST_F(ContestSchemaTest, QsosHaveTheSchemasIndexesAndNoneLeadsAnother)
+{
+    const QStringList names = qsoIndexes(db);
+    EXPECT_EQ(names.join(' ').toStdString(),
+              "QSO.ix_call_locator QSO.ix_list QSO.ix_list_call QSO.ix_list_country QSO.ix_list_credited "
+              "QSO.ix_list_distance QSO.ix_list_grid QSO.ix_list_scoring QSO.ix_list_sent QSO.ix_list_serial "
+              "QSO.ix_list_time");
+    // Each index's key as the engine keeps it, field or expression and collation.
+    QMap<QString, QStringList> keys;
+    for (const QString& name : names) {
+        if (db.scalar("SELECT partial FROM pragma_index_list('QSO') WHERE name = ?", {name}).toInt() != 0)
+            continue;  // holds only some QSOs
+        for (const QSqlRecord& r : db.select("SELECT coalesce(name, '(' || cid || ')'), coll FROM pragma_index_xinfo(?) "
+                                             "WHERE key ORDER BY seqno",
+                                             {name}))
+            keys[name] << r.value(0).toString() + ' ' + r.value(1).toString();
+    }
+    for (auto shorter = keys.cbegin(); shorter != keys.cend(); ++shorter) {
+        for (auto longer = keys.cbegin(); longer != keys.cend(); ++longer) {
+            if (shorter == longer || shorter.key() == "QSO.ix_list" || shorter->size() > longer->size())
+                continue;
+            EXPECT_FALSE(longer->mid(0, shorter->size()) == *shorter)
+                << shorter.key().toStdString() << " leads " << longer.key().toStdString();
+        }
     }
 }
 
@@ -708,6 +754,45 @@ TEST(SchemaLayOut, ALogOfAnEarlierBuildTakesTheRecordOfItsQsosChanges)
     }
 }
 
+
+// A logging database an earlier build made loses the indexes this build no
+// longer makes as the program starts in its folder or joins it, and stays
+// whole and takes QSOs. A station of that build sharing the folder puts
+// them back as it starts: the file is still this version's for a peer.
+TEST(SchemaLayOut, ALogOfAnEarlierBuildLosesTheIndexesNoLongerMade)
+{
+    QTemporaryDir dir;
+    Schema::layOut(dir.path());
+    const QString path = QDir(dir.path()).filePath("Contest.mdb");
+    const QStringList fresh = qsoIndexes(Database::openFile(path));
+    Database::closeAll();
+    test::layOutEarlierBuild(dir.path());
+    const Database db = Database::openFile(path);
+    const Database extres = Database::openFile(QDir(dir.path()).filePath("Extres.mdb"));
+    ASSERT_TRUE(qsoIndexes(db).contains("QSO.ix_list_multiplier"));
+    EXPECT_NO_THROW(checkOutsideFile(db, ExpectedSchema::of(DatabaseKind::Contest), true));
+    test::ContestBuilder contest(db);
+    const int list = contest.list();
+    contest.qso(list, test::Qso().call("EA3AAA"));
+
+    startup::completeDatabases(db, extres);
+
+    EXPECT_EQ(qsoIndexes(db).join(' ').toStdString(), fresh.join(' ').toStdString());
+    EXPECT_FALSE(qsoIndexes(db).contains("QSO.ix_list_multiplier"));
+    EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
+    contest.qso(list, test::Qso().call("EA3BBB"));
+    EXPECT_EQ(db.scalar("SELECT group_concat([INDICATIU]) FROM (SELECT [INDICATIU] FROM [QSO] ORDER BY [ID])")
+                  .toString(),
+              "EA3AAA,EA3BBB");
+    EXPECT_NO_THROW(checkOutsideFile(db, ExpectedSchema::of(DatabaseKind::Contest), true));
+
+    // The earlier build's own start gives the folder back what it lacks.
+    for (const Schema::RetiredIndex& index : Schema::retiredIndexes(DatabaseKind::Contest))
+        db.exec(index.sql);
+    EXPECT_TRUE(qsoIndexes(db).contains("QSO.ix_list_multiplier"));
+    EXPECT_NO_THROW(checkOutsideFile(db, ExpectedSchema::of(DatabaseKind::Contest), false));
+    Database::closeAll();
+}
 }  // namespace
 
 // A new build lays out its own reference database over the one in build/bin:

@@ -122,10 +122,13 @@ CREATE TABLE [QSO] (
     [Marca]              INTEGER NOT NULL DEFAULT 0
 );
 
--- The log of one list, its duplicates and its multipliers are always read per list.
+-- The log of one list and its duplicates are always read per list. The
+-- list's QSOs in the order of their keys (a recount, the QSOs another
+-- station added since a key) are read from the first index, whose entries
+-- follow the key within the list. A list's multipliers are sought on the
+-- totals' index below.
 CREATE INDEX [QSO.ix_list] ON [QSO] ([ID LLISTA]);
 CREATE INDEX [QSO.ix_list_call] ON [QSO] ([ID LLISTA], [INDICATIU NET]);
-CREATE INDEX [QSO.ix_list_multiplier] ON [QSO] ([ID LLISTA], [ID MULTIPLICADOR]);
 
 -- The number each station logging a list holds for its next QSO, shown to
 -- its operator before the QSO is written: no other station is given it.
