@@ -1392,33 +1392,36 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     for (const QString& n : names)
         expectShownIsStored(n, fresh);
     // Beside S1 and S3 logging lines at once, S4, a station of the folder on
-    // an X server, types QSOs in the grid cell by cell, Enter leading on to
-    // the next row, as an operator who answers a box once he has read it
-    // while typing on. Its second QSO, a duplicate of S1's first there, he
-    // types by Tab, on to the next row: his answer comes while the box is
-    // still up, after the cells he typed at it.
+    // an X server, types QSOs in the grid cell by cell as an operator who
+    // answers a box once he has read it while typing on: the first by Enter,
+    // on to the next row; its second, a duplicate of S1's first there, and
+    // those after it by Tab, so that his answer comes while the box is still
+    // up, among the cells he types on at it. (A Return his fingers type once
+    // the box could be read is its answer, whatever cell he meant it for; and
+    // the busier the machine, the later the box shows among his keys.)
     RealKeysStation s4;
     s4.beside = RealKeysStation::Beside{folder.path(), contest.contest(), fresh, QStringLiteral("S4")};
     ASSERT_TRUE(s4.start(false, true)) << s4.failure.toStdString();
     QString cells;
     QStringList mine;  // S4's QSOs: "CALL RECEIVED LOCATOR"
     for (int i = 0; i < 4; ++i) {
-        const bool tabbed = i == 1;
-        const QString call = tabbed ? QStringLiteral("XQ1500Z") : QStringLiteral("XQ4%1Z").arg(700 + i);
+        const bool tabbed = i >= 1;
+        const QString call = i == 1 ? QStringLiteral("XQ1500Z") : QStringLiteral("XQ4%1Z").arg(700 + i);
         const QString received = QString::number(401 + i);
         const QString locator = QStringLiteral("JN4%1AB").arg(i);
-        cells += tabbed ? QStringLiteral("15%1⏎").arg(10 + i) + call.toLower() + "⇥⇥⇥⇥" + received + "⇥"
-                              + locator.toLower() + "⇥⇥⇥⇥⇥⇥"
-                        : QStringLiteral("15%1⏎").arg(10 + i) + call.toLower() + "⏎⏎⏎⏎" + received + "⏎"
-                              + locator.toLower() + "⏎⏎⏎⏎";
+        // The duplicate's time goes on by Enter: its box is not up yet.
+        cells += QStringLiteral("15%1").arg(10 + i) + (i > 1 ? u'⇥' : u'⏎');
+        cells += tabbed ? call.toLower() + "⇥⇥⇥⇥" + received + "⇥" + locator.toLower() + "⇥⇥⇥⇥⇥⇥"
+                        : call.toLower() + "⏎⏎⏎⏎" + received + "⏎" + locator.toLower() + "⏎⏎⏎⏎";
         mine << call + u' ' + received + u' ' + locator;
     }
     soakAtOnce({"S1", "S3"}, total / 6, 700, QStringLiteral("LINES"), typed, forecasts, [&] {
         s4.typeReacting(cells, 15);
         s4.lookUpAndSendWhatCameBack(15);
     });
-    ASSERT_EQ(s4.boxes.size(), 1) << s4.boxes.join(" | ").toStdString();
-    EXPECT_TRUE(s4.boxes.first().startsWith("QSO REPETIDO!!")) << s4.boxes.first().toStdString();
+    // Checked on, whatever boxes showed: what was stored tells why.
+    EXPECT_EQ(s4.boxes.size(), 1) << s4.boxes.join(" | ").toStdString() << "\n" << listing(fresh).toStdString();
+    EXPECT_TRUE(s4.boxes.value(0).startsWith("QSO REPETIDO!!")) << s4.boxes.value(0).toStdString();
     // What S4 shows of each QSO is what is stored.
     std::map<qint64, QString> byNumber;
     for (const Row& r : rows(fresh))
