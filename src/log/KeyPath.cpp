@@ -458,13 +458,8 @@ unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
             return 0;
         return std::exchange(heldAtBoxGone_, {}).window;
     }
-    // Enter or Esc, as a box that only tells is answered; Alt with a letter
-    // typed blind is the answer to a question still to come.
-    if ((!isEnter(k.key()) && k.key() != Qt::Key_Escape) || k.modifiers() != Qt::NoModifier)
-        return 0;
-    // In the grid an Enter moves to the next cell, whose text follows it
-    // right after: the key after it cannot tell an answer from a move.
-    if (enterTakesKept_ && enterTakesKept_())
+    // Alt with a letter typed blind is the answer to a question still to come.
+    if (!mayAnswerAlone(k.key(), k.modifiers()))
         return 0;
     // Typed at a box closed since: a widget of it hidden, or its window gone.
     const auto* w = qobject_cast<const QWidget*>(to);
@@ -483,6 +478,15 @@ unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
         return 0;
     heldAtBoxGone_ = {k.nativeScanCode(), shown->window};
     return shown->window;
+}
+
+bool KeyPath::mayAnswerAlone(int key, Qt::KeyboardModifiers modifiers) const
+{
+    // Enter or Esc, as a box that only tells is answered. In the grid an
+    // Enter moves to the next cell, whose text follows it right after: the
+    // key after it cannot tell an answer from a move.
+    return (isEnter(key) || key == Qt::Key_Escape) && modifiers == Qt::NoModifier
+           && !(enterTakesKept_ && enterTakesKept_());
 }
 
 void KeyPath::answeredAlone(const Stroke& s)
@@ -559,8 +563,7 @@ void KeyPath::pump()
         // typed on at it answered first, typed as he read it: it falls among
         // the keys of the next line, and waits like an Enter typed at a box
         // gone for the key after it to tell.
-        if (s.type == QEvent::KeyPress && !s.tentative && s.modifiers == Qt::NoModifier
-            && (isEnter(s.key) || s.key == Qt::Key_Escape) && !(enterTakesKept_ && enterTakesKept_())
+        if (s.type == QEvent::KeyPress && !s.tentative && mayAnswerAlone(s.key, s.modifiers)
             && journal_.answerTypedOn(keyOf(s))) {
             s.tentative = true;
             releaseHeld_ = s.key;

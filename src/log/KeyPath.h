@@ -242,6 +242,9 @@ private:
     // it goes on tentative, and the key after it tells (see
     // TypedJournal::answeredAlone).
     unsigned long typedAtBoxGone(const QKeyEvent& k, const QObject* to);
+    // A key that, held, may turn out to have answered a box alone (see
+    // TypedJournal::answeredAlone): Enter or Esc alone, in quick entry.
+    bool mayAnswerAlone(int key, Qt::KeyboardModifiers modifiers) const;
     // Such a key was the box's answer, dropped: the next is no longer.
     void answeredAlone(const Stroke& s);
     void pump();

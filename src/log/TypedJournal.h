@@ -140,7 +140,8 @@ public:
     bool answerTypedOn(const Key& key)
     {
         const unsigned long answer = std::exchange(lineEnterAnsweredAt_, 0);
-        return answer != 0 && key.at != 0 && qint32(quint32(key.at) - quint32(answer)) > 0 && rightAfter(key.at, answer);
+        return answer != 0 && key.at != 0 && qint32(quint32(key.at) - quint32(answer)) > 0
+               && rightAfter(key.at, answer);
     }
     bool answerPending() const { return answeredAt_ != 0; }
     // The box up, telling of no choice, was answered once read at `at` in

@@ -585,7 +585,8 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
     // line given back untouched (Down, or its first letter) was typed after
     // them. That line goes back, to come back at the operator's pause, and
     // the key follows them.
-    if (!atBox && keys_->keysWaitingForLines() > 0 && (key.key() == Qt::Key_Down || logkeys::typesText(key.modifiers(), key.text())) && atNewQso()
+    if (!atBox && keys_->keysWaitingForLines() > 0
+        && (key.key() == Qt::Key_Down || logkeys::typesText(key.modifiers(), key.text())) && atNewQso()
         && putBackLineGivenBack())
         return TypedJournal::Target{};
     if (!waits)
