@@ -425,7 +425,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 shown_ = {box, box->button(QMessageBox::Yes) != nullptr, {}};
                 const unsigned long at = serverTime(box);
                 journal_.boxShown(at);
-                boxesShown_.append({box, at != 0 ? box->internalWinId() : 0, at});
+                boxesShown_.append({box, at != 0 ? box->internalWinId() : 0, at, false, shown_.question});
                 if (boxesShown_.size() > 8)
                     boxesShown_.removeFirst();
             }
@@ -496,6 +496,39 @@ void KeyPath::answeredAlone(const Stroke& s)
             b.answered = true;
 }
 
+void KeyPath::endedLine(Stroke& enter)
+{
+    enter.told = true;
+    for (PastBox& b : boxesShown_)
+        if (enter.atBoxGone != 0 && b.window == enter.atBoxGone)
+            b.answered = false;
+}
+
+bool KeyPath::heldAsAnswer(Stroke& s)
+{
+    if (s.type != QEvent::KeyPress || s.tentative || s.told || !mayAnswerAlone(s.key, s.modifiers))
+        return false;
+    if (!journal_.answerTypedOn(keyOf(s))) {
+        // The last box that only told, gone, that no key of his answered.
+        const auto gone = std::find_if(boxesShown_.crbegin(), boxesShown_.crend(), [&s](const PastBox& b) {
+            return b.window != 0 && !b.answered && !b.question && !(b.box && b.box->isVisible())
+                   && TypedJournal::mayAnswerBoxGone(s.xTime, b.at);
+        });
+        if (gone == boxesShown_.crend())
+            return false;
+        s.atBoxGone = gone->window;
+    }
+    s.tentative = true;
+    return true;
+}
+
+unsigned long KeyPath::windowOf(const QMessageBox* box) const
+{
+    const auto shown =
+        std::find_if(boxesShown_.cbegin(), boxesShown_.cend(), [box](const PastBox& b) { return b.box == box; });
+    return shown == boxesShown_.cend() ? 0 : shown->window;
+}
+
 void KeyPath::pump()
 {
     const QPointer<KeyPath> self(this);
@@ -560,14 +593,11 @@ void KeyPath::pump()
             continue;
         }
         // The operator's own answer to a box that the Enter of the line he
-        // typed on at it answered first, typed as he read it: it falls among
-        // the keys of the next line, and waits like an Enter typed at a box
-        // gone for the key after it to tell.
-        if (s.type == QEvent::KeyPress && !s.tentative && mayAnswerAlone(s.key, s.modifiers)
-            && journal_.answerTypedOn(keyOf(s))) {
-            s.tentative = true;
+        // typed on at it, or a key typed blind, answered first, typed as he
+        // read it: it falls among the keys of the next line, and waits like
+        // an Enter typed at a box gone for the key after it to tell.
+        if (heldAsAnswer(s))
             releaseHeld_ = s.key;
-        }
         if (s.type == QEvent::KeyPress && pendingEnter_) {
             const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
             if (!TypedJournal::answeredAlone(keyOf(enter), keyOf(s))) {
@@ -660,8 +690,9 @@ TypedJournal::Key KeyPath::keyOf(const Stroke& s)
     return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text)};
 }
 
-void KeyPath::enterBefore(const Stroke& enter)
+void KeyPath::enterBefore(Stroke enter)
 {
+    endedLine(enter);
     Stroke release = enter;
     release.type = QEvent::KeyRelease;
     queue_.prepend(release);
@@ -714,6 +745,7 @@ void KeyPath::afterSwitchAt(const QMessageBox* box)
         && joinsTheLine(lastPress->key, lastPress->modifiers, lastPress->text)) {
         Stroke enter = *answering_;
         enter.tentative = true;
+        enter.atBoxGone = windowOf(box);
         waitingForLines_ << enter;
     }
     if (!typedAtBoxes_.isEmpty()) {
@@ -956,6 +988,10 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
 {
     if (s.type != QEvent::KeyPress)
         return;
+    // Typed before this box could be read, and before the operator looked
+    // up from the one before it, gone: it may be his answer to that one.
+    if (shown_.box == box && TypedJournal::blind(sightOf(s)))
+        heldAsAnswer(s);
     // Still undecided, an Enter that answered the box before is no answer
     // to this one: it goes on after it with the line it may end.
     if (s.tentative) {
@@ -970,6 +1006,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
     if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
         if (!TypedJournal::answeredAlone(keyOf(shown_.before.last()), keyOf(s))) {
             shown_.before.last().tentative = false;
+            endedLine(shown_.before.last());
         } else {
             answeredAlone(shown_.before.last());
             shown_.before.removeLast();
@@ -1054,6 +1091,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
             shown_.lineAfter = shown_.before.mid(start);
             shown_.before.resize(start);
             shown_.answer = s;
+            shown_.answer.atBoxGone = windowOf(box);
         }
     }
     // At the box of a value left in its cell, what is typed waits behind it,

@@ -218,7 +218,8 @@ private:
         // right after it do not go on with it.
         bool tentative = false;
         int switchesTo = 0;  // the list a list switch chose as it was typed
-        unsigned long atBoxGone = 0;  // tentative: the window of the box gone it was typed at
+        unsigned long atBoxGone = 0;  // tentative: the window of the box it may have answered
+        bool told = false;  // an Enter the key after it told ended a line: never held again
         // Where a key waiting for the lines acts, named as it was typed;
         // none where it follows the keys before it.
         std::optional<TypedJournal::Target> target;
@@ -247,6 +248,17 @@ private:
     bool mayAnswerAlone(int key, Qt::KeyboardModifiers modifiers) const;
     // Such a key was the box's answer, dropped: the next is no longer.
     void answeredAlone(const Stroke& s);
+    // Such a key ended a line (the Enter of a line typed on at a box, which
+    // answered it): the operator's own answer to that box may still come.
+    void endedLine(Stroke& enter);
+    // Whether `s`, reaching us with the box it may answer gone (the Enter of
+    // a line typed on at it, or a key typed blind, answered it first), may
+    // be the operator's own answer to it (see
+    // TypedJournal::mayAnswerBoxGone, answerTypedOn): then it is made
+    // tentative, for the key after it to tell.
+    bool heldAsAnswer(Stroke& s);
+    // The X window of a box shown, 0 where unknown.
+    unsigned long windowOf(const QMessageBox* box) const;
     void pump();
     void deliver(const Stroke& s);
     void atBox(QMessageBox* box, Stroke s);
@@ -292,7 +304,7 @@ private:
     bool goesOnWithKeptLine(const Stroke& s);
     // The Enter that ended a line given back or put back goes on first,
     // before the keys waiting behind it.
-    void enterBefore(const Stroke& enter);
+    void enterBefore(Stroke enter);
 
     QWidget& window_;
     TypedJournal& journal_;
@@ -348,6 +360,7 @@ private:
         unsigned long window = 0;
         unsigned long at = 0;
         bool answered = false;
+        bool question = false;
     };
     QList<PastBox> boxesShown_;
     struct {

@@ -143,6 +143,16 @@ public:
         return answer != 0 && key.at != 0 && qint32(quint32(key.at) - quint32(answer)) > 0
                && rightAfter(key.at, answer);
     }
+    // Whether an Enter or Esc typed at `keyAt` may be the operator's own
+    // answer to a box that showed at `boxAt`, gone before it reached the
+    // program, that no key of his answered (one typed on blind, or the
+    // Enter of a line typed on at it, did): typed once it could be read, and
+    // before he looks up from it. A candidate, held until the key after it
+    // tells (answeredAlone).
+    static bool mayAnswerBoxGone(unsigned long keyAt, unsigned long boxAt)
+    {
+        return sight(keyAt, boxAt) == Sight::Read && rightAfter(keyAt, quint32(boxAt) + kReadMs);
+    }
     bool answerPending() const { return answeredAt_ != 0; }
     // The box up, telling of no choice, was answered once read at `at` in
     // the middle of line `line`, kept at it to come back: the keys typed

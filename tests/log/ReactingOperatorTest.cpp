@@ -3,6 +3,7 @@
 // window system into a station, the QSO table read row by row afterwards.
 #include "RealKeys.h"
 
+#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -185,6 +186,19 @@ TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNe
     }
 }
 
+// The disk full, XQ1AAA's write fails; the station behind, XQ1BBB's line
+// is typed before the box telling so shows. The station catches up until
+// that box has the keyboard, and falls behind again.
+void failedLineTypedOnBlind(RealKeysStation& station, const Pace& p)
+{
+    ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+    station.fillDisk(true);
+    station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01"), p.msPerKey);
+    station.fallBehind(true);
+    station.type(QStringLiteral("⏎↓xq1bbb 59102 jn11ab 15.02"), p.msPerKey);
+    station.catchUpToABox();
+}
+
 // A machine busy with other work keeps the station behind the operator's
 // fingers: the box telling that a line could not be stored is still on
 // screen once the Enter of the line he typed on blind has answered it, and
@@ -198,14 +212,7 @@ void typeOnAtABoxTheStationClosedBehindHisFingers(bool reacting, int msPerKey)
         const Pace p{msPerKey, managed};
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.fillDisk(true);
-        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01"), p.msPerKey);
-        // The next line typed before the box showed, its Enter before it
-        // could be read.
-        station.fallBehind(true);
-        station.type(QStringLiteral("⏎↓xq1bbb 59102 jn11ab 15.02"), p.msPerKey);
-        station.catchUpToABox();
+        ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
         const QString typedOn = QStringLiteral("⏎↓xq1ccc 59103 jn11ab 15.03⏎↓xq1ddd 59104 jn11ab 15.04⏎");
         if (reacting)
             station.typeReacting(typedOn, p.msPerKey);
@@ -240,6 +247,50 @@ TEST(ReactingOperatorTest, TheEnterOfALineTypedOnAtABoxTheStationClosedEndsThatL
     typeOnAtABoxTheStationClosedBehindHisFingers(false, 15);
 }
 
+// The box telling that a line could not be stored is answered by the
+// Enter of the next line, which his fingers typed as it showed; he saw it, and his own Return, on its way as it went, falls in the middle
+// of the line after, once the box has gone and the keys go to the log
+// window again. It answered that box: it splits no line, and no letter of
+// that line is lost.
+TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
+        QElapsedTimer shown;
+        shown.start();
+        // XQ1BBB's Enter as the box shows: it answers it.
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        station.fallBehind(false);
+        // His Return about 300 ms after the box showed, eleven keys into the
+        // next line.
+        const QString next = QStringLiteral("↓xq1ccc 591");
+        QThread::msleep(qMax<qint64>(0, 300 - next.size() * p.msPerKey - shown.elapsed()));
+        station.type(next + QStringLiteral("⏎03 jn11ab 15.03⏎"), p.msPerKey);
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        QStringList stored = station.stored(station.vhf).mid(2);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored.join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 15:02 | XQ1CCC 59 103 JN11AB 15:03");
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1AAA 15:01 | XQ1BBB 15:02 | XQ1CCC 15:03");
+        EXPECT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("No se ha podido guardar")))
+            << station.boxes.join(" | ").toStdString();
+    }
+}
+
+// XQ1RA out of hours, XQ2RA and XQ3RA: each stored once, whole, numbered
+// in the order typed.
+void expectRaLinesAsMeant(const RealKeysStation& station)
+{
+    QStringList stored = station.stored(station.vhf).mid(2);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored.join(" | ").toStdString(),
+              "XQ1RA 59 101 JN11AB 13:01 | XQ2RA 59 102 JN11AB 15:02 | XQ3RA 59 103 JN11AB 15:03");
+    EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1RA 13:01 | XQ2RA 15:02 | XQ3RA 15:03");
+}
+
 // He reads a box and answers it, but the Enter of the line his fingers
 // typed on at it meanwhile, typed once the box could be read, answered it
 // first: his own Return falls among the keys of the next line, after the box
@@ -256,11 +307,32 @@ TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLine)
         station.type(QStringLiteral("↓xq2ra 59102 jn11ab 15.02⏎↓xq3ra 591⏎03 jn11ab 15.03⏎"), p.msPerKey);
         // The line his fingers' Enter took for the answer came back: he sends it.
         station.lookUpAndSendWhatCameBack(p.msPerKey);
-        QStringList stored = station.stored(station.vhf).mid(2);
-        std::sort(stored.begin(), stored.end());
-        EXPECT_EQ(stored.join(" | ").toStdString(),
-                  "XQ1RA 59 101 JN11AB 13:01 | XQ2RA 59 102 JN11AB 15:02 | XQ3RA 59 103 JN11AB 15:03");
-        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1RA 13:01 | XQ2RA 15:02 | XQ3RA 15:03");
+        expectRaLinesAsMeant(station);
+    }
+}
+
+// As above, but the keys his fingers typed before the box could be read
+// end in a line of their own out of hours, which raises the next box as soon
+// as they go on: his own Return, typed as he read the first box and before
+// the next one showed, falls among the keys waiting at that one. It answered
+// the first box: it splits no line there either.
+TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLineAtTheNextBox)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1ra 59101 jn11ab 13.01"), p.msPerKey);
+        station.fallBehind(true);
+        station.type(QStringLiteral("⏎↓xq2ra 59102 jn11ab 13.02⏎↓↑15.02"), p.msPerKey);
+        station.catchUpToABox();
+        // The correction's Enter once the box could be read, his Return five
+        // keys into the next line.
+        QThread::msleep(kReadingMs);
+        station.type(QStringLiteral("⏎↓xq3r⏎a 59103 jn11ab 15.03⏎"), p.msPerKey);
+        station.fallBehind(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        expectRaLinesAsMeant(station);
     }
 }
 

@@ -532,6 +532,37 @@ TEST(TypedJournalTest, AnAnswerOnItsWayBehindTheLinesEnterThatAnsweredTheBoxIsTo
     EXPECT_FALSE(j.answerTypedOn({2630, true, false}));
 }
 
+// A box gone that no key of the operator's answered (a key typed blind, or
+// the Enter of a line typed on at it, did): an Enter or Esc typed once it
+// could be read and before he looks up from it may be his answer, on its way
+// as it went; one typed before he could read it, or after he looked up, is
+// not.
+TEST(TypedJournalTest, AKeyTypedAsTheOperatorReadABoxGoneMayBeHisAnswerToIt)
+{
+    struct Case {
+        const char* what;
+        unsigned long boxAt;
+        unsigned long keyAt;
+        bool candidate;
+    };
+    const std::vector<Case> cases = {
+        {"as he reads it", 5000, 5250, true},
+        {"as soon as it could be read", 5000, 5000 + TypedJournal::kReadMs, true},
+        {"the latest he would answer it", 5000, 5000 + TypedJournal::kReadMs + TypedJournal::kLookUpMs - 1, true},
+        {"before it could be read", 5000, 5150, false},
+        {"as it showed", 5000, 5010, false},
+        {"typed before it showed", 5000, 4990, false},
+        {"once he has looked up", 5000, 5000 + TypedJournal::kReadMs + TypedJournal::kLookUpMs, false},
+        {"across the wrap", 0xFFFFFF00UL, 0x40UL, true},
+        {"the key's time unknown", 5000, 0, false},
+        {"the box's time unknown", 0, 5250, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::mayAnswerBoxGone(c.keyAt, c.boxAt), c.candidate);
+    }
+}
+
 // A box that tells of no choice, answered once read in the middle of the
 // line kept at it: each key typed on in the same burst joins that line, an
 // Enter ends it; a pause, another key or a time unknown leaves it be.
