@@ -636,7 +636,10 @@ void RealKeysStation::typeReacting(const QString& script, int msPerKey, const An
                 box.shownAtX != 0 && keyboard_->lastEnterAt() != 0
                     ? qint32(quint32(keyboard_->lastEnterAt()) - quint32(box.shownAtX)) >= kCountedReadMs
                     : lastReturn >= box.shownAt + kReadingMs - kReadMarginMs;
-            if (box.answered || box.shut || now < box.shownAt + kReadingMs || answeredAlready)
+            const bool seen = !box.shut || box.shutAt >= box.shownAt + kReadMarginMs;
+            const bool committed = answersEveryBoxSeen && seen && !box.text.startsWith(u'\u00bf')
+                                   && now < box.shownAt + kReadingMs + kReadMarginMs;
+            if (box.answered || now < box.shownAt + kReadingMs || (!committed && (box.shut || answeredAlready)))
                 continue;
             box.answered = true;
             const QString keys = answer(box.text);
@@ -743,6 +746,7 @@ void RealKeysStation::read()
             for (auto box = shown_.rbegin(); box != shown_.rend(); ++box)
                 if (!box->shut) {
                     box->shut = true;
+                    box->shutAt = monotonicMs();
                     break;
                 }
         }

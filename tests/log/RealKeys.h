@@ -60,6 +60,11 @@ public:
     // among its keys); a box gone before then, answered by keys typed
     // before, he never saw.
     void typeReacting(const QString& script, int msPerKey, const Answer& answer = answerWhenMeant);
+    // His Return is on its way before he sees the box go: he answers each
+    // box that only tells and that he saw (up kReadMarginMs or longer) as he
+    // reads it, gone meanwhile or answered by his fingers' Enter too; never
+    // more than kReadMarginMs later.
+    bool answersEveryBoxSeen = false;
     // Waits until the station has handled every key typed so far, each box
     // they raise answered kReadingMs after it shows with what `answer` gives
     // (a box it leaves alone ends the wait): as before the disk fills.
@@ -184,6 +189,7 @@ private:
         unsigned long shownAtX = 0;  // the X server's time then, 0 where unknown
         bool shut = false;
         bool answered = false;
+        qint64 shutAt = 0;  // when it went, on the steady clock
     };
     QList<ShownBox> shown_;
     QList<QMap<QString, QString>> looks_;

@@ -21,6 +21,9 @@ struct Typist {
     bool reacting;
     bool managed;
     int msPerKey;
+    // Reacting, he answers every box he saw, gone or answered meanwhile too
+    // (RealKeysStation::answersEveryBoxSeen).
+    bool everyBoxSeen = false;
 };
 
 // A pause this long is the operator looking up, as the program counts it.
@@ -28,7 +31,8 @@ constexpr int kLookingUpMs = 600;
 
 std::string traceOf(quint32 seed, const Typist& t)
 {
-    return "seed " + std::to_string(seed) + (t.reacting ? ", reading each box" : ", blind") +
+    return "seed " + std::to_string(seed) +
+           (t.everyBoxSeen ? ", answering every box he saw" : t.reacting ? ", reading each box" : ", blind") +
            (t.managed ? ", under a window manager" : ", bare X") + ", " + std::to_string(t.msPerKey) + " ms a key";
 }
 
@@ -91,6 +95,7 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
     station.contest.mode(modes.at(0), QStringLiteral("S")).mode(modes.at(1), QStringLiteral("C"));
     station.contest.mode(modes.at(2), QStringLiteral("F"));
     ASSERT_TRUE(station.start(true, t.managed)) << station.failure.toStdString();
+    station.answersEveryBoxSeen = t.everyBoxSeen;
 
     OperatorModel model({station.vhf, station.uhf}, storedQsos(station), modes);
     ScriptMaker maker(seed, model);
@@ -167,12 +172,12 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
 // turn (43, 9 and 11 between them hold every kind of step). scripts/typing-sweep
 // types many (KX_TYPING_SEED), longer (KX_TYPING_STEPS), each both ways,
 // under busy loops.
-void typeEverySeed(bool reacting, const QList<quint32>& seeds)
+void typeEverySeed(bool reacting, const QList<quint32>& seeds, bool everyBoxSeen = false)
 {
     const int steps =
         qEnvironmentVariableIsSet("KX_TYPING_STEPS") ? qEnvironmentVariableIntValue("KX_TYPING_STEPS") : 10;
-    const Typist bare{reacting, false, 15};
-    const Typist managed{reacting, true, 5};
+    const Typist bare{reacting, false, 15, everyBoxSeen};
+    const Typist managed{reacting, true, 5, everyBoxSeen};
     if (qEnvironmentVariableIsSet("KX_TYPING_SEED")) {
         for (const Typist& t : {bare, managed})
             typeAndCompare(quint32(qEnvironmentVariableIntValue("KX_TYPING_SEED")), t, steps);
@@ -190,6 +195,13 @@ TEST(TypingModelTest, TheBlindOperatorsQsosAreStoredAsHeMeantThem)
 TEST(TypingModelTest, TheQsosOfTheOperatorWhoReadsEachBoxAreStoredAsHeMeantThem)
 {
     typeEverySeed(true, {43, 11});
+}
+
+// His Return on its way as he reads a box, he answers it even where it has
+// gone, or his fingers' Enter has answered it, meanwhile.
+TEST(TypingModelTest, TheQsosOfTheOperatorWhoAnswersEveryBoxHeSawAreStoredAsHeMeantThem)
+{
+    typeEverySeed(true, {11, 43}, true);
 }
 
 // The operator who reads each box types on at it, his answer landing in the
