@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <random>
 #include <vector>
 
@@ -77,15 +78,23 @@ QString jetInstallation()
     static QTemporaryDir dir;
     static bool written = false;
     if (!written) {
-        std::mt19937 rng(50);
-        JetTable general = table("Dades generals"), llistes = table("Llistes"), qso = table("QSO"), versio = table("Versio");
-        general.rows << rowOf(general, rng, {{"NUM CONTEST", 1}, {"DENOMINACIO", "Bench"}});
-        for (int l = 1; l <= 4; ++l)
-            llistes.rows << rowOf(llistes, rng, {{"ID LLISTA", l}, {"NUM CONTEST", 1}});
-        for (int i = 1; i <= kQsos; ++i)
-            qso.rows << rowOf(qso, rng, {{"ID", i}, {"ID LLISTA", 1 + i % 4}, {"NUM QSO", i}});
-        versio.rows << QVariantList{"2.16"};
-        writeJetFile(QDir(dir.path()).filePath("Contest.mdb"), JetVersion::Jet4, {general, llistes, qso, versio});
+        {
+            std::mt19937 rng(50);
+            JetTable general = table("Dades generals"), llistes = table("Llistes"), qso = table("QSO"),
+                     versio = table("Versio");
+            general.rows << rowOf(general, rng, {{"NUM CONTEST", 1}, {"DENOMINACIO", "Bench"}});
+            for (int l = 1; l <= 4; ++l)
+                llistes.rows << rowOf(llistes, rng, {{"ID LLISTA", l}, {"NUM CONTEST", 1}});
+            for (int i = 1; i <= kQsos; ++i)
+                qso.rows << rowOf(qso, rng, {{"ID", i}, {"ID LLISTA", 1 + i % 4}, {"NUM QSO", i}});
+            versio.rows << QVariantList{"2.16"};
+            writeJetFile(QDir(dir.path()).filePath("Contest.mdb"), JetVersion::Jet4, {general, llistes, qso, versio});
+        }
+        // The rows above, freed, leave the heap in some hundred thousand
+        // small blocks: handed back now, or the first carry of the process
+        // pays to gather them (0.12 s, its pair's ratio up by a tenth), which
+        // the program, holding no such heap when it carries, does not.
+        malloc_trim(0);
         written = true;
     }
     return dir.path();

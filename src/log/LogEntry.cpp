@@ -810,7 +810,9 @@ void LogEntry::CanviFila()
         NouQSO(*s, *qsos);
         // The first QSO is this station's to log into, or another's that came first.
         log_.showNextSerial();
-        grid->setFocus();
+        // Where the operator types: a quick-entry line left for the grid,
+        // which takes no keys then, would lose his next line unseen.
+        focusForTyping();
         grid->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, qsos->lastColumnOf(QStringLiteral("INDICATIU")))));
         // A list switched to while empty still shows the list left: its
         // first QSO's part gives the title.

@@ -383,32 +383,65 @@ bool onTablePage(MdbHandle* mdb, MdbTableDef* table, unsigned long page)
            static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, 4)) == table->entry->table_pg;
 }
 
-// The places of the table's live rows, in their order.
-std::vector<RowPlace> livePlaces(MdbHandle* mdb, MdbTableDef* table, const std::string& name)
-{
-    std::vector<RowPlace> places;
-    mdb_rewind_table(table);
-    while (mdb_read_next_dpg(table)) {
-        const unsigned long page = table->cur_phys_pg;
-        const int rows = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
+// The places of the table's live rows, in their order, a data page at a
+// time: those of a page are all taken as it is read, since reading a row
+// reads other pages over it.
+class LivePlaces {
+public:
+    LivePlaces(MdbHandle* mdb, MdbTableDef* table, const std::string& name) : mdb_(mdb), table_(table), name_(name)
+    {
+        mdb_rewind_table(table);
+    }
+    // The next place; false after the last.
+    bool next(RowPlace& place)
+    {
+        while (at_ == page_.size()) {
+            if (!mdb_read_next_dpg(table_))
+                return false;
+            takePage();
+        }
+        place = page_[at_++];
+        return true;
+    }
+
+private:
+    void takePage()
+    {
+        page_.clear();
+        at_ = 0;
+        const unsigned long page = table_->cur_phys_pg;
+        const int rows = mdb_get_int16(mdb_->pg_buf, mdb_->fmt->row_count_offset);
         for (int r = 0; r < rows; ++r) {
             int start = 0;
             size_t length = 0;
-            if (mdb_find_row(mdb, r, &start, &length) != 0)
-                throw tableFailure(name, ": fila ilegible", ": fila il·legible");
+            if (mdb_find_row(mdb_, r, &start, &length) != 0)
+                throw tableFailure(name_, ": fila ilegible", ": fila il·legible");
             if (start & kDeletedRow)
                 continue;
             if (start & kMovedRow) {
                 const int at = start & kOffsetMask;
-                if (length < 4 || size_t(at) + 4 > size_t(mdb->fmt->pg_size))
-                    throw tableFailure(name, ": fila ilegible", ": fila il·legible");
-                const unsigned char* p = mdb->pg_buf + at;
-                places.push_back({p[1] | (unsigned long)p[2] << 8 | (unsigned long)p[3] << 16, p[0]});
+                if (length < 4 || size_t(at) + 4 > size_t(mdb_->fmt->pg_size))
+                    throw tableFailure(name_, ": fila ilegible", ": fila il·legible");
+                const unsigned char* p = mdb_->pg_buf + at;
+                page_.push_back({p[1] | (unsigned long)p[2] << 8 | (unsigned long)p[3] << 16, p[0]});
                 continue;
             }
-            places.push_back({page, r});
+            page_.push_back({page, r});
         }
     }
+    MdbHandle* mdb_;
+    MdbTableDef* table_;
+    const std::string& name_;
+    std::vector<RowPlace> page_;
+    size_t at_ = 0;
+};
+
+std::vector<RowPlace> livePlaces(MdbHandle* mdb, MdbTableDef* table, const std::string& name)
+{
+    std::vector<RowPlace> places;
+    LivePlaces walk(mdb, table, name);
+    for (RowPlace place{}; walk.next(place);)
+        places.push_back(place);
     return places;
 }
 
@@ -610,11 +643,9 @@ struct RowBatch {
 // at each batch the two would wait for each other most of the time.
 class RowBatches {
 public:
-    // For `rows` rows of `columns` columns.
-    RowBatches(size_t columns, size_t rows)
-        : columns_(columns), batches_(std::clamp<size_t>((rows + kRowsAStatement - 1) / kRowsAStatement, 1, kHeld))
-    {
-    }
+    // For rows of `columns` columns; a batch takes room for its cells when
+    // first filled, so a small table uses one.
+    explicit RowBatches(size_t columns) : columns_(columns), batches_(kHeld) {}
     // The reader's next batch; null once the storing has stopped.
     RowBatch* toFill()
     {
@@ -1016,15 +1047,16 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     std::map<std::pair<int, std::string>, long> refused;
     std::vector<MdbField> fields(n ? n : 1);
     std::vector<long> skipped(n, 0);
-    const std::vector<RowPlace> places = livePlaces(mdb, table, name);
     // The bytes ahead of a row's values: its count of columns.
     const int countBytes = IS_JET3(mdb) ? 1 : 2;
     // A text as read, before it goes into its batch.
     std::string scratch;
-    // The row at `place` read into row `r` of `batch`, a cell a column; what
-    // it leaves out is counted. Gives the row's key where triggers are held
-    // and it is a whole number. Runs on the reading thread: libmdb alone.
-    const auto readRow = [&](const RowPlace& place, RowBatch& batch, int r) -> std::optional<sqlite3_int64> {
+    // The row at `place`, the table's row `number` from 1, read into row `r`
+    // of `batch`, a cell a column; what it leaves out is counted. Gives the
+    // row's key where triggers are held and it is a whole number. Runs on
+    // the reading thread: libmdb alone.
+    const auto readRow = [&](const RowPlace& place, unsigned long number, RowBatch& batch,
+                             int r) -> std::optional<sqlite3_int64> {
         Cell* row = &batch.cells[size_t(r) * n];
         std::optional<sqlite3_int64> key;
         int start = 0;
@@ -1057,9 +1089,9 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
             if (f.start < rowBegin || f.siz < 0 || f.start + f.siz > (c->is_fixed ? varBegin : rowEnd) ||
                 (sized && f.siz > c->col_size))
                 throw tableFailure(name,
-                                   ": la fila " + std::to_string(&place - places.data() + 1) +
+                                   ": la fila " + std::to_string(number) +
                                        " no cuadra con la definición de la tabla (columna " + c->name + ")",
-                                   ": la fila " + std::to_string(&place - places.data() + 1) +
+                                   ": la fila " + std::to_string(number) +
                                        " no quadra amb la definició de la taula (columna " + c->name + ")");
         }
         for (unsigned i = 0; i < n; ++i) {
@@ -1201,17 +1233,25 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     };
     // The rows are read on a thread of their own while the engine stores
     // the rows read before them: each takes about half of a table's time.
-    RowBatches batches(n, places.size());
+    // That thread also finds where they are, page by page, so the first
+    // rows are stored while it walks the pages after theirs.
+    RowBatches batches(n);
+    unsigned long read = 0;
     const auto readAll = [&] {
         try {
-            for (size_t next = 0; next < places.size();) {
+            LivePlaces places(mdb, table, name);
+            RowPlace place{};
+            bool more = places.next(place);
+            while (more) {
                 RowBatch* batch = batches.toFill();
                 if (!batch)
                     return;
-                batch->rows = int(std::min(places.size() - next, size_t(kRowsAStatement)));
-                for (int r = 0; r < batch->rows; ++r)
-                    batch->keys[size_t(r)] = readRow(places[next + size_t(r)], *batch, r);
-                next += size_t(batch->rows);
+                int r = 0;
+                for (; r < kRowsAStatement && more; ++r) {
+                    batch->keys[size_t(r)] = readRow(place, ++read, *batch, r);
+                    more = places.next(place);
+                }
+                batch->rows = r;
                 batches.filled();
             }
             batches.finish(nullptr);
@@ -1240,9 +1280,10 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
     } joined{batches, reader};
     // Into the program's table whole statements of rows; a statement refused
     // is stored again row by row, to say which rows and why.
-    sqlite3_stmt* rows =
-        into && places.size() >= size_t(kRowsAStatement) ? typedInsert(out, *typed, cols, kRowsAStatement) : nullptr;
+    sqlite3_stmt* rows = nullptr;
     while (RowBatch* batch = batches.toStore()) {
+        if (into && !rows && batch->rows == kRowsAStatement)
+            rows = typedInsert(out, *typed, cols, kRowsAStatement);
         if (!rows || batch->rows < kRowsAStatement) {
             for (int r = 0; r < batch->rows; ++r)
                 storeRow(*batch, r);
@@ -1271,7 +1312,6 @@ void copyTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* out, std::vector
         batches.stored();
     }
     joined.join();
-    const unsigned long read = places.size();
     sqlite3_finalize(rows);
     sqlite3_finalize(st);
     sqlite3_finalize(into);

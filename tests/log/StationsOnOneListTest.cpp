@@ -1490,6 +1490,33 @@ TEST_F(StationsOnOneListTest, FirstLinesOnANewListChosenByThreeStationsAreAllSto
     expectSoundList(fresh, 432);
 }
 
+// B and then A, in quick entry, go to an empty list with Alt+2: B holds
+// its first number, A the next. A's poll reads the list in before A types
+// there (another station asked for it while A was on the list it left), and
+// A makes the list's first QSO, B's next. The line A types then goes to a
+// QSO of its own: the cursor is still in the quick-entry line.
+TEST_F(StationsOnOneListTest, AQuickLineOnAnEmptyListReadInBeforeItsFirstKeyIsStored)
+{
+    const int list = listWithAQso(144).list;
+    const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
+    chooser = QStringLiteral("%1;%2").arg(list).arg(fresh);
+    for (const QString& n : {QStringLiteral("B"), QStringLiteral("A")}) {
+        start(n, list);
+        run(n, "QUICK");
+        run(n, "KEYS ②");
+        ASSERT_EQ(said(run(n, "WHERE"), "ON"), QString::number(fresh));
+    }
+    Database::open(QStringLiteral("Extres.mdb"))
+        .exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] = 'A'"));
+    run("A", "REFRESH");
+    const QString shown = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "KEYS xq1aaa 59101 jn01ab⏎");
+    expectShownIsStored("A", fresh);
+    quitAll();
+    EXPECT_EQ(storedSent(fresh, "XQ1AAA").toStdString(), shown.toStdString()) << listing(fresh).toStdString();
+    expectSoundList(fresh, 432);
+}
+
 // A folder made before the stations held their serials, and before the
 // address book: its own station starting makes what it lacks, and so do two
 // stations joining it through "XARXA" from program folders of their own.

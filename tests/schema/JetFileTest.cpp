@@ -715,6 +715,12 @@ TEST_F(JetFileTest, DamagedAndForeignFilesAreRefusedWithTheFileNamed)
              f.seek(0);
              f.write(bytes);
          }, "tabla QSO: definición dañada, la columna DATA está repetida"},
+        // Found while the rows before it are stored: named by its place among them.
+        {"a row on a later page longer than its column", [](const QString& p, JetVersion v) {
+             JetTable t = sampleTable(300);
+             t.rows[249][1] = QString(40, QLatin1Char('W'));
+             writeJetFile(p, v, {t});
+         }, "tabla QSO: la fila 250 no cuadra con la definición de la tabla (columna INDICATIU)"},
         {"nonsense column count", [](const QString& p, JetVersion v) {
              QFile f(p);
              f.open(QIODevice::ReadWrite);
