@@ -14,6 +14,7 @@ const QString kHasOperator = QStringLiteral("SELECT count(*) FROM [Usuaris] WHER
 const QString kAddOperator =
     QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control]) VALUES (?, ?, ?)");
 const QString kOperatorList = QStringLiteral("UPDATE [Usuaris] SET [IDLlista] = ? WHERE [Usuari] = ?");
+const QString kAlive = QStringLiteral("UPDATE [Usuaris] SET [Control] = ? WHERE [Usuari] = ?");
 const QString kChatSent = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariRemitent] = ?");
 const QString kChatReceived = QStringLiteral("DELETE FROM [Chat] WHERE [UsuariDestinatari] = ?");
 const QString kForget = QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = ?");
@@ -33,11 +34,17 @@ void registerOperator(const QString& usuari, int idLlista)
 {
     const Database db = Database::open(kExtres);
     db.transaction([&] {
-        if (db.scalar(kHasOperator, {usuari}).toInt() == 0) {
-            // The clock the other stations age `Control` on (station/Operators).
-            const QDateTime now = ProgramClock::computerNow();
+        // The clock the other stations age `Control` on (station/Operators).
+        const QDateTime now = ProgramClock::computerNow();
+        if (db.scalar(kHasOperator, {usuari}).toInt() == 0)
             db.exec(kAddOperator, {usuari, now, now});
-        }
+        else
+            // A row left by a run that died (all the folder's stations with
+            // it, or started again before it was judged gone) would be judged
+            // gone at the next poll, its own among them, and the heartbeat
+            // never brings a purged row back: every number this station holds
+            // would then go to others while it shows them.
+            db.exec(kAlive, {now, usuari});
         db.exec(kOperatorList, {idLlista, usuari});
         deleteChat(db, usuari);
     });

@@ -2,6 +2,7 @@
 
 #include "log/KeyPath.h"
 #include "log/LogEntry.h"
+#include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
 #include "log/WaitingWrites.h"
@@ -70,7 +71,21 @@ ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed 
 void ChatPanel::heartbeat()
 {
     try {
-        station::Operators::heartbeat(state().UsuariXarxa, state().LlistaActual);
+        const ProgramState& s = state();
+        if (log_.isSearchView() || !log_.session()) {
+            station::Operators::heartbeat(s.UsuariXarxa, s.LlistaActual);
+            return;
+        }
+        // Judged gone while it stood still (its machine asleep, its share
+        // hung), its numbers went to the others: it comes back, and shows a
+        // number it holds again instead of one another station stores.
+        if (!station::Operators::heartbeat(s.UsuariXarxa, s.LlistaActual))
+            holdAgain_ = station::Operators::comeBack(s.UsuariXarxa, s.LlistaActual) || holdAgain_;
+        if (holdAgain_) {
+            log_.session()->holdSerial();
+            holdAgain_ = false;
+            log_.showNextSerial();
+        }
     } catch (const DbError&) {
         // A busy or unreachable share: the next minute tries again, well
         // within the five minutes that would judge this station gone.

@@ -40,6 +40,7 @@ private:
     QTimer* timer4_ = nullptr;
     QTimer* timer6_ = nullptr;
     bool readAgain_ = false;  // a reading the held file kept from happening
+    bool holdAgain_ = false;  // back after being judged gone, its number not yet held again
 };
 
 }  // namespace kx

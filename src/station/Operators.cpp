@@ -15,6 +15,9 @@ namespace {
 const QString kExtres = QStringLiteral("Extres.mdb");
 const QString kHeartbeat =
     QStringLiteral("UPDATE [Usuaris] SET [Control] = ?, [IDLlista] = ? WHERE [Usuari] = ?");
+const QString kComeBack = QStringLiteral(
+    "INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
+    "SELECT ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM [Usuaris] WHERE [Usuari] = ?)");
 const QString kOperators =
     QStringLiteral("SELECT [Usuari], [Control], [ActualitzarLlista] FROM [Usuaris] ORDER BY rowid");
 const QString kClearFlag = QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 0 WHERE [Usuari] = ?");
@@ -72,6 +75,12 @@ QDateTime Operators::signOfLifeClock()
 bool Operators::heartbeat(const QString& usuari, int idLlista)
 {
     return Database::open(kExtres).exec(kHeartbeat, {signOfLifeClock(), idLlista, usuari}) > 0;
+}
+
+bool Operators::comeBack(const QString& usuari, int idLlista)
+{
+    const QDateTime now = signOfLifeClock();
+    return Database::open(kExtres).exec(kComeBack, {usuari, now, now, idLlista, usuari}) > 0;
 }
 
 Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)

@@ -32,6 +32,10 @@ public:
     // The sign of life: renews `Control` and the list of the operator's row;
     // false when there is no row (the search view, or a row purged).
     static bool heartbeat(const QString& usuari, int idLlista);
+    // A log still open whose row was purged (judged gone while its machine
+    // slept or its share hung) is there again, as when it first registered;
+    // false when its row is there.
+    static bool comeBack(const QString& usuari, int idLlista);
 
     struct Poll {
         QStringList operators;   // the rows left, in table order

@@ -415,6 +415,10 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             say(QStringLiteral("CELL ") + log->qsos()->text(r, QStringLiteral("CONTROL ENVIAT")));
         } else if (word == QLatin1String("REFRESH")) {
             op.refresh();
+        } else if (word == QLatin1String("HEARTBEAT")) {
+            if (auto* chat = log->findChild<ChatPanel*>(QStringLiteral("ChatPanel")))
+                chat->heartbeat();
+            settle();
         } else if (word == QLatin1String("DELETE")) {
             // The log toolbar's delete on the current QSO, its question answered yes.
             messages.answers << MsgAnswer::Yes;
@@ -684,6 +688,26 @@ protected:
             EXPECT_EQ(f.value(1) + u'|' + f.value(2), stored.value(f.value(0)))
                 << name.toStdString() << " shows " << line.toStdString();
         }
+    }
+
+    // A and B, each at the start of a new line in quick entry, show serials
+    // of their own, and each stores its line with the serial it showed.
+    void expectEachStoresTheSerialItShows(int list, qint64 before)
+    {
+        std::map<QString, QString> shown;
+        for (const QString& n : {QStringLiteral("A"), QStringLiteral("B")})
+            shown[n] = said(run(n, "FORECAST"), "FORECAST");
+        EXPECT_NE(shown["A"].toStdString(), shown["B"].toStdString());
+        run("B", "KEYS xq2bbb 59202 jn02ab⏎");
+        run("A", "KEYS xq1aaa 59101 jn01ab⏎");
+        expectShownIsStored("A", list);
+        expectShownIsStored("B", list);
+        quitAll();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")).toStdString(), shown["A"].toStdString())
+            << listing(list).toStdString();
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")).toStdString(), shown["B"].toStdString())
+            << listing(list).toStdString();
+        expectSoundList(list, 144, before);
     }
 
     // The stations of `names` log `n` QSOs each at once ("SOAK", `how` its
@@ -1515,6 +1539,49 @@ TEST_F(StationsOnOneListTest, AQuickLineOnAnEmptyListReadInBeforeItsFirstKeyIsSt
     quitAll();
     EXPECT_EQ(storedSent(fresh, "XQ1AAA").toStdString(), shown.toStdString()) << listing(fresh).toStdString();
     expectSoundList(fresh, 432);
+}
+
+// A and B were logging when the power failed: their presence rows stand
+// in the folder, a good hour old. A starts again first, then B. Each is
+// alive again from its log's opening: neither's poll judges it gone, so each
+// keeps the number it shows, and each QSO is stored with the serial shown.
+TEST_F(StationsOnOneListTest, AStationStartedAgainOverItsOwnOldPresenceKeepsTheNumberItShows)
+{
+    const auto [list, before] = listWithAQso(144);
+    const QDateTime hourAgo = ProgramClock::computerNow().addSecs(-3600);
+    for (const char* name : {"A", "B"})
+        Database::open(QStringLiteral("Extres.mdb"))
+            .exec(QStringLiteral("INSERT INTO [Usuaris] ([Usuari], [HoraConnexio], [Control], [IDLlista]) "
+                                 "VALUES (?, ?, ?, ?)"),
+                  {QString::fromLatin1(name), hourAgo, hourAgo, list});
+    for (const QString& n : {QStringLiteral("A"), QStringLiteral("B")}) {
+        start(n, list);
+        run(n, "QUICK");
+    }
+    for (const QString& n : {QStringLiteral("A"), QStringLiteral("B")}) {
+        run(n, "REFRESH");  // each one's own poll, then the other's
+        run(n, "KEYS ↓");
+    }
+    expectEachStoresTheSerialItShows(list, before);
+}
+
+// A's machine slept for ten minutes: B judged it gone and, logging on,
+// took the number A shows. Once awake, A's sign of life brings it back,
+// holding a number of its own again: its next QSO is stored with the serial
+// it shows, B's with B's.
+TEST_F(StationsOnOneListTest, AStationJudgedGoneWhileItsMachineSleptHoldsItsOwnNumberOnceAwake)
+{
+    const auto [list, before] = listWithAQso(144);
+    for (const QString& n : {QStringLiteral("B"), QStringLiteral("A")}) {
+        start(n, list);
+        run(n, "QUICK");
+        run(n, "KEYS ↓");
+    }
+    Database::open(QStringLiteral("Extres.mdb"))
+        .exec(QStringLiteral("DELETE FROM [Usuaris] WHERE [Usuari] = 'A'"));  // B's poll judged it gone
+    run("B", "KEYS xq2aaa 59201 jn02ab⏎↓");
+    run("A", "HEARTBEAT");
+    expectEachStoresTheSerialItShows(list, before);
 }
 
 // A folder made before the stations held their serials, and before the

@@ -50,6 +50,11 @@ TEST(Operators, TheSignOfLifeRenewsTheOperatorsRowOnly)
     EXPECT_EQ(extres().scalar(QStringLiteral("SELECT [IDLlista] FROM [Usuaris]")).toInt(), 2);
     EXPECT_FALSE(Operators::heartbeat(QStringLiteral("Bob"), 2));
     EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Usuaris]")).toInt(), 1);
+    // A log whose row was purged comes back; one whose row is there adds none.
+    EXPECT_FALSE(Operators::comeBack(QStringLiteral("Ann"), 2));
+    EXPECT_TRUE(Operators::comeBack(QStringLiteral("Bob"), 3));
+    EXPECT_TRUE(Operators::heartbeat(QStringLiteral("Bob"), 3));
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Usuaris]")).toInt(), 2);
 }
 
 TEST(Operators, AFlaggedListIsReadAgainOnlyWhenNoEditIsInProgress)
@@ -152,6 +157,27 @@ TEST(Operators, TheFirstPollAfterTheAgeLimitDropsAStationThatDied)
             copies << r.value(0).toString();
         EXPECT_EQ(copies, left);
     }
+}
+
+// Ann's and Bob's runs died an hour ago, with the folder's other stations;
+// Ann's log opens again over the row hers left: she is alive, to her own
+// poll and to another's, and her row still says when she first connected.
+TEST(Operators, AStationRegisteringAgainOverTheRowOfARunThatDiedIsNotGone)
+{
+    ProgramFolderFixture folder;
+    station::registerOperator(QStringLiteral("Ann"), 1);
+    station::registerOperator(QStringLiteral("Bob"), 1);
+    const QString hourAgo = stamp(Operators::signOfLifeClock().addSecs(-3600));
+    for (const QString& who : {QStringLiteral("Ann"), QStringLiteral("Bob")})
+        extres().exec(QStringLiteral("UPDATE [Usuaris] SET [HoraConnexio] = ?, [Control] = ? WHERE [Usuari] = ?"),
+                      {hourAgo, hourAgo, who});
+    station::registerOperator(QStringLiteral("Ann"), 2);
+    Operators ann;
+    EXPECT_EQ(ann.poll(QStringLiteral("Ann"), true).operators, QStringList{"Ann"});  // Bob's run is still dead
+    Operators cy;  // a station joining a minute later
+    EXPECT_EQ(cy.poll(QStringLiteral("Cy"), true).operators, QStringList{"Ann"});
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT [HoraConnexio] FROM [Usuaris]")).toString(), hourAgo);
+    EXPECT_EQ(extres().scalar(QStringLiteral("SELECT [IDLlista] FROM [Usuaris]")).toInt(), 2);
 }
 
 TEST(Operators, AMessageReachesEveryOperatorTheSenderIncluded)
