@@ -499,8 +499,10 @@ void KeyPath::answeredAlone(const Stroke& s)
 void KeyPath::endedLine(Stroke& enter)
 {
     enter.told = true;
+    if (enter.atBoxGone == 0)
+        return;
     for (PastBox& b : boxesShown_)
-        if (enter.atBoxGone != 0 && b.window == enter.atBoxGone)
+        if (b.window == enter.atBoxGone)
             b.answered = false;
 }
 

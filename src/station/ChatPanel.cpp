@@ -72,16 +72,13 @@ void ChatPanel::heartbeat()
 {
     try {
         const ProgramState& s = state();
-        if (log_.isSearchView() || !log_.session()) {
-            station::Operators::heartbeat(s.UsuariXarxa, s.LlistaActual);
-            return;
-        }
+        const bool logging = !log_.isSearchView() && log_.session();
         // Judged gone while it stood still (its machine asleep, its share
-        // hung), its numbers went to the others: it comes back, and shows a
-        // number it holds again instead of one another station stores.
-        if (!station::Operators::heartbeat(s.UsuariXarxa, s.LlistaActual))
+        // hung), its numbers went to the others: a log comes back, and shows
+        // a number it holds again instead of one another station stores.
+        if (!station::Operators::heartbeat(s.UsuariXarxa, s.LlistaActual) && logging)
             holdAgain_ = station::Operators::comeBack(s.UsuariXarxa, s.LlistaActual) || holdAgain_;
-        if (holdAgain_) {
+        if (holdAgain_ && logging) {
             log_.session()->holdSerial();
             holdAgain_ = false;
             log_.showNextSerial();

@@ -248,10 +248,10 @@ TEST(ReactingOperatorTest, TheEnterOfALineTypedOnAtABoxTheStationClosedEndsThatL
 }
 
 // The box telling that a line could not be stored is answered by the
-// Enter of the next line, which his fingers typed as it showed; he saw it, and his own Return, on its way as it went, falls in the middle
-// of the line after, once the box has gone and the keys go to the log
-// window again. It answered that box: it splits no line, and no letter of
-// that line is lost.
+// Enter of the next line, which his fingers typed as it showed; he saw it,
+// and his own Return, on its way as it went, falls in the middle of the line
+// after, once the box has gone and the keys go to the log window again. It
+// answered that box: it splits no line, and no letter of that line is lost.
 TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
 {
     for (const Pace& p : kTwoPaces) {
