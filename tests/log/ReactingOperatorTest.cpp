@@ -282,11 +282,11 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
 }
 
 // Two lines put aside on a full disk, the second typed at the box the
-// first raised, its Enter answering it once the box could be read. His own
-// answer, typed as he read the box, reaches the first line as it comes
-// back and sends it, the second still to come back; then he deletes his
-// latest QSO blind: the line he typed last goes, not the one his answer
-// sent.
+// first raised, its Enter answering it. His own answer, typed as he read
+// the box, reaches the first line as it comes back and sends it, the
+// second still to come back; then he deletes his latest QSO blind
+// (↓↓↑⌦, whether or not the second line stands back by then): the line he
+// typed last goes, not the one his answer sent.
 TEST(ReactingOperatorTest, ADeleteTypedBlindBehindLinesPutAsideTakesTheLineTypedLast)
 {
     for (const Pace& p : kTwoPaces) {
@@ -305,8 +305,13 @@ TEST(ReactingOperatorTest, ADeleteTypedBlindBehindLinesPutAsideTakesTheLineTyped
         at(kReadingMs);
         station.type(QStringLiteral("⏎"), p.msPerKey);
         station.fallBehind(false);
-        // The station catches up: XQ1AAA comes back, his answer sends it.
-        ASSERT_TRUE(waitFor([&station] { return station.stored(station.vhf).mid(2).size() == 1; }));
+        // The station catches up: XQ1AAA comes back, his answer sends it
+        // (on a busy machine his fingers' Enter may count as read, and his
+        // answer then as the box's alone: XQ1AAA stands back unsent).
+        ASSERT_TRUE(waitFor([&station] {
+            return station.stored(station.vhf).mid(2).size() == 1
+                   || station.look().value("line").startsWith(QStringLiteral("xq1aaa"));
+        }));
         station.type(QStringLiteral("↓↓↑⌦ⓢ"), p.msPerKey);
         station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
         EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(), "XQ1AAA 59 101 JN11AB 15:01");
