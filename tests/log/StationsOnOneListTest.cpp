@@ -1416,36 +1416,41 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     for (const QString& n : names)
         expectShownIsStored(n, fresh);
     // Beside S1 and S3 logging lines at once, S4, a station of the folder on
-    // an X server, types QSOs in the grid cell by cell as an operator who
-    // answers a box once he has read it while typing on: the first by Enter,
-    // on to the next row; its second, a duplicate of S1's first there, and
-    // those after it by Tab, so that his answer comes while the box is still
-    // up, among the cells he types on at it. (A Return his fingers type once
-    // the box could be read is its answer, whatever cell he meant it for; and
-    // the busier the machine, the later the box shows among his keys.)
+    // an X server, types every one of its QSOs in the grid cell by cell as
+    // an operator who answers a box once he has read it while typing on:
+    // Enter from cell to cell and on to the next row, where the next QSO
+    // goes. Its second, a duplicate of S1's first there, raises a box among
+    // the Enters he types on: one typed blind moves on with the cells, and he
+    // answers the box himself if it is still up once read. At its fourth,
+    // another duplicate of S1's, he stops at the box, reads it and answers
+    // it, then types on.
     RealKeysStation s4;
     s4.beside = RealKeysStation::Beside{folder.path(), contest.contest(), fresh, QStringLiteral("S4")};
     ASSERT_TRUE(s4.start(false, true)) << s4.failure.toStdString();
-    QString cells;
+    QStringList cells{QString()};  // the keys before he stops at the box, and after
     QStringList mine;  // S4's QSOs: "CALL RECEIVED LOCATOR"
-    for (int i = 0; i < 4; ++i) {
-        const bool tabbed = i >= 1;
-        const QString call = i == 1 ? QStringLiteral("XQ1500Z") : QStringLiteral("XQ4%1Z").arg(700 + i);
+    for (int i = 0; i < 5; ++i) {
+        const QString call = i == 1 ? QStringLiteral("XQ1500Z")
+                             : i == 3 ? QStringLiteral("XQ1501Z")
+                                      : QStringLiteral("XQ4%1Z").arg(700 + i);
         const QString received = QString::number(401 + i);
         const QString locator = QStringLiteral("JN4%1AB").arg(i);
-        // The duplicate's time goes on by Enter: its box is not up yet.
-        cells += QStringLiteral("15%1").arg(10 + i) + (i > 1 ? u'⇥' : u'⏎');
-        cells += tabbed ? call.toLower() + "⇥⇥⇥⇥" + received + "⇥" + locator.toLower() + "⇥⇥⇥⇥⇥⇥"
-                        : call.toLower() + "⏎⏎⏎⏎" + received + "⏎" + locator.toLower() + "⏎⏎⏎⏎";
+        cells.last() += QStringLiteral("15%1⏎").arg(10 + i) + call.toLower() + "⏎";
+        if (i == 3)
+            cells << QString();
+        cells.last() += QStringLiteral("⏎⏎⏎") + received + "⏎" + locator.toLower() + "⏎⏎⏎⏎";
         mine << call + u' ' + received + u' ' + locator;
     }
     soakAtOnce({"S1", "S3"}, total / 6, 700, QStringLiteral("LINES"), typed, forecasts, [&] {
-        s4.typeReacting(cells, 15);
+        s4.typeReacting(cells.at(0), 15);
+        s4.waitForKeysHandled(15, RealKeysStation::answerWhenMeant);
+        s4.typeReacting(cells.at(1), 15);
         s4.lookUpAndSendWhatCameBack(15);
     });
     // Checked on, whatever boxes showed: what was stored tells why.
-    EXPECT_EQ(s4.boxes.size(), 1) << s4.boxes.join(" | ").toStdString() << "\n" << listing(fresh).toStdString();
-    EXPECT_TRUE(s4.boxes.value(0).startsWith("QSO REPETIDO!!")) << s4.boxes.value(0).toStdString();
+    EXPECT_EQ(s4.boxes.size(), 2) << s4.boxes.join(" | ").toStdString() << "\n" << listing(fresh).toStdString();
+    for (const QString& box : s4.boxes)
+        EXPECT_TRUE(box.startsWith("QSO REPETIDO!!")) << box.toStdString();
     // What S4 shows of each QSO is what is stored.
     std::map<qint64, QString> byNumber;
     for (const Row& r : rows(fresh))
