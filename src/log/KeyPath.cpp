@@ -949,6 +949,20 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
 
 void KeyPath::deliver(const Stroke& s)
 {
+    const unsigned long outer = std::exchange(deliveringAt_, s.xTime);
+    const QPointer<KeyPath> self(this);
+    deliverNow(s);
+    if (self)
+        deliveringAt_ = outer;
+}
+
+bool KeyPath::typedSeeingLineGivenBack() const
+{
+    return !TypedJournal::blind(TypedJournal::sight(deliveringAt_, givenBackAt_));
+}
+
+void KeyPath::deliverNow(const Stroke& s)
+{
     // Where the focus is now: the key waited while earlier ones moved it.
     // Just after a box the window may not be active again yet.
     QPointer<QWidget> to = QApplication::focusWidget();
@@ -1348,6 +1362,7 @@ void KeyPath::giveBackFirst()
     }
     givingBack_ = 0;
     givenBack_ = typed;
+    givenBackAt_ = serverTime(&window_);
     --busy_;
     if (line != 0 && whole && lineGivenBack_) {
         lineGivenBack_(line);

@@ -172,7 +172,7 @@ private:
     // This station logged the QSO on `row` at the new-QSO position: a new
     // row, or the list's first QSO filled in.
     // `line`: the line typed before and come back it was stored from, 0 for none.
-    void wrote(int row, int line);
+    void wrote(int row, int line, bool seen = true);
     // Once the QSO this station logs last, on `row`, holds its data, "Siguiente
     // nº" shows the number of the QSO after it.
     void showNextOnceLogged(int row);

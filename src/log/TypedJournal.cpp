@@ -99,10 +99,11 @@ std::optional<TypedJournal::Shown> TypedJournal::nextShown(int list, bool onNewQ
     return std::nullopt;
 }
 
-void TypedJournal::running(int line, qint64 typedAt)
+void TypedJournal::running(int line, qint64 typedAt, bool seen)
 {
     running_ = line;
     runningTypedAt_ = typedAt;
+    runningSeen_ = seen;
 }
 
 std::optional<qint64> TypedJournal::runningNumber(int list) const
@@ -126,14 +127,17 @@ std::optional<TypedJournal::GridRow> TypedJournal::takeRow(int line)
     return take(rows_, line);
 }
 
-void TypedJournal::logged(qint64 id, int line)
+void TypedJournal::logged(qint64 id, int line, bool seen)
 {
     lastLogged_ = id;
     // A line that came back is stored by an Enter the operator typed on
     // it, after every line typed before: it is the line typed last now.
+    // An Enter typed before it came back (his answer to a box, landing on
+    // it) typed nothing anew: the lines typed after it still come after.
     if (line != 0)
         storedAs_[line] = id;
-    lastTyped_ = {0, id};
+    if (line == 0 || seen || lastTyped_.line == line)
+        lastTyped_ = {0, id};
 }
 
 TypedJournal::Target TypedJournal::aim(bool newQso, qint64 id, bool up) const

@@ -215,9 +215,11 @@ public:
     int standingLine() const { return standing_; }
     int takeStanding() { return std::exchange(standing_, 0); }
     // Line `line` (0 for one typed at no box) is being stored, as typed at
-    // `typedAt` (ms since the epoch; 0 for now).
-    void running(int line, qint64 typedAt);
+    // `typedAt` (ms since the epoch; 0 for now); `seen`: by an Enter typed
+    // once it could be read where it came back.
+    void running(int line, qint64 typedAt, bool seen = true);
     int runningLine() const { return running_; }
+    bool runningSeen() const { return runningSeen_; }
     int takeRunning() { return std::exchange(running_, 0); }
     qint64 runningTypedAt() const { return runningTypedAt_; }
     void runOver() { runningTypedAt_ = 0; }
@@ -236,8 +238,11 @@ public:
 
     // ----- keys waiting for the lines
     // The QSO this station logged last, from line `line` typed before and
-    // come back (0: the line just typed); either way the line typed last.
-    void logged(qint64 id, int line = 0);
+    // come back (0: the line just typed); either way the line typed last,
+    // unless that line was sent by an Enter typed before it could be read
+    // where it came back (not `seen`): then it keeps its place among the
+    // lines typed, and one typed after it is still the last.
+    void logged(qint64 id, int line = 0, bool seen = true);
     qint64 lastLogged() const { return lastLogged_; }
     // Line `line` was typed and kept, to come back: the line typed last.
     void typedLine(int line) { lastTyped_ = {line, 0}; }
@@ -276,6 +281,11 @@ public:
     // the new QSO's line (0: unknown): it acts on the QSO that line is
     // stored as, else on the one logged last by then.
     static Target aimBehind(int line) { return {Target::From::LoggedLast, 0, {line, 0}}; }
+    // The operator moved down onto the new QSO's line while the line typed
+    // last was still to come back: he left it, and what he types after
+    // is not typed right behind it, should it stand there once back.
+    void leftLineTypedLast() { left_ = lastTyped_.line; }
+    bool leftLine(int line) const { return line != 0 && left_ == line; }
     // The QSO `target` stands for now: nullopt for the new QSO's line (and
     // for none).
     std::optional<qint64> qsoAimed(const Target& target) const;
@@ -384,6 +394,8 @@ private:
     int standing_ = 0;
     int running_ = 0;
     qint64 runningTypedAt_ = 0;
+    bool runningSeen_ = true;
+    int left_ = 0;
     qint64 lastLogged_ = 0;
     Typed lastTyped_;
     // The QSO a line typed is stored as, once it is.

@@ -57,6 +57,7 @@ void LogEntry::runQuickLine()
         return;
     bool reorder = false;
     const int cameBackLine = journal_.runningLine();
+    const bool seen = journal_.runningSeen();
     if (const int cameBack = journal_.takeRunning()) {
         // A line that came back stored as a new QSO took its number.
         if (newQso && !done.outcomes.isEmpty()) {
@@ -66,7 +67,7 @@ void LogEntry::runQuickLine()
         }
     }
     if (newQso && !done.outcomes.isEmpty())
-        wrote(done.row, cameBackLine);
+        wrote(done.row, cameBackLine, seen);
     showNextOnceLogged(done.row);
     if (done.totals)
         log_.showTotals(*done.totals);
@@ -378,11 +379,11 @@ void LogEntry::serialWrite(int list, std::function<void(const LogSession&)> writ
     holdKeysWhileWriting();
 }
 
-void LogEntry::wrote(int row, int line)
+void LogEntry::wrote(int row, int line, bool seen)
 {
     const QsoGridModel* qsos = log_.qsos();
     if (row >= 0 && row < qsos->count())
-        journal_.logged(qsos->id(row), line);
+        journal_.logged(qsos->id(row), line, seen);
 }
 
 void LogEntry::showNextOnceLogged(int row)
@@ -436,12 +437,13 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // one still to come back need not wait for another pause.
         const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
         const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
+        const bool seen = !cameBack || keys_->typedSeeingLineGivenBack();
         const int line = journal_.takeStanding();
         keepSerials();
         const QString sent = text3_->text().trimmed();
-        writes_->run([this, toNew, id, cameBack, typedAt, line] {
+        writes_->run([this, toNew, id, cameBack, typedAt, seen, line] {
             sentWaiting_.reset();
-            journal_.running(line, typedAt);
+            journal_.running(line, typedAt, seen);
             guarded(&log_, [&] {
                 standOn(toNew, id);
                 runQuickLine();
@@ -477,8 +479,10 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         if (pastLast) {
             // Down on a line given back from a box, untouched, starts the
             // next QSO: the line waits for the operator's next pause rather
-            // than take what he types now.
-            putBackLineGivenBack();
+            // than take what he types now. With that line still to come back
+            // he leaves it all the same.
+            if (!putBackLineGivenBack() && keys_->boxesTypedAt() > 0)
+                journal_.leftLineTypedLast();
             return true;
         }
         const int to = rowBelow(row);
@@ -598,8 +602,10 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
     if (!atBox && keys_->boxesTypedAt() == 0 && !behindLine)
         return std::nullopt;
     // Typed right behind it, the key acts as had the line been sent then:
-    // on the QSO it is stored as.
-    if (behindLine)
+    // on the QSO it is stored as. Typed once he had moved off it, it acts
+    // where he moved to.
+    const bool up = key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier;
+    if (behindLine && !journal_.leftLine(standing))
         return TypedJournal::aimBehind(standing);
     // Keys waiting already go on first: this one follows them.
     if (keys_->keysWaitingForLines() > 0)
@@ -607,8 +613,7 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
     const QsoGridModel* qsos = log_.qsos();
     const int row = currentRow();
     const bool newQso = atNewQso();
-    return journal_.aim(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0,
-                        key.key() == Qt::Key_Up && key.modifiers() == Qt::NoModifier);
+    return journal_.aim(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0, up);
 }
 
 bool LogEntry::goToTarget(const TypedJournal::Target& target)

@@ -2,6 +2,7 @@
 // shows, while his fingers go on with what comes next: keys through the
 // window system into a station, the QSO table read row by row afterwards.
 #include "RealKeys.h"
+#include "support/Waiting.h"
 
 #include <QElapsedTimer>
 #include <QSqlRecord>
@@ -276,6 +277,45 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
                   "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 15:02 | XQ1CCC 59 103 JN11AB 15:03");
         EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1AAA 15:01 | XQ1BBB 15:02 | XQ1CCC 15:03");
         EXPECT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("No se ha podido guardar")))
+            << station.boxes.join(" | ").toStdString();
+    }
+}
+
+// Two lines put aside on a full disk, the second typed at the box the
+// first raised, its Enter answering it. His own answer, typed as he read
+// the box, reaches the first line as it comes back and sends it, the
+// second still to come back; then he deletes his latest QSO blind
+// (↓↓↑⌦, whether or not the second line stands back by then): the line he
+// typed last goes, not the one his answer sent.
+TEST(ReactingOperatorTest, ADeleteTypedBlindBehindLinesPutAsideTakesTheLineTypedLast)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
+        QElapsedTimer shown;
+        shown.start();
+        station.fallBehind(false);
+        station.fillDisk(false);
+        station.fallBehind(true);
+        const auto at = [&shown](int ms) { QThread::msleep(qMax<qint64>(0, ms - shown.elapsed())); };
+        // XQ1BBB's Enter before the box could be read; his answer as he reads it.
+        at(kCountedReadMs - kReadMarginMs / 2);
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        at(kReadingMs);
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        station.fallBehind(false);
+        // The station catches up: XQ1AAA comes back, his answer sends it
+        // (on a busy machine his fingers' Enter may count as read, and his
+        // answer then as the box's alone: XQ1AAA stands back unsent).
+        ASSERT_TRUE(waitFor([&station] {
+            return station.stored(station.vhf).mid(2).size() == 1
+                   || station.look().value("line").startsWith(QStringLiteral("xq1aaa"));
+        }));
+        station.type(QStringLiteral("↓↓↑⌦ⓢ"), p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(), "XQ1AAA 59 101 JN11AB 15:01");
+        EXPECT_TRUE(station.boxes.contains(QStringLiteral("¿ Desea borrar el QSO con XQ1BBB ?")))
             << station.boxes.join(" | ").toStdString();
     }
 }

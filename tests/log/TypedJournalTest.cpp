@@ -246,7 +246,7 @@ TEST(TypedJournalTest, AMoveUpWaitingForLinesGoesOnFromTheLineTypedLastBeforeIt)
 TEST(TypedJournalTest, CommandsTypedBehindLinesActWhereTheyWereTyped)
 {
     struct Step {
-        enum Kind { Logged, Typed, Aim, Behind } kind;
+        enum Kind { Logged, SentBlind, Typed, Aim, Behind } kind;
         qint64 qso = 0;  // Logged: the QSO stored; Aim: the QSO the key was typed on (0: the new QSO's line)
         int line = 0;    // Logged, Typed, Behind: the line
         bool up = false;
@@ -288,6 +288,18 @@ TEST(TypedJournalTest, CommandsTypedBehindLinesActWhereTheyWereTyped)
         {"F7 behind a waiting line, on an older QSO",
          {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 12}, {S::Logged, 41, 3}},
          {{12}}},
+        // His answer to a box, typed before the line came back, sent it:
+        // the line typed after it is still the one typed last.
+        {"a move up behind a line sent blind as it came back, the line typed after it still to come back",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::SentBlind, 41, 3}, {S::Aim, 0, 0, true},
+          {S::Logged, 42, 4}},
+         {{std::nullopt, 42}}},
+        {"a delete on the QSO of a line sent blind as it came back, the line typed after it still to come back",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Typed, 0, 4}, {S::SentBlind, 41, 3}, {S::Aim, 41}, {S::Logged, 42, 4}},
+         {{42}}},
+        {"a move up behind the line typed last, sent blind as it came back",
+         {{S::Logged, 40}, {S::Typed, 0, 3}, {S::SentBlind, 41, 3}, {S::Aim, 0, 0, true}, {S::Logged, 42}},
+         {{std::nullopt, 41}}},
         {"a delete, then an annul behind the next line: each its own",
          {{S::Logged, 40}, {S::Typed, 0, 3}, {S::Aim, 40}, {S::Logged, 41, 3}, {S::Typed, 0, 4}, {S::Aim, 41},
           {S::Logged, 42, 4}},
@@ -300,7 +312,8 @@ TEST(TypedJournalTest, CommandsTypedBehindLinesActWhereTheyWereTyped)
         for (const Step& step : c.steps) {
             switch (step.kind) {
             case S::Logged:
-                j.logged(step.qso, step.line);
+            case S::SentBlind:
+                j.logged(step.qso, step.line, step.kind == S::Logged);
                 break;
             case S::Typed:
                 j.typedLine(step.line);
