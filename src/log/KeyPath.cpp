@@ -403,6 +403,12 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                        QGuiApplication::platformName() == QLatin1String("xcb") ? k->timestamp() : 0});
         queue_.last().tentative = atBoxGone != 0;
         queue_.last().atBoxGone = atBoxGone;
+        if (event->type() == QEvent::KeyPress && !modifierAlone(k->key())) {
+            queue_.last().beforeAt = lastPress_.at;
+            queue_.last().afterCommand = lastPress_.command;
+            lastPress_ = {queue_.last().xTime, !joinsTheLine(k->key(), k->modifiers(), k->text())
+                                                   && !isEnter(k->key()) && k->key() != Qt::Key_Escape};
+        }
         // The list a switch chooses is the one its key named as typed.
         if (event->type() == QEvent::KeyPress && switchesTo_)
             queue_.last().switchesTo = switchesTo_(*k);
@@ -689,7 +695,7 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
 
 TypedJournal::Key KeyPath::keyOf(const Stroke& s)
 {
-    return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text)};
+    return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text), s.beforeAt, s.afterCommand};
 }
 
 void KeyPath::enterBefore(Stroke enter)

@@ -223,6 +223,10 @@ private:
         int switchesTo = 0;  // the list a list switch chose as it was typed
         unsigned long atBoxGone = 0;  // tentative: the window of the box it may have answered
         bool told = false;  // an Enter the key after it told ended a line: never held again
+        // The key pressed before it: its X time, and whether it was a move or
+        // a command (see TypedJournal::Key).
+        unsigned long beforeAt = 0;
+        bool afterCommand = false;
         // Where a key waiting for the lines acts, named as it was typed;
         // none where it follows the keys before it.
         std::optional<TypedJournal::Target> target;
@@ -351,6 +355,10 @@ private:
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far
+    struct {
+        unsigned long at = 0;  // its X time
+        bool command = false;  // a move or a command
+    } lastPress_;                        // the last key pressed, modifiers alone aside
     BoxShown shown_;
     bool backAtOnce_ = false;            // the first list typed at a box goes on at once
     QList<Stroke> lineAfterBox_;         // a line typed at a box, waiting for the keys before it

@@ -76,7 +76,18 @@ public:
         unsigned long at = 0;  // its X time
         bool enter = false;
         bool text = false;  // it joins a line (printable, or Backspace)
+        // The key pressed before it (modifiers alone aside): its X time (0
+        // where unknown), and whether it was a move or a command (neither
+        // text of a line nor an Enter or Esc, which a box may have taken).
+        unsigned long beforeAt = 0;
+        bool afterCommand = false;
     };
+    // Whether no line stood open for the Enter `key` to end: the key typed
+    // right before it, in the same burst, was a move or a command.
+    static bool noLineOpen(const Key& key)
+    {
+        return key.afterCommand && key.at != 0 && key.beforeAt != 0 && rightAfter(key.at, key.beforeAt);
+    }
     // Whether the Enter typed at `answerAt` to answer a box in the middle of
     // a line ended that line too, `next` the key typed after it: not when
     // that key is an Enter, which ends it, nor when it goes on with the
@@ -84,12 +95,13 @@ public:
     static bool answerEndedLine(unsigned long answerAt, const Key& next);
     // Whether an Enter or Esc typed at a box, held until the key after it
     // (`next`; nullopt where none came before the operator looked up),
-    // answered that box alone. An Esc did, as it ends no line; an Enter did
-    // where it fell in the middle of a line (see answerEndedLine), and else
-    // ended the line typed on as well.
+    // answered that box alone. An Esc did, as it ends no line; so did an
+    // Enter with no line to end (see noLineOpen). Else an Enter did where it
+    // fell in the middle of a line (see answerEndedLine), and else ended the
+    // line typed on as well.
     static bool answeredAlone(const Key& key, const std::optional<Key>& next)
     {
-        if (!key.enter)
+        if (!key.enter || noLineOpen(key))
             return true;
         return next && !answerEndedLine(key.at, *next);
     }

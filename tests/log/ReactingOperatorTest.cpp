@@ -351,6 +351,20 @@ TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLine)
     }
 }
 
+// XQ1RA out of hours; then, the station behind his fingers, XQ2RA out of
+// hours and a correction of its time after Up, typed before XQ1RA's box
+// could be read. That box takes the keyboard, and he has read it: the keys
+// typed next go to it, the station still behind.
+void atTheFirstOfTwoBoxesOnceRead(RealKeysStation& station, const Pace& p)
+{
+    ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+    station.type(QStringLiteral("↓xq1ra 59101 jn11ab 13.01"), p.msPerKey);
+    station.fallBehind(true);
+    station.type(QStringLiteral("⏎↓xq2ra 59102 jn11ab 13.02⏎↓↑15.02"), p.msPerKey);
+    station.catchUpToABox();
+    QThread::msleep(kReadingMs);
+}
+
 // As above, but the keys his fingers typed before the box could be read
 // end in a line of their own out of hours, which raises the next box as soon
 // as they go on: his own Return, typed as he read the first box and before
@@ -361,18 +375,32 @@ TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLineAtTheNextBox
     for (const Pace& p : kTwoPaces) {
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("↓xq1ra 59101 jn11ab 13.01"), p.msPerKey);
-        station.fallBehind(true);
-        station.type(QStringLiteral("⏎↓xq2ra 59102 jn11ab 13.02⏎↓↑15.02"), p.msPerKey);
-        station.catchUpToABox();
-        // The correction's Enter once the box could be read, his Return five
-        // keys into the next line.
-        QThread::msleep(kReadingMs);
+        ASSERT_NO_FATAL_FAILURE(atTheFirstOfTwoBoxesOnceRead(station, p));
+        // The correction's Enter, his Return five keys into the next line.
         station.type(QStringLiteral("⏎↓xq3r⏎a 59103 jn11ab 15.03⏎"), p.msPerKey);
         station.fallBehind(false);
         station.lookUpAndSendWhatCameBack(p.msPerKey);
         expectRaLinesAsMeant(station);
+    }
+}
+
+// As above, but his fingers go on from the correction with an annul of
+// XQ2RA, and his own Return for the first box falls right behind it, before
+// the question it raises shows (typed blind at the next box, with the annul).
+// It answered that box, not the question: the question waits for the answer
+// he gives once he reads it, and XQ2RA is annulled.
+TEST(ReactingOperatorTest, AnAnswerOnItsWayBehindAnAnnulAnswersNotTheQuestionItRaises)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_NO_FATAL_FAILURE(atTheFirstOfTwoBoxesOnceRead(station, p));
+        station.type(QStringLiteral("⏎↓↓↑⊘⏎↓↓xq3ra 59103 jn11ab 15.03⏎"), p.msPerKey);
+        station.fallBehind(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1RA 59 101 JN11AB 13:01 | XQ2RA 59 102 JN11AB 15:02 NUL | XQ3RA 59 103 JN11AB 15:03");
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1RA 13:01 | XQ2RA 15:02 | XQ3RA 15:03");
     }
 }
 

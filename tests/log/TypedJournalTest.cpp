@@ -446,12 +446,14 @@ TEST(TypedJournalTest, AnAnswerEndsTheLineItInterruptedUnlessTheNextKeyGoesOnWit
 // already closed, answered that box alone where the key after it shows it
 // fell in the middle of a line: text typed right after, or an Enter of its
 // own. Else it ended the line typed on, and is kept: a line's Enter is never
-// taken for an answer. An Esc ends no line: it answered the box.
+// taken for an answer. An Esc ends no line: it answered the box; nor does an
+// Enter typed right behind a move or a command, with no line open.
 TEST(TypedJournalTest, AKeyTypedAtABoxGoneAnsweredItAloneOnlyInTheMiddleOfALine)
 {
     using Key = TypedJournal::Key;
     const Key enter{1000, true, false};
     const Key escape{1000, false, false};
+    const Key behindCommand{1000, true, false, 995, true};
     struct Case {
         const char* what;
         Key key;
@@ -470,6 +472,15 @@ TEST(TypedJournalTest, AKeyTypedAtABoxGoneAnsweredItAloneOnlyInTheMiddleOfALine)
         {"a line's Enter, the next key's time unknown", enter, Key{0, false, true}, false},
         {"an Esc followed by text", escape, Key{1005, false, true}, true},
         {"an Esc, the last key typed", escape, std::nullopt, true},
+        {"right behind a command, before the next line's Down", behindCommand, Key{1005, false, false}, true},
+        {"right behind a command, the last key typed", behindCommand, std::nullopt, true},
+        {"right behind a command, across the wrap", {0x10UL, true, false, 0xFFFFFFF0UL, true}, Key{0x20UL, false, false},
+         true},
+        // Text, an Enter or an Esc before it: a box may have taken that Enter
+        // or Esc, and the line still stood open.
+        {"right behind a line's text or an Enter", {1000, true, false, 995, false}, Key{1005, false, false}, false},
+        {"after a look-up from a command", {1000, true, false, 600, true}, Key{1005, false, false}, false},
+        {"the time of the key before unknown", {1000, true, false, 0, true}, Key{1005, false, false}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
