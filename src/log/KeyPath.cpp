@@ -947,21 +947,12 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
     return keys;
 }
 
+bool KeyPath::typedSeeingLineGivenBack(unsigned long keyAt) const
+{
+    return !TypedJournal::blind(TypedJournal::sight(keyAt, givenBackAt_));
+}
+
 void KeyPath::deliver(const Stroke& s)
-{
-    const unsigned long outer = std::exchange(deliveringAt_, s.xTime);
-    const QPointer<KeyPath> self(this);
-    deliverNow(s);
-    if (self)
-        deliveringAt_ = outer;
-}
-
-bool KeyPath::typedSeeingLineGivenBack() const
-{
-    return !TypedJournal::blind(TypedJournal::sight(deliveringAt_, givenBackAt_));
-}
-
-void KeyPath::deliverNow(const Stroke& s)
 {
     // Where the focus is now: the key waited while earlier ones moved it.
     // Just after a box the window may not be active again yet.
@@ -973,6 +964,8 @@ void KeyPath::deliverNow(const Stroke& s)
     if (!to)
         return;
     QKeyEvent e(s.type, s.key, s.modifiers, s.text, s.autoRepeat);
+    // Handed on later, it keeps the X server's time it was typed at.
+    e.setTimestamp(s.xTime);
     const QPointer<KeyPath> self(this);
     if (handle_ && ours(to) && handle_(&e, to))
         return;

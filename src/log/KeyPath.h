@@ -165,9 +165,10 @@ public:
     // The keys last given back stand as they came: no key typed since has
     // reached the window.
     bool givenBackUntouched() const { return !givenBack_.isEmpty(); }
-    // The key being handled was typed once the line given back could be
-    // read where it came back (so too where a time is unknown).
-    bool typedSeeingLineGivenBack() const;
+    // A key typed at `keyAt` (the X server's time, as the key event carries
+    // it) was typed once the line given back could be read where it came
+    // back (so too where a time is unknown).
+    bool typedSeeingLineGivenBack(unsigned long keyAt) const;
     // When the last of those keys was typed (ms since the epoch); 0 once touched.
     qint64 givenBackTypedAt() const { return givenBack_.isEmpty() ? 0 : givenBack_.last().typedAt; }
     // Takes them back, to be given back again at the operator's next pause
@@ -268,7 +269,6 @@ private:
     unsigned long windowOf(const QMessageBox* box) const;
     void pump();
     void deliver(const Stroke& s);
-    void deliverNow(const Stroke& s);
     void atBox(QMessageBox* box, Stroke s);
     void keyboardBackFrom(const QMessageBox* box);
     void settleLater();
@@ -336,7 +336,6 @@ private:
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched
     unsigned long givenBackAt_ = 0;      // the X server's time it came back
-    unsigned long deliveringAt_ = 0;     // the X server's time of the key being handled
     QList<Stroke> waitingForLines_;      // keys typed behind lines still to be stored
     bool typingBehindLines_ = false;     // the keys typed blind now join them
     QPointer<QMessageBox> switchedAt_;   // a box a key waiting for the lines was typed at

@@ -437,7 +437,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // one still to come back need not wait for another pause.
         const bool cameBack = keys_->givenBackUntouched() && !text3_->text().isEmpty();
         const qint64 typedAt = cameBack ? keys_->givenBackTypedAt() : 0;
-        const bool seen = !cameBack || keys_->typedSeeingLineGivenBack();
+        const bool seen = !cameBack || keys_->typedSeeingLineGivenBack(key->timestamp());
         const int line = journal_.takeStanding();
         keepSerials();
         const QString sent = text3_->text().trimmed();
