@@ -591,6 +591,11 @@ void KeyPath::pump()
             }
         }
         if (waitsForLines(queue_.first())) {
+            // Whether it may be his answer to a box is told now, in the
+            // order typed: let go once the lines are stored, it would come
+            // behind keys typed after it (his look-up's Enter), which would
+            // have been taken for that answer first.
+            heldAsAnswer(queue_.first());
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
             continue;
@@ -620,6 +625,7 @@ void KeyPath::pump()
         // also ended that line, or only answered the box.
         if (s.tentative) {
             if (s.type == QEvent::KeyPress) {
+                releaseHeld_ = s.key;
                 Stroke enter = s;
                 enter.tentative = false;
                 pendingEnter_ = enter;

@@ -404,6 +404,34 @@ TEST(ReactingOperatorTest, AnAnswerOnItsWayBehindAnAnnulAnswersNotTheQuestionItR
     }
 }
 
+// A duplicate's box, the station behind his fingers: two lines typed at it
+// before it could be read. The second line's Enter, typed once it could be
+// read, answers it, and that line comes back to stand on the line; his
+// fingers go on with a correction of XQ1RA's time, which waits behind it,
+// and his own Return for the box falls in the middle of that time. He looks
+// up and sends the line standing before the keys waiting are let go: his
+// Return, typed long before that Enter, answered the box and splits nothing.
+TEST(ReactingOperatorTest, AnAnswerWaitingBehindALineThatCameBackSplitsNoCorrection)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.01"), p.msPerKey);
+        station.fallBehind(true);
+        station.type(QStringLiteral("⏎↓xq1ra 59102 jn11ab 15.02⏎↓xq2ra 59103 jn11ab 15.03"), p.msPerKey);
+        station.catchUpToABox();
+        QThread::msleep(kReadingMs);
+        station.type(QStringLiteral("⏎↓↓↑↑15.3⏎1⏎"), p.msPerKey);
+        station.fallBehind(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "EA3AAA 59 101 JN11AB 15:01 | XQ1RA 59 102 JN11AB 15:31 | XQ2RA 59 103 JN11AB 15:03");
+        ASSERT_EQ(station.boxes.size(), 1);
+        EXPECT_TRUE(station.boxes.first().startsWith(QStringLiteral("QSO REPETIDO!!")));
+    }
+}
+
 // The disk full in the grid: QSOs typed cell by cell, a pause after each,
 // blind or answering each box once read. The first value's write fails and
 // says so; it stands in its cell, and the cells typed after it, after the
