@@ -591,10 +591,13 @@ void KeyPath::pump()
             }
         }
         if (waitsForLines(queue_.first())) {
-            // Whether it may be his answer to a box is told now, in the
-            // order typed: let go once the lines are stored, it would come
-            // behind keys typed after it (his look-up's Enter), which would
-            // have been taken for that answer first.
+            // What a key that joins no line tells of a box answered by a
+            // line's Enter, and whether it may be his own answer to one, is
+            // told now, in the order typed: let go once the lines are
+            // stored, it would come behind keys typed after it (his
+            // look-up's Enter), which would have been taken for them first.
+            if (queue_.first().type == QEvent::KeyPress && journal_.answerPending() && !keyOf(queue_.first()).text)
+                journal_.joinsAnsweredLine(keyOf(queue_.first()));
             heldAsAnswer(queue_.first());
             waitingForLines_ << queue_.takeFirst();
             linesChanged();

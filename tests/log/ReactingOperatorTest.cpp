@@ -407,29 +407,50 @@ TEST(ReactingOperatorTest, AnAnswerOnItsWayBehindAnAnnulAnswersNotTheQuestionItR
 // A duplicate's box, the station behind his fingers: two lines typed at it
 // before it could be read. The second line's Enter, typed once it could be
 // read, answers it, and that line comes back to stand on the line; his
-// fingers go on with a correction of XQ1RA's time, which waits behind it,
-// and his own Return for the box falls in the middle of that time. He looks
-// up and sends the line standing before the keys waiting are let go: his
-// Return, typed long before that Enter, answered the box and splits nothing.
-TEST(ReactingOperatorTest, AnAnswerWaitingBehindALineThatCameBackSplitsNoCorrection)
+// fingers go on with keys that wait behind it, and his own Return for the
+// box falls among them. He looks up and sends the line standing before the
+// keys waiting are let go: his Return, typed long before that Enter,
+// answered the box and splits nothing.
+TEST(ReactingOperatorTest, AnAnswerWaitingBehindALineThatCameBackSplitsNothing)
 {
-    for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.01"), p.msPerKey);
-        station.fallBehind(true);
-        station.type(QStringLiteral("⏎↓xq1ra 59102 jn11ab 15.02⏎↓xq2ra 59103 jn11ab 15.03"), p.msPerKey);
-        station.catchUpToABox();
-        QThread::msleep(kReadingMs);
-        station.type(QStringLiteral("⏎↓↓↑↑15.3⏎1⏎"), p.msPerKey);
-        station.fallBehind(false);
-        station.lookUpAndSendWhatCameBack(p.msPerKey);
-        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
-                  "EA3AAA 59 101 JN11AB 15:01 | XQ1RA 59 102 JN11AB 15:31 | XQ2RA 59 103 JN11AB 15:03");
-        ASSERT_EQ(station.boxes.size(), 1);
-        EXPECT_TRUE(station.boxes.first().startsWith(QStringLiteral("QSO REPETIDO!!")));
-    }
+    struct Case {
+        const char* name;
+        const char* typedOn;  // after the second line's Enter, his Return among them
+        const char* vhf;
+        const char* uhf;
+        const char* boxAfter = nullptr;  // the box the keys typed on raise
+    };
+    const Case cases[] = {
+        {"a correction of the QSO before", "↓↓↑↑15.3⏎1⏎",
+         "EA3AAA 59 101 JN11AB 15:01 | XQ1RA 59 102 JN11AB 15:31 | XQ2RA 59 103 JN11AB 15:03",
+         ""},
+        {"a correction out of hours after Up alone", "↑13.5⏎9⏎",
+         "EA3AAA 59 101 JN11AB 15:01 | XQ1RA 59 102 JN11AB 13:59 | XQ2RA 59 103 JN11AB 15:03",
+         "", "QSO fuera de horario"},
+        {"a line after a list switch", "②↓dl9x⏎yz 59001 jo30aa 15.04⏎",
+         "EA3AAA 59 101 JN11AB 15:01 | XQ1RA 59 102 JN11AB 15:02 | XQ2RA 59 103 JN11AB 15:03",
+         "DL9XYZ 59 001 JO30AA 15:04"},
+    };
+    for (const Case& c : cases)
+        for (const Pace& p : kTwoPaces) {
+            SCOPED_TRACE(std::string(c.name) + ", " + traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.01"), p.msPerKey);
+            station.fallBehind(true);
+            station.type(QStringLiteral("⏎↓xq1ra 59102 jn11ab 15.02⏎↓xq2ra 59103 jn11ab 15.03"), p.msPerKey);
+            station.catchUpToABox();
+            QThread::msleep(kReadingMs);
+            station.type(QStringLiteral("⏎") + QString::fromUtf8(c.typedOn), p.msPerKey);
+            station.fallBehind(false);
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(), c.vhf);
+            EXPECT_EQ(station.listed(station.uhf).mid(2).join(" | ").toStdString(), c.uhf);
+            ASSERT_EQ(station.boxes.size(), c.boxAfter ? 2 : 1) << station.boxes.join(" | ").toStdString();
+            EXPECT_TRUE(station.boxes.first().startsWith(QStringLiteral("QSO REPETIDO!!")));
+            if (c.boxAfter)
+                EXPECT_EQ(station.boxes.last().toStdString(), c.boxAfter);
+        }
 }
 
 // The disk full in the grid: QSOs typed cell by cell, a pause after each,
