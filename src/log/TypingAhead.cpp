@@ -402,13 +402,10 @@ int LogEntry::rowBelow(int row) const
     // From the QSO this station logged last, however it was written (a new
     // row, or the list's first QSO filled in), Down leads to the next new
     // QSO: what another station logged meanwhile may have been read in
-    // after it, and what is typed blind must not rewrite that. So from the
-    // list's blank first QSO that is this station's next, made by another:
-    // Down stays on it.
+    // after it, and what is typed blind must not rewrite that.
     const QsoGridModel* qsos = log_.qsos();
     const qint64 id = qsos->id(row);
-    const int next = log_.newQsoRow();
-    return id == journal_.lastLogged() || id == qsos->lastInserted() || row == next ? next : row + 1;
+    return id == journal_.lastLogged() || id == qsos->lastInserted() ? log_.newQsoRow() : row + 1;
 }
 
 void LogEntry::standOn(bool newQso, qint64 id)
