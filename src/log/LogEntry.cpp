@@ -982,7 +982,9 @@ bool LogEntry::gridKey(QKeyEvent* key)
         column = columnAfterPoints();
     else if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Tab && !visibleColumnAfter(currentColumn()))
         column = visibleColumnAfter(-1);
-    if (column && row < qsos->count() && rowBelow(row) != row + 1) {
+    // So from the list's blank first QSO that is this station's next, made
+    // by another: the grid stays on it.
+    if (column && row < qsos->count() && (rowBelow(row) != row + 1 || row == log_.newQsoRow())) {
         if (QWidget* editor = openEditor(grid)) {
             emit grid->itemDelegate()->commitData(editor);
             emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -1673,11 +1673,20 @@ TEST_F(StationsOnOneListTest, TheFirstQsoOfANewListFilledAfterAnotherStationsIsS
 // A goes to a new list first and holds its first number; B comes after
 // and logs first, making the list's first QSO, blank, for A. A fills it, in
 // the quick-entry line or the grid, with B's QSO read in after it: Down from
-// A's QSO leads to a new QSO, and what A types next never rewrites B's.
+// A's QSO leads to a new QSO, and what A types next never rewrites B's. A
+// that goes Down first, as operators do before a QSO, once its poll has
+// read B's QSO in, stays on that first QSO, its next: Down from it leads
+// nowhere else, and never into B's QSO.
 TEST_F(StationsOnOneListTest, DownFromTheFirstQsoFilledLeadsPastAPeersQsoReadInAfterIt)
 {
-    for (const bool quick : {true, false}) {
+    struct Case {
+        bool quick;
+        bool downFirst;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        const bool quick = c.quick;
         SCOPED_TRACE(quick ? "quick-entry line" : "grid");
+        SCOPED_TRACE(c.downFirst ? "Down first" : "typed straight away");
         const int list = listWithAQso(432).list;
         const int fresh = contest.list(List().band(144).title("XQ1TST 144"));
         start("A", list);
@@ -1687,7 +1696,10 @@ TEST_F(StationsOnOneListTest, DownFromTheFirstQsoFilledLeadsPastAPeersQsoReadInA
         run("A", QStringLiteral("LIST %1").arg(fresh));
         run("B", QStringLiteral("LIST %1").arg(fresh));
         run("B", "KEYS xq2bbb 59101 jn01ab⏎");
-        run("A", quick ? "KEYS xq1aaa 59102 jn11ab⏎" : "KEYS ⌖xq1aaa⏎");
+        if (c.downFirst)
+            run("A", "REFRESH");
+        const QString shown = said(run("A", "FORECAST"), "FORECAST");
+        run("A", QStringLiteral("KEYS ") + (c.downFirst ? "↓" : "") + (quick ? "xq1aaa 59102 jn11ab⏎" : "⌖xq1aaa⏎"));
         run("A", quick ? "KEYS ↓xq1ccc 59103 jn11cd⏎" : "KEYS ↓⌖xq1ccc⏎");
         expectShownIsStored("A", fresh);
         quitAll();
@@ -1695,6 +1707,7 @@ TEST_F(StationsOnOneListTest, DownFromTheFirstQsoFilledLeadsPastAPeersQsoReadInA
         for (const Row& r : rows(fresh))
             calls << r.call;
         EXPECT_EQ(calls.join(" | ").toStdString(), "XQ1AAA | XQ2BBB | XQ1CCC") << listing(fresh).toStdString();
+        EXPECT_EQ(storedSent(fresh, QStringLiteral("XQ1AAA")).toStdString(), shown.toStdString());
         expectSoundList(fresh, 144);
         stations.clear();
     }
