@@ -596,9 +596,11 @@ void KeyPath::pump()
             // told now, in the order typed: let go once the lines are
             // stored, it would come behind keys typed after it (his
             // look-up's Enter), which would have been taken for them first.
-            if (queue_.first().type == QEvent::KeyPress && journal_.answerPending() && !keyOf(queue_.first()).text)
-                journal_.joinsAnsweredLine(keyOf(queue_.first()));
-            heldAsAnswer(queue_.first());
+            Stroke& next = queue_.first();
+            if (const TypedJournal::Key k = keyOf(next);
+                next.type == QEvent::KeyPress && journal_.answerPending() && !k.text)
+                journal_.joinsAnsweredLine(k);
+            heldAsAnswer(next);
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
             continue;
