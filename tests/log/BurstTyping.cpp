@@ -186,6 +186,7 @@ void BurstTypist::post(const Key& key)
 void BurstTypist::type(const QString& script, int msPerKey)
 {
     QList<Key> keys = keysOf(script);
+    left_ = keys.size();
     QElapsedTimer clock;
     clock.start();
     qint64 due = 0;
@@ -198,6 +199,7 @@ void BurstTypist::type(const QString& script, int msPerKey)
         const int length = burst();
         for (int i = 0; i < length && !keys.isEmpty(); ++i)
             post(keys.takeFirst());
+        left_ = keys.size();
         due += qint64(length) * msPerKey;
     });
     tick.start();
@@ -206,6 +208,7 @@ void BurstTypist::type(const QString& script, int msPerKey)
     connect(&watchdog, &QTimer::timeout, this, [&] {
         unanswered = true;
         keys.clear();
+        left_ = 0;
         while (QWidget* box = QApplication::activeModalWidget())
             box->close();
         loop_.quit();

@@ -54,6 +54,8 @@ public:
     int burst() { return int(random_.bounded(1, 13)); }
     void post(const Key& key);
     bool caughtUp() const { return handled_ == posted_; }
+    // Every key of the script typing now has been posted.
+    bool allPosted() const { return left_ == 0; }
 
     // The window the operator works in, for the moments between two windows
     // when none has the focus yet: the window system gives it the focus and
@@ -71,6 +73,7 @@ private:
     QEventLoop loop_;
     int posted_ = 0;
     int handled_ = 0;
+    qsizetype left_ = 0;
     QPointer<QMessageBox> lastBox_;
 };
 

@@ -351,18 +351,22 @@ TEST_F(GridTypingTest, TextTypedAtAWrongModesBoxRaisesItOnceAndStandsInTheNextCe
     grid()->setCurrentIndex(cell(m()->count(), "MODE"));
     const QStringList before = stored();
     test::BoxesShown shown;
-    // Each box that comes up is answered, as the operator would; a dozen at most.
+    // Each box that comes up is answered, as the operator would; a dozen at
+    // most, and only once every key of the burst has reached the window: on
+    // a busy machine the answer must not slip in among them, where the keys
+    // typed after it act on the cell as typed and the test is another.
+    test::BurstTypist typist(test::seedOfRun());
     int answered = 0;
     QTimer answer;
     answer.setInterval(50);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && answered < 12) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && answered < 12 && typist.allPosted() && typist.caughtUp()) {
             ++answered;
             test::handOver(box->windowHandle(), QStringLiteral("⏎"));
         }
     });
     answer.start();
-    test::BurstTypist typist(test::seedOfRun());
     typist.home = w.get();
     typist.type(QStringLiteral("xqc060"), 10);
     test::waitFor([&] { return editor() && keysDone(); }, 5000);
