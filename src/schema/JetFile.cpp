@@ -1574,7 +1574,9 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
         throw ChildFailure{"catálogo ilegible", "catàleg il·legible"};
     checkCatalog(mdb, live);
     sqlite3* out = nullptr;
-    // The child has one thread: the engine need not lock the connection at each call.
+    // Of the child's threads only the one that stores the rows calls the
+    // engine (the other reads the Jet pages alone): the engine need not lock
+    // the connection at each call.
     if (sqlite3_open_v2(outPath.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)
         throw ChildFailure{"no se puede crear la copia", "no es pot crear la còpia"};
