@@ -185,8 +185,7 @@ void BurstTypist::post(const Key& key)
 
 void BurstTypist::type(const QString& script, int msPerKey)
 {
-    QList<Key> keys = keysOf(script);
-    left_ = keys.size();
+    toType_ = keysOf(script);
     QElapsedTimer clock;
     clock.start();
     qint64 due = 0;
@@ -197,9 +196,8 @@ void BurstTypist::type(const QString& script, int msPerKey)
         if (clock.elapsed() < due)
             return;
         const int length = burst();
-        for (int i = 0; i < length && !keys.isEmpty(); ++i)
-            post(keys.takeFirst());
-        left_ = keys.size();
+        for (int i = 0; i < length && !toType_.isEmpty(); ++i)
+            post(toType_.takeFirst());
         due += qint64(length) * msPerKey;
     });
     tick.start();
@@ -207,18 +205,17 @@ void BurstTypist::type(const QString& script, int msPerKey)
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, this, [&] {
         unanswered = true;
-        keys.clear();
-        left_ = 0;
+        toType_.clear();
         while (QWidget* box = QApplication::activeModalWidget())
             box->close();
         loop_.quit();
     });
-    watchdog.start(60000 + int(keys.size()) * msPerKey * 4);
+    watchdog.start(60000 + int(toType_.size()) * msPerKey * 4);
     QTimer idle;
     idle.setInterval(100);
     connect(&idle, &QTimer::timeout, this, [&] {
         // The window system gives the focus back a moment after a box.
-        if (keys.isEmpty() && caughtUp() && !QApplication::activeModalWidget() && QApplication::focusWidget())
+        if (toType_.isEmpty() && caughtUp() && !QApplication::activeModalWidget() && QApplication::focusWidget())
             loop_.quit();
     });
     idle.start();

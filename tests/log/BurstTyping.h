@@ -55,7 +55,7 @@ public:
     void post(const Key& key);
     bool caughtUp() const { return handled_ == posted_; }
     // Every key of the script typing now has been posted.
-    bool allPosted() const { return left_ == 0; }
+    bool allPosted() const { return toType_.isEmpty(); }
 
     // The window the operator works in, for the moments between two windows
     // when none has the focus yet: the window system gives it the focus and
@@ -73,7 +73,7 @@ private:
     QEventLoop loop_;
     int posted_ = 0;
     int handled_ = 0;
-    qsizetype left_ = 0;
+    QList<Key> toType_;  // the keys of the script still to be posted
     QPointer<QMessageBox> lastBox_;
 };
 

@@ -354,7 +354,7 @@ TEST_F(GridTypingTest, TextTypedAtAWrongModesBoxRaisesItOnceAndStandsInTheNextCe
     // Each box that comes up is answered, as the operator would; a dozen at
     // most, and only once every key of the burst has reached the window: on
     // a busy machine the answer must not slip in among them, where the keys
-    // typed after it act on the cell as typed and the test is another.
+    // typed after it would act on the cell first, as typed.
     test::BurstTypist typist(test::seedOfRun());
     int answered = 0;
     QTimer answer;
