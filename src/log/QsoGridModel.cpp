@@ -190,11 +190,14 @@ void QsoGridModel::requery()
     QStringList names;
     QHash<QString, int> byName;
     qint64 change = -1;
+    qint64 commits = -1;
     if (db_.isValid()) {
         // Taken before the rows: a change made between the two is read in
         // again next time, which places its QSO where it already is.
-        if (!changedSql_.isEmpty() && !readOnly_ && db_.hasTable(kChangeLog))
+        if (!changedSql_.isEmpty() && !readOnly_ && db_.hasTable(kChangeLog)) {
+            commits = db_.commitStamp().commits;
             change = latestChange();
+        }
         Cursor rows = db_.cursor(sql_, params_);
         for (int i = 0; i < rows.columnCount(); ++i)
             names << rows.columnName(i);
@@ -221,6 +224,7 @@ void QsoGridModel::requery()
     byName_ = byName;
     keyColumn_ = byName_.value(kKey.toLower(), -1);
     readChange_ = change;
+    readCommits_ = commits;
     readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
     forgetRows();
     endResetModel();
@@ -242,6 +246,13 @@ void QsoGridModel::readChanges()
         requery();
         return;
     }
+    // A station that keeps no record of its changes wrote last, and the
+    // file was written since the rows were read: what it changed is unknown.
+    const Database::CommitStamp stamp = db_.commitStamp();
+    if (stamp.commits < 0 || (stamp.commits != stamp.recorded && stamp.commits != readCommits_)) {
+        requery();
+        return;
+    }
     const qint64 change = latestChange();
     if (change < readChange_) {
         // Another file in its place (a backup put back): its record is not the one read.
@@ -251,6 +262,10 @@ void QsoGridModel::readChanges()
     QList<qint64> touched;  // changed, deleted or added: each goes, and comes back where the query puts it
     for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();)
         touched << c.integer(0);
+    if (touched.contains(Database::kEveryQsoChanged)) {
+        requery();  // such a station wrote before a recording one
+        return;
+    }
     for (Cursor c = db_.cursor(addedSql_, params_ + QVariantList{readHighest_}); c.next();)
         touched << c.integer(0);
     if (touched.size() > kMostChanges) {
@@ -297,6 +312,7 @@ void QsoGridModel::readChanges()
     beginResetModel();
     keys_ = std::move(keys);
     readChange_ = change;
+    readCommits_ = stamp.commits;
     // The highest key deleted may come back, stored again under its key.
     readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
     forgetRows();

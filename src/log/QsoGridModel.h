@@ -194,6 +194,7 @@ private:
     QString orderSql_;
     QString beforeSql_;
     qint64 readChange_ = -1;  // the latest change when the rows were read; -1: no record of changes
+    qint64 readCommits_ = -1; // the file's count of commits then
     qint64 readHighest_ = 0;  // the highest key read
     QVariantList params_;
     bool readOnly_ = true;

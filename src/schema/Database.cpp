@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+// The engine as the system ships it runs a hook before each row it writes.
+#define SQLITE_ENABLE_PREUPDATE_HOOK
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -155,6 +157,12 @@ bool DbError::heldByAnother() const
            || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
 }
 
+namespace {
+// Another station may hold the file longer than one busy timeout. Starting
+// or committing a transaction is safe to try again: nothing of it is lost.
+constexpr int kBusyAttempts = 4;
+}  // namespace
+
 struct TableInfo {
     QString name;
     bool view = false;
@@ -203,6 +211,14 @@ struct Connection {
     // The program's own views, read here in place of the file's (which never
     // run), as they were made.
     QStringList ownViews;
+    // QSOs of the file written by this connection's statements and not yet
+    // in its record of changes: changed or deleted ones by key (old and new),
+    // and those stored, which are changes only under a key below another's.
+    QList<qint64> changedQsos;
+    QList<qint64> storedQsos;
+    bool recording = false;      // writing the record itself
+    int startAttempts = kBusyAttempts;  // tries of the next transaction's start
+    qint64 changesAtBegin = 0;   // the engine's count of rows written, as the transaction began
 
     ~Connection()
     {
@@ -236,6 +252,78 @@ void startStatement(Connection& c)
         c.statementTicks = 0;
         c.readBytes = 0;
     }
+}
+
+// Two values of a field as stored: of one type and the same bytes.
+bool sameValue(sqlite3_value* a, sqlite3_value* b)
+{
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b))
+        return false;
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    default: {
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) == 0);
+    }
+    }
+}
+
+// Every row of [QSO] the connection is about to write, whatever statement
+// writes it (a cascade of a deleted list among them); noted here, recorded
+// by the statement's caller before its transaction ends.
+void noteQsoWrite(void* connection, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64 before,
+                  sqlite3_int64 after)
+{
+    auto* c = static_cast<Connection*>(connection);
+    if (c->recording || std::strcmp(schema, "main") != 0 || sqlite3_stricmp(table, "QSO") != 0)
+        return;
+    switch (op) {
+    case SQLITE_DELETE:
+        c->changedQsos << before;
+        break;
+    case SQLITE_INSERT:
+        c->storedQsos << after;
+        break;
+    case SQLITE_UPDATE: {
+        bool same = before == after;
+        for (int i = 0, n = sqlite3_preupdate_count(db); same && i < n; ++i) {
+            sqlite3_value* was = nullptr;
+            sqlite3_value* now = nullptr;
+            same = sqlite3_preupdate_old(db, i, &was) == SQLITE_OK && sqlite3_preupdate_new(db, i, &now) == SQLITE_OK
+                   && sameValue(was, now);
+        }
+        if (same)
+            break;  // written as it was: no change
+        c->changedQsos << before;
+        if (after != before)
+            c->changedQsos << after;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+const QString kChangeLog = QStringLiteral("QSO canvis");
+
+// The count of commits the file's header holds, read through the engine's
+// own file under the lock the caller holds; -1 when it cannot be read.
+qint64 fileCommits(const Connection& c)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(c.handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return -1;
+    unsigned char b[4] = {};
+    if (file->pMethods->xRead(file, b, 4, 24) != SQLITE_OK)
+        return -1;
+    return (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
 }
 
 }  // namespace
@@ -765,6 +853,7 @@ Database Database::connect(const QString& path, bool mustExist)
             fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
     }
     c->handle = handleOf(c->db());
+    sqlite3_preupdate_hook(c->handle, &noteQsoWrite, c.get());
     const bool peer = mustExist && inConnectedFolder(fi);
     if (peer) {
         guard(*c, {kPeerStatementMilliseconds, OutsideLimits{}.valueBytes, true});
@@ -950,9 +1039,14 @@ QSqlDatabase Database::qt() const
 int Database::exec(const QString& sql, const QVariantList& params) const
 {
     // A write on another station's file runs in a transaction, whose start
-    // checks the schema again under the lock that keeps it unchanged.
-    if (c_->watched && c_->depth == 0 && writesRows(sql)) {
+    // checks the schema again under the lock that keeps it unchanged; one on
+    // a file that keeps the record of its QSOs' changes, so that the record
+    // is written with it. The start is tried as often as a transaction's on
+    // another station's file, else once, as the lone statement would wait.
+    if (c_->depth == 0 && !c_->recording && writesRows(sql)
+        && (c_->watched || info(*c_, kChangeLog) != nullptr)) {
         int n = 0;
+        c_->startAttempts = c_->watched ? kBusyAttempts : 1;
         transaction([&] { n = exec(sql, params); });
         return n;
     }
@@ -965,7 +1059,129 @@ int Database::exec(const QString& sql, const QVariantList& params) const
         c_->tablesLoaded = false;
     if (inserts(sql))
         c_->lastInsertStored = n > 0;
+    recordChanges();
     return n;
+}
+
+void Database::recordChanges() const
+{
+    Connection& c = *c_;
+    if (c.recording || (c.changedQsos.isEmpty() && c.storedQsos.isEmpty()))
+        return;
+    if (!info(c, kChangeLog)) {
+        c.changedQsos.clear();
+        c.storedQsos.clear();
+        return;
+    }
+    static const QString kHighestOther = QStringLiteral(
+        "SELECT [ID] FROM [QSO] WHERE [ID] NOT IN (SELECT [value] FROM json_each(?)) ORDER BY [ID] DESC LIMIT 1");
+    static const QString kForget =
+        QStringLiteral("DELETE FROM [QSO canvis] WHERE [ID] IN (SELECT [value] FROM json_each(?))");
+    static const QString kRecord =
+        QStringLiteral("INSERT INTO [QSO canvis] ([ID]) SELECT [value] FROM json_each(?) ORDER BY [key]");
+    const auto keys = [](const QList<qint64>& ids) {
+        QStringList list;
+        for (const qint64 id : ids)
+            list << QString::number(id);
+        return QVariant('[' + list.join(',') + ']');
+    };
+    // The record's own rows are not the caller's: its last insert stays.
+    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(c.handle);
+    c.recording = true;
+    const auto write = [&] {
+        QList<qint64> changed = std::exchange(c.changedQsos, {});
+        const QList<qint64> stored = std::exchange(c.storedQsos, {});
+        if (!stored.isEmpty()) {
+            // A QSO stored under a key below another's (carried in with its
+            // own) is no QSO added after the others.
+            qint64 above = scalar(kHighestOther, {keys(stored)}).toLongLong();
+            for (const qint64 id : stored) {
+                if (id < above)
+                    changed << id;
+                above = std::max(above, id);
+            }
+        }
+        if (changed.isEmpty())
+            return;
+        // Each QSO once, at its last change.
+        QList<qint64> once;
+        QSet<qint64> seen;
+        for (auto it = changed.crbegin(); it != changed.crend(); ++it)
+            if (!seen.contains(*it)) {
+                seen.insert(*it);
+                once.prepend(*it);
+            }
+        exec(kForget, {keys(once)});
+        exec(kRecord, {keys(once)});
+    };
+    try {
+        if (c.depth == 0)
+            transaction(write);  // written by a script or a cursor of its own
+        else
+            write();
+    } catch (...) {
+        c.recording = false;
+        sqlite3_set_last_insert_rowid(c.handle, lastRow);
+        throw;
+    }
+    c.recording = false;
+    sqlite3_set_last_insert_rowid(c.handle, lastRow);
+}
+
+void Database::stampCommit() const
+{
+    Connection& c = *c_;
+    if (sqlite3_total_changes64(c.handle) == c.changesAtBegin || !info(c, kChangeLog))
+        return;
+    // The transaction holds the file against every other writer: the count
+    // in its header is the last commit's, and this one's is the next.
+    const qint64 commits = fileCommits(c);
+    if (commits < 0)
+        return;
+    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(c.handle);
+    const bool was = std::exchange(c.recording, true);
+    const auto restore = [&] {
+        c.recording = was;
+        sqlite3_set_last_insert_rowid(c.handle, lastRow);
+    };
+    try {
+        // Another station wrote since the last recording write, recording nothing.
+        const qint64 recorded = quint32(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+        if (recorded != commits)
+            exec(QStringLiteral("INSERT INTO [QSO canvis] ([ID]) VALUES (?)"), {kEveryQsoChanged});
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(qint32(quint32(commits + 1))));
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+Database::CommitStamp Database::commitStamp() const
+{
+    Connection& c = *c_;
+    CommitStamp stamp;
+    // Both read under one read lock, which no commit passes.
+    const bool own = sqlite3_get_autocommit(c.handle) != 0;
+    if (own)
+        exec(QStringLiteral("BEGIN"));
+    try {
+        stamp.recorded = quint32(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+        stamp.commits = fileCommits(c);
+    } catch (...) {
+        if (own) {
+            try {
+                exec(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+            }
+        }
+        throw;
+    }
+    if (own)
+        exec(QStringLiteral("COMMIT"));
+    if (stamp.commits < 0)
+        stamp.recorded = -1;
+    return stamp;
 }
 
 QList<QSqlRecord> Database::select(const QString& sql, const QVariantList& params) const
@@ -1247,13 +1463,10 @@ void Database::execScript(const QString& script) const
         throw DbError(QStringLiteral("Script failed on %1: %2").arg(c_->path, text));
     }
     c_->tablesLoaded = false;
+    recordChanges();
 }
 
 namespace {
-
-// Another station may hold the file longer than one busy timeout. Starting
-// or committing a transaction is safe to try again: nothing of it is lost.
-constexpr int kBusyAttempts = 4;
 
 bool isBusy(const DbError& e)
 {
@@ -1262,14 +1475,14 @@ bool isBusy(const DbError& e)
 }
 
 template <class F>
-void retryWhileBusy(F&& step)
+void retryWhileBusy(int attempts, F&& step)
 {
     for (int attempt = 1;; ++attempt) {
         try {
             step();
             return;
         } catch (const DbError& e) {
-            if (attempt >= kBusyAttempts || !isBusy(e))
+            if (attempt >= attempts || !isBusy(e))
                 throw;
         }
     }
@@ -1279,8 +1492,14 @@ void retryWhileBusy(F&& step)
 
 void Database::begin() const
 {
+    begin(std::exchange(c_->startAttempts, kBusyAttempts));
+}
+
+void Database::begin(int attempts) const
+{
     if (c_->depth == 0) {
-        retryWhileBusy([&] { exec(QStringLiteral("BEGIN IMMEDIATE")); });
+        retryWhileBusy(attempts > 0 ? attempts : kBusyAttempts, [&] { exec(QStringLiteral("BEGIN IMMEDIATE")); });
+        c_->changesAtBegin = sqlite3_total_changes64(c_->handle);
         if (c_->watched) {
             try {
                 recheckSchema();
@@ -1355,10 +1574,21 @@ void Database::commit() const
 {
     if (c_->depth <= 0)
         throw DbError(QStringLiteral("Commit without a transaction"));
+    if (c_->depth == 1) {
+        // What the transaction wrote is recorded in it, and so is the
+        // count of commits it leaves; a failure ends it as the body's would.
+        try {
+            recordChanges();
+            stampCommit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
     --c_->depth;
     if (c_->depth == 0) {
         try {
-            retryWhileBusy([&] { exec(QStringLiteral("COMMIT")); });
+            retryWhileBusy(kBusyAttempts, [&] { exec(QStringLiteral("COMMIT")); });
         } catch (...) {
             // Still open after the last try: give the caller a clean state to
             // report, rather than a transaction left holding the file.
@@ -1379,6 +1609,9 @@ void Database::rollback() const
     if (c_->depth <= 0)
         return;
     --c_->depth;
+    // Undone with the rows: nothing of them is to be recorded.
+    c_->changedQsos.clear();
+    c_->storedQsos.clear();
     // After a full disk or an I/O error the engine has rolled the whole
     // transaction back itself: there is nothing left to undo at any level,
     // and trying would only bury the failure under one of its own.
@@ -1428,7 +1661,7 @@ void Database::detach(const QString& alias) const
 
 void Database::vacuum() const
 {
-    retryWhileBusy([&] { exec(QStringLiteral("VACUUM")); });
+    retryWhileBusy(kBusyAttempts, [&] { exec(QStringLiteral("VACUUM")); });
     c_->tablesLoaded = false;
 }
 

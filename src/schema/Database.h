@@ -162,6 +162,22 @@ public:
     // Runs a script of several statements (schema creation, upgrades).
     void execScript(const QString& script) const;
 
+    // A logging database keeps a record of its QSOs' changes ([QSO canvis]):
+    // every write of this program records the QSOs it changed, deleted or
+    // stored under an earlier key in the write's own transaction, on its own
+    // file and on another station's alike. A station of a build that keeps
+    // no record writes without one; the file's count of commits tells it.
+    // `commits` is that count, `recorded` the one the last recording write
+    // left: they differ when the latest commit recorded nothing, and a
+    // recording write after such commits records kEveryQsoChanged. -1 when
+    // the file cannot tell.
+    struct CommitStamp {
+        qint64 commits = -1;
+        qint64 recorded = -1;
+    };
+    CommitStamp commitStamp() const;
+    static constexpr qint64 kEveryQsoChanged = 0;
+
     // Nested transactions: the outermost begins and commits, inner ones are
     // savepoints. A throwing body rolls its own level back and rethrows.
     void begin() const;
@@ -236,6 +252,9 @@ private:
     void attach(const Database& other, const QString& alias) const;
     void detach(const QString& alias) const;
     void recheckSchema() const;
+    void begin(int attempts) const;
+    void recordChanges() const;
+    void stampCommit() const;
     void* holdCheckedSchema() const;
     static Database connect(const QString& path, bool mustExist);
     static Database openReadOnly(const QString& path, const OutsideLimits* limits);

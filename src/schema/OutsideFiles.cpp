@@ -47,14 +47,15 @@ QString scriptOf(DatabaseKind kind)
     return QString::fromUtf8(f.readAll());
 }
 
-// The schema's text and the indexes earlier builds made that this one drops:
-// a station of such a build still makes them in a folder it shares.
-QString withRetiredIndexes(DatabaseKind kind)
+// The schema's text and the indexes and triggers earlier builds made that
+// this one drops: a station of such a build still made them in a folder it
+// shares. The triggers never run on a peer's file.
+QString withRetiredObjects(DatabaseKind kind)
 {
     QString script = scriptOf(kind);
     for (const Schema::RetiredIndex& index : Schema::retiredIndexes(kind))
         script += u'\n' + index.sql + u';';
-    return script;
+    return script + u'\n' + Schema::retiredObjects(kind);
 }
 
 // What releases before this one lacked or wrote otherwise, as the upgrader
@@ -173,7 +174,7 @@ const ExpectedSchema& ExpectedSchema::of(DatabaseKind kind)
          {QStringLiteral("Contingut Etiqueta Usuari"), QStringLiteral("NumQSO")},
          {QStringLiteral("Contingut Etiquetes Predefinides"), QStringLiteral("NumQSO")}},
         {{QStringLiteral("LLIBRE"), QStringLiteral("CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]")}}};
-    static const ExpectedSchema contest = fromScript(withRetiredIndexes(DatabaseKind::Contest), contestEarlier);
+    static const ExpectedSchema contest = fromScript(withRetiredObjects(DatabaseKind::Contest), contestEarlier);
     static const ExpectedSchema extres = fromScript(scriptOf(DatabaseKind::Extres), {});
     static const ExpectedSchema predefinidos = fromScript(scriptOf(DatabaseKind::Predefinidos), {});
     switch (kind) {
@@ -297,6 +298,56 @@ bool sameColumns(const Database& db, const QString& table, const QString& schema
     return found + lacking >= want.columns.size();
 }
 
+// An index another build added that acts on nothing but the speed of a
+// search: not unique, without an expression or a condition, over columns
+// of a table this version knows, each by its name alone.
+bool plainIndexOnKnownColumns(const QString& table, const QString& sql, const ExpectedSchema& expected)
+{
+    const auto known = expected.objects.constFind(table.toLower());
+    if (known == expected.objects.cend() || known->type != QLatin1String("table") || known->columns.isEmpty())
+        return false;
+    const std::optional<QStringList> read = sqlTokens(sql);
+    if (!read)
+        return false;
+    const QStringList& t = *read;
+    const auto name = [](const QString& token) {
+        if (token.startsWith(u'"'))
+            return token.mid(1, token.size() - 2);
+        return token.isEmpty() || !(token.at(0).isLetter() || token.at(0) == u'_') ? QString() : token;
+    };
+    qsizetype k = 0;
+    const auto take = [&](const char* word) {
+        if (k < t.size() && t.at(k) == QLatin1String(word)) {
+            ++k;
+            return true;
+        }
+        return false;
+    };
+    if (!take("create") || !take("index"))
+        return false;
+    if (take("if") && !(take("not") && take("exists")))
+        return false;
+    if (k >= t.size() || name(t.at(k)).isEmpty())
+        return false;
+    ++k;
+    if (!take("on") || k >= t.size() || name(t.at(k)) != table.toLower())
+        return false;
+    ++k;
+    if (!take("("))
+        return false;
+    for (;;) {
+        if (k >= t.size() || !known->columns.contains(name(t.at(k))))
+            return false;
+        ++k;
+        if (!take("asc"))
+            take("desc");
+        if (take(")"))
+            return k == t.size();
+        if (!take(","))
+            return false;
+    }
+}
+
 void checkSchema(const Database& db, const QList<SchemaRow>& rows, const ExpectedSchema& expected, Accepted* accepted,
                  const QString& schema)
 {
@@ -311,8 +362,8 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
         // An index's expressions, conditions, collations and uniqueness act
         // on every write to its table (and on a compaction): only the
         // program's own are taken, those the engine makes for a table's
-        // constraints among them. One an earlier release lacked may be
-        // missing: it only speeds reading.
+        // constraints among them, and a plain one another build added. One
+        // an earlier release lacked may be missing: it only speeds reading.
         if (type == QLatin1String("index")) {
             const auto own = expected.indexes.constFind(name.toLower());
             if (own != expected.indexes.cend() && *own == indexForm(r.table, rawSql))
@@ -320,6 +371,9 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
             // A constraint's index of a table that only holds data.
             if (rawSql.isEmpty() && name.startsWith(QLatin1String("sqlite_autoindex_"), Qt::CaseInsensitive)
                 && !expected.objects.contains(r.table.toLower()))
+                continue;
+            // Under a name of its own: the program's are only as it writes them.
+            if (own == expected.indexes.cend() && plainIndexOnKnownColumns(r.table, rawSql, expected))
                 continue;
             notThisVersion(name, type);
         }

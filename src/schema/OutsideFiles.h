@@ -68,7 +68,8 @@ struct OutsideLimits {
 constexpr int kPeerStatementMilliseconds = 120000;
 
 // Refuses a file whose schema runs what this version would not (a view, a
-// trigger or an index not this version's, a known table defined otherwise,
+// trigger or an index not this version's, bar a plain index another build
+// added over columns of a known table, a known table defined otherwise,
 // a table that is a view or a view that is a table, a computed column, a
 // virtual table, an object under the engine's reserved names) or lacks a
 // required table; then checks its pages. `schema` is the file's name on the

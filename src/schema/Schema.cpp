@@ -281,12 +281,35 @@ void Schema::dropRetiredIndexes(const Database& db, DatabaseKind kind)
     }
 }
 
+QString Schema::retiredObjects(DatabaseKind kind)
+{
+    return kind == DatabaseKind::Contest ? readResource(QStringLiteral(":/kx/sql/contest-retired.sql")) : QString();
+}
+
 void Schema::addChangeLog(const Database& contest)
 {
     static const QString table = QStringLiteral("QSO canvis");
-    if (contest.hasTable(table) || !contest.hasTable(QStringLiteral("QSO")))
+    if (!contest.hasTable(QStringLiteral("QSO")))
         return;
-    // The script's statements that make or fill the table, in its order.
+    static const QRegularExpression trigger(QStringLiteral(R"(CREATE\s+TRIGGER\s+\[([^\]]+)\])"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList retired;
+    for (auto it = trigger.globalMatch(retiredObjects(DatabaseKind::Contest)); it.hasNext();)
+        retired << it.next().captured(1);
+    const auto present = [&] {
+        QStringList names;
+        for (const QString& name : retired)
+            if (contest.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? "
+                                              "COLLATE NOCASE"),
+                               {name})
+                    .toInt()
+                > 0)
+                names << name;
+        return names;
+    };
+    if (contest.hasTable(table) && present().isEmpty())
+        return;
+    // The script's statements that make the table, in its order.
     QString script;
     QString statement;
     for (const QString& line : readResource(QStringLiteral(":/kx/sql/contest.sql")).split(u'\n')) {
@@ -299,12 +322,11 @@ void Schema::addChangeLog(const Database& contest)
     }
     try {
         contest.transaction([&] {
-            if (contest.hasTable(table))
-                return;  // another station starting at the same moment
-            contest.execScript(script);
-            // A field the file lacks fails each write of a QSO, not the trigger's making.
-            contest.exec(QStringLiteral("UPDATE [QSO] SET [ID] = [ID] WHERE 0"));
-            contest.exec(QStringLiteral("DELETE FROM [QSO] WHERE 0"));
+            // Another station starting at the same moment may have done it.
+            if (!contest.hasTable(table))
+                contest.execScript(script);
+            for (const QString& name : present())
+                contest.exec("DROP TRIGGER IF EXISTS " + bracket(name));
         });
     } catch (const DbError&) {
         // Left for the next start: until then a listening station reads

@@ -52,9 +52,16 @@ public:
 
     // Gives a logging database made by an earlier build the record of its
     // QSOs' changes, which lets a station read in only what another one
-    // changed. Left out of a file whose QSOs lack a field it names, and
-    // when another station holds the file too long.
+    // changed, and drops the triggers earlier builds kept it with: the
+    // program writes it itself, in the transaction of each write, and a
+    // station of a build that refuses those triggers still shares the file.
+    // Left for the next start when another station holds the file too long.
     static void addChangeLog(const Database& contest);
+
+    // What earlier builds made in a database of the kind that this one drops
+    // (the triggers that kept the record of the QSOs' changes), as those
+    // builds wrote it: a file of a station of such a build may hold it.
+    static QString retiredObjects(DatabaseKind kind);
 
     // Gives a reference database made by an earlier build the translated
     // window texts shipped since: a text it lacks, or holds only as a window

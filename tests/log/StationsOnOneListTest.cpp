@@ -26,6 +26,7 @@
 #include "support/ChildProcess.h"
 #include "support/ContestBuilder.h"
 #include "support/FailingDisk.h"
+#include "support/OtherMachines.h"
 #include "support/TempFolder.h"
 #include "tools/ProgramClock.h"
 
@@ -435,6 +436,13 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                 say(QStringLiteral("SHOWN %1|%2|%3")
                         .arg(q->text(r, QStringLiteral("INDICATIU")), q->text(r, QStringLiteral("CONTROL ENVIAT")),
                              q->text(r, QStringLiteral("NUM QSO"))));
+        } else if (word == QLatin1String("LISTED")) {
+            // Each QSO the grid shows, blank or not: its callsign and whether it is annulled.
+            const QsoGridModel* q = log->qsos();
+            for (int r = 0; r < q->count(); ++r)
+                say(QStringLiteral("LISTED %1|%2")
+                        .arg(q->text(r, QStringLiteral("INDICATIU")))
+                        .arg(q->value(r, QStringLiteral("NUL")).toBool() ? 1 : 0));
         } else if (word == QLatin1String("SEES")) {
             // "SEES n": waits for the station's own poll to show n QSOs;
             // says how many it shows, and whether the cursor stands on the
@@ -2071,6 +2079,77 @@ TEST_F(StationsOnOneListTest, AnAnnulAnsweredAfterAPeerDeletedTheQsoLeavesTheBut
     EXPECT_EQ(got.join(" | ").toStdString(), "F6AAA | XQ1AAA | XQ2BBB | XQ2CCC");
     // No QSO of the list is annulled: whatever the cursor stands on, the button is up.
     EXPECT_EQ(shown.section(u'|', 0, 0).toStdString(), "0") << shown.toStdString();
+}
+
+// Deletes and corrections reach every station at its next refresh,
+// whichever station made them: one joined to the folder from a folder of
+// its own (no trigger of the file runs on its connection), the folder's own
+// station, and a station of a build that keeps no record of the QSOs'
+// changes, writing the file as that build does and flagging the others.
+TEST_F(StationsOnOneListTest, EveryStationsDeletesAndCorrectionsReachTheOthersWithinARefresh)
+{
+    const int list = contest.list(List().band(432).title("XQ1TST 432"));
+    for (int i = 1; i <= 6; ++i)
+        contest.qso(list, Qso()
+                              .call(QStringLiteral("XQ9AA%1").arg(i))
+                              .sent(QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')))
+                              .serial(i)
+                              .received("005")
+                              .at("2026-07-04", QStringLiteral("15:0%1:00").arg(i)));
+    const QTemporaryDir own;
+    ownFolders["J"] = own.path();
+    start("A", list);
+    start("J", list);
+    // What each station's grid shows, blank rows too, is the list as stored.
+    const auto expectEachShowsTheList = [&](const char* step) {
+        SCOPED_TRACE(step);
+        QStringList stored;
+        for (const Row& r : rows(list))
+            stored << r.call + (r.annulled ? QStringLiteral(" NUL") : QString());
+        stored.sort();
+        for (const QString n : {"A", "J"}) {
+            run(n, "REFRESH");
+            QStringList shown;
+            for (const QByteArray& line : run(n, "LISTED").split('\n'))
+                if (line.startsWith("LISTED ")) {
+                    const QStringList f = QString::fromUtf8(line.mid(7)).split(u'|');
+                    shown << f.value(0) + (f.value(1) == QLatin1String("1") ? QStringLiteral(" NUL") : QString());
+                }
+            shown.sort();
+            EXPECT_EQ(shown.join(" | ").toStdString(), stored.join(" | ").toStdString()) << n.toStdString();
+        }
+    };
+    // On the last QSO, each of the two deletes it, then annuls the one before.
+    for (const QString n : {"J", "A"}) {
+        run(n, "KEYS ↓↑");
+        run(n, "DELETE");
+        expectEachShowsTheList(n == QLatin1String("J") ? "the joined station deleted" : "the owner deleted");
+        run(n, "KEYS ↓↑");
+        tell(n, "ASKED 0 ANULAR");
+        heard(n, "DONE");
+        expectEachShowsTheList(n == QLatin1String("J") ? "the joined station annulled" : "the owner annulled");
+    }
+    // The earlier build deletes one QSO and corrects another, no trigger of
+    // the file running, and flags the stations on the list.
+    const QString timeout = QStringLiteral(".timeout 20000\n");
+    alterElsewhere(folder.file(QStringLiteral("Contest.mdb")),
+                   timeout + ".dbconfig enable_trigger off\n"
+                             "DELETE FROM [QSO] WHERE [INDICATIU] = 'XQ9AA1';\n"
+                             "UPDATE [QSO] SET [INDICATIU] = 'XQ9BBB', [INDICATIU NET] = 'XQ9BBB' "
+                             "WHERE [INDICATIU] = 'XQ9AA2';");
+    alterElsewhere(folder.file(QStringLiteral("Extres.mdb")),
+                   timeout + "UPDATE [Usuaris] SET [ActualitzarLlista] = 1;");
+    expectEachShowsTheList("a station of an earlier build wrote");
+    // Its write comes before theirs: what it changed is still read.
+    alterElsewhere(folder.file(QStringLiteral("Contest.mdb")),
+                   timeout + ".dbconfig enable_trigger off\n"
+                             "UPDATE [QSO] SET [INDICATIU] = 'XQ9CCC', [INDICATIU NET] = 'XQ9CCC' "
+                             "WHERE [INDICATIU] = 'XQ9AA3';");
+    run("J", "KEYS ↓↑");
+    run("J", "DELETE");
+    expectEachShowsTheList("a station of an earlier build wrote before the joined one");
+    quitAll();
+    EXPECT_EQ(logged(list).toStdString(), "XQ9BBB 005 JN01AA | XQ9CCC 005 JN01AA") << listing(list).toStdString();
 }
 
 // The operators registered on the folder, by name.

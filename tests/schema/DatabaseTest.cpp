@@ -199,6 +199,123 @@ TEST_F(DatabaseTest, TransactionsNestAndRollBackOnThrow)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [Dades generals]").toInt(), 1);
 }
 
+// Every write of a QSO records, in its own transaction, the QSOs it
+// changed, deleted or stored under a key below another's, whatever
+// statement or recordset writes them; a QSO written as it was, or added
+// after the others (read by its key), is no change, and a write undone
+// leaves no record. The write's own key stays the one it stored.
+TEST_F(DatabaseTest, EachWriteOfAQsoRecordsTheQsosItChanged)
+{
+    db.execScript("CREATE TABLE [QSO canvis] ([VERSIO] INTEGER PRIMARY KEY AUTOINCREMENT, [ID] INTEGER NOT NULL);");
+    const auto sql = [&](const char* text) { return [&db = db, text] { db.exec(QString::fromUtf8(text)); }; };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* recorded;  // the keys, in the record's order
+    };
+    const std::vector<Case> cases = {
+        {"a field corrected", sql("UPDATE [QSO] SET [INDICATIU NET] = 'EA3ZZZ' WHERE [ID] = 2"), "2"},
+        {"written as it was", sql("UPDATE [QSO] SET [INDICATIU NET] = [INDICATIU NET], [NUL] = [NUL]"), ""},
+        {"deleted", sql("DELETE FROM [QSO] WHERE [ID] = 3"), "3"},
+        {"several in one statement", sql("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] IN (5, 1)"), "1,5"},
+        {"added after the others", sql("INSERT INTO [QSO] ([ID LLISTA]) VALUES (1)"), ""},
+        {"stored under a key below another's", sql("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (4, 1)"), "4"},
+        {"moved to another key", sql("UPDATE [QSO] SET [ID] = 9 WHERE [ID] = 1"), "1,9"},
+        {"changed twice in one transaction",
+         [&] {
+             db.transaction([&] {
+                 db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 2");
+                 db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 1");
+                 db.exec("UPDATE [QSO] SET [DATA] = '2026-07-04' WHERE [ID] = 2");
+             });
+         },
+         "1,2"},
+        {"through a recordset",
+         [&] {
+             Recordset rs = db.query("SELECT * FROM [QSO] WHERE [ID] = 5");
+             rs.edit();
+             rs.setValue("INDICATIU NET", "EA3YYY");
+             rs.update();
+         },
+         "5"},
+        {"a list deleted with its QSOs", sql("DELETE FROM [Llistes]"), "1,2,3,5"},
+        {"undone with its transaction",
+         [&] {
+             EXPECT_THROW(db.transaction([&] {
+                 db.exec("DELETE FROM [QSO] WHERE [ID] = 2");
+                 throw DbError("undone");
+             }),
+                          DbError);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.transaction([&] {
+            db.exec("DELETE FROM [QSO]");
+            db.exec("DELETE FROM [Llistes]");
+            db.exec("INSERT INTO [Llistes] ([ID LLISTA]) VALUES (1)");
+            db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (1, 1), (2, 1), (3, 1), (5, 1)");
+        });
+        const qint64 before = db.scalar("SELECT max([VERSIO]) FROM [QSO canvis]").toLongLong();
+        const QString rows = db.scalar("SELECT group_concat([ID]) FROM [QSO]").toString();
+        c.write();
+        EXPECT_EQ(db.scalar("SELECT coalesce(group_concat([ID]), '') FROM (SELECT [ID] FROM [QSO canvis] "
+                            "WHERE [VERSIO] > ? ORDER BY [VERSIO])",
+                            {before})
+                      .toString()
+                      .toStdString(),
+                  c.recorded);
+        // Each QSO once in the record, at its latest change.
+        EXPECT_EQ(db.scalar("SELECT count(*) - count(DISTINCT [ID]) FROM [QSO canvis]").toInt(), 0);
+        if (QString::fromUtf8(c.what).startsWith(QLatin1String("undone")))
+            EXPECT_EQ(db.scalar("SELECT group_concat([ID]) FROM [QSO]").toString(), rows);
+    }
+    // The key of the row stored is the QSO's, not the record's.
+    db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (7, 1)");
+    db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (6, 1)");
+    EXPECT_EQ(db.lastInsertId(), 6);
+}
+
+// A station of a build that keeps no record writes the file without one:
+// the file's count of commits then differs from the one the last recording
+// write left, and the next recording write records that any QSO may have
+// changed. A transaction that writes nothing leaves both as they were.
+TEST_F(DatabaseTest, AWriteWithoutTheRecordIsToldByTheCountOfCommits)
+{
+    db.execScript("CREATE TABLE [QSO canvis] ([VERSIO] INTEGER PRIMARY KEY AUTOINCREMENT, [ID] INTEGER NOT NULL);");
+    db.exec("INSERT INTO [Llistes] ([ID LLISTA]) VALUES (1)");
+    db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (1, 1), (2, 1)");
+    const Database::CommitStamp recorded = db.commitStamp();
+    EXPECT_GE(recorded.commits, 0);
+    EXPECT_EQ(recorded.commits, recorded.recorded);
+    db.transaction([&] { db.scalar("SELECT count(*) FROM [QSO]"); });
+    EXPECT_EQ(db.commitStamp().commits, recorded.commits);
+
+    // The other build's write, on a connection of its own.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dir.filePath("Contest.mdb")).constData(), &other,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "DELETE FROM [QSO] WHERE [ID] = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const Database::CommitStamp unrecorded = db.commitStamp();
+    EXPECT_EQ(unrecorded.commits, recorded.commits + 1);
+    EXPECT_EQ(unrecorded.recorded, recorded.recorded);
+
+    const qint64 before = db.scalar("SELECT max([VERSIO]) FROM [QSO canvis]").toLongLong();
+    db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 2");
+    EXPECT_EQ(db.scalar("SELECT group_concat([ID]) FROM (SELECT [ID] FROM [QSO canvis] WHERE [VERSIO] > ? "
+                        "ORDER BY [ID])",
+                        {before})
+                  .toString()
+                  .toStdString(),
+              QStringLiteral("%1,2").arg(Database::kEveryQsoChanged).toStdString());
+    const Database::CommitStamp again = db.commitStamp();
+    EXPECT_EQ(again.commits, unrecorded.commits + 1);
+    EXPECT_EQ(again.commits, again.recorded);
+}
+
 // Another station holding the file past one busy timeout delays a write; it
 // never loses it nor leaves the transaction open.
 TEST_F(DatabaseTest, AWriteWaitsOutAnotherStationsLongLock)

@@ -56,6 +56,7 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         const char* refusal;  // "" when taken
     };
     const QByteArray grid = gridMadeComputed().toUtf8();
+    const QByteArray retired = Schema::retiredObjects(DatabaseKind::Contest).toUtf8();
     const std::vector<Case> cases = {
         {"as written", DatabaseKind::Contest, "", ""},
         {"reference data as written", DatabaseKind::Extres, "", ""},
@@ -66,6 +67,20 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         {"an index of its own on a table of its own", DatabaseKind::Contest,
          "CREATE TABLE [Notes] ([x] TEXT); CREATE INDEX [Notes.x] ON [Notes] ([x]);", "[Notes.x] (índice) no es de esta versión"},
         {"an earlier release without an index", DatabaseKind::Contest, "DROP INDEX [QSO.ix_list_grid];", ""},
+        {"the triggers an earlier build kept the record of changes with", DatabaseKind::Contest, retired.constData(),
+         ""},
+        {"a plain index another build added", DatabaseKind::Contest,
+         "CREATE INDEX [my_hora] ON [QSO] ([DATA], [HORA] DESC);", ""},
+        {"a plain index spelt otherwise", DatabaseKind::Contest,
+         "CREATE INDEX IF NOT EXISTS my_hora ON QSO (\"ID LLISTA\" ASC, hora);", ""},
+        {"a plain index made unique", DatabaseKind::Contest,
+         "CREATE UNIQUE INDEX [my_hora] ON [QSO] ([DATA], [HORA], [ID]);", "[my_hora] (índice) no es de esta versión"},
+        {"a plain index with a condition", DatabaseKind::Contest,
+         "CREATE INDEX [my_hora] ON [QSO] ([HORA]) WHERE [NUL] = 0;", "[my_hora] (índice) no es de esta versión"},
+        {"an index on an expression of known columns", DatabaseKind::Contest,
+         "CREATE INDEX [my_hora] ON [QSO] ([DATA] || [HORA]);", "[my_hora] (índice) no es de esta versión"},
+        {"a plain index with a collation", DatabaseKind::Contest,
+         "CREATE INDEX [my_hora] ON [QSO] ([HORA] COLLATE RTRIM);", "[my_hora] (índice) no es de esta versión"},
         {"a unique index on the serial holds", DatabaseKind::Contest,
          "CREATE UNIQUE INDEX [uq] ON [SerialHolds] ([ID LLISTA]);", "[uq] (índice) no es de esta versión"},
         {"a partial unique index on an expression", DatabaseKind::Contest,
@@ -425,7 +440,7 @@ TEST(OutsideFiles, APeerFileChangedBehindItsCounterRunsOnlyTheProgramsOwnCode)
          "SELECT count(*) FROM [QSO]", 20},
         {"an earlier release without the country column",
          "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete]; "
-         "DROP TRIGGER [QSO.canvi]; DROP TRIGGER [QSO.entrat]; DROP TRIGGER [QSO.esborrat]; DROP TABLE [QSO canvis]; "
+         "DROP TABLE [QSO canvis]; "
          "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; DROP INDEX [QSO.ix_list_distance]; "
          "DROP INDEX [QSO.ix_list_country]; "
          "ALTER TABLE [QSO] DROP COLUMN [DXCC];",

@@ -715,21 +715,21 @@ TEST(SchemaLayOut, AnEmptyFileIsLaidOutAndADamagedOneIsNamed)
 }
 
 // A logging database of an earlier build takes the record of its QSOs'
-// changes as the program starts; one whose QSOs lack a field the record
-// names goes on without it, its QSOs written as before.
+// changes as the program starts, and loses the triggers builds before this
+// one kept it with: a station of a build that refuses them shares the file,
+// and the program records each change once, itself.
 TEST(SchemaLayOut, ALogOfAnEarlierBuildTakesTheRecordOfItsQsosChanges)
 {
     const struct {
         const char* what;
-        const char* earlier;
-        bool taken;
+        QString earlier;
     } cases[] = {
-        {"a log of the last release", "", true},
+        {"a log of the release before the record", "DROP TABLE [QSO canvis];"},
         {"a log without countries",
-         "DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; DROP TRIGGER [LLIBRE.delete]; "
-         "DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; DROP INDEX [QSO.ix_list_distance]; "
-         "DROP INDEX [QSO.ix_list_country]; ALTER TABLE [QSO] DROP COLUMN [DXCC];",
-         false},
+         "DROP TABLE [QSO canvis]; DROP TRIGGER [LLIBRE.insert]; DROP TRIGGER [LLIBRE.update]; "
+         "DROP TRIGGER [LLIBRE.delete]; DROP VIEW [LLIBRE]; CREATE VIEW [LLIBRE] AS SELECT * FROM [QSO]; "
+         "DROP INDEX [QSO.ix_list_distance]; DROP INDEX [QSO.ix_list_country]; ALTER TABLE [QSO] DROP COLUMN [DXCC];"},
+        {"a log whose triggers kept the record", Schema::retiredObjects(DatabaseKind::Contest)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -737,23 +737,22 @@ TEST(SchemaLayOut, ALogOfAnEarlierBuildTakesTheRecordOfItsQsosChanges)
         const QString path = QDir(dir.path()).filePath("Contest.mdb");
         Schema::create(path, DatabaseKind::Contest);
         const Database db = Database::openFile(path);
-        db.execScript("DROP TRIGGER [QSO.canvi]; DROP TRIGGER [QSO.entrat]; DROP TRIGGER [QSO.esborrat]; "
-                      "DROP TABLE [QSO canvis];"
-                      + QString::fromLatin1(c.earlier));
+        db.execScript(c.earlier);
         db.exec("INSERT INTO [QSO] ([INDICATIU]) VALUES ('EA3AAA'), ('EA3BBB')");
         Schema::addChangeLog(db);
-        EXPECT_EQ(db.hasTable("QSO canvis"), c.taken);
+        EXPECT_TRUE(db.hasTable("QSO canvis"));
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'QSO'").toInt(), 0);
+        const qint64 before = db.scalar("SELECT coalesce(max([VERSIO]), 0) FROM [QSO canvis]").toLongLong();
         EXPECT_EQ(db.exec("UPDATE [QSO] SET [INDICATIU] = 'EA3CCC' WHERE [INDICATIU] = 'EA3BBB'"), 1);
         EXPECT_EQ(db.exec("DELETE FROM [QSO] WHERE [INDICATIU] = 'EA3AAA'"), 1);
-        if (c.taken) {
-            EXPECT_EQ(db.scalar("SELECT group_concat([ID]) FROM (SELECT [ID] FROM [QSO canvis] ORDER BY [VERSIO])")
-                          .toString(),
-                      "2,1");
-        }
+        EXPECT_EQ(db.scalar("SELECT group_concat([ID]) FROM (SELECT [ID] FROM [QSO canvis] WHERE [VERSIO] > ? "
+                            "AND [ID] <> 0 ORDER BY [VERSIO])",
+                            {before})
+                      .toString(),
+                  "2,1");
         Database::closeAll();
     }
 }
-
 
 // A logging database an earlier build made loses the indexes this build no
 // longer makes as the program starts in its folder or joins it, and stays

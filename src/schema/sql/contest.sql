@@ -579,49 +579,12 @@ CREATE INDEX [QSO.ix_call_locator] ON [QSO] ([INDICATIU NET], [QTH LOCATOR]);
 -- changes: a station reading the list in again after another one wrote it
 -- reads only the QSOs changed or deleted since its last read, each under a
 -- number that only grows (those added come after the highest [ID] it read).
--- A write that leaves a QSO as it was (most of a recount's) is no change.
+-- The program writes each record in the transaction of the write it records,
+-- on its own folder and on another station's alike; a write that leaves a
+-- QSO as it was (most of a recount's) is no change. [ID] 0 stands for
+-- changes a station that keeps no record made: the whole list is read.
 CREATE TABLE [QSO canvis] (
     [VERSIO] INTEGER PRIMARY KEY AUTOINCREMENT,
     [ID]     INTEGER NOT NULL
 );
 CREATE INDEX [QSO canvis.ix_qso] ON [QSO canvis] ([ID]);
-CREATE TRIGGER [QSO.canvi] AFTER UPDATE ON [QSO]
-WHEN OLD.[ID] IS NOT NEW.[ID] COLLATE BINARY OR OLD.[ID LLISTA] IS NOT NEW.[ID LLISTA] COLLATE BINARY OR
-     OLD.[NUM QSO] IS NOT NEW.[NUM QSO] COLLATE BINARY OR OLD.[DATA] IS NOT NEW.[DATA] COLLATE BINARY OR
-     OLD.[HORA] IS NOT NEW.[HORA] COLLATE BINARY OR OLD.[PERIODE] IS NOT NEW.[PERIODE] COLLATE BINARY OR
-     OLD.[INDICATIU] IS NOT NEW.[INDICATIU] COLLATE BINARY OR
-     OLD.[INDICATIU NET] IS NOT NEW.[INDICATIU NET] COLLATE BINARY OR
-     OLD.[RST ENVIAT] IS NOT NEW.[RST ENVIAT] COLLATE BINARY OR
-     OLD.[CONTROL ENVIAT] IS NOT NEW.[CONTROL ENVIAT] COLLATE BINARY OR
-     OLD.[RST REBUT] IS NOT NEW.[RST REBUT] COLLATE BINARY OR
-     OLD.[CONTROL REBUT] IS NOT NEW.[CONTROL REBUT] COLLATE BINARY OR
-     OLD.[QTH LOCATOR] IS NOT NEW.[QTH LOCATOR] COLLATE BINARY OR
-     OLD.[GRID] IS NOT NEW.[GRID] COLLATE BINARY OR OLD.[MODE] IS NOT NEW.[MODE] COLLATE BINARY OR
-     OLD.[BANDA] IS NOT NEW.[BANDA] COLLATE BINARY OR OLD.[QRB] IS NOT NEW.[QRB] COLLATE BINARY OR
-     OLD.[PUNTS] IS NOT NEW.[PUNTS] COLLATE BINARY OR OLD.[PUNTS2] IS NOT NEW.[PUNTS2] COLLATE BINARY OR
-     OLD.[NUL] IS NOT NEW.[NUL] COLLATE BINARY OR OLD.[REPETIT] IS NOT NEW.[REPETIT] COLLATE BINARY OR
-     OLD.[ID REPETICIO] IS NOT NEW.[ID REPETICIO] COLLATE BINARY OR
-     OLD.[ID MULTIPLICADOR] IS NOT NEW.[ID MULTIPLICADOR] COLLATE BINARY OR
-     OLD.[ID MULTIPLICADOR 2] IS NOT NEW.[ID MULTIPLICADOR 2] COLLATE BINARY OR
-     OLD.[ID MULTIPLICADOR 3] IS NOT NEW.[ID MULTIPLICADOR 3] COLLATE BINARY OR
-     OLD.[Multiplicadors] IS NOT NEW.[Multiplicadors] COLLATE BINARY OR
-     OLD.[DXCC] IS NOT NEW.[DXCC] COLLATE BINARY OR OLD.[ENVIO QSL] IS NOT NEW.[ENVIO QSL] COLLATE BINARY OR
-     OLD.[Marca] IS NOT NEW.[Marca] COLLATE BINARY
-BEGIN
-    DELETE FROM [QSO canvis] WHERE [ID] IN (OLD.[ID], NEW.[ID]);
-    INSERT INTO [QSO canvis] ([ID]) VALUES (OLD.[ID]);
-    INSERT INTO [QSO canvis] ([ID]) SELECT NEW.[ID] WHERE NEW.[ID] IS NOT OLD.[ID];
-END;
--- A QSO stored under a key below the highest (carried in with its own) is
--- no QSO added after the others.
-CREATE TRIGGER [QSO.entrat] AFTER INSERT ON [QSO]
-WHEN NEW.[ID] < (SELECT max([ID]) FROM [QSO])
-BEGIN
-    DELETE FROM [QSO canvis] WHERE [ID] = NEW.[ID];
-    INSERT INTO [QSO canvis] ([ID]) VALUES (NEW.[ID]);
-END;
-CREATE TRIGGER [QSO.esborrat] AFTER DELETE ON [QSO]
-BEGIN
-    DELETE FROM [QSO canvis] WHERE [ID] = OLD.[ID];
-    INSERT INTO [QSO canvis] ([ID]) VALUES (OLD.[ID]);
-END;
