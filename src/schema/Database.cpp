@@ -310,8 +310,6 @@ void noteQsoWrite(void* connection, sqlite3* db, int op, const char* schema, con
     }
 }
 
-const QString kChangeLog = QStringLiteral("QSO canvis");
-
 // The count of commits the file's header holds, read through the engine's
 // own file under the lock the caller holds; -1 when it cannot be read.
 qint64 fileCommits(const Connection& c)
@@ -1036,6 +1034,31 @@ QSqlDatabase Database::qt() const
     return c_->db();
 }
 
+namespace {
+
+// Whether the file keeps the record of its QSOs' changes, asked of the file
+// itself at each write: another station may have given it the record since
+// this connection last read its tables.
+bool keepsChangeLog(Connection& c)
+{
+    static const QString kFind = QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'QSO canvis' COLLATE NOCASE");
+    bool cached = false;
+    sqlite3_stmt* st = acquire(c, kFind, cached);
+    restartClock(c);
+    const int rc = sqlite3_step(st);
+    const bool found = rc == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
+    if (rc != SQLITE_ROW) {
+        const DbError e = engineError(c, QStringLiteral("Statement failed"), kFind);
+        letGo(c, st, cached);
+        throw e;
+    }
+    letGo(c, st, cached);
+    return found;
+}
+
+}  // namespace
+
 int Database::exec(const QString& sql, const QVariantList& params) const
 {
     // A write on another station's file runs in a transaction, whose start
@@ -1044,7 +1067,7 @@ int Database::exec(const QString& sql, const QVariantList& params) const
     // is written with it. The start is tried as often as a transaction's on
     // another station's file, else once, as the lone statement would wait.
     if (c_->depth == 0 && !c_->recording && writesRows(sql)
-        && (c_->watched || info(*c_, kChangeLog) != nullptr)) {
+        && (c_->watched || keepsChangeLog(*c_))) {
         int n = 0;
         c_->startAttempts = c_->watched ? kBusyAttempts : 1;
         transaction([&] { n = exec(sql, params); });
@@ -1068,7 +1091,7 @@ void Database::recordChanges() const
     Connection& c = *c_;
     if (c.recording || (c.changedQsos.isEmpty() && c.storedQsos.isEmpty()))
         return;
-    if (!info(c, kChangeLog)) {
+    if (!keepsChangeLog(c)) {
         c.changedQsos.clear();
         c.storedQsos.clear();
         return;
@@ -1131,7 +1154,7 @@ void Database::recordChanges() const
 void Database::stampCommit() const
 {
     Connection& c = *c_;
-    if (sqlite3_total_changes64(c.handle) == c.changesAtBegin || !info(c, kChangeLog))
+    if (sqlite3_total_changes64(c.handle) == c.changesAtBegin || !keepsChangeLog(c))
         return;
     // The transaction holds the file against every other writer: the count
     // in its header is the last commit's, and this one's is the next.
