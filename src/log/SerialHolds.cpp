@@ -168,8 +168,8 @@ qint64 nextFreeAmong(const Database& contest, int idLlista, qint64 atLeast, cons
 
 // Inside a write: the number a station taking a new one gets: the lowest
 // let go while it is above every QSO of the list, else the next free one.
-// One below a QSO stays a gap: given now, its QSO would count before the
-// one stored earlier above it, which would be the duplicate.
+// One below a QSO stays a gap: the list's numbers go up as its QSOs are
+// made, and the highest QSO's own number would be given twice.
 qint64 newNumber(const Database& contest, int idLlista, const std::optional<QSet<QString>>& live)
 {
     qint64 n = nextFreeAmong(contest, idLlista, 0, live);
