@@ -295,10 +295,20 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
     return n;
 }
 
-std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari)
+std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari, qint64 wanted)
 {
     if (!available(contest))
         return std::nullopt;
+    // Numbered before a crash: its number, let go as the log opened again,
+    // is its own still, unless stored or given to another station since.
+    if (wanted > 0 && !takenByQso(contest, idLlista, wanted) && !othersHold(contest, idLlista, wanted, usuari)
+        && blankFirst(contest, idLlista) != wanted) {
+        contest.exec(kDrop, {idLlista, freedName(wanted)});
+        contest.exec(kPut, {idLlista, lineName(usuari, wanted), wanted});
+        if (const std::optional<qint64> mine = holding(contest, idLlista, usuari); !mine || *mine == wanted)
+            put(contest, idLlista, usuari, nextFreeAmong(contest, idLlista, wanted, present()));
+        return wanted;
+    }
     // The list's blank first QSO too: the line typed for it takes its
     // place once stored, and what is typed meanwhile goes to rows of its own.
     const std::optional<qint64> n = shown(contest, idLlista, usuari);
