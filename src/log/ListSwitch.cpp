@@ -56,6 +56,8 @@ void install(LogWindow& log)
         try {
             switchList(log, chooser->itemData(entry).toInt());
         } catch (const DbError& e) {
+            // The chooser names the list the log is on, the one its lines go to.
+            stay();
             sayAsIs(&log, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
         }
     });
@@ -81,13 +83,16 @@ bool switchList(LogWindow& log, int idLlista)
     dropOwnFirstQso(*leaving, [qsos](qint64 id) { return qsos->madeHere(id); });
     leaving->totals().store();
 
+    // The chosen list's QSOs are read before anything names it: where they
+    // cannot be, the log stays whole on the list it shows, and its lines
+    // go on being stored there.
+    LogSession& session = *chosen;
+    qsos->setSource(session.db(), session.logSql(), session.logParams(), false);
     s.LlistaActual = idLlista;
     s.FactorLlista = float(chosen->list().factorMultiplicador);
-    LogSession& session = *chosen;
     log.replaceSession(std::move(chosen));
     // Lets go of the number held in the list left.
     log.holdSerial();
-    qsos->setSource(session.db(), session.logSql(), session.logParams(), false);
     s.FiltreQSOs = {kListSelection, {idLlista}};
     s.DescripcioFiltre.clear();
 
