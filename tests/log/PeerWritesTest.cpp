@@ -332,11 +332,12 @@ TEST_F(PeerWritesTest, KeysLeadingDownFromTheHeldBlankFirstQsoStayOnIt)
     struct Case {
         const char* name;
         int key;
-        const char* from;  // the column the key is typed in
+        const char* from;  // the column the key is typed in; none: the last shown
     };
     const std::vector<Case> cases = {
         {"Down", Qt::Key_Down, "INDICATIU"},
         {"Enter in the points", Qt::Key_Return, "PUNTS"},
+        {"Tab past the last column", Qt::Key_Tab, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,7 +350,12 @@ TEST_F(PeerWritesTest, KeysLeadingDownFromTheHeldBlankFirstQsoStayOnIt)
         open(true);
         ASSERT_EQ(w->qsos()->count(), 2);
         ASSERT_EQ(w->newQsoRow(), 0);  // held by this station
-        const int column = w->qsos()->columnOf(QString::fromLatin1(c.from));
+        int column = w->qsos()->columnCount() - 1;
+        if (c.from)
+            column = w->qsos()->columnOf(QString::fromLatin1(c.from));
+        else
+            while (column > 0 && w->grid()->isColumnHidden(column))
+                --column;
         ASSERT_GE(column, 0);
         w->grid()->setFocus();
         w->grid()->setCurrentIndex(w->qsos()->index(0, column));
