@@ -66,7 +66,13 @@ void reloadStoredRow(QsoGridModel& model, int row)
 {
     if (row < 0 || row >= model.count())
         return;
-    // Writing a field back unchanged makes the model read the whole row again.
+    // A row being edited is stored with what waits in it, and read again by
+    // that; any other is only read again: written back, it would be refused
+    // wherever another station changed it since this one read it.
+    if (model.editingRow() != row) {
+        model.rereadRow(row);
+        return;
+    }
     model.setValue(row, QStringLiteral("ID LLISTA"), model.storedValue(row, QStringLiteral("ID LLISTA")));
     model.storeRow();
 }

@@ -16,14 +16,25 @@
 #include "shell/ProgramState.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QLabel>
 #include <QTableView>
+
+#include <memory>
 
 namespace kx::listswitch {
 
 namespace {
 
 const QString kListSelection = QStringLiteral("[qso].[id] > 0 AND [id llista] = ?");
+
+// The chooser names the list the log shows, the one its lines go to.
+void showOpenList(const LogWindow& log, QComboBox* chooser)
+{
+    if (const LogSession* open = log.session())
+        if (const int shown = chooser->findData(open->idLlista()); shown >= 0)
+            chooser->setCurrentIndex(shown);
+}
 
 }  // namespace
 
@@ -34,30 +45,43 @@ void install(LogWindow& log)
         return;
     QComboBox* chooser = m->logChooser();
     QObject::connect(chooser, &QComboBox::activated, &log, [&log, chooser](int entry) {
-        const auto stay = [&] {
-            if (const LogSession* open = log.session())
-                if (const int shown = chooser->findData(open->idLlista()); shown >= 0)
-                    chooser->setCurrentIndex(shown);
-        };
         // A QSO waiting for another station's write goes to the list it was
         // typed for: until it is stored the chooser stays on that list.
         LogEntry* e = LogEntry::of(log);
         if (e && e->writes() && e->writes()->waiting()) {
-            stay();
+            showOpenList(log, chooser);
             return;
         }
         // So does a line typed at a box and not given back yet: it would come
         // back on the other list's line. It comes back now, on its own list.
         if (e && e->keys() && e->keys()->boxesTypedAt() > 0) {
-            stay();
+            showOpenList(log, chooser);
             e->keys()->giveBackNow();
             return;
         }
-        try {
-            switchList(log, chooser->itemData(entry).toInt());
-        } catch (const DbError& e) {
-            sayAsIs(&log, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
+        const int chosen = chooser->itemData(entry).toInt();
+        const QPointer<LogWindow> alive(&log);
+        const auto switchNow = [alive, chooser, chosen] {
+            if (!alive)
+                return;
+            try {
+                switchList(*alive, chosen);
+            } catch (const DbError& failure) {
+                showOpenList(*alive, chooser);
+                sayAsIs(alive, MsgIcon::Critical, failure.message(), QStringLiteral("Error"));
+            }
+        };
+        if (!e || !e->writes()) {
+            switchNow();
+            return;
         }
+        // The switch writes the list left: while another station holds the
+        // file it waits its turn as a QSO's write does, never failing for
+        // it, and the keys typed after it wait with it, for the list chosen.
+        e->writes()->run(switchNow);
+        if (e->writes()->waiting() && e->keys())
+            QObject::connect(e->writes(), &WaitingWrites::done, &log,
+                             [held = std::make_shared<KeyPath::Hold>(e->keys()->hold())] {}, Qt::SingleShotConnection);
     });
 }
 
@@ -81,13 +105,16 @@ bool switchList(LogWindow& log, int idLlista)
     dropOwnFirstQso(*leaving, [qsos](qint64 id) { return qsos->madeHere(id); });
     leaving->totals().store();
 
+    // The chosen list's QSOs are read before anything names it: where they
+    // cannot be, the log stays whole on the list it shows, and its lines
+    // go on being stored there.
+    LogSession& session = *chosen;
+    qsos->setSource(session.db(), session.logSql(), session.logParams(), false);
     s.LlistaActual = idLlista;
     s.FactorLlista = float(chosen->list().factorMultiplicador);
-    LogSession& session = *chosen;
     log.replaceSession(std::move(chosen));
     // Lets go of the number held in the list left.
     log.holdSerial();
-    qsos->setSource(session.db(), session.logSql(), session.logParams(), false);
     s.FiltreQSOs = {kListSelection, {idLlista}};
     s.DescripcioFiltre.clear();
 

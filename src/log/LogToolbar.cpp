@@ -175,23 +175,40 @@ void LogToolbar::deleteQso()
         focusForTyping(log_);
         return;
     }
-    const QString square = qsos->text(row, QStringLiteral("GRID"));
-    const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
-    const qint64 asked = qsos->id(row);
-    const bool yes = ask(&log_, QStringLiteral("¿ Desea borrar el QSO con ") + callsign + QStringLiteral(" ?"),
-                         QStringLiteral("Vol esborrar el QSO amb ") + callsign + QStringLiteral(" ?"),
-                         QStringLiteral("¿Borrar QSO?"), QStringLiteral("¿Esborrar QSO?"), MsgAnswer::No);
-    row = rowAskedAbout(asked, row);
-    if (yes && row >= 0) {
+    // The delete names the QSO as the question showed it.
+    ReadQso asked = qsos->asRead(row);
+    QString square;
+    bool deleted = false;
+    for (bool yes = true; yes && row >= 0 && !deleted;) {
+        square = qsos->text(row, QStringLiteral("GRID"));
+        const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
+        yes = ask(&log_, QStringLiteral("¿ Desea borrar el QSO con ") + callsign + QStringLiteral(" ?"),
+                  QStringLiteral("Vol esborrar el QSO amb ") + callsign + QStringLiteral(" ?"),
+                  QStringLiteral("¿Borrar QSO?"), QStringLiteral("¿Esborrar QSO?"), MsgAnswer::No);
+        row = rowAskedAbout(asked.id, row);
+        if (!yes || row < 0)
+            break;
         const QString group = qsos->text(row, QStringLiteral("ID REPETICIO"));
-        const int column = qMax(0, grid->currentIndex().column());
-        // The QSO, its number's hold and its group's judgement go in one
-        // write: a file held past the wait refuses them all, and the
-        // operator is told; once done, nothing after it can say otherwise.
-        qsos->removeRecord(row, [this, session, &group] {
-            session->afterDelete();
-            rejudgeDuplicates(group);
-        });
+        try {
+            // The QSO, its number's hold and its group's judgement go in one
+            // write: a file held past the wait refuses them all, and the
+            // operator is told; once done, nothing after it can say otherwise.
+            qsos->removeRecord(row, [this, session, &group] {
+                session->afterDelete();
+                rejudgeDuplicates(group);
+            }, &asked);
+            deleted = true;
+        } catch (const RowChanged&) {
+            // Another station changed or deleted it while the question was
+            // up: the list is read again, and the question asked again on
+            // the QSO as it is now, if it is still there.
+            row = readAgainOn(asked.id);
+            if (row >= 0)
+                asked = qsos->asRead(row);
+        }
+    }
+    const int column = qMax(0, grid->currentIndex().column());
+    if (deleted) {
         // Held since the delete, the file leaves the number and the map to
         // the next change.
         try {
@@ -210,11 +227,22 @@ void LogToolbar::deleteQso()
         } catch (const DbError&) {
         }
     } else if (row >= 0) {
-        grid->setCurrentIndex(qsos->index(row, qMax(0, grid->currentIndex().column())));
+        grid->setCurrentIndex(qsos->index(row, column));
     }
     log_.refreshTotals();
     flagOtherOperators();
     focusForTyping(log_);
+}
+
+int LogToolbar::readAgainOn(qint64 id) const
+{
+    QsoGridModel* qsos = log_.qsos();
+    qsos->cancelRow();
+    qsos->readChanges();
+    const int row = qsos->rowOfId(id);
+    if (row >= 0)
+        log_.grid()->setCurrentIndex(qsos->index(row, qMax(0, log_.grid()->currentIndex().column())));
+    return row;
 }
 
 void LogToolbar::annulOrRestore(bool annul)
@@ -227,29 +255,45 @@ void LogToolbar::annulOrRestore(bool annul)
         focusForTyping(log_);
         return;
     }
-    const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
-    // The QSO's own mark decides what is done, whatever the button showed:
-    // the question says that, and the button ends showing the QSO.
-    const bool annulling = !qsos->value(row, QStringLiteral("NUL")).toBool();
-    const qint64 asked = qsos->id(row);
-    const bool yes =
-        annulling ? ask(&log_, QStringLiteral("¿ Desea anular el QSO con ") + callsign + QStringLiteral(" ?"),
-                        QStringLiteral("Vol anular el QSO con ") + callsign + QStringLiteral(" ?"),
-                        QStringLiteral("¿Anular QSO?"), QStringLiteral("Anular QSO?"), MsgAnswer::No)
-                  : ask(&log_, QStringLiteral("¿ Desea recuperar el QSO con ") + callsign + QStringLiteral(" ?"),
-                        QStringLiteral("Vol recuperar el QSO amb ") + callsign + QStringLiteral(" ?"),
-                        QStringLiteral("Recuperar QSO"), QStringLiteral("Recuperar QSO"), MsgAnswer::No);
-    row = rowAskedAbout(asked, row);
-    // Another station deleted the QSO meanwhile: nothing is done, and the
-    // button shows the QSO the cursor stands on now.
-    const int current = currentStoredRow();
-    setButtonChecked(QStringLiteral("ANULAR"),
-                     row >= 0 ? yes == annulling
-                              : current >= 0 && qsos->value(current, QStringLiteral("NUL")).toBool());
-    if (yes && row >= 0) {
+    // The write names the QSO as the question showed it.
+    ReadQso asked = qsos->asRead(row);
+    for (;;) {
+        const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
+        // The QSO's own mark decides what is done, whatever the button showed:
+        // the question says that, and the button ends showing the QSO.
+        const bool annulling = !qsos->value(row, QStringLiteral("NUL")).toBool();
+        const bool yes =
+            annulling ? ask(&log_, QStringLiteral("¿ Desea anular el QSO con ") + callsign + QStringLiteral(" ?"),
+                            QStringLiteral("Vol anular el QSO con ") + callsign + QStringLiteral(" ?"),
+                            QStringLiteral("¿Anular QSO?"), QStringLiteral("Anular QSO?"), MsgAnswer::No)
+                      : ask(&log_, QStringLiteral("¿ Desea recuperar el QSO con ") + callsign + QStringLiteral(" ?"),
+                            QStringLiteral("Vol recuperar el QSO amb ") + callsign + QStringLiteral(" ?"),
+                            QStringLiteral("Recuperar QSO"), QStringLiteral("Recuperar QSO"), MsgAnswer::No);
+        row = rowAskedAbout(asked.id, row);
+        // Another station deleted the QSO meanwhile: nothing is done, and the
+        // button shows the QSO the cursor stands on now.
+        const auto showButton = [&] {
+            const int current = currentStoredRow();
+            setButtonChecked(QStringLiteral("ANULAR"),
+                             row >= 0 ? yes == annulling
+                                      : current >= 0 && qsos->value(current, QStringLiteral("NUL")).toBool());
+        };
+        showButton();
+        if (!yes || row < 0)
+            break;
         const ContestRules& contest = session->contest();
         try {
-            session->db().transaction([&] { storeAnnulOrRestore(row, annulling); });
+            session->db().transaction([&] { storeAnnulOrRestore(row, annulling, asked); });
+        } catch (const RowChanged&) {
+            // Changed or deleted by another station while the question was
+            // up: asked again on the QSO as it is now, if it is still there.
+            row = readAgainOn(asked.id);
+            if (row < 0) {
+                showButton();
+                break;
+            }
+            asked = qsos->asRead(row);
+            continue;
         } catch (const DbError&) {
             // Not done, and told so: the grid and the button show the QSO as
             // stored, so that pressing again asks the same.
@@ -262,15 +306,18 @@ void LogToolbar::annulOrRestore(bool annul)
             judgeCellsAgain(row);
         rejudgeDuplicates(qsos->text(row, QStringLiteral("ID REPETICIO")));
         log_.refreshTotals();
+        break;
     }
     focusForTyping(log_);
 }
 
-void LogToolbar::storeAnnulOrRestore(int row, bool annulling) const
+void LogToolbar::storeAnnulOrRestore(int row, bool annulling, const ReadQso& asked) const
 {
     LogSession* session = log_.session();
     QsoGridModel* qsos = log_.qsos();
     const ContestRules& contest = session->contest();
+    if (!qsos->editAsRead(row, asked))
+        throw RowChanged(asked.id);
     if (annulling) {
         qsos->setValue(row, QStringLiteral("NUL"), true);
         const PointFields none = pointFields(contest, QsoPoints{0.0, 0});

@@ -10,6 +10,7 @@ class QToolBar;
 namespace kx {
 
 class LogWindow;
+struct ReadQso;
 
 // The main window's log toolbar `Toolbar2` while a log window is open: a
 // click names its button by key ("BORRAR", "ANULAR", "BUSCAR"...) and runs
@@ -52,8 +53,12 @@ private:
     void flagOtherOperators() const;
     void rejudgeDuplicates(const QString& key) const;
     void judgeCellsAgain(int row) const;
-    // The writes of annulling or restoring the QSO on `row`.
-    void storeAnnulOrRestore(int row, bool annulling) const;
+    // The writes of annulling or restoring the QSO on `row`, as the
+    // question named it: RowChanged where another station changed it since.
+    void storeAnnulOrRestore(int row, bool annulling, const ReadQso& asked) const;
+    // Reads the list in again and puts the cursor on QSO `id`: its row, or
+    // -1 once it is gone.
+    int readAgainOn(qint64 id) const;
     void setButtonChecked(const QString& key, bool on) const;
     int currentStoredRow() const;
     int rowAskedAbout(qint64 id, int row) const;

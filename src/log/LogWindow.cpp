@@ -1080,6 +1080,20 @@ void LogWindow::onCurrentChanged(const QModelIndex& current, const QModelIndex& 
         const int editing = model_->editingRow();
         if (editing >= 0 && (!current.isValid() || current.row() != editing))
             model_->storeRow();
+    } catch (const RowChanged& e) {
+        // Another station changed or deleted that QSO: nothing was written,
+        // and the list is read again once the grid has moved.
+        model_->cancelRow();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                try {
+                    model_->readChanges();
+                } catch (const DbError&) {
+                }
+            },
+            Qt::QueuedConnection);
+        sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
     } catch (const DbError& e) {
         sayAsIs(this, MsgIcon::Critical, e.message(), QStringLiteral("Error"));
     }

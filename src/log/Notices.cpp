@@ -1,5 +1,6 @@
 #include "log/Notices.h"
 
+#include "log/QsoGridModel.h"
 #include "schema/Database.h"
 
 namespace kx {
@@ -23,8 +24,9 @@ void tellWriteFailure(QWidget* parent, const DbError& e, const QString& es, cons
 {
     const bool busy = e.heldByAnother();
     // The engine's failures say their cause: a full disk, a file out of
-    // reach or that cannot be written.
-    const bool cause = !busy && e.code() != 0;
+    // reach or that cannot be written; so does a QSO another station
+    // changed or deleted meanwhile.
+    const bool cause = !busy && (e.code() != 0 || dynamic_cast<const RowChanged*>(&e));
     say(parent, MsgIcon::Critical,
         busy    ? es + QStringLiteral(" Otro puesto está usando la base de datos; inténtelo de nuevo.")
         : cause ? es + u' ' + e.message(0)

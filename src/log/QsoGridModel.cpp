@@ -104,12 +104,32 @@ Reads readsOf(const QString& sql, int blockRows)
     return reads;
 }
 
+// What identifies a QSO as read: the values typed or given when it was
+// made, never those worked out from them.
+const QStringList& identityFields()
+{
+    static const QStringList fields = {
+        QStringLiteral("ID LLISTA"),   QStringLiteral("NUM QSO"),        QStringLiteral("DATA"),
+        QStringLiteral("HORA"),        QStringLiteral("PERIODE"),        QStringLiteral("INDICATIU"),
+        QStringLiteral("RST ENVIAT"),  QStringLiteral("CONTROL ENVIAT"), QStringLiteral("RST REBUT"),
+        QStringLiteral("CONTROL REBUT"), QStringLiteral("QTH LOCATOR"),  QStringLiteral("MODE"),
+        QStringLiteral("NUL")};
+    return fields;
+}
+
 bool isNumericPattern(const QString& format)
 {
     return format.contains(u'0') || format.contains(u'#');
 }
 
 }  // namespace
+
+RowChanged::RowChanged(qint64 id)
+    : DbError(QStringLiteral("Otro puesto ha cambiado o borrado este QSO; se muestra como está ahora."),
+              QStringLiteral("Un altre lloc ha canviat o esborrat aquest QSO; es mostra tal com és ara.")),
+      id_(id)
+{
+}
 
 QsoGridModel::QsoGridModel(QObject* parent) : QAbstractTableModel(parent), columns_(designedGridColumns()) {}
 
@@ -163,6 +183,23 @@ int QsoGridModel::lastColumnOf(const QString& field) const
 
 void QsoGridModel::setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
 {
+    // Rows that cannot be read leave the grid on the source it had: never
+    // its rows under another's query.
+    const Database previousDb = db_;
+    const QString previousSql = sql_;
+    const QVariantList previousParams = params_;
+    const bool previousReadOnly = readOnly_;
+    try {
+        bindSource(db, sql, params, readOnly);
+        requery();
+    } catch (...) {
+        bindSource(previousDb, previousSql, previousParams, previousReadOnly);
+        throw;
+    }
+}
+
+void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
+{
     db_ = db;
     sql_ = sql;
     params_ = params;
@@ -181,7 +218,6 @@ void QsoGridModel::setSource(const Database& db, const QString& sql, const QVari
         for (const QString& f : db_.fields(kTable))
             if (f.compare(kKey, Qt::CaseInsensitive) != 0)
                 writable_ << f;
-    requery();
 }
 
 void QsoGridModel::requery()
@@ -219,6 +255,7 @@ void QsoGridModel::requery()
     editRow_ = -1;
     editNew_ = false;
     pending_.clear();
+    editRead_ = {};
     keys_ = std::move(keys);
     names_ = names;
     byName_ = byName;
@@ -481,9 +518,12 @@ void QsoGridModel::beginEdit(int row)
         return;
     if (editRow_ >= 0)
         storeRow();
+    // What the station saw of the QSO as it began changing it.
+    const ReadQso read = asRead(row);
     editRow_ = row;
     editNew_ = false;
     pending_.clear();
+    editRead_ = read;
 }
 
 void QsoGridModel::setValue(int row, const QString& field, const QVariant& value)
@@ -496,6 +536,7 @@ void QsoGridModel::setValue(int row, const QString& field, const QVariant& value
             storeRow();
         editRow_ = row;
         editNew_ = true;
+        editRead_ = {};
         pending_.clear();
     } else {
         beginEdit(row);
@@ -514,6 +555,7 @@ bool QsoGridModel::startNewRow()
     const int row = count();
     editRow_ = row;
     editNew_ = true;
+    editRead_ = {};
     pending_.clear();
     if (hooks_.onAddNew)
         hooks_.onAddNew();
@@ -538,6 +580,58 @@ bool QsoGridModel::changedSinceRead(int row, const QStringList& fields) const
             return true;
     }
     return false;
+}
+
+ReadQso QsoGridModel::asRead(int row) const
+{
+    ReadQso read{keys_.at(row), {}};
+    const Row& r = storedRow(row);
+    for (const QString& field : identityFields()) {
+        const int at = position(field);
+        read.values << (at >= 0 ? r.at(at) : QVariant());
+    }
+    return read;
+}
+
+bool QsoGridModel::storedAsRead(const ReadQso& read) const
+{
+    Row now;
+    try {
+        now = readBack(read.id);
+    } catch (const DbError& e) {
+        if (e.code() != 0)
+            throw;  // the file, not the QSO
+        return false;
+    }
+    for (int i = 0; i < identityFields().size() && i < read.values.size(); ++i) {
+        const int at = position(identityFields().at(i));
+        if (at >= 0 && now.at(at) != read.values.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool QsoGridModel::editAsRead(int row, const ReadQso& read)
+{
+    if (row < 0 || row >= count() || keys_.at(row) != read.id)
+        return false;
+    beginEdit(row);
+    editRead_ = read;
+    return true;
+}
+
+void QsoGridModel::rereadRow(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    try {
+        keepWritten(row, readBack(keys_.at(row)));
+    } catch (const DbError& e) {
+        if (e.code() != 0)
+            throw;
+        forgetRows();  // gone: shown by its key alone at the next paint
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 QsoGridModel::Row QsoGridModel::readBack(qint64 id) const
@@ -602,19 +696,27 @@ int QsoGridModel::storeRow()
         endInsertRows();
     } else {
         const qint64 id = keys_.at(row);
-        if (!names.isEmpty()) {
+        const ReadQso read = editRead_.id == id ? editRead_ : asRead(row);
+        // The QSO is checked and written under one lock: no other station
+        // writes between the two.
+        db_.transaction([&] {
+            if (!storedAsRead(read))
+                throw RowChanged(id);
+            if (names.isEmpty())
+                return;
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
             values << id;
-            // Nothing changed means the QSO is gone or a trigger dropped the write.
+            // Nothing changed means a trigger dropped the write.
             if (db_.exec("UPDATE [QSO] SET " + sets.join(',') + " WHERE [ID] = ?", values) == 0)
                 throw DbError(QStringLiteral("The QSO %1 was not stored").arg(id));
-        }
+        });
         keepWritten(row, readBack(id));
         lastModified_ = id;
         editRow_ = -1;
         pending_.clear();
+        editRead_ = {};
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     if (hooks_.afterUpdate)
@@ -630,6 +732,7 @@ void QsoGridModel::cancelRow()
     editRow_ = -1;
     editNew_ = false;
     pending_.clear();
+    editRead_ = {};
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -662,13 +765,17 @@ int QsoGridModel::addRecord(const QVariantMap& values)
     return row;
 }
 
-void QsoGridModel::removeRecord(int row, const std::function<void()>& alongside)
+void QsoGridModel::removeRecord(int row, const std::function<void()>& alongside, const ReadQso* read)
 {
+    const ReadQso named = read ? *read : asRead(row);
+    if (named.id != keys_.at(row))
+        throw RowChanged(named.id);
     if (row == editRow_)
         cancelRow();
     try {
         db_.transaction([&] {
-            db_.exec(kDelete, {keys_.at(row)});
+            if (!storedAsRead(named) || db_.exec(kDelete, {named.id}) == 0)
+                throw RowChanged(named.id);
             if (alongside)
                 alongside();
         });

@@ -17,6 +17,28 @@
 
 namespace kx {
 
+// A write refused because the QSO it names is no longer stored as this
+// station read it: another station changed or deleted it meanwhile.
+// Nothing was written; the station reads the list again.
+class RowChanged : public DbError {
+public:
+    explicit RowChanged(qint64 id);
+    qint64 id() const { return id_; }
+
+private:
+    qint64 id_;
+};
+
+// A stored QSO as this station read it: its key and what identified it
+// then (its list, number, moment, part, the values typed into it and its
+// annulment). Worked-out values (points, keys, marks) are left out: any
+// station may recount them without making the QSO another.
+struct ReadQso {
+    qint64 id = 0;
+    QVariantList values;
+    bool operator==(const ReadQso&) const = default;
+};
+
 // The QSOs behind the log grid (`QSO` of the log window): the rows of one
 // query over LLIBRE (or LLIBRE CONSULTA, read-only) in the query's order,
 // shown through the grid's columns. Editable like the bound grid it stands
@@ -112,15 +134,29 @@ public:
     // is started already or the log is read-only.
     bool startNewRow();
     // Writes the edited row now and returns its row (a new row takes the
-    // place of the new-row line); -1 when nothing was pending.
+    // place of the new-row line); -1 when nothing was pending. A stored QSO
+    // is written only where it is still as the grid read it when its edit
+    // began: else RowChanged, and nothing is written.
     int storeRow();
     // Forgets the pending values.
     void cancelRow();
     // Adds and writes a QSO directly (not through the new-row line); its row.
     int addRecord(const QVariantMap& values);
-    // Deletes a stored QSO; `alongside` runs in the same write, and the row
-    // goes from the grid only once that write is committed.
-    void removeRecord(int row, const std::function<void()>& alongside = {});
+    // Deletes a stored QSO, as `read` names it (as the grid holds it now when
+    // none is given); `alongside` runs in the same write, and the row goes
+    // from the grid only once that write is committed. Throws RowChanged,
+    // deleting nothing, where the QSO is not stored as read.
+    void removeRecord(int row, const std::function<void()>& alongside = {}, const ReadQso* read = nullptr);
+    // The QSO of a stored row as the grid read it.
+    ReadQso asRead(int row) const;
+    // Whether the QSO `read` names is still stored as read.
+    bool storedAsRead(const ReadQso& read) const;
+    // Starts editing the QSO on `row` as `read` names it (a question was
+    // asked on it): its write is refused where the QSO is no longer so.
+    // False, starting nothing, where the row holds another QSO.
+    bool editAsRead(int row, const ReadQso& read);
+    // Reads a stored row again into the grid, without writing it.
+    void rereadRow(int row);
     // The key (`ID`) of the row added or changed last.
     qint64 lastModified() const { return lastModified_; }
     // The key of the QSO added last (on the new-row line or by addRecord).
@@ -167,6 +203,8 @@ private:
         quint64 used = 0;
     };
 
+    // The query and how its rows are read, without reading them.
+    void bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     Row readBack(qint64 id) const;
     // Whether QSO `a` comes before QSO `b` in the query's order.
     bool before(qint64 a, qint64 b) const;
@@ -209,6 +247,7 @@ private:
     int editRow_ = -1;
     bool editNew_ = false;
     QVariantMap pending_;   // by the table's spelling of the field
+    ReadQso editRead_;      // the stored QSO being edited, as read when its edit began
     qint64 lastModified_ = 0;
     qint64 lastInserted_ = 0;
     QSet<qint64> madeHere_;

@@ -502,6 +502,13 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept] {
             journal_.running(line, typedAt, seen);
             guarded(&log_, [&] {
+                // The QSO the line corrects is gone meanwhile (another
+                // station deleted it): the line stays, unsent, and says why.
+                if (!toNew && log_.qsos()->rowOfId(id) < 0) {
+                    tellWriteFailure(&log_, RowChanged(id), QStringLiteral("No se ha podido guardar el QSO."),
+                                     QStringLiteral("No s'ha pogut desar el QSO."));
+                    return;
+                }
                 standOn(toNew, id);
                 runQuickLine();
             });

@@ -306,6 +306,8 @@ TEST_F(ListSwitchTest, AListThatIsGoneChangesNothing)
     choose(9999);
     EXPECT_EQ(state().LlistaActual, a);
     EXPECT_EQ(w->qsos()->count(), 1);
+    // The chooser names the list the log stays on, where its lines go.
+    EXPECT_EQ(main.logChooser()->currentData().toInt(), a);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown.first().box.icon, MsgIcon::Critical);
 }

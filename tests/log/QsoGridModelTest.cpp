@@ -5,6 +5,7 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -213,6 +214,115 @@ TEST_F(QsoGridModelTest, RecordsAreAddedAndRemovedDirectly)
     model.removeRecord(0);
     EXPECT_EQ(model.count(), 1);
     EXPECT_TRUE(stored(first, "ID").isNull());
+}
+
+// Another station writes the QSO the grid shows between this station's read
+// and its write: a correction or a delete names the QSO as read and acts on
+// nothing where it has since become another QSO; a recount of its points
+// leaves it the same QSO. A question's answer acts on the QSO as the
+// question showed it, even once the grid has read it again.
+TEST_F(QsoGridModelTest, AWriteActsOnlyOnTheQsoAsItWasRead)
+{
+    struct Case {
+        const char* name;
+        const char* peerWrite;  // on the QSO, by its key; empty: deleted
+        bool sameQso;           // still the QSO read: the write goes through
+        bool readAgain;         // the grid reads the rows again before the write
+    };
+    const std::vector<Case> cases = {
+        {"another callsign", "UPDATE [QSO] SET [INDICATIU] = 'XQ3006U' WHERE [ID] = ?", false, false},
+        {"another number", "UPDATE [QSO] SET [NUM QSO] = 7 WHERE [ID] = ?", false, false},
+        {"another list", "UPDATE [QSO] SET [ID LLISTA] = (SELECT max([ID LLISTA]) FROM [Llistes]) WHERE [ID] = ?", false, false},
+        {"annulled", "UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = ?", false, false},
+        {"another locator", "UPDATE [QSO] SET [QTH LOCATOR] = 'JN11AA' WHERE [ID] = ?", false, false},
+        {"deleted", "", false, false},
+        {"recounted", "UPDATE [QSO] SET [PUNTS] = 99, [REPETIT] = 1 WHERE [ID] = ?", true, false},
+        {"another callsign, read again", "UPDATE [QSO] SET [INDICATIU] = 'XQ3006U' WHERE [ID] = ?", false, true},
+    };
+    const Database peer = contest.db();
+    contest.list();  // another list of the contest, the last one
+    for (const Case& c : cases) {
+        for (const bool deleting : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (deleting ? ", a delete" : ", a correction"));
+            contest.db().exec(QStringLiteral("DELETE FROM [QSO]"));
+            const qint64 id = contest.qso(list, Qso().call("XQ1005U").serial(5).received("005"));
+            open();
+            ASSERT_EQ(model.count(), 1);
+            const ReadQso asked = model.asRead(0);
+            if (*c.peerWrite)
+                peer.exec(QString::fromLatin1(c.peerWrite), {id});
+            else
+                peer.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {id});
+            const auto peersQso = [&] {
+                const QList<QSqlRecord> r = peer.select(QStringLiteral("SELECT * FROM [QSO] WHERE [ID] = ?"), {id});
+                QStringList values;
+                for (const QSqlRecord& rec : r)
+                    for (int i = 0; i < rec.count(); ++i)
+                        values << rec.value(i).toString();
+                return values.join(u'|');
+            };
+            const QString before = peersQso();
+            if (c.readAgain)
+                model.reread();
+            bool refused = false;
+            try {
+                if (deleting) {
+                    model.removeRecord(0, {}, &asked);
+                } else {
+                    ASSERT_TRUE(model.editAsRead(0, asked));
+                    model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
+                    model.storeRow();
+                }
+            } catch (const RowChanged& e) {
+                refused = true;
+                EXPECT_EQ(e.id(), id);
+            }
+            EXPECT_EQ(refused, !c.sameQso);
+            if (refused) {
+                EXPECT_EQ(peersQso().toStdString(), before.toStdString());  // nothing of the other's changed
+            } else if (deleting) {
+                EXPECT_TRUE(stored(id, "ID").isNull());
+                EXPECT_EQ(model.count(), 0);
+            } else {
+                EXPECT_EQ(stored(id, "CONTROL REBUT").toString(), "123");
+                EXPECT_EQ(stored(id, "PUNTS").toInt(), 99);  // the other's recount stays
+            }
+        }
+    }
+}
+
+// A row read again without a write shows what is stored now, and a later
+// write of it is judged against that.
+TEST_F(QsoGridModelTest, ARowReadAgainIsWrittenAsNowRead)
+{
+    const qint64 id = contest.qso(list, Qso().call("XQ1005U").serial(5));
+    open();
+    contest.db().exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'XQ3006U' WHERE [ID] = ?"), {id});
+    model.rereadRow(0);
+    EXPECT_EQ(model.text(0, QStringLiteral("INDICATIU")), "XQ3006U");
+    model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
+    EXPECT_EQ(model.storeRow(), 0);
+    EXPECT_EQ(stored(id, "CONTROL REBUT").toString(), "123");
+    EXPECT_EQ(stored(id, "INDICATIU").toString(), "XQ3006U");
+}
+
+// A source whose rows cannot be read leaves the grid on the rows and the
+// query it had.
+TEST_F(QsoGridModelTest, ASourceThatCannotBeReadLeavesTheGridAsItWas)
+{
+    contest.qso(list, Qso().call("EA3AAA"));
+    open();
+    const QString sql = model.sql();
+    const LogSession session(contest.contest(), list);
+    EXPECT_THROW(model.setSource(session.db(), QStringLiteral("SELECT * FROM [no such table] WHERE [ID] > 0 ORDER BY [ID]"),
+                                 {}, false),
+                 DbError);
+    EXPECT_EQ(model.sql(), sql);
+    ASSERT_EQ(model.count(), 1);
+    EXPECT_EQ(model.text(0, QStringLiteral("INDICATIU")), "EA3AAA");
+    contest.qso(list, Qso().call("EA3BBB"));
+    model.readChanges();
+    EXPECT_EQ(model.count(), 2);
 }
 
 }  // namespace

@@ -156,18 +156,41 @@ protected:
     }
     bool holding() const { return holder->state() != QProcess::NotRunning; }
 
+    // Lists "EA3TST 144" and "EA3TST 432" of one QSO each, both in the
+    // main window's chooser, which is shown: the first is `list`; returns
+    // the second.
+    int twoListsInTheChooser()
+    {
+        list = contest.list(List().title("EA3TST 144"));
+        const int other = contest.list(List().band(432).title("EA3TST 432"));
+        contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
+        contest.qso(other, Qso().call("F6ZZZ").sent("001").at("2026-07-04", "15:00:00"));
+        main.logChooser()->addItem(QStringLiteral("EA3TST 144"), list);
+        main.logChooser()->addItem(QStringLiteral("EA3TST 432"), other);
+        main.show();
+        return other;
+    }
+
     // Keys posted to whatever has the focus, all at once, as the window
-    // system hands over what the operator typed ("↓" is Down, "\n" Enter);
-    // returns once each has been handed on and what it started has run.
+    // system hands over what the operator typed ("↓" is Down, "\n" Enter,
+    // "⌥" Alt with the next key); returns once each has been handed on and
+    // what it started has run.
     void typeAhead(const QString& script)
     {
         QObject* to = &keyboard_;
-        const int handed = keyboard_.handed() + 2 * int(script.size());
+        const int handed = keyboard_.handed() + 2 * int(script.size() - script.count(u'⌥'));
+        Qt::KeyboardModifiers mods = Qt::NoModifier;
         for (const QChar c : script) {
+            if (c == u'⌥') {
+                mods = Qt::AltModifier;
+                continue;
+            }
             const int key = c == u'↓' ? int(Qt::Key_Down) : c == u'\n' ? int(Qt::Key_Return) : c.toUpper().unicode();
-            const QString text = c == u'↓' ? QString() : c == u'\n' ? QStringLiteral("\r") : QString(c);
-            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            const QString text =
+                c == u'↓' || mods != Qt::NoModifier ? QString() : c == u'\n' ? QStringLiteral("\r") : QString(c);
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, mods, text));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, mods, text));
+            mods = Qt::NoModifier;
         }
         ASSERT_TRUE(waitFor([&] { return keyboard_.handed() == handed; }));
         settle();
@@ -385,13 +408,7 @@ TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone
 // the chooser goes on naming the list shown until nothing waits.
 TEST_F(SharedFolderTest, AListChosenWhileAQsoWaitsLeavesTheQsoInItsOwnList)
 {
-    list = contest.list(List().title("EA3TST 144"));
-    const int other = contest.list(List().band(432).title("EA3TST 432"));
-    contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
-    contest.qso(other, Qso().call("F6ZZZ").sent("001").at("2026-07-04", "15:00:00"));
-    main.logChooser()->addItem(QStringLiteral("EA3TST 144"), list);
-    main.logChooser()->addItem(QStringLiteral("EA3TST 432"), other);
-    main.show();
+    const int other = twoListsInTheChooser();
     const QStringList before = rows(), otherBefore = rows(other);
     open(true);
     quickEntryOn(main);
@@ -413,6 +430,30 @@ TEST_F(SharedFolderTest, AListChosenWhileAQsoWaitsLeavesTheQsoInItsOwnList)
     pickWithMouse(QStringLiteral("EA3TST 432"));
     EXPECT_EQ(w->session()->idLlista(), other);
     EXPECT_EQ(state().LlistaActual, other);
+}
+
+// The operator switches lists with Alt and a digit while another station
+// holds the file, and types on: the switch waits its turn without holding
+// the window up, and the log ends on the list chosen, the chooser naming
+// it, with the line typed after the switch stored there.
+TEST_F(SharedFolderTest, AListSwitchTypedWhileAnotherStationWritesWaitsItsTurn)
+{
+    const int other = twoListsInTheChooser();
+    const QStringList before = rows(), otherBefore = rows(other);
+    open(true);
+    quickEntryOn(main);
+    hold(3000);
+    typeAhead(QStringLiteral("⌥2ea5bbb 59007 jn11bb\n"));
+    EXPECT_TRUE(holding()) << "the window waited for the other station";
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits() && keys->caughtUp(); }));
+    EXPECT_EQ(w->session()->idLlista(), other);
+    EXPECT_EQ(state().LlistaActual, other);
+    EXPECT_EQ(main.logChooser()->currentData().toInt(), other);
+    EXPECT_EQ(rows().join(" | ").toStdString(), before.join(" | ").toStdString());
+    EXPECT_EQ(rows(other).join(" | ").toStdString(),
+              (otherBefore + QStringList{"EA5BBB 59 007 JN11BB 2 002"}).join(" | ").toStdString());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
 }
 
 // The log is closed while a QSO waits for the file: it is stored before the window goes.

@@ -336,16 +336,26 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
             // while the station's own poll goes on, and answers Yes once
             // the window shows n QSOs (or 10 s on). Says "ASKING" with the
             // question, and "READIN" when the QSOs were read in meanwhile.
+            // A question asked again is told the same way and answered No.
             const int n = rest.section(u' ', 0, 0).toInt();
             const QString how = rest.section(u' ', 1, 1);
             QElapsedTimer reading;
             bool asked = false;
             QTimer answer;
             answer.setInterval(20);
+            bool answered = false;
             QObject::connect(&answer, &QTimer::timeout, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box)
                     return;
+                if (answered) {
+                    say(QStringLiteral("ASKING ") + box->text());
+                    if (QAbstractButton* no = box->button(QMessageBox::No))
+                        no->click();
+                    else
+                        box->defaultButton()->click();
+                    return;
+                }
                 if (!asked) {
                     asked = true;
                     reading.start();
@@ -356,7 +366,7 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                     return;
                 if (readIn)
                     say(QStringLiteral("READIN"));
-                answer.stop();
+                answered = true;
                 box->button(QMessageBox::Yes)->click();
             });
             answer.start();
@@ -802,6 +812,27 @@ protected:
         run("B", "QUICK");
         run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
         return logged;
+    }
+
+    // A logs XQ1CCC, B reads it in and stands on it too, and A raises the
+    // question of `how` on it: the question.
+    QByteArray askedOnAQsoBothStandOn(const QString& how)
+    {
+        run("A", "KEYS ↓xq1ccc 59103 jn01ab⏎");
+        run("A", "KEYS ↓↑");
+        run("B", "REFRESH");
+        run("B", "KEYS ↓↑");
+        tell("A", "ASKED 4 " + how);
+        heard("A", "ASKING");
+        return heard("A", "\n");
+    }
+    // The list's QSOs by key: callsign, and " NUL" when annulled.
+    QString callsOf(int list)
+    {
+        QStringList got;
+        for (const Row& r : rows(list))
+            got << r.call + (r.annulled ? QStringLiteral(" NUL") : QString());
+        return got.join(" | ");
     }
 
     // A list of a few thousand QSOs logged before the stations came;
@@ -2119,19 +2150,36 @@ TEST_F(StationsOnOneListTest, ADeleteOrAnnulAnsweredAfterAPeersQsoIsReadInActsOn
     }
 }
 
+// A asks to delete or annul its last QSO; while the question is up B
+// corrects that QSO's callsign and logs one of its own. A's Yes acts on
+// nothing: the question is asked again on the QSO as B left it, and A's No
+// leaves it as B wrote it.
+TEST_F(StationsOnOneListTest, ADeleteOrAnnulAnsweredAfterAPeerChangedTheQsoIsAskedAgain)
+{
+    for (const char* how : {"BORRAR", "ANULAR"}) {
+        SCOPED_TRACE(how);
+        const auto [list, before] = twoStationsAfterAsFirstLine();
+        const QByteArray asked = askedOnAQsoBothStandOn(QString::fromLatin1(how));
+        EXPECT_TRUE(asked.contains("XQ1CCC")) << asked.toStdString();
+        run("B", "KEYS xq1ddd⏎");
+        run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
+        heard("A", "ASKING");
+        const QByteArray again = heard("A", "\n");
+        EXPECT_TRUE(again.contains("XQ1DDD")) << again.toStdString();
+        heard("A", "DONE");
+        quitAll();
+        EXPECT_EQ(callsOf(list).toStdString(), "F6AAA | XQ1AAA | XQ1DDD | XQ2BBB");
+        stations.clear();
+    }
+}
+
 // A asks to annul its last QSO; while the question is up B deletes that
 // QSO and logs two, and A's poll reads them in. A's Yes annuls nothing, and
 // the annul button shows the QSO the cursor stands on, not the answer.
 TEST_F(StationsOnOneListTest, AnAnnulAnsweredAfterAPeerDeletedTheQsoLeavesTheButtonAsTheCursorsQso)
 {
     const auto [list, before] = twoStationsAfterAsFirstLine();
-    run("A", "KEYS ↓xq1ccc 59103 jn01ab⏎");
-    run("A", "KEYS ↓↑");
-    run("B", "REFRESH");
-    run("B", "KEYS ↓↑");
-    tell("A", "ASKED 4 ANULAR");
-    heard("A", "ASKING");
-    const QByteArray asked = heard("A", "\n");
+    const QByteArray asked = askedOnAQsoBothStandOn(QStringLiteral("ANULAR"));
     EXPECT_TRUE(asked.contains("XQ1CCC")) << asked.toStdString();
     run("B", "DELETE");
     run("B", "KEYS ↓xq2bbb 59102 jn01ab⏎");
@@ -2140,10 +2188,7 @@ TEST_F(StationsOnOneListTest, AnAnnulAnsweredAfterAPeerDeletedTheQsoLeavesTheBut
     ASSERT_TRUE(out.contains("READIN")) << out.toStdString();
     const QString shown = said(run("A", "ANNULSHOWN"), "ANNULSHOWN");
     quitAll();
-    QStringList got;
-    for (const Row& r : rows(list))
-        got << r.call + (r.annulled ? QStringLiteral(" NUL") : QString());
-    EXPECT_EQ(got.join(" | ").toStdString(), "F6AAA | XQ1AAA | XQ2BBB | XQ2CCC");
+    EXPECT_EQ(callsOf(list).toStdString(), "F6AAA | XQ1AAA | XQ2BBB | XQ2CCC");
     // No QSO of the list is annulled: whatever the cursor stands on, the button is up.
     EXPECT_EQ(shown.section(u'|', 0, 0).toStdString(), "0") << shown.toStdString();
 }
