@@ -1,12 +1,12 @@
 // The operator who reads each box and answers it about 250 ms after it
-// shows, his fingers going on with the next line meanwhile, at 15 ms a key.
+// shows, his fingers going on with the next line meanwhile, at 15 (and 5) ms a key.
 #include "RealKeys.h"
 
 #include <QSqlRecord>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <string>
 
 namespace kx::test {
 namespace {
@@ -54,40 +54,45 @@ TEST(TypingOnAtBoxesTest, BoxesAnsweredOnceReadLoseNothingAndMisdirectNothing)
 // A line typed on at a box with no Down before it corrects the QSO the box
 // was raised for, as it would with no box: the box's answer, falling before,
 // in or after that line, moves nothing. The next line, after Down, is a QSO
-// of its own.
-TEST(TypingOnAtBoxesTest, ALineTypedOnAtABoxWithoutDownCorrectsTheQsoJustStored)
+// of its own. At 15 and 5 ms a key, bare X; `logged`: the QSOs after the two
+// of the list, "CALL LOCATOR DATE HH:MM".
+void expectTheQsoJustStoredCorrected(const char* script, const char* logged)
 {
-    struct Case {
-        const char* what;
-        const char* script;
-        const char* logged;  // the QSOs after the two of the list: "CALL LOCATOR DATE HH:MM"
-    };
-    const std::vector<Case> cases = {
-        {"out of hours, its locator put right", "↓xa1aaa 59101 jn11ab 13.30⏎jn22bb⏎↓xa1aab 59102 jn11ac 15.31⏎",
-         "XA1AAA JN22BB 2026-07-04 13:30 | XA1AAB JN11AC 2026-07-04 15:31"},
-        {"a duplicate, its locator put right", "↓ea3aaa 59101 jn11ab 15.30⏎jn22bb⏎↓xa1aab 59102 jn11ac 15.31⏎",
-         "EA3AAA JN22BB 2026-07-04 15:30 | XA1AAB JN11AC 2026-07-04 15:31"},
-        {"a date typo put right", "↓xa1aaa 59101 jn11ab 15.30 20260714⏎20260704⏎↓xa1aab 59102 jn11ac 15.31⏎",
-         "XA1AAA JN11AB 2026-07-04 15:30 | XA1AAB JN11AC 2026-07-04 15:31"},
-    };
-    for (const Case& c : cases) {
-        for (const int msPerKey : {15, 5}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(msPerKey) + " ms a key");
-            RealKeysStation station;
-            ASSERT_TRUE(station.start(true, false)) << station.failure.toStdString();
-            station.typeReacting(QString::fromUtf8(c.script), msPerKey);
-            station.lookUpAndSendWhatCameBack(msPerKey);
-            QStringList logged;
-            for (const QSqlRecord& r : station.contest.db().select(
-                     QStringLiteral("SELECT [INDICATIU], [QTH LOCATOR], [DATA], [HORA] FROM [QSO] "
-                                    "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO], [ID]"),
-                     {station.vhf}))
-                logged << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString().left(10),
-                                      r.value(3).toString().left(5)}
-                              .join(u' ');
-            EXPECT_EQ(logged.mid(2).join(" | ").toStdString(), c.logged) << station.boxes.join(" | ").toStdString();
-        }
+    for (const int msPerKey : {15, 5}) {
+        SCOPED_TRACE(std::to_string(msPerKey) + " ms a key");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, false)) << station.failure.toStdString();
+        station.typeReacting(QString::fromUtf8(script), msPerKey);
+        station.lookUpAndSendWhatCameBack(msPerKey);
+        QStringList stored;
+        for (const QSqlRecord& r : station.contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU], [QTH LOCATOR], [DATA], [HORA] FROM [QSO] "
+                                "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO], [ID]"),
+                 {station.vhf}))
+            stored << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString().left(10),
+                                  r.value(3).toString().left(5)}
+                          .join(u' ');
+        EXPECT_EQ(stored.mid(2).join(" | ").toStdString(), logged) << station.boxes.join(" | ").toStdString();
     }
+}
+
+TEST(TypingOnAtBoxesTest, ALineTypedOnAtAnOutOfHoursBoxWithoutDownCorrectsTheQsoJustStored)
+{
+    expectTheQsoJustStoredCorrected("↓xa1aaa 59101 jn11ab 13.30⏎jn22bb⏎↓xa1aab 59102 jn11ac 15.31⏎",
+                                    "XA1AAA JN22BB 2026-07-04 13:30 | XA1AAB JN11AC 2026-07-04 15:31");
+}
+
+TEST(TypingOnAtBoxesTest, ALineTypedOnAtADuplicatesBoxWithoutDownCorrectsTheQsoJustStored)
+{
+    expectTheQsoJustStoredCorrected("↓ea3aaa 59101 jn11ab 15.30⏎jn22bb⏎↓xa1aab 59102 jn11ac 15.31⏎",
+                                    "EA3AAA JN22BB 2026-07-04 15:30 | XA1AAB JN11AC 2026-07-04 15:31");
+}
+
+// The date typo put right: the next QSO copies the date put right.
+TEST(TypingOnAtBoxesTest, ADateTypedOnAtTheBoxOfADateTypoCorrectsTheQsoJustStored)
+{
+    expectTheQsoJustStoredCorrected("↓xa1aaa 59101 jn11ab 15.30 20260714⏎20260704⏎↓xa1aab 59102 jn11ac 15.31⏎",
+                                    "XA1AAA JN11AB 2026-07-04 15:30 | XA1AAB JN11AC 2026-07-04 15:31");
 }
 
 // A line typed at a box once read, its Enter answering the box, comes back
