@@ -3,7 +3,6 @@
 #include "RealKeys.h"
 
 #include <QSqlRecord>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,8 +105,7 @@ TEST(TypingOnAtBoxesTest, TheSerialShownBesideTheLineAfterALineHeldAtABoxIsItsOw
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, false)) << station.failure.toStdString();
         station.type(QStringLiteral("↓xs0aaa 59101 jn11ab 13.01⏎"), msPerKey);
-        ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
-        QThread::msleep(kReadingMs);  // he reads it, and types on at it
+        ASSERT_EQ(station.readBox().toStdString(), "QSO fuera de horario");  // he types on at it once read
         station.type(QStringLiteral("↓xs1rdl 59102 jn11ab 15.01⏎"), msPerKey);
         ASSERT_TRUE(station.settle());
         ASSERT_EQ(station.look().value("line").toStdString(), "xs1rdl 59102 jn11ab 15.01");
