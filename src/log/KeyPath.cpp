@@ -640,11 +640,6 @@ void KeyPath::pump()
         }
         if (s.type == QEvent::KeyPress)
             enterAtKept_.reset();
-        if (s.type == QEvent::KeyPress && s.newLine && beforeGivingBack_) {
-            beforeGivingBack_(0);
-            if (!self)
-                return;
-        }
         // Typed on right after the answer to a box read, the keys of the line
         // typed at it go on with it; anything else leaves it standing.
         if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s)))
@@ -806,7 +801,7 @@ void KeyPath::lineAfterBox()
         return;
     }
     // Named only now, after the lines before it: it is numbered after them.
-    const int id = keepLine();
+    const int id = keepLine(true);
     for (Stroke& k : line)
         k.line = id;
     typedAtBoxes_.prepend(line);
@@ -1097,7 +1092,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
         && std::none_of(shown_.before.begin(), shown_.before.end(), [](const Stroke& k) { return isEnter(k.key); })) {
         // A list switch typed on at the box: the line typed before it is kept
         // at the box, to come back, and the switch waits for it.
-        const int id = keepLine();
+        const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
+                                             [](const Stroke& k) { return k.type == QEvent::KeyPress; });
+        const int id = keepLine(firstPress != shown_.before.cend() && firstPress->key == Qt::Key_Down);
         QList<Stroke> kept = std::exchange(shown_.before, {});
         for (Stroke& k : kept)
             k.line = id;
@@ -1121,11 +1118,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
             return;
         }
         if (!answers && (unread || !shown_.before.isEmpty())) {
-            // A line begun at the box with no move first is a new QSO's, as
-            // keys kept at a box are: it never rewrites the QSO just stored.
-            Stroke k = s;
-            k.newLine = shown_.before.isEmpty() && joinsTheLine(s.key, s.modifiers, s.text);
-            shown_.before << k;
+            // They go on from where the box's line left the cursor: a line
+            // begun with no Down first corrects the QSO just stored.
+            shown_.before << s;
             unreadChanged();
             return;
         }
@@ -1138,7 +1133,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
             --start;
         if (start < shown_.before.size()) {
             const bool down = start > 0 && shown_.before.at(start - 1).key == Qt::Key_Down;
-            shown_.lineIsNew = down || start == 0 || isEnter(shown_.before.at(start - 1).key);
+            // Only a Down makes it a new QSO's: with none it corrects the
+            // QSO the keys before it leave current, box or no box.
+            shown_.lineIsNew = down;
             if (down)
                 --start;
             shown_.lineAfter = shown_.before.mid(start);
@@ -1187,7 +1184,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
             typingAt_ = box;
         }
         Stroke kept = s;
-        kept.line = begins ? keepLine() : typedAtBoxes_.last().first().line;
+        kept.line = begins ? keepLine(s.key == Qt::Key_Down) : typedAtBoxes_.last().first().line;
         typedAtBoxes_.last().append(kept);
         linesChanged();
         return;
@@ -1367,7 +1364,9 @@ void KeyPath::giveBackFirst()
     const QPointer<KeyPath> self(this);
     ++busy_;
     if (beforeGivingBack_) {
-        beforeGivingBack_(line);
+        beforeGivingBack_(line, std::any_of(typed.cbegin(), typed.cend(), [](const Stroke& k) {
+                              return k.type == QEvent::KeyPress && k.key == Qt::Key_Down;
+                          }));
         if (!self)
             return;
     }
@@ -1415,11 +1414,11 @@ void KeyPath::giveBackAgain()
     settleLater();
 }
 
-int KeyPath::keepLine()
+int KeyPath::keepLine(bool down)
 {
     const int id = ++lines_;
     if (lineKept_)
-        lineKept_(id);
+        lineKept_(id, down);
     return id;
 }
 
@@ -1428,7 +1427,7 @@ void KeyPath::putAside(const QString& line, int id)
     if (line.isEmpty())
         return;
     if (id == 0)
-        id = keepLine();
+        id = keepLine(true);
     QList<Stroke> typed;
     for (const QChar c : line)
         typed << Stroke{QEvent::KeyPress, c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),

@@ -63,8 +63,13 @@ public:
     // on a tab bar, goes there rather than vanish.
     void setTypingPlace(std::function<QWidget*(QWidget* to)> place) { typingPlace_ = std::move(place); }
     // Run just before the keys typed at a box are given back, with their
-    // line (0 for none): they must not land on a QSO already stored.
-    void setBeforeGivingBack(std::function<void(int line)> prepare) { beforeGivingBack_ = std::move(prepare); }
+    // line, and `down` where a Down among them took it to a new QSO: they
+    // land where they were typed, not where the box's answer or the lines
+    // stored since left the cursor.
+    void setBeforeGivingBack(std::function<void(int line, bool down)> prepare)
+    {
+        beforeGivingBack_ = std::move(prepare);
+    }
     // Whether the box up only warns of what the keys before it did, and the
     // keys typed blind at it go on as typed: the Enter that answers it then
     // takes them too, as it would have with no box. An Enter typed before
@@ -170,8 +175,9 @@ public:
     // The same of a command key (a delete, an annul) typed on that QSO.
     void commandBehindLines(qint64 number, int key, Qt::KeyboardModifiers modifiers);
     // Run when the keys typed at a box begin a line of their own, or a line
-    // is put aside: `id` names the line until it has come back.
-    void setLineKept(std::function<void(int id)> kept) { lineKept_ = std::move(kept); }
+    // is put aside: `id` names the line until it has come back; `down`: it
+    // begins with Down (a new QSO's line put aside does too).
+    void setLineKept(std::function<void(int id, bool down)> kept) { lineKept_ = std::move(kept); }
     // Run once the keys of line `id` have been given back.
     void setLineGivenBack(std::function<void(int id)> back) { lineGivenBack_ = std::move(back); }
     // The box of this window that is up, if any.
@@ -233,7 +239,6 @@ private:
         qint64 typedAt = 0;  // when it reached the program, in ms since the epoch
         int line = 0;        // the line typed at a box it belongs to
         unsigned long xTime = 0;  // the X server's time of the key, 0 where unknown
-        bool newLine = false;     // typed on at a box with no move first: it goes on on the new QSO's line
         // The Enter that answered a box while a line was being typed, put
         // back behind that line: it ends the line only if the keys typed
         // right after it do not go on with it.
@@ -306,8 +311,8 @@ private:
     // The text a line of keys leaves, its Backspaces applied.
     static QString textOf(const QList<Stroke>& typed);
     void resumeAfterLines();
-    // Names a new line of keys kept; its id.
-    int keepLine();
+    // Names a new line of keys kept, `down` when it begins with Down; its id.
+    int keepLine(bool down);
     // What the operator could see of the box up as he typed `s`.
     TypedJournal::Sight sightOf(const Stroke& s) const;
     static TypedJournal::Key keyOf(const Stroke& s);
@@ -336,7 +341,7 @@ private:
     Handler handle_;
     Ready ready_;
     std::function<QWidget*(QWidget*)> typingPlace_;
-    std::function<void(int line)> beforeGivingBack_;
+    std::function<void(int line, bool down)> beforeGivingBack_;
     std::function<bool()> typedThrough_;
     std::function<bool()> enterTakesKept_;
     std::function<bool()> onlyWarns_;
@@ -344,7 +349,7 @@ private:
     std::function<bool(const TypedJournal::Target&)> goToTarget_;
     std::function<void()> linesChanged_;
     std::function<void()> unreadChanged_;
-    std::function<void(int)> lineKept_;
+    std::function<void(int, bool)> lineKept_;
     std::function<void(int)> lineGivenBack_;
     int lines_ = 0;                      // lines named so far
     std::function<void()> typedWhileHeld_;

@@ -79,7 +79,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             return nullptr;
         return quickEntryShown() ? static_cast<QWidget*>(text3_) : grid_;
     });
-    keys_->setBeforeGivingBack([this](int line) { giveBackOnNewQso(line); });
+    keys_->setBeforeGivingBack([this](int line, bool down) { giveBackOnNewQso(line, down); });
     // In the grid a blind typist's cells go on past a box that only warns;
     // quick entry gives a line typed at a box back unrun instead.
     keys_->setTypedThrough([this] {
@@ -98,7 +98,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         writesHold_.release();
         keepLinesOnDisk();
     });
-    keys_->setLineKept([this](int line) { keepSerialFor(line); });
+    keys_->setLineKept([this](int line, bool down) { keepSerialFor(line, down); });
     keys_->setLineGivenBack([this](int line) { lineCameBack(line); });
     if (text3_)
         connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -120,7 +120,7 @@ private:
     bool readyForTypedAtBox() const;
     // The operator types lines in quick entry, not cells of the grid.
     bool quickEntryShown() const;
-    void giveBackOnNewQso(int line);
+    void giveBackOnNewQso(int line, bool down);
     void giveBackOnRowTyped(const TypedJournal::GridRow& typed);
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
@@ -153,8 +153,9 @@ private:
     // Switches the log to quick entry, where lines typed there go on.
     void toQuickEntry();
     // A line typed at a box keeps the number shown as it was typed: the
-    // next one typed gets the number after it.
-    void keepSerialFor(int line);
+    // next one typed gets the number after it. One typed without Down
+    // (`down`) on a QSO corrects it instead, and keeps none.
+    void keepSerialFor(int line, bool down);
     // Keeps the numbers of the lines still without one, in the order typed.
     void keepSerials();
     // Line `line` is back in the quick-entry line, or lets its number go.
@@ -257,6 +258,7 @@ private:
     bool heldScheduled_ = false;
     bool retyping_ = false;    // a value whose write failed goes in again
     bool warningUp_ = false;   // the box up only warns: the QSO stands as typed and the run goes on
+    qint64 lineStoredAs_ = 0;  // while the boxes of a quick-entry line are up: the QSO it stored or corrected
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     KeyPath* keys_ = nullptr;

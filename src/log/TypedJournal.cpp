@@ -140,6 +140,11 @@ std::optional<TypedJournal::GridRow> TypedJournal::takeRow(int line)
     return take(rows_, line);
 }
 
+qint64 TypedJournal::takeCorrecting(int line)
+{
+    return take(corrections_, line).value_or(0);
+}
+
 void TypedJournal::logged(qint64 id, int line, bool seen)
 {
     lastLogged_ = id;

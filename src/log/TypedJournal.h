@@ -242,6 +242,28 @@ public:
     // What it copies from the latest QSO of `list` (see Serial).
     QVariantList runningCopied(int list) const;
 
+    // ----- lines typed at a box in quick entry
+    // A line typed at a box means what it would with no box: begun with
+    // Down, or typed on the new QSO's line, it is a new QSO's line (and
+    // needs a number); else it corrects the QSO the cursor stood on as it
+    // was typed, `typedOn` (0: the new QSO's line).
+    static bool newQsoLine(bool down, qint64 typedOn) { return down || typedOn == 0; }
+    // Where such a line stands once it comes back, unsent: on the QSO it
+    // corrects while that QSO is still listed, else (nullopt) on the new
+    // QSO's line, where the operator sees that it would be a QSO of its own.
+    // `down`: a Down among its keys took it from the QSO typed on, then the
+    // latest, to the new QSO's line.
+    static std::optional<qint64> standsOn(bool down, qint64 typedOn, bool stillListed)
+    {
+        if (newQsoLine(down, typedOn) || !stillListed)
+            return std::nullopt;
+        return typedOn;
+    }
+    // Line `line` was typed on QSO `qso`, which it corrects.
+    void correcting(int line, qint64 qso) { corrections_[line] = qso; }
+    // The QSO line `line` corrects, 0 for a new QSO's line; forgotten.
+    qint64 takeCorrecting(int line);
+
     // ----- lines typed in the grid
     void typedOnRow(int line, GridRow row) { rows_[line] = row; }
     std::optional<GridRow> takeRow(int line);
@@ -432,6 +454,7 @@ private:
     std::map<int, qint64> shownWith_;
     std::set<int> cut_;
     std::map<int, GridRow> rows_;
+    std::map<int, qint64> corrections_;  // lines typed at a box without Down, by the QSO each corrects
     std::set<int> pastMode_;
     int standing_ = 0;
     int running_ = 0;

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTableView>
 
 #include <algorithm>
@@ -84,8 +85,14 @@ void LogEntry::runQuickLine()
     showNextOnceLogged(done.row);
     if (done.totals)
         log_.showTotals(*done.totals);
-    for (const EditOutcome& outcome : done.outcomes)
-        showOutcome(outcome, false);
+    {
+        // A line typed at its boxes without Down corrects this QSO, where
+        // the cursor stands once they are answered.
+        const qint64 storedAs = done.row >= 0 && done.row < qsos->count() ? qsos->id(done.row) : 0;
+        const QScopedValueRollback<qint64> during(lineStoredAs_, storedAs);
+        for (const EditOutcome& outcome : done.outcomes)
+            showOutcome(outcome, false);
+    }
     if (done.started) {
         grid->setCurrentIndex(qsos->index(done.row, qMax(0, currentColumn())));
         selectOnly(done.row);
@@ -114,6 +121,8 @@ bool LogEntry::putBackLineGivenBack()
     keys_->giveBackAgain();
     journal_.takeStanding();
     text3_->clear();
+    // Its number stays kept for it: the line typed now shows its own.
+    readOnceFree([this] { showSerialOn(currentRow()); });
     return true;
 }
 
@@ -332,7 +341,7 @@ void LogEntry::showLinesToComeBack()
     linesToComeBack_->show();
 }
 
-void LogEntry::keepSerialFor(int line)
+void LogEntry::keepSerialFor(int line, bool down)
 {
     if (!log_.session())
         return;
@@ -344,6 +353,14 @@ void LogEntry::keepSerialFor(int line)
                                    qsos->editingNewRow() && qsos->editingRow() == row
                                        && !qsos->pendingValues().isEmpty(),
                                    qsos->lastInserted()});
+        return;
+    }
+    const int row = currentRow();
+    const qint64 typedOn = lineStoredAs_ != 0                              ? lineStoredAs_
+                           : atNewQso() || row >= log_.qsos()->count() ? 0
+                                                                        : log_.qsos()->id(row);
+    if (!TypedJournal::newQsoLine(down, typedOn)) {
+        journal_.correcting(line, typedOn);
         return;
     }
     journal_.needsNumber(line);
@@ -730,7 +747,7 @@ bool LogEntry::goToTarget(const TypedJournal::Target& target)
     return true;
 }
 
-void LogEntry::giveBackOnNewQso(int line)
+void LogEntry::giveBackOnNewQso(int line, bool down)
 {
     if (const std::optional<TypedJournal::GridRow> typed = journal_.takeRow(line))
         giveBackOnRowTyped(*typed);
@@ -749,10 +766,21 @@ void LogEntry::giveBackOnNewQso(int line)
         if (to >= 0 && takesText(to))
             moveTo(currentRow(), to);
     }
-    // Keys typed at a box come back as a new QSO's line, whatever the box's
-    // answer left current: sent as they stand they must not rewrite a QSO.
+    // Keys typed at a box come back where they were typed, whatever the
+    // box's answer left current: on the QSO they correct, else on the new
+    // QSO's line, where a Down among them took them from the QSO then the
+    // latest.
     if (!quickEntryShown() || log_.isSearchView())
         return;
+    const qint64 typedOn = journal_.takeCorrecting(line);
+    if (const std::optional<qint64> on =
+            TypedJournal::standsOn(down, typedOn, typedOn != 0 && log_.qsos()->rowOfId(typedOn) >= 0)) {
+        standOn(false, *on);
+        selectOnly(currentRow());
+        showNewQsoIndicator();
+        text3_->setFocus();
+        return;
+    }
     if (!atNewQso()) {
         log_.grid()->clearSelection();
         log_.goToNewQso();

@@ -54,6 +54,9 @@ struct Expect {
     bool quickEntry = true;
     bool anyOrder = false;  // lines typed at a box may come back later
     int boxes = -1;         // how many boxes come up; -1: not counted
+    // A line left standing at the end corrects the QSO of this call, and
+    // stands on it; else it stands on the new-QSO line.
+    const char* corrects = nullptr;
 };
 
 // Types `script` into a fresh station at every pace, blind but at each ⏸,
@@ -61,8 +64,8 @@ struct Expect {
 // typing on, and at each ⏳, where he waits for it to show and types on at
 // once without reading it; at ⋯ he hesitates, less than he would to look up,
 // until a box that showed as he typed on could have been read. Then he sends what stands in the line at the end as it stands, as the
-// operator would once he looks up (it must stand on the new-QSO line), and
-// reads the 144 MHz list.
+// operator would once he looks up (it must stand on the new-QSO line, or on
+// the QSO it corrects), and reads the 144 MHz list.
 void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
 {
     const auto inOrder = [&e](QStringList l) {
@@ -99,12 +102,15 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
         // left waiting, and answers it.
         const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
         if (e.quickEntry && !station.lookUntil(caughtOrBox).value("box").isEmpty())
-            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey, {}, e.corrects == nullptr);
         EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
         const QMap<QString, QString> seen = station.look();
         if (!seen.value("line").isEmpty()) {
-            EXPECT_EQ(seen.value("new").toStdString(), "1")
+            EXPECT_EQ(seen.value("new").toStdString(), e.corrects ? "0" : "1")
                 << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+            if (e.corrects) {
+                EXPECT_EQ(seen.value("row").toStdString(), e.corrects);
+            }
             station.type(QStringLiteral("⏎"), p.msPerKey);
             EXPECT_TRUE(station.settle());
         }
@@ -115,17 +121,18 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
     }
 }
 
-TEST(RealKeysTest, KeysTypedAtABoxNeverChangeAStoredQso)
+TEST(RealKeysTest, KeysTypedAtABoxMeanWhatTheyMeanWithoutIt)
 {
-    // The second line typed at the box without Down: a new QSO's line,
-    // whether typed before the box could be read (it waits for the
-    // operator's answer) or after (its Enter answers the box).
+    // The second line typed at the box without Down corrects the QSO the
+    // box was raised for, as it would with no box, whether typed before the
+    // box could be read (it waits for the operator's answer) or after (its
+    // Enter answers the box); each line begun with Down is a QSO of its own.
     expectStoredAtEveryPace(
         QStringLiteral("ea3aaa 59002 jn11ab 15.05⏎⏎↓ea5new 59003 jn11ac 15.06⏎↓ea6nnn 59004 jn11ad 15.07⏎"
                        "↓ea3bbb 59005 jn11ae 15.08⏎ea5nxx 59006 jn11af 15.09⏎"),
         {"EA3AAA 59 002 JN11AB 15:05", "EA5NEW 59 003 JN11AC 15:06", "EA6NNN 59 004 JN11AD 15:07",
-         "EA3BBB 59 005 JN11AE 15:08", "EA5NXX 59 006 JN11AF 15:09"},
-        {.anyOrder = true});
+         "EA5NXX 59 006 JN11AF 15:09"},
+        {.anyOrder = true, .corrects = "EA3BBB"});
 }
 
 TEST(RealKeysTest, AnAnswerTypedRightAfterTheKeyThatRaisedTheBoxAnswersIt)
@@ -358,9 +365,9 @@ TEST(RealKeysTest, ACommandTypedBehindALineThatCameBackActsOnTheQsoMeant)
     }
 }
 
-// A line typed at a duplicate's box once read, its Enter answering the
-// box, comes back; the next line, typed without Down once the operator has
-// looked up, is a QSO of its own, and
+// A new QSO's line typed at a duplicate's box once read, its Enter
+// answering the box, comes back; the next line, typed without Down once the
+// operator has looked up, is a QSO of its own, and
 // the line that came back comes back again, whole, to be edited and sent.
 // (Typed on right behind the box's answer, keys join the line typed at it.)
 TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
@@ -373,7 +380,7 @@ TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
         ASSERT_TRUE(station.settle());
         station.type(QStringLiteral("↓xq1aaa 59107 jn01ab⏎"), p.msPerKey);
         ASSERT_FALSE(station.readBox().isEmpty());
-        station.type(QStringLiteral("xq1ggg 59108 jn01ah⏎"), p.msPerKey);
+        station.type(QStringLiteral("↓xq1ggg 59108 jn01ah⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         const QMap<QString, QString> back = station.look();
         EXPECT_EQ(back.value("line").toStdString(), "xq1ggg 59108 jn01ah");

@@ -340,6 +340,43 @@ TEST(TypedJournalTest, CommandsTypedBehindLinesActWhereTheyWereTyped)
     }
 }
 
+// A line typed at a box in quick entry means what it would with no box:
+// where the cursor stood as it was typed decides, never the box. Begun
+// with Down, or typed on the new QSO's line, it is a new QSO's line, which
+// needs a number; else it corrects the QSO typed on, and comes back there
+// while that QSO is still listed, unless a Down among its keys took it on
+// to the new QSO's line.
+TEST(TypedJournalTest, ALineTypedAtABoxCorrectsTheQsoItWasTypedOnUnlessADownTookItToANewQso)
+{
+    struct Case {
+        const char* what;
+        bool downFirst;
+        bool downAmong;
+        qint64 typedOn;  // 0: the new QSO's line
+        bool stillListed;
+        bool newQso;
+        std::optional<qint64> standsOn;  // nullopt: the new QSO's line
+    };
+    const std::vector<Case> cases = {
+        {"no Down, on the QSO the box's line stored", false, false, 41, true, false, 41},
+        {"Down first", true, true, 41, true, true, std::nullopt},
+        {"a Down after a Space", false, true, 41, true, false, std::nullopt},
+        {"on the new QSO's line", false, false, 0, true, true, std::nullopt},
+        {"Down first on the new QSO's line", true, true, 0, true, true, std::nullopt},
+        {"no Down, the QSO typed on deleted since", false, false, 41, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypedJournal::newQsoLine(c.downFirst, c.typedOn), c.newQso);
+        EXPECT_EQ(TypedJournal::standsOn(c.downAmong, c.typedOn, c.stillListed), c.standsOn);
+    }
+    // What the journal keeps of a correction is taken once.
+    TypedJournal j;
+    j.correcting(3, 41);
+    EXPECT_EQ(j.takeCorrecting(3), 41);
+    EXPECT_EQ(j.takeCorrecting(3), 0);
+}
+
 // What the grid keeps of a line typed at a box is taken once.
 TEST(TypedJournalTest, AGridLinesRowAndItsRefusedModeAreTakenOnce)
 {

@@ -348,10 +348,10 @@ TEST_F(TypingAheadTest, KeysTypedAtABoxNeverReachTheLog)
 }
 
 // Lines out of the contest's hours, each raising "QSO fuera de horario", the
-// next line typed at its box: both lines typed at boxes come back, one at a
-// time and in the order typed, each once the one before it has been sent,
-// and each is a QSO of its own, the second typed without Down too; the QSOs
-// that raised the boxes stay as typed.
+// next line typed at its box after Down: both lines typed at boxes come
+// back, one at a time and in the order typed, each once the one before it
+// has been sent, and each is a QSO of its own; the QSOs that raised the
+// boxes stay as typed.
 TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
 {
     twoQsos();
@@ -359,7 +359,7 @@ TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
     quickEntryOn();
     KeyPath* keys = LogEntry::of(*w)->keys();
     typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"
-                              "↓ea5ccc 59103 jn11ad 13.03\nea5ddd 59104 jn11ae 13.04\n"));
+                              "↓ea5ccc 59103 jn11ad 13.03\n↓ea5ddd 59104 jn11ae 13.04\n"));
     const QStringList before = {"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 002 JN12AA 15:10"};
     const QStringList raised = {"EA5AAA 59 101 JN11AB 13:01", "EA5CCC 59 103 JN11AD 13:03"};
     EXPECT_EQ(qsos().join(" | ").toStdString(), (before + raised).join(" | ").toStdString());
@@ -383,6 +383,38 @@ TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
     settle();
     EXPECT_EQ(text3()->text().toStdString(), "");
     EXPECT_EQ(qsos().join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
+// A line typed at the box of an out-of-hours line comes back where the
+// cursor stood as it was typed, whatever the box: without Down on the QSO
+// that line stored, "QSO nuevo" hidden, and sent there it corrects that
+// QSO; begun with Down on the new QSO's line, a QSO of its own.
+TEST_F(TypingAheadTest, ALineTypedAtABoxComesBackWhereTheCursorStoodAsItWasTyped)
+{
+    struct Case {
+        const char* what;
+        const char* atBox;
+        const char* standing;
+        bool onNewQso;
+        QStringList after;  // the QSOs after the list's two
+    };
+    const std::vector<Case> cases = {
+        {"without Down", "jn22bb\n", "jn22bb", false, {"EA5AAA 59 101 JN22BB 13:01"}},
+        {"after Down", "↓ea5bbb 59102 jn11ac 15.02\n", "ea5bbb 59102 jn11ac 15.02", true,
+         {"EA5AAA 59 101 JN11AB 13:01", "EA5BBB 59 102 JN11AC 15:02"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n") + QString::fromUtf8(c.atBox));
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        EXPECT_EQ(text3()->text().toStdString(), c.standing);
+        EXPECT_EQ(newQsoShown(), c.onNewQso);
+        typeAll(QStringLiteral("\n"));
+        settle();
+        EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), c.after.join(" | ").toStdString());
+        closeLog();
+    }
 }
 
 // A command acts on the QSO current when its key was typed, the keys typed
@@ -905,7 +937,7 @@ TEST_F(TypingAheadTest, LinesStillToComeBackAreShownAndFollowOneAnother)
         state().Idioma = c.idioma;
         KeyPath* keys = twoQsosInQuickEntry();
         typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 13.02\n"
-                                  "↓ea5ccc 59103 jn11ad 13.03\nea5ddd 59104 jn11ae 13.04\n"));
+                                  "↓ea5ccc 59103 jn11ad 13.03\n↓ea5ddd 59104 jn11ae 13.04\n"));
         auto* shown = w->findChild<QLabel*>("LinesToComeBack");
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->isVisible());

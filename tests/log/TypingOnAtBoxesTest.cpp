@@ -1,8 +1,11 @@
 // The operator who reads each box and answers it about 250 ms after it
-// shows, his fingers going on with the next line meanwhile, at 15 ms a key.
+// shows, his fingers going on with the next line meanwhile, at 15 (and 5) ms a key.
 #include "RealKeys.h"
 
+#include <QSqlRecord>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace kx::test {
 namespace {
@@ -44,6 +47,87 @@ TEST(TypingOnAtBoxesTest, BoxesAnsweredOnceReadLoseNothingAndMisdirectNothing)
         EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(),
                   "3 003 XQ1AAA 15:01 | 4 004 XQ1BBB 13:02 | 5 005 XQ1CCC 15:09 | 6 006 XQ1DDD 15:04 | "
                   "7 007 XQ1FFF 15:06 | 8 008 XQ1GGG 15:07");
+    }
+}
+
+// A line typed on at a box with no Down before it corrects the QSO the box
+// was raised for, as it would with no box: the box's answer, falling before,
+// in or after that line, moves nothing. The next line, after Down, is a QSO
+// of its own. At 15 and 5 ms a key, bare X; `logged`: the QSOs after the two
+// of the list, "CALL LOCATOR DATE HH:MM".
+void expectTheQsoJustStoredCorrected(const char* script, const char* logged)
+{
+    for (const int msPerKey : {15, 5}) {
+        SCOPED_TRACE(std::to_string(msPerKey) + " ms a key");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, false)) << station.failure.toStdString();
+        station.typeReacting(QString::fromUtf8(script), msPerKey);
+        station.lookUpAndSendWhatCameBack(msPerKey);
+        QStringList stored;
+        for (const QSqlRecord& r : station.contest.db().select(
+                 QStringLiteral("SELECT [INDICATIU], [QTH LOCATOR], [DATA], [HORA] FROM [QSO] "
+                                "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO], [ID]"),
+                 {station.vhf}))
+            stored << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString().left(10),
+                                  r.value(3).toString().left(5)}
+                          .join(u' ');
+        EXPECT_EQ(stored.mid(2).join(" | ").toStdString(), logged) << station.boxes.join(" | ").toStdString();
+    }
+}
+
+TEST(TypingOnAtBoxesTest, ALineTypedOnAtAnOutOfHoursBoxWithoutDownCorrectsTheQsoJustStored)
+{
+    expectTheQsoJustStoredCorrected("↓xa1aaa 59101 jn11ab 13.30⏎jn22bb⏎↓xa1aab 59102 jn11ac 15.31⏎",
+                                    "XA1AAA JN22BB 2026-07-04 13:30 | XA1AAB JN11AC 2026-07-04 15:31");
+}
+
+TEST(TypingOnAtBoxesTest, ALineTypedOnAtADuplicatesBoxWithoutDownCorrectsTheQsoJustStored)
+{
+    expectTheQsoJustStoredCorrected("↓ea3aaa 59101 jn11ab 15.30⏎jn22bb⏎↓xa1aab 59102 jn11ac 15.31⏎",
+                                    "EA3AAA JN22BB 2026-07-04 15:30 | XA1AAB JN11AC 2026-07-04 15:31");
+}
+
+// The date typo put right: the next QSO copies the date put right.
+TEST(TypingOnAtBoxesTest, ADateTypedOnAtTheBoxOfADateTypoCorrectsTheQsoJustStored)
+{
+    expectTheQsoJustStoredCorrected("↓xa1aaa 59101 jn11ab 15.30 20260714⏎20260704⏎↓xa1aab 59102 jn11ac 15.31⏎",
+                                    "XA1AAA JN11AB 2026-07-04 15:30 | XA1AAB JN11AC 2026-07-04 15:31");
+}
+
+// A line typed at a box once read, its Enter answering the box, comes back
+// to the quick-entry line holding its number; the operator leaves it by
+// Down for the next QSO. "Siguiente nº" beside that next line shows the
+// number it is stored with, not the held line's.
+TEST(TypingOnAtBoxesTest, TheSerialShownBesideTheLineAfterALineHeldAtABoxIsItsOwn)
+{
+    for (const int msPerKey : {15, 5}) {
+        SCOPED_TRACE(std::to_string(msPerKey) + " ms a key");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, false)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xs0aaa 59101 jn11ab 13.01⏎"), msPerKey);
+        ASSERT_EQ(station.readBox().toStdString(), "QSO fuera de horario");  // he types on at it once read
+        station.type(QStringLiteral("↓xs1rdl 59102 jn11ab 15.01⏎"), msPerKey);
+        ASSERT_TRUE(station.settle());
+        ASSERT_EQ(station.look().value("line").toStdString(), "xs1rdl 59102 jn11ab 15.01");
+        const QString held = station.text(QStringLiteral("Label20"));
+        station.type(QStringLiteral("↓xs2qgb 59103 jn11ab 15.02"), msPerKey);
+        // The held line waits for the place he types in to be empty again.
+        const QMap<QString, QString> seen = station.lookUntil([](const QMap<QString, QString>& s) {
+            return s.value("caught") == "1" && s.value("line") == QStringLiteral("xs2qgb 59103 jn11ab 15.02");
+        });
+        ASSERT_EQ(seen.value("line").toStdString(), "xs2qgb 59103 jn11ab 15.02");
+        const QString shown = station.text(QStringLiteral("Label20"));
+        station.type(QStringLiteral("⏎"), msPerKey);
+        station.lookUpAndSendWhatCameBack(msPerKey);
+        const auto sent = [&](const char* call) {
+            return station.contest.db()
+                .scalar("SELECT [CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = ?",
+                        {station.vhf, QString::fromUtf8(call)})
+                .toString()
+                .toStdString();
+        };
+        EXPECT_EQ(held.toStdString(), sent("XS1RDL"));
+        EXPECT_EQ(shown.toStdString(), sent("XS2QGB"));
     }
 }
 
