@@ -520,6 +520,7 @@ void tabReachesToolBar(QToolBar* bar)
 
 void toolBarForTheMouse(QToolBar* bar)
 {
+    bar->setProperty(ForTheMouseProperty, true);
     for (QAction* a : bar->actions()) {
         QWidget* w = bar->widgetForAction(a);
         if (!w)

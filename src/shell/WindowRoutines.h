@@ -82,6 +82,8 @@ void tabReachesToolBar(QToolBar* bar);
 // toolbar's delete, nor a map's onto its grid keys); the keyboard has the
 // window's own keys and the menus for the same commands.
 void toolBarForTheMouse(QToolBar* bar);
+// The property that marks such a toolbar.
+inline constexpr const char* ForTheMouseProperty = "kxForTheMouse";
 
 // A window inside the frame whose buttons are on one of the frame's toolbars:
 // Tab from the window's last control goes on to the toolbar, and Tab from the

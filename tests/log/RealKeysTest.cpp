@@ -1222,9 +1222,9 @@ TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
 }
 
 // Down from the last row's mode cell begins a new row in the mode column;
-// letters no mode of the contest has, typed there and let go with Esc,
-// leave it without one; the QSO then typed into that row, and the next one,
-// are stored with a mode all the same.
+// a letter no mode of the contest has, typed there and its box let go with
+// Esc, leaves it without one; the QSO then typed into that row, and the
+// next one, are stored with a mode all the same.
 TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
 {
     for (const bool managed : {false, true}) {
@@ -1239,10 +1239,10 @@ TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
         }
         ASSERT_EQ(seen.value("column").toUpper().toStdString(), "MODE");
         ASSERT_EQ(seen.value("row").toStdString(), "EA3BBB");
-        station.type(QStringLiteral("↓xq1ccc⎋⎋"), 15);
-        station.waitForKeysHandled(15, [](const QString&) { return QStringLiteral("⎋"); });
+        station.type(QStringLiteral("↓x"), 15);
+        ASSERT_EQ(station.waitForBox().toStdString(), "Modo de transmisión inexistente");
+        station.type(QStringLiteral("⎋"), 15);
         ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
-        EXPECT_TRUE(station.boxes.contains("Modo de transmisión inexistente")) << station.boxes.join(" | ").toStdString();
         station.type(QStringLiteral("⇱→→xq1ddd⏎⏎⏎59⏎101⏎jn11ab⏎⇱→→xq1eee⏎⏎⏎59⏎102⏎jn11ac⏎"), 15);
         station.waitForKeysHandled(15, [](const QString&) { return QStringLiteral("⏎"); });
         ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
