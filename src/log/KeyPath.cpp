@@ -1070,6 +1070,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
     const bool timed = shown_.box == box && s.xTime != 0 && journal_.boxTimed() && !modifierAlone(s.key);
     if (timed && shown_.question) {
         const bool first = journal_.keyedAtBox();
+        // Tab or an arrow typed once the question could be read moves
+        // within it (the box keeps its default, as meant): the box's alone,
+        // never given on to the log once it is answered.
+        if (logkeys::movesWithinBox(s.key, s.modifiers) && sightOf(s) == Sight::Read)
+            return;
         const bool endsLine = (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && !shown_.before.isEmpty()
                               && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
         if (kind != logkeys::BoxKey::Answer || (!first && TypedJournal::blind(sightOf(s))) || endsLine) {

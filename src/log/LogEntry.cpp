@@ -139,6 +139,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     hooks.beforeInsert = [this](QVariantMap& values) {
         if (const LogSession* s = log_.session()) {
             startUnstarted(*s, values);
+            giveMode(*s, values);
             confirmSerial(*s, values);
         }
     };

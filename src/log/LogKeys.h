@@ -55,6 +55,11 @@ bool touchesTheLine(int key, Qt::KeyboardModifiers modifiers, const QString& tex
 enum class BoxKey { Answer, Keep, Drop };
 BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough = false);
 
+// A key that only moves within a box, from button to button: Tab,
+// Shift+Tab and the arrows, alone. Typed at a question the operator has
+// read, it is the question's, and never goes on to the window behind it.
+bool movesWithinBox(int key, Qt::KeyboardModifiers modifiers);
+
 // A key that takes what stands in the grid's cell and moves on from it:
 // Tab, Shift+Tab and Enter. Typed blind behind cells still to come back
 // from a box, it takes them, so it goes on right behind them.

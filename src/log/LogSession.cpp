@@ -126,7 +126,7 @@ QVariantMap LogSession::firstQsoValues() const
     v.insert(QStringLiteral("NUM QSO"), 1);
     v.insert(QStringLiteral("RST ENVIAT"), QStringLiteral("59"));
     v.insert(QStringLiteral("RST REBUT"), QStringLiteral("59"));
-    v.insert(QStringLiteral("MODE"), list_.mode.isEmpty() ? QStringLiteral("SSB") : list_.mode);
+    v.insert(QStringLiteral("MODE"), defaultMode());
     if (contest_.tipusDeControls == 1)
         v.insert(QStringLiteral("CONTROL ENVIAT"), QStringLiteral("001"));
     else if (contest_.tipusDeControls == 2)

@@ -72,6 +72,9 @@ public:
     // mode ("SSB" when it has none) and band, and the sent exchange the
     // contest asks for.
     QVariantMap firstQsoValues() const;
+    // The mode a QSO of the list takes when nothing gives it one: the
+    // list's, "SSB" when it has none.
+    QString defaultMode() const { return list_.mode.isEmpty() ? QStringLiteral("SSB") : list_.mode; }
 
     ListTotals& totals() { return totals_; }
     // The totals shown when the log opens; the panels of a two-part list

@@ -518,7 +518,6 @@ void LogWindow::takeMainWindow()
         return;
     mainWindow()->mainToolBar()->hide();
     mainWindow()->logToolBar()->show();
-    tabJoinsFrameToolBar(this, mainWindow()->logToolBar());
     setMenuOn(QStringLiteral("M_Archivo"), false);
     setMenuOn(QStringLiteral("M_Log"), true);
 }

@@ -89,6 +89,26 @@ QVariantList latestCopied(const Database& contest, int idLlista)
     return {r.value(0), r.value(1), r.value(2), r.value(3)};
 }
 
+namespace {
+
+QVariant modeOrDefault(const LogSession& session, const QVariant& mode)
+{
+    if (!mode.isNull() && !mode.toString().trimmed().isEmpty())
+        return mode;
+    return session.defaultMode();
+}
+
+}  // namespace
+
+void giveMode(const LogSession& session, QVariantMap& values)
+{
+    const QString mode = QStringLiteral("MODE");
+    if (!values.value(mode).toString().trimmed().isEmpty())
+        return;
+    const QVariantList latest = latestCopied(session.db(), session.idLlista());
+    values.insert(mode, modeOrDefault(session, latest.value(3)));
+}
+
 NewRow NovaFila(const LogSession& session, const NewRowInput& input)
 {
     const Database& db = session.db();
@@ -115,7 +135,9 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
             if (rules.tipusDeControls == 1)
                 first.insert(QStringLiteral("CONTROL ENVIAT"), nextSentSerial(*held - 1));
         }
-        if (!typed.isEmpty())
+        // The mode column takes mode letters, never typed text: the row
+        // keeps its mode whichever column the operator began in.
+        if (!typed.isEmpty() && typed != QLatin1String("MODE"))
             first.remove(typed);
         v.insert(first);
         return row;
@@ -129,8 +151,10 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input)
         v.insert(QStringLiteral("PERIODE"), last.value(2));
     v.insert(QStringLiteral("RST ENVIAT"), QStringLiteral("59"));
     v.insert(QStringLiteral("RST REBUT"), QStringLiteral("59"));
-    if (typed != QLatin1String("MODE"))
-        v.insert(QStringLiteral("MODE"), last.value(3));
+    // Begun in the mode column the row still copies the mode: the letter
+    // typed there chooses another only when the contest has one for it. A
+    // latest QSO stored without a mode passes on none.
+    v.insert(QStringLiteral("MODE"), modeOrDefault(session, last.value(3)));
 
     // The number this station holds is the one its operator was shown; a
     // line typed earlier, the one shown as it was typed.

@@ -66,6 +66,11 @@ NewRow NovaFila(const LogSession& session, const NewRowInput& input);
 // time: DATA, HORA, PERIODE and MODE; empty while the list has none.
 QVariantList latestCopied(const Database& contest, int idLlista);
 
+// Before a new row of the log is inserted: a row that holds no mode takes
+// the list's latest QSO's, or the list's own, so that no QSO is stored
+// without one.
+void giveMode(const LogSession& session, QVariantMap& values);
+
 // Under the write lock, before a new row of the log is inserted: a number
 // (and the sent serial that goes with it) another station stored or holds
 // meanwhile gives way to the one this station holds, or to the list's next

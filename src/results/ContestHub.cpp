@@ -576,8 +576,12 @@ void ContestHub::closeEvent(QCloseEvent* event)
 {
     timer1_->stop();
     listsTimer_->stop();
-    if (MainWindow* m = mainWindow())
+    if (MainWindow* m = mainWindow()) {
         m->mainToolBar()->setEnabled(true);
+        // The selector that led here hid the picture; nothing else would
+        // show it again before the program starts anew.
+        m->showBackgroundAgain();
+    }
     event->accept();
 }
 

@@ -1,5 +1,6 @@
 #include "results/MapWindow.h"
 
+#include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "printing/MmPrinter.h"
 #include "results/MapDrawing.h"
@@ -159,15 +160,6 @@ MapWindow::MapWindow(QWidget* parent) : QWidget(parent)
             m->mainToolBar()->hide();
             m->logToolBar()->hide();
             m->mapToolBar()->show();
-            tabReachesToolBar(m->mapToolBar());
-            // Tab leads on to the toolbar's keys: Esc and Ctrl+F4 there still
-            // close the map, as on the map itself.
-            for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
-                auto* close = new QShortcut(keys, m->mapToolBar());
-                close->setContext(Qt::WidgetWithChildrenShortcut);
-                connect(close, &QShortcut::activated, this, [this] { MainWindow::closeChild(this); });
-                toolbarKeys_ << close;
-            }
             for (QAction* a : m->mapToolBar()->actions()) {
                 const QString key = a->objectName();
                 if (!key.isEmpty())
@@ -194,7 +186,6 @@ MapWindow::~MapWindow()
 {
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
-    qDeleteAll(toolbarKeys_);
 }
 
 void MapWindow::build()
@@ -216,6 +207,9 @@ void MapWindow::build()
     top->addWidget(vScroll1_, 1, 1);
     hScroll1_ = new QScrollBar(Qt::Horizontal, this);
     hScroll1_->setObjectName(QStringLiteral("HScroll1"));
+    // Scrolled by the mouse: the keys typed at the map do nothing.
+    for (QScrollBar* bar : {vScroll1_, hScroll1_})
+        bar->setFocusPolicy(Qt::NoFocus);
     top->addWidget(hScroll1_, 2, 0);
     top->setRowStretch(1, 1);
     top->setColumnStretch(0, 1);
@@ -335,7 +329,7 @@ void MapWindow::MarcarGrids()
     if (dossier_)
         mapdrawing::LletresPetites(image_);
     const QStringList squares =
-        mapdrawing::workedSquares(Database::open(QStringLiteral("Contest.mdb")), s.ModeVista, s.FiltreQSOs);
+        mapdrawing::workedSquares(Database::open(QStringLiteral("Contest.mdb")), s.ModeVista, selectionShown());
     const bool onEurope = europe();
     if (!s.GridPropi.isEmpty() && onEurope)
         mapdrawing::Marcar(image_, s.GridPropi, true);
@@ -348,6 +342,21 @@ void MapWindow::MarcarGrids()
     if (dossier_)
         image_.save(ProgramFolder::file(PictureFile), "JPG", 75);
     showImage();
+}
+
+QsoFilter MapWindow::selectionShown() const
+{
+    const ProgramState& s = state();
+    // Opened from a log of one list the map names that list in its title:
+    // its squares are that list's, whatever another window made current
+    // meanwhile (the hub's "Logs" makes its first list current while the
+    // log stays on the one it shows).
+    if (!dossier_ && s.ModeVista == selection::ModeLlista)
+        if (MainWindow* m = MainWindow::instance())
+            if (const auto* log = qobject_cast<const LogWindow*>(m->openWindow(LogWindow::Name));
+                log && !log->isSearchView() && log->session())
+                return selection::listFilter(log->session()->idLlista());
+    return s.FiltreQSOs;
 }
 
 void MapWindow::zoomInto(const QRect& selection)
@@ -487,16 +496,12 @@ void MapWindow::print()
         QStringLiteral("Imprimir mapa"), QStringLiteral("Imprimir mapa"));
 }
 
-bool MapWindow::focusNextPrevChild(bool next)
+bool MapWindow::focusNextPrevChild(bool)
 {
-    // The map's buttons are on the frame's toolbar: Tab goes on to them.
-    if (QToolBar* bar = dossier_ ? nullptr : mapToolBar(); next && bar)
-        for (QAction* a : bar->actions())
-            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)); b && b->isVisible() && b->isEnabled()) {
-                b->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-    return QWidget::focusNextPrevChild(next);
+    // The map has nothing to go round: Tab and Shift+Tab leave the keyboard
+    // here, where Esc still closes it, instead of taking it on to the log
+    // behind the map.
+    return true;
 }
 
 void MapWindow::keyPressEvent(QKeyEvent* event)
@@ -521,8 +526,6 @@ void MapWindow::closeEvent(QCloseEvent* event)
     for (const QMetaObject::Connection& c : toolbarLinks_)
         disconnect(c);
     toolbarLinks_.clear();
-    qDeleteAll(toolbarKeys_);
-    toolbarKeys_.clear();
     QWidget::closeEvent(event);
 }
 

@@ -5,11 +5,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "shell/ProgramState.h"
+
 class QAction;
 class QLabel;
 class QRubberBand;
 class QScrollBar;
-class QShortcut;
 
 namespace kx {
 
@@ -26,9 +27,9 @@ bool& ZoomMapa();
 // of the current selection marked on it. Its commands are the main window's
 // map toolbar (`Toolbar3`), shown while the window is open. In the
 // dossier's picture mode it draws the Europe map as it loads and writes it
-// as "KXMapa.JPG" into the program folder, touching no toolbar. Esc and
-// Ctrl+F4 close it; any other key typed at it closes it too and goes on to
-// the window it was opened from, the log.
+// as "KXMapa.JPG" into the program folder, touching no toolbar. The
+// keyboard stays with it while it is open: Esc and Ctrl+F4 close it, and
+// every other key typed at it does nothing (its toolbar is the mouse's).
 class MapWindow : public QWidget {
     Q_OBJECT
 public:
@@ -74,6 +75,8 @@ private:
     void enableGridKeys(bool enabled) const;
     void MenuMapa() const;
     bool europe() const;
+    // The QSOs whose squares are marked.
+    QsoFilter selectionShown() const;
 
     bool dossier_ = false;
     QImage base_;   // the picture as loaded
@@ -84,7 +87,6 @@ private:
     QScrollBar* hScroll1_ = nullptr;
     QScrollBar* vScroll1_ = nullptr;
     QList<QMetaObject::Connection> toolbarLinks_;
-    QList<QPointer<QShortcut>> toolbarKeys_;
 };
 
 void registerMapWindow();

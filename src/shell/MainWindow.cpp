@@ -11,6 +11,7 @@
 #include "shell/WindowRoutines.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
@@ -340,6 +341,10 @@ void MainWindow::buildToolBars()
     combo1_->setObjectName(QStringLiteral("Combo1"));
     combo1_->setMinimumContentsLength(24);
     toolbar2_->addWidget(combo1_);
+    // The log keeps its keys: the list chooser and the log's commands are
+    // there for the mouse, and for the keyboard through Alt with a digit and
+    // the log menu.
+    toolBarForTheMouse(toolbar2_);
     toolbar2_->setVisible(false);
 
     // The map's toolbar shows together with the log's: a row of its own
@@ -355,6 +360,9 @@ void MainWindow::buildToolBars()
                              {"EUROPA", "Mapa de europa", "internet-web-browser", false, true},
                              {"SPAIN", "Mapa de la península", "applications-internet"},
                              {"SALIR", "Salir", "system-log-out"}});
+    // No key typed at the map changes it: its keys are pressed by the mouse,
+    // or through the map menu.
+    toolBarForTheMouse(toolbar3_);
     toolbar3_->setVisible(false);
 }
 
@@ -412,8 +420,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             it->closing = false;
         } else if (event->type() == QEvent::Hide && std::exchange(it->closing, false)) {
             QMdiSubWindow* to = it->window;
-            if (to && to->isVisible() && !to->isMinimized())
+            if (to && to->isVisible() && !to->isMinimized()) {
                 mdi_->setActiveSubWindow(to);
+                // Qt may have passed the keyboard on to a control of that
+                // window already as this one hid (the next in its order):
+                // it goes back to where the operator typed.
+                QWidget* control = it->control;
+                if (control && control->isVisible() && control->isEnabled() && to->isAncestorOf(control))
+                    control->setFocus(Qt::OtherFocusReason);
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -448,6 +463,14 @@ void MainWindow::showBackgroundPicture(const QString& file)
 QWidget* MainWindow::backgroundImage() const
 {
     return image1_;
+}
+
+void MainWindow::showBackgroundAgain()
+{
+    if (image1_->pixmap().isNull())
+        return;
+    picture1_->show();
+    layOutBackground();
 }
 
 QMenu* MainWindow::menu(const QString& name) const
@@ -602,7 +625,8 @@ QWidget* MainWindow::showWindow(const QString& name)
     if (from) {
         // Closed with the keyboard, the window hands it back to the one the
         // operator came from, not to the next in the frame's own order.
-        cameFrom_.insert(sub, {from, false});
+        QWidget* control = QApplication::focusWidget();
+        cameFrom_.insert(sub, {from, control && from->isAncestorOf(control) ? control : nullptr, false});
         sub->installEventFilter(this);
         connect(sub, &QObject::destroyed, this, [this, sub] { cameFrom_.remove(sub); });
     }

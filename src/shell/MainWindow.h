@@ -51,6 +51,9 @@ public:
     QMdiArea* mdiArea() const override { return mdi_; }
     QWidget* background() const override { return picture1_; }  // Picture1
     QWidget* backgroundImage() const;  // Image1
+    // A window that hid the background picture while open gives it back as
+    // it closes: shown again where start-up found one.
+    void showBackgroundAgain();
     QToolBar* mainToolBar() const override { return toolbar1_; }  // Toolbar1
     QToolBar* logToolBar() const { return toolbar2_; }  // Toolbar2
     QToolBar* mapToolBar() const { return toolbar3_; }  // Toolbar3
@@ -123,10 +126,12 @@ private:
     std::unique_ptr<KeyboardLocks> locks_;
     Recordset llistes_;
     QHash<QString, QPointer<QWidget>> open_;
-    // The window that was active when each window opened, and whether the
-    // window went while it had the keyboard.
+    // The window that was active when each window opened, the control of it
+    // that had the keyboard then, and whether the window went while it had
+    // the keyboard.
     struct CameFrom {
         QPointer<QMdiSubWindow> window;
+        QPointer<QWidget> control;
         bool closing = false;
     };
     QHash<QObject*, CameFrom> cameFrom_;

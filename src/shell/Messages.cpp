@@ -137,6 +137,7 @@ public:
             m.setEscapeButton(qtButton(buttons.first()));
         roomForTitle(&m);
         QPointer<QWidget> focused = QApplication::focusWidget();
+        QPointer<QWidget> behind = parent ? parent->window() : (focused ? focused->window() : nullptr);
         {
             TypedAheadGuard guard(&m);
             m.exec();
@@ -147,6 +148,11 @@ public:
             if (!focused->isActiveWindow())
                 focused->activateWindow();
             focused->setFocus(Qt::OtherFocusReason);
+        } else if (behind && behind->isVisible() && !behind->isActiveWindow()) {
+            // What he was typing in went meanwhile (a grid's cell read
+            // again): the window behind takes the keyboard back, for its
+            // own control to take the focus, or his next keys reach nothing.
+            behind->activateWindow();
         }
         const auto clicked = m.standardButton(m.clickedButton());
         for (MsgAnswer a : buttons)

@@ -518,6 +518,18 @@ void tabReachesToolBar(QToolBar* bar)
             b->setFocusPolicy(Qt::TabFocus);
 }
 
+void toolBarForTheMouse(QToolBar* bar)
+{
+    bar->setProperty(ForTheMouseProperty, true);
+    for (QAction* a : bar->actions()) {
+        QWidget* w = bar->widgetForAction(a);
+        if (!w)
+            continue;
+        // A list chooser still opens by a click, and takes its arrows then.
+        w->setFocusPolicy(qobject_cast<QToolButton*>(w) ? Qt::NoFocus : Qt::ClickFocus);
+    }
+}
+
 void tabJoinsFrameToolBar(QWidget* window, QToolBar* bar)
 {
     static const char* const kJoined = "kxFrameToolBar";

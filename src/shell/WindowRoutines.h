@@ -76,6 +76,15 @@ void selectAllOnceFocused(QLineEdit* box, Qt::FocusReason reason);
 // Enter presses the focused one.
 void tabReachesToolBar(QToolBar* bar);
 
+// A toolbar of the frame for the mouse alone: no control of it takes the
+// focus by Tab, and a click on a button leaves the keyboard where it was. The
+// window that shows it keeps its keys (a log's Tab never runs onto the
+// toolbar's delete, nor a map's onto its grid keys); the keyboard has the
+// window's own keys and the menus for the same commands.
+void toolBarForTheMouse(QToolBar* bar);
+// The property that marks such a toolbar.
+inline constexpr const char* ForTheMouseProperty = "kxForTheMouse";
+
 // A window inside the frame whose buttons are on one of the frame's toolbars:
 // Tab from the window's last control goes on to the toolbar, and Tab from the
 // toolbar's last control back to the window's first (Shift+Tab the other way

@@ -82,15 +82,14 @@ void ClockOffsetWindow::build()
 
 void ClockOffsetWindow::showClock()
 {
-    std::optional<double> dif;
     try {
-        dif = ProgramClock::offset(contestDb());
+        read_ = ProgramClock::offset(contestDb());
     } catch (const DbError&) {
         // Without the logging database the computer's clock is shown.
     }
-    const QDateTime shown = ProgramClock::at(computerClock_(), dif);
-    text1_->setText(formatTime(shown.time()));
-    text2_->setText(formatDate(shown.date()));
+    shown_ = ProgramClock::at(computerClock_(), read_);
+    text1_->setText(formatTime(shown_.time()));
+    text2_->setText(formatDate(shown_.date()));
 }
 
 bool ClockOffsetWindow::eventFilter(QObject* watched, QEvent* event)
@@ -123,7 +122,7 @@ bool ClockOffsetWindow::storeOffset()
         refuse(this, QStringLiteral("Introduzca una fecha correcta"), QStringLiteral("Introdeixi una data correcta"));
         return false;
     }
-    ProgramClock::setOffset(contestDb(), ProgramClock::offsetFor(computerClock_(), date, time));
+    ProgramClock::setOffset(contestDb(), ProgramClock::offsetToStore(read_, shown_, computerClock_(), date, time));
     accept();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -12,8 +13,9 @@ namespace kx {
 
 // `HoraUTC`, the program-clock window: shows the program clock and lets the
 // operator type the right time and date; "Ok" stores the difference to the
-// computer's clock as the offset `DIF` and closes. Closing it any other way
-// stores nothing. Modal; it touches neither the main toolbar nor the picture.
+// computer's clock as the offset `DIF` and closes (the offset as it was where
+// the boxes still hold what they showed). Closing it any other way stores
+// nothing. Modal; it touches neither the main toolbar nor the picture.
 class ClockOffsetWindow : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +40,9 @@ private:
     void showClock();
 
     std::function<QDateTime()> computerClock_;
+    // The offset read as the window opened, and the clock the boxes showed.
+    std::optional<double> read_;
+    QDateTime shown_;
     QLineEdit* text1_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QPushButton* command3_ = nullptr;

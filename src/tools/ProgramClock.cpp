@@ -70,4 +70,14 @@ double ProgramClock::offsetFor(const QDateTime& computer, const QDate& date, con
     return double(t.msecsTo(n)) / kMsecsPerDay;
 }
 
+double ProgramClock::offsetToStore(std::optional<double> read, const QDateTime& shown, const QDateTime& computer,
+                                   const QDate& date, const QTime& time)
+{
+    // Confirmed a minute later, the values shown would set the clock back
+    // by that minute, and every real-time QSO with it.
+    if (date == shown.date() && time.hour() == shown.time().hour() && time.minute() == shown.time().minute())
+        return read.value_or(0.0);
+    return offsetFor(computer, date, time);
+}
+
 }  // namespace kx

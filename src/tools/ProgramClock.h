@@ -37,6 +37,13 @@ public:
     // and minutes) at the moment `computer`; the seconds stay the computer's,
     // so the clock goes on in step with it.
     static double offsetFor(const QDateTime& computer, const QDate& date, const QTime& time);
+    // What "Ok" of the clock window stores: the boxes were shown `shown`
+    // (the program clock by the offset `read` as the window opened); where
+    // they hold that date, hour and minute still, the offset as it was
+    // (none read gives none: zero), however long the window stood open. Else
+    // the offset that makes the clock read what they hold at `computer`.
+    static double offsetToStore(std::optional<double> read, const QDateTime& shown, const QDateTime& computer,
+                                const QDate& date, const QTime& time);
 };
 
 }  // namespace kx

@@ -127,6 +127,38 @@ TEST(LogKeysTest, F7StepsThroughTheContestsModes)
 
 }  // namespace
 
+TEST(LogKeysTest, TabShiftTabAndTheArrowsAloneMoveWithinABox)
+{
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool moves;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier;
+    const std::vector<Case> cases = {
+        {"tab", Qt::Key_Tab, none, true},
+        {"shift+tab", Qt::Key_Backtab, shift, true},
+        {"right", Qt::Key_Right, none, true},
+        {"left", Qt::Key_Left, none, true},
+        {"up", Qt::Key_Up, none, true},
+        {"down", Qt::Key_Down, none, true},
+        {"keypad right", Qt::Key_Right, Qt::KeypadModifier, true},
+        {"ctrl+tab", Qt::Key_Tab, Qt::ControlModifier, false},
+        {"alt+down", Qt::Key_Down, Qt::AltModifier, false},
+        {"enter", Qt::Key_Return, none, false},
+        {"esc", Qt::Key_Escape, none, false},
+        {"home", Qt::Key_Home, none, false},
+        {"backspace", Qt::Key_Backspace, none, false},
+        {"a letter", Qt::Key_S, none, false},
+        {"space", Qt::Key_Space, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(movesWithinBox(c.key, c.mods), c.moves);
+    }
+}
+
 TEST(LogKeysTest, OnlyEnterEscAndAltWithALetterAnswerABox)
 {
     struct Case {

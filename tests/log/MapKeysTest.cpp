@@ -63,30 +63,30 @@ protected:
     }
 };
 
-// Esc, and Ctrl+F4 as for any child window, close the map wherever the
-// map's focus is: on the map, or on a key of its toolbar reached by Tab.
+// Esc, and Ctrl+F4 as for any child window, close the map whatever keys
+// went before: Tab and Shift+Tab leave the keyboard on the map, never on
+// its toolbar or the log behind it.
 TEST_F(MapKeysTest, EscClosesTheMapWhereverItsFocusIs)
 {
     open(true);
     struct Case {
         int tabs;
+        bool back;  // Shift+Tab
         int key;
         Qt::KeyboardModifiers mods;
     };
-    const std::vector<Case> cases = {{0, Qt::Key_Escape, Qt::NoModifier}, {1, Qt::Key_Escape, Qt::NoModifier},
-                                     {3, Qt::Key_Escape, Qt::NoModifier}, {0, Qt::Key_F4, Qt::ControlModifier},
-                                     {1, Qt::Key_F4, Qt::ControlModifier}};
+    const std::vector<Case> cases = {
+        {0, false, Qt::Key_Escape, Qt::NoModifier}, {1, false, Qt::Key_Escape, Qt::NoModifier},
+        {3, false, Qt::Key_Escape, Qt::NoModifier}, {0, false, Qt::Key_F4, Qt::ControlModifier},
+        {1, false, Qt::Key_F4, Qt::ControlModifier}, {1, true, Qt::Key_Escape, Qt::NoModifier},
+        {2, true, Qt::Key_F4, Qt::ControlModifier}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.tabs << " Tab, then "
+        SCOPED_TRACE(testing::Message() << c.tabs << (c.back ? " Shift+Tab" : " Tab") << ", then "
                                         << QKeySequence(c.key | c.mods).toString().toStdString());
         openMapFromTheLog();
         for (int i = 0; i < c.tabs; ++i)
-            key(Qt::Key_Tab);
-        if (c.tabs > 0) {
-            QWidget* at = QApplication::focusWidget();
-            ASSERT_NE(at, nullptr);
-            EXPECT_TRUE(main.mapToolBar()->isAncestorOf(at)) << at->metaObject()->className();
-        }
+            key(c.back ? Qt::Key_Backtab : Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), map());
         key(c.key, c.mods);
         EXPECT_TRUE(test::waitFor([&] { return !map(); })) << "the map stayed";
         EXPECT_FALSE(main.mapToolBar()->isVisible());
@@ -109,16 +109,20 @@ TEST_F(MapKeysTest, OtherKeysDoNothingAtTheMap)
     for (int tabs : {0, 1}) {
         SCOPED_TRACE(testing::Message() << tabs << " Tab");
         openMapFromTheLog();
+        const QImage shown = qobject_cast<MapWindow*>(map())->image();
         for (int i = 0; i < tabs; ++i)
             key(Qt::Key_Tab);
         QWidget* at = QApplication::focusWidget();
-        key(Qt::Key_Up);
+        for (int arrow : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right})
+            key(arrow);
         for (const QChar c : QStringLiteral("xq2aaj 59010 jn11ak 14.16"))
             QTest::keyClick(at, c.toLatin1());
-        // Enter on a key of the toolbar presses that key.
-        if (tabs == 0)
-            key(Qt::Key_Return);
+        key(Qt::Key_Return);
+        key(Qt::Key_Tab, Qt::ControlModifier);
         key(Qt::Key_F12, Qt::ShiftModifier);
+        EXPECT_EQ(qobject_cast<MapWindow*>(map())->image(), shown) << "a key changed the map";
+        for (const char* k : {"GRIDGRAN", "GRIDPETIT", "EUROPA"})
+            EXPECT_TRUE(MainWindow::button(main.mapToolBar(), k)->isChecked()) << k;
         QApplication::processEvents();
         EXPECT_NE(map(), nullptr) << "a key closed the map";
         // The keyboard stays with the map's frame: none goes to the log.

@@ -12,14 +12,18 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/CrashRecovery.h"
+#include "shell/MainCommands.h"
 #include "shell/Translation.h"
 #include "station/NetworkConnection.h"
 #include "support/ChildProcess.h"
 #include "support/FailingDisk.h"
 #include "contest/ContestSelectorWindow.h"
 #include "results/ContestHub.h"
+#include "results/MapDrawing.h"
+#include "results/MapWindow.h"
 #include "results/ResultsWindows.h"
 #include "tools/BearingWindow.h"
+#include "tools/ClockOffsetWindow.h"
 
 #include <QAbstractNativeEventFilter>
 #include <qpa/qplatformnativeinterface.h>
@@ -35,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTabWidget>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
@@ -141,6 +146,67 @@ QString cellText(const LogWindow* log)
         if (e->isVisible())
             return e->text();
     return {};
+}
+
+// The child window of the frame that holds `w` by name, "Menu" for the
+// frame's own controls (its toolbars), "" for none.
+QString windowHolding(const QWidget* w)
+{
+    if (!w)
+        return {};
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(p->parentWidget()))
+            return p->objectName();
+    return w->window()->objectName();
+}
+
+// The field of the grid's current column.
+QString currentField(const LogWindow* log)
+{
+    if (!log)
+        return {};
+    const int column = log->grid()->currentIndex().column();
+    return column >= 0 ? log->qsos()->column(column).dataField : QString();
+}
+
+// The page shown in the log's lower panel.
+QString lowerPanel(const LogWindow* log)
+{
+    const auto* tabs = log ? log->findChild<QTabWidget*>(QStringLiteral("SSTab1")) : nullptr;
+    return tabs ? tabs->tabText(tabs->currentIndex()) : QString();
+}
+
+// The keys of the map toolbar pressed while it shows.
+QString mapKeysPressed(const MainWindow& main)
+{
+    QStringList on;
+    if (main.mapToolBar()->isVisible())
+        for (const QAction* a : main.mapToolBar()->actions())
+            if (a->isChecked())
+                on << a->objectName();
+    return on.join(u' ');
+}
+
+// The squares of the QSOs stored (in every list) that the open map marks
+// worked: a red box on the Europe map.
+QString squaresMarked(MainWindow& main)
+{
+    const auto* map = qobject_cast<const MapWindow*>(main.openWindow(MapWindow::Name));
+    if (!map)
+        return {};
+    QStringList marked;
+    const QImage& picture = map->image();
+    for (Cursor c = Database::open(QStringLiteral("Contest.mdb"))
+                        .cursor(QStringLiteral("SELECT DISTINCT [GRID] FROM [QSO] WHERE [GRID] > '' ORDER BY [GRID]"));
+         c.next();) {
+        const std::optional<QPoint> at = mapdrawing::europeSquare(c.text(0));
+        const QPoint corner = at.value_or(QPoint(-1, -1));
+        const QPoint centre = corner + QPoint(10, 5);
+        if (picture.valid(corner) && picture.valid(centre) && picture.pixel(corner) == qRgb(255, 0, 0)
+            && picture.pixel(centre) == qRgb(255, 0, 0))
+            marked << c.text(0);
+    }
+    return marked.join(u' ');
 }
 
 // The steady clock of this machine, in ms: the same in every process.
@@ -271,6 +337,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
         main.logChooser()->addItem(l.section(u'=', 1), l.section(u'=', 0, 0).toInt());
     registerLogWindow();
     registerBearingWindow();
+    registerClockOffsetWindow();
     registerResultsWindows();
     registerContestWindows();
     registerContestHub();
@@ -352,7 +419,12 @@ KX_CHILD(::testing::Test, RealKeysStation)
                         QStringLiteral("modal=") + nameOf(modal),
                         QStringLiteral("sub=") + nameOf(sub ? sub->widget() : nullptr),
                         QStringLiteral("xfocus=") + keysTo,
-                        QStringLiteral("wm=") + managerActive}
+                        QStringLiteral("wm=") + managerActive,
+                        QStringLiteral("holder=") + windowHolding(focus),
+                        QStringLiteral("column=") + currentField(log),
+                        QStringLiteral("panel=") + lowerPanel(log),
+                        QStringLiteral("mapkeys=") + mapKeysPressed(main),
+                        QStringLiteral("marked=") + squaresMarked(main)}
                 .join(u'\t'));
     });
     QEventLoop loop;
@@ -398,6 +470,13 @@ KX_CHILD(::testing::Test, RealKeysStation)
                 // As Tab would: a box's text chosen, to be typed over.
                 if (QWidget* w = shownWidget(QString::fromUtf8(command.mid(6))))
                     w->setFocus(Qt::TabFocusReason);
+                continue;
+            }
+            if (command.startsWith("hub ")) {
+                // A key of the contest hub's toolbar, as a click presses it.
+                if (auto* hub = qobject_cast<ContestHub*>(main.openWindow(ContestHubName)))
+                    if (QAction* a = hub->button(QString::fromUtf8(command.mid(4))))
+                        a->trigger();
                 continue;
             }
             if (command == "shown") {
@@ -598,6 +677,11 @@ void RealKeysStation::fillDisk(bool full)
     station_.write(full ? "full\n" : "room\n");
     if (test::hear(station_, pending_, "DISK\n"))
         pending_.remove(pending_.indexOf("DISK\n"), 5);
+}
+
+void RealKeysStation::pressHubButton(const QString& key)
+{
+    station_.write("hub " + key.toUtf8() + "\n");
 }
 
 void RealKeysStation::type(const QString& script, int msPerKey)

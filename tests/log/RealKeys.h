@@ -105,12 +105,18 @@ public:
     // (Qt's active window), modal (the modal window up), sub (the frame's
     // active child), xfocus (the window the X server sends the keys to) and
     // wm (the one the window manager calls active), each "" for none of the
-    // station's (a box goes by its class).
+    // station's (a box goes by its class); holder (the child window holding
+    // the focus, "Menu" for the frame's toolbars), column (the grid's
+    // current column's field), panel (the page of the log's lower panel),
+    // mapkeys (the map toolbar's keys pressed) and marked (the squares of
+    // the QSOs stored, in any list, that the open map marks worked).
     QMap<QString, QString> look();
     // Looks until `seen` holds of what the operator sees, or the time is
     // up; the last look.
     QMap<QString, QString> lookUntil(const std::function<bool(const QMap<QString, QString>&)>& seen,
                                      int timeoutMs = 15000);
+    // Clicks the key of the contest hub's toolbar (LOGS, SALIR...).
+    void pressHubButton(const QString& key);
     // Puts the focus on the widget of that name shown, as Tab would.
     void focus(const QString& name);
     // The text of the label or box of that name shown.

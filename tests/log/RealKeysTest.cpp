@@ -1325,6 +1325,43 @@ TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
     }
 }
 
+// Down from the last row's mode cell begins a new row in the mode column;
+// a letter no mode of the contest has, typed there and its box let go with
+// Esc, leaves it without one; the QSO then typed into that row, and the
+// next one, are stored with a mode all the same.
+TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
+{
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↑"), 15);
+        QMap<QString, QString> seen = station.look();
+        for (int i = 0; i < 20 && seen.value("column").compare("MODE", Qt::CaseInsensitive) != 0; ++i) {
+            station.type(QStringLiteral("→"), 15);
+            seen = station.look();
+        }
+        ASSERT_EQ(seen.value("column").toUpper().toStdString(), "MODE");
+        ASSERT_EQ(seen.value("row").toStdString(), "EA3BBB");
+        station.type(QStringLiteral("↓x"), 15);
+        ASSERT_EQ(station.waitForBox().toStdString(), "Modo de transmisión inexistente");
+        station.type(QStringLiteral("⎋"), 15);
+        ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
+        station.type(QStringLiteral("⇱→→xq1ddd⏎⏎⏎59⏎101⏎jn11ab⏎⇱→→xq1eee⏎⏎⏎59⏎102⏎jn11ac⏎"), 15);
+        station.waitForKeysHandled(15, [](const QString&) { return QStringLiteral("⏎"); });
+        ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
+        const QStringList stored = station.stored(station.vhf);
+        EXPECT_TRUE(stored.contains("XQ1DDD 59 101 JN11AB 15:00") && stored.contains("XQ1EEE 59 102 JN11AC 15:00"))
+            << stored.join(" | ").toStdString();
+        const QString withoutMode =
+            station.contest.db()
+                .scalar("SELECT group_concat(coalesce([INDICATIU], '?'), ' ') FROM [QSO] WHERE [ID LLISTA] = ? "
+                        "AND coalesce(trim([MODE]), '') = ''",
+                        {station.vhf})
+                .toString();
+        EXPECT_EQ(withoutMode.toStdString(), "") << "stored without a mode";
+    }
+}
+
 }  // namespace
 }  // namespace kx::test
-

@@ -524,12 +524,13 @@ TEST_F(SharedFolderTest, AFailedWriteKeepsWhatWasTypedForTheNextEnter)
         ASSERT_TRUE(waitFor([&] { return !holding() && !boxes.isEmpty() && !saysItWaits(); }));
         answer.stop();
         // The box gone, the window takes the keyboard back when its turn comes.
-        waitFor([&] {
+        EXPECT_TRUE(waitFor([&] {
             QWidget* f = QApplication::focusWidget();
             return !QApplication::activeModalWidget() && f
                    && (c.grid ? qobject_cast<QLineEdit*>(f) && w->grid()->isAncestorOf(f)
                               : f == w->findChild<QLineEdit*>("Text3"));
-        });
+        })) << "the keyboard went nowhere: focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         // What failed, and why.
         EXPECT_EQ(boxes, QStringList{"No se ha podido guardar el QSO. No se puede acceder a la base de datos Contest.mdb."});
         ASSERT_TRUE(QDir().rename(away + QStringLiteral(".away"), away));

@@ -4,6 +4,7 @@
 #include "RealKeys.h"
 
 #include "tools/Bearing.h"
+#include "tools/ProgramClock.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,195 @@ TEST(WindowKeysTest, TheMapGivesTheKeysBackToTheLogOnlyOnceClosed)
         EXPECT_EQ(seen.value("sub").toStdString(), "LogQSOs") << traceOf(seen);
         EXPECT_TRUE(keysReachMain(seen, c.managed)) << traceOf(seen);
         EXPECT_EQ(seen.value("focus").toStdString(), "Text3") << traceOf(seen);
+    }
+}
+
+// The square map keeps the keyboard: whatever keys went before (Shift+Tab,
+// Tab and Space, the arrows), none leaves the map, changes it or reaches
+// the log behind it, and Esc or Ctrl+F4 then closes it and gives the keys
+// back to the log.
+TEST(WindowKeysTest, TheMapKeepsTheKeyboardUntilEscOrCtrlF4ClosesIt)
+{
+    struct Round {
+        QString typed;  // at the map
+        QString close;
+    };
+    const QList<Round> rounds = {{"", "⎋"}, {"⇤", "⎋"}, {"⇤", "⌧"}, {"⇥ ", "⎋"}, {"↑↓←→", "⌧"}, {"⇤⇤⇥ ↓→⏎⇤", "⎋"}};
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+        const QStringList before = station.stored(station.vhf);
+        const QString panel = station.look().value("panel");
+        for (const Round& r : rounds) {
+            SCOPED_TRACE("typed at the map: " + r.typed.toStdString() + ", then " + r.close.toStdString());
+            station.type("⑺", 15);
+            Look seen = station.lookUntil([](const Look& l) { return l.value("holder") == "VerMapa"; });
+            ASSERT_EQ(seen.value("holder").toStdString(), "VerMapa") << traceOf(seen);
+            const QString keys = seen.value("mapkeys");
+            const QString marked = seen.value("marked");
+            EXPECT_FALSE(marked.isEmpty());
+            station.type(r.typed, 15);
+            ASSERT_TRUE(station.settle());
+            seen = station.look();
+            EXPECT_EQ(seen.value("holder").toStdString(), "VerMapa") << traceOf(seen);
+            EXPECT_EQ(seen.value("mapkeys").toStdString(), keys.toStdString());
+            EXPECT_EQ(seen.value("marked").toStdString(), marked.toStdString());
+            EXPECT_EQ(seen.value("panel").toStdString(), panel.toStdString());
+            station.type(r.close, 15);
+            seen = station.lookUntil([managed](const Look& l) { return l.value("sub") == "LogQSOs" && keysReachMain(l, managed); });
+            EXPECT_EQ(seen.value("sub").toStdString(), "LogQSOs") << traceOf(seen);
+            EXPECT_EQ(seen.value("focus").toStdString(), "Text3") << traceOf(seen);
+            EXPECT_EQ(seen.value("panel").toStdString(), panel.toStdString());
+            if (seen.value("sub") != "LogQSOs")
+                break;
+        }
+        EXPECT_TRUE(station.boxes.isEmpty()) << station.boxes.join(" | ").toStdString();
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), before.join(" | ").toStdString());
+    }
+}
+
+// The log's Tab chain goes round the log window alone: from its lower
+// panel, Tab and Shift+Tab never reach the frame's toolbar, where Return
+// would press the delete key, and every Return typed on the way leaves
+// the QSOs as they stand.
+TEST(WindowKeysTest, TheLogsTabChainStaysInTheLog)
+{
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+        const QStringList before = station.stored(station.vhf);
+        for (const QString& tab : {QStringLiteral("⇥"), QStringLiteral("⇤")}) {
+            SCOPED_TRACE(tab == "⇥" ? "Tab" : "Shift+Tab");
+            station.focus("SSTab1");
+            Look seen = station.lookUntil([](const Look& l) { return l.value("focus") != "Text3"; });
+            const QString start = seen.value("focus");
+            ASSERT_NE(start.toStdString(), "Text3") << traceOf(seen);
+            // Tab once round the log, the grid's cells included, back where
+            // it began; Shift+Tab as far, into the grid's cells.
+            const bool forward = tab == "⇥";
+            for (int i = 0; i < (forward ? 300 : 60); ++i) {
+                station.type(tab, 15);
+                seen = station.look();
+                ASSERT_EQ(seen.value("holder").toStdString(), "LogQSOs") << "Tab " << i + 1 << ": " << traceOf(seen);
+                if (seen.value("focus") == start)
+                    break;
+            }
+            if (forward) {
+                EXPECT_EQ(seen.value("focus").toStdString(), start.toStdString());
+            }
+        }
+        EXPECT_TRUE(station.boxes.isEmpty()) << station.boxes.join(" | ").toStdString();
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), before.join(" | ").toStdString());
+    }
+}
+
+// Tab and Right typed at the annul question once read move within it: the
+// box keeps its No, and once answered the keys are gone, not given on to
+// the log, whose lower panel stays on its page and whose line still takes
+// the next QSO.
+TEST(WindowKeysTest, KeysThatMoveWithinAQuestionStayThere)
+{
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+        const QStringList before = station.stored(station.vhf);
+        const QString panel = station.look().value("panel");
+        for (const QString& moves : {QStringLiteral("⇥→"), QStringLiteral("⇤←↓")}) {
+            SCOPED_TRACE(moves.toStdString());
+            station.type("↓↓↑⊘", 15);
+            ASSERT_TRUE(station.waitForBox().startsWith("¿ Desea anular")) << station.boxes.join(" | ").toStdString();
+            // He reads it, then moves within it, then answers No.
+            QThread::msleep(kReadingMs);
+            station.type(moves, 15);
+            QThread::msleep(kReadingMs);
+            station.type("ⓝ", 15);
+            ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
+            const Look seen = station.look();
+            EXPECT_EQ(seen.value("panel").toStdString(), panel.toStdString()) << traceOf(seen);
+            EXPECT_EQ(seen.value("focus").toStdString(), "Text3") << traceOf(seen);
+            EXPECT_EQ(seen.value("line").toStdString(), "");
+        }
+        station.type("↓ea1ma 59600 jn11ab 16.30⏎", 15);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                  (before + QStringList{"EA1MA 59 600 JN11AB 16:30"}).join(" | ").toStdString());
+        EXPECT_EQ(station.look().value("panel").toStdString(), panel.toStdString());
+    }
+}
+
+// Ticking real time opens "Hora" on the program clock; Ok on the boxes as
+// they showed, once the clock's minute has turned, leaves the offset as it
+// was: the clock does not fall a minute behind.
+TEST(WindowKeysTest, OkOnTheClockAsShownAMinuteLaterKeepsTheOffset)
+{
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+        // The program clock a few seconds short of the next minute as the
+        // window opens.
+        const int behind = (ProgramClock::computerNow().time().second() - 54 + 60) % 60;
+        const double offset = behind / 86400.0;
+        ProgramClock::setOffset(station.contest.db(), offset);
+        station.focus("Check1");
+        ASSERT_EQ(station.lookUntil([](const Look& l) { return l.value("focus") == "Check1"; }).value("focus").toStdString(),
+                  "Check1");
+        station.type(" ", 15);
+        Look seen = station.lookUntil([](const Look& l) { return keysReach("HoraUTC", l); });
+        ASSERT_TRUE(keysReach("HoraUTC", seen)) << traceOf(seen) << station.boxes.join(" | ").toStdString();
+        const QString shown = station.text("Text1");
+        ASSERT_FALSE(shown.isEmpty());
+        // He reads the boxes, and confirms them once the minute has turned.
+        QElapsedTimer waited;
+        waited.start();
+        while (ProgramClock::at(ProgramClock::computerNow(), offset).toString("HH:mm") == shown && waited.elapsed() < 70000)
+            QThread::msleep(50);
+        station.type("⏎", 15);
+        seen = station.lookUntil([](const Look& l) { return !keysReach("HoraUTC", l) && l.value("modal").isEmpty(); });
+        ASSERT_FALSE(keysReach("HoraUTC", seen)) << traceOf(seen);
+        const std::optional<double> stored = ProgramClock::offset(station.contest.db());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_NEAR(*stored * 86400.0, behind, 1e-3) << "shown " << shown.toStdString();
+    }
+}
+
+// The map names the list of the log it is opened from, and marks that
+// list's squares alone: also after Alt+2, with the contest hub's "Logs"
+// pressed meanwhile, which makes its first list the current one while the
+// log stays on the list it shows.
+TEST(WindowKeysTest, TheMapMarksTheSquaresOfTheListItNames)
+{
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
+        RealKeysStation station;
+        station.opening = QStringList{"SELLLISTA"};
+        station.contest.qso(station.vhf, Qso().call("EA3CCC").received("002").locator("IN80AA").at("2026-07-04", "15:01:00"));
+        station.contest.qso(station.uhf, Qso().call("DL1ABE").received("003").locator("JO40AA").at("2026-07-04", "15:01:00"));
+        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+        const auto mapOf = [&station]() {
+            station.type("⑺", 15);
+            const Look seen = station.lookUntil([](const Look& l) { return l.value("holder") == "VerMapa"; });
+            EXPECT_EQ(seen.value("holder").toStdString(), "VerMapa") << traceOf(seen);
+            const QString marked = seen.value("marked");
+            station.type("⎋", 15);
+            station.lookUntil([](const Look& l) { return l.value("sub") == "LogQSOs"; });
+            return marked.toStdString();
+        };
+        EXPECT_EQ(mapOf(), "IN80 JN11");
+        station.type("②", 15);
+        ASSERT_TRUE(station.settle());
+        station.type("xq1aaa 59101 jo50ab 15.10⏎", 15);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(mapOf(), "JN11 JO40 JO50");
+        // The hub's "Logs", pressed while the log stays on 432 MHz.
+        station.pressHubButton("LOGS");
+        const Look back = station.lookUntil([](const Look& l) { return l.value("holder") == "LogQSOs"; });
+        ASSERT_EQ(back.value("holder").toStdString(), "LogQSOs") << traceOf(back);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(mapOf(), "JN11 JO40 JO50");
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -385,7 +386,10 @@ TEST_F(ContestHubTest, TheTimerOpensTheLogOnlyAfterACrash)
         ContestBuilder b;
         const int l = b.list();
         state().LlistaRecuperada = waiting ? l : 0;
-        ContestHub* h = open(b.contest());
+        state().ConcursActual = b.contest();
+        // Looked at before any event runs: the hub's timer may fire as soon
+        // as events run, and it is the timer that opens the log.
+        auto* h = qobject_cast<ContestHub*>(openContestHub(&main_));
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(main_.openWindow(LogWindow::Name), nullptr);
         // Wait for the timer itself, not a fixed time: a loaded machine runs it late.
@@ -397,6 +401,39 @@ TEST_F(ContestHubTest, TheTimerOpensTheLogOnlyAfterACrash)
         EXPECT_EQ(state().LlistaRecuperada, 0);
         main_.mdiArea()->closeAllSubWindows();
         settle();
+    }
+}
+
+// The selector that leads to the hub hides the background picture; the
+// hub gives it back as it closes, however it closes, also after the log
+// checker's chooser left it hidden.
+TEST_F(ContestHubTest, ClosingTheHubShowsTheBackgroundPictureAgain)
+{
+    QImage picture(584, 349, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(folder.file(QStringLiteral("KXFondo.jpg")), "JPG"));
+    main_.startUp();
+    ASSERT_TRUE(main_.background()->isVisible());
+    for (const char* how : {"Esc", "Salir", "the frame"}) {
+        SCOPED_TRACE(how);
+        ContestBuilder b;
+        b.list();
+        main_.background()->hide();
+        ContestHub* h = open(b.contest());
+        ASSERT_NE(h, nullptr);
+        if (QString::fromLatin1(how) == "Esc") {
+            main_.activateWindow();
+            h->setFocus();
+            ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() && h->isAncestorOf(QApplication::focusWidget()); }));
+            test::pressFocused(Qt::Key_Escape);
+        } else if (QString::fromLatin1(how) == "Salir") {
+            h->button("SALIR")->trigger();
+        } else {
+            main_.closeWindow(ContestHubName);
+        }
+        settle();
+        EXPECT_EQ(main_.openWindow(ContestHubName), nullptr);
+        EXPECT_TRUE(main_.background()->isVisible());
     }
 }
 

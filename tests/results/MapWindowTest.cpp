@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -180,28 +181,28 @@ TEST_F(MapWindowTest, GridKeysRedrawTheLayersThatAreOn)
     EXPECT_TRUE(main.menuItem("M_LletresGrid")->isChecked());
 }
 
-// By keyboard alone: Tab from the map goes on to every button of its
-// toolbar, where Enter presses the focused one.
-TEST_F(MapWindowTest, TabReachesTheToolbarWhereEnterPressesAButton)
+// The map's toolbar is the mouse's: Tab never takes the keyboard onto it
+// (where Space or Enter would redraw the map), and a click presses a key
+// leaving the keyboard on the map. The map menu has the same commands.
+TEST_F(MapWindowTest, TheToolbarIsForTheMouseAndTheKeyboardStaysOnTheMap)
 {
     MapWindow* w = open();
     ASSERT_NE(w, nullptr);
     main.activateWindow();
     QApplication::setActiveWindow(&main);
+    w->setFocus();
     QApplication::processEvents();
     const QList<QWidget*> stops = test::tabStops(&main, w);
     for (QAction* a : main.mapToolBar()->actions()) {
         QWidget* b = main.mapToolBar()->widgetForAction(a);
-        if (b && b->isVisible() && b->isEnabled() && !a->isSeparator()) {
-            EXPECT_TRUE(stops.contains(b)) << a->objectName().toStdString();
-        }
+        EXPECT_FALSE(b && stops.contains(b)) << a->objectName().toStdString();
     }
     QWidget* spain = main.mapToolBar()->widgetForAction(button("SPAIN"));
-    spain->setFocus(Qt::TabFocusReason);
-    test::pressFocused(Qt::Key_Return);
+    QTest::mouseClick(spain, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(button("SPAIN")->isChecked());
     EXPECT_FALSE(button("EUROPA")->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), w);
 }
 
 TEST_F(MapWindowTest, ADraggedRectangleIsEnlargedAndTheOriginalComesBack)

@@ -93,6 +93,37 @@ TEST(ProgramClockRules, TheOffsetMakesTheClockReadWhatWasTyped)
     }
 }
 
+// Ok on the values shown keeps the clock as it ran, whenever it comes: the
+// minute may have turned since the window opened.
+TEST(ProgramClockRules, OkOnTheValuesShownKeepsTheOffset)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> read;
+        QDateTime computer;  // at Ok; the window opened at 06:23:55 by the computer
+        QDate date;
+        QTime time;
+        double stored;
+    };
+    const double minute = 1.0 / (24 * 60);
+    const QDateTime opened = utc(2026, 7, 4, 6, 23, 55);
+    const std::vector<Case> cases = {
+        {"no offset, Ok the next minute", std::nullopt, utc(2026, 7, 4, 6, 24, 5), QDate(2026, 7, 4), QTime(6, 23), 0.0},
+        {"no offset, Ok the same minute", std::nullopt, utc(2026, 7, 4, 6, 23, 58), QDate(2026, 7, 4), QTime(6, 23), 0.0},
+        {"an hour behind, Ok the next minute", 60 * minute, utc(2026, 7, 4, 6, 24, 5), QDate(2026, 7, 4), QTime(5, 23),
+         60 * minute},
+        {"a day ahead, Ok an hour later", -1.0, utc(2026, 7, 4, 7, 30, 0), QDate(2026, 7, 5), QTime(6, 23), -1.0},
+        {"the minute typed anew", std::nullopt, utc(2026, 7, 4, 6, 24, 5), QDate(2026, 7, 4), QTime(6, 24), 0.0},
+        {"another hour typed", std::nullopt, utc(2026, 7, 4, 6, 24, 5), QDate(2026, 7, 4), QTime(5, 24), 60 * minute},
+        {"another day typed", std::nullopt, utc(2026, 7, 4, 6, 24, 5), QDate(2026, 7, 3), QTime(6, 23), 1.0 + minute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDateTime shown = ProgramClock::at(opened, c.read);
+        EXPECT_NEAR(ProgramClock::offsetToStore(c.read, shown, c.computer, c.date, c.time), c.stored, 1e-12);
+    }
+}
+
 class ProgramClockTest : public ::testing::Test {
 protected:
     test::ProgramFolderFixture folder;
@@ -201,6 +232,30 @@ TEST_F(ProgramClockTest, OkStoresTheDifferenceOrRefusesABox)
             ASSERT_FALSE(dif().isNull());
             EXPECT_NEAR(dif().toDouble(), c.stored.toDouble(), 1e-9);
         }
+    }
+}
+
+// "Hora" opened at 06:23:55 shows 06:23; Ok at the next minute on the
+// boxes as shown leaves the clock and every real-time QSO as they were.
+TEST_F(ProgramClockTest, OkOnTheValuesShownAMinuteLaterKeepsTheOffset)
+{
+    const double minute = 1.0 / (24 * 60);
+    for (const QVariant& before : {QVariant(), QVariant(60 * minute)}) {
+        SCOPED_TRACE(before.isNull() ? "no offset" : "an hour behind");
+        contest().exec(QStringLiteral("UPDATE [Dates] SET [DIF] = ?"), {before});
+        QDateTime computer = utc(2026, 7, 4, 6, 23, 55);
+        ClockOffsetWindow w(nullptr, [&computer] { return computer; });
+        w.show();
+        const QString shownTime = w.timeBox()->text();
+        EXPECT_EQ(shownTime, before.isNull() ? "06:23" : "05:23");
+        computer = utc(2026, 7, 4, 6, 24, 5);
+        // Leaving the boxes rewrites them as they stand.
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(w.timeBox(), &out);
+        w.okButton()->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        ASSERT_FALSE(dif().isNull());
+        EXPECT_NEAR(dif().toDouble(), before.toDouble(), 1e-9);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "log/QsoGridModel.h"
 #include "schema/Database.h"
 #include "schema/ShippedFiles.h"
+#include "shell/WindowRoutines.h"
 #include "shell/Application.h"
 #include "shell/Formats.h"
 #include "shell/MainCommands.h"
@@ -429,13 +430,14 @@ struct Walk {
     }
 
     // The frame's toolbars a window inside the frame shows as its own, in
-    // place of or beside the frame's.
+    // place of or beside the frame's; not those for the mouse alone, whose
+    // commands the window's keys and the menus give (the log's, the map's).
     QList<QWidget*> frameToolBars(QWidget* w) const
     {
         QList<QWidget*> bars;
         if (qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             for (QToolBar* bar : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
-                if (bar->isVisible() && !frameBars.contains(bar))
+                if (bar->isVisible() && !frameBars.contains(bar) && !bar->property(ForTheMouseProperty).toBool())
                     bars << bar;
         return bars;
     }
