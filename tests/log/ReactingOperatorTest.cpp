@@ -187,6 +187,44 @@ TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNe
     }
 }
 
+// He reads a box in his own time, from a glance to a long look, his fingers
+// going on with the lines after it: his answer lands wherever they are by
+// then, in the middle of a line or between two. It answered the box: every
+// key lands in the line it was typed in, each line a QSO of its own.
+void answerReadIn(const QList<std::pair<int, Pace>>& runs)
+{
+    for (const auto& [readingMs, p] : runs) {
+        SCOPED_TRACE(traceOf(p) + ", the box read in " + std::to_string(readingMs) + " ms");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.readingMs = readingMs;
+        station.typeReacting(QStringLiteral("↓xq1sl 59101 jn11ab 13.01⏎↓xq2sl 59102 jn11ab 15.02⏎"
+                                            "↓xq3sl 59103 jn11ab 15.03⏎↓xq4sl 59104 jn11ab 15.04⏎"),
+                             p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1SL 59 101 JN11AB 13:01 | XQ2SL 59 102 JN11AB 15:02 | XQ3SL 59 103 JN11AB 15:03 | "
+                  "XQ4SL 59 104 JN11AB 15:04");
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(),
+                  "XQ1SL 13:01 | XQ2SL 15:02 | XQ3SL 15:03 | XQ4SL 15:04");
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(), "QSO fuera de horario");
+    }
+}
+
+TEST(ReactingOperatorTest, AnAnswerReadInHisOwnTimeLandsInNoLine)
+{
+    answerReadIn({{400, kTwoPaces.at(0)}, {700, kTwoPaces.at(1)}});
+}
+
+// At a glance, before the program counts the box as read: his answer splits
+// the line it falls in, its rest stored as a QSO of its own (15 ms a key,
+// bare X). Run by scripts/typing-sweep until the line's rest corrects the
+// QSO its first part stored.
+TEST(ReactingOperatorTest, DISABLED_AnAnswerReadAtAGlanceLandsInNoLine)
+{
+    answerReadIn({{120, kTwoPaces.at(0)}, {120, kTwoPaces.at(1)}});
+}
+
 // The disk full, XQ1AAA's write fails; the station behind, XQ1BBB's line
 // is typed before the box telling so shows. The station catches up until
 // that box has the keyboard, and falls behind again.
@@ -259,16 +297,16 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
-        QElapsedTimer shown;
-        shown.start();
         // XQ1BBB's Enter as the box shows: it answers it.
         station.type(QStringLiteral("⏎"), p.msPerKey);
         station.fallBehind(false);
         // His Return about 300 ms after the box showed, eleven keys into the
         // next line.
         const QString next = QStringLiteral("↓xq1ccc 591");
-        QThread::msleep(qMax<qint64>(0, 300 - next.size() * p.msPerKey - shown.elapsed()));
-        station.type(next + QStringLiteral("⏎03 jn11ab 15.03⏎"), p.msPerKey);
+        station.untilBoxShownFor(300 - int(next.size()) * p.msPerKey);
+        station.type(next, p.msPerKey);
+        station.untilBoxShownFor(300);
+        station.type(QStringLiteral("⏎03 jn11ab 15.03⏎"), p.msPerKey);
         station.fillDisk(false);
         station.lookUpAndSendWhatCameBack(p.msPerKey);
         QStringList stored = station.stored(station.vhf).mid(2);
@@ -293,16 +331,13 @@ TEST(ReactingOperatorTest, ADeleteTypedBlindBehindLinesPutAsideTakesTheLineTyped
         SCOPED_TRACE(traceOf(p));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
-        QElapsedTimer shown;
-        shown.start();
         station.fallBehind(false);
         station.fillDisk(false);
         station.fallBehind(true);
-        const auto at = [&shown](int ms) { QThread::msleep(qMax<qint64>(0, ms - shown.elapsed())); };
         // XQ1BBB's Enter before the box could be read; his answer as he reads it.
-        at(kCountedReadMs - kReadMarginMs / 2);
+        station.untilBoxShownFor(kCountedReadMs - kReadMarginMs / 2);
         station.type(QStringLiteral("⏎"), p.msPerKey);
-        at(kReadingMs);
+        station.untilBoxShownFor(kReadingMs);
         station.type(QStringLiteral("⏎"), p.msPerKey);
         station.fallBehind(false);
         // The station catches up: XQ1AAA comes back, his answer sends it
@@ -343,7 +378,7 @@ TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLine)
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
         station.type(QStringLiteral("↓xq1ra 59101 jn11ab 13.01⏎"), p.msPerKey);
         ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
-        QThread::msleep(kReadingMs - kReadMarginMs);
+        station.untilBoxShownFor(kReadingMs - kReadMarginMs);
         station.type(QStringLiteral("↓xq2ra 59102 jn11ab 15.02⏎↓xq3ra 591⏎03 jn11ab 15.03⏎"), p.msPerKey);
         // The line his fingers' Enter took for the answer came back: he sends it.
         station.lookUpAndSendWhatCameBack(p.msPerKey);
@@ -362,7 +397,7 @@ void atTheFirstOfTwoBoxesOnceRead(RealKeysStation& station, const Pace& p)
     station.fallBehind(true);
     station.type(QStringLiteral("⏎↓xq2ra 59102 jn11ab 13.02⏎↓↑15.02"), p.msPerKey);
     station.catchUpToABox();
-    QThread::msleep(kReadingMs);
+    station.untilBoxShownFor(kReadingMs);
 }
 
 // As above, but the keys his fingers typed before the box could be read
@@ -440,7 +475,7 @@ TEST(ReactingOperatorTest, AnAnswerWaitingBehindALineThatCameBackSplitsNothing)
             station.fallBehind(true);
             station.type(QStringLiteral("⏎↓xq1ra 59102 jn11ab 15.02⏎↓xq2ra 59103 jn11ab 15.03"), p.msPerKey);
             station.catchUpToABox();
-            QThread::msleep(kReadingMs);
+            station.untilBoxShownFor(kReadingMs);
             station.type(QStringLiteral("⏎") + QString::fromUtf8(c.typedOn), p.msPerKey);
             station.fallBehind(false);
             station.lookUpAndSendWhatCameBack(p.msPerKey);
@@ -489,6 +524,34 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridAfterPausesWhileTheDiskIsFullAreSto
     }
 }
 
+// QSO after QSO typed into the grid's cells under a window manager, a
+// duplicate and a QSO out of hours among them: each box is answered once
+// read while his fingers go on with the next QSO's cells. Every QSO is
+// stored whole, each value in its cell, and nothing is left waiting.
+TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStoredInTheirCells)
+{
+    const Pace p{15, true};
+    SCOPED_TRACE(traceOf(p));
+    RealKeysStation station;
+    ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+    QString keys;
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        // Every fourth a duplicate of EA3BBB, every fifth out of hours.
+        const QString call = i % 4 == 3 ? QStringLiteral("ea3bbb") : QStringLiteral("xq%1gr").arg(QChar(u'a' + i));
+        const int hour = i % 5 == 4 ? 13 : 15;
+        const QString at = QStringLiteral("%1%2").arg(hour).arg(10 + i);
+        const QString serial = QStringLiteral("%1").arg(101 + i, 3, 10, QChar(u'0'));
+        const QString locator = QStringLiteral("jn55a%1").arg(QChar(u'a' + i));
+        keys += QStringLiteral("%1⏎%2⏎⇥⇥⇥%3⏎%4⏎⇥⇥⏎").arg(at, call, serial, locator);
+        expected << QStringLiteral("%1 59 %2 %3 %4:%5").arg(call.toUpper(), serial, locator.toUpper()).arg(hour).arg(10 + i);
+    }
+    station.typeReacting(keys, p.msPerKey);
+    station.lookUpAndSendWhatCameBack(p.msPerKey);
+    EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+    EXPECT_EQ(station.look().value("waiting").toStdString(), "0");
+}
+
 // A line out of hours (XQ1<suffix>), then, once its box is read, the next
 // line (XQ2<suffix>) typed at it, its Enter answering the box: that line
 // comes back to the quick-entry line, unsent, as a new QSO's.
@@ -496,8 +559,7 @@ void lineBackAtABoxRead(RealKeysStation& station, const Pace& p, const QString& 
 {
     ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
     station.type(QStringLiteral("↓xq1%1 59101 jn11ab 13.01⏎").arg(suffix), p.msPerKey);
-    ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
-    QThread::msleep(kReadingMs);  // he reads it, and types on at it
+    ASSERT_EQ(station.readBox().toStdString(), "QSO fuera de horario");  // he reads it, and types on at it
     station.type(QStringLiteral("↓xq2%1 59102 jn11ab 15.02⏎").arg(suffix), p.msPerKey);
     ASSERT_TRUE(station.settle());
     const QMap<QString, QString> back = station.look();

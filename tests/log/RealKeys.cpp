@@ -167,7 +167,7 @@ protected:
     {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
             if (auto* box = qobject_cast<QMessageBox*>(watched))
-                say(event->type() == QEvent::Hide ? QStringLiteral("SHUT")
+                say(event->type() == QEvent::Hide ? QStringLiteral("SHUT %1").arg(monotonicMs())
                                                   : QStringLiteral("BOX %1 %2\t%3")
                                                         .arg(QString::number(monotonicMs()),
                                                              QString::number(serverTime(box)), box->text().simplified()));
@@ -635,11 +635,11 @@ void RealKeysStation::typeReacting(const QString& script, int msPerKey, const An
             const bool answeredAlready =
                 box.shownAtX != 0 && keyboard_->lastEnterAt() != 0
                     ? qint32(quint32(keyboard_->lastEnterAt()) - quint32(box.shownAtX)) >= kCountedReadMs
-                    : lastReturn >= box.shownAt + kReadingMs - kReadMarginMs;
+                    : lastReturn >= box.shownAt + box.readMs - kReadMarginMs;
             const bool seen = !box.shut || box.shutAt >= box.shownAt + kReadMarginMs;
             const bool committed = answersEveryBoxSeen && seen && !box.text.startsWith(u'\u00bf')
-                                   && now < box.shownAt + kReadingMs + kReadMarginMs;
-            if (box.answered || now < box.shownAt + kReadingMs || (!committed && (box.shut || answeredAlready)))
+                                   && now < box.shownAt + box.readMs + kReadMarginMs;
+            if (box.answered || now < box.shownAt + box.readMs || (!committed && (box.shut || answeredAlready)))
                 continue;
             box.answered = true;
             const QString keys = answer(box.text);
@@ -697,9 +697,56 @@ void RealKeysStation::lookUpAndSendWhatCameBack(int msPerKey, const Answer& answ
 
 bool RealKeysStation::stillUpOnceRead(const QString& box)
 {
-    QThread::msleep(kReadingMs);
+    // He read it from when it showed: the box of that text shown last.
+    read();
+    const auto shown = std::find_if(shown_.rbegin(), shown_.rend(), [&box](const ShownBox& b) {
+        return b.text == box;
+    });
+    if (shown != shown_.rend())
+        untilShownFor(*shown, shown->readMs);
+    else
+        QThread::msleep(kReadingMs);
     // Keys typed before may have answered it meanwhile.
     return look().value("box") == box;
+}
+
+void RealKeysStation::lookUpVaries(quint32 seed)
+{
+    lookUps_.emplace(seed);
+}
+
+void RealKeysStation::untilShownFor(const ShownBox& box, int ms)
+{
+    if (box.shownAtX != 0) {
+        keyboard_->waitForServerTime(box.shownAtX + ulong(qMax(0, ms)));
+        return;
+    }
+    const qint64 left = box.shownAt + ms - monotonicMs();
+    if (left > 0)
+        QThread::msleep(ulong(left));
+}
+
+void RealKeysStation::untilBoxShownFor(int ms)
+{
+    // The station tells of a box as it shows, before it takes the keyboard:
+    // its word is on its way, even from a station held behind.
+    QElapsedTimer waited;
+    waited.start();
+    read();
+    while (shown_.isEmpty() && waited.elapsed() < 10000) {
+        station_.waitForReadyRead(20);
+        read();
+    }
+    ASSERT_FALSE(shown_.isEmpty()) << "no box showed";
+    untilShownFor(shown_.last(), ms);
+}
+
+QString RealKeysStation::readBox(int timeoutMs)
+{
+    const QString box = waitForBox(timeoutMs);
+    if (!box.isEmpty())
+        untilBoxShownFor(kReadingMs);
+    return box;
 }
 
 void RealKeysStation::waitForKeysHandled(int msPerKey, const Answer& answer)
@@ -741,12 +788,14 @@ void RealKeysStation::read()
             boxes << text;
             const QString at = line.mid(4).section(u'\t', 0, 0);
             shown_ << ShownBox{text, at.section(u' ', 0, 0).toLongLong(), at.section(u' ', 1, 1).toULong()};
-        } else if (line == QStringLiteral("SHUT")) {
-            // Boxes stack: the one that goes is the last one up.
+            shown_.last().readMs = lookUps_ ? std::uniform_int_distribution<int>(120, 700)(*lookUps_) : readingMs;
+        } else if (line.startsWith(QStringLiteral("SHUT "))) {
+            // Boxes stack: the one that goes is the last one up; when, as
+            // the station saw it go.
             for (auto box = shown_.rbegin(); box != shown_.rend(); ++box)
                 if (!box->shut) {
                     box->shut = true;
-                    box->shutAt = monotonicMs();
+                    box->shutAt = line.mid(5).toLongLong();
                     break;
                 }
         }

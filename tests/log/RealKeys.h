@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 
 namespace kx::test {
 
@@ -65,6 +66,12 @@ public:
     // reads it, gone meanwhile or answered by his fingers' Enter too; never
     // more than kReadMarginMs later.
     bool answersEveryBoxSeen = false;
+    // How long he takes to read a box.
+    int readingMs = kReadingMs;
+    // He reads each box in a time drawn anew for it from 120 to 700 ms
+    // (from `seed`), rather than in kReadingMs: his answer falls wherever
+    // his fingers are by then.
+    void lookUpVaries(quint32 seed);
     // Waits until the station has handled every key typed so far, each box
     // they raise answered kReadingMs after it shows with what `answer` gives
     // (a box it leaves alone ends the wait): as before the disk fills.
@@ -117,6 +124,13 @@ public:
     void typeAtAGoneWindow(const QString& text);
     // Waits until a box is up; its text.
     QString waitForBox(int timeoutMs = 10000);
+    // Returns once `ms` have passed since the last box showed, by the X
+    // server's clock: the operator times what he does from what the screen
+    // showed him, however late the test learnt of it.
+    void untilBoxShownFor(int ms);
+    // Waits until a box is up and he has read it (kReadingMs after it
+    // showed); its text.
+    QString readBox(int timeoutMs = 10000);
 
     // The QSOs of a list in the order stored: "CALL RST SERIAL LOCATOR HH:MM [NUL]".
     QStringList stored(int list) const;
@@ -176,6 +190,10 @@ private:
     QString askText(const QByteArray& command);
     // He reads the box up: whether it is still up once he has.
     bool stillUpOnceRead(const QString& box);
+    struct ShownBox;
+    // Returns once `ms` have passed since `box` showed, by the X server's
+    // clock where its time there is known.
+    void untilShownFor(const ShownBox& box, int ms);
 
     QProcess station_;
     std::unique_ptr<XKeyboard> keyboard_;
@@ -190,8 +208,10 @@ private:
         bool shut = false;
         bool answered = false;
         qint64 shutAt = 0;  // when it went, on the steady clock
+        int readMs = kReadingMs;  // how long he takes to read it
     };
     QList<ShownBox> shown_;
+    std::optional<std::mt19937> lookUps_;
     QList<QMap<QString, QString>> looks_;
     QStringList texts_;
 };

@@ -90,7 +90,7 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
             ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << keys.toStdString() << "\"";
             keys.clear();
             if (k == u'⏸')
-                QThread::msleep(kReadingMs);
+                station.untilBoxShownFor(kReadingMs);
         }
         station.type(keys, p.msPerKey);
         // Looking up, he reads a box his keys typed before he could read it
@@ -284,8 +284,7 @@ TEST(RealKeysTest, ALineThatCameBackIsNeverGluedToTheNextOne)
         station.type(QStringLiteral("↓xq9ra 59001 jn11aa 18.11⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         station.type(QStringLiteral("↓xq9ra 59002 jn11ab 18.12⏎"), p.msPerKey);
-        ASSERT_FALSE(station.waitForBox().isEmpty());
-        QThread::msleep(kReadingMs);
+        ASSERT_FALSE(station.readBox().isEmpty());
         station.type(QStringLiteral("↓xq9rb 59003 jn11ac 18.13⏎"), p.msPerKey);
         EXPECT_TRUE(station.settle());
         EXPECT_EQ(station.look().value("line").toStdString(), "xq9rb 59003 jn11ac 18.13");
@@ -371,8 +370,7 @@ TEST(RealKeysTest, ALineTypedOnALineThatCameBackIsALineOfItsOwn)
         station.type(QStringLiteral("↓xq1aaa 59106 jn01ab⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         station.type(QStringLiteral("↓xq1aaa 59107 jn01ab⏎"), p.msPerKey);
-        ASSERT_FALSE(station.waitForBox().isEmpty());
-        QThread::msleep(kReadingMs);
+        ASSERT_FALSE(station.readBox().isEmpty());
         station.type(QStringLiteral("xq1ggg 59108 jn01ah⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
         const QMap<QString, QString> back = station.look();
@@ -512,8 +510,7 @@ TEST(RealKeysTest, ALineThatCameBackKeepsItsNumberWhenCorrectedAndGivesItBackWhe
                                      QStringLiteral("↓xq4era 59104 jn11ab 13.04⏎↓xq5era 59105 jn11ab 15.05⏎")}) {
             const qsizetype second = lines.indexOf(u'⏎') + 1;
             station.type(lines.left(second), p.msPerKey);
-            ASSERT_FALSE(station.waitForBox().isEmpty());
-            QThread::msleep(kReadingMs);
+            ASSERT_FALSE(station.readBox().isEmpty());
             station.type(lines.mid(second), p.msPerKey);
             ASSERT_TRUE(station.settle());
             const QString back = station.look().value("line");
@@ -640,7 +637,7 @@ void expectEachLineOnItsList(const std::vector<BehindALine>& cases, bool quickEn
                     if (k == u'⏸')
                         station.fillDisk(false);
                     if (k == u'⌚')
-                        QThread::msleep(kReadingMs);
+                        station.untilBoxShownFor(kReadingMs);
                 } else {
                     ASSERT_TRUE(station.settle());
                 }
@@ -979,8 +976,7 @@ TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberW
         } else if (c.waits != Waits::Nothing) {
             // Out of hours: the next line is typed at the box once read.
             station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
-            ASSERT_FALSE(station.waitForBox().isEmpty());
-            QThread::msleep(kReadingMs);
+            ASSERT_FALSE(station.readBox().isEmpty());
             if (c.waits == Waits::AtABox || c.waits == Waits::BehindASwitch) {
                 // Killed before the box is answered.
                 station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);

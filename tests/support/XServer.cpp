@@ -9,14 +9,35 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <thread>
 
 namespace kx::test {
+
+namespace {
+
+// The server and its window manager end with the test program however it
+// ends (a timeout's SIGTERM or SIGKILL too): the kernel tells them once the
+// thread that started them is gone. SIGTERM lets Xvfb take down its socket
+// and lock file.
+void endWithThisProcess(QProcess& p)
+{
+    const pid_t parent = getpid();
+    p.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Gone already, before it could be told.
+        if (getppid() != parent)
+            _exit(1);
+    });
+}
+
+}  // namespace
 
 XServer::XServer(bool managed)
 {
@@ -32,6 +53,7 @@ XServer::XServer(bool managed)
     // its last words say why when it gives none.
     xvfb_.setStandardErrorFile(log_.filePath(QStringLiteral("xvfb.log")));
     xvfb_.setStandardOutputFile(QProcess::nullDevice());
+    endWithThisProcess(xvfb_);
     xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("1366x900x24"),
                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -91,6 +113,7 @@ bool XServer::startManager()
     manager_.setProcessEnvironment(env);
     manager_.setStandardOutputFile(QProcess::nullDevice());
     manager_.setStandardErrorFile(QProcess::nullDevice());
+    endWithThisProcess(manager_);
     manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!manager_.waitForStarted(10000))
         return false;
@@ -189,6 +212,18 @@ unsigned long XKeyboard::serverTime()
     XEvent e;
     XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &e);
     return e.xproperty.time;
+}
+
+void XKeyboard::waitForServerTime(unsigned long at)
+{
+    if (!dpy_)
+        return;
+    for (;;) {
+        const qint32 left = qint32(quint32(at) - quint32(serverTime()));
+        if (left <= 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(left));
+    }
 }
 
 unsigned long XKeyboard::focus()

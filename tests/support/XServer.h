@@ -73,11 +73,13 @@ public:
     unsigned long lastEnterAt() const { return lastEnterAt_; }
     // The window the server sends the keys to now.
     unsigned long focus();
+    // The server's time now, as it stamps keys.
+    unsigned long serverTime();
+    // Returns once the server's clock has reached `at` (wrapping at 32 bits).
+    void waitForServerTime(unsigned long at);
 
 private:
     void stroke(unsigned long keysym, unsigned long modifier);
-    // The server's time now.
-    unsigned long serverTime();
 
     Display* dpy_ = nullptr;
     unsigned long clock_ = 0;  // a window of ours whose property changes tell the time
