@@ -78,15 +78,23 @@ KeptTyping CrashMarker::keptTyping()
     const std::optional<TypedJournal::Kept> kept = TypedJournal::kept(LogEntry::keptLinesFile());
     if (!kept)
         return told;
-    QStringList lines = kept->lines;
+    TypedJournal::Kept::Lines lines = kept->lines;
     for (const TypedJournal::Kept::Block& b : kept->switched)
         lines += b.lines;
     told.lines = int(lines.size());
-    told.corrections = int(kept->corrections.size());
-    for (const QString& line : std::as_const(lines))
-        for (const QuickValue& value : classifyQuickLine(unglueReportAndSerial(line)))
+    for (const TypedJournal::Kept::Correction& c : kept->corrections)
+        ++(c.command.isEmpty() ? told.corrections : told.commands);
+    for (const TypedJournal::Kept::Line& line : std::as_const(lines)) {
+        // What a line cut short would have held is not known: it is told as
+        // it stands.
+        if (line.cut) {
+            told.cut << line.text;
+            continue;
+        }
+        for (const QuickValue& value : classifyQuickLine(unglueReportAndSerial(line.text)))
             if (value.field == QLatin1String("INDICATIU"))
                 told.calls << value.value;
+    }
     return told;
 }
 

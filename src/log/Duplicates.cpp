@@ -84,8 +84,7 @@ QString DuplicateGroups::keyOf(const QString& indicatiuNet, int periode) const
 
 QList<DuplicateGroups::Row> DuplicateGroups::group(const QString& key) const
 {
-    const QString order = session_.contest().tipusDeControls == 1 ? QStringLiteral("[NUM QSO], [ID]")
-                                                                   : QStringLiteral("[DATA], [HORA], [NUM QSO], [ID]");
+    const QString order = duplicateOrder(session_.contest());
     // With a part in the key, the callsign is what stands before its last "*".
     const QString call = session_.contest().repetirQsos ? key.left(key.lastIndexOf(u'*')) : key;
     QList<Row> rows;

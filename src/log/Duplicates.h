@@ -11,9 +11,8 @@ namespace kx {
 class LogSession;
 
 // The duplicate marks of one list. QSOs with equal duplicate keys form a
-// group; the first of a group in the log's order (by serial in serial-number
-// contests, else by date, time and serial) counts, whether or not it is
-// annulled, and every later one is a duplicate at 0 points. A group is
+// group; the first of a group made counts (see duplicateOrder), whether or
+// not it is annulled, and every later one is a duplicate at 0 points. A group is
 // judged afresh from the database whenever one of its QSOs changes, is
 // annulled, restored or deleted, so a QSO never stays a duplicate of one
 // that is gone. An empty key is nobody's duplicate, as in the recount.

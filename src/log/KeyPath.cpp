@@ -917,6 +917,33 @@ QStringList KeyPath::linesToComeBack() const
     return lines;
 }
 
+QList<KeyPath::LineToComeBack> KeyPath::linesToComeBackNamed() const
+{
+    QList<LineToComeBack> lines;
+    for (const QList<Stroke>& typed : typedAtBoxes_)
+        lines.append({typed.isEmpty() ? 0 : typed.first().line, textOf(typed), false});
+    // The keys typed at the box up go on with the last list until an Enter
+    // answers it.
+    if (!lines.isEmpty() && typingAt_ && typingAt_ == boxUp())
+        lines.last().open = true;
+    return lines;
+}
+
+bool KeyPath::lastLineTypedUnreadOpen() const
+{
+    for (const QList<Stroke>* typed : {&lineAfterBox_, &shown_.lineAfter, &shown_.before})
+        for (auto s = typed->crbegin(); s != typed->crend(); ++s) {
+            if (s->type != QEvent::KeyPress)
+                continue;
+            if (isEnter(s->key))
+                return false;
+            if (!(s->modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                && !s->text.isEmpty() && s->text.at(0).isPrint())
+                return true;
+        }
+    return false;
+}
+
 QStringList KeyPath::linesTypedUnread() const
 {
     QStringList lines;
@@ -1413,20 +1440,32 @@ void KeyPath::putAside(const QString& line, int id)
     settleLater();
 }
 
-void KeyPath::correctBehindLines(qint64 number, const QString& text)
+void KeyPath::correctBehindLines(qint64 number, const QString& text, bool cut)
 {
     if (text.isEmpty())
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<Stroke> typed;
-    for (const QChar c : text + u'\r') {
+    for (const QChar c : cut ? text : text + u'\r') {
         const int key = c == u'\r' ? int(Qt::Key_Return) : c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
         typed << Stroke{QEvent::KeyPress, key, Qt::NoModifier, QString(c), false, nullptr, now};
         typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
     }
     using From = TypedJournal::Target::From;
     typed.first().target = TypedJournal::Target{From::Numbered, number};
-    typed.last().target = TypedJournal::Target{From::NewQso};
+    if (!cut)
+        typed.last().target = TypedJournal::Target{From::NewQso};
+    waitingForLines_ += typed;
+    linesChanged();
+    lookUp_->start();
+}
+
+void KeyPath::commandBehindLines(qint64 number, int key, Qt::KeyboardModifiers modifiers)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<Stroke> typed{{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
+                        {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}};
+    typed.first().target = TypedJournal::Target{TypedJournal::Target::From::Numbered, number};
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();

@@ -128,6 +128,14 @@ public:
     int keysWaitingForLines() const { return int(waitingForLines_.size()); }
     // The lines still to come back, oldest first, each as it will stand.
     QStringList linesToComeBack() const;
+    // The same, each with its name (see setLineKept), and whether it is
+    // still being typed at the box up, no Enter having ended it yet.
+    struct LineToComeBack {
+        int line = 0;
+        QString text;
+        bool open = false;
+    };
+    QList<LineToComeBack> linesToComeBackNamed() const;
     // Run whenever the lines still to come back, or the keys waiting for
     // them, change.
     void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
@@ -135,6 +143,8 @@ public:
     // on after it as typed, each as it stands (a correction of an earlier
     // QSO left out); run `changed` as they change.
     QStringList linesTypedUnread() const;
+    // Whether the last of them is still being typed, no Enter having ended it.
+    bool lastLineTypedUnreadOpen() const;
     void setUnreadChanged(std::function<void()> changed) { unreadChanged_ = std::move(changed); }
     // Which list a key switches to (0 for none), asked as it is typed.
     void setSwitchesTo(std::function<int(const QKeyEvent& key)> to) { switchesTo_ = std::move(to); }
@@ -154,7 +164,11 @@ public:
     // kept when it could not run (see putAside): it waits for the lines
     // still to come back, then goes on there, and the cursor back to the
     // new QSO's line.
-    void correctBehindLines(qint64 number, const QString& text);
+    // A correction `cut` short (its Enter never came) goes there and
+    // stands unsent on that QSO.
+    void correctBehindLines(qint64 number, const QString& text, bool cut = false);
+    // The same of a command key (a delete, an annul) typed on that QSO.
+    void commandBehindLines(qint64 number, int key, Qt::KeyboardModifiers modifiers);
     // Run when the keys typed at a box begin a line of their own, or a line
     // is put aside: `id` names the line until it has come back.
     void setLineKept(std::function<void(int id)> kept) { lineKept_ = std::move(kept); }
@@ -165,6 +179,9 @@ public:
     // The keys last given back stand as they came: no key typed since has
     // reached the window.
     bool givenBackUntouched() const { return !givenBack_.isEmpty(); }
+    // The line given back is the operator's to go on typing, as one cut
+    // short: what he types next joins it instead of starting a line of its own.
+    void goOnWithLineGivenBack() { givenBack_.clear(); }
     // A key typed at `keyAt` (the X server's time, as the key event carries
     // it) was typed once the line given back could be read where it came
     // back (so too where a time is unknown).

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -270,9 +271,11 @@ private:
     // Other lists' lines and corrections kept before a crash, until their
     // log brings them back.
     TypedJournal::Kept othersKept_;
-    // The line sent while a write waits, until it runs: a new QSO's, or the
-    // correction of the QSO it was sent on.
-    std::optional<TypedJournal::Entry> sentWaiting_;
+    // The lines sent while writes wait, in the order sent, each until its
+    // write is done: a new QSO's, or the correction of the QSO it was sent on.
+    std::deque<TypedJournal::Entry> sentWaiting_;
+    // The line brought back from disk as it is named: its number and mark.
+    std::optional<TypedJournal::Kept::Line> comingBack_;
 };
 
 }  // namespace kx

@@ -65,10 +65,10 @@ void LogSession::afterDelete() const
     db_.transaction([&] { serialholds::afterDelete(db_, list_.idLlista, usuari_); });
 }
 
-std::optional<qint64> LogSession::reserveSerial() const
+std::optional<qint64> LogSession::reserveSerial(qint64 shown) const
 {
     std::optional<qint64> kept;
-    db_.transaction([&] { kept = serialholds::reserve(db_, list_.idLlista, usuari_); });
+    db_.transaction([&] { kept = serialholds::reserve(db_, list_.idLlista, usuari_, shown); });
     return kept;
 }
 

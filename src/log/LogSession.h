@@ -48,8 +48,9 @@ public:
     // just after the QSOs left and the other stations' holds.
     void afterDelete() const;
     // The serial shown is kept for a line typed that waits to be stored;
-    // the station shows the next. What was kept, if anything.
-    std::optional<qint64> reserveSerial() const;
+    // the station shows the next. What was kept, if anything. `shown`: the
+    // number the line was shown with before a crash, kept again where free.
+    std::optional<qint64> reserveSerial(qint64 shown = 0) const;
     // A line that kept `number` is not stored: its number goes back.
     void unreserveSerial(qint64 number) const;
     // The station's own exchange belongs to the Catalan set (or is unknown).

@@ -168,8 +168,8 @@ qint64 nextFreeAmong(const Database& contest, int idLlista, qint64 atLeast, cons
 
 // Inside a write: the number a station taking a new one gets: the lowest
 // let go while it is above every QSO of the list, else the next free one.
-// One below a QSO stays a gap: given now, its QSO would count before the
-// one stored earlier above it, which would be the duplicate.
+// One below a QSO stays a gap: the list's numbers go up as its QSOs are
+// made, and the highest QSO's own number would be given twice.
 qint64 newNumber(const Database& contest, int idLlista, const std::optional<QSet<QString>>& live)
 {
     qint64 n = nextFreeAmong(contest, idLlista, 0, live);
@@ -295,10 +295,20 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
     return n;
 }
 
-std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari)
+std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari, qint64 wanted)
 {
     if (!available(contest))
         return std::nullopt;
+    // Numbered before a crash: its number, let go as the log opened again,
+    // is its own still, unless stored or given to another station since.
+    if (wanted > 0 && !takenByQso(contest, idLlista, wanted) && !othersHold(contest, idLlista, wanted, usuari)
+        && blankFirst(contest, idLlista) != wanted) {
+        contest.exec(kDrop, {idLlista, freedName(wanted)});
+        contest.exec(kPut, {idLlista, lineName(usuari, wanted), wanted});
+        if (const std::optional<qint64> mine = holding(contest, idLlista, usuari); !mine || *mine == wanted)
+            put(contest, idLlista, usuari, nextFreeAmong(contest, idLlista, wanted, present()));
+        return wanted;
+    }
     // The list's blank first QSO too: the line typed for it takes its
     // place once stored, and what is typed meanwhile goes to rows of its own.
     const std::optional<qint64> n = shown(contest, idLlista, usuari);

@@ -73,7 +73,9 @@ std::optional<qint64> afterDelete(const Database& contest, int idLlista, const Q
 // operator typed that waits to be stored, which takes it when it is; the
 // station shows the next free one; the number of the list's blank first
 // QSO, its holder's next, is kept as well. What was kept, if anything.
-std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari);
+// `wanted`: the number the line was shown with before the station was
+// killed, kept for it again while no QSO and no other station has it.
+std::optional<qint64> reserve(const Database& contest, int idLlista, const QString& usuari, qint64 wanted = 0);
 
 // Inside a write: the line kept `number` was let go unstored; the station's
 // hold comes back as after a delete. What it holds afterwards.

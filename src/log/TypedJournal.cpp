@@ -12,6 +12,9 @@ namespace kx {
 
 namespace {
 
+// Marks a line or a correction whose Enter never came.
+const QByteArray kCutMark = QByteArrayLiteral("cut");
+
 template <class Map>
 std::optional<typename Map::mapped_type> take(Map& map, int line)
 {
@@ -71,15 +74,25 @@ std::optional<TypedJournal::Serial> TypedJournal::numberOf(int line) const
     return kept->second;
 }
 
+qint64 TypedJournal::shownWith(int line) const
+{
+    const auto wanted = shownWith_.find(line);
+    return wanted == shownWith_.end() ? 0 : wanted->second;
+}
+
 std::optional<TypedJournal::Serial> TypedJournal::forget(int line)
 {
     unnumbered_.erase(line);
+    shownWith_.erase(line);
+    cut_.erase(line);
     return take(numbers_, line);
 }
 
 bool TypedJournal::storedAsNew(int line)
 {
     unnumbered_.erase(line);
+    shownWith_.erase(line);
+    cut_.erase(line);
     return numbers_.erase(line) > 0;
 }
 
@@ -200,14 +213,14 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
             return numbered;
         return above <= qsizetype(numbers.size()) ? numbers.at(numbers.size() - above) : 0;
     };
-    // Whether a line was stored as a new QSO.
-    const auto end = [&] {
+    // Whether a line was stored as a new QSO; `cut`: its Enter never came.
+    const auto end = [&](bool cut = false) {
         line = line.trimmed();
         const bool stored = !line.isEmpty() && above == 0;
         if (stored)
-            entries.push_back({Entry::Kind::Line, line, list});
+            entries.push_back({Entry::Kind::Line, line, list, 0, cut});
         else if (!line.isEmpty() && number() != 0)
-            entries.push_back({Entry::Kind::Correction, line, list, number()});
+            entries.push_back({Entry::Kind::Correction, line, list, number(), cut});
         line.clear();
         return stored;
     };
@@ -237,6 +250,11 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
             } else if (!known || !onQso) {
                 above = 0;
             }
+        } else if (!k.command.isEmpty()) {
+            // On the QSO the cursor stands on, once the line before it ends.
+            end();
+            if (number() != 0)
+                entries.push_back({Entry::Kind::Command, k.command, list, number()});
         } else if (k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
             continue;
         } else if (k.key == Qt::Key_Up) {
@@ -257,7 +275,7 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
             line += k.text;
         }
     }
-    end();
+    end(true);
     return entries;
 }
 
@@ -270,24 +288,28 @@ bool TypedJournal::Kept::empty() const
 void TypedJournal::Kept::add(const std::vector<Entry>& entries)
 {
     for (const Entry& e : entries) {
-        if (e.kind == Entry::Kind::Correction) {
-            corrections.push_back({e.list, e.number, e.text});
+        if (e.kind == Entry::Kind::Correction || e.kind == Entry::Kind::Command) {
+            const bool command = e.kind == Entry::Kind::Command;
+            // Of a QSO not yet numbered: it has nowhere to come back to.
+            if (e.number != 0)
+                corrections.push_back({e.list, e.number, command ? QString() : e.text, e.cut,
+                                       command ? e.text : QString()});
         } else if (e.kind == Entry::Kind::Switch) {
             switched.push_back({e.list, {}});
         } else if (switched.empty() && e.list == list) {
-            lines << e.text;
+            lines << Line{e.text, e.number, e.cut};
         } else {
             if (switched.empty() || switched.back().list != e.list)
                 switched.push_back({e.list, {}});
-            switched.back().lines << e.text;
+            switched.back().lines << Line{e.text, e.number, e.cut};
         }
     }
     std::erase_if(switched, [](const Block& b) { return b.lines.isEmpty(); });
 }
 
-QStringList TypedJournal::Kept::take(int of)
+TypedJournal::Kept::Lines TypedJournal::Kept::take(int of)
 {
-    QStringList taken;
+    Lines taken;
     if (list == of)
         taken = std::exchange(lines, {});
     else if (!lines.isEmpty())
@@ -318,22 +340,38 @@ bool TypedJournal::keep(const QString& path, const Kept& kept)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray text = QByteArray::number(kept.list) + "\r\n";
-    for (const QString& line : kept.lines)
-        text += line.toUtf8() + "\r\n";
+    // A line as typed, which holds no Tab; after a Tab the number shown for
+    // it, and after another the mark of a line cut short.
+    const auto lineOf = [](const Kept::Line& line) {
+        QByteArray out = line.text.toUtf8();
+        if (line.number > 0 || line.cut)
+            out += "\t" + (line.number > 0 ? QByteArray::number(line.number) : QByteArray());
+        if (line.cut)
+            out += "\t" + kCutMark;
+        return out + "\r\n";
+    };
+    for (const Kept::Line& line : kept.lines)
+        text += lineOf(line);
     // A block's list on a line of its own after a Tab, which no typed line
     // holds.
     for (const Kept::Block& b : kept.switched) {
         if (b.lines.isEmpty())
             continue;
         text += "\t" + QByteArray::number(b.list) + "\r\n";
-        for (const QString& line : b.lines)
-            text += line.toUtf8() + "\r\n";
+        for (const Kept::Line& line : b.lines)
+            text += lineOf(line);
     }
     // A correction after a Tab, its list, another Tab, its QSO's number and
-    // a third Tab: no block's line, which ends at its list.
-    for (const Kept::Correction& c : kept.corrections)
-        text += "\t" + QByteArray::number(c.list) + "\t" + QByteArray::number(c.number) + "\t" + c.text.toUtf8()
-                + "\r\n";
+    // a third Tab: no block's line, which ends at its list. Then the mark of
+    // one cut short; a command after a fifth Tab, its text empty.
+    for (const Kept::Correction& c : kept.corrections) {
+        text += "\t" + QByteArray::number(c.list) + "\t" + QByteArray::number(c.number) + "\t" + c.text.toUtf8();
+        if (c.cut || !c.command.isEmpty())
+            text += "\t" + (c.cut ? kCutMark : QByteArray());
+        if (!c.command.isEmpty())
+            text += "\t" + c.command.toUtf8();
+        text += "\r\n";
+    }
     file.write(text);
     return file.commit();
 }
@@ -349,25 +387,31 @@ std::optional<TypedJournal::Kept> TypedJournal::kept(const QString& path)
     kept.list = lines.isEmpty() ? 0 : lines.takeFirst().trimmed().toInt(&number);
     if (!number)
         return std::nullopt;
+    const QString cutMark = QString::fromUtf8(kCutMark);
     for (const QString& line : std::as_const(lines)) {
-        if (const QStringList parts = line.split(u'\t'); parts.size() == 4 && parts.at(0).isEmpty()) {
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() >= 4 && parts.size() <= 6 && parts.at(0).isEmpty()) {
             bool list = false;
             bool number = false;
-            Kept::Correction c{parts.at(1).toInt(&list), parts.at(2).toLongLong(&number), parts.at(3)};
-            if (list && number && !c.text.trimmed().isEmpty())
+            Kept::Correction c{parts.at(1).toInt(&list), parts.at(2).toLongLong(&number), parts.at(3),
+                               parts.value(4) == cutMark, parts.value(5)};
+            if (list && number && (!c.text.trimmed().isEmpty() || !c.command.isEmpty()))
                 kept.corrections.push_back(c);
             continue;
         }
         bool block = false;
         const int list = line.startsWith(u'\t') ? line.mid(1).trimmed().toInt(&block) : 0;
-        if (block)
+        if (block) {
             kept.switched.push_back({list, {}});
-        else if (line.trimmed().isEmpty())
             continue;
-        else if (kept.switched.empty())
-            kept.lines << line;
+        }
+        if (parts.at(0).trimmed().isEmpty())
+            continue;
+        const Kept::Line typed{parts.at(0), qMax(0LL, parts.value(1).toLongLong()), parts.value(2) == cutMark};
+        if (kept.switched.empty())
+            kept.lines << typed;
         else
-            kept.switched.back().lines << line;
+            kept.switched.back().lines << typed;
     }
     std::erase_if(kept.switched, [](const Kept::Block& b) { return b.lines.isEmpty(); });
     return kept;

@@ -186,6 +186,20 @@ public:
     // ----- numbers of lines typed in quick entry
     // The line needs the number shown as it was typed kept for it.
     void needsNumber(int line) { unnumbered_.insert(line); }
+    // A line brought back after a crash was shown with `number` (0: none
+    // known): that one is kept for it again where still free, so it is not
+    // stored with a number after those typed behind it.
+    void shownWith(int line, qint64 number)
+    {
+        if (number > 0)
+            shownWith_[line] = number;
+    }
+    // The number wanted for it: 0 for the next free one.
+    qint64 shownWith(int line) const;
+    // The line was cut short: its Enter never came. It is kept so, and
+    // never taken as whole.
+    void cutShort(int line) { cut_.insert(line); }
+    bool isCut(int line) const { return cut_.contains(line); }
     // The lines still without a number, in the order typed; they are
     // numbered (or come back with needsNumber) by the caller.
     std::vector<int> takeUnnumbered();
@@ -302,17 +316,25 @@ public:
         QString text;
         int switchesTo = 0;  // a list switch: the list it chose as it was typed
         std::optional<Target> target;  // where it acts, when named as typed
+        // A delete or an annul of the QSO the cursor stands on: the Log
+        // menu's entry it runs ("M_BorrarQSO", "M_AnularQSO").
+        QString command = {};
     };
     // What keys typed ahead hold, in the order typed: a new QSO's line, in
-    // the list it was typed for, a list switch, or the correction of an
-    // older QSO whose number is known (one whose number is not, which
-    // cannot come back, left out).
+    // the list it was typed for, a list switch, or the correction, delete or
+    // annul of an older QSO whose number is known (one whose number is not,
+    // which cannot come back, left out).
     struct Entry {
-        enum class Kind { Line, Switch, Correction };
+        enum class Kind { Line, Switch, Correction, Command };
         Kind kind = Kind::Line;
-        QString text;  // a line: as it stands, its Backspaces applied
+        // A line: as it stands, its Backspaces applied; a command: the Log
+        // menu's entry it runs.
+        QString text;
         int list = 0;  // the line's list; the list a switch chooses
-        qint64 number = 0;  // a correction: the number of the QSO it corrects
+        // A correction or a command: the number of the QSO it acts on; a line: the
+        // number shown for it as it was typed (0: none known).
+        qint64 number = 0;
+        bool cut = false;  // its Enter never came: the line was still being typed
         bool operator==(const Entry&) const = default;
     };
     // The QSOs of a list the keys may move up onto, by their numbers (0
@@ -323,8 +345,8 @@ public:
         std::vector<qint64> numbers;
         bool onLast = false;
     };
-    // Read from keys typed in `list`: a line ends at its Enter, or at the
-    // last key still being typed; Up and Page Up leave the new QSO's line
+    // Read from keys typed in `list`: a line ends at its Enter, or, cut
+    // short, at the last key still being typed; Up and Page Up leave the new QSO's line
     // for an older QSO until Down comes back. With the rows of `list`
     // known, the keys are followed from row to row as the log moves (after
     // a line's Enter, on its QSO), and an edit of a QSO whose number is
@@ -342,13 +364,27 @@ public:
     // next log of a list brings that list's back as lines still to come
     // back.
     struct Kept {
+        // A line typed, with the number shown for it as it was typed (0:
+        // none known); a line cut short (see Entry) comes back as such.
+        struct Line {
+            QString text;
+            qint64 number = 0;
+            bool cut = false;
+            Line() = default;
+            Line(QString text, qint64 number = 0, bool cut = false)  // NOLINT: a line is its text
+                : text(std::move(text)), number(number), cut(cut)
+            {
+            }
+            bool operator==(const Line&) const = default;
+        };
+        using Lines = QList<Line>;
         int list = 0;  // the list shown, whose lines come first
-        QStringList lines;
+        Lines lines;
         // Lines typed behind a list switch, each block for the list it chose
         // (or a list's left for its log to bring back), in the order typed.
         struct Block {
             int list = 0;
-            QStringList lines;
+            Lines lines;
             bool operator==(const Block&) const = default;
         };
         std::vector<Block> switched;
@@ -358,6 +394,10 @@ public:
             int list = 0;
             qint64 number = 0;  // the QSO's
             QString text;
+            bool cut = false;  // its Enter never came: it comes back unsent
+            // Instead of a text, a delete or an annul of that QSO: the Log
+            // menu's entry it runs, asking as it does when typed.
+            QString command = {};
             bool operator==(const Correction&) const = default;
         };
         std::vector<Correction> corrections;
@@ -369,7 +409,7 @@ public:
         void add(const std::vector<Entry>& entries);
         // Takes out the lines of `list`, in the order typed; the others stay,
         // in blocks.
-        QStringList take(int list);
+        Lines take(int list);
         std::vector<Correction> takeCorrections(int list);
     };
     // Writes them (on disk once this returns); none removes the file. False
@@ -389,6 +429,8 @@ private:
     bool lastWasText_ = false;
     std::map<int, Serial> numbers_;
     std::set<int> unnumbered_;  // ordered by name, the order typed
+    std::map<int, qint64> shownWith_;
+    std::set<int> cut_;
     std::map<int, GridRow> rows_;
     std::set<int> pastMode_;
     int standing_ = 0;

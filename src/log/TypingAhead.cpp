@@ -26,7 +26,20 @@
 #include <QScopeGuard>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace kx {
+
+namespace {
+
+// The Log menu's entries that act on the QSO the cursor stands on and
+// change it: typed behind lines, they are kept until done.
+bool isQsoCommand(const QString& menuItem)
+{
+    return menuItem == QLatin1String("M_BorrarQSO") || menuItem == QLatin1String("M_AnularQSO");
+}
+
+}  // namespace
 
 void LogEntry::runQuickLine()
 {
@@ -167,27 +180,44 @@ void LogEntry::keepLinesOnDisk()
     if (!s || !writes_ || !keys_)
         return;
     TypedJournal::Kept kept{s->idLlista(), {}};
-    // The line sent and waiting for another station's write, or standing
-    // unsent, was typed before the lines still to come back.
-    if (sentWaiting_)
-        kept.add({*sentWaiting_});
-    if (text3_ && quickEntryShown() && journal_.standingLine() != 0)
-        kept.lines << text3_->text().trimmed();
-    kept.lines += keys_->linesToComeBack();
+    // A line's number as it was shown when typed, where one was kept for it.
+    const auto numberOf = [this, list = s->idLlista()](int line) -> qint64 {
+        const std::optional<TypedJournal::Serial> kept = journal_.numberOf(line);
+        return kept && kept->list == list ? kept->number : 0;
+    };
+    // The lines sent and waiting for another station's write, or standing
+    // unsent, were typed before the lines still to come back.
+    kept.add({sentWaiting_.begin(), sentWaiting_.end()});
+    if (const int standing = journal_.standingLine(); text3_ && quickEntryShown() && standing != 0)
+        kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
+    for (const KeyPath::LineToComeBack& line : keys_->linesToComeBackNamed())
+        kept.lines << TypedJournal::Kept::Line{line.text, numberOf(line.line), line.open || journal_.isCut(line.line)};
     // Typed at the box up before it could be read, they were typed after
     // the lines kept at boxes before it; the keys waiting behind a move, a
     // list switch or a write after all of them.
     if (quickEntryShown()) {
-        kept.lines += keys_->linesTypedUnread();
-        // Typed right behind the line sent, or on the new QSO's line, with
+        const QStringList unread = keys_->linesTypedUnread();
+        for (qsizetype i = 0; i < unread.size(); ++i)
+            kept.lines << TypedJournal::Kept::Line{unread.at(i), 0,
+                                                   i + 1 == unread.size() && keys_->lastLineTypedUnreadOpen()};
+        // Typed right behind the lines sent, or on the new QSO's line, with
         // nothing else before them: the rows they move onto are known.
-        const std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead(writes_->waiting());
-        const bool fromRows = !ahead.empty() && kept.lines.size() == (sentWaiting_ ? 1 : 0)
-                              && kept.corrections.empty() && keys_->keysWaitingForLines() == 0
-                              && (sentWaiting_ || atNewQso());
+        std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead(writes_->waiting());
+        // A delete or an annul comes back with the QSO it acts on.
+        for (TypedJournal::KeyTyped& k : ahead)
+            if (const logkeys::WindowKey w = logkeys::windowKey(k.key, k.modifiers, 0, false);
+                w.action == logkeys::WindowKey::Action::LogMenu && isQsoCommand(w.menuItem))
+                k.command = w.menuItem;
+        using Kind = TypedJournal::Entry::Kind;
+        const auto sentLines = std::size_t(std::count_if(
+            sentWaiting_.begin(), sentWaiting_.end(), [](const TypedJournal::Entry& e) { return e.kind == Kind::Line; }));
+        const bool fromRows = !ahead.empty() && std::size_t(kept.lines.size()) == sentLines
+                              && kept.corrections.size() == sentWaiting_.size() - sentLines
+                              && keys_->keysWaitingForLines() == 0
+                              && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
         kept.add(TypedJournal::entriesOf(kept.list, ahead, fromRows ? rowsTypedOn() : TypedJournal::Rows{}));
     }
-    kept.lines.removeAll(QString());
+    kept.lines.removeIf([](const TypedJournal::Kept::Line& line) { return line.text.isEmpty(); });
     // Other lists' lines brought back from disk stay until their log opens.
     kept.switched.insert(kept.switched.begin(), othersKept_.switched.begin(), othersKept_.switched.end());
     kept.corrections.insert(kept.corrections.begin(), othersKept_.corrections.begin(), othersKept_.corrections.end());
@@ -220,16 +250,30 @@ void LogEntry::bringBackKeptLines()
 void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
 {
     const LogSession* s = log_.session();
-    const QStringList lines = kept.take(s->idLlista());
+    const TypedJournal::Kept::Lines lines = kept.take(s->idLlista());
     const std::vector<TypedJournal::Kept::Correction> corrections = kept.takeCorrections(s->idLlista());
     // Lines typed in quick entry go on there too.
     if (toQuick || !lines.isEmpty() || !corrections.empty())
         toQuickEntry();
-    for (const QString& line : lines)
-        keys_->putAside(line);
-    // Once those lines are stored, on the QSOs they were typed for.
-    for (const TypedJournal::Kept::Correction& c : corrections)
-        keys_->correctBehindLines(c.number, c.text);
+    // Each with the number it was shown with, and cut short as it was.
+    for (const TypedJournal::Kept::Line& line : lines) {
+        comingBack_ = line;
+        keys_->putAside(line.text);
+    }
+    comingBack_.reset();
+    // Once those lines are stored, on the QSOs they were typed for; a delete
+    // or an annul by its key, which asks as it did.
+    for (const TypedJournal::Kept::Correction& c : corrections) {
+        if (c.command.isEmpty()) {
+            keys_->correctBehindLines(c.number, c.text, c.cut);
+            continue;
+        }
+        for (int f = Qt::Key_F1; f <= Qt::Key_F9; ++f)
+            if (isQsoCommand(c.command) && logkeys::windowKey(f, Qt::ShiftModifier, 0, false).menuItem == c.command) {
+                keys_->commandBehindLines(c.number, f, Qt::ShiftModifier);
+                break;
+            }
+    }
 }
 
 void LogEntry::toQuickEntry()
@@ -256,7 +300,11 @@ void LogEntry::showLinesToComeBack()
     if (!log_.isSearchView())
         readOnceFree([this] { showSerialOn(currentRow()); });
     keepLinesOnDisk();
-    const QStringList lines = keys_->linesToComeBack();
+    const bool ca = state().Idioma == 1;
+    QStringList lines;
+    for (const KeyPath::LineToComeBack& line : keys_->linesToComeBackNamed())
+        lines << (journal_.isCut(line.line) ? line.text + (ca ? QStringLiteral(" (tallada)") : QStringLiteral(" (cortada)"))
+                                            : line.text);
     const bool waiting = keys_->keysWaitingForLines() > 0;
     QTableView* grid = log_.grid();
     if (lines.isEmpty() && !waiting) {
@@ -269,7 +317,6 @@ void LogEntry::showLinesToComeBack()
         linesToComeBack_->setObjectName(QStringLiteral("LinesToComeBack"));
         linesToComeBack_->setStyleSheet(QStringLiteral("background: #ffd0a0; color: black; padding: 0px 6px;"));
     }
-    const bool ca = state().Idioma == 1;
     QStringList said;
     if (!lines.isEmpty())
         said << (ca ? QStringLiteral("Línies pendents (%1): ") : QStringLiteral("Líneas pendientes (%1): "))
@@ -300,6 +347,11 @@ void LogEntry::keepSerialFor(int line)
         return;
     }
     journal_.needsNumber(line);
+    if (comingBack_) {
+        journal_.shownWith(line, comingBack_->number);
+        if (comingBack_->cut)
+            journal_.cutShort(line);
+    }
     journal_.typedLine(line);
     keepSerials();
 }
@@ -319,7 +371,7 @@ void LogEntry::keepSerials()
                 // Kept for the line, the list's blank first QSO is no longer
                 // the new QSO's row: what is typed next goes to the new one.
                 const bool atNew = atNewQso();
-                if (const std::optional<qint64> kept = session.reserveSerial()) {
+                if (const std::optional<qint64> kept = session.reserveSerial(journal_.shownWith(line))) {
                     journal_.numbered(line, {session.idLlista(), *kept,
                                              latestCopied(session.db(), session.idLlista())});
                     if (atNew && !atNewQso())
@@ -336,6 +388,8 @@ void LogEntry::lineCameBack(int line)
 {
     if (text3_ && !text3_->text().isEmpty() && quickEntryShown() && atNewQso()) {
         journal_.standing(line);
+        if (journal_.isCut(line))
+            keys_->goOnWithLineGivenBack();
         readOnceFree([this] { showSerialOn(currentRow()); });
         keepLinesOnDisk();
     } else {
@@ -441,8 +495,11 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         const int line = journal_.takeStanding();
         keepSerials();
         const QString sent = text3_->text().trimmed();
-        writes_->run([this, toNew, id, cameBack, typedAt, seen, line] {
-            sentWaiting_.reset();
+        // The number it shows with as sent: a line that came back keeps its own.
+        const std::optional<TypedJournal::Serial> numbered = journal_.numberOf(line);
+        const qint64 shown = numbered ? numbered->number : log_.label(20)->text().toLongLong();
+        const bool kept = !sent.isEmpty();
+        writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept] {
             journal_.running(line, typedAt, seen);
             guarded(&log_, [&] {
                 standOn(toNew, id);
@@ -451,17 +508,21 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             journal_.runOver();
             if (const int unsent = journal_.takeRunning())
                 letSerialGo(unsent);
+            // Stored, or put aside to come back: no longer waiting.
+            if (kept && !sentWaiting_.empty()) {
+                sentWaiting_.pop_front();
+                keepLinesOnDisk();
+            }
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });
-        // Sent, it waits for another station's write: kept on disk meanwhile,
-        // a correction with the number of the QSO it corrects.
-        if (const LogSession* s = log_.session(); writes_->waiting() && s) {
+        // Sent, it waits for another station's write: kept on disk until
+        // done, after the lines sent before it; a correction with the number
+        // of the QSO it corrects.
+        if (const LogSession* s = log_.session(); writes_->waiting() && s && kept) {
             using Kind = TypedJournal::Entry::Kind;
-            const qint64 number = toNew ? 0 : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
-            sentWaiting_ = TypedJournal::Entry{toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number};
-            if (!toNew && number == 0)
-                sentWaiting_.reset();
+            const qint64 number = toNew ? shown : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+            sentWaiting_.push_back({toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number});
             keepLinesOnDisk();
         }
         return true;
@@ -526,9 +587,12 @@ TypedJournal::Rows LogEntry::rowsTypedOn() const
     for (int row = qMax(0, qsos->count() - kRows); row < qsos->count(); ++row)
         if (!log_.isNewQsoRow(row))
             rows.numbers.push_back(qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong());
-    // A line sent and waiting is stored below them, the cursor then on it.
-    if (sentWaiting_) {
-        rows.numbers.push_back(0);
+    // The lines sent and waiting are stored below them, with the numbers
+    // shown for them, the cursor then on the last.
+    for (const TypedJournal::Entry& sent : sentWaiting_) {
+        if (sent.kind != TypedJournal::Entry::Kind::Line)
+            continue;
+        rows.numbers.push_back(sent.number);
         rows.onLast = true;
     }
     return rows;

@@ -41,6 +41,12 @@ QString partSuffix(int periode)
     return QStringLiteral("*%1").arg(periode);
 }
 
+QString duplicateOrder(const ContestRules& contest)
+{
+    return contest.tipusDeControls == 1 ? QStringLiteral("[DATA], [HORA], [ID]")
+                                        : QStringLiteral("[DATA], [HORA], [NUM QSO], [ID]");
+}
+
 QString duplicateKey(const QString& indicatiuNet, int periode, bool repetirQsos)
 {
     return repetirQsos ? indicatiuNet + partSuffix(periode) : indicatiuNet;
@@ -102,9 +108,10 @@ void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QL
                 d.hora = r.text(5);
                 rows << d;
             }
+            // As duplicateOrder() sorts them.
             std::sort(rows.begin(), rows.end(), [bySerial](const DuplicateRow& a, const DuplicateRow& b) {
                 if (bySerial)
-                    return std::tie(a.group, a.serial, a.id) < std::tie(b.group, b.serial, b.id);
+                    return std::tie(a.group, a.data, a.hora, a.id) < std::tie(b.group, b.data, b.hora, b.id);
                 return std::tie(a.group, a.data, a.hora, a.serial, a.id) <
                        std::tie(b.group, b.data, b.hora, b.serial, b.id);
             });

@@ -25,12 +25,18 @@ std::optional<QString> multiplierKey(const ContestRules& contest, const QString&
 // returned as it is.
 QString movedToPart(const QString& key, int from, int to);
 
+// Which QSO of a duplicate group was made first, as an ORDER BY of table
+// QSO: by date and time; at equal moments, by serial, or in serial-number
+// contests in the order stored. A serial there is the number its station
+// held when the operator began the QSO, which may be given long after
+// other stations' higher ones: it tells nothing of which came first.
+QString duplicateOrder(const ContestRules& contest);
+
 // `PosarIDsRepeticio`: every QSO of the lists gets its duplicate key under
-// the contest's rule; of each group of equal non-empty keys the first counts
-// and the later ones are marked as duplicates. "First" is the order the log
-// window uses: by serial number in serial-number contests, else by date,
-// time and serial. All the lists in one transaction: a failure leaves none
-// of them changed.
+// the contest's rule; of each group of equal non-empty keys the first made
+// (duplicateOrder) counts and the later ones are marked as duplicates, as
+// the log window marks them. All the lists in one transaction: a failure
+// leaves none of them changed.
 void PosarIDsRepeticio(const Database& db, const ContestRules& contest, const QList<int>& lists,
                        const RecountProgress& progress = {});
 

@@ -59,17 +59,39 @@ std::pair<QString, QString> keptTypingSaid()
                                "pendents en obrir el seu log.\n\n")
                     .arg(kept.lines)
                     .arg(calls)};
-    if (kept.corrections == 1) {
-        said.first += QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.\n\n");
-        said.second += QStringLiteral("S'ha conservat 1 correcció d'un QSO anterior: es farà en obrir el seu log.\n\n");
-    } else if (kept.corrections > 1) {
-        said.first += QStringLiteral("Se han conservado %1 correcciones de QSO anteriores: se harán al abrir su "
-                                     "log.\n\n")
-                          .arg(kept.corrections);
-        said.second += QStringLiteral("S'han conservat %1 correccions de QSO anteriors: es faran en obrir el seu "
-                                      "log.\n\n")
-                           .arg(kept.corrections);
+    for (const QString& line : kept.cut) {
+        said.first += QStringLiteral("La línea «%1» quedó cortada, sin su Intro: volverá sin enviar, para "
+                                     "completarla.\n\n")
+                          .arg(line);
+        said.second += QStringLiteral("La línia «%1» va quedar tallada, sense el seu Intro: tornarà sense enviar, "
+                                      "per completar-la.\n\n")
+                           .arg(line);
     }
+    // One sentence in each language for one of them, another for several.
+    const auto tell = [&said](int count, const QString& oneEs, const QString& manyEs, const QString& oneCa,
+                              const QString& manyCa) {
+        if (count == 1) {
+            said.first += oneEs;
+            said.second += oneCa;
+        } else if (count > 1) {
+            said.first += manyEs.arg(count);
+            said.second += manyCa.arg(count);
+        }
+    };
+    tell(kept.corrections,
+         QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.\n\n"),
+         QStringLiteral("Se han conservado %1 correcciones de QSO anteriores: se harán al abrir su log.\n\n"),
+         QStringLiteral("S'ha conservat 1 correcció d'un QSO anterior: es farà en obrir el seu log.\n\n"),
+         QStringLiteral("S'han conservat %1 correccions de QSO anteriors: es faran en obrir el seu log.\n\n"));
+    tell(kept.commands,
+         QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO, tecleada tras las líneas: se dará de "
+                        "nuevo al abrir su log.\n\n"),
+         QStringLiteral("Se han conservado %1 órdenes de borrar o anular un QSO, tecleadas tras las líneas: se "
+                        "darán de nuevo al abrir su log.\n\n"),
+         QStringLiteral("S'ha conservat 1 ordre d'esborrar o anul·lar un QSO, teclejada després de les línies: es "
+                        "tornarà a donar en obrir el seu log.\n\n"),
+         QStringLiteral("S'han conservat %1 ordres d'esborrar o anul·lar un QSO, teclejades després de les línies: "
+                        "es tornaran a donar en obrir el seu log.\n\n"));
     return said;
 }
 

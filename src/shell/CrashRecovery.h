@@ -49,6 +49,10 @@ struct KeptTyping {
     int lines = 0;
     QStringList calls;
     int corrections = 0;
+    // The lines among them cut short, their Enter never typed, as they stand.
+    QStringList cut;
+    // Deletes and annuls typed behind the lines.
+    int commands = 0;
 };
 void setKeptTypingReader(std::function<KeptTyping()> reader);
 

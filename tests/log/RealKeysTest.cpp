@@ -4,6 +4,8 @@
 // database read QSO by QSO.
 #include "RealKeys.h"
 
+#include "BurstTyping.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -874,185 +876,280 @@ TEST(RealKeysTest, ALineTypedAfterAKeyThatEditsNothingOnALineGivenBackIsALineOfI
 // a correction of an older QSO typed while that write waited on that QSO
 // once they are stored, and what was stored before stays as it was. Killed
 // with nothing waiting, it goes on in quick entry too, where it was.
-TEST(RealKeysTest, AStationKilledWithALineNotYetStoredBringsItBackWithItsNumberWhenStartedAgain)
+enum class Waits {
+    AtABox,
+    AtABoxUnread,
+    CameBack,
+    ForAnotherStation,
+    CorrectionSent,
+    BehindASwitch,
+    BehindAMoveUp,
+    WholeFileHeld,       // two lines sent while another station holds the whole file
+    Nothing
+};
+struct KillCase {
+    const char* what;
+    Waits waits;
+    Pace pace;
+    QString line;          // what comes back
+    int after;             // its serial, after the first one shown
+    QStringList numbered;  // the QSOs stored in the end, in number order
+    QString more = {};     // a line that comes back after it
+    QString uhfLine = {};  // one that comes back once 432 MHz is chosen
+    QString correction = {};  // typed while the write waits, after its line; or sent
+    QStringList cut = {};     // those of the lines that come back cut short, their Enter never typed
+    int killAfterMs = 0;      // once everything is kept, the station lives this much longer
+};
+
+// Types the case's keys into a fresh station, kills it where the case
+// waits, starts it again with its recovery taken and checks what comes back.
+void expectBroughtBackAfterKill(const KillCase& c)
 {
-    enum class Waits {
-        AtABox,
-        AtABoxUnread,
-        CameBack,
-        ForAnotherStation,
-        CorrectionSent,
-        BehindASwitch,
-        BehindAMoveUp,
-        Nothing
+    SCOPED_TRACE(std::string(c.what) + ", " + traceOf(c.pace));
+    const Pace& p = c.pace;
+    RealKeysStation station;
+    const qint64 first = startShowingTheFirstSerial(station, p);
+    ASSERT_GT(first, 0);
+    station.type(QStringLiteral("↓xq1kil 59101 jn11ab 15.01⏎"), p.msPerKey);
+    ASSERT_TRUE(station.settle());
+    // Kept on disk as it waits (`whole`: to its last key).
+    const auto keptOnDisk = [&](const QString& line, bool whole = false) {
+        const QByteArray call = whole ? line.toUtf8() : line.section(u' ', 0, 0).toUtf8();
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(call))
+                return true;
+            if (waited.elapsed() > 30000)
+                return false;
+            QThread::msleep(20);
+        }
     };
-    struct Case {
-        const char* what;
-        Waits waits;
-        Pace pace;
-        QString line;          // what comes back
-        int after;             // its serial, after the first one shown
-        QStringList numbered;  // the QSOs stored in the end, in number order
-        QString more = {};     // a line that comes back after it
-        QString uhfLine = {};  // one that comes back once 432 MHz is chosen
-        QString correction = {};  // typed while the write waits, after its line; or sent
-    };
-    const std::vector<Case> cases = {
-        {"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
-         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
-        {"at a box", Waits::AtABox, blindPaces().at(1), "xq3kil 59103 jn11ab 15.03", 2,
-         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
-        {"at a box not yet read", Waits::AtABoxUnread, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
-         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
-        {"come back", Waits::CameBack, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
-         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}},
-        {"for another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02", 1,
-         {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ4KIL 15:04"}},
-        // The next line typed on, without its Enter, while that write waits.
-        {"behind another station's write", Waits::ForAnotherStation, blindPaces().at(1), "xq2kil 59102 jn11ab 15.02",
-         1, {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, "xq3kil 59103 jn11ab 15.03"},
-        // Up from the QSO that line is stored as, and the time of the one
-        // above it.
-        {"a correction behind another station's write", Waits::ForAnotherStation, blindPaces().at(1),
-         "xq2kil 59102 jn11ab 15.02", 1, {"XQ1KIL 15:09", "XQ2KIL 15:02", "XQ4KIL 15:04"}, {}, {}, "↑15.09⏎"},
-        // The time of the QSO just stored, sent while another station's
-        // write waits: no line of a new QSO.
-        {"a correction sent", Waits::CorrectionSent, blindPaces().at(1), "", 1, {"XQ1KIL 15:09", "XQ4KIL 15:04"}, {},
-         {}, "15.09⏎"},
-        {"nothing waiting", Waits::Nothing, blindPaces().at(0), "", 1, {"XQ1KIL 15:01", "XQ4KIL 15:04"}},
-        // Alt+2 and a line for 432 MHz typed at the box, waiting for it.
-        {"behind a list switch", Waits::BehindASwitch, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
-         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, {}, "dl9kil 59001 jo30aa 15.05"},
-        // Up and Down again typed behind a line that came back, and a new
-        // line, paused in before its Enter: the keys wait for that line.
-        {"behind a move up", Waits::BehindAMoveUp, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
-         {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ5KIL 15:05", "XQ4KIL 15:04"},
-         "xq5kil 59105 jn11ab 15.05"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + ", " + traceOf(c.pace));
-        const Pace& p = c.pace;
-        RealKeysStation station;
-        const qint64 first = startShowingTheFirstSerial(station, p);
-        ASSERT_GT(first, 0);
-        station.type(QStringLiteral("↓xq1kil 59101 jn11ab 15.01⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle());
-        // Kept on disk as it waits (`whole`: to its last key).
-        const auto keptOnDisk = [&](const QString& line, bool whole = false) {
-            const QByteArray call = whole ? line.toUtf8() : line.section(u' ', 0, 0).toUtf8();
-            QElapsedTimer waited;
-            waited.start();
-            for (;;) {
-                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
-                if (f.open(QIODevice::ReadOnly) && f.readAll().contains(call))
-                    return true;
-                if (waited.elapsed() > 30000)
-                    return false;
-                QThread::msleep(20);
-            }
-        };
-        if (c.waits == Waits::ForAnotherStation) {
-            station.holdWrites();
-            station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
-            ASSERT_TRUE(keptOnDisk(c.line)) << "the line sent never waited";
-            if (!c.correction.isEmpty()) {
-                station.type(c.correction, p.msPerKey);
-                ASSERT_TRUE(keptOnDisk(QStringLiteral("15.09"), true)) << "the correction was never kept";
-            }
-            if (!c.more.isEmpty()) {
-                station.type(QStringLiteral("↓") + c.more, p.msPerKey);
-                ASSERT_TRUE(keptOnDisk(c.more, true)) << "the line typed while the write waited was never kept";
-            }
-        } else if (c.waits == Waits::CorrectionSent) {
-            station.holdWrites();
+    if (c.waits == Waits::ForAnotherStation) {
+        station.holdWrites();
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
+        ASSERT_TRUE(keptOnDisk(c.line)) << "the line sent never waited";
+        if (!c.correction.isEmpty()) {
             station.type(c.correction, p.msPerKey);
-            ASSERT_TRUE(keptOnDisk(QStringLiteral("15.09"), true)) << "the correction sent never waited";
-        } else if (c.waits == Waits::AtABoxUnread) {
-            // Out of hours, the next line typed on in the same burst, before
-            // the box could be read: killed before it is answered.
-            station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
-            ASSERT_TRUE(keptOnDisk(c.line)) << "the line typed at the box was never kept";
-            ASSERT_FALSE(station.look().value("box").isEmpty());
-        } else if (c.waits != Waits::Nothing) {
-            // Out of hours: the next line is typed at the box once read.
-            station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
-            ASSERT_FALSE(station.readBox().isEmpty());
-            if (c.waits == Waits::AtABox || c.waits == Waits::BehindASwitch) {
-                // Killed before the box is answered.
-                station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
-                const auto atTheBox = [](const QMap<QString, QString>& seen) {
-                    return seen.value("held") == "1" && !seen.value("box").isEmpty();
-                };
-                ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
-                if (c.waits == Waits::BehindASwitch) {
-                    station.type(QStringLiteral("②↓") + c.uhfLine, p.msPerKey);
-                    ASSERT_TRUE(keptOnDisk(c.uhfLine, true)) << "the line typed behind the switch was never kept";
-                }
-            } else {
-                // Come back once the box is answered, and not sent.
-                station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03⏎"), p.msPerKey);
-                ASSERT_TRUE(station.settle());
-                ASSERT_EQ(station.look().value("line").toStdString(), c.line.toStdString());
-                if (c.waits == Waits::BehindAMoveUp) {
-                    station.type(QStringLiteral("↑↓") + c.more, p.msPerKey);
-                    ASSERT_TRUE(keptOnDisk(c.more, true)) << "the line typed behind the move was never kept";
-                }
+            ASSERT_TRUE(keptOnDisk(QStringLiteral("15.09"), true)) << "the correction was never kept";
+        }
+        if (!c.more.isEmpty()) {
+            station.type(QStringLiteral("↓") + c.more, p.msPerKey);
+            ASSERT_TRUE(keptOnDisk(c.more, true)) << "the line typed while the write waited was never kept";
+        }
+    } else if (c.waits == Waits::WholeFileHeld) {
+        station.holdFile(kUntilLetGo);
+        station.type(QStringLiteral("↓") + c.line + QStringLiteral("⏎↓") + c.more + QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_TRUE(keptOnDisk(c.line)) << "the first line sent never waited";
+        // Its Enter in: no longer cut short.
+        ASSERT_TRUE(keptOnDisk(c.more + QStringLiteral("\r\n"), true)) << "the second line sent never waited";
+    } else if (c.waits == Waits::CorrectionSent) {
+        station.holdWrites();
+        station.type(c.correction, p.msPerKey);
+        ASSERT_TRUE(keptOnDisk(QStringLiteral("15.09"), true)) << "the correction sent never waited";
+    } else if (c.waits == Waits::AtABoxUnread) {
+        // Out of hours, the next line typed on in the same burst, before
+        // the box could be read: killed before it is answered.
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
+        ASSERT_TRUE(keptOnDisk(c.line)) << "the line typed at the box was never kept";
+        ASSERT_FALSE(station.look().value("box").isEmpty());
+    } else if (c.waits != Waits::Nothing) {
+        // Out of hours: the next line is typed at the box once read.
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 13.02⏎"), p.msPerKey);
+        ASSERT_FALSE(station.readBox().isEmpty());
+        if (c.waits == Waits::AtABox || c.waits == Waits::BehindASwitch) {
+            // Killed before the box is answered.
+            station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03"), p.msPerKey);
+            const auto atTheBox = [](const QMap<QString, QString>& seen) {
+                return seen.value("held") == "1" && !seen.value("box").isEmpty();
+            };
+            ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
+            if (c.waits == Waits::BehindASwitch) {
+                station.type(QStringLiteral("②↓") + c.uhfLine, p.msPerKey);
+                ASSERT_TRUE(keptOnDisk(c.uhfLine, true)) << "the line typed behind the switch was never kept";
+            }
+        } else {
+            // Come back once the box is answered, and not sent.
+            station.type(QStringLiteral("↓xq3kil 59103 jn11ab 15.03⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            ASSERT_EQ(station.look().value("line").toStdString(), c.line.toStdString());
+            if (c.waits == Waits::BehindAMoveUp) {
+                station.type(QStringLiteral("↑↓") + c.more, p.msPerKey);
+                ASSERT_TRUE(keptOnDisk(c.more, true)) << "the line typed behind the move was never kept";
             }
         }
-        station.kill();
-        station.letGoOfFile();
-        station.recovering = true;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        QStringList calls;
-        for (const QString& line : {c.line, c.more, c.uhfLine})
-            if (!line.isEmpty())
-                calls << line.section(u' ', 0, 0).toUpper();
-        const QString told =
-            calls.size() == 1
-                ? QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (%1)").arg(calls.first())
-                : QStringLiteral("Se han conservado %1 líneas tecleadas y aún no guardadas (%2)")
-                      .arg(calls.size())
-                      .arg(calls.join(QStringLiteral(", ")));
-        EXPECT_EQ(station.recoveryQuestion.contains(told), !c.line.isEmpty())
-            << station.recoveryQuestion.toStdString();
-        EXPECT_EQ(station.recoveryQuestion.contains(
-                      QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.")),
-                  !c.correction.isEmpty())
-            << station.recoveryQuestion.toStdString();
-        const QMap<QString, QString> back = station.lookUntil([&c](const QMap<QString, QString>& seen) {
-            return seen.value("caught") == "1" && seen.value("line") == c.line && seen.value("focus") == "Text3";
+    }
+    // The moment of the crash, whatever the station does meanwhile.
+    if (c.killAfterMs > 0)
+        QThread::msleep(c.killAfterMs);
+    station.kill();
+    station.letGoOfFile();
+    station.recovering = true;
+    ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+    // The question names each line by its call, and a line cut short as it stands.
+    QStringList calls;
+    int lines = 0;
+    for (const QString& line : {c.line, c.more, c.uhfLine}) {
+        if (line.isEmpty())
+            continue;
+        ++lines;
+        if (c.cut.contains(line)) {
+            EXPECT_TRUE(station.recoveryQuestion.contains(QStringLiteral("La línea «%1» quedó cortada").arg(line)))
+                << station.recoveryQuestion.toStdString();
+        } else {
+            calls << line.section(u' ', 0, 0).toUpper();
+        }
+    }
+    const QString named = calls.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(calls.join(QStringLiteral(", ")));
+    const QString told = lines == 1 ? QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada%1:").arg(named)
+                                    : QStringLiteral("Se han conservado %1 líneas tecleadas y aún no guardadas%2:")
+                                          .arg(lines)
+                                          .arg(named);
+    EXPECT_EQ(station.recoveryQuestion.contains(told), lines > 0) << station.recoveryQuestion.toStdString();
+    EXPECT_EQ(station.recoveryQuestion.contains(
+                  QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.")),
+              !c.correction.isEmpty())
+        << station.recoveryQuestion.toStdString();
+    const QMap<QString, QString> back = station.lookUntil([&c](const QMap<QString, QString>& seen) {
+        return seen.value("caught") == "1" && seen.value("line") == c.line && seen.value("focus") == "Text3";
+    });
+    EXPECT_EQ(back.value("line").toStdString(), c.line.toStdString());
+    EXPECT_EQ(back.value("new").toStdString(), "1");
+    EXPECT_EQ(back.value("focus").toStdString(), "Text3");
+    EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
+    // Each line that comes back is sent as it stands.
+    const auto sendWhenBack = [&](const QString& line) {
+        const QMap<QString, QString> seen = station.lookUntil([&line](const QMap<QString, QString>& now) {
+            return now.value("caught") == "1" && now.value("line") == line;
         });
-        EXPECT_EQ(back.value("line").toStdString(), c.line.toStdString());
-        EXPECT_EQ(back.value("new").toStdString(), "1");
-        EXPECT_EQ(back.value("focus").toStdString(), "Text3");
-        EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
-        // Each line that comes back is sent as it stands.
-        const auto sendWhenBack = [&](const QString& line) {
-            const QMap<QString, QString> seen = station.lookUntil([&line](const QMap<QString, QString>& now) {
-                return now.value("caught") == "1" && now.value("line") == line;
-            });
-            ASSERT_EQ(seen.value("line").toStdString(), line.toStdString());
-            station.type(QStringLiteral("⏎"), p.msPerKey);
-            ASSERT_TRUE(station.settle());
-        };
-        if (!c.more.isEmpty()) {
-            station.type(QStringLiteral("⏎"), p.msPerKey);
-            sendWhenBack(c.more);
-        }
-        station.type((c.line.isEmpty() || !c.more.isEmpty() ? QString() : QStringLiteral("⏎"))
-                         + QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"),
-                     p.msPerKey);
+        ASSERT_EQ(seen.value("line").toStdString(), line.toStdString());
+        station.type(QStringLiteral("⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
-        expectNumberedFrom(station, first, c.numbered);
-        if (!c.uhfLine.isEmpty()) {
-            // Its list chosen, the line typed for it comes back there.
-            station.type(QStringLiteral("②"), p.msPerKey);
-            sendWhenBack(c.uhfLine);
-            EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), "DL9KIL 59 001 JO30AA 15:05");
-        }
+    };
+    if (!c.more.isEmpty()) {
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        sendWhenBack(c.more);
+    }
+    station.type((c.line.isEmpty() || !c.more.isEmpty() ? QString() : QStringLiteral("⏎"))
+                     + QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"),
+                 p.msPerKey);
+    ASSERT_TRUE(station.settle());
+    expectNumberedFrom(station, first, c.numbered);
+    if (!c.uhfLine.isEmpty()) {
+        // Its list chosen, the line typed for it comes back there.
+        station.type(QStringLiteral("②"), p.msPerKey);
+        sendWhenBack(c.uhfLine);
+        EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), "DL9KIL 59 001 JO30AA 15:05");
     }
 }
 
+// Typed once the box could be read, its Enter not yet typed: it comes back
+// cut short, and the operator sends it.
+TEST(RealKeysTest, AStationKilledWithALineAtABoxBringsItBackWithItsNumberWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"at a box", Waits::AtABox, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
+                                {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, {}, {}, {},
+                                {"xq3kil 59103 jn11ab 15.03"}});
+}
+
+TEST(RealKeysTest, AStationKilledWithALineAtABoxTypedAtTheOtherPaceBringsItBackWithItsNumberWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"at a box", Waits::AtABox, blindPaces().at(1), "xq3kil 59103 jn11ab 15.03", 2,
+                                {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, {}, {}, {},
+                                {"xq3kil 59103 jn11ab 15.03"}});
+}
+
+// Two lines sent while another station holds the whole file, killed as
+// soon as both are kept and again once the station has waited a while:
+// both come back, in the order sent, the first with the number it showed.
+TEST(RealKeysTest, AStationKilledWhileTheFileIsHeldBringsBackEveryLineSentWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"two lines sent, the file held", Waits::WholeFileHeld, blindPaces().at(1),
+                                "xq2kil 59102 jn11ab 15.02", 1,
+                                {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ3KIL 15:03", "XQ4KIL 15:04"},
+                                "xq3kil 59103 jn11ab 15.03"});
+}
+
+TEST(RealKeysTest, AStationKilledLongAfterTheFileWasHeldBringsBackEveryLineSentWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"two lines sent, the file held 1.5 s", Waits::WholeFileHeld, blindPaces().at(0),
+                                "xq2kil 59102 jn11ab 15.02", 1,
+                                {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ3KIL 15:03", "XQ4KIL 15:04"},
+                                "xq3kil 59103 jn11ab 15.03", {}, {}, {}, 1500});
+}
+
+TEST(RealKeysTest, AStationKilledWithALineAtABoxNotYetReadBringsItBackWithItsNumberWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"at a box not yet read", Waits::AtABoxUnread, blindPaces().at(0),
+                                "xq3kil 59103 jn11ab 15.03", 2,
+                                {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, {}, {}, {},
+                                {"xq3kil 59103 jn11ab 15.03"}});
+}
+
+TEST(RealKeysTest, AStationKilledWithALineComeBackUnsentBringsItBackWithItsNumberWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"come back", Waits::CameBack, blindPaces().at(0), "xq3kil 59103 jn11ab 15.03", 2,
+                                {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}});
+}
+
+TEST(RealKeysTest, AStationKilledWithALineWaitingForAnotherStationsWriteBringsItBackWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"for another station's write", Waits::ForAnotherStation, blindPaces().at(1),
+                                "xq2kil 59102 jn11ab 15.02", 1, {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ4KIL 15:04"}});
+}
+
+// The next line typed on, without its Enter, while that write waits: it
+// comes back cut short, and the operator sends it.
+TEST(RealKeysTest, AStationKilledWithALineTypedBehindAnotherStationsWriteBringsBothBackWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"behind another station's write", Waits::ForAnotherStation, blindPaces().at(1),
+                                "xq2kil 59102 jn11ab 15.02", 1,
+                                {"XQ1KIL 15:01", "XQ2KIL 15:02", "XQ3KIL 15:03", "XQ4KIL 15:04"},
+                                "xq3kil 59103 jn11ab 15.03", {}, {}, {"xq3kil 59103 jn11ab 15.03"}});
+}
+
+// Up from the QSO that line is stored as, and the time of the one above it.
+TEST(RealKeysTest, AStationKilledWithACorrectionBehindAnotherStationsWriteMakesItOnceTheLineIsStored)
+{
+    expectBroughtBackAfterKill({"a correction behind another station's write", Waits::ForAnotherStation,
+                                blindPaces().at(1), "xq2kil 59102 jn11ab 15.02", 1,
+                                {"XQ1KIL 15:09", "XQ2KIL 15:02", "XQ4KIL 15:04"}, {}, {}, "↑15.09⏎"});
+}
+
+// The time of the QSO just stored, sent while another station's write
+// waits: no line of a new QSO.
+TEST(RealKeysTest, AStationKilledWithACorrectionSentWhileAnotherStationWritesMakesItWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"a correction sent", Waits::CorrectionSent, blindPaces().at(1), "", 1,
+                                {"XQ1KIL 15:09", "XQ4KIL 15:04"}, {}, {}, "15.09⏎"});
+}
+
+TEST(RealKeysTest, AStationKilledWithNothingWaitingGoesOnInQuickEntryWhenStartedAgain)
+{
+    expectBroughtBackAfterKill(
+        {"nothing waiting", Waits::Nothing, blindPaces().at(0), "", 1, {"XQ1KIL 15:01", "XQ4KIL 15:04"}});
+}
+
+// Alt+2 and a line for 432 MHz typed at the box, waiting for it.
+TEST(RealKeysTest, AStationKilledWithALineTypedBehindAListSwitchBringsItBackOnItsListWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"behind a list switch", Waits::BehindASwitch, blindPaces().at(0),
+                                "xq3kil 59103 jn11ab 15.03", 2,
+                                {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ4KIL 15:04"}, {},
+                                "dl9kil 59001 jo30aa 15.05", {},
+                                {"xq3kil 59103 jn11ab 15.03", "dl9kil 59001 jo30aa 15.05"}});
+}
+
+// Up and Down again typed behind a line that came back, and a new line,
+// paused in before its Enter: the keys wait for that line.
+TEST(RealKeysTest, AStationKilledWithALineTypedBehindAMoveUpBringsItBackWhenStartedAgain)
+{
+    expectBroughtBackAfterKill({"behind a move up", Waits::BehindAMoveUp, blindPaces().at(0),
+                                "xq3kil 59103 jn11ab 15.03", 2,
+                                {"XQ1KIL 15:01", "XQ2KIL 13:02", "XQ3KIL 15:03", "XQ5KIL 15:05", "XQ4KIL 15:04"},
+                                "xq5kil 59105 jn11ab 15.05", {}, {}, {"xq5kil 59105 jn11ab 15.05"}});
+}
 // Another station holds the whole file longer than the station waits for
 // it, while the operator types QSOs blind in the grid: the station stays up
 // through every key, and once the file is free each QSO is stored once, as

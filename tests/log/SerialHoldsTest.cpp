@@ -330,8 +330,9 @@ TEST_F(SerialHoldsTest, ALineTypedForTheBlankFirstQsoKeepsItsNumber)
 // A number A let go unused, by going to another list, by closing its log or
 // by being judged gone, is given again to the next station taking a new
 // one (here A itself, coming back) while it is above every QSO of the list.
-// Once B stored a QSO above it, it stays a gap: given then, its QSO would
-// count before B's earlier one, which would be the duplicate.
+// Once B stored a QSO above it, it stays a gap. Stored meanwhile by a
+// station of an earlier release, it is the list's highest QSO's: given
+// again, the serial would be there twice.
 TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainOnlyAboveEveryQso)
 {
     enum class Goes { ToAnotherList, Closed, JudgedGone };
@@ -349,6 +350,8 @@ TEST_F(SerialHoldsTest, ANumberLetGoIsGivenAgainOnlyAboveEveryQso)
         {"closed, B storing above it", Goes::Closed, false, true, 7},
         {"judged gone", Goes::JudgedGone, false, false, 3},
         {"judged gone, its number stored meanwhile", Goes::JudgedGone, true, true, 7},
+        {"to another list, its number the highest stored meanwhile", Goes::ToAnotherList, true, false, 5},
+        {"closed, its number the highest stored meanwhile", Goes::Closed, true, false, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

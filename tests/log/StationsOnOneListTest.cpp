@@ -1306,6 +1306,73 @@ TEST_F(StationsOnOneListTest, ReadingTheListInKeepsTheCellBeingTyped)
     expectSoundList(list, 144, before);
 }
 
+// B logs two QSOs while A stands still: A's own poll reads them in within
+// the refresh wherever A's cursor stands, on the QSO its quick-entry line
+// just logged (before the operator's Down), on the new QSO's line with a
+// line half typed, or on an older QSO in the grid. The cursor stays where
+// it was, the line half typed stays as typed, and what A types next logs a
+// QSO of its own.
+TEST_F(StationsOnOneListTest, OthersQsosAreReadInWhereverTheCursorStands)
+{
+    struct Case {
+        const char* what;
+        const char* entry;   // QUICK or GRID
+        const char* before;  // A's keys before B logs
+        const char* stands;  // "SEES" and "ANNULSHOWN" of A as B's QSOs are in
+        const char* after;   // A's keys afterwards
+        const char* logged;  // the list's callsigns in the order stored
+    };
+    const std::vector<Case> cases = {
+        {"on the QSO a quick-entry line logged", "QUICK", "↓xq1aaa 59101 jn01ab⏎", "4|elsewhere 0|XQ1AAA",
+         "↓xq1ddd 59104 jn01cd⏎", "F6AAA | XQ1AAA | XQ2BBB | XQ2CCC | XQ1DDD"},
+        {"on the new QSO's line, a line half typed", "QUICK", "↓xq1aaa 59101 jn01ab⏎↓xq1dd", "4|next 0|",
+         "d 59104 jn01cd⏎", "F6AAA | XQ1AAA | XQ2BBB | XQ2CCC | XQ1DDD"},
+        {"on an older QSO in the grid", "GRID", "↓⌖xq1aaa⏎↑", "4|elsewhere 0|F6AAA", "",
+         "F6AAA | XQ1AAA | XQ2BBB | XQ2CCC"},
+    };
+    // On the folder, or each joined to it from a program folder of its own, in real time.
+    ProgramClock::setOffset(contest.db(), ProgramClock::offsetFor(QDateTime::currentDateTimeUtc(),
+                                                                  QDate(2026, 7, 4), QTime(21, 21)));
+    for (const bool joined : {false, true})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(joined ? "joined, in real time" : "on the folder");
+        const int list = listWithAQso(144).list;
+        const QTemporaryDir ownA, ownB;
+        if (joined) {
+            ownFolders["A"] = ownA.path();
+            ownFolders["B"] = ownB.path();
+        }
+        start("A", list);
+        start("B", list);
+        if (joined) {
+            run("A", "REALTIME");
+            run("B", "REALTIME");
+        }
+        run("A", c.entry);
+        run("B", "QUICK");
+        run("A", QStringLiteral("KEYS ") + QString::fromUtf8(c.before));
+        run("B", "KEYS ↓xq2bbb 59102 jn02ab⏎↓xq2ccc 59103 jn02cd⏎");
+        const QString sees = said(run("A", "SEES 4"), "SEES");
+        const QString on = said(run("A", "ANNULSHOWN"), "ANNULSHOWN");
+        EXPECT_EQ((sees + u' ' + on).toStdString(), c.stands);
+        if (*c.after)
+            run("A", QStringLiteral("KEYS ") + QString::fromUtf8(c.after));
+        expectShownIsStored("A", list);
+        quitAll();
+        QStringList calls;
+        for (const Row& r : rows(list))
+            calls << r.call;
+        EXPECT_EQ(calls.join(" | ").toStdString(), c.logged) << listing(list).toStdString();
+        if (*c.after)
+            EXPECT_EQ(storedSent(list, QStringLiteral("XQ1DDD")).toStdString(), "004")
+                << listing(list).toStdString();
+        expectSoundList(list, 144);
+        stations.clear();
+        ownFolders.clear();
+    }
+}
+
 // Two stations type QSOs into the grid of a list of thousands cell by cell:
 // the callsign, Enter through the reports to the serial received and the
 // locator, and Enter on through the points to the next row, where the next

@@ -42,6 +42,12 @@ std::vector<TypedJournal::KeyTyped> keysOf(const QString& typed)
         case u'⌦':  // Shift+F1: a command of the log menu
             k.push_back({Qt::Key_F1, Qt::ShiftModifier});
             break;
+        case u'⊘':  // Shift+F2: the next one
+            k.push_back({Qt::Key_F2, Qt::ShiftModifier});
+            break;
+        case u'ⓢ':  // Alt+S: Sí at a question
+            k.push_back({Qt::Key_S, Qt::AltModifier, QStringLiteral("s")});
+            break;
         default:
             k.push_back({c.toUpper().unicode(), Qt::NoModifier, QString(c)});
         }
@@ -630,15 +636,15 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
         std::vector<Entry> entries;
     };
     const std::vector<Case> cases = {
-        {"lines", QStringLiteral("↓xq1aaa 59101\n↓xq2bbb 5⌫59102"),
-         {{L::Line, "xq1aaa 59101", 7}, {L::Line, "xq2bbb 59102", 7}}},
+        {"lines, the last cut short", QStringLiteral("↓xq1aaa 59101\n↓xq2bbb 5⌫59102"),
+         {{L::Line, "xq1aaa 59101", 7}, {L::Line, "xq2bbb 59102", 7, 0, true}}},
         {"an edit after Up", QStringLiteral("↑15.09\n↓↓xq3ccc 59103\n"), {{L::Line, "xq3ccc 59103", 7}}},
-        {"Up and Down again", QStringLiteral("↑↓xq3ccc 59103"), {{L::Line, "xq3ccc 59103", 7}}},
+        {"Up and Down again", QStringLiteral("↑↓xq3ccc 59103"), {{L::Line, "xq3ccc 59103", 7, 0, true}}},
         {"Page Up, Down", QStringLiteral("⇞↓15.09\nxq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
         {"a command", QStringLiteral("⌦\n↓xq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
         {"a list switch", QStringLiteral("xq1aaa②↓dl9xyz 59001\n①↓xq2bbb"),
          {{L::Line, "xq1aaa", 7}, {L::Switch, {}, 8}, {L::Line, "dl9xyz 59001", 8}, {L::Switch, {}, 7},
-          {L::Line, "xq2bbb", 7}}},
+          {L::Line, "xq2bbb", 7, 0, true}}},
         {"nothing but moves", QStringLiteral("↑↓\n"), {}},
     };
     for (const Case& c : cases) {
@@ -651,16 +657,18 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
     TypedJournal::Kept kept{7, {QStringLiteral("xq0zzz")}, {}};
     kept.add(cases.at(5).entries);
     using Block = TypedJournal::Kept::Block;
-    EXPECT_EQ(kept.lines, QStringList({"xq0zzz", "xq1aaa"}));
-    EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {"dl9xyz 59001"}}, {7, {"xq2bbb"}}}));
+    using Lines = TypedJournal::Kept::Lines;
+    const TypedJournal::Kept::Line cut{QStringLiteral("xq2bbb"), 0, true};
+    EXPECT_EQ(kept.lines, Lines({QStringLiteral("xq0zzz"), QStringLiteral("xq1aaa")}));
+    EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {QStringLiteral("dl9xyz 59001")}}, {7, {cut}}}));
     EXPECT_FALSE(kept.empty());
     TypedJournal::Kept other = kept;
-    EXPECT_EQ(other.take(8), QStringList({"dl9xyz 59001"}));
-    EXPECT_EQ(other.switched, (std::vector<Block>{{7, {"xq0zzz", "xq1aaa"}}, {7, {"xq2bbb"}}}));
-    EXPECT_EQ(other.take(7), QStringList({"xq0zzz", "xq1aaa", "xq2bbb"}));
+    EXPECT_EQ(other.take(8), Lines({QStringLiteral("dl9xyz 59001")}));
+    EXPECT_EQ(other.switched, (std::vector<Block>{{7, {QStringLiteral("xq0zzz"), QStringLiteral("xq1aaa")}}, {7, {cut}}}));
+    EXPECT_EQ(other.take(7), Lines({QStringLiteral("xq0zzz"), QStringLiteral("xq1aaa"), cut}));
     EXPECT_TRUE(other.empty());
-    EXPECT_EQ(kept.take(7), QStringList({"xq0zzz", "xq1aaa", "xq2bbb"}));
-    EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {"dl9xyz 59001"}}}));
+    EXPECT_EQ(kept.take(7), Lines({QStringLiteral("xq0zzz"), QStringLiteral("xq1aaa"), cut}));
+    EXPECT_EQ(kept.switched, (std::vector<Block>{{8, {QStringLiteral("dl9xyz 59001")}}}));
 }
 
 // Where the QSOs the keys move up onto are known by their numbers, the
@@ -683,19 +691,33 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
     const std::vector<Case> cases = {
         {"behind a line sent", sent, QStringLiteral("↑15.09\n↓↓xq3ccc 59103\n"),
          {{L::Correction, "15.09", 7, 102}, {L::Line, "xq3ccc 59103", 7}}},
-        {"two rows up", sent, QStringLiteral("↑↑15.08"), {{L::Correction, "15.08", 7, 101}}},
+        {"two rows up, cut short", sent, QStringLiteral("↑↑15.08"), {{L::Correction, "15.08", 7, 101, true}}},
         {"one after the other, upwards", sent, QStringLiteral("↑15.09\n↑15.08\n"),
          {{L::Correction, "15.09", 7, 102}, {L::Correction, "15.08", 7, 101}}},
         {"up from a line stored", {{101}, false}, QStringLiteral("↓xq3ccc\n↑15.09\n"),
          {{L::Line, "xq3ccc", 7}, {L::Correction, "15.09", 7, 101}}},
-        {"the QSO of the line sent", sent, QStringLiteral("15.07\n"), {}},
+        {"the QSO of the line sent, shown with no number", sent, QStringLiteral("15.07\n"), {}},
+        {"the QSO of the line sent, shown numbered", {{101, 102, 103}, true}, QStringLiteral("15.07\n"),
+         {{L::Correction, "15.07", 7, 103}}},
         {"beyond the rows known", {{102}, false}, QStringLiteral("↑↑15.09\n↓↓xq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
         {"Page Up", sent, QStringLiteral("⇞15.09\n"), {}},
         {"after a list switch", sent, QStringLiteral("②↑15.09\n"), {{L::Switch, {}, 8}}},
+        // A delete or an annul, its question answered: the command of that QSO.
+        {"a delete of the line sent, shown numbered", {{101, 102, 103}, true}, QStringLiteral("⌦ⓢ↓xq3ccc\n"),
+         {{L::Command, "M_BorrarQSO", 7, 103}, {L::Line, "xq3ccc", 7}}},
+        {"an annul a row up", {{101, 102, 103}, true}, QStringLiteral("↑⊘\n↓↓xq3ccc\n"),
+         {{L::Command, "M_AnularQSO", 7, 102}, {L::Line, "xq3ccc", 7}}},
+        {"a delete of the line sent, shown with no number", sent, QStringLiteral("⌦ⓢ"), {}},
+        {"a delete on the new QSO's line", {{101, 102, 103}, true}, QStringLiteral("↓⌦ⓢ"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(TypedJournal::entriesOf(7, keysOf(c.typed), c.rows), c.entries);
+        std::vector<TypedJournal::KeyTyped> keys = keysOf(c.typed);
+        // As the window names them.
+        for (TypedJournal::KeyTyped& k : keys)
+            if (k.modifiers == Qt::ShiftModifier && (k.key == Qt::Key_F1 || k.key == Qt::Key_F2))
+                k.command = k.key == Qt::Key_F1 ? QStringLiteral("M_BorrarQSO") : QStringLiteral("M_AnularQSO");
+        EXPECT_EQ(TypedJournal::entriesOf(7, keys, c.rows), c.entries);
     }
     std::vector<TypedJournal::KeyTyped> numbered = keysOf(QStringLiteral("15.09\n↓xq3ccc\n"));
     numbered.front().target = Target{Target::From::Numbered, 57};
@@ -705,46 +727,83 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
     // Kept with their lists, each list's taken back in the order typed.
     TypedJournal::Kept kept{7, {}};
     kept.add({{L::Correction, "15.09", 7, 102}, {L::Switch, {}, 8}, {L::Correction, "59", 8, 3},
-              {L::Switch, {}, 7}, {L::Correction, "15.08", 7, 101}});
+              {L::Switch, {}, 7}, {L::Correction, "15.08", 7, 101}, {L::Command, "M_BorrarQSO", 7, 100}});
     using Correction = TypedJournal::Kept::Correction;
     EXPECT_FALSE(kept.empty());
-    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09"}, {7, 101, "15.08"}}));
+    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09"}, {7, 101, "15.08"},
+                                                                {7, 100, {}, false, "M_BorrarQSO"}}));
     EXPECT_EQ(kept.takeCorrections(7), std::vector<Correction>{});
     EXPECT_EQ(kept.takeCorrections(8), (std::vector<Correction>{{8, 3, "59"}}));
     EXPECT_TRUE(kept.empty());
 }
 
 // The lines kept on disk read back as written, blanks inside them kept,
-// those behind a list switch in their blocks; none left removes the file;
-// a file without its list number is no file.
+// each with the number shown for it and its mark when cut short, those
+// behind a list switch in their blocks, corrections with their QSO's number
+// (cut short too); none left removes the file; a file without its list
+// number is no file, and one an earlier release wrote reads as it did.
 TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
 {
+    using Kept = TypedJournal::Kept;
+    struct Case {
+        const char* what;
+        Kept kept;
+        bool file;  // a file is left
+    };
+    const std::vector<Case> cases = {
+        {"lines", {12, {QStringLiteral("ea5bbb 59102  jn11ac"), QStringLiteral("ea5ñññ 59103")}}, true},
+        {"lines with their numbers, the last cut short",
+         {12, {{QStringLiteral("ea5bbb 59102"), 102}, {QStringLiteral("ea5ccc"), 103}, {QStringLiteral("ea5d"), 0, true}}},
+         true},
+        {"behind a list switch, each block under its list",
+         {12, {}, {{13, {QStringLiteral("dl9xyz 59001")}}, {12, {{QStringLiteral("ea5ccc"), 7, true}}}}}, true},
+        {"corrections of older QSOs, each with its list and QSO's number",
+         {12,
+          {QStringLiteral("ea5ccc")},
+          {{13, {QStringLiteral("dl9xyz")}}},
+          {{12, 41, QStringLiteral("15.09 jn11ab")}, {13, 7, QStringLiteral("59"), true}}},
+         true},
+        {"a delete and an annul among corrections",
+         {12,
+          {},
+          {},
+          {{12, 41, {}, false, QStringLiteral("M_BorrarQSO")},
+           {12, 40, QStringLiteral("15.09")},
+           {12, 39, {}, false, QStringLiteral("M_AnularQSO")}}},
+         true},
+        {"a correction alone", {12, {}, {}, {{12, 41, QStringLiteral("15.09")}}}, true},
+        {"an empty block", {12, {}, {{13, {}}}}, false},
+        {"nothing", {12, {}}, false},
+    };
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Pendents.txt"));
     EXPECT_EQ(TypedJournal::kept(path), std::nullopt);
-    const TypedJournal::Kept kept{12, {QStringLiteral("ea5bbb 59102  jn11ac"), QStringLiteral("ea5ñññ 59103")}};
-    ASSERT_TRUE(TypedJournal::keep(path, kept));
-    EXPECT_EQ(TypedJournal::kept(path), kept);
-    // With lines typed behind a list switch, each block under its list.
-    const TypedJournal::Kept switched{12, {}, {{13, {QStringLiteral("dl9xyz 59001")}}, {12, {QStringLiteral("ea5ccc")}}}};
-    ASSERT_TRUE(TypedJournal::keep(path, switched));
-    EXPECT_EQ(TypedJournal::kept(path), switched);
-    // Corrections of older QSOs too, each with its list and QSO's number.
-    const TypedJournal::Kept corrected{
-        12, {QStringLiteral("ea5ccc")}, {{13, {QStringLiteral("dl9xyz")}}}, {{12, 41, QStringLiteral("15.09 jn11ab")}, {13, 7, QStringLiteral("59")}}};
-    ASSERT_TRUE(TypedJournal::keep(path, corrected));
-    EXPECT_EQ(TypedJournal::kept(path), corrected);
-    ASSERT_TRUE(TypedJournal::keep(path, {12, {}, {}, {{12, 41, QStringLiteral("15.09")}}}));
-    EXPECT_TRUE(QFile::exists(path));
-    ASSERT_TRUE(TypedJournal::keep(path, {12, {}, {{13, {}}}}));
-    EXPECT_FALSE(QFile::exists(path));
-    ASSERT_TRUE(TypedJournal::keep(path, {12, {}}));
-    EXPECT_FALSE(QFile::exists(path));
-    QFile broken(path);
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("ea5bbb 59102\r\n");
-    broken.close();
-    EXPECT_EQ(TypedJournal::kept(path), std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TypedJournal::keep(path, c.kept));
+        EXPECT_EQ(QFile::exists(path), c.file);
+        if (c.file) {
+            EXPECT_EQ(TypedJournal::kept(path), c.kept);
+        }
+    }
+    struct Written {
+        const char* what;
+        QByteArray text;
+        std::optional<Kept> kept;
+    };
+    const std::vector<Written> written = {
+        {"by an earlier release", "12\r\nea5bbb 59102\r\n\t13\r\ndl9xyz\r\n\t12\t41\t15.09\r\n",
+         Kept{12, {QStringLiteral("ea5bbb 59102")}, {{13, {QStringLiteral("dl9xyz")}}}, {{12, 41, QStringLiteral("15.09")}}}},
+        {"without its list", "ea5bbb 59102\r\n", std::nullopt},
+    };
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(w.text);
+        file.close();
+        EXPECT_EQ(TypedJournal::kept(path), w.kept);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
 #include "support/FailingDisk.h"
+#include "support/HeldFile.h"
 #include "support/Waiting.h"
 
 #include <QAction>
@@ -157,6 +158,22 @@ protected:
                  {of ? of : list}))
             out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
                                r.value(3).toString(), r.value(4).toString().left(5)}
+                       .join(u' ');
+        return out;
+    }
+
+    // The QSOs of the list by number: sent serial and callsign, and with
+    // `more` the received serial and locator.
+    QStringList byNumber(bool more = false) const
+    {
+        QStringList out;
+        for (const QSqlRecord& r :
+             contest.db().select("SELECT [CONTROL ENVIAT], [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
+                                 "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]",
+                                 {list}))
+            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                               r.value(3).toString()}
+                       .mid(0, more ? 4 : 2)
                        .join(u' ');
         return out;
     }
@@ -1025,10 +1042,11 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsSto
     EXPECT_EQ(sent("EA5BBB"), "004");
 }
 
-// A line typed at a box and not yet stored is kept on disk as typed. Should
-// the program die before it is stored, the log of its list opens again in
-// quick entry with it as a line still to come back, stored with the number
-// it was typed with; the next QSO gets the number after.
+// A line typed at a box and not yet stored is kept on disk as typed, with
+// the number shown for it. Should the program die before it is stored, the
+// log of its list opens again in quick entry with it as a line still to come
+// back, stored with the number it was typed with; the next QSO gets the
+// number after.
 TEST_F(TypingAheadTest, ALineNotYetStoredIsKeptOnDiskAndComesBackAfterACrash)
 {
     KeyPath* keys = twoQsosInQuickEntry();
@@ -1038,7 +1056,7 @@ TEST_F(TypingAheadTest, ALineNotYetStoredIsKeptOnDiskAndComesBackAfterACrash)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     const QByteArray onDisk = kept.readAll();
     kept.close();
-    EXPECT_EQ(onDisk.toStdString(), QStringLiteral("%1\r\nea5bbb 59102 jn11ac 15.02\r\n").arg(list).toStdString());
+    EXPECT_EQ(onDisk.toStdString(), QStringLiteral("%1\r\nea5bbb 59102 jn11ac 15.02\t4\r\n").arg(list).toStdString());
     // The window goes as a crash takes it: nothing more is written.
     w.reset();
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
@@ -1056,11 +1074,102 @@ TEST_F(TypingAheadTest, ALineNotYetStoredIsKeptOnDiskAndComesBackAfterACrash)
     typeAll(QString::fromUtf8("\n↓ea5ccc 59103 jn11ad 15.03\n"));
     settle();
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
-    QStringList numbered;
-    for (const QSqlRecord& r : contest.db().select(
-             "SELECT [CONTROL ENVIAT], [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]", {list}))
-        numbered << r.value(0).toString() + u' ' + r.value(1).toString();
-    EXPECT_EQ(numbered.mid(2).join(" | ").toStdString(), "003 EA5AAA | 004 EA5BBB | 005 EA5CCC");
+    EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA | 004 EA5BBB | 005 EA5CCC");
+}
+
+// What is typed and not yet done is on disk from the moment it is typed
+// until it is done, in the order typed, each line with the number shown for
+// it: lines sent while another station holds the whole file (the second
+// typed while the first waits, so shown with no number), a line still being
+// typed behind them, marked cut short; a line typed at a box, still to come
+// back. Once the file is free and the lines are stored, nothing is left.
+TEST_F(TypingAheadTest, WhatIsTypedAndNotYetDoneIsOnDiskInTheOrderTypedWithItsNumber)
+{
+    struct Case {
+        const char* what;
+        bool held;  // another station holds the whole file as it is typed
+        const char* typed;
+        const char* onDisk;    // after the list's line, each line as "text[ TAB number[ TAB cut]]"
+        const char* standing;  // what stands in the line once the file is free, or come back
+        const char* then;      // what the operator types then
+        const char* stored;    // the QSOs stored in the end, by number, after the two there
+    };
+    const std::vector<Case> cases = {
+        {"two lines sent while the file is held", true, "↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n",
+         "ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02", "", "", "003 EA5AAA | 004 EA5BBB"},
+        {"a line still being typed behind one sent", true, "↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 5910",
+         "ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 5910\t\tcut", "ea5bbb 5910", "2 jn11ac 15.02\n",
+         "003 EA5AAA | 004 EA5BBB"},
+        {"a line typed at a box, still to come back", false,
+         "↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 15.02\n", "ea5bbb 59102 jn11ac 15.02\t4",
+         "ea5bbb 59102 jn11ac 15.02", "\n", "003 EA5AAA | 004 EA5BBB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        ASSERT_EQ(w->label(20)->text().toStdString(), "003");
+        auto other = c.held ? std::make_unique<test::HeldFile>(folder.file(QStringLiteral("Contest.mdb")), true)
+                            : nullptr;
+        ASSERT_TRUE(!other || other->held());
+        typeAll(QString::fromUtf8(c.typed));
+        // Not yet given back: still to come back, as the operator has not paused.
+        ASSERT_EQ(keys->boxesTypedAt(), c.held ? 0 : 1);
+        QFile kept(folder.file(QStringLiteral("Pendents.txt")));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(kept.readAll()).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
+                  QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk)).toStdString());
+        kept.close();
+        other.reset();
+        EXPECT_TRUE(test::waitFor([&] {
+            return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget()
+                   && text3()->text() == QString::fromUtf8(c.standing);
+        })) << text3()->text().toStdString();
+        typeAll(QString::fromUtf8(c.then));
+        settle();
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+        EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), c.stored);
+        closeLog();
+    }
+}
+
+// Lines kept on disk by a run killed before they were stored come back in
+// the order typed, each with the number it was shown with, though QSOs
+// typed behind them were stored meanwhile; a line cut short comes back
+// last, unsent, the operator's to finish: what he types goes on with it.
+// A correction of a line's QSO comes back behind it and is made once it is
+// stored.
+TEST_F(TypingAheadTest, LinesKeptOnDiskComeBackInOrderWithTheNumbersTheyWereShownWith)
+{
+    contest = test::ContestBuilder();
+    twoQsos();
+    // Typed behind the first line and stored before the kill.
+    contest.qso(list, Qso().call("EA5XXX").received("104").locator("JN11AX").at("2026-07-04", "15:04:00").serial(4).sent("004"));
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list,
+                                    {{QStringLiteral("ea5aaa 59103 jn11ab 15.03"), 3},
+                                     {QStringLiteral("ea5bbb 59105 jn11ac 15.05"), 5},
+                                     {QStringLiteral("ea5ccc 591"), 0, true}},
+                                    {},
+                                    {{list, 3, QStringLiteral("jn11aa")}}}));
+    open(true);
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    const auto cameBack = [&](const char* line) {
+        EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
+            << text3()->text().toStdString();
+    };
+    cameBack("ea5aaa 59103 jn11ab 15.03");
+    EXPECT_TRUE(state().ModeTACLog);
+    EXPECT_EQ(w->label(20)->text().toStdString(), "003");
+    typeAll(QStringLiteral("\n"));
+    cameBack("ea5bbb 59105 jn11ac 15.05");
+    EXPECT_EQ(w->label(20)->text().toStdString(), "005");
+    typeAll(QStringLiteral("\n"));
+    cameBack("ea5ccc 591");
+    typeAll(QStringLiteral("06 jn11ad 15.06\n"));
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(byNumber(true).mid(2).join(" | ").toStdString(),
+              "003 EA5AAA 103 JN11AA | 004 EA5XXX 104 JN11AX | 005 EA5BBB 105 JN11AC | 006 EA5CCC 106 JN11AD");
 }
 
 }  // namespace

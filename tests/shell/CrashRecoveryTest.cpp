@@ -205,7 +205,8 @@ TEST_F(CrashRecoveryTest, DeclinedTheMarkerStaysUntilTheEnd)
 }
 
 // The question tells the typed lines the last run kept, which come back
-// once their log opens: how many, and their callsigns, in either language.
+// once their log opens: how many, and their callsigns, in either language;
+// a line cut short as it stands.
 TEST_F(CrashRecoveryTest, TheQuestionTellsTheTypedLinesThatWillComeBack)
 {
     struct Case {
@@ -237,6 +238,19 @@ TEST_F(CrashRecoveryTest, TheQuestionTellsTheTypedLinesThatWillComeBack)
         {"lines and corrections in Catalan", {2, {}, 3}, 1,
          "S'han conservat 2 línies teclejades i encara no desades: tornaran com a línies pendents en obrir el seu "
          "log.\n\nS'han conservat 3 correccions de QSO anteriors: es faran en obrir el seu log.\n\n"},
+        {"a line and one cut short", {2, {"XQ2KIL"}, 0, {"xq3kil 59103 jn1"}}, 0,
+         "Se han conservado 2 líneas tecleadas y aún no guardadas (XQ2KIL): volverán como líneas pendientes al "
+         "abrir su log.\n\nLa línea «xq3kil 59103 jn1» quedó cortada, sin su Intro: volverá sin enviar, para "
+         "completarla.\n\n"},
+        {"a delete", {0, {}, 0, {}, 1}, 0,
+         "Se ha conservado 1 orden de borrar o anular un QSO, tecleada tras las líneas: se dará de nuevo al abrir "
+         "su log.\n\n"},
+        {"two commands in Catalan", {0, {}, 0, {}, 2}, 1,
+         "S'han conservat 2 ordres d'esborrar o anul·lar un QSO, teclejades després de les línies: es tornaran a "
+         "donar en obrir el seu log.\n\n"},
+        {"one cut short in Catalan", {1, {}, 0, {"xq3kil 59"}}, 1,
+         "S'ha conservat 1 línia teclejada i encara no desada: tornarà com a línia pendent en obrir el seu log.\n\n"
+         "La línia «xq3kil 59» va quedar tallada, sense el seu Intro: tornarà sense enviar, per completar-la.\n\n"},
     };
     ContestBuilder b;
     const int l = b.list();

@@ -7,10 +7,11 @@ struct sqlite3;
 namespace kx::test {
 
 // Another station writing a database file: it holds the file's write lock
-// from its making until it goes, and its write is then undone.
+// from its making until it goes, and its write is then undone. `whole`: it
+// holds the whole file, which nobody may then read either (a recount).
 class HeldFile {
 public:
-    explicit HeldFile(const QString& path);
+    explicit HeldFile(const QString& path, bool whole = false);
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
