@@ -146,10 +146,11 @@ QList<CabrilloLog> cabrilloLogs(const ExportSource& src)
         log.address = G("DIRECCIO");
         log.city = G("POBLACIO");
         log.country = G("PAIS");
-        // Every "/" goes, not only the first: a name must stay in the chosen folder.
-        const QString callPart = fileNamePart(call);
-        const QString bandPart = band == QLatin1String("1296") ? QStringLiteral("12") : band;
-        const QString modePart = fileNamePart(L("MODE"));
+        // Every "/" goes, not only the first: a name must stay in the chosen
+        // folder, and be one the stick it is sent on takes.
+        const QString callPart = portableFileNamePart(call);
+        const QString bandPart = portableFileNamePart(band == QLatin1String("1296") ? QStringLiteral("12") : band);
+        const QString modePart = portableFileNamePart(L("MODE"));
         if (code == 6 || code == 39)
             names << FileName{callPart + QLatin1Char('-') + modePart, QLatin1Char('.') + bandPart, {}};
         else

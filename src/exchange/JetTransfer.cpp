@@ -6,7 +6,6 @@
 #include "schema/OutsideFiles.h"
 #include "schema/Schema.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -37,15 +36,13 @@ QString schemaFile()
     return path;
 }
 
-// The same contents again are read only once: the listing, the gathering
-// window and the import each open the file, which may change in between.
+// The same file unchanged is read only once: the listing, the gathering
+// window and the import each open it, and it may change in between. Told
+// by what the system says of it, so that nothing is read of a file before
+// the reader's bounds hold (a sparse or an endlessly growing one).
 QString identity(const QString& path)
 {
-    QFile f(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
+    return fileStamp(path);
 }
 
 }  // namespace

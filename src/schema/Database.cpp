@@ -97,10 +97,20 @@ constexpr EngineFailure kEngineFailures[] = {
 };
 }  // namespace
 
-DbError::DbError(int code, const QString& path, const QString& engineText, const QString& detail)
+DbError::DbError(int code, const QString& path, const QString& engineText, const QString& detail, bool outside)
     : std::runtime_error(detail.toStdString()), code_(code)
 {
-    const QString file = QFileInfo(path).fileName();
+    const QString file = outside ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).fileName();
+    // The file holds a value longer than this program reads of a file from outside.
+    if (outside && (code & 0xff) == SQLITE_TOOBIG) {
+        es_ = QStringLiteral("La base de datos %1 tiene un dato más largo de lo que se lee de otro puesto o de otro "
+                             "programa: no se usa.")
+                  .arg(file);
+        ca_ = QStringLiteral("La base de dades %1 té una dada més llarga del que es llegeix d'un altre lloc o d'un altre "
+                             "programa: no es fa servir.")
+                  .arg(file);
+        return;
+    }
     // The file was renamed or deleted under an open connection (a share
     // gone, a folder moved): it cannot be reached, whatever its rights.
     if (code == SQLITE_READONLY_DBMOVED) {
@@ -193,6 +203,7 @@ struct Connection {
     // this much memory taken by the values its rows give (0: no bound).
     int statementMilliseconds = 0;
     qint64 readBudget = 0;
+    bool outside = false;  // named by its whole path in what is told of it
     qint64 readBytes = 0;  // taken so far by the statement that runs
     int running = 0;       // statements stepping, nested look-ups among them
     // Kept prepared on another station's file: the schema's counter of
@@ -343,13 +354,13 @@ QString keyOfPath(const QString& path)
 
 // A failure the driver reports on file `path`, in the user's language when
 // it carries the engine's result code.
-[[noreturn]] void fail(const QString& path, const QString& what, const QSqlError& e)
+[[noreturn]] void fail(const QString& path, const QString& what, const QSqlError& e, bool outside = false)
 {
     const QString detail = what + ": " + e.text();
     bool isCode = false;
     const int code = e.nativeErrorCode().toInt(&isCode);
     if (isCode && code != 0)
-        throw DbError(code, path, e.databaseText(), detail);
+        throw DbError(code, path, e.databaseText(), detail, outside);
     throw DbError(detail);
 }
 
@@ -386,7 +397,7 @@ DbError engineError(const Connection& c, const QString& what, const QString& sql
     const QString text = sqlite3_errcode(c.handle) == SQLITE_INTERRUPT && c.statementMilliseconds > 0
         ? QStringLiteral("stopped after %1 s on %2").arg(c.statementMilliseconds / 1000.0).arg(c.path)
         : QString::fromUtf8(sqlite3_errmsg(c.handle));
-    return DbError(sqlite3_extended_errcode(c.handle), c.path, text, what + ": " + text + "\n" + sql);
+    return DbError(sqlite3_extended_errcode(c.handle), c.path, text, what + ": " + text + "\n" + sql, c.outside);
 }
 
 [[noreturn]] void failOn(const Connection& c, const QString& what, const QString& sql)
@@ -700,6 +711,7 @@ void guard(Connection& c, const OutsideLimits& limits)
     sqlite3_db_config(c.handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &was);
     sqlite3_db_config(c.handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &was);
     sqlite3_limit(c.handle, SQLITE_LIMIT_LENGTH, limits.valueBytes);
+    c.outside = true;
     c.statementMilliseconds = limits.statementMilliseconds;
     c.readBudget = limits.readBytes;
     sqlite3_progress_handler(c.handle, 1000, &statementProgress, &c);
@@ -810,6 +822,15 @@ QSet<QString>& checkedPages()
     return checked;
 }
 
+// Another station's file refused, named by its whole path: the engine's
+// own failures already name it so.
+DbError refusedPeer(const QString& path, const DbError& e)
+{
+    if (e.code() != 0)
+        return e;
+    return DbError(path + QStringLiteral(": ") + e.message(0), path + QStringLiteral(": ") + e.message(1));
+}
+
 QString fileIdentity(const QString& path)
 {
     struct stat st {};
@@ -843,16 +864,16 @@ Database Database::connect(const QString& path, bool mustExist)
     auto c = std::make_shared<Connection>();
     c->name = QStringLiteral("kx-db-%1").arg(++counter);
     c->path = fi.absoluteFilePath();
+    const bool peer = mustExist && inConnectedFolder(fi);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
         db.setDatabaseName(c->path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
-            fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError());
+            fail(c->path, QStringLiteral("Cannot open database %1").arg(c->path), db.lastError(), peer);
     }
     c->handle = handleOf(c->db());
     sqlite3_preupdate_hook(c->handle, &noteQsoWrite, c.get());
-    const bool peer = mustExist && inConnectedFolder(fi);
     if (peer) {
         guard(*c, {kPeerStatementMilliseconds, OutsideLimits{}.valueBytes, true});
         runOnlyOwnViews(*c);
@@ -860,7 +881,7 @@ Database Database::connect(const QString& path, bool mustExist)
     // Reading the schema is what tells a database from any other file.
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
+        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError(), peer);
     probe.finish();
     const ExpectedSchema& expected = expectedFor(fi);
     if (&expected != &noSchema())
@@ -872,7 +893,7 @@ Database Database::connect(const QString& path, bool mustExist)
             checkOutsideFile(Database(c), expected, !checkedPages().contains(identity));
             makeOwnViews(*c, ownViewsOf(Database(c), expected));
         } catch (const DbError& e) {
-            throw DbError(c->path + QStringLiteral(": ") + e.message(0), c->path + QStringLiteral(": ") + e.message(1));
+            throw refusedPeer(c->path, e);
         }
         checkedPages().insert(identity);
         c->watched = &expected;
@@ -888,7 +909,7 @@ Database Database::connect(const QString& path, bool mustExist)
                                "PRAGMA cache_size=-65536"}) {
         QSqlQuery q(c->db());
         if (!q.exec(QString::fromLatin1(pragma)))
-            fail(c->path, QStringLiteral("Cannot set up database %1").arg(c->path), q.lastError());
+            fail(c->path, QStringLiteral("Cannot set up database %1").arg(c->path), q.lastError(), peer);
     }
     registry().insert(keyOfPath(c->path), c);
     return Database(c);
@@ -919,7 +940,7 @@ std::shared_ptr<Connection> readable(const std::shared_ptr<Connection>& c, const
     }
     QSqlQuery probe(c->db());
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError());
+        fail(c->path, QStringLiteral("Not a database: %1").arg(c->path), probe.lastError(), limits != nullptr);
     return c;
 }
 
@@ -1324,14 +1345,18 @@ int Cursor::step()
         stepped_ = true;
     }
     const int rc = sqlite3_step(st);
-    if (held)
-        sqlite3_reset(held);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         // The text is made only for the message: a row costs its step alone.
+        // Read before the counter's statement lets the lock go, which would
+        // leave the connection's failure as none.
         const DbError e = engineError(*c_, QStringLiteral("Statement failed"), QString::fromUtf8(sqlite3_sql(st)));
+        if (held)
+            sqlite3_reset(held);
         release();
         throw e;
     }
+    if (held)
+        sqlite3_reset(held);
     return rc;
 }
 
@@ -1584,7 +1609,7 @@ void Database::recheckSchema() const
         checkOutsideFile(*this, *c_->watched, false);
         makeOwnViews(*c_, ownViewsOf(*this, *c_->watched));
     } catch (const DbError& e) {
-        throw DbError(c_->path + QStringLiteral(": ") + e.message(0), c_->path + QStringLiteral(": ") + e.message(1));
+        throw refusedPeer(c_->path, e);
     }
     const int version = schemaVersion(*c_);
     if (version != c_->checkedSchemaVersion)

@@ -28,7 +28,9 @@ public:
     DbError(const QString& spanish, const QString& catalan);
     // A failure of the engine on file `path`: `code` is its result code,
     // `engineText` its own words, `detail` those and the statement, for what().
-    DbError(int code, const QString& path, const QString& engineText, const QString& detail);
+    // A file from outside (`outside`) is named by its whole path, so that it
+    // is never taken for the station's own file of the same name.
+    DbError(int code, const QString& path, const QString& engineText, const QString& detail, bool outside = false);
     // For the user: an engine failure in the interface language, without
     // the engine's words or the statement; any other failure as it was raised.
     QString message() const;

@@ -31,6 +31,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,6 +56,11 @@ constexpr int kOffsetMask = 0x1fff;
 // A memo longer than this is cut by libmdb; the program's own bound on a
 // value from outside files is the same.
 constexpr size_t kBindSize = 1000000;
+// libmdb takes a buffer of its bind size for every text property it reads
+// from the catalog (a description, a caption of each column), and keeps it:
+// while the catalog is read the size is that of the longest name or property
+// text Access writes, in UTF-8.
+constexpr size_t kCatalogBindSize = 4096;
 
 const QString kUnreadable = QStringLiteral("no se puede leer");
 const QString kUnreadableCa = QStringLiteral("no es pot llegir");
@@ -1568,11 +1574,13 @@ void readInChild(const std::string& jetPath, const std::string& outPath, const s
     if (!mdb)
         throw ChildFailure{"libmdb no lo abre", "libmdb no l'obre"};
     readWholePagesOnly(mdb, jetPath);
-    mdb_set_bind_size(mdb, kBindSize);
+    mdb_set_bind_size(mdb, kCatalogBindSize);
     const unsigned long live = checkCatalogPages(mdb);
     if (!mdb_read_catalog(mdb, MDB_ANY))
         throw ChildFailure{"catálogo ilegible", "catàleg il·legible"};
     checkCatalog(mdb, live);
+    // A long text of a row comes whole up to the program's bound on a value.
+    mdb_set_bind_size(mdb, kBindSize);
     sqlite3* out = nullptr;
     // Of the child's threads only the one that stores the rows calls the
     // engine (the other reads the Jet pages alone): the engine need not lock
@@ -1656,10 +1664,15 @@ rlim_t addressSpace()
 }
 #endif
 
-[[noreturn]] void childMain(int reportFd, const std::string& jetPath, const std::string& outPath,
+[[noreturn]] void childMain(pid_t parent, int reportFd, const std::string& jetPath, const std::string& outPath,
                             const std::vector<std::string>& only, const TypedTarget* typed, const ReadLimits& limits,
                             int seconds)
 {
+    // The reading is the parent's: it ends with it, also when the parent
+    // was gone before this was asked.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(3);
     const int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0)
         dup2(devNull, STDERR_FILENO), dup2(devNull, STDOUT_FILENO);
@@ -1850,6 +1863,13 @@ void readJet(const QString& jetPath, const QString& sqlitePath, const QStringLis
     if (fi.size() / page < 3)
         refuse(jetPath, QStringLiteral("fichero cortado: le faltan las páginas del catálogo"),
                QStringLiteral("fitxer tallat: li falten les pàgines del catàleg"));
+    // Jet addresses no more (1 GB in Jet 3, 2 GB in Jet 4); the reader's
+    // time grows with the size, so a larger file (a sparse one) would hold
+    // it for hours.
+    const qint64 largest = qint64(kind == Kind::Jet3 ? 1 : 2) << 30;
+    if (fi.size() > largest)
+        refuse(jetPath, QStringLiteral("pasa de %1 GB, más de lo que cabe en una base de datos Jet").arg(largest >> 30),
+               QStringLiteral("passa de %1 GB, més del que cap en una base de dades Jet").arg(largest >> 30));
     if (QFileInfo::exists(sqlitePath))
         throw DbError(QStringLiteral("%1: ya existe").arg(sqlitePath), QStringLiteral("%1: ja existeix").arg(sqlitePath));
 
@@ -1863,6 +1883,7 @@ void readJet(const QString& jetPath, const QString& sqlitePath, const QStringLis
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         refuse(jetPath, kUnreadable, kUnreadableCa);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(pipeFds[0]);
@@ -1871,7 +1892,7 @@ void readJet(const QString& jetPath, const QString& sqlitePath, const QStringLis
     }
     if (pid == 0) {
         close(pipeFds[0]);
-        childMain(pipeFds[1], jet, out, only, typed, limits, seconds);
+        childMain(parent, pipeFds[1], jet, out, only, typed, limits, seconds);
     }
     close(pipeFds[1]);
     QByteArray report;

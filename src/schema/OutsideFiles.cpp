@@ -483,6 +483,43 @@ void checkAsItStands(const Database& db, const ExpectedSchema& expected, const Q
     restore();
 }
 
+// A value longer than the connection reads of a file from outside, looked
+// for in every table when the file is taken: it is refused now, by its
+// name, rather than by whichever read meets the value later. Only lengths
+// are compared; the engine refuses to load a text past the bound itself.
+void checkValueLengths(const Database& db, const QList<SchemaRow>& rows, const QString& schema)
+{
+    const QVariant handle = db.qt().driver()->handle();
+    sqlite3* h = handle.isValid() ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+    if (!h)
+        return;
+    const int bound = sqlite3_limit(h, SQLITE_LIMIT_LENGTH, -1);
+    const auto quoted = [](QString name) { return '"' + name.replace('"', QStringLiteral("\"\"")) + '"'; };
+    for (const SchemaRow& r : rows) {
+        if (r.type != QLatin1String("table") || r.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        QStringList longer;
+        for (Cursor c = db.cursor(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {r.name, schema}); c.next();)
+            longer << QStringLiteral("length(%1) > ?1").arg(quoted(c.text(0)));
+        if (longer.isEmpty())
+            continue;
+        bool found = false;
+        try {
+            found = db.scalar(QStringLiteral("SELECT 1 FROM %1.%2 WHERE %3 LIMIT 1")
+                                  .arg(quoted(schema), quoted(r.name), longer.join(QStringLiteral(" OR "))),
+                              {bound})
+                        .isValid();
+        } catch (const DbError& e) {
+            if ((e.code() & 0xff) != SQLITE_TOOBIG)
+                throw;
+            found = true;
+        }
+        if (found)
+            throw DbError(QStringLiteral("la tabla [%1] tiene un dato de más de %2 bytes, más de lo que se lee").arg(r.name).arg(bound),
+                          QStringLiteral("la taula [%1] té una dada de més de %2 bytes, més del que es llegeix").arg(r.name).arg(bound));
+    }
+}
+
 }  // namespace
 
 void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages, const QString& schema)
@@ -505,9 +542,20 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
             remember(accepted->schemas, text);
     }
     if (checkPages) {
-        const QString verdict = db.scalar(QStringLiteral("PRAGMA %1.quick_check(1)").arg(bracket(schema))).toString();
+        // The pages only: the check would otherwise run the CHECK expression
+        // of every row of a table the file added, an expression of the file.
+        db.exec(QStringLiteral("PRAGMA ignore_check_constraints=ON"));
+        QString verdict;
+        try {
+            verdict = db.scalar(QStringLiteral("PRAGMA %1.quick_check(1)").arg(bracket(schema))).toString();
+        } catch (...) {
+            db.exec(QStringLiteral("PRAGMA ignore_check_constraints=OFF"));
+            throw;
+        }
+        db.exec(QStringLiteral("PRAGMA ignore_check_constraints=OFF"));
         if (verdict != QLatin1String("ok"))
             throw DbError(QStringLiteral("tiene páginas dañadas"), QStringLiteral("té pàgines malmeses"));
+        checkValueLengths(db, rows, schema);
     }
 }
 

@@ -18,6 +18,18 @@ QString fileNamePart(const QString& text)
     return s;
 }
 
+QString portableFileNamePart(const QString& text)
+{
+    QString s = fileNamePart(text);
+    for (QChar& c : s) {
+        if (QStringView(u"\"*:<>?|").contains(c))
+            c = QLatin1Char('_');
+    }
+    if (s.startsWith(QLatin1Char('.')))
+        s[0] = QLatin1Char('_');
+    return s;
+}
+
 QString fileInFolder(const QString& folder, const QString& name)
 {
     QString clean = fileNamePart(name);

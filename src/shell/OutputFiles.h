@@ -14,6 +14,12 @@ namespace kx {
 // separators become "_".
 QString fileNamePart(const QString& text);
 
+// The same, for a name that goes to another computer or a memory stick as
+// it stands (a log sent to the contest's checker): the characters a FAT
+// volume refuses (" * : < > ? |) become "_" as well, and so does a leading
+// "." that would hide the file.
+QString portableFileNamePart(const QString& text);
+
 // The file `name` (cleaned as one piece) inside `folder`; a name that would
 // be the folder itself or its parent ("", ".", "..") becomes "_".
 QString fileInFolder(const QString& folder, const QString& name);

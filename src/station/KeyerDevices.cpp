@@ -1,12 +1,16 @@
 #include "station/KeyerDevices.h"
 
+#include "shell/InputFiles.h"
+
 #include <QCollator>
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
+#include <QTemporaryFile>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -81,15 +85,26 @@ void SpeakerPlayer::play(const QString& path)
 {
     // A fresh effect each time: the new sound cuts the old one.
     sound_ = std::make_unique<QSoundEffect>();
-    if (!QFileInfo::exists(path))
+    // The effect reads the file it is given by its name, whatever stands
+    // there and however long: it plays a copy of what the guard read.
+    QByteArray bytes;
+    try {
+        bytes = readInputFile(path);
+    } catch (const InputFileError&) {
         return;
-    sound_->setSource(QUrl::fromLocalFile(path));
+    }
+    auto copy = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("kx-sound-XXXXXX.wav")));
+    if (!copy->open() || copy->write(bytes) != bytes.size() || !copy->flush())
+        return;
+    sound_->setSource(QUrl::fromLocalFile(copy->fileName()));
+    copy_ = std::move(copy);
     sound_->play();
 }
 
 void SpeakerPlayer::stop()
 {
     sound_.reset();
+    copy_.reset();
 }
 
 bool SpeakerPlayer::hasOutput() const

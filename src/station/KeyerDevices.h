@@ -10,6 +10,7 @@
 
 class QSerialPort;
 class QSoundEffect;
+class QTemporaryFile;
 class QTimer;
 
 namespace kx::station {
@@ -88,6 +89,8 @@ public:
     bool hasOutput() const override;
 
 private:
+    // What is playing: the copy outlives the effect that reads it.
+    std::unique_ptr<QTemporaryFile> copy_;
     std::unique_ptr<QSoundEffect> sound_;
 };
 

@@ -1,8 +1,8 @@
 #include "station/KeyerSettings.h"
 
 #include "schema/Database.h"
+#include "shell/InputFiles.h"
 
-#include <QFile>
 #include <QSqlRecord>
 #include <QtEndian>
 
@@ -64,37 +64,34 @@ void storeKeyerSettings(const KeyerSettings& k)
 
 std::optional<double> wavSeconds(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = readInputFile(path);
+    } catch (const InputFileError&) {
         return std::nullopt;
-    const QByteArray head = f.read(12);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    }
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
         return std::nullopt;
     quint32 byteRate = 0;
-    for (;;) {
-        const QByteArray chunk = f.read(8);
-        if (chunk.size() < 8)
-            return std::nullopt;
-        const quint32 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
-        const QByteArray id = chunk.left(4);
+    for (qint64 at = 12; at + 8 <= bytes.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const QByteArray id = bytes.mid(at, 4);
+        at += 8;
         if (id == "fmt ") {
-            const QByteArray fmt = f.read(size);
-            if (fmt.size() < 16)
+            if (size < 16 || at + 16 > bytes.size())
                 return std::nullopt;
-            byteRate = qFromLittleEndian<quint32>(fmt.constData() + 8);
-            if (size % 2)
-                f.read(1);
+            byteRate = qFromLittleEndian<quint32>(bytes.constData() + at + 8);
         } else if (id == "data") {
             if (byteRate == 0)
                 return std::nullopt;
             // A header written before the end of recording may claim more
             // than the file holds.
-            const qint64 held = qMin<qint64>(size, f.size() - f.pos());
+            const qint64 held = qMin<qint64>(size, bytes.size() - at);
             return double(held) / byteRate;
-        } else if (!f.seek(f.pos() + size + (size % 2))) {
-            return std::nullopt;
         }
+        at += qint64(size) + (size % 2);
     }
+    return std::nullopt;
 }
 
 }  // namespace kx::station

@@ -242,14 +242,18 @@ UpgradeEnd runUpgrade(const UpgradePlan& plan, UpgradeView& view, QWidget* paren
         const QString leftover = ProgramFolder::fileIn(plan.installation, QStringLiteral("KX102.EXE"));
         if (QFileInfo(leftover).isFile())
             QFile::remove(leftover);
+        // A carry of this upgrade stopped midway: the run that began it kept
+        // the user's program and databases (the Jet files stay aside), and
+        // what stands now is its own work, copied again by no run.
+        const bool resumed = jetCarryPending(plan.installation);
         view.detail(QStringLiteral("Copiando ") + ProgramFileName);
-        if (!installed.isEmpty())
+        if (!installed.isEmpty() && !resumed)
             replaceFile(installed, ProgramFolder::fileIn(plan.installation, programCopyName()));
         settleStoppedCarry(plan.installation);
         const bool fromJet = hasJetContest(plan.installation);
         const bool carryPending = fromJet || jetCarryPending(plan.installation);
         // A Jet database stays as it was beside the new one: that is its copy.
-        if (!fromJet) {
+        if (!fromJet && !resumed) {
             Database::closeFile(contestFile);
             keepCopy(contestFile, unusedName(plan.installation, databaseCopyName(plan.now)));
         }

@@ -162,6 +162,33 @@ TEST(CabrilloLog, ContestNamesScoresAndFileNames)
     }
 }
 
+// A log's file name made from the list's call is one a memory stick takes
+// and shows: nothing a FAT volume refuses, and no leading dot that hides it.
+TEST(CabrilloLog, FileNamesFromTheCallSuitAnyStick)
+{
+    test::ProgramFolderFixture folder;
+    const struct {
+        const char* call;
+        const char* mode;
+        int code;
+        const char* file;
+    } cases[] = {{"..", "", 8, "_.-144.log"},
+                 {".EA3X", "", 8, "_EA3X-144.log"},
+                 {"EA3X:1", "", 8, "EA3X_1-144.log"},
+                 {"EA\"3*X?<P>|", "", 8, "EA_3_X__P__-144.log"},
+                 {"EA3X", "F:M", 6, "EA3X-F_M.144"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ContestBuilder b;
+        b.code(c.code);
+        b.list(List().band(144).mode(QString::fromLatin1(c.mode)).set("INDICATIU", QString::fromLatin1(c.call)));
+        const QList<CabrilloLog> logs = cabrilloLogs(ExportSource(b.db(), b.contest()));
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(logs.first().fileName, c.file);
+        EXPECT_EQ(logs.first().lines.at(2), QStringLiteral("CALLSIGN: ") + QString::fromLatin1(c.call));
+    }
+}
+
 TEST(CabrilloLog, ListsThatWouldShareAFileEachGetTheirOwn)
 {
     test::ProgramFolderFixture folder;

@@ -5,6 +5,7 @@
 #include "schema/JetFile.h"
 #include "schema/ProgramFolder.h"
 #include "schema/Schema.h"
+#include "support/JetWriter.h"
 #include "support/NotAFile.h"
 #include "support/OtherMachines.h"
 #include "support/Waiting.h"
@@ -347,6 +348,74 @@ TEST(TransferFile, WhatIsNotAFileIsRefusedWithoutWaitingOnIt)
                 EXPECT_EQ(refusal, "KXnot.Mdb: no es un fichero normal (es una carpeta, un dispositivo o una tubería)");
             }
         }
+    }
+}
+
+// The export never writes a file its import would refuse: a value longer
+// than the import reads, or a log whose values take more than one read of
+// the import may. Nothing is left under the file's name.
+TEST(TransferFile, TheExportKeepsTheImportsBounds)
+{
+    const struct {
+        const char* what;
+        int values;
+        int chars;
+        const char* told;
+    } cases[] = {
+        {"one value too long", 1, 1200000, "[QSO] tiene un dato de más de 1000000 bytes"},
+        {"70 values just short of it", 70, 990000, "[QSO] tiene más de 128 MB de datos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureContest f;
+        const Database db = f.b.db();
+        for (int i = 0; i < c.values; ++i)
+            f.b.qso(f.l144, test::Qso().call(QStringLiteral("EA3B%1").arg(i)).set("GRID", QString(c.chars, QChar('x'))));
+        try {
+            writeTransferFile(db, f.base("KXgran"), {f.b.contest()}, {});
+            ADD_FAILURE() << "written";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.told))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(f.base("KXgran") + ".Mdb"));
+        EXPECT_FALSE(QFileInfo::exists(f.base("KXgran") + ".Mdb.part"));
+    }
+}
+
+// A Jet file larger than Jet can address (sparse here, as a damaged copy
+// or a growing file may be) is refused at once, with its name and why,
+// before any of it is read: nothing hashes or copies it first.
+TEST(TransferFile, AJetFileLargerThanJetHoldsIsRefusedUnread)
+{
+    FixtureContest f;
+    state().Idioma = 0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KXhuge.Mdb");
+    test::writeJetFile(path, test::JetVersion::Jet4,
+                       {test::JetTable{"Dades generals", {{"NUM CONTEST", test::JetType::Long}}, {{1}}}});
+    {
+        QFile grown(path);
+        ASSERT_TRUE(grown.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(grown.resize(qint64(20) << 30));
+    }
+    auto done = std::async(std::launch::async, [&] {
+        try {
+            readableTransferFile(path);
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QString();
+    });
+    EXPECT_TRUE(test::waitFor([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+                              10000))
+        << "still reading";
+    const QString refusal = done.get();
+    EXPECT_TRUE(refusal.startsWith("KXhuge.Mdb: ")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("pasa de 2 GB, más de lo que cabe en una base de datos Jet")) << refusal.toStdString();
+    try {
+        EXPECT_NE(readTransferContests(path).status, TransferListing::Contests);
+    } catch (const ImportError& e) {
+        EXPECT_TRUE(e.message().contains("pasa de 2 GB")) << e.message().toStdString();
     }
 }
 

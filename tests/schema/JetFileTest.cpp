@@ -5,6 +5,7 @@
 #include "support/PeakMemory.h"
 #include "support/ChildProcess.h"
 #include "support/OtherMachines.h"
+#include "support/Waiting.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,9 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -279,6 +282,61 @@ TEST_F(JetFileTest, LongMemosComeWholeFromTheirOwnPages)
             EXPECT_EQ(read.size(), written.size());
             EXPECT_TRUE(read == written);
             EXPECT_EQ(rows[r].value("INDICATIU").toString().toStdString(), t.rows[r][2].toString().toStdString());
+        }
+    }
+}
+
+// Access's table designer keeps a description, a width and a caption for
+// each column in the catalog: a file of 200 such columns is read whole in a
+// few megabytes, the properties (never used) costing next to nothing.
+TEST_F(JetFileTest, ColumnPropertiesOfTheTableDesignerCostLittle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a bound";
+#endif
+    constexpr int kTables = 5, kColumns = 40, kRows = 3;
+    for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
+        SCOPED_TRACE(v == JetVersion::Jet3 ? "Jet 3" : "Jet 4");
+        QList<JetTable> tables;
+        for (int t = 0; t < kTables; ++t) {
+            JetTable table{QStringLiteral("Taula%1").arg(t), {}, {}};
+            QList<JetColumnProperties> designed;
+            for (int c = 0; c < kColumns; ++c) {
+                const QString name = QStringLiteral("Camp%1").arg(c);
+                table.columns << JetColumn{name, c % 2 ? JetType::Long : JetType::Text, 20};
+                designed << JetColumnProperties{
+                    name,
+                    {{QStringLiteral("Description"), QStringLiteral("Descripció del camp %1 de la taula %2").arg(c).arg(t)},
+                     {QStringLiteral("ColumnWidth"), 1440 + c},
+                     {QStringLiteral("Caption"), QStringLiteral("Camp núm. %1").arg(c)}}};
+            }
+            for (int r = 0; r < kRows; ++r) {
+                QVariantList row;
+                for (int c = 0; c < kColumns; ++c)
+                    row << (c % 2 ? QVariant(r * 1000 + c) : QVariant(QStringLiteral("T%1R%2C%3").arg(t).arg(r).arg(c)));
+                table.rows << row;
+            }
+            table.properties = jetProperties(v, table.name, {{QStringLiteral("Description"), QStringLiteral("Taula")}},
+                                             designed);
+            tables << table;
+        }
+        const auto [jet, out] = filesFor(v, QStringLiteral("designed"));
+        writeCheckedJetFile(jet, v, tables);
+        jet::ReadLimits few;
+        few.memoryBytes = qint64(24) << 20;
+        try {
+            jet::copyToSqlite(jet, out, {}, few);
+        } catch (const DbError& e) {
+            FAIL() << e.message().toStdString();
+        }
+        const Database db = Database::openReadOnly(out);
+        for (const JetTable& t : tables) {
+            SCOPED_TRACE(t.name.toStdString());
+            const QList<QSqlRecord> rows = db.select("SELECT * FROM " + bracket(t.name) + " ORDER BY rowid");
+            ASSERT_EQ(rows.size(), kRows);
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kColumns; ++c)
+                    EXPECT_EQ(rows[r].value(c).toString(), t.rows[r][c].toString());
         }
     }
 }
@@ -956,8 +1014,8 @@ TEST_F(JetFileTest, DamageIsRefusedAtOnceNamedAndInLittleMemory)
     for (const JetVersion v : {JetVersion::Jet3, JetVersion::Jet4}) {
         JetTable lists{"Llistes",
                        {{"ID LLISTA", JetType::Long}, {"NOM", JetType::Text, 20}, {"COMENTARIS", JetType::Memo},
-                        {"NOTES", JetType::Memo}},
-                       {{1, "144", QVariant(), QVariant()}, {2, "432", "curt", QVariant()}}};
+                        {"NOTES", JetType::Memo}, {"NUM CONTEST", JetType::Long}},
+                       {{1, "144", QVariant(), QVariant(), 7}, {2, "432", "curt", QVariant(), 7}}};
         withLongTexts(lists, 0, QStringLiteral("COMENTARIS"), QStringLiteral("NOTES"), v);
         const QList<JetTable> tables = {lists, sampleTable(600)};
         for (const JetDamage& d : jetDamages()) {
@@ -983,6 +1041,66 @@ TEST_F(JetFileTest, DamageIsRefusedAtOnceNamedAndInLittleMemory)
             EXPECT_LT(peak, 200) << said.toStdString();
         }
     }
+}
+
+const char* const kLongReadFile = "KX_JET_LONG_READ_FILE";
+
+// The state the system gives a process ('R', 'S', 'T', 'Z'...); 0 when there
+// is none of that number.
+char processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QString fields = QString::fromLatin1(stat.readAll()).section(QStringLiteral(") "), 1);
+    return fields.isEmpty() ? 0 : fields.at(0).toLatin1();
+}
+
+// A fresh process reads the file named in the environment; as the reading
+// begins it stops its reader where it stands and says which it is, then
+// waits for its own end.
+KX_CHILD(::testing::Test, JetReadHeldAtItsStart)
+{
+    const QString jet = qEnvironmentVariable(kLongReadFile);
+    jet::ReadLimits limits;
+    limits.waiting = [] {
+        static bool told = false;
+        if (told)
+            return;
+        told = true;
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(gettid()));
+        const pid_t reader = children.open(QIODevice::ReadOnly) ? children.readAll().trimmed().toInt() : 0;
+        const bool reading = reader > 0 && ::kill(reader, SIGSTOP) == 0 && processState(reader) != 'Z';
+        std::printf("reader %d %s\n", int(reader), reading ? "held" : "done");
+        std::fflush(stdout);
+    };
+    jet::copyToSqlite(jet, jet + QStringLiteral(".sqlite"), {}, limits);
+}
+
+// The child that reads a Jet file ends with the program that started it:
+// killed midway, the program leaves no reader going on into its next run.
+TEST_F(JetFileTest, TheReaderEndsWithTheProgram)
+{
+    const auto [jet, out] = filesFor(JetVersion::Jet4, QStringLiteral("long"));
+    writeJetFile(jet, JetVersion::Jet4, {sampleTable(100000)});
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kLongReadFile), jet);
+    startChild(child, QStringLiteral("JetReadHeldAtItsStart"), env);
+    const QString said = lineFrom(child, "reader ", 120000);
+    const pid_t reader = pid_t(said.section(' ', 1, 1).toInt());
+    ASSERT_GT(reader, 0) << said.toStdString();
+    ASSERT_EQ(said.section(' ', 2, 2), "held") << "read before it could be held";
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(60000));
+    // Held where it stood, a reader still there would stay so for good.
+    const bool ended = waitFor([reader] {
+        const char state = processState(reader);
+        return state == 0 || state == 'Z';
+    }, 30000);
+    EXPECT_TRUE(ended);
+    if (!ended)
+        ::kill(reader, SIGKILL);
 }
 
 const char* const kBoundFile = "KX_JET_BOUND_FILE";

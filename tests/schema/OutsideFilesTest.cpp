@@ -11,10 +11,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace kx;
@@ -88,7 +93,7 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         {"an index that runs a function", DatabaseKind::Contest,
          "CREATE INDEX [j] ON [QSO] (upper([GRID]));", "[j] (índice) no es de esta versión"},
         {"an index whose function the engine runs only from a trusted file", DatabaseKind::Contest,
-         "CREATE INDEX [j] ON [QSO] (json_extract([GRID], '$.a'));", "La base de datos Contest.mdb está dañada."},
+         "CREATE INDEX [j] ON [QSO] (json_extract([GRID], '$.a'));", "La base de datos %1 está dañada."},
         {"an index that grows the file", DatabaseKind::Contest, "CREATE INDEX [z] ON [QSO] (zeroblob(990000));",
          "[z] (índice) no es de esta versión"},
         {"the program's index made unique", DatabaseKind::Contest,
@@ -152,7 +157,9 @@ TEST(OutsideFiles, OnlyWhatThisVersionWritesIsTaken)
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString path = madeFile(dir, c.kind, QString::fromUtf8(c.script));
-        EXPECT_EQ(verdict(path, ExpectedSchema::of(c.kind)).toStdString(), c.refusal);
+        // The engine's refusal names a file from outside by its whole path.
+        EXPECT_EQ(verdict(path, ExpectedSchema::of(c.kind)),
+                  QString::fromUtf8(c.refusal).replace(QStringLiteral("%1"), QFileInfo(path).absoluteFilePath()));
     }
 }
 
@@ -615,6 +622,109 @@ TEST(OutsideFiles, HugeValuesInAPeerFileAreRefusedNamedInBoundedMemory)
         Database::closeAll();
         ProgramFolder::connectTo({});
     }
+}
+
+// Another station's file holding a value longer than a value may be, put
+// there before this station connects or after: before, the file is refused
+// as the station connects, before anything counts, stores or reads in it;
+// after, by the read that meets it. Either way named by its whole path, in
+// each of the shared files.
+TEST(OutsideFiles, APeerValueTooLongIsRefusedWithThePath)
+{
+    const char* longGrid = "UPDATE [QSO] SET [GRID] = printf('%.*c', 2000000, 'x');";
+    const char* longUser = "INSERT INTO [Usuaris] ([Usuari]) VALUES (printf('%.*c', 2000000, 'x'));";
+    const char* atConnecting = "la tabla %1 tiene un dato de más de 1000000 bytes";
+    const char* atReading = "La base de datos %2 tiene un dato más largo de lo que se lee de otro puesto o de otro "
+                            "programa: no se usa.";
+    const struct {
+        const char* file;
+        const char* script;
+        const char* read;  // after connecting; none: the change comes before
+        const char* told;  // %1 the table, %2 the path
+        const char* table;
+    } cases[] = {
+        {"Contest.mdb", longGrid, nullptr, atConnecting, "[QSO]"},
+        {"Extres.mdb", longUser, nullptr, atConnecting, "[Usuaris]"},
+        {"Contest.mdb", "UPDATE [QSO] SET [GRID] = zeroblob(2000000);", nullptr, atConnecting, "[QSO]"},
+        {"Contest.mdb", longGrid, "SELECT [GRID] FROM [QSO]", atReading, "[QSO]"},
+        {"Extres.mdb", longUser, "SELECT * FROM [Usuaris]", atReading, "[Usuaris]"},
+    };
+    // Every folder kept to the end: no file of a case takes the place of an earlier one.
+    std::vector<std::unique_ptr<QTemporaryDir>> shares;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + (c.read ? " after connecting" : ""));
+        ProgramFolderFixture own;
+        shares.push_back(std::make_unique<QTemporaryDir>());
+        sharedContest(*shares.back(), {});
+        const QString path = ProgramFolder::fileIn(shares.back()->path(), QString::fromLatin1(c.file));
+        const QString told = QString::fromUtf8(c.told)
+                                 .replace(QStringLiteral("%1"), QString::fromLatin1(c.table))
+                                 .replace(QStringLiteral("%2"), QFileInfo(path).absoluteFilePath());
+        if (!c.read)
+            alterElsewhere(path, QString::fromUtf8(c.script));
+        ProgramFolder::connectTo(shares.back()->path());
+        try {
+            const Database db = Database::open(QString::fromLatin1(c.file));
+            if (c.read) {
+                alterElsewhere(path, QString::fromUtf8(c.script));
+                (void)db.select(QString::fromUtf8(c.read));
+            }
+            ADD_FAILURE() << "taken";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QFileInfo(path).absoluteFilePath() + ": ") || c.read)
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(told)) << e.message().toStdString();
+        }
+        Database::closeAll();
+        ProgramFolder::connectTo({});
+    }
+}
+
+std::atomic<int> checksRun{0};
+
+// A function a CHECK of another program's table may call, one the engine
+// allows in a file's schema: it counts its calls.
+int withCountedCheck(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    return sqlite3_create_function(
+        db, "kx_counted", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            ++checksRun;
+            sqlite3_result_int(context, 1);
+        },
+        nullptr, nullptr);
+}
+
+// A table another program added to the shared log, with a CHECK on each of
+// its 15,000 rows: connecting to the folder, its pages checked, runs none.
+TEST(OutsideFiles, APeerTablesCheckNeverRunsAtConnecting)
+{
+    ProgramFolderFixture own;
+    QTemporaryDir share;
+    const QString path = sharedContest(share, {});
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(withCountedCheck));
+    {
+        const Database db = Database::openFile(path);
+        db.transaction([&] {
+            db.exec("CREATE TABLE [Their notes] ([n] INTEGER CHECK (kx_counted([n])))");
+            db.exec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 15000) "
+                    "INSERT INTO [Their notes] SELECT i FROM k");
+        });
+    }
+    Database::closeAll();
+    ASSERT_EQ(checksRun.load(), 15000);
+    checksRun = 0;
+    ProgramFolder::connectTo(share.path());
+    try {
+        const Database db = Database::open("Contest.mdb");
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), 20);
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    EXPECT_EQ(checksRun.load(), 0);
+    Database::closeAll();
+    ProgramFolder::connectTo({});
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(withCountedCheck));
 }
 
 // A write that the database drops (a trigger ignoring it) is an error, and

@@ -1,5 +1,8 @@
 #include "StationTestKit.h"
 
+#include "support/NotAFile.h"
+#include "support/PeakMemory.h"
+
 #include "schema/Database.h"
 #include "station/AudioCapture.h"
 #include "station/ConfigVoiceWindow.h"
@@ -316,6 +319,41 @@ TEST_F(WavTest, TheLengthComesFromTheHeader)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.path.toStdString());
         EXPECT_EQ(wavSeconds(k.path), k.seconds);
+    }
+}
+
+// A sound that is no file of its own (a pipe, a device, a folder) or one
+// larger than any message (sparse, its header claiming 4 GB) is neither
+// timed nor played, and never read without end: the reads return at once,
+// taking nothing like what the file claims.
+TEST_F(WavTest, ASoundThatIsNoFileOrTooLargeIsNeverReadWhole)
+{
+    QList<std::pair<std::string, QString>> paths;
+    for (const test::NotAFileCase& c : test::notAFileCases()) {
+        const QString path = folder.file(QStringLiteral("VoiceKeyer/%1.wav").arg(int(c.kind)));
+        QDir().mkpath(QFileInfo(path).path());
+        test::placeNotAFile(path, c.kind);
+        paths << std::make_pair(std::string(c.name), path);
+    }
+    const QString claiming = folder.file("claiming.wav");
+    writeWav(claiming, 1.0);
+    {
+        QFile f(claiming);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(40));
+        const quint32 huge = 0xfffffff0u;
+        f.write(reinterpret_cast<const char*>(&huge), 4);
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    paths << std::make_pair(std::string("sparse, its header claiming 4 GB"), claiming);
+    for (const auto& [what, path] : paths) {
+        SCOPED_TRACE(what);
+        const test::PeakMemory memory;
+        EXPECT_EQ(wavSeconds(path), std::nullopt);
+        SpeakerPlayer player;
+        player.play(path);
+        player.stop();
+        EXPECT_LT(memory.growthMb(), 100);
     }
 }
 

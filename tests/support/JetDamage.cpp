@@ -72,22 +72,28 @@ qint64 definitionOf(const QByteArray& b, JetVersion v, const QString& column)
     throw std::runtime_error("no definition holds that column");
 }
 
-// Moves the first fixed column (not a Yes/No one) of Llistes two bytes on:
-// it takes the bytes of the next, and every row its neighbour's values.
-void shiftFixedColumn(QByteArray& b, JetVersion v)
+// Moves a fixed column (not a Yes/No one) of Llistes by `bytes`: the first
+// one on, or the last one back. It takes part of its neighbour's bytes, and
+// every row part of its neighbour's values.
+void shiftFixedColumn(QByteArray& b, JetVersion v, int bytes)
 {
     const bool jet4 = v == JetVersion::Jet4;
     const qint64 tdef = definitionOf(b, v, QStringLiteral("ID LLISTA"));
     const int columns = qFromLittleEndian<quint16>(b.constData() + tdef + (jet4 ? 45 : 25));
     const int size = jet4 ? 25 : 18, flags = jet4 ? 15 : 13, offset = jet4 ? 21 : 14;
+    char* shifted = nullptr;
+    int fixed = 0;
     for (int i = 0; i < columns; ++i) {
         char* c = b.data() + tdef + (jet4 ? 63 : 43) + i * size;
         if ((c[flags] & 0x01) && c[0] != 0x01) {
-            qToLittleEndian<quint16>(quint16(qFromLittleEndian<quint16>(c + offset) + 2), c + offset);
-            return;
+            ++fixed;
+            if (!shifted || bytes < 0)
+                shifted = c;
         }
     }
-    throw std::runtime_error("Llistes has no fixed column");
+    if (!shifted || (bytes < 0 && fixed < 2))
+        throw std::runtime_error("Llistes has too few fixed columns");
+    qToLittleEndian<quint16>(quint16(qFromLittleEndian<quint16>(shifted + offset) + bytes), shifted + offset);
 }
 
 }  // namespace
@@ -101,8 +107,11 @@ const QList<JetDamage>& jetDamages()
         {"cut mid-page",
          [](QByteArray& b, JetVersion v) { b.truncate(b.size() / jetPageSize(v) / 2 * jetPageSize(v) + 700); },
          "fichero cortado"},
-        {"a column of Llistes moved two bytes", [](QByteArray& b, JetVersion v) { shiftFixedColumn(b, v); },
+        {"a column of Llistes moved two bytes", [](QByteArray& b, JetVersion v) { shiftFixedColumn(b, v, 2); },
          "tabla Llistes"},
+        // Within the row's fixed part: only the place no other column has tells.
+        {"the last fixed column of Llistes moved back over part of the one before",
+         [](QByteArray& b, JetVersion v) { shiftFixedColumn(b, v, -2); }, "tabla Llistes: definición dañada en la columna"},
         {"a long text on a page past the end",
          [](QByteArray& b, JetVersion v) {
              qToLittleEndian<quint32>(0x00fff000u, b.data() + longTextField(b, v, 0x40) + 4);

@@ -21,7 +21,7 @@ struct JetDamage {
 };
 
 // Every kind. The file must hold the table `Llistes` with its column
-// `ID LLISTA`, a long text kept on a page of its own and one kept on a chain
+// `ID LLISTA` and at least two fixed columns (Yes/No ones aside), a long text kept on a page of its own and one kept on a chain
 // of pages, and properties in a table's catalog row (withLongTexts gives
 // the last three).
 const QList<JetDamage>& jetDamages();

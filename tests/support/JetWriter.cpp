@@ -475,7 +475,67 @@ QVariant propertiesOf(const JetTable& t)
     return t.properties.isEmpty() ? QVariant() : QVariant(t.properties);
 }
 
+// Where the long properties of table i are kept, in memoFields and the long
+// values: the catalog's own rows.
+constexpr int kCatalogRows = -1;
+constexpr int kPropertiesColumn = 5;
+
 }  // namespace
+
+QByteArray jetProperties(JetVersion version, const QString& table, const QList<JetProperty>& own,
+                         const QList<JetColumnProperties>& columns)
+{
+    const Layout l{version, jetPageSize(version), 0};
+    QStringList names;
+    const auto nameIndex = [&names](const QString& name) {
+        if (!names.contains(name))
+            names << name;
+        return int(names.indexOf(name));
+    };
+    // A block: its length, its kind (0 the table's own, 1 a column's), the
+    // length of what it is about and its name, then each property: its
+    // length, a flag, its type, its name's index and its value.
+    const auto block = [&](quint32 kind, const QString& about, const QList<JetProperty>& properties) {
+        QByteArray body;
+        const QByteArray aboutBytes = textBytes(l, about);
+        append16(body, quint32(aboutBytes.size()));
+        body += aboutBytes;
+        for (const JetProperty& p : properties) {
+            QByteArray value;
+            quint8 type = quint8(JetType::Text);
+            if (p.value.typeId() == QMetaType::QString) {
+                value = textBytes(l, p.value.toString());
+            } else {
+                type = quint8(JetType::Int);
+                append16(value, quint32(p.value.toInt()) & 0xffff);
+            }
+            QByteArray property;
+            append16(property, quint32(8 + value.size()));
+            property.append('\0').append(char(type));
+            append16(property, quint32(nameIndex(p.name)));
+            append16(property, quint32(value.size()));
+            body += property + value;
+        }
+        QByteArray out;
+        append32(out, quint32(6 + 4 + body.size()));
+        append16(out, kind);
+        append32(out, quint32(4 + body.size()));
+        return out + body;
+    };
+    QByteArray blocks = block(0, table, own);
+    for (const JetColumnProperties& c : columns)
+        blocks += block(1, c.column, c.properties);
+    QByteArray namesBody;
+    for (const QString& n : std::as_const(names)) {
+        const QByteArray b = textBytes(l, n);
+        append16(namesBody, quint32(b.size()));
+        namesBody += b;
+    }
+    QByteArray out(version == JetVersion::Jet4 ? "MR2" : "KKD", 4);
+    append32(out, quint32(6 + namesBody.size()));
+    append16(out, 0x80);
+    return out + namesBody + blocks;
+}
 
 int columnIndexOf(const JetTable& table, const QString& name)
 {
@@ -537,6 +597,8 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
         }
     };
     for (int t = 0; t < tables.size(); ++t) {
+        if (tables[t].properties.size() > kInlineMemoBytes)
+            longMemos << LongMemo{kCatalogRows, t, kPropertiesColumn, tables[t].properties};
         for (int r = 0; r < tables[t].rows.size(); ++r) {
             findLongMemos(t, r, tables[t].rows[r]);
             if (r < tables[t].deletedRows.size())
@@ -621,8 +683,9 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
     packTables();
     // The catalog's rows are as long whatever their page numbers.
     QList<QByteArray> catalogRows;
-    for (const JetTable& t : tables)
-        catalogRows << encodeRow(l, catalogColumns(), {0, 0, t.name, 1, 0, propertiesOf(t)});
+    for (int i = 0; i < tables.size(); ++i)
+        catalogRows << encodeRow(l, catalogColumns(), {0, 0, tables[i].name, 1, 0, propertiesOf(tables[i])},
+                                 memoFields.value({kCatalogRows, i}));
     const int catalogPages = int(packRows(l, catalogRows).size());
 
     // 0 header, 1 global map, 2 catalog definition, 3 its map, catalog rows,
@@ -641,7 +704,8 @@ void writeJetFile(const QString& path, JetVersion version, const QList<JetTable>
     }
     catalogRows.clear();
     for (int i = 0; i < tables.size(); ++i)
-        catalogRows << encodeRow(l, catalogColumns(), {int(tdefAt[i]), 0, tables[i].name, 1, 0, propertiesOf(tables[i])});
+        catalogRows << encodeRow(l, catalogColumns(), {int(tdefAt[i]), 0, tables[i].name, 1, 0, propertiesOf(tables[i])},
+                                 memoFields.value({kCatalogRows, i}));
 
     QByteArray file;
     QByteArray header(l.page, '\0');

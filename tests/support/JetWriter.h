@@ -62,9 +62,27 @@ struct JetTable {
     // 0x8000 so that a walk over the pages meets it only through its slot.
     QList<int> movedRows;
     // The table's properties, as Access keeps them in its catalog row
-    // ("LvProp"), inline; none where empty.
+    // ("LvProp"): inline, or on pages of their own when long; none where
+    // empty.
     QByteArray properties;
 };
+
+// A property as Access's table designer keeps it for a table or a column: a
+// text (Description, Caption, Format) or a 16-bit number (ColumnWidth).
+struct JetProperty {
+    QString name;
+    QVariant value;  // a QString, or an int
+};
+struct JetColumnProperties {
+    QString column;
+    QList<JetProperty> properties;
+};
+
+// A table's properties in Access's own form for its catalog row ("KKD" in
+// Jet 3, "MR2" in Jet 4): the names once, then the table's own properties,
+// then each column's. Longer ones than a row holds go on pages of their own.
+QByteArray jetProperties(JetVersion version, const QString& table, const QList<JetProperty>& own,
+                         const QList<JetColumnProperties>& columns);
 
 // The position of a column by name, in any case; -1 when there is none.
 int columnIndexOf(const JetTable& table, const QString& name);

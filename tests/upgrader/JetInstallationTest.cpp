@@ -281,12 +281,18 @@ QMap<QString, QList<QVariantMap>> carriedRows(const QString& installation)
     return out;
 }
 
+// Every file of the folder, hidden ones too.
+QStringList folderFiles(const QString& installation)
+{
+    return QDir(installation).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 // The files a carry leaves, but for what any later run adds (the program's
 // copy, dated copies of Contest.mdb).
 QStringList carriedFiles(const QString& installation)
 {
     static const QRegularExpression laterCopies(QStringLiteral("^(Kestrelog\\.bak|Contest\\.\\d{8}-\\d{6}(-\\d+)?\\.mdb)$"));
-    QStringList files = QDir(installation).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList files = folderFiles(installation);
     files.removeIf([](const QString& f) { return laterCopies.match(f).hasMatch(); });
     return files;
 }
@@ -385,7 +391,7 @@ TEST_P(ACarryStopped, AtAnyStepIsFinishedByTheNextRun)
     const CarriedFolder& kind = GetParam();
     // What a carry never stopped leaves in such a folder.
     QString wholeReport;
-    QStringList wholeFiles;
+    QStringList wholeFiles, wholeFolder;
     QHash<QString, QByteArray> wholeKept;
     {
         JetOldInstallation inst(version, JetVersion::Jet3);
@@ -409,6 +415,7 @@ TEST_P(ACarryStopped, AtAnyStepIsFinishedByTheNextRun)
         }
         wholeReport = fileText(inst.file(CarryReportName));
         wholeFiles = carriedFiles(inst.path());
+        wholeFolder = folderFiles(inst.path());
         wholeKept = keptJetFiles(inst.path());
         EXPECT_EQ(wholeKept, expectedKept);
     }
@@ -459,8 +466,11 @@ TEST_P(ACarryStopped, AtAnyStepIsFinishedByTheNextRun)
             continue;
         }
         EXPECT_EQ(carriedFiles(inst.path()), wholeFiles);
-        if (!c.wholeAlready)
+        if (!c.wholeAlready) {
+            // Finishing the carry adds no copy the carry never stopped leaves.
+            EXPECT_EQ(folderFiles(inst.path()), wholeFolder);
             expectCarriedAsWhole();
+        }
     }
 }
 
