@@ -47,6 +47,7 @@ set(KX_STANDALONE_SOURCES
   tests/log/BurstTyping.cpp
   tests/log/RealKeys.*
   tests/log/StationsOnOneList.*
+  tests/log/XServerTest.cpp
   tests/printing/RegionalLogTest.cpp
   tests/results/ContestHubTest.cpp
   tests/results/ResultsTableTest.cpp
