@@ -674,7 +674,7 @@ TEST_F(TypingAheadTest, AWriteTheDatabaseDropsIsToldAndTakesNoOtherQsosPlace)
 
 // A Tab that leaves the window for the frame's toolbar waits its turn like
 // any other key, so the keys before it still land in the window.
-TEST_F(TypingAheadTest, ATabOntoTheToolbarWaitsItsTurn)
+TEST_F(TypingAheadTest, ATabPastTheLastButtonWaitsItsTurn)
 {
     twoQsos();
     open();
@@ -692,7 +692,9 @@ TEST_F(TypingAheadTest, ATabOntoTheToolbarWaitsItsTurn)
         EXPECT_EQ(QApplication::focusWidget(), last);
     }
     settle();
-    EXPECT_TRUE(main.logToolBar()->isAncestorOf(QApplication::focusWidget()));
+    // Once its turn comes it moves on along the log's own chain, never into the frame's toolbar.
+    EXPECT_NE(QApplication::focusWidget(), last);
+    EXPECT_TRUE(w->isAncestorOf(QApplication::focusWidget()));
 }
 
 // The log closed right after a box, while the line typed at it still waits

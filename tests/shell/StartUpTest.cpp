@@ -264,6 +264,10 @@ TEST_F(StartUpTest, AFolderOfAnEarlierBuildGetsTodaysShapeAndKeepsEveryRow)
     EXPECT_NO_THROW(checkOutsideFile(contest(), ExpectedSchema::of(DatabaseKind::Contest), false));
     QMap<QString, QStringList> contestAfter = everyRow(contest());
     EXPECT_EQ(contestAfter.take("SerialHolds"), QStringList());
+    // QSOs written by a build that records no changes: the change record
+    // taken on says only that every station reads the whole list again.
+    for (const QString& change : contestAfter.take("QSO canvis"))
+        EXPECT_TRUE(change.endsWith("|0")) << change.toStdString();
     EXPECT_EQ(contestAfter, contestRows);
     // Captions are recorded as the windows show them; nothing else changes.
     QMap<QString, QStringList> extresAfter = everyRow(extres());
