@@ -621,12 +621,15 @@ TEST_F(LogCheckerTest, EveryLookUpSearchesAnIndexInAnOlderFile)
     int lookUps = 0;
     for (const auto& [sql, lines] : plans) {
         SCOPED_TRACE(sql.toStdString());
-        if (!sql.contains(QLatin1String("WHERE")))
+        // The engine's own catalog is small and has no index to search.
+        if (!sql.contains(QLatin1String("WHERE")) || sql.contains(QLatin1String("sqlite_master")))
             continue;
         ++lookUps;
         EXPECT_FALSE(lines.isEmpty());
         for (const QString& line : lines) {
-            if (line.startsWith(QLatin1String("USE TEMP B-TREE")))
+            // A list of bound values is walked, not a table.
+            if (line.startsWith(QLatin1String("USE TEMP B-TREE")) || line.startsWith(QLatin1String("LIST SUBQUERY"))
+                || line.startsWith(QLatin1String("SCAN json_each")))
                 continue;
             EXPECT_TRUE(line.startsWith(QLatin1String("SEARCH ")) && line.contains(QLatin1String(" USING ")))
                 << line.toStdString();
