@@ -1078,6 +1078,28 @@ bool keepsChangeLog(Connection& c)
     return found;
 }
 
+// Writing the record of changes: its rows are not noted as QSO writes, and
+// the caller's last insert stays its own, however the write ends.
+class RecordingWrite {
+public:
+    explicit RecordingWrite(Connection& c)
+        : c_(c), was_(std::exchange(c.recording, true)), lastRow_(sqlite3_last_insert_rowid(c.handle))
+    {
+    }
+    ~RecordingWrite()
+    {
+        c_.recording = was_;
+        sqlite3_set_last_insert_rowid(c_.handle, lastRow_);
+    }
+    RecordingWrite(const RecordingWrite&) = delete;
+    RecordingWrite& operator=(const RecordingWrite&) = delete;
+
+private:
+    Connection& c_;
+    const bool was_;
+    const sqlite3_int64 lastRow_;
+};
+
 }  // namespace
 
 int Database::exec(const QString& sql, const QVariantList& params) const
@@ -1129,9 +1151,7 @@ void Database::recordChanges() const
             list << QString::number(id);
         return QVariant('[' + list.join(',') + ']');
     };
-    // The record's own rows are not the caller's: its last insert stays.
-    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(c.handle);
-    c.recording = true;
+    const RecordingWrite recording(c);
     const auto write = [&] {
         QList<qint64> changed = std::exchange(c.changedQsos, {});
         const QList<qint64> stored = std::exchange(c.storedQsos, {});
@@ -1158,18 +1178,10 @@ void Database::recordChanges() const
         exec(kForget, {keys(once)});
         exec(kRecord, {keys(once)});
     };
-    try {
-        if (c.depth == 0)
-            transaction(write);  // written by a script or a cursor of its own
-        else
-            write();
-    } catch (...) {
-        c.recording = false;
-        sqlite3_set_last_insert_rowid(c.handle, lastRow);
-        throw;
-    }
-    c.recording = false;
-    sqlite3_set_last_insert_rowid(c.handle, lastRow);
+    if (c.depth == 0)
+        transaction(write);  // written by a script or a cursor of its own
+    else
+        write();
 }
 
 void Database::stampCommit() const
@@ -1182,23 +1194,12 @@ void Database::stampCommit() const
     const qint64 commits = fileCommits(c);
     if (commits < 0)
         return;
-    const sqlite3_int64 lastRow = sqlite3_last_insert_rowid(c.handle);
-    const bool was = std::exchange(c.recording, true);
-    const auto restore = [&] {
-        c.recording = was;
-        sqlite3_set_last_insert_rowid(c.handle, lastRow);
-    };
-    try {
-        // Another station wrote since the last recording write, recording nothing.
-        const qint64 recorded = quint32(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
-        if (recorded != commits)
-            exec(QStringLiteral("INSERT INTO [QSO canvis] ([ID]) VALUES (?)"), {kEveryQsoChanged});
-        exec(QStringLiteral("PRAGMA user_version = %1").arg(qint32(quint32(commits + 1))));
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    const RecordingWrite recording(c);
+    // Another station wrote since the last recording write, recording nothing.
+    const qint64 recorded = quint32(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+    if (recorded != commits)
+        exec(QStringLiteral("INSERT INTO [QSO canvis] ([ID]) VALUES (?)"), {kEveryQsoChanged});
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(qint32(quint32(commits + 1))));
 }
 
 Database::CommitStamp Database::commitStamp() const
