@@ -220,7 +220,7 @@ TEST(WindowKeysTest, KeysThatMoveWithinAQuestionStayThere)
             station.type("↓↓↑⊘", 15);
             ASSERT_TRUE(station.waitForBox().startsWith("¿ Desea anular")) << station.boxes.join(" | ").toStdString();
             // He reads it, then moves within it, then answers No.
-            QThread::msleep(kReadingMs);
+            station.untilBoxShownFor(kReadingMs);
             station.type(moves, 15);
             QThread::msleep(kReadingMs);
             station.type("ⓝ", 15);
