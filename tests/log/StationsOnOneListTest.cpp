@@ -1591,8 +1591,8 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
     expectSoundList(fresh, 432);
 }
 
-// Three stations start a new list, S3 joined from a program folder of its
-// own. S2 logs its first QSOs, then deletes the first and annuls the next
+// Three stations on a new list, S3 joined from a program folder of its own.
+// S2 logs the list's first QSOs, then deletes the first and annuls the next
 // two, each question left up while S1 and S3 log lines at once: every line
 // is stored as typed, with the serial its station showed before it.
 TEST_F(StationsOnOneListTest, LinesLoggedWhileAnotherStationDeletesAndAnnulsItsFirstQsosAreAllStored)
@@ -1602,17 +1602,23 @@ TEST_F(StationsOnOneListTest, LinesLoggedWhileAnotherStationDeletesAndAnnulsItsF
     const QStringList names = {"S1", "S2", "S3"};
     const QTemporaryDir own;
     ownFolders["S3"] = own.path();
-    for (const QString& n : {QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S3")}) {
-        start(n, fresh);
-        run(n, "QUICK");
-    }
+    // S2's QSOs are the list's first three by number: it logs them before
+    // the others come, each of whom then holds a number above them.
+    start("S2", fresh);
+    run("S2", "QUICK");
     std::map<QString, Typed> typed;
     std::map<QString, QString> forecasts;
     for (int i = 1; i <= 3; ++i) {
         const QString call = QStringLiteral("XQ2%1N").arg(i, 3, 10, QChar(u'0'));
-        run("S2", QStringLiteral("KEYS %1%2 5910%3 jn02ab⏎").arg(i > 1 ? QStringLiteral("↓") : QString(), call.toLower()).arg(i));
+        run("S2", QStringLiteral("KEYS %1%2 5910%3 jn02ab⏎")
+                      .arg(i > 1 ? QStringLiteral("↓") : QString(), call.toLower())
+                      .arg(i));
         if (i > 1)
             typed[call] = Typed{call, QStringLiteral("10%1").arg(i), QStringLiteral("JN02AB")};
+    }
+    for (const QString& n : {QStringLiteral("S1"), QStringLiteral("S3")}) {
+        start(n, fresh);
+        run(n, "QUICK");
     }
     soakAtOnce({"S1", "S3"}, each, 1, QStringLiteral("LINES"), typed, forecasts, [&] {
         // S2's QSOs are the list's first: up to the top, however many
