@@ -924,46 +924,14 @@ QList<KeyPath::LineToComeBack> KeyPath::linesToComeBackNamed() const
     return lines;
 }
 
-bool KeyPath::lastLineTypedUnreadOpen() const
+std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedUnread() const
 {
-    for (const QList<Stroke>* typed : {&lineAfterBox_, &shown_.lineAfter, &shown_.before})
-        for (auto s = typed->crbegin(); s != typed->crend(); ++s) {
-            if (s->type != QEvent::KeyPress)
-                continue;
-            if (isEnter(s->key))
-                return false;
-            if (!(s->modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                && !s->text.isEmpty() && s->text.at(0).isPrint())
-                return true;
-        }
-    return false;
-}
-
-QStringList KeyPath::linesTypedUnread() const
-{
-    QStringList lines;
-    QList<Stroke> line;
-    bool onOlderQso = false;
-    const auto end = [&] {
-        if (!onOlderQso)
-            lines << textOf(line);
-        line.clear();
-        onOlderQso = false;
-    };
+    std::vector<TypedJournal::KeyTyped> keys;
     for (const QList<Stroke>* typed : {&shown_.before, &shown_.lineAfter, &lineAfterBox_})
-        for (const Stroke& s : *typed) {
-            if (s.type != QEvent::KeyPress)
-                continue;
-            if (isEnter(s.key))
-                end();
-            else if (s.key == Qt::Key_Up || s.key == Qt::Key_PageUp)
-                onOlderQso = true;
-            else if (!(s.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-                line << s;
-        }
-    end();
-    lines.removeAll(QString());
-    return lines;
+        for (const Stroke& s : *typed)
+            if (s.type == QEvent::KeyPress)
+                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
+    return keys;
 }
 
 std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
@@ -1385,10 +1353,10 @@ int KeyPath::keepLine(bool down)
     return id;
 }
 
-void KeyPath::putAside(const QString& line, int id)
+int KeyPath::putAside(const QString& line, int id)
 {
     if (line.isEmpty())
-        return;
+        return 0;
     if (id == 0)
         id = keepLine(true);
     QList<Stroke> typed;
@@ -1400,9 +1368,10 @@ void KeyPath::putAside(const QString& line, int id)
     typingAt_ = nullptr;
     linesChanged();
     settleLater();
+    return id;
 }
 
-void KeyPath::correctBehindLines(qint64 number, const QString& text, bool cut)
+void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut)
 {
     if (text.isEmpty())
         return;
@@ -1414,7 +1383,7 @@ void KeyPath::correctBehindLines(qint64 number, const QString& text, bool cut)
         typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
     }
     using From = TypedJournal::Target::From;
-    typed.first().target = TypedJournal::Target{From::Numbered, number};
+    typed.first().target = on;
     if (!cut)
         typed.last().target = TypedJournal::Target{From::NewQso};
     waitingForLines_ += typed;
@@ -1422,12 +1391,12 @@ void KeyPath::correctBehindLines(qint64 number, const QString& text, bool cut)
     lookUp_->start();
 }
 
-void KeyPath::commandBehindLines(qint64 number, int key, Qt::KeyboardModifiers modifiers)
+void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<Stroke> typed{{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
                         {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}};
-    typed.first().target = TypedJournal::Target{TypedJournal::Target::From::Numbered, number};
+    typed.first().target = on;
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();
