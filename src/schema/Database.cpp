@@ -307,6 +307,12 @@ struct Connection {
     bool recording = false;      // writing the record itself
     int startAttempts = kBusyAttempts;  // tries of the next transaction's start
     qint64 changesAtBegin = 0;   // the engine's count of rows written, as the transaction began
+    // Whether the file keeps the record of its QSOs' changes, as asked in
+    // the write transaction that runs (-1: not asked yet). Its lock keeps
+    // every other station from changing the schema meanwhile; our own
+    // schema changes forget it.
+    int keepsChangeLog = -1;
+    int keepsFigures = -1;  // and its lists' figures, asked the same way
     // The lists' kept figures: the rule's fields by position in [QSO] (-1
     // for one the file lacks), for the rule of `ruleGeneration` and a table
     // of `qsoColumnCount` columns; what the transaction's writes add to each
@@ -1205,8 +1211,8 @@ QSqlDatabase Database::qt() const
 namespace {
 
 // How many of the tables a statement counts in the file's schema, asked of
-// the file itself at each write: another station may have added them since
-// this connection last read its tables.
+// the file itself: another station may have added them since this
+// connection last read its tables.
 int tablesFound(Connection& c, const QString& count)
 {
     bool cached = false;
@@ -1220,15 +1226,24 @@ int tablesFound(Connection& c, const QString& count)
         throw e;
     }
     letGo(c, st, cached);
+    if (c.depth > 0)
+        c.keepsChangeLog = found ? 1 : 0;
     return found;
 }
 
-// Whether the file keeps the record of its QSOs' changes.
+// Whether the file keeps the record of its QSOs' changes, asked once in
+// each write transaction: its lock keeps every other station from changing
+// the schema meanwhile.
 bool keepsChangeLog(Connection& c)
 {
+    if (c.depth > 0 && c.keepsChangeLog >= 0)
+        return c.keepsChangeLog != 0;
     static const QString kFind = QStringLiteral(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'QSO canvis' COLLATE NOCASE");
-    return tablesFound(c, kFind) > 0;
+    const bool found = tablesFound(c, kFind) > 0;
+    if (c.depth > 0)
+        c.keepsChangeLog = found ? 1 : 0;
+    return found;
 }
 
 // Where the figure rule's fields stand in the file's [QSO], found again
@@ -1251,12 +1266,17 @@ void resolveRuleColumns(Connection& c)
         c.ruleColumns << int(names.indexOf(field.toLower()));
 }
 
-// Whether the file keeps its lists' figures.
+// Whether the file keeps its lists' figures, asked as the record is.
 bool keepsFigures(Connection& c)
 {
+    if (c.depth > 0 && c.keepsFigures >= 0)
+        return c.keepsFigures != 0;
     static const QString kFind = QStringLiteral(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('ListFigures', 'ListValues') COLLATE NOCASE");
-    return tablesFound(c, kFind) == 2;
+    const bool found = tablesFound(c, kFind) == 2;
+    if (c.depth > 0)
+        c.keepsFigures = found ? 1 : 0;
+    return found;
 }
 
 // Writing the record of changes: its rows are not noted as QSO writes, and
@@ -1285,13 +1305,16 @@ private:
 
 int Database::exec(const QString& sql, const QVariantList& params) const
 {
-    // A write on another station's file runs in a transaction, whose start
-    // checks the schema again under the lock that keeps it unchanged; one on
-    // a file that keeps the record of its QSOs' changes, so that the record
-    // is written with it. The start is tried as often as a transaction's on
-    // another station's file, else once, as the lone statement would wait.
-    if (c_->depth == 0 && !c_->recording && writesRows(sql)
-        && (c_->watched || keepsChangeLog(*c_))) {
+    // A write runs in a transaction: on another station's file its start
+    // checks the schema again under the lock that keeps it unchanged, and on
+    // a file that keeps the record of its QSOs' changes the record is
+    // written with it, the file asked once under that lock whether it keeps
+    // one. The start is tried as often as a transaction's on another
+    // station's file, else once, as the lone statement would wait. A file
+    // opened only to be read takes no write lock, and a transaction its
+    // caller began by hand stays the caller's.
+    if (c_->depth == 0 && !c_->recording && writesRows(sql) && sqlite3_get_autocommit(c_->handle) != 0
+        && sqlite3_db_readonly(c_->handle, "main") != 1) {
         int n = 0;
         c_->startAttempts = c_->watched ? kBusyAttempts : 1;
         transaction([&] { n = exec(sql, params); });
@@ -1306,6 +1329,8 @@ int Database::exec(const QString& sql, const QVariantList& params) const
     if (changesSchema(sql)) {
         c_->tablesLoaded = false;
         c_->qsoColumnCount = -1;
+        c_->keepsChangeLog = -1;
+        c_->keepsFigures = -1;
     }
     if (inserts(sql))
         c_->lastInsertStored = n > 0;
@@ -2016,6 +2041,8 @@ void Database::execScript(const QString& script) const
     }
     c_->tablesLoaded = false;
     c_->qsoColumnCount = -1;
+    c_->keepsChangeLog = -1;
+    c_->keepsFigures = -1;
     recordChanges();
     applyFigures();
 }
@@ -2054,6 +2081,8 @@ void Database::begin(int attempts) const
     if (c_->depth == 0) {
         retryWhileBusy(attempts > 0 ? attempts : kBusyAttempts, [&] { exec(QStringLiteral("BEGIN IMMEDIATE")); });
         c_->changesAtBegin = sqlite3_total_changes64(c_->handle);
+        c_->keepsChangeLog = -1;
+        c_->keepsFigures = -1;
         c_->pendingFigures.clear();
         c_->keptLists.clear();
         c_->figuresChecked = false;
@@ -2146,6 +2175,8 @@ void Database::commit() const
     }
     --c_->depth;
     if (c_->depth == 0) {
+        c_->keepsChangeLog = -1;
+        c_->keepsFigures = -1;
         try {
             retryWhileBusy(kBusyAttempts, [&] { exec(QStringLiteral("COMMIT")); });
         } catch (...) {
@@ -2168,10 +2199,13 @@ void Database::rollback() const
     if (c_->depth <= 0)
         return;
     --c_->depth;
-    // Undone with the rows: nothing of them is to be recorded. A check of
-    // the figures undone with them is made again.
+    // Undone with the rows: nothing of them is to be recorded, the schema
+    // may be as it was, and a check of the figures undone with them is made
+    // again.
     c_->changedQsos.clear();
     c_->storedQsos.clear();
+    c_->keepsChangeLog = -1;
+    c_->keepsFigures = -1;
     c_->pendingFigures.clear();
     c_->keptLists.clear();
     c_->figuresChecked = false;
