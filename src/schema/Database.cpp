@@ -1226,8 +1226,6 @@ int tablesFound(Connection& c, const QString& count)
         throw e;
     }
     letGo(c, st, cached);
-    if (c.depth > 0)
-        c.keepsChangeLog = found ? 1 : 0;
     return found;
 }
 
