@@ -102,6 +102,10 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setLineGivenBack([this](int line) { lineCameBack(line); });
     if (text3_)
         connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (text.isEmpty())
+                text3Resumed_ = false;
+            else if (keys_->handlingResumed())
+                text3Resumed_ = true;
             // The operator emptied the line that came back: it is not sent.
             if (text.isEmpty() && journal_.standingLine() != 0)
                 letSerialGo(journal_.takeStanding());

@@ -287,6 +287,9 @@ private:
     // another station changed them: the corrections typed after it there
     // are refused too.
     std::set<qint64> refusedAfterCrash_;
+    // The quick-entry line holds keys that waited for lines before them (a
+    // line typed behind a list switch at a box, its Enter that box's answer).
+    bool text3Resumed_ = false;
     // Names each correction kept in `kept` by its QSO as read, and keeps it
     // so while it is kept.
     void nameCorrections(TypedJournal::Kept& kept);

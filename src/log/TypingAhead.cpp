@@ -214,8 +214,10 @@ void LogEntry::keepLinesOnDisk()
     // The lines sent and waiting for another station's write, or standing
     // unsent, were typed before the lines still to come back.
     kept.add({sentWaiting_.begin(), sentWaiting_.end()});
+    // So is one typed earlier that waited for them, standing as it came.
     if (const int standing = journal_.standingLine();
-        text3_ && quickEntryShown() && standing != 0 && !text3_->text().trimmed().isEmpty())
+        text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
+        && !text3_->text().trimmed().isEmpty())
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
     keepLinesToComeBack(kept, numberOf);
     // Typed at the box up before it could be read, they were typed after
