@@ -7,6 +7,7 @@
 #include "shell/ProgramState.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kx {
@@ -21,15 +22,25 @@ QString marker()
 {
     return ProgramFolder::fileIn(ProgramFolder::ownPath(), kWriteName);
 }
+
+// The marker as this process last wrote it: a move in the grid that
+// changes nothing of it (most do) leaves the file as it stands.
+struct Written {
+    QString path;
+    QByteArray text;
+};
+Written& lastWritten()
+{
+    static Written w;
+    return w;
+}
 }  // namespace
 
 bool CrashMarker::write(int idLlista)
 {
     // Rewritten at every move in the grid: a crash in the middle of a write
     // must not leave a half file behind.
-    QSaveFile f(marker());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    const QString path = marker();
     QByteArray text = QByteArray(" ") + QByteArray::number(idLlista) + " \r\n";
     const bool joined = ProgramFolder::path() != ProgramFolder::ownPath();
     const bool quick = state().ModeTACLog;
@@ -42,8 +53,18 @@ bool CrashMarker::write(int idLlista)
     // Logging in quick entry: after a crash the log goes on there.
     if (quick)
         text += QByteArray(kCrashMarkerQuickEntry) + "\r\n";
+    Written& last = lastWritten();
+    if (last.path == path && last.text == text && QFileInfo(path).size() == text.size())
+        return true;
+    last = {};
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
     f.write(text);
-    return f.commit();
+    if (!f.commit())
+        return false;
+    last = {path, text};
+    return true;
 }
 
 std::optional<int> CrashMarker::read()
@@ -69,6 +90,7 @@ bool CrashMarker::exists()
 
 bool CrashMarker::remove()
 {
+    lastWritten() = {};
     return QFile::remove(marker());
 }
 
