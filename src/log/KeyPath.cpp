@@ -1,5 +1,6 @@
 #include "log/KeyPath.h"
 
+#include "log/KeyMeaning.h"
 #include "log/LogKeys.h"
 #include "shell/WindowRoutines.h"
 
@@ -517,14 +518,13 @@ bool KeyPath::heldAsAnswer(Stroke& s)
     if (s.type != QEvent::KeyPress || s.tentative || s.told || !mayAnswerAlone(s.key, s.modifiers))
         return false;
     if (!journal_.answerTypedOn(keyOf(s))) {
-        // The last box that only told, gone, that no key of his answered.
-        const auto gone = std::find_if(boxesShown_.crbegin(), boxesShown_.crend(), [&s](const PastBox& b) {
-            return b.window != 0 && !b.answered && !b.question && !(b.box && b.box->isVisible())
-                   && TypedJournal::mayAnswerBoxGone(s.xTime, b.at);
-        });
-        if (gone == boxesShown_.crend())
+        QList<keymeaning::BoxSeen> seen;
+        for (const PastBox& b : std::as_const(boxesShown_))
+            seen.append({b.window, b.at, b.answered, b.question, b.box && b.box->isVisible()});
+        const std::optional<qsizetype> gone = keymeaning::boxGoneAnsweredBy(seen, s.xTime);
+        if (!gone)
             return false;
-        s.atBoxGone = gone->window;
+        s.atBoxGone = boxesShown_.at(*gone).window;
     }
     s.tentative = true;
     return true;
@@ -1032,14 +1032,27 @@ void KeyPath::deliver(const Stroke& s)
         deliver(s);
 }
 
-void KeyPath::atBox(QMessageBox* box, Stroke s)
+void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
 {
     if (s.type != QEvent::KeyPress)
         return;
     // Typed before this box could be read, and before the operator looked
     // up from the one before it, gone: it may be his answer to that one.
-    if (shown_.box == box && TypedJournal::blind(sightOf(s)))
+    if (!atAGlance && shown_.box == box && TypedJournal::blind(sightOf(s)))
         heldAsAnswer(s);
+    // An Enter held in the middle of a line typed at the box: his answer to
+    // it where this key goes on with that line, else the line's own Enter.
+    if (!atAGlance && !shown_.before.isEmpty() && shown_.before.last().atAGlance) {
+        Stroke enter = shown_.before.takeLast();
+        enter.atAGlance = false;
+        if (shown_.box == box && keymeaning::answeredAtAGlance(keyOf(enter), keyOf(s))) {
+            // This key goes on after the answer, with the line.
+            queue_.prepend(s);
+            atBox(box, enter, true);
+            return;
+        }
+        shown_.before << enter;
+    }
     // Still undecided, an Enter that answered the box before is no answer
     // to this one: it goes on after it with the line it may end.
     if (s.tentative) {
@@ -1113,13 +1126,24 @@ void KeyPath::atBox(QMessageBox* box, Stroke s)
         && !(enterTakesKept_ && enterTakesKept_())) {
         const bool first = journal_.keyedAtBox();
         const bool unread = TypedJournal::blind(sightOf(s));
-        const bool answers =
-            kind == logkeys::BoxKey::Answer && !(unread && !first) && answersBox(*box, s.key, s.modifiers);
+        const bool answers = atAGlance
+                             || (kind == logkeys::BoxKey::Answer && !(unread && !first)
+                                 && answersBox(*box, s.key, s.modifiers));
         // Typed behind a list switch typed at the box, an Enter that does not
         // answer it was typed for the list chosen: it goes on behind the switch.
         if (!answers && switchedAt_ == box) {
             waitingForLines_ << s;
             linesChanged();
+            return;
+        }
+        const auto lastPress = std::find_if(shown_.before.crbegin(), shown_.before.crend(),
+                                            [](const Stroke& k) { return k.type == QEvent::KeyPress; });
+        const bool lineOpen = lastPress != shown_.before.crend() && keyOf(*lastPress).text;
+        if (!answers && kind == logkeys::BoxKey::Answer
+            && keymeaning::mayAnswerAtAGlance(keyOf(s), sightOf(s), first, lineOpen)) {
+            s.atAGlance = true;
+            shown_.before << s;
+            unreadChanged();
             return;
         }
         if (!answers && (unread || !shown_.before.isEmpty())) {

@@ -246,6 +246,10 @@ private:
         int switchesTo = 0;  // the list a list switch chose as it was typed
         unsigned long atBoxGone = 0;  // tentative: the window of the box it may have answered
         bool told = false;  // an Enter the key after it told ended a line: never held again
+        // An Enter typed at the box up, in the middle of a line typed at it,
+        // that may be the operator's answer read at a glance: the key after
+        // it tells (see keymeaning::answeredAtAGlance).
+        bool atAGlance = false;
         // The key pressed before it: its X time, and whether it was a move or
         // a command (see TypedJournal::Key).
         unsigned long beforeAt = 0;
@@ -291,7 +295,9 @@ private:
     unsigned long windowOf(const QMessageBox* box) const;
     void pump();
     void deliver(const Stroke& s);
-    void atBox(QMessageBox* box, Stroke s);
+    // `atAGlance`: `s` is an Enter the key after it told was the operator's
+    // answer to `box`, read at a glance.
+    void atBox(QMessageBox* box, Stroke s, bool atAGlance = false);
     void keyboardBackFrom(const QMessageBox* box);
     void settleLater();
     void settle();

@@ -217,11 +217,10 @@ TEST(ReactingOperatorTest, AnAnswerReadInHisOwnTimeLandsInNoLine)
     answerReadIn({{400, kTwoPaces.at(0)}, {700, kTwoPaces.at(1)}});
 }
 
-// At a glance, before the program counts the box as read: his answer splits
-// the line it falls in, its rest stored as a QSO of its own (15 ms a key,
-// bare X). Run by scripts/typing-sweep until the line's rest corrects the
-// QSO its first part stored.
-TEST(ReactingOperatorTest, DISABLED_AnAnswerReadAtAGlanceLandsInNoLine)
+// At a glance, before the program counts the box as read: his answer falls
+// in the middle of a line, its keys going on with it right after; it
+// splits no line.
+TEST(ReactingOperatorTest, AnAnswerReadAtAGlanceLandsInNoLine)
 {
     answerReadIn({{120, kTwoPaces.at(0)}, {120, kTwoPaces.at(1)}});
 }

@@ -216,10 +216,7 @@ TEST(TypingModelTest, TheQsosOfTheOperatorWhoAnswersEveryBoxHeSawAreStoredAsHeMe
 
 // He reads one box at a glance and another slowly: his answer lands wherever
 // his fingers are by then, in the middle of a line or between two.
-// Seed 43 under a window manager still splits a line with a wrong date,
-// his answer to the box before it falling in the middle of it: run by
-// scripts/typing-sweep until it holds.
-TEST(TypingModelTest, DISABLED_TheQsosOfTheOperatorWhoseLookUpVariesAreStoredAsHeMeantThem)
+TEST(TypingModelTest, TheQsosOfTheOperatorWhoseLookUpVariesAreStoredAsHeMeantThem)
 {
     typeEverySeed(true, {43, 11}, false, true);
 }

@@ -1070,6 +1070,14 @@ KX_CHILD(::testing::Test, JetReadHeldAtItsStart)
         told = true;
         QFile children(QStringLiteral("/proc/self/task/%1/children").arg(gettid()));
         const pid_t reader = children.open(QIODevice::ReadOnly) ? children.readAll().trimmed().toInt() : 0;
+        // Held only once it has asked to end with its parent, which it does
+        // before it sends its output to /dev/null: on a busy machine it may
+        // not have run at all yet.
+        const QString output = QStringLiteral("/proc/%1/fd/2").arg(reader);
+        waitFor([&] {
+            const char state = processState(reader);
+            return QFile::symLinkTarget(output) == QLatin1String("/dev/null") || state == 0 || state == 'Z';
+        }, 30000);
         const bool reading = reader > 0 && ::kill(reader, SIGSTOP) == 0 && processState(reader) != 'Z';
         std::printf("reader %d %s\n", int(reader), reading ? "held" : "done");
         std::fflush(stdout);
