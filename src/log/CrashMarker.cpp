@@ -7,7 +7,6 @@
 #include "shell/ProgramState.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kx {
@@ -23,16 +22,13 @@ QString marker()
     return ProgramFolder::fileIn(ProgramFolder::ownPath(), kWriteName);
 }
 
-// The marker as this process last wrote it: a move in the grid that
-// changes nothing of it (most do) leaves the file as it stands.
-struct Written {
-    QString path;
-    QByteArray text;
-};
-Written& lastWritten()
+// Whether the marker holds `text` already: a move in the grid that changes
+// nothing of it (most do) leaves the file as it stands, where rewriting it
+// whole costs a sync of the disk at each move.
+bool holds(const QString& path, const QByteArray& text)
 {
-    static Written w;
-    return w;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.size() == text.size() && f.readAll() == text;
 }
 }  // namespace
 
@@ -53,18 +49,13 @@ bool CrashMarker::write(int idLlista)
     // Logging in quick entry: after a crash the log goes on there.
     if (quick)
         text += QByteArray(kCrashMarkerQuickEntry) + "\r\n";
-    Written& last = lastWritten();
-    if (last.path == path && last.text == text && QFileInfo(path).size() == text.size())
+    if (holds(path, text))
         return true;
-    last = {};
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(text);
-    if (!f.commit())
-        return false;
-    last = {path, text};
-    return true;
+    return f.commit();
 }
 
 std::optional<int> CrashMarker::read()
@@ -90,7 +81,6 @@ bool CrashMarker::exists()
 
 bool CrashMarker::remove()
 {
-    lastWritten() = {};
     return QFile::remove(marker());
 }
 
