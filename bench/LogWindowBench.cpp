@@ -13,9 +13,9 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "support/Waiting.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -37,12 +37,6 @@ double cpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
 }
 
 // The main window and a log window on the contest's one list, opened as the
@@ -70,17 +64,14 @@ struct OpenWindow {
         (void)registered;
         main.show();
         log = openLogWindow();
-        QElapsedTimer waited;
-        waited.start();
-        while (log && !log->ready() && waited.elapsed() < 60'000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        settle();
+        test::waitFor([this] { return !log || log->ready(); });
+        test::settle();
     }
     ~OpenWindow()
     {
         if (log)
             MainWindow::closeChild(log);
-        settle();
+        test::settle();
         state().ModeTACLog = false;
         Database::closeAll();
     }
@@ -128,7 +119,7 @@ void BM_OpenLogWindow_Baseline(benchmark::State& state)
     state.counters["per_operation"] = 1;
 }
 
-void press(QWidget* to, int key, const QString& text = {})
+void pressKey(QWidget* to, int key, const QString& text = {})
 {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(to, &down);
@@ -153,7 +144,7 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
     }
     if (auto* toolbar = open.log->findChild<LogToolbar*>())
         toolbar->quickEntry(true);
-    settle();
+    test::settle();
     auto* text3 = open.log->findChild<QLineEdit*>(QStringLiteral("Text3"));
     QsoGridModel* qsos = open.log->qsos();
     int n = 0;
@@ -162,15 +153,12 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
         const QString line = lineOf(++n);
         const int before = qsos->count();
         const double start = cpuSeconds();
-        press(text3, Qt::Key_Down);
+        pressKey(text3, Qt::Key_Down);
         for (const QChar c : line)
-            press(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
-        press(text3, Qt::Key_Return);
-        QElapsedTimer waited;
-        waited.start();
-        while (qsos->count() == before && waited.elapsed() < 10'000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        settle();
+            pressKey(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+        pressKey(text3, Qt::Key_Return);
+        test::waitFor([&] { return qsos->count() != before; });
+        test::settle();
         state.SetIterationTime(cpuSeconds() - start);
         keys += line.size() + 2;
         if (qsos->count() == before) {
