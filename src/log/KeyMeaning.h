@@ -1,9 +1,11 @@
 #pragma once
 
+#include "log/LogKeys.h"
 #include "log/TypedJournal.h"
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace kx {
@@ -41,6 +43,69 @@ bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sigh
 // Whether such an Enter was his answer to the box: the key after it (`next`)
 // goes on with the line, typed right after it. Else it ended the line.
 bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& next);
+
+// A key pressed while a box of the window is up, and what stood around it
+// as it was typed.
+struct KeyAtBox {
+    logkeys::BoxKey kind = logkeys::BoxKey::Drop;  // what a box makes of it (logkeys::boxKey)
+    bool enter = false;
+    bool movesWithinBox = false;  // logkeys::movesWithinBox
+    bool answersThisBox = true;   // not Alt with a letter none of the box's buttons has
+    TypedJournal::Key key;
+    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;
+    // The box's time and the key's are known: the key is judged by them.
+    bool timed = false;
+    bool firstAtBox = false;  // typed right behind the key that raised the box
+    bool question = false;    // its answer decides (Yes or No)
+    bool typedThrough = false;  // the keys typed blind at it go on as typed (cells of the grid)
+    // A box of the quick-entry line that only warns: the QSO stands as
+    // typed whatever the answer.
+    bool onlyWarns = false;
+    bool switchedHere = false;    // a list switch was typed at this box
+    bool behindCellHere = false;  // it tells of a value left in its cell that keys wait behind
+    // An Enter held in the middle of a line, which the key after it told
+    // was his answer read at a glance.
+    bool answerAtAGlance = false;
+    // The keys typed at the box before it, to go on after it: none; an
+    // Enter among them; the last of them text (a line stands open); an
+    // Enter typed in the same burst as the last of them.
+    bool nothingBefore = true;
+    bool enterBefore = false;
+    bool lineOpen = false;
+    bool inBurstBehindThem = false;
+    // Whether the key, a command the box would drop, waits for the lines
+    // still to come back (a list switch); asked only where it matters.
+    std::function<bool()> waitsForLines = [] { return false; };
+};
+struct AtBoxMeaning {
+    enum class Does {
+        WithinBox,      // moves within a question read: the box's alone
+        AfterBox,       // typed for what comes after the box: goes on then, as typed
+        HeldAtAGlance,  // an Enter that may be his answer read at a glance (mayAnswerAtAGlance)
+        BehindLines,    // waits behind a list switch or a value left in its cell
+        SwitchWaits,    // a list switch: it and the keys after it wait for the lines
+        Drop,
+        Keep,           // kept at the box, to come back once the operator looks up
+        Answer,         // answers the box
+    };
+    Does does = Does::Drop;
+    // It counts as a key typed at the box (TypedJournal::keyedAtBox).
+    bool keyed = false;
+    // A list switch typed on at the box: the line typed before it there is
+    // kept at the box, to come back, and the switch waits for it.
+    bool keepsLineBefore = false;
+    // Answered while the last line typed at the box was being typed: that
+    // line goes on after the others (KeyPath::lineAfterBox).
+    bool splitsLineAfter = false;
+    bool operator==(const AtBoxMeaning&) const = default;
+};
+// What a key pressed at a box means. A question is answered only by a key
+// typed once it could be read, or by the one typed right behind the key that
+// raised it; the other keys typed at it were typed for what comes after it.
+// A box of the quick-entry line that only warns likewise, and an Enter
+// typed at it in the middle of a line, before it counts as read, waits for
+// the key after it to tell whether it was his answer.
+AtBoxMeaning atBox(const KeyAtBox& k);
 
 }  // namespace keymeaning
 

@@ -1075,87 +1075,47 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     }
     const bool through = typedThrough_ && typedThrough_();
     const logkeys::BoxKey kind = logkeys::boxKey(s.key, s.modifiers, s.text, through);
-    // A question is answered only by a key typed once it could be read, or
-    // by the one typed right after the key that raised it, in the same
-    // burst. The other keys typed at it were typed for what comes after it,
-    // and go on then as typed; so does an Enter typed on right behind them,
-    // which ends their line.
-    const bool timed = shown_.box == box && s.xTime != 0 && journal_.boxTimed() && !modifierAlone(s.key);
-    if (timed && shown_.question) {
-        const bool first = journal_.keyedAtBox();
-        // Tab or an arrow typed once the question could be read moves
-        // within it (the box keeps its default, as meant): the box's alone,
-        // never given on to the log once it is answered.
-        if (logkeys::movesWithinBox(s.key, s.modifiers) && sightOf(s) == Sight::Read)
-            return;
-        const bool endsLine = (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && !shown_.before.isEmpty()
-                              && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
-        if (kind != logkeys::BoxKey::Answer || (!first && TypedJournal::blind(sightOf(s))) || endsLine) {
-            shown_.before << s;
-            unreadChanged();
-            return;
-        }
-    }
-    // A box of the quick-entry line that only warns likewise: the keys typed
-    // before it could be read, an Enter among them, were typed for the next
-    // line and go on after it as typed, and so does every key typed on
-    // behind them but the answer; its answer is a key typed once it could
-    // be read, or the one typed right after the key that raised it. (Its
-    // answer being an Enter too, an Enter typed once it could be read is
-    // taken for the answer.)
-    const bool switches = timed && kind != logkeys::BoxKey::Answer
-                          && (switchedAt_ == box
-                              || (kind == logkeys::BoxKey::Drop && aimOf(s)));
-    if (switches && !shown_.question && !shown_.before.isEmpty()
-        && std::none_of(shown_.before.begin(), shown_.before.end(), [](const Stroke& k) { return isEnter(k.key); })) {
-        // A list switch typed on at the box: the line typed before it is kept
-        // at the box, to come back, and the switch waits for it.
+    keymeaning::KeyAtBox k;
+    k.kind = kind;
+    k.enter = isEnter(s.key);
+    k.movesWithinBox = logkeys::movesWithinBox(s.key, s.modifiers);
+    k.answersThisBox = answersBox(*box, s.key, s.modifiers);
+    k.key = keyOf(s);
+    k.sight = sightOf(s);
+    k.timed = shown_.box == box && s.xTime != 0 && journal_.boxTimed() && !modifierAlone(s.key);
+    k.firstAtBox = journal_.nextKeyedAtBoxFirst();
+    k.question = shown_.question;
+    k.typedThrough = through;
+    k.onlyWarns = onlyWarns_ && onlyWarns_() && !(enterTakesKept_ && enterTakesKept_());
+    k.switchedHere = switchedAt_ == box;
+    k.behindCellHere = behindCellAt_ == box;
+    k.answerAtAGlance = atAGlance;
+    k.nothingBefore = shown_.before.isEmpty();
+    k.enterBefore =
+        std::any_of(shown_.before.cbegin(), shown_.before.cend(), [](const Stroke& b) { return isEnter(b.key); });
+    const auto lastPress = std::find_if(shown_.before.crbegin(), shown_.before.crend(),
+                                        [](const Stroke& b) { return b.type == QEvent::KeyPress; });
+    k.lineOpen = lastPress != shown_.before.crend() && keyOf(*lastPress).text;
+    k.inBurstBehindThem =
+        !shown_.before.isEmpty() && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
+    k.waitsForLines = [this, &s] { return aimOf(s).has_value(); };
+    const keymeaning::AtBoxMeaning meant = keymeaning::atBox(k);
+    if (meant.keyed)
+        journal_.keyedAtBox();
+    if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
-                                             [](const Stroke& k) { return k.type == QEvent::KeyPress; });
+                                             [](const Stroke& b) { return b.type == QEvent::KeyPress; });
         const int id = keepLine(firstPress != shown_.before.cend() && firstPress->key == Qt::Key_Down);
         QList<Stroke> kept = std::exchange(shown_.before, {});
-        for (Stroke& k : kept)
-            k.line = id;
+        for (Stroke& b : kept)
+            b.line = id;
         typedAtBoxes_.append(kept);
         typingAt_ = box;
         linesChanged();
     }
-    // Behind whole lines typed before it could be read, a switch goes on
-    // after them as typed, like them.
-    if (timed && !(switches && shown_.before.isEmpty()) && !shown_.question && !through && onlyWarns_ && onlyWarns_()
-        && !(enterTakesKept_ && enterTakesKept_())) {
-        const bool first = journal_.keyedAtBox();
-        const bool unread = TypedJournal::blind(sightOf(s));
-        const bool answers = atAGlance
-                             || (kind == logkeys::BoxKey::Answer && !(unread && !first)
-                                 && answersBox(*box, s.key, s.modifiers));
-        // Typed behind a list switch typed at the box, an Enter that does not
-        // answer it was typed for the list chosen: it goes on behind the switch.
-        if (!answers && switchedAt_ == box) {
-            waitingForLines_ << s;
-            linesChanged();
-            return;
-        }
-        const auto lastPress = std::find_if(shown_.before.crbegin(), shown_.before.crend(),
-                                            [](const Stroke& k) { return k.type == QEvent::KeyPress; });
-        const bool lineOpen = lastPress != shown_.before.crend() && keyOf(*lastPress).text;
-        if (!answers && kind == logkeys::BoxKey::Answer
-            && keymeaning::mayAnswerAtAGlance(keyOf(s), sightOf(s), first, lineOpen)) {
-            s.atAGlance = true;
-            shown_.before << s;
-            unreadChanged();
-            return;
-        }
-        if (!answers && (unread || !shown_.before.isEmpty())) {
-            // They go on from where the box's line left the cursor: a line
-            // begun with no Down first corrects the QSO just stored.
-            shown_.before << s;
-            unreadChanged();
-            return;
-        }
-        // Answered while the last of those lines was still being typed (the
-        // keys that join a line at their end, with the Down that began it):
-        // that line goes on after the others (see lineAfterBox).
+    if (meant.splitsLineAfter) {
+        // The keys that join a line at the end of those typed before, with
+        // the Down that began it.
         qsizetype start = shown_.before.size();
         while (start > 0 && joinsTheLine(shown_.before.at(start - 1).key, shown_.before.at(start - 1).modifiers,
                                          shown_.before.at(start - 1).text))
@@ -1173,40 +1133,30 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
             shown_.answer.atBoxGone = windowOf(box);
         }
     }
-    // At the box of a value left in its cell, what is typed waits behind it,
-    // Alt with a letter none of its buttons has too: typed blind, it answers
-    // a question still to come.
-    if ((kind != logkeys::BoxKey::Answer || !answersBox(*box, s.key, s.modifiers)) && behindCellAt_ == box) {
+    using Does = keymeaning::AtBoxMeaning::Does;
+    switch (meant.does) {
+    case Does::WithinBox:
+    case Does::Drop:
+        return;
+    case Does::HeldAtAGlance:
+        s.atAGlance = true;
+        [[fallthrough]];
+    case Does::AfterBox:
+        shown_.before << s;
+        unreadChanged();
+        return;
+    case Does::BehindLines:
         waitingForLines_ << s;
         linesChanged();
         return;
-    }
-    // A command that waits for the lines before it even at a box (a list
-    // switch) acts as typed once the box is answered and they are stored;
-    // every key typed at the box after it but its answer goes with it. An
-    // Enter typed behind the switch before the box could be read ends the
-    // line typed for the list chosen, whatever the box (in the grid it
-    // answers the box as well, below).
-    const bool enterBehindSwitch = timed && !through && !shown_.question && isEnter(s.key) && switchedAt_ == box
-                                   && TypedJournal::blind(sightOf(s));
-    const std::optional<TypedJournal::Target> aimed =
-        switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt;
-    if ((kind != logkeys::BoxKey::Answer || enterBehindSwitch) && (switchedAt_ == box || aimed)) {
-        takeAim(s, aimed);
+    case Does::SwitchWaits:
+        takeAim(s, switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt);
         switchedAt_ = box;
         typingBehindLines_ = true;
-        // A key typed at the box: the next one is no longer the one typed
-        // right behind the key that raised it.
-        if (timed)
-            journal_.keyedAtBox();
         waitingForLines_ << s;
         linesChanged();
         return;
-    }
-    switch (kind) {
-    case logkeys::BoxKey::Drop:
-        return;
-    case logkeys::BoxKey::Keep: {
+    case Does::Keep: {
         const bool begins = typingAt_ != box || typedAtBoxes_.isEmpty();
         if (begins) {
             typedAtBoxes_.append(QList<Stroke>());
@@ -1218,7 +1168,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         linesChanged();
         return;
     }
-    case logkeys::BoxKey::Answer:
+    case Does::Answer:
         break;
     }
     // Keys typed at the box before its Enter were typed blind, that Enter

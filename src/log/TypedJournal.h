@@ -127,6 +127,9 @@ public:
     // A key was typed at the box up; true for the first one, the key typed
     // right behind the one that raised it.
     bool keyedAtBox() { return !std::exchange(boxKeyed_, true); }
+    // No key has been typed at the box up yet: the next is the one typed
+    // right behind the key that raised it.
+    bool nextKeyedAtBoxFirst() const { return !boxKeyed_; }
     // The box up was answered once read at `at`, while a line was being
     // typed at it: that line goes on, and a key typed right after the
     // answer joins it (see joinsAnsweredLine).

@@ -234,6 +234,11 @@ struct Connection {
     bool recording = false;      // writing the record itself
     int startAttempts = kBusyAttempts;  // tries of the next transaction's start
     qint64 changesAtBegin = 0;   // the engine's count of rows written, as the transaction began
+    // Whether the file keeps the record of its QSOs' changes, as asked in
+    // the write transaction that runs (-1: not asked yet). Its lock keeps
+    // every other station from changing the schema meanwhile; our own
+    // schema changes forget it.
+    int keepsChangeLog = -1;
 
     ~Connection()
     {
@@ -1070,10 +1075,12 @@ QSqlDatabase Database::qt() const
 namespace {
 
 // Whether the file keeps the record of its QSOs' changes, asked of the file
-// itself at each write: another station may have given it the record since
-// this connection last read its tables.
+// itself once in each write transaction: another station may have given it
+// the record since this connection last read its tables.
 bool keepsChangeLog(Connection& c)
 {
+    if (c.depth > 0 && c.keepsChangeLog >= 0)
+        return c.keepsChangeLog != 0;
     static const QString kFind = QStringLiteral(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'QSO canvis' COLLATE NOCASE");
     bool cached = false;
@@ -1087,6 +1094,8 @@ bool keepsChangeLog(Connection& c)
         throw e;
     }
     letGo(c, st, cached);
+    if (c.depth > 0)
+        c.keepsChangeLog = found ? 1 : 0;
     return found;
 }
 
@@ -1116,13 +1125,16 @@ private:
 
 int Database::exec(const QString& sql, const QVariantList& params) const
 {
-    // A write on another station's file runs in a transaction, whose start
-    // checks the schema again under the lock that keeps it unchanged; one on
-    // a file that keeps the record of its QSOs' changes, so that the record
-    // is written with it. The start is tried as often as a transaction's on
-    // another station's file, else once, as the lone statement would wait.
-    if (c_->depth == 0 && !c_->recording && writesRows(sql)
-        && (c_->watched || keepsChangeLog(*c_))) {
+    // A write runs in a transaction: on another station's file its start
+    // checks the schema again under the lock that keeps it unchanged, and on
+    // a file that keeps the record of its QSOs' changes the record is
+    // written with it, the file asked once under that lock whether it keeps
+    // one. The start is tried as often as a transaction's on another
+    // station's file, else once, as the lone statement would wait. A file
+    // opened only to be read takes no write lock, and a transaction its
+    // caller began by hand stays the caller's.
+    if (c_->depth == 0 && !c_->recording && writesRows(sql) && sqlite3_get_autocommit(c_->handle) != 0
+        && sqlite3_db_readonly(c_->handle, "main") != 1) {
         int n = 0;
         c_->startAttempts = c_->watched ? kBusyAttempts : 1;
         transaction([&] { n = exec(sql, params); });
@@ -1133,8 +1145,10 @@ int Database::exec(const QString& sql, const QVariantList& params) const
     while (c.next()) {
     }
     const int n = any ? int(sqlite3_changes64(c_->handle)) : 0;
-    if (changesSchema(sql))
+    if (changesSchema(sql)) {
         c_->tablesLoaded = false;
+        c_->keepsChangeLog = -1;
+    }
     if (inserts(sql))
         c_->lastInsertStored = n > 0;
     // A transaction records its QSOs' changes once, as it commits: a
@@ -1527,6 +1541,7 @@ void Database::execScript(const QString& script) const
         throw DbError(QStringLiteral("Script failed on %1: %2").arg(c_->path, text));
     }
     c_->tablesLoaded = false;
+    c_->keepsChangeLog = -1;
     recordChanges();
 }
 
@@ -1564,6 +1579,7 @@ void Database::begin(int attempts) const
     if (c_->depth == 0) {
         retryWhileBusy(attempts > 0 ? attempts : kBusyAttempts, [&] { exec(QStringLiteral("BEGIN IMMEDIATE")); });
         c_->changesAtBegin = sqlite3_total_changes64(c_->handle);
+        c_->keepsChangeLog = -1;
         if (c_->watched) {
             try {
                 recheckSchema();
@@ -1653,6 +1669,7 @@ void Database::commit() const
     }
     --c_->depth;
     if (c_->depth == 0) {
+        c_->keepsChangeLog = -1;
         try {
             retryWhileBusy(kBusyAttempts, [&] { exec(QStringLiteral("COMMIT")); });
         } catch (...) {
@@ -1678,8 +1695,9 @@ void Database::rollback() const
     if (c_->depth <= 0)
         return;
     --c_->depth;
-    // Undone with the rows: nothing of them is to be recorded. A savepoint
-    // undoes only what was noted since it began.
+    // Undone with the rows: nothing of them is to be recorded, and the
+    // schema may be as it was. A savepoint undoes only what was noted since
+    // it began.
     if (c_->depth > 0 && !c_->notedAtSavepoint.isEmpty()) {
         const auto [changed, stored] = c_->notedAtSavepoint.takeLast();
         c_->changedQsos.resize(std::min(changed, c_->changedQsos.size()));
@@ -1689,6 +1707,7 @@ void Database::rollback() const
         c_->changedQsos.clear();
         c_->storedQsos.clear();
     }
+    c_->keepsChangeLog = -1;
     // After a full disk or an I/O error the engine has rolled the whole
     // transaction back itself: there is nothing left to undo at any level,
     // and trying would only bury the failure under one of its own.

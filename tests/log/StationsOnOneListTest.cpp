@@ -571,7 +571,9 @@ protected:
         if (programStarts.contains(name))
             env.insert(QStringLiteral("KX_STATIONS_PROGRAM"), QStringLiteral("1"));
         env.insert(QStringLiteral("KX_STATIONS_CHOOSER"), chooser);
-        test::startChild(*st.process, QStringLiteral("StationsOnOneListStation"), env);
+        const auto program = programs.find(name);
+        test::startChild(*st.process, QStringLiteral("StationsOnOneListStation"), env,
+                         program != programs.end() ? program->second : QString());
     }
     // Sends a command without waiting for it.
     void tell(const QString& name, const QString& command)
@@ -884,6 +886,8 @@ protected:
     QSet<QString> programStarts;
     // The lists of the stations' log choosers, as "id;id": Alt+1, Alt+2...
     QString chooser;
+    // By station: the test program of another build it runs, in place of this one's.
+    std::map<QString, QString> programs;
 };
 
 // C logs its first line while A stands on the list's first QSO, which A
@@ -1585,6 +1589,171 @@ TEST_F(StationsOnOneListTest, ThreeStationsLoggingAtOnceLoseAndRewriteNothing)
         }
     expectSoundList(list, 144, before);
     expectSoundList(fresh, 432);
+}
+
+// Three stations on a new list, S3 joined from a program folder of its own.
+// S2 logs the list's first QSOs, then deletes the first and annuls the next
+// two, each question left up while S1 and S3 log lines at once: every line
+// is stored as typed, with the serial its station showed before it.
+TEST_F(StationsOnOneListTest, LinesLoggedWhileAnotherStationDeletesAndAnnulsItsFirstQsosAreAllStored)
+{
+    const int each = qEnvironmentVariableIsSet("KX_SOAK_QSOS") ? qEnvironmentVariableIntValue("KX_SOAK_QSOS") : 6;
+    const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
+    const QStringList names = {"S1", "S2", "S3"};
+    const QTemporaryDir own;
+    ownFolders["S3"] = own.path();
+    // S2's QSOs are the list's first three by number: it logs them before
+    // the others come, each of whom then holds a number above them.
+    start("S2", fresh);
+    run("S2", "QUICK");
+    std::map<QString, Typed> typed;
+    std::map<QString, QString> forecasts;
+    for (int i = 1; i <= 3; ++i) {
+        const QString call = QStringLiteral("XQ2%1N").arg(i, 3, 10, QChar(u'0'));
+        run("S2", QStringLiteral("KEYS %1%2 5910%3 jn02ab⏎")
+                      .arg(i > 1 ? QStringLiteral("↓") : QString(), call.toLower())
+                      .arg(i));
+        if (i > 1)
+            typed[call] = Typed{call, QStringLiteral("10%1").arg(i), QStringLiteral("JN02AB")};
+    }
+    for (const QString& n : {QStringLiteral("S1"), QStringLiteral("S3")}) {
+        start(n, fresh);
+        run(n, "QUICK");
+    }
+    soakAtOnce({"S1", "S3"}, each, 1, QStringLiteral("LINES"), typed, forecasts, [&] {
+        // S2's QSOs are the list's first: up to the top, however many
+        // QSOs were read in meanwhile. Each question stays up until S2 has
+        // read in some of the others' lines.
+        const QString up = QStringLiteral("↑").repeated(3 + 2 * each);
+        for (const QString& keys : {up + u'⌦', up + u'⊘', up + u'↓' + u'⊘'}) {
+            tell("S2", QStringLiteral("ASKED %1 KEYS %2").arg(3 + each / 2).arg(keys));
+            heard("S2", "DONE");
+        }
+    });
+    // Read in as each station's own poll does: S2's last annul may have
+    // come after the others' last lines.
+    for (const QString& n : names) {
+        run(n, "REFRESH");
+        expectShownIsStored(n, fresh);
+    }
+    quitAll();
+    expectStoredAsTyped(rows(fresh), typed, 0);
+    for (const Row& r : rows(fresh))
+        if (const auto f = forecasts.find(r.call); f != forecasts.end()) {
+            EXPECT_EQ(r.sent, f->second) << "shown before the line, stored otherwise: " << r.text().toStdString();
+        }
+    for (const Row& r : rows(fresh))
+        if (r.call.startsWith(QLatin1String("XQ2"))) {
+            EXPECT_TRUE(r.annulled) << r.text().toStdString();
+        }
+    expectSoundList(fresh, 432);
+}
+
+// Three stations, each from a program folder of its own, log a line on a
+// list and press Alt+3 for an empty list at the same moment, type a line
+// there and go back with Alt+1, each in one burst of keys: each is back on
+// the list it chose within the minute, its keys never held past it, each
+// line stored once in the list it was typed for, with the serial its station
+// shows, and none left waiting in Pendents.txt. KX_SWITCH_ROUNDS rounds, the
+// list emptied again between rounds.
+TEST_F(StationsOnOneListTest, AListSwitchPressedAtOnceOnThreeStationsLandsEachLineInItsList)
+{
+    const int rounds = qEnvironmentVariableIsSet("KX_SWITCH_ROUNDS") ? qEnvironmentVariableIntValue("KX_SWITCH_ROUNDS")
+                                                                     : 2;
+    const auto [list, before] = listWithAQso(144);
+    const int other = contest.list(List().band(432).title("XQ1TST 432"));
+    const int empty = contest.list(List().band(1296).title("XQ1TST 1296"));
+    chooser = QStringLiteral("%1;%2;%3").arg(list).arg(other).arg(empty);
+    const QStringList names = {"S1", "S2", "S3"};
+    std::vector<std::unique_ptr<QTemporaryDir>> owns;
+    for (const QString& n : names) {
+        owns.push_back(std::make_unique<QTemporaryDir>());
+        ownFolders[n] = owns.back()->path();
+        start(n, list);
+        run(n, "QUICK");
+    }
+    std::map<QString, Typed> typedHere;  // on the first list, by callsign
+    int passed = 0;
+    for (int round = 1; round <= rounds && !HasFailure(); ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+        std::map<QString, Typed> typedThere;
+        QElapsedTimer took;
+        took.start();
+        for (int i = 0; i < names.size(); ++i) {
+            const QString here = QStringLiteral("XQ%1%2A").arg(i + 1).arg(round, 3, 10, QChar(u'0'));
+            const QString there = QStringLiteral("XQ%1%2B").arg(i + 1).arg(round, 3, 10, QChar(u'0'));
+            typedHere[here] = Typed{here, QStringLiteral("%1").arg(100 + round), QStringLiteral("JN01AB")};
+            typedThere[there] = Typed{there, QStringLiteral("%1").arg(200 + round), QStringLiteral("JN02AB")};
+            tell(names.at(i), QStringLiteral("KEYS ↓%1 59%2 jn01ab⏎③%3 59%4 jn02ab⏎①")
+                                  .arg(here.toLower(), typedHere[here].received, there.toLower(),
+                                       typedThere[there].received));
+        }
+        for (const QString& n : names) {
+            const QByteArray out = heard(n, "DONE", 180000);
+            EXPECT_FALSE(out.contains("BOX ")) << n.toStdString() << ": " << out.toStdString();
+        }
+        const qint64 ms = took.elapsed();
+        EXPECT_LT(ms, 90000) << "the keys were held";
+        for (const QString& n : names) {
+            EXPECT_EQ(said(run(n, "WHERE"), "ON"), QString::number(list)) << n.toStdString();
+            expectShownIsStored(n, list);
+            QFile pending{QDir(ownFolders[n]).filePath(QStringLiteral("Pendents.txt"))};
+            if (pending.open(QIODevice::ReadOnly)) {
+                const QByteArray kept = pending.readAll().toUpper();
+                for (const auto& [call, t] : typedThere)
+                    EXPECT_FALSE(kept.contains(call.toLatin1())) << n.toStdString() << " left " << call.toStdString();
+            }
+        }
+        expectStoredAsTyped(rows(empty), typedThere, 0);
+        expectSoundList(empty, 1296);
+        EXPECT_TRUE(rows(other).empty()) << listing(other).toStdString();
+        say(QStringLiteral("round %1 of %2: %3 ms").arg(round).arg(rounds).arg(ms));
+        if (!HasFailure())
+            ++passed;
+        // Empty again for the next round, as another station's delete.
+        contest.db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID LLISTA] = ?"), {empty});
+    }
+    quitAll();
+    expectStoredAsTyped(rows(list), typedHere, before);
+    expectSoundList(list, 144, before);
+    say(QStringLiteral("SWITCH ROUNDS %1 of %2 sound").arg(passed).arg(rounds));
+}
+
+// A station of the previous build (its test program named by
+// KX_PREVIOUS_TEST_LOG), joined from a program folder of its own, and one of
+// this build log KX_PAIR_QSOS QSOs each (100 unless told) into one list at
+// once: none is lost, none rewritten, no serial given twice, and this
+// build's lines keep the serials shown. Run by scripts/previous-build-pair.
+TEST_F(StationsOnOneListTest, AStationOfThePreviousBuildAndOneOfThisLogTogether)
+{
+    const QString previous = qEnvironmentVariable("KX_PREVIOUS_TEST_LOG");
+    if (previous.isEmpty())
+        GTEST_SKIP() << "needs the previous build's test program in KX_PREVIOUS_TEST_LOG";
+    const int each = qEnvironmentVariableIsSet("KX_PAIR_QSOS") ? qEnvironmentVariableIntValue("KX_PAIR_QSOS") : 100;
+    const auto [list, before] = listWithAQso(144);
+    const QTemporaryDir own;
+    ownFolders["P"] = own.path();
+    programs["P"] = previous;
+    start("P", list);
+    start("N", list);
+    std::map<QString, Typed> typed;
+    std::map<QString, QString> forecasts;
+    soakAtOnce({"P", "N"}, each, 1, qEnvironmentVariable("KX_PAIR_HOW"), typed, forecasts);
+    quitAll();
+    const std::vector<Row> got = rows(list);
+    expectStoredAsTyped(got, typed, before);
+    int shownOtherwise[2] = {0, 0};
+    for (const Row& r : got)
+        if (const auto f = forecasts.find(r.call); f != forecasts.end() && r.sent != f->second)
+            ++shownOtherwise[r.call.startsWith(QLatin1String("XQP")) ? 0 : 1];
+    EXPECT_EQ(shownOtherwise[1], 0) << "this build's lines stored with another serial than shown";
+    expectSoundList(list, 144, before);
+    say(QStringLiteral("PAIR typed %1, stored %2 after the first; lines stored with another serial than shown: "
+                       "previous %3, this %4")
+            .arg(typed.size())
+            .arg(got.size() - 1)
+            .arg(shownOtherwise[0])
+            .arg(shownOtherwise[1]));
 }
 
 // A, B and C log a list; A and C go to a new list at once, B a moment later

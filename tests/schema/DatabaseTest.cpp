@@ -348,6 +348,77 @@ TEST_F(DatabaseTest, AWriteWithoutTheRecordIsToldByTheCountOfCommits)
     EXPECT_EQ(again.commits, again.recorded);
 }
 
+// Whether the file keeps the record of changes is asked of it once in each
+// write transaction, however many statements it runs, and again in the
+// next: a record another station made or dropped between two writes is
+// taken as the file has it.
+TEST_F(DatabaseTest, TheRecordOfChangesIsSoughtOnceInEachWrite)
+{
+    db.exec("INSERT INTO [Llistes] ([ID LLISTA]) VALUES (1)");
+    db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (1, 1), (2, 1), (3, 1)");
+    sqlite3* h = *static_cast<sqlite3* const*>(db.qt().driver()->handle().constData());
+    int sought = 0;
+    // Counts the statements that look for the record, while on.
+    const auto watch = [&](bool on) {
+        sqlite3_trace_v2(
+            h, on ? SQLITE_TRACE_STMT : 0,
+            [](unsigned, void* count, void* st, void*) {
+                if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(st))).contains("'QSO canvis'"))
+                    ++*static_cast<int*>(count);
+                return 0;
+            },
+            &sought);
+    };
+    const auto other = [&](const char* sql) {
+        sqlite3* o = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dir.filePath("Contest.mdb")).constData(), &o,
+                                  SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(o, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(o);
+        sqlite3_close(o);
+    };
+    const auto recorded = [&] {
+        return db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'QSO canvis'").toBool()
+                   ? db.scalar("SELECT coalesce(group_concat([ID]), '') FROM [QSO canvis] WHERE [ID] > 0").toString()
+                   : QStringLiteral("no record");
+    };
+    struct Case {
+        const char* what;
+        const char* before;  // another station's change of the schema first, if any
+        std::function<void()> write;
+        const char* recorded;
+    };
+    const std::vector<Case> cases = {
+        {"a lone statement, no record kept", nullptr, [&] { db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 1"); },
+         "no record"},
+        {"the record made by another station", "CREATE TABLE [QSO canvis] ([VERSIO] INTEGER PRIMARY KEY "
+                                               "AUTOINCREMENT, [ID] INTEGER NOT NULL)",
+         [&] { db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 2"); }, "2"},
+        {"three statements in one transaction", nullptr,
+         [&] {
+             db.transaction([&] {
+                 db.exec("UPDATE [QSO] SET [NUL] = 0 WHERE [ID] = 1");
+                 db.exec("UPDATE [QSO] SET [NUL] = 0 WHERE [ID] = 2");
+                 db.exec("DELETE FROM [QSO] WHERE [ID] = 3");
+             });
+         },
+         "1,2,3"},
+        {"the record dropped by another station", "DROP TABLE [QSO canvis]",
+         [&] { db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 1"); }, "no record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            other(c.before);
+        sought = 0;
+        watch(true);
+        EXPECT_NO_THROW(c.write());
+        watch(false);
+        EXPECT_EQ(sought, 1);
+        EXPECT_EQ(recorded().toStdString(), c.recorded);
+    }
+}
+
 // Another station holding the file past one busy timeout delays a write; it
 // never loses it nor leaves the transaction open.
 TEST_F(DatabaseTest, AWriteWaitsOutAnotherStationsLongLock)

@@ -44,14 +44,15 @@ bool registerChild(const char* name, std::function<::testing::Test*()> make, con
     return true;
 }
 
-void startChild(QProcess& p, const QString& name, QProcessEnvironment env)
+void startChild(QProcess& p, const QString& name, QProcessEnvironment env, const QString& program)
 {
     EXPECT_TRUE(children().contains(name)) << "no child " << name.toStdString();
     for (const char* v : kRunnerVariables)
         env.remove(QString::fromLatin1(v));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QCoreApplication::applicationDirPath());
-    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag) + name});
+    p.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+            {QString::fromLatin1(kChildFlag) + name});
 }
 
 bool hear(QProcess& p, QByteArray& said, const std::function<bool(const QByteArray&)>& heard, int capMs)

@@ -18,9 +18,10 @@ bool registerChild(const char* name, std::function<::testing::Test*()> make, con
 
 // Starts the child `name` of this test program in `p`, with `env` less what
 // would make it run another test or none (the parent's shard or filter), in
-// a folder that exists whatever folder the parent stands in.
+// a folder that exists whatever folder the parent stands in. `program`: the
+// test program of another build, in place of this one.
 void startChild(QProcess& p, const QString& name,
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment());
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment(), const QString& program = {});
 
 // Adds what the child `p` writes (its standard output, which holds its
 // errors too when the channels are merged) to `said` until `heard(said)`
