@@ -1,9 +1,11 @@
 #pragma once
 
+#include "log/LogKeys.h"
 #include "log/TypedJournal.h"
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace kx {
@@ -41,6 +43,119 @@ bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sigh
 // Whether such an Enter was his answer to the box: the key after it (`next`)
 // goes on with the line, typed right after it. Else it ended the line.
 bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& next);
+
+// A key pressed while a box of the window is up, and what stood around it
+// as it was typed.
+struct KeyAtBox {
+    logkeys::BoxKey kind = logkeys::BoxKey::Drop;  // what a box makes of it (logkeys::boxKey)
+    bool enter = false;
+    bool movesWithinBox = false;  // logkeys::movesWithinBox
+    bool answersThisBox = true;   // not Alt with a letter none of the box's buttons has
+    TypedJournal::Key key;
+    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;
+    // The box's time and the key's are known: the key is judged by them.
+    bool timed = false;
+    bool firstAtBox = false;  // typed right behind the key that raised the box
+    bool question = false;    // its answer decides (Yes or No)
+    bool typedThrough = false;  // the keys typed blind at it go on as typed (cells of the grid)
+    // A box of the quick-entry line that only warns: the QSO stands as
+    // typed whatever the answer.
+    bool onlyWarns = false;
+    bool switchedHere = false;    // a list switch was typed at this box
+    bool behindCellHere = false;  // it tells of a value left in its cell that keys wait behind
+    // An Enter held in the middle of a line, which the key after it told
+    // was his answer read at a glance.
+    bool answerAtAGlance = false;
+    // The keys typed at the box before it, to go on after it: none; an
+    // Enter among them; the last of them text (a line stands open); an
+    // Enter typed in the same burst as the last of them.
+    bool nothingBefore = true;
+    bool enterBefore = false;
+    bool lineOpen = false;
+    bool inBurstBehindThem = false;
+    // Whether the key, a command the box would drop, waits for the lines
+    // still to come back (a list switch); asked only where it matters.
+    std::function<bool()> waitsForLines = [] { return false; };
+};
+struct AtBoxMeaning {
+    enum class Does {
+        WithinBox,      // moves within a question read: the box's alone
+        AfterBox,       // typed for what comes after the box: goes on then, as typed
+        HeldAtAGlance,  // an Enter that may be his answer read at a glance (mayAnswerAtAGlance)
+        BehindLines,    // waits behind a list switch or a value left in its cell
+        SwitchWaits,    // a list switch: it and the keys after it wait for the lines
+        Drop,
+        Keep,           // kept at the box, to come back once the operator looks up
+        Answer,         // answers the box
+    };
+    Does does = Does::Drop;
+    // It counts as a key typed at the box (TypedJournal::keyedAtBox).
+    bool keyed = false;
+    // A list switch typed on at the box: the line typed before it there is
+    // kept at the box, to come back, and the switch waits for it.
+    bool keepsLineBefore = false;
+    // Answered while the last line typed at the box was being typed: that
+    // line goes on after the others (KeyPath::lineAfterBox).
+    bool splitsLineAfter = false;
+    bool operator==(const AtBoxMeaning&) const = default;
+};
+// What a key pressed at a box means. A question is answered only by a key
+// typed once it could be read, or by the one typed right behind the key that
+// raised it; the other keys typed at it were typed for what comes after it.
+// A box of the quick-entry line that only warns likewise, and an Enter
+// typed at it in the middle of a line, before it counts as read, waits for
+// the key after it to tell whether it was his answer.
+AtBoxMeaning atBox(const KeyAtBox& k);
+
+// A key that answers a box (atBox's Does::Answer), and what stood around it.
+struct AnswerAtBox {
+    bool enter = false;
+    bool escape = false;
+    bool typedThrough = false;  // the keys typed blind at the box go on as typed (cells of the grid)
+    bool atThisBox = false;     // typed at the box up, whose time the sight is judged by
+    bool question = false;
+    bool onlyWarns = false;       // the QSO stands as typed whatever the answer
+    bool enterTakesKept = false;  // an Enter typed on behind keys kept at a box takes them (the grid)
+    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;
+    bool keyTimed = false;  // the key's X time is known
+    bool switchedHere = false;
+    bool behindCellHere = false;
+    bool typingBehindLines = false;  // the keys typed blind join those waiting for the lines
+    bool nothingWaiting = true;      // no key waits for the lines
+    // Keys typed at this box are kept, to come back: the last list of them
+    // was begun at it; the answer came in the same burst as their last key;
+    // their first key was typed as the box showed; the answer was typed
+    // blind right behind their last; their last key is text.
+    bool keptHere = false;
+    bool keptInBurst = false;
+    bool keptBeganThrough = false;
+    bool typedOnBlindBehindKept = false;
+    bool keptEndsInText = false;
+};
+struct AnswerMeaning {
+    // The Enter, typed on without a pause behind keys kept at a box that
+    // refused a value, goes on right behind them once they are back.
+    bool takesKept = false;
+    // Answered once read while the fingers went on with the next line: that
+    // line's keys go on at once, and those typed right after the answer
+    // join them.
+    bool readAnswer = false;
+    // In the grid, answered once read by fingers that went on with the cells
+    // as it showed: the cells typed at it go on without the answer.
+    bool readInCells = false;
+    // In quick entry, an Enter once read in the middle of the line kept at a
+    // box that tells of no choice: it answers the box alone, and the keys
+    // typed right after it go on with that line.
+    bool midLine = false;
+    // The cells kept at the box go on as typed once it is answered...
+    bool takesCells = false;
+    // ...and with them the Enter, typed for them (typedGoesOn), or it waits
+    // behind a list switch or a value left in its cell (enterWaits).
+    bool typedGoesOn = false;
+    bool enterWaits = false;
+    bool operator==(const AnswerMeaning&) const = default;
+};
+AnswerMeaning answering(const AnswerAtBox& a);
 
 }  // namespace keymeaning
 

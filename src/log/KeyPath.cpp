@@ -924,46 +924,14 @@ QList<KeyPath::LineToComeBack> KeyPath::linesToComeBackNamed() const
     return lines;
 }
 
-bool KeyPath::lastLineTypedUnreadOpen() const
+std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedUnread() const
 {
-    for (const QList<Stroke>* typed : {&lineAfterBox_, &shown_.lineAfter, &shown_.before})
-        for (auto s = typed->crbegin(); s != typed->crend(); ++s) {
-            if (s->type != QEvent::KeyPress)
-                continue;
-            if (isEnter(s->key))
-                return false;
-            if (!(s->modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                && !s->text.isEmpty() && s->text.at(0).isPrint())
-                return true;
-        }
-    return false;
-}
-
-QStringList KeyPath::linesTypedUnread() const
-{
-    QStringList lines;
-    QList<Stroke> line;
-    bool onOlderQso = false;
-    const auto end = [&] {
-        if (!onOlderQso)
-            lines << textOf(line);
-        line.clear();
-        onOlderQso = false;
-    };
+    std::vector<TypedJournal::KeyTyped> keys;
     for (const QList<Stroke>* typed : {&shown_.before, &shown_.lineAfter, &lineAfterBox_})
-        for (const Stroke& s : *typed) {
-            if (s.type != QEvent::KeyPress)
-                continue;
-            if (isEnter(s.key))
-                end();
-            else if (s.key == Qt::Key_Up || s.key == Qt::Key_PageUp)
-                onOlderQso = true;
-            else if (!(s.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-                line << s;
-        }
-    end();
-    lines.removeAll(QString());
-    return lines;
+        for (const Stroke& s : *typed)
+            if (s.type == QEvent::KeyPress)
+                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
+    return keys;
 }
 
 std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
@@ -1075,87 +1043,47 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     }
     const bool through = typedThrough_ && typedThrough_();
     const logkeys::BoxKey kind = logkeys::boxKey(s.key, s.modifiers, s.text, through);
-    // A question is answered only by a key typed once it could be read, or
-    // by the one typed right after the key that raised it, in the same
-    // burst. The other keys typed at it were typed for what comes after it,
-    // and go on then as typed; so does an Enter typed on right behind them,
-    // which ends their line.
-    const bool timed = shown_.box == box && s.xTime != 0 && journal_.boxTimed() && !modifierAlone(s.key);
-    if (timed && shown_.question) {
-        const bool first = journal_.keyedAtBox();
-        // Tab or an arrow typed once the question could be read moves
-        // within it (the box keeps its default, as meant): the box's alone,
-        // never given on to the log once it is answered.
-        if (logkeys::movesWithinBox(s.key, s.modifiers) && sightOf(s) == Sight::Read)
-            return;
-        const bool endsLine = (s.key == Qt::Key_Return || s.key == Qt::Key_Enter) && !shown_.before.isEmpty()
-                              && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
-        if (kind != logkeys::BoxKey::Answer || (!first && TypedJournal::blind(sightOf(s))) || endsLine) {
-            shown_.before << s;
-            unreadChanged();
-            return;
-        }
-    }
-    // A box of the quick-entry line that only warns likewise: the keys typed
-    // before it could be read, an Enter among them, were typed for the next
-    // line and go on after it as typed, and so does every key typed on
-    // behind them but the answer; its answer is a key typed once it could
-    // be read, or the one typed right after the key that raised it. (Its
-    // answer being an Enter too, an Enter typed once it could be read is
-    // taken for the answer.)
-    const bool switches = timed && kind != logkeys::BoxKey::Answer
-                          && (switchedAt_ == box
-                              || (kind == logkeys::BoxKey::Drop && aimOf(s)));
-    if (switches && !shown_.question && !shown_.before.isEmpty()
-        && std::none_of(shown_.before.begin(), shown_.before.end(), [](const Stroke& k) { return isEnter(k.key); })) {
-        // A list switch typed on at the box: the line typed before it is kept
-        // at the box, to come back, and the switch waits for it.
+    keymeaning::KeyAtBox k;
+    k.kind = kind;
+    k.enter = isEnter(s.key);
+    k.movesWithinBox = logkeys::movesWithinBox(s.key, s.modifiers);
+    k.answersThisBox = answersBox(*box, s.key, s.modifiers);
+    k.key = keyOf(s);
+    k.sight = sightOf(s);
+    k.timed = shown_.box == box && s.xTime != 0 && journal_.boxTimed() && !modifierAlone(s.key);
+    k.firstAtBox = journal_.nextKeyedAtBoxFirst();
+    k.question = shown_.question;
+    k.typedThrough = through;
+    k.onlyWarns = onlyWarns_ && onlyWarns_() && !(enterTakesKept_ && enterTakesKept_());
+    k.switchedHere = switchedAt_ == box;
+    k.behindCellHere = behindCellAt_ == box;
+    k.answerAtAGlance = atAGlance;
+    k.nothingBefore = shown_.before.isEmpty();
+    k.enterBefore =
+        std::any_of(shown_.before.cbegin(), shown_.before.cend(), [](const Stroke& b) { return isEnter(b.key); });
+    const auto lastPress = std::find_if(shown_.before.crbegin(), shown_.before.crend(),
+                                        [](const Stroke& b) { return b.type == QEvent::KeyPress; });
+    k.lineOpen = lastPress != shown_.before.crend() && keyOf(*lastPress).text;
+    k.inBurstBehindThem =
+        !shown_.before.isEmpty() && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
+    k.waitsForLines = [this, &s] { return aimOf(s).has_value(); };
+    const keymeaning::AtBoxMeaning meant = keymeaning::atBox(k);
+    if (meant.keyed)
+        journal_.keyedAtBox();
+    if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
-                                             [](const Stroke& k) { return k.type == QEvent::KeyPress; });
+                                             [](const Stroke& b) { return b.type == QEvent::KeyPress; });
         const int id = keepLine(firstPress != shown_.before.cend() && firstPress->key == Qt::Key_Down);
         QList<Stroke> kept = std::exchange(shown_.before, {});
-        for (Stroke& k : kept)
-            k.line = id;
+        for (Stroke& b : kept)
+            b.line = id;
         typedAtBoxes_.append(kept);
         typingAt_ = box;
         linesChanged();
     }
-    // Behind whole lines typed before it could be read, a switch goes on
-    // after them as typed, like them.
-    if (timed && !(switches && shown_.before.isEmpty()) && !shown_.question && !through && onlyWarns_ && onlyWarns_()
-        && !(enterTakesKept_ && enterTakesKept_())) {
-        const bool first = journal_.keyedAtBox();
-        const bool unread = TypedJournal::blind(sightOf(s));
-        const bool answers = atAGlance
-                             || (kind == logkeys::BoxKey::Answer && !(unread && !first)
-                                 && answersBox(*box, s.key, s.modifiers));
-        // Typed behind a list switch typed at the box, an Enter that does not
-        // answer it was typed for the list chosen: it goes on behind the switch.
-        if (!answers && switchedAt_ == box) {
-            waitingForLines_ << s;
-            linesChanged();
-            return;
-        }
-        const auto lastPress = std::find_if(shown_.before.crbegin(), shown_.before.crend(),
-                                            [](const Stroke& k) { return k.type == QEvent::KeyPress; });
-        const bool lineOpen = lastPress != shown_.before.crend() && keyOf(*lastPress).text;
-        if (!answers && kind == logkeys::BoxKey::Answer
-            && keymeaning::mayAnswerAtAGlance(keyOf(s), sightOf(s), first, lineOpen)) {
-            s.atAGlance = true;
-            shown_.before << s;
-            unreadChanged();
-            return;
-        }
-        if (!answers && (unread || !shown_.before.isEmpty())) {
-            // They go on from where the box's line left the cursor: a line
-            // begun with no Down first corrects the QSO just stored.
-            shown_.before << s;
-            unreadChanged();
-            return;
-        }
-        // Answered while the last of those lines was still being typed (the
-        // keys that join a line at their end, with the Down that began it):
-        // that line goes on after the others (see lineAfterBox).
+    if (meant.splitsLineAfter) {
+        // The keys that join a line at the end of those typed before, with
+        // the Down that began it.
         qsizetype start = shown_.before.size();
         while (start > 0 && joinsTheLine(shown_.before.at(start - 1).key, shown_.before.at(start - 1).modifiers,
                                          shown_.before.at(start - 1).text))
@@ -1173,40 +1101,30 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
             shown_.answer.atBoxGone = windowOf(box);
         }
     }
-    // At the box of a value left in its cell, what is typed waits behind it,
-    // Alt with a letter none of its buttons has too: typed blind, it answers
-    // a question still to come.
-    if ((kind != logkeys::BoxKey::Answer || !answersBox(*box, s.key, s.modifiers)) && behindCellAt_ == box) {
+    using Does = keymeaning::AtBoxMeaning::Does;
+    switch (meant.does) {
+    case Does::WithinBox:
+    case Does::Drop:
+        return;
+    case Does::HeldAtAGlance:
+        s.atAGlance = true;
+        [[fallthrough]];
+    case Does::AfterBox:
+        shown_.before << s;
+        unreadChanged();
+        return;
+    case Does::BehindLines:
         waitingForLines_ << s;
         linesChanged();
         return;
-    }
-    // A command that waits for the lines before it even at a box (a list
-    // switch) acts as typed once the box is answered and they are stored;
-    // every key typed at the box after it but its answer goes with it. An
-    // Enter typed behind the switch before the box could be read ends the
-    // line typed for the list chosen, whatever the box (in the grid it
-    // answers the box as well, below).
-    const bool enterBehindSwitch = timed && !through && !shown_.question && isEnter(s.key) && switchedAt_ == box
-                                   && TypedJournal::blind(sightOf(s));
-    const std::optional<TypedJournal::Target> aimed =
-        switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt;
-    if ((kind != logkeys::BoxKey::Answer || enterBehindSwitch) && (switchedAt_ == box || aimed)) {
-        takeAim(s, aimed);
+    case Does::SwitchWaits:
+        takeAim(s, switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt);
         switchedAt_ = box;
         typingBehindLines_ = true;
-        // A key typed at the box: the next one is no longer the one typed
-        // right behind the key that raised it.
-        if (timed)
-            journal_.keyedAtBox();
         waitingForLines_ << s;
         linesChanged();
         return;
-    }
-    switch (kind) {
-    case logkeys::BoxKey::Drop:
-        return;
-    case logkeys::BoxKey::Keep: {
+    case Does::Keep: {
         const bool begins = typingAt_ != box || typedAtBoxes_.isEmpty();
         if (begins) {
             typedAtBoxes_.append(QList<Stroke>());
@@ -1218,63 +1136,47 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         linesChanged();
         return;
     }
-    case logkeys::BoxKey::Answer:
+    case Does::Answer:
         break;
     }
     // Keys typed at the box before its Enter were typed blind, that Enter
-    // with them: they go on first, in order, once it is answered. Behind a
-    // list switch typed at the box that Enter was typed after the switch,
-    // and goes on after it; typed on blind at the box of a value left in its
-    // cell, it was typed for the cells, as the keys before it (typed once
-    // that box could be read, it answers the box alone).
-    const bool enter = s.key == Qt::Key_Return || s.key == Qt::Key_Enter;
-    const bool enterWaits = enter
-                            && ((through && switchedAt_ == box)
-                                || (typingBehindLines_ && behindCellAt_ == box
-                                    && !(shown_.box == box && sightOf(s) == Sight::Read)));
-    // Typed on without a pause behind keys kept at a box that refused a
-    // value, and followed at once by a key that takes them, an Enter was
-    // typed for them as well: it goes on right behind them, before that key.
-    const bool takesKept = enter && !through && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                           && TypedJournal::sameBurst(s.typedAt, typedAtBoxes_.last().last().typedAt) && enterTakesKept_
-                           && enterTakesKept_();
-    // Answered by a key typed once it could be read, while the fingers went
-    // on with the next line: that line's keys go on at once, and those typed
-    // right after the answer join them.
-    const bool readAnswer = (enter || s.key == Qt::Key_Escape) && !through && !takesKept && shown_.box == box
-                            && !shown_.question && onlyWarns_ && onlyWarns_() && s.xTime != 0 && !TypedJournal::blind(sightOf(s))
-                            && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
-                            && !typingBehindLines_ && waitingForLines_.isEmpty();
-    // In the grid, an Enter or Esc typed once the box could be read, by an
-    // operator whose fingers went on with the cells as it showed, is its
-    // answer alone: the cells typed at it go on without it. (One who
-    // stopped at the box and then typed on blind meant that Enter for the
-    // cells as well; so did one whose Enter came right behind the keys he
-    // typed blind, in the same burst.)
-    const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && sightOf(s) == Sight::Read
-                             && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                             && sightOf(typedAtBoxes_.last().first()) == Sight::Through
-                             && !(enter && journal_.typedOnBlind(s.xTime, typedAtBoxes_.last().last().xTime));
-    // In quick entry, an Enter typed once a box that tells of no choice
-    // could be read, in the middle of the line the fingers went on with at
-    // it, answers the box alone: that line waits to come back with the keys
-    // typed right after the answer (see goesOnWithKeptLine).
-    const bool midLine = enter && !through && !readAnswer && !takesKept && shown_.box == box && !shown_.question
-                         && sightOf(s) == Sight::Read && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                         && switchedAt_ != box && !(onlyWarns_ && onlyWarns_()) && !(enterTakesKept_ && enterTakesKept_())
-                         && keyOf(typedAtBoxes_.last().last()).text;
+    // with them: they go on first, in order, once it is answered.
+    keymeaning::AnswerAtBox a;
+    a.enter = k.enter;
+    a.escape = s.key == Qt::Key_Escape;
+    a.typedThrough = through;
+    a.atThisBox = shown_.box == box;
+    a.question = shown_.question;
+    a.onlyWarns = onlyWarns_ && onlyWarns_();
+    a.enterTakesKept = enterTakesKept_ && enterTakesKept_();
+    a.sight = k.sight;
+    a.keyTimed = s.xTime != 0;
+    a.switchedHere = k.switchedHere;
+    a.behindCellHere = k.behindCellHere;
+    a.typingBehindLines = typingBehindLines_;
+    a.nothingWaiting = waitingForLines_.isEmpty();
+    a.keptHere = typingAt_ == box && !typedAtBoxes_.isEmpty() && !typedAtBoxes_.last().isEmpty();
+    if (a.keptHere) {
+        const QList<Stroke>& kept = typedAtBoxes_.last();
+        a.keptInBurst = TypedJournal::sameBurst(s.typedAt, kept.last().typedAt);
+        a.keptBeganThrough = sightOf(kept.first()) == Sight::Through;
+        a.typedOnBlindBehindKept = journal_.typedOnBlind(s.xTime, kept.last().xTime);
+        a.keptEndsInText = keyOf(kept.last()).text;
+    }
+    const keymeaning::AnswerMeaning answer = keymeaning::answering(a);
+    const bool enterWaits = answer.enterWaits;
+    const bool takesKept = answer.takesKept;
+    const bool readAnswer = answer.readAnswer;
+    const bool readInCells = answer.readInCells;
+    const bool midLine = answer.midLine;
+    const bool typedGoesOn = answer.typedGoesOn;
     const int keptLine = midLine ? typedAtBoxes_.last().first().line : 0;
     QList<Stroke> blind;
-    if (through && (enter || readInCells) && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
+    if (answer.takesCells) {
         blind = typedAtBoxes_.takeLast();
         typingAt_ = nullptr;
         linesChanged();
     }
-    // An Enter typed before the box could be read was typed for the cell,
-    // even with nothing typed before it: it goes on as typed too.
-    const bool typedGoesOn =
-        (through && enter && !readInCells && (!blind.isEmpty() || (shown_.box == box && TypedJournal::blind(sightOf(s)))))
-        || (readInCells && !blind.isEmpty());
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a
@@ -1451,10 +1353,10 @@ int KeyPath::keepLine(bool down)
     return id;
 }
 
-void KeyPath::putAside(const QString& line, int id)
+int KeyPath::putAside(const QString& line, int id)
 {
     if (line.isEmpty())
-        return;
+        return 0;
     if (id == 0)
         id = keepLine(true);
     QList<Stroke> typed;
@@ -1466,9 +1368,10 @@ void KeyPath::putAside(const QString& line, int id)
     typingAt_ = nullptr;
     linesChanged();
     settleLater();
+    return id;
 }
 
-void KeyPath::correctBehindLines(qint64 number, const QString& text, bool cut)
+void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut)
 {
     if (text.isEmpty())
         return;
@@ -1480,7 +1383,7 @@ void KeyPath::correctBehindLines(qint64 number, const QString& text, bool cut)
         typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
     }
     using From = TypedJournal::Target::From;
-    typed.first().target = TypedJournal::Target{From::Numbered, number};
+    typed.first().target = on;
     if (!cut)
         typed.last().target = TypedJournal::Target{From::NewQso};
     waitingForLines_ += typed;
@@ -1488,12 +1391,12 @@ void KeyPath::correctBehindLines(qint64 number, const QString& text, bool cut)
     lookUp_->start();
 }
 
-void KeyPath::commandBehindLines(qint64 number, int key, Qt::KeyboardModifiers modifiers)
+void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<Stroke> typed{{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
                         {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}};
-    typed.first().target = TypedJournal::Target{TypedJournal::Target::From::Numbered, number};
+    typed.first().target = on;
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();

@@ -144,12 +144,9 @@ public:
     // Run whenever the lines still to come back, or the keys waiting for
     // them, change.
     void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
-    // The new QSOs' lines typed at the box up before it could be read, to go
-    // on after it as typed, each as it stands (a correction of an earlier
-    // QSO left out); run `changed` as they change.
-    QStringList linesTypedUnread() const;
-    // Whether the last of them is still being typed, no Enter having ended it.
-    bool lastLineTypedUnreadOpen() const;
+    // The keys pressed at the box up before it could be read, to go on
+    // after it as typed, in the order typed; run `changed` as they change.
+    std::vector<TypedJournal::KeyTyped> keysTypedUnread() const;
     void setUnreadChanged(std::function<void()> changed) { unreadChanged_ = std::move(changed); }
     // Which list a key switches to (0 for none), asked as it is typed.
     void setSwitchesTo(std::function<int(const QKeyEvent& key)> to) { switchesTo_ = std::move(to); }
@@ -164,16 +161,17 @@ public:
     // do, once the operator looks up with an empty place to type in, and
     // the keys typed meanwhile make lines of their own. `id`: the line as
     // it was named when it came back before (see setLineKept), else 0.
-    void putAside(const QString& line, int id = 0);
-    // The correction `text` of the QSO of the list shown numbered `number`,
-    // kept when it could not run (see putAside): it waits for the lines
-    // still to come back, then goes on there, and the cursor back to the
-    // new QSO's line.
+    // Its name (0 for an empty line, not kept).
+    int putAside(const QString& line, int id = 0);
+    // The correction `text` of the QSO `on` names (the one of the list shown
+    // numbered so, or the one a line put aside is stored as), kept when it
+    // could not run (see putAside): it waits for the lines still to come
+    // back, then goes on there, and the cursor back to the new QSO's line.
     // A correction `cut` short (its Enter never came) goes there and
     // stands unsent on that QSO.
-    void correctBehindLines(qint64 number, const QString& text, bool cut = false);
+    void correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut = false);
     // The same of a command key (a delete, an annul) typed on that QSO.
-    void commandBehindLines(qint64 number, int key, Qt::KeyboardModifiers modifiers);
+    void commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers);
     // Run when the keys typed at a box begin a line of their own, or a line
     // is put aside: `id` names the line until it has come back; `down`: it
     // begins with Down (a new QSO's line put aside does too).

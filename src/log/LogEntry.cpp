@@ -366,6 +366,7 @@ void LogEntry::afterUpdate(int row)
 {
     const QsoGridModel* qsos = log_.qsos();
     writtenQso_ = row >= 0 && row < qsos->count() ? qsos->id(row) : 0;
+    keptQsoWritten(row);
     if (const LogSession* s = log_.session())
         s->keepHolding();
     if (validating_ > 0)

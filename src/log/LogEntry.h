@@ -14,7 +14,9 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
 class QKeyEvent;
 class QLabel;
@@ -278,6 +280,24 @@ private:
     std::deque<TypedJournal::Entry> sentWaiting_;
     // The line brought back from disk as it is named: its number and mark.
     std::optional<TypedJournal::Kept::Line> comingBack_;
+    // The QSOs corrections kept on disk act on, each as this station read it
+    // when the first of them was kept (see TypedJournal::Kept::Correction).
+    std::map<qint64, QString> readFor_;
+    // QSOs a correction brought back after a crash was refused on, as
+    // another station changed them: the corrections typed after it there
+    // are refused too.
+    std::set<qint64> refusedAfterCrash_;
+    // Names each correction kept in `kept` by its QSO as read, and keeps it
+    // so while it is kept.
+    void nameCorrections(TypedJournal::Kept& kept);
+    // This station wrote the QSO on `row`.
+    void keptQsoWritten(int row);
+    // Whether the QSO a key kept across a crash acts on (`target`) stands on
+    // `row` as its station read it; else the operator is told.
+    bool stillAsKept(const TypedJournal::Target& target, int row);
+    // Adds the lines still to come back to `kept`: a new QSO's as a line, one
+    // correcting a QSO as a correction of it.
+    void keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const;
 };
 
 }  // namespace kx

@@ -145,6 +145,12 @@ qint64 TypedJournal::takeCorrecting(int line)
     return take(corrections_, line).value_or(0);
 }
 
+qint64 TypedJournal::correctingOf(int line) const
+{
+    const auto at = corrections_.find(line);
+    return at == corrections_.end() ? 0 : at->second;
+}
+
 void TypedJournal::logged(qint64 id, int line, bool seen)
 {
     lastLogged_ = id;
@@ -198,6 +204,8 @@ std::optional<qint64> TypedJournal::qsoAimed(const Target& target) const
         break;
     case Target::From::LoggedLast:
         break;
+    case Target::From::Line:
+        return qsoOf(target.typed);
     }
     // That line dropped unstored: the QSO logged last by then.
     return qsoOf(target.typed).value_or(lastLogged_);
@@ -206,26 +214,41 @@ std::optional<qint64> TypedJournal::qsoAimed(const Target& target) const
 std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::vector<KeyTyped>& keys, const Rows& rows)
 {
     std::vector<Entry> entries;
-    std::vector<qint64> numbers = rows.numbers;
-    QString line;
-    int above = rows.onLast && !numbers.empty() ? 1 : 0;  // rows above the new QSO's line
-    qint64 numbered = 0;  // the number of the QSO the cursor was put on, while it stays there
-    // The number of the QSO the cursor stands on; 0 where unknown.
-    const auto number = [&]() -> qint64 {
-        if (above == 0)
-            return 0;
-        if (numbered != 0)
-            return numbered;
-        return above <= qsizetype(numbers.size()) ? numbers.at(numbers.size() - above) : 0;
+    // Each row by its QSO's number, or by the line kept that is to be that
+    // QSO (see Entry::line).
+    struct Row {
+        qint64 number = 0;
+        int line = 0;
     };
+    std::vector<Row> numbers;
+    for (const qint64 n : rows.numbers)
+        numbers.push_back({n, 0});
+    for (int l = 1; l <= rows.lines; ++l)
+        numbers.push_back({0, rows.earlier + l});
+    // The lines of each list kept so far, the keys' own after those.
+    std::map<int, int> linesKept{{list, rows.earlier + rows.lines}};
+    QString line;
+    int above = rows.lines > 0 ? 1 : 0;  // rows above the new QSO's line
+    qint64 numbered = 0;  // the number of the QSO the cursor was put on, while it stays there
+    // The row the cursor stands on; none (0, 0) where unknown.
+    const auto on = [&]() -> Row {
+        if (above == 0)
+            return {};
+        if (numbered != 0)
+            return {numbered, 0};
+        return above <= qsizetype(numbers.size()) ? numbers.at(numbers.size() - above) : Row{};
+    };
+    const auto known = [](const Row& r) { return r.number != 0 || r.line != 0; };
     // Whether a line was stored as a new QSO; `cut`: its Enter never came.
     const auto end = [&](bool cut = false) {
         line = line.trimmed();
         const bool stored = !line.isEmpty() && above == 0;
-        if (stored)
+        if (stored) {
             entries.push_back({Entry::Kind::Line, line, list, 0, cut});
-        else if (!line.isEmpty() && number() != 0)
-            entries.push_back({Entry::Kind::Correction, line, list, number(), cut});
+            ++linesKept[list];
+        } else if (const Row r = on(); !line.isEmpty() && known(r)) {
+            entries.push_back({Entry::Kind::Correction, line, list, r.number, cut, r.line});
+        }
         line.clear();
         return stored;
     };
@@ -247,19 +270,21 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
         } else if (k.key == Qt::Key_Return || k.key == Qt::Key_Enter) {
             // The cursor stays on the QSO stored or corrected: where the rows
             // are known, the keys after go on from there.
-            const bool known = !numbers.empty() || numbered != 0;
+            const bool rowsKnown = !numbers.empty() || numbered != 0;
             const bool onQso = above != 0;
-            if (end() && known) {
-                numbers.push_back(0);
+            if (end()) {
+                // On the QSO the line is stored as.
+                numbers.push_back({0, linesKept[list]});
                 above = 1;
-            } else if (!known || !onQso) {
+                numbered = 0;
+            } else if (!rowsKnown || !onQso) {
                 above = 0;
             }
         } else if (!k.command.isEmpty()) {
             // On the QSO the cursor stands on, once the line before it ends.
             end();
-            if (number() != 0)
-                entries.push_back({Entry::Kind::Command, k.command, list, number()});
+            if (const Row r = on(); known(r))
+                entries.push_back({Entry::Kind::Command, k.command, list, r.number, false, r.line});
         } else if (k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
             continue;
         } else if (k.key == Qt::Key_Up) {
@@ -295,10 +320,10 @@ void TypedJournal::Kept::add(const std::vector<Entry>& entries)
     for (const Entry& e : entries) {
         if (e.kind == Entry::Kind::Correction || e.kind == Entry::Kind::Command) {
             const bool command = e.kind == Entry::Kind::Command;
-            // Of a QSO not yet numbered: it has nowhere to come back to.
-            if (e.number != 0)
+            // Of a QSO neither numbered nor kept as a line: nowhere to come back to.
+            if (e.number != 0 || e.line != 0)
                 corrections.push_back({e.list, e.number, command ? QString() : e.text, e.cut,
-                                       command ? e.text : QString()});
+                                       command ? e.text : QString(), e.line});
         } else if (e.kind == Entry::Kind::Switch) {
             switched.push_back({e.list, {}});
         } else if (switched.empty() && e.list == list) {
@@ -325,6 +350,15 @@ TypedJournal::Kept::Lines TypedJournal::Kept::take(int of)
     std::erase_if(switched, [of](const Block& b) { return b.list == of || b.lines.isEmpty(); });
     list = of;
     return taken;
+}
+
+int TypedJournal::Kept::linesOf(int of) const
+{
+    qsizetype n = list == of ? lines.size() : 0;
+    for (const Block& b : switched)
+        if (b.list == of)
+            n += b.lines.size();
+    return int(n);
 }
 
 std::vector<TypedJournal::Kept::Correction> TypedJournal::Kept::takeCorrections(int of)
@@ -368,13 +402,18 @@ bool TypedJournal::keep(const QString& path, const Kept& kept)
     }
     // A correction after a Tab, its list, another Tab, its QSO's number and
     // a third Tab: no block's line, which ends at its list. Then the mark of
-    // one cut short; a command after a fifth Tab, its text empty.
+    // one cut short; a command after a fifth Tab, its text empty; the line
+    // whose QSO it acts on, and the QSO as read, its key and digest, after a
+    // sixth, seventh and eighth.
     for (const Kept::Correction& c : kept.corrections) {
         text += "\t" + QByteArray::number(c.list) + "\t" + QByteArray::number(c.number) + "\t" + c.text.toUtf8();
-        if (c.cut || !c.command.isEmpty())
+        const bool named = c.line != 0 || c.id != 0;
+        if (c.cut || !c.command.isEmpty() || named)
             text += "\t" + (c.cut ? kCutMark : QByteArray());
-        if (!c.command.isEmpty())
+        if (!c.command.isEmpty() || named)
             text += "\t" + c.command.toUtf8();
+        if (named)
+            text += "\t" + QByteArray::number(c.line) + "\t" + QByteArray::number(c.id) + "\t" + c.read.toUtf8();
         text += "\r\n";
     }
     file.write(text);
@@ -395,12 +434,14 @@ std::optional<TypedJournal::Kept> TypedJournal::kept(const QString& path)
     const QString cutMark = QString::fromUtf8(kCutMark);
     for (const QString& line : std::as_const(lines)) {
         const QStringList parts = line.split(u'\t');
-        if (parts.size() >= 4 && parts.size() <= 6 && parts.at(0).isEmpty()) {
+        if (parts.size() >= 4 && parts.size() <= 9 && parts.at(0).isEmpty()) {
             bool list = false;
             bool number = false;
             Kept::Correction c{parts.at(1).toInt(&list), parts.at(2).toLongLong(&number), parts.at(3),
-                               parts.value(4) == cutMark, parts.value(5)};
-            if (list && number && (!c.text.trimmed().isEmpty() || !c.command.isEmpty()))
+                               parts.value(4) == cutMark, parts.value(5), qMax(0, parts.value(6).toInt()),
+                               qMax(0LL, parts.value(7).toLongLong()), parts.value(8)};
+            if (list && number && (c.number > 0 || c.line > 0)
+                && (!c.text.trimmed().isEmpty() || !c.command.isEmpty()))
                 kept.corrections.push_back(c);
             continue;
         }

@@ -127,6 +127,9 @@ public:
     // A key was typed at the box up; true for the first one, the key typed
     // right behind the one that raised it.
     bool keyedAtBox() { return !std::exchange(boxKeyed_, true); }
+    // No key has been typed at the box up yet: the next is the one typed
+    // right behind the key that raised it.
+    bool nextKeyedAtBoxFirst() const { return !boxKeyed_; }
     // The box up was answered once read at `at`, while a line was being
     // typed at it: that line goes on, and a key typed right after the
     // answer joins it (see joinsAnsweredLine).
@@ -300,12 +303,19 @@ public:
             Qso,         // QSO `id`, or the QSO of `typed` when set
             LoggedLast,  // the QSO of `typed` once stored, else the one logged last
             Numbered,    // the QSO of the list shown numbered `id`, found by the window
+                         // (where `typed` names its key, only while still as `read`)
+            Line,        // the QSO of `typed` once stored; none where it was not
         };
         From from = From::Follows;
         qint64 id = 0;
         // The line typed last before it: the QSO it acts on; for a move up
         // from the new QSO's line, the QSO right above the row it starts on.
         Typed typed;
+        // Of a key kept across a crash: the QSO as its station last read it
+        // (see Kept::Correction), and what the key does, to tell the
+        // operator where it cannot be done.
+        QString read = {};
+        QString said = {};
         bool operator==(const Target&) const = default;
     };
     // A key typed on the new QSO's line, or on QSO `id`; `up`: it moves up.
@@ -322,6 +332,8 @@ public:
     // is not typed right behind it, should it stand there once back.
     void leftLineTypedLast() { left_ = lastTyped_.line; }
     bool leftLine(int line) const { return line != 0 && left_ == line; }
+    // The QSO line `line` corrects, 0 for none (a new QSO's line).
+    qint64 correctingOf(int line) const;
     // The QSO `target` stands for now: nullopt for the new QSO's line (and
     // for none).
     std::optional<qint64> qsoAimed(const Target& target) const;
@@ -357,23 +369,29 @@ public:
         // number shown for it as it was typed (0: none known).
         qint64 number = 0;
         bool cut = false;  // its Enter never came: the line was still being typed
+        // A correction or a command of the QSO a line kept and not yet
+        // stored is to be: that line, the how-manieth kept of its list (see
+        // Kept::take), its number then 0.
+        int line = 0;
         bool operator==(const Entry&) const = default;
     };
-    // The QSOs of a list the keys may move up onto, by their numbers (0
-    // where not yet known), top to bottom; whether the keys begin on the
-    // last of them (the QSO a line sent just before them is stored as)
-    // rather than on the new QSO's line.
+    // The QSOs of a list the keys may move up onto, by their numbers, top
+    // to bottom, and below them the lines kept and not yet stored (sent,
+    // waiting for another station's write): the keys then begin on the last
+    // of those, else on the new QSO's line. Before those lines the list may
+    // have `earlier` lines kept that the keys never reach.
     struct Rows {
         std::vector<qint64> numbers;
-        bool onLast = false;
+        int lines = 0;
+        int earlier = 0;
     };
     // Read from keys typed in `list`: a line ends at its Enter, or, cut
     // short, at the last key still being typed; Up and Page Up leave the new QSO's line
     // for an older QSO until Down comes back. With the rows of `list`
     // known, the keys are followed from row to row as the log moves (after
     // a line's Enter, on its QSO), and an edit of a QSO whose number is
-    // known is a correction; a key typed for a QSO by its number begins an
-    // edit of that QSO.
+    // known, or of a line's QSO, is a correction; a key typed for a QSO by
+    // its number begins an edit of that QSO.
     static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys, const Rows& rows);
     static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys)
     {
@@ -414,12 +432,20 @@ public:
         // they come back once the lines are stored.
         struct Correction {
             int list = 0;
-            qint64 number = 0;  // the QSO's
+            qint64 number = 0;  // the QSO's; 0 for the QSO of `line`
             QString text;
             bool cut = false;  // its Enter never came: it comes back unsent
             // Instead of a text, a delete or an annul of that QSO: the Log
             // menu's entry it runs, asking as it does when typed.
             QString command = {};
+            // Of the QSO a line kept here is to be: that line, the
+            // how-manieth of its list's (see take), 1 for the first.
+            int line = 0;
+            // The QSO numbered `number` as its station last read it: its
+            // key and a digest of what identified it then (0 and empty where
+            // unknown). It is done only where the QSO is still so.
+            qint64 id = 0;
+            QString read = {};
             bool operator==(const Correction&) const = default;
         };
         std::vector<Correction> corrections;
@@ -432,6 +458,8 @@ public:
         // Takes out the lines of `list`, in the order typed; the others stay,
         // in blocks.
         Lines take(int list);
+        // How many lines of `list` are kept.
+        int linesOf(int list) const;
         std::vector<Correction> takeCorrections(int list);
     };
     // Writes them (on disk once this returns); none removes the file. False

@@ -20,6 +20,7 @@
 #include "shell/ProgramState.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,22 @@ bool isQsoCommand(const QString& menuItem)
 {
     return menuItem == QLatin1String("M_BorrarQSO") || menuItem == QLatin1String("M_AnularQSO");
 }
+
+// A QSO as read, short enough for a line of the kept file: what identifies
+// it, hashed.
+QString digestOfRead(const ReadQso& read)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QVariant& v : read.values) {
+        hash.addData(v.isNull() ? QByteArrayView("\x01") : QByteArrayView(v.toString().toUtf8()));
+        hash.addData(QByteArrayView("\x1f"));
+    }
+    return QString::fromLatin1(hash.result().toHex().left(20));
+}
+
+// The picture of a QSO named by a correction behind an earlier one of the
+// same QSO brought back with it: as that one leaves it.
+const QString kAsLeftBefore = QStringLiteral("=");
 
 }  // namespace
 
@@ -197,18 +214,22 @@ void LogEntry::keepLinesOnDisk()
     // The lines sent and waiting for another station's write, or standing
     // unsent, were typed before the lines still to come back.
     kept.add({sentWaiting_.begin(), sentWaiting_.end()});
-    if (const int standing = journal_.standingLine(); text3_ && quickEntryShown() && standing != 0)
+    if (const int standing = journal_.standingLine();
+        text3_ && quickEntryShown() && standing != 0 && !text3_->text().trimmed().isEmpty())
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
-    for (const KeyPath::LineToComeBack& line : keys_->linesToComeBackNamed())
-        kept.lines << TypedJournal::Kept::Line{line.text, numberOf(line.line), line.open || journal_.isCut(line.line)};
+    keepLinesToComeBack(kept, numberOf);
     // Typed at the box up before it could be read, they were typed after
-    // the lines kept at boxes before it; the keys waiting behind a move, a
-    // list switch or a write after all of them.
+    // the lines kept at boxes before it, and go on as typed from the QSO the
+    // box is about: a line without Down corrects it. The keys waiting
+    // behind a move, a list switch or a write come after all of them.
     if (quickEntryShown()) {
-        const QStringList unread = keys_->linesTypedUnread();
-        for (qsizetype i = 0; i < unread.size(); ++i)
-            kept.lines << TypedJournal::Kept::Line{unread.at(i), 0,
-                                                   i + 1 == unread.size() && keys_->lastLineTypedUnreadOpen()};
+        if (std::vector<TypedJournal::KeyTyped> unread = keys_->keysTypedUnread(); !unread.empty()) {
+            const QsoGridModel* qsos = log_.qsos();
+            if (const int row = lineStoredAs_ != 0 ? qsos->rowOfId(lineStoredAs_) : -1; row >= 0 && !unread.front().target)
+                unread.front().target = TypedJournal::Target{
+                    TypedJournal::Target::From::Numbered, qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
+            kept.add(TypedJournal::entriesOf(kept.list, unread, {{}, 0, kept.linesOf(kept.list)}));
+        }
         // Typed right behind the lines sent, or on the new QSO's line, with
         // nothing else before them: the rows they move onto are known.
         std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead(writes_->waiting());
@@ -224,9 +245,11 @@ void LogEntry::keepLinesOnDisk()
                               && kept.corrections.size() == sentWaiting_.size() - sentLines
                               && keys_->keysWaitingForLines() == 0
                               && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
-        kept.add(TypedJournal::entriesOf(kept.list, ahead, fromRows ? rowsTypedOn() : TypedJournal::Rows{}));
+        kept.add(TypedJournal::entriesOf(kept.list, ahead,
+                                         fromRows ? rowsTypedOn() : TypedJournal::Rows{{}, 0, kept.linesOf(kept.list)}));
     }
     kept.lines.removeIf([](const TypedJournal::Kept::Line& line) { return line.text.isEmpty(); });
+    nameCorrections(kept);
     // Other lists' lines brought back from disk stay until their log opens.
     kept.switched.insert(kept.switched.begin(), othersKept_.switched.begin(), othersKept_.switched.end());
     kept.corrections.insert(kept.corrections.begin(), othersKept_.corrections.begin(), othersKept_.corrections.end());
@@ -238,6 +261,60 @@ void LogEntry::keepLinesOnDisk()
         return;
     if (TypedJournal::keep(keptLinesFile(), kept))
         keptOnDisk_ = kept;
+}
+
+void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const
+{
+    const QsoGridModel* qsos = log_.qsos();
+    for (const KeyPath::LineToComeBack& line : keys_->linesToComeBackNamed()) {
+        const bool cut = line.open || journal_.isCut(line.line);
+        // Typed at a box on a QSO, without Down, it corrects that QSO: it
+        // comes back so, unsent, never as a new QSO's line.
+        if (const qint64 qso = journal_.correctingOf(line.line)) {
+            const int row = qsos->rowOfId(qso);
+            const qint64 number = row >= 0 ? qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() : 0;
+            if (number > 0 && !line.text.isEmpty())
+                kept.corrections.push_back({kept.list, number, line.text, true, {}, 0, qso});
+            continue;
+        }
+        if (!line.text.isEmpty())
+            kept.lines << TypedJournal::Kept::Line{line.text, numberOf(line.line), cut};
+    }
+}
+
+void LogEntry::nameCorrections(TypedJournal::Kept& kept)
+{
+    const QsoGridModel* qsos = log_.qsos();
+    std::map<qint64, QString> still;
+    for (TypedJournal::Kept::Correction& c : kept.corrections) {
+        // Other lists' came from disk named already; a line's QSO is not yet stored.
+        if (c.list != kept.list || c.number == 0)
+            continue;
+        if (c.id == 0)
+            for (int row = qsos->count() - 1; row >= 0 && c.id == 0; --row)
+                if (qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() == c.number)
+                    c.id = qsos->id(row);
+        const int row = qsos->rowOfId(c.id);
+        if (row < 0)
+            continue;
+        // As read when the first of them was kept: a later read of what
+        // another station wrote meanwhile does not name it anew.
+        const auto read = readFor_.try_emplace(c.id, digestOfRead(qsos->asRead(row))).first;
+        c.read = read->second;
+        still.insert(*read);
+    }
+    readFor_ = std::move(still);
+}
+
+void LogEntry::keptQsoWritten(int row)
+{
+    // This station's own write (a correction kept before it done): the
+    // ones kept after it act on the QSO as it leaves it.
+    const QsoGridModel* qsos = log_.qsos();
+    if (row < 0 || row >= qsos->count())
+        return;
+    if (const auto read = readFor_.find(qsos->id(row)); read != readFor_.end())
+        read->second = digestOfRead(qsos->asRead(row));
 }
 
 void LogEntry::bringBackKeptLines()
@@ -265,24 +342,91 @@ void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
     if (toQuick || !lines.isEmpty() || !corrections.empty())
         toQuickEntry();
     // Each with the number it was shown with, and cut short as it was.
+    std::vector<int> named;  // each line's name, in the order kept
     for (const TypedJournal::Kept::Line& line : lines) {
         comingBack_ = line;
-        keys_->putAside(line.text);
+        named.push_back(keys_->putAside(line.text));
     }
     comingBack_.reset();
-    // Once those lines are stored, on the QSOs they were typed for; a delete
-    // or an annul by its key, which asks as it did.
+    // Once those lines are stored, on the QSOs they were typed for, each
+    // only where still as its station read it, else told; a delete or an
+    // annul by its key, which asks as it did.
+    std::set<qint64> corrected;
     for (const TypedJournal::Kept::Correction& c : corrections) {
+        using From = TypedJournal::Target::From;
+        TypedJournal::Target on{From::Numbered, c.number};
+        if (c.line != 0) {
+            // The QSO that line is stored as; none where it was not.
+            on = {From::Line, 0, {c.line <= qsizetype(named.size()) ? named.at(c.line - 1) : 0, 0}};
+        } else if (c.id != 0) {
+            on.typed.qso = c.id;
+            on.read = corrected.insert(c.id).second ? c.read : kAsLeftBefore;
+        }
+        on.said = c.command.isEmpty() ? c.text : c.command;
         if (c.command.isEmpty()) {
-            keys_->correctBehindLines(c.number, c.text, c.cut);
+            keys_->correctBehindLines(on, c.text, c.cut);
             continue;
         }
         for (int f = Qt::Key_F1; f <= Qt::Key_F9; ++f)
             if (isQsoCommand(c.command) && logkeys::windowKey(f, Qt::ShiftModifier, 0, false).menuItem == c.command) {
-                keys_->commandBehindLines(c.number, f, Qt::ShiftModifier);
+                keys_->commandBehindLines(on, f, Qt::ShiftModifier);
                 break;
             }
     }
+}
+
+bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
+{
+    using From = TypedJournal::Target::From;
+    const QsoGridModel* qsos = log_.qsos();
+    const qint64 id = target.from == From::Line ? journal_.qsoAimed(target).value_or(0) : target.typed.qso;
+    bool as = row >= 0 && row < qsos->count() && qsos->id(row) == id;
+    std::optional<DbError> failed;
+    if (as && target.from == From::Numbered) {
+        try {
+            const ReadQso read = qsos->asRead(row);
+            as = (target.read == kAsLeftBefore ? !refusedAfterCrash_.contains(id) : digestOfRead(read) == target.read)
+                 && qsos->storedAsRead(read);
+        } catch (const DbError& e) {
+            as = false;
+            failed = e;
+        }
+    }
+    if (as)
+        return true;
+    if (id != 0)
+        refusedAfterCrash_.insert(id);
+    // Told once the key being handled is over: no box inside the keys' turn.
+    const QString number = target.from == From::Numbered ? QString::number(target.id) : QString();
+    QString es;
+    QString ca;
+    if (target.said == QLatin1String("M_BorrarQSO")) {
+        es = QStringLiteral("No se ha borrado el QSO %1.").arg(number);
+        ca = QStringLiteral("No s'ha esborrat el QSO %1.").arg(number);
+    } else if (target.said == QLatin1String("M_AnularQSO")) {
+        es = QStringLiteral("No se ha anulado ni recuperado el QSO %1.").arg(number);
+        ca = QStringLiteral("No s'ha anul·lat ni recuperat el QSO %1.").arg(number);
+    } else {
+        es = QStringLiteral("No se ha hecho la corrección «%1» del QSO %2.").arg(target.said, number);
+        ca = QStringLiteral("No s'ha fet la correcció «%1» del QSO %2.").arg(target.said, number);
+    }
+    if (target.from == From::Line) {
+        es = QStringLiteral("No se ha hecho «%1»: la línea del QSO al que iba no se ha guardado.").arg(target.said);
+        ca = QStringLiteral("No s'ha fet «%1»: la línia del QSO al qual anava no s'ha desat.").arg(target.said);
+    } else if (!failed) {
+        const RowChanged changed(id);
+        es += u' ' + changed.message(0);
+        ca += u' ' + changed.message(1);
+    }
+    const DbError told = failed ? *failed : DbError(es, ca);
+    QMetaObject::invokeMethod(
+        &log_,
+        [log = QPointer<LogWindow>(&log_), told, es, ca] {
+            if (log)
+                tellWriteFailure(log, told, es, ca);
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 void LogEntry::toQuickEntry()
@@ -611,14 +755,12 @@ TypedJournal::Rows LogEntry::rowsTypedOn() const
     for (int row = qMax(0, qsos->count() - kRows); row < qsos->count(); ++row)
         if (!log_.isNewQsoRow(row))
             rows.numbers.push_back(qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong());
-    // The lines sent and waiting are stored below them, with the numbers
-    // shown for them, the cursor then on the last.
-    for (const TypedJournal::Entry& sent : sentWaiting_) {
-        if (sent.kind != TypedJournal::Entry::Kind::Line)
-            continue;
-        rows.numbers.push_back(sent.number);
-        rows.onLast = true;
-    }
+    // The lines sent and waiting are stored below them, the cursor then on
+    // the last: a correction of one is named by its line, whatever number
+    // it comes to be stored with.
+    rows.lines = int(std::count_if(sentWaiting_.begin(), sentWaiting_.end(), [](const TypedJournal::Entry& sent) {
+        return sent.kind == TypedJournal::Entry::Kind::Line;
+    }));
     return rows;
 }
 
@@ -714,10 +856,18 @@ bool LogEntry::goToTarget(const TypedJournal::Target& target)
         return true;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
-    if (target.from == From::Numbered) {
+    if (target.from == From::Numbered || target.from == From::Line) {
         int row = qsos->count() - 1;
-        while (row >= 0 && qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() != target.id)
-            --row;
+        if (target.from == From::Line || target.typed.qso != 0) {
+            // Kept across a crash: the QSO named, only while still as read.
+            const std::optional<qint64> id = target.from == From::Line ? journal_.qsoAimed(target) : target.typed.qso;
+            row = id ? qsos->rowOfId(*id) : -1;
+            if (!stillAsKept(target, row))
+                return false;
+        } else {
+            while (row >= 0 && qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() != target.id)
+                --row;
+        }
         if (row < 0)
             return false;
         grid->setCurrentIndex(qsos->index(row, qMax(0, currentColumn())));

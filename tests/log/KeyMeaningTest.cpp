@@ -112,5 +112,231 @@ TEST(KeyMeaningTest, AnEnterInTheMiddleOfALineAtABoxReadAtAGlanceAnswersItWhereT
     EXPECT_FALSE(keymeaning::answeredAtAGlance(Key{0, true, false}, Key{5135, false, true})) << "the Enter's time unknown";
 }
 
+// A key pressed at a box, against what stood around it: the box's kind, when
+// the key was typed against when the box showed, and the keys typed at it
+// before. One row a case; the key path only carries the answer out.
+TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
+{
+    using keymeaning::AtBoxMeaning;
+    using keymeaning::KeyAtBox;
+    using logkeys::BoxKey;
+    using Does = AtBoxMeaning::Does;
+    using Sight = TypedJournal::Sight;
+    // Keys typed at a box timed by the X server.
+    const auto key = [](BoxKey kind, Sight sight) {
+        KeyAtBox k;
+        k.kind = kind;
+        k.enter = kind == BoxKey::Answer;
+        k.key = {5300, k.enter, kind == BoxKey::Keep};
+        k.sight = sight;
+        k.timed = true;
+        return k;
+    };
+    const auto enter = [&key](Sight sight) { return key(BoxKey::Answer, sight); };
+    const auto letter = [&key](Sight sight) { return key(BoxKey::Keep, sight); };
+    // At a question (a delete's, an annul's).
+    const auto atQuestion = [](KeyAtBox k) {
+        k.question = true;
+        return k;
+    };
+    // At a box of the quick-entry line that only warns.
+    const auto warning = [](KeyAtBox k) {
+        k.onlyWarns = true;
+        return k;
+    };
+    const auto first = [](KeyAtBox k) {
+        k.firstAtBox = true;
+        return k;
+    };
+    // Behind keys typed at the box already: a line standing open.
+    const auto midLine = [](KeyAtBox k) {
+        k.nothingBefore = false;
+        k.lineOpen = true;
+        return k;
+    };
+    KeyAtBox tab = key(BoxKey::Drop, Sight::Read);
+    tab.movesWithinBox = true;
+    KeyAtBox endsTheirLine = atQuestion(first(midLine(enter(Sight::Read))));
+    endsTheirLine.inBurstBehindThem = true;
+    KeyAtBox listSwitch = warning(midLine(key(BoxKey::Drop, Sight::Unread)));
+    listSwitch.waitsForLines = [] { return true; };
+    KeyAtBox switchBehindLines = listSwitch;
+    switchBehindLines.enterBefore = true;
+    KeyAtBox behindSwitch = warning(letter(Sight::Read));
+    behindSwitch.switchedHere = true;
+    KeyAtBox enterBehindSwitch = warning(midLine(enter(Sight::Unread)));
+    enterBehindSwitch.switchedHere = true;
+    enterBehindSwitch.onlyWarns = false;
+    KeyAtBox behindCell = letter(Sight::Read);
+    behindCell.behindCellHere = true;
+    KeyAtBox inCells = letter(Sight::Through);
+    inCells.typedThrough = true;
+    KeyAtBox told = warning(midLine(enter(Sight::Unread)));
+    told.answerAtAGlance = true;
+    KeyAtBox untimed = letter(Sight::Unknown);
+    untimed.timed = false;
+    KeyAtBox altOther = warning(first(enter(Sight::Read)));
+    altOther.answersThisBox = false;
+
+    struct Case {
+        const char* what;
+        KeyAtBox key;
+        AtBoxMeaning meant;
+    };
+    const std::vector<Case> cases = {
+        {"a question: Tab once read, within it", atQuestion(tab), {Does::WithinBox, true}},
+        {"a question: a letter, for after it", atQuestion(letter(Sight::Read)), {Does::AfterBox, true}},
+        {"a question: the key right behind the one that raised it answers", atQuestion(first(enter(Sight::Unread))),
+         {Does::Answer, true}},
+        {"a question: an Enter blind behind others, for after it", atQuestion(enter(Sight::Unread)),
+         {Does::AfterBox, true}},
+        {"a question: an Enter once read answers", atQuestion(enter(Sight::Read)), {Does::Answer, true}},
+        {"a question: an Enter in the burst of the keys before it ends their line", endsTheirLine,
+         {Does::AfterBox, true}},
+        {"a warning: the key right behind the one that raised it answers", warning(first(enter(Sight::Through))),
+         {Does::Answer, true, false, true}},
+        {"a warning: a letter blind, for after it", warning(letter(Sight::Unread)), {Does::AfterBox, true}},
+        {"a warning: an Enter at a glance mid-line, held", warning(midLine(enter(Sight::Unread))),
+         {Does::HeldAtAGlance, true}},
+        {"a warning: that Enter told to be his answer", told, {Does::Answer, true, false, true}},
+        {"a warning: an Enter at a glance with no line open, for after it", warning(enter(Sight::Unread)),
+         {Does::AfterBox, true}},
+        {"a warning: an Enter as it showed, mid-line, for after it", warning(midLine(enter(Sight::Through))),
+         {Does::AfterBox, true}},
+        {"a warning: an Enter once read, mid-line, answers", warning(midLine(enter(Sight::Read))),
+         {Does::Answer, true, false, true}},
+        {"a warning: a letter once read, nothing before it, kept", warning(letter(Sight::Read)),
+         {Does::Keep, true, false, true}},
+        {"a warning: a letter once read behind keys for after it", warning(midLine(letter(Sight::Read))),
+         {Does::AfterBox, true}},
+        {"a warning: Alt with a letter none of its buttons has, to the box, which drops it", altOther,
+         {Does::Answer, true, false, true}},
+        {"a warning: a list switch behind a line keeps that line", listSwitch, {Does::SwitchWaits, true, true}},
+        {"a warning: a list switch behind whole lines goes after them", switchBehindLines, {Does::AfterBox, true}},
+        {"a warning: a letter behind a switch typed there waits with it", behindSwitch, {Does::SwitchWaits, true}},
+        {"a warning: an Enter blind behind a switch typed there waits behind it", [&] {
+             KeyAtBox k = warning(enter(Sight::Unread));
+             k.switchedHere = true;
+             return k;
+         }(), {Does::BehindLines, true}},
+        {"an Enter blind behind a switch typed there", enterBehindSwitch, {Does::SwitchWaits, true}},
+        {"a letter at the box of a value left in its cell", behindCell, {Does::BehindLines}},
+        {"a letter typed on in the grid's cells, kept", inCells, {Does::Keep}},
+        {"a letter at a box untimed, kept", untimed, {Does::Keep}},
+        {"an Enter at a box untimed answers", [] {
+             KeyAtBox k;
+             k.kind = BoxKey::Answer;
+             k.enter = true;
+             return k;
+         }(), {Does::Answer}},
+        {"a command typed blind, dropped", key(BoxKey::Drop, Sight::Unread), {Does::Drop}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AtBoxMeaning meant = keymeaning::atBox(c.key);
+        EXPECT_EQ(int(meant.does), int(c.meant.does));
+        EXPECT_EQ(meant.keyed, c.meant.keyed);
+        EXPECT_EQ(meant.keepsLineBefore, c.meant.keepsLineBefore);
+        EXPECT_EQ(meant.splitsLineAfter, c.meant.splitsLineAfter);
+    }
+}
+
+// The key that answers a box, against the keys kept at it: what goes on
+// after the answer, and where.
+TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
+{
+    using keymeaning::AnswerAtBox;
+    using keymeaning::AnswerMeaning;
+    using Sight = TypedJournal::Sight;
+    const auto answer = [](bool enter, Sight sight) {
+        AnswerAtBox a;
+        a.enter = enter;
+        a.escape = !enter;
+        a.atThisBox = true;
+        a.sight = sight;
+        a.keyTimed = sight != Sight::Unknown;
+        return a;
+    };
+    // In the grid, cells typed on at the box and kept there.
+    const auto inCells = [](AnswerAtBox a, bool kept = true) {
+        a.typedThrough = true;
+        a.enterTakesKept = true;
+        a.keptHere = kept;
+        a.keptBeganThrough = kept;
+        return a;
+    };
+    // In quick entry, a line kept at a box that only warns, or tells of no choice.
+    const auto lineKept = [](AnswerAtBox a, bool warns) {
+        a.onlyWarns = warns;
+        a.keptHere = true;
+        a.keptEndsInText = true;
+        return a;
+    };
+    AnswerAtBox blindBehindCells = inCells(answer(true, Sight::Read));
+    blindBehindCells.typedOnBlindBehindKept = true;
+    AnswerAtBox behindSwitch = inCells(answer(true, Sight::Unread));
+    behindSwitch.switchedHere = true;
+    AnswerAtBox behindCell = answer(true, Sight::Unread);
+    behindCell.typingBehindLines = true;
+    behindCell.behindCellHere = true;
+    AnswerAtBox behindCellRead = behindCell;
+    behindCellRead.sight = Sight::Read;
+    AnswerAtBox warnedWhileWaiting = lineKept(answer(true, Sight::Read), true);
+    warnedWhileWaiting.nothingWaiting = false;
+    AnswerAtBox takesKept = answer(true, Sight::Unread);
+    takesKept.enterTakesKept = true;
+    takesKept.keptHere = true;
+    takesKept.keptInBurst = true;
+    AnswerAtBox question = lineKept(answer(true, Sight::Read), true);
+    question.question = true;
+
+    // takesKept, readAnswer, readInCells, midLine, takesCells, typedGoesOn, enterWaits
+    struct Case {
+        const char* what;
+        AnswerAtBox a;
+        AnswerMeaning meant;
+    };
+    const std::vector<Case> cases = {
+        {"grid: an Enter blind takes the cells, and goes on with them", inCells(answer(true, Sight::Unread)),
+         {false, false, false, false, true, true, false}},
+        {"grid: an Enter once read, the cells typed as it showed: its answer alone",
+         inCells(answer(true, Sight::Read)), {false, false, true, false, true, true, false}},
+        {"grid: an Esc once read likewise", inCells(answer(false, Sight::Read)),
+         {false, false, true, false, true, true, false}},
+        {"grid: an Enter right behind cells typed blind was typed for them", blindBehindCells,
+         {false, false, false, false, true, true, false}},
+        {"grid: an Enter blind with no cells kept goes on for the cell", inCells(answer(true, Sight::Unread), false),
+         {false, false, false, false, false, true, false}},
+        {"grid: an Enter once read with no cells kept answers alone", inCells(answer(true, Sight::Read), false),
+         {}},
+        {"grid: an Enter behind a list switch typed at the box waits behind it", behindSwitch,
+         {false, false, false, false, true, true, true}},
+        {"an Enter blind behind a value left in its cell waits with the cells", behindCell,
+         {false, false, false, false, false, false, true}},
+        {"an Enter once read at that value's box answers it alone", behindCellRead, {}},
+        {"quick entry: an Enter once read at a box that warns, a line kept: the line goes on",
+         lineKept(answer(true, Sight::Read), true), {false, true, false, false, false, false, false}},
+        {"quick entry: the same while keys wait for the lines", warnedWhileWaiting, {}},
+        {"quick entry: an Enter at a glance, a line kept: no answer of a line read",
+         lineKept(answer(true, Sight::Unread), true), {}},
+        {"quick entry: an Enter once read mid-line at a box of no choice: the line waits for what follows",
+         lineKept(answer(true, Sight::Read), false), {false, false, false, true, false, false, false}},
+        {"an Enter in the burst behind keys kept at a box that refused a value takes them", takesKept,
+         {true, false, false, false, false, false, false}},
+        {"a question answered once read", question, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AnswerMeaning m = keymeaning::answering(c.a);
+        EXPECT_EQ(m.takesKept, c.meant.takesKept);
+        EXPECT_EQ(m.readAnswer, c.meant.readAnswer);
+        EXPECT_EQ(m.readInCells, c.meant.readInCells);
+        EXPECT_EQ(m.midLine, c.meant.midLine);
+        EXPECT_EQ(m.takesCells, c.meant.takesCells);
+        EXPECT_EQ(m.typedGoesOn, c.meant.typedGoesOn);
+        EXPECT_EQ(m.enterWaits, c.meant.enterWaits);
+    }
+}
+
 }  // namespace
 }  // namespace kx

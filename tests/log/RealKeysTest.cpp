@@ -1148,6 +1148,50 @@ TEST(RealKeysTest, AStationKilledWithALineTypedBehindAListSwitchBringsItBackOnIt
                                 {"xq3kil 59103 jn11ab 15.03", "dl9kil 59001 jo30aa 15.05"}});
 }
 
+// A duplicate's box, a list switch and a whole line for 432 MHz typed blind
+// at it, killed 0.2 s after the last key, wherever the station is by then:
+// started again, the line is stored once on 432 MHz, with the number its
+// list shows for it, brought back by the question where it was not stored
+// yet; the duplicate stays stored once on 144 MHz. Still lost: the line
+// stands unsent in the quick-entry line, its Enter taken at the box, and
+// nothing of it is kept on disk; runs only by hand until that is mended.
+TEST(RealKeysTest, DISABLED_AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBringsItBackOnItsList)
+{
+    const QString uhfLine = QStringLiteral("xa1ada 59102 jn11ac 15.31");
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎②↓") + uhfLine + QStringLiteral("⏎"), p.msPerKey);
+        QThread::msleep(200);
+        station.kill();
+        const bool storedBefore = station.stored(station.uhf).size() == 3;
+        station.recovering = true;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        EXPECT_EQ(station.recoveryQuestion.contains(
+                      QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (XA1ADA):")),
+                  !storedBefore)
+            << station.recoveryQuestion.toStdString();
+        ASSERT_TRUE(station.settle());
+        if (!station.text(QStringLiteral("Label64")).startsWith(QStringLiteral("432")))
+            station.type(QStringLiteral("②"), p.msPerKey);
+        if (!storedBefore) {
+            const QMap<QString, QString> back = station.lookUntil([&](const QMap<QString, QString>& seen) {
+                return seen.value("caught") == "1" && seen.value("line") == uhfLine;
+            });
+            ASSERT_EQ(back.value("line").toStdString(), uhfLine.toStdString());
+            EXPECT_EQ(back.value("new").toStdString(), "1");
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "003");
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+        }
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XA1ADA 15:31");
+        EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(),
+                  QStringLiteral("%1 %2 EA3AAA 15:30 REPETIT").arg(first).arg(first, 3, 10, QChar(u'0')).toStdString());
+    }
+}
+
 // Up and Down again typed behind a line that came back, and a new line,
 // paused in before its Enter: the keys wait for that line.
 TEST(RealKeysTest, AStationKilledWithALineTypedBehindAMoveUpBringsItBackWhenStartedAgain)
@@ -1329,9 +1373,7 @@ TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
 // a letter no mode of the contest has, typed there and its box let go with
 // Esc, leaves it without one; the QSO then typed into that row, and the
 // next one, are stored with a mode all the same.
-// The key script stores the second QSO but not the first (XQ1DDD): whether
-// the script or the grid loses it is not yet known, so it runs only by hand.
-TEST(RealKeysTest, DISABLED_AQsoBegunInTheModeColumnIsStoredWithAMode)
+TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
 {
     for (const bool managed : {false, true}) {
         SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
@@ -1349,7 +1391,7 @@ TEST(RealKeysTest, DISABLED_AQsoBegunInTheModeColumnIsStoredWithAMode)
         ASSERT_EQ(station.waitForBox().toStdString(), "Modo de transmisión inexistente");
         station.type(QStringLiteral("⎋"), 15);
         ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
-        station.type(QStringLiteral("⇱→→xq1ddd⏎⏎⏎59⏎101⏎jn11ab⏎⇱→→xq1eee⏎⏎⏎59⏎102⏎jn11ac⏎"), 15);
+        station.type(QStringLiteral("⇱→→xq1ddd⏎⏎⏎59⏎101⏎jn11ab⏎↓⇱→→xq1eee⏎⏎⏎59⏎102⏎jn11ac⏎"), 15);
         station.waitForKeysHandled(15, [](const QString&) { return QStringLiteral("⏎"); });
         ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
         const QStringList stored = station.stored(station.vhf);

@@ -711,9 +711,11 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
 // Where the QSOs the keys move up onto are known by their numbers, the
 // keys typed ahead are followed row by row: an edit of an older QSO is a
 // correction of its number, the cursor staying on that QSO after its Enter
-// and on a new QSO after its line's; an edit beyond the rows known, or of
-// a QSO not yet numbered, stays out. A key typed for a QSO by its number
-// begins an edit of it.
+// and on a new QSO after its line's; an edit, a delete or an annul of the
+// QSO a line kept is to be (sent and waiting, or typed among the keys) is
+// one of that line, whatever number it is stored with; an edit beyond the
+// rows known stays out. A key typed for a QSO by its number begins an edit
+// of it.
 TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
 {
     using Entry = TypedJournal::Entry;
@@ -724,28 +726,30 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
         QString typed;
         std::vector<Entry> entries;
     };
-    const TypedJournal::Rows sent{{101, 102, 0}, true};  // behind a line sent, stored below 102
+    const TypedJournal::Rows sent{{101, 102}, 1};  // behind a line sent, stored below 102
     const std::vector<Case> cases = {
         {"behind a line sent", sent, QStringLiteral("↑15.09\n↓↓xq3ccc 59103\n"),
          {{L::Correction, "15.09", 7, 102}, {L::Line, "xq3ccc 59103", 7}}},
         {"two rows up, cut short", sent, QStringLiteral("↑↑15.08"), {{L::Correction, "15.08", 7, 101, true}}},
         {"one after the other, upwards", sent, QStringLiteral("↑15.09\n↑15.08\n"),
          {{L::Correction, "15.09", 7, 102}, {L::Correction, "15.08", 7, 101}}},
-        {"up from a line stored", {{101}, false}, QStringLiteral("↓xq3ccc\n↑15.09\n"),
+        {"up from a line stored", {{101}, 0}, QStringLiteral("↓xq3ccc\n↑15.09\n"),
          {{L::Line, "xq3ccc", 7}, {L::Correction, "15.09", 7, 101}}},
-        {"the QSO of the line sent, shown with no number", sent, QStringLiteral("15.07\n"), {}},
-        {"the QSO of the line sent, shown numbered", {{101, 102, 103}, true}, QStringLiteral("15.07\n"),
-         {{L::Correction, "15.07", 7, 103}}},
-        {"beyond the rows known", {{102}, false}, QStringLiteral("↑↑15.09\n↓↓xq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
+        {"the QSO of the line sent", sent, QStringLiteral("15.07\n"), {{L::Correction, "15.07", 7, 0, false, 1}}},
+        {"the QSO of the second line sent, then the one above", {{101, 102}, 2}, QStringLiteral("15.07\n↑15.06\n"),
+         {{L::Correction, "15.07", 7, 0, false, 2}, {L::Correction, "15.06", 7, 0, false, 1}}},
+        {"the QSO of a line typed behind the line sent", sent, QStringLiteral("↓xq3ccc\n15.07\n↑↑15.06\n"),
+         {{L::Line, "xq3ccc", 7}, {L::Correction, "15.07", 7, 0, false, 2},
+          {L::Correction, "15.06", 7, 102}}},
+        {"beyond the rows known", {{102}, 0}, QStringLiteral("↑↑15.09\n↓↓xq3ccc\n"), {{L::Line, "xq3ccc", 7}}},
         {"Page Up", sent, QStringLiteral("⇞15.09\n"), {}},
         {"after a list switch", sent, QStringLiteral("②↑15.09\n"), {{L::Switch, {}, 8}}},
         // A delete or an annul, its question answered: the command of that QSO.
-        {"a delete of the line sent, shown numbered", {{101, 102, 103}, true}, QStringLiteral("⌦ⓢ↓xq3ccc\n"),
-         {{L::Command, "M_BorrarQSO", 7, 103}, {L::Line, "xq3ccc", 7}}},
-        {"an annul a row up", {{101, 102, 103}, true}, QStringLiteral("↑⊘\n↓↓xq3ccc\n"),
+        {"a delete of the line sent", sent, QStringLiteral("⌦ⓢ↓xq3ccc\n"),
+         {{L::Command, "M_BorrarQSO", 7, 0, false, 1}, {L::Line, "xq3ccc", 7}}},
+        {"an annul a row up", sent, QStringLiteral("↑⊘\n↓↓xq3ccc\n"),
          {{L::Command, "M_AnularQSO", 7, 102}, {L::Line, "xq3ccc", 7}}},
-        {"a delete of the line sent, shown with no number", sent, QStringLiteral("⌦ⓢ"), {}},
-        {"a delete on the new QSO's line", {{101, 102, 103}, true}, QStringLiteral("↓⌦ⓢ"), {}},
+        {"a delete on the new QSO's line", sent, QStringLiteral("↓⌦ⓢ"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -760,15 +764,28 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
     numbered.front().target = Target{Target::From::Numbered, 57};
     EXPECT_EQ(TypedJournal::entriesOf(7, numbered),
               (std::vector<Entry>{{L::Correction, "15.09", 7, 57}, {L::Line, "xq3ccc", 7}}));
+    // Typed on at a box about QSO 57, behind two lines of the list kept: a
+    // line without Down corrects 57, one after a new QSO's line that line's QSO.
+    std::vector<TypedJournal::KeyTyped> atBox = keysOf(QStringLiteral("jn22bb\n↓xq3ccc 59103\njn11ac\n↓xq4d"));
+    atBox.front().target = Target{Target::From::Numbered, 57};
+    EXPECT_EQ(TypedJournal::entriesOf(7, atBox, {{}, 0, 2}),
+              (std::vector<Entry>{{L::Correction, "jn22bb", 7, 57},
+                                  {L::Line, "xq3ccc 59103", 7},
+                                  {L::Correction, "jn11ac", 7, 0, false, 3},
+                                  {L::Line, "xq4d", 7, 0, true}}));
 
     // Kept with their lists, each list's taken back in the order typed.
     TypedJournal::Kept kept{7, {}};
     kept.add({{L::Correction, "15.09", 7, 102}, {L::Switch, {}, 8}, {L::Correction, "59", 8, 3},
-              {L::Switch, {}, 7}, {L::Correction, "15.08", 7, 101}, {L::Command, "M_BorrarQSO", 7, 100}});
+              {L::Switch, {}, 7}, {L::Correction, "15.08", 7, 101}, {L::Command, "M_BorrarQSO", 7, 100},
+              {L::Correction, "15.07", 7, 0, false, 2}, {L::Command, "M_AnularQSO", 7, 0, false, 1}});
     using Correction = TypedJournal::Kept::Correction;
     EXPECT_FALSE(kept.empty());
-    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09"}, {7, 101, "15.08"},
-                                                                {7, 100, {}, false, "M_BorrarQSO"}}));
+    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09"},
+                                                                {7, 101, "15.08"},
+                                                                {7, 100, {}, false, "M_BorrarQSO"},
+                                                                {7, 0, "15.07", false, {}, 2},
+                                                                {7, 0, {}, false, "M_AnularQSO", 1}}));
     EXPECT_EQ(kept.takeCorrections(7), std::vector<Correction>{});
     EXPECT_EQ(kept.takeCorrections(8), (std::vector<Correction>{{8, 3, "59"}}));
     EXPECT_TRUE(kept.empty());
@@ -809,6 +826,15 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
            {12, 39, {}, false, QStringLiteral("M_AnularQSO")}}},
          true},
         {"a correction alone", {12, {}, {}, {{12, 41, QStringLiteral("15.09")}}}, true},
+        {"corrections of the QSOs of lines kept, and of QSOs as read",
+         {12,
+          {QStringLiteral("ea5ccc"), QStringLiteral("ea5ddd")},
+          {},
+          {{12, 0, QStringLiteral("15.09"), false, {}, 2},
+           {12, 0, {}, false, QStringLiteral("M_AnularQSO"), 1},
+           {12, 41, QStringLiteral("jn11ab"), true, {}, 0, 5507, QStringLiteral("0a1b2c")},
+           {12, 40, {}, false, QStringLiteral("M_BorrarQSO"), 0, 5506, QStringLiteral("3d4e5f")}}},
+         true},
         {"an empty block", {12, {}, {{13, {}}}}, false},
         {"nothing", {12, {}}, false},
     };

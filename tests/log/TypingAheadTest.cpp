@@ -276,6 +276,12 @@ protected:
         QApplication::processEvents();
     }
 
+    // The window goes as a crash takes it, with `onDisk` left as the kept
+    // lines' file, and `meanwhile` done before the log opens again.
+    void crashAndReopen(const QByteArray& onDisk, const std::function<void()>& meanwhile = {});
+    // The kept lines' file as it stands; empty where there is none.
+    QByteArray keptOnDisk() const;
+
     Typist typist;
 };
 
@@ -1086,18 +1092,9 @@ TEST_F(TypingAheadTest, ALineNotYetStoredIsKeptOnDiskAndComesBackAfterACrash)
     KeyPath* keys = twoQsosInQuickEntry();
     typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 15.02\n"));
     ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
-    QFile kept(folder.file(QStringLiteral("Pendents.txt")));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    const QByteArray onDisk = kept.readAll();
-    kept.close();
+    const QByteArray onDisk = keptOnDisk();
     EXPECT_EQ(onDisk.toStdString(), QStringLiteral("%1\r\nea5bbb 59102 jn11ac 15.02\t4\r\n").arg(list).toStdString());
-    // The window goes as a crash takes it: nothing more is written.
-    w.reset();
-    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-    kept.write(onDisk);
-    kept.close();
-    state().ModeTACLog = false;
-    open(true);
+    crashAndReopen(onDisk);
     ASSERT_TRUE(test::waitFor([&] {
         const LogEntry* entry = LogEntry::of(*w);
         return entry && entry->keys()->caughtUp() && !text3()->text().isEmpty();
@@ -1204,6 +1201,136 @@ TEST_F(TypingAheadTest, LinesKeptOnDiskComeBackInOrderWithTheNumbersTheyWereShow
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
     EXPECT_EQ(byNumber(true).mid(2).join(" | ").toStdString(),
               "003 EA5AAA 103 JN11AA | 004 EA5XXX 104 JN11AX | 005 EA5BBB 105 JN11AC | 006 EA5CCC 106 JN11AD");
+}
+
+// The window goes as a crash takes it, with `onDisk` left as the kept
+// lines' file, and `meanwhile` done before the log opens again.
+void TypingAheadTest::crashAndReopen(const QByteArray& onDisk, const std::function<void()>& meanwhile)
+{
+    w.reset();
+    QFile kept(folder.file(QStringLiteral("Pendents.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(onDisk);
+    kept.close();
+    if (meanwhile)
+        meanwhile();
+    state().ModeTACLog = false;
+    open(true);
+}
+
+QByteArray TypingAheadTest::keptOnDisk() const
+{
+    QFile kept(folder.file(QStringLiteral("Pendents.txt")));
+    return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+}
+
+// A correction typed behind two lines sent while another station holds the
+// whole file, on the QSO the second is to be (shown with no number yet): it
+// is kept on disk as one of that line, and made there once the file is
+// free. Kept so by a run killed meanwhile, it is made on the QSO that line
+// comes back as, once stored, whatever number that takes.
+TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAfterACrash)
+{
+    KeyPath* keys = twoQsosInQuickEntry();
+    auto other = std::make_unique<test::HeldFile>(folder.file(QStringLiteral("Contest.mdb")), true);
+    ASSERT_TRUE(other->held());
+    typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n15.09\n"));
+    ASSERT_TRUE(test::waitFor([&] { return keptOnDisk().contains("15.09"); })) << keptOnDisk().toStdString();
+    EXPECT_EQ(QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
+              QStringLiteral("%1|ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02|\t%1\t0\t15.09\t\t\t2\t0\t|")
+                  .arg(list)
+                  .toStdString());
+    other.reset();
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA5AAA 59 101 JN11AB 15:01 | EA5BBB 59 102 JN11AC 15:09");
+    closeLog();
+
+    // Killed before: the first line's number taken meanwhile by another station.
+    contest = test::ContestBuilder();
+    twoQsos();
+    contest.qso(list, Qso().call("EA5XXX").received("104").locator("JN11AX").at("2026-07-04", "15:04:00").serial(3).sent("003"));
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list,
+                                    {{QStringLiteral("ea5aaa 59101 jn11ab 15.01"), 3},
+                                     {QStringLiteral("ea5bbb 59102 jn11ac 15.02")}},
+                                    {},
+                                    {{list, 0, QStringLiteral("15.09"), false, {}, 2},
+                                     {list, 0, QStringLiteral("jn11aa"), false, {}, 1}}}));
+    open(true);
+    keys = LogEntry::of(*w)->keys();
+    for (const char* line : {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"}) {
+        EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
+            << text3()->text().toStdString();
+        typeAll(QStringLiteral("\n"));
+    }
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+              "EA5XXX 59 104 JN11AX 15:04 | EA5AAA 59 101 JN11AA 15:01 | EA5BBB 59 102 JN11AC 15:09");
+}
+
+// A line typed at a box without Down corrects the QSO just stored: kept on
+// disk as a correction of that QSO as this station read it, never as a new
+// QSO's line. After a crash it comes back unsent on that QSO, and is made
+// there; where another station changed the QSO meanwhile it is told and
+// nothing is written over it, nor is any QSO made of it.
+TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrection)
+{
+    struct Case {
+        const char* what;
+        const char* meanwhile;  // another station's change of the QSO, SQL
+        const char* stored;     // the QSOs after the two there
+    };
+    const std::vector<Case> cases = {
+        {"the QSO as read", nullptr, "EA5AAA 59 101 JN22BB 13:01"},
+        {"the QSO changed by another station", "UPDATE [QSO] SET [HORA] = '15:11:00' WHERE [INDICATIU] = 'EA5AAA'",
+         "EA5AAA 59 101 JN11AB 15:11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyPath* keys = twoQsosInQuickEntry();
+        typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\njn22bb\n"));
+        ASSERT_EQ(keys->boxesTypedAt(), 1);
+        const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(onDisk.size(), 3) << onDisk.join(u'|').toStdString();
+        const QStringList correction = onDisk.at(1).split(u'\t');
+        ASSERT_EQ(correction.size(), 9) << onDisk.join(u'|').toStdString();
+        EXPECT_EQ(correction.mid(0, 8).join(u'|').toStdString(),
+                  QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(byKey().lastKey()).toStdString());
+        crashAndReopen(keptOnDisk(), [&] {
+            if (c.meanwhile)
+                contest.db().exec(QString::fromUtf8(c.meanwhile));
+        });
+        keys = LogEntry::of(*w)->keys();
+        if (c.meanwhile) {
+            // The box comes up inside the wait: read and answered from there.
+            QString told;
+            QTimer reader;
+            QObject::connect(&reader, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && told.isEmpty()) {
+                    told = box->text();
+                    box->accept();
+                }
+            });
+            reader.start(20);
+            ASSERT_TRUE(test::waitFor([&] { return !told.isEmpty(); }));
+            EXPECT_TRUE(told.startsWith(QStringLiteral("No se ha hecho la corrección «jn22bb» del QSO 3.")))
+                << told.toStdString();
+            settle();
+            EXPECT_TRUE(text3()->text().isEmpty()) << text3()->text().toStdString();
+        } else {
+            EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QStringLiteral("jn22bb"); }))
+                << text3()->text().toStdString();
+            EXPECT_FALSE(newQsoShown());
+            EXPECT_EQ(m()->text(grid()->currentIndex().row(), "INDICATIU").toStdString(), "EA5AAA");
+            typeAll(QStringLiteral("\n"));
+            settle();
+        }
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+        EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), c.stored);
+        closeLog();
+    }
 }
 
 }  // namespace
