@@ -100,4 +100,37 @@ AtBoxMeaning atBox(const KeyAtBox& k)
     return does(Does::Answer);
 }
 
+AnswerMeaning answering(const AnswerAtBox& a)
+{
+    using Sight = TypedJournal::Sight;
+    AnswerMeaning m;
+    const bool enterOrEsc = a.enter || a.escape;
+    // Behind a list switch typed at the box that Enter was typed after the
+    // switch, and goes on after it; typed on blind at the box of a value
+    // left in its cell, it was typed for the cells, as the keys before it
+    // (typed once that box could be read, it answers the box alone).
+    m.enterWaits = a.enter
+                   && ((a.typedThrough && a.switchedHere)
+                       || (a.typingBehindLines && a.behindCellHere && !(a.atThisBox && a.sight == Sight::Read)));
+    m.takesKept = a.enter && !a.typedThrough && a.keptHere && a.keptInBurst && a.enterTakesKept;
+    m.readAnswer = enterOrEsc && !a.typedThrough && !m.takesKept && a.atThisBox && !a.question && a.onlyWarns
+                   && a.keyTimed && !TypedJournal::blind(a.sight) && a.keptHere && !a.switchedHere
+                   && !a.typingBehindLines && a.nothingWaiting;
+    // One who stopped at the box and then typed on blind meant that Enter
+    // for the cells as well; so did one whose Enter came right behind the
+    // keys he typed blind, in the same burst.
+    m.readInCells = a.typedThrough && enterOrEsc && a.atThisBox && a.sight == Sight::Read && a.keptHere
+                    && a.keptBeganThrough && !(a.enter && a.typedOnBlindBehindKept);
+    m.midLine = a.enter && !a.typedThrough && !m.readAnswer && !m.takesKept && a.atThisBox && !a.question
+                && a.sight == Sight::Read && a.keptHere && !a.switchedHere && !a.onlyWarns && !a.enterTakesKept
+                && a.keptEndsInText;
+    m.takesCells = a.typedThrough && (a.enter || m.readInCells) && a.keptHere;
+    // An Enter typed before the box could be read was typed for the cell,
+    // even with nothing typed before it: it goes on as typed too.
+    m.typedGoesOn = (a.typedThrough && a.enter && !m.readInCells
+                     && (m.takesCells || (a.atThisBox && TypedJournal::blind(a.sight))))
+                    || (m.readInCells && m.takesCells);
+    return m;
+}
+
 }  // namespace kx::keymeaning

@@ -107,6 +107,56 @@ struct AtBoxMeaning {
 // the key after it to tell whether it was his answer.
 AtBoxMeaning atBox(const KeyAtBox& k);
 
+// A key that answers a box (atBox's Does::Answer), and what stood around it.
+struct AnswerAtBox {
+    bool enter = false;
+    bool escape = false;
+    bool typedThrough = false;  // the keys typed blind at the box go on as typed (cells of the grid)
+    bool atThisBox = false;     // typed at the box up, whose time the sight is judged by
+    bool question = false;
+    bool onlyWarns = false;       // the QSO stands as typed whatever the answer
+    bool enterTakesKept = false;  // an Enter typed on behind keys kept at a box takes them (the grid)
+    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;
+    bool keyTimed = false;  // the key's X time is known
+    bool switchedHere = false;
+    bool behindCellHere = false;
+    bool typingBehindLines = false;  // the keys typed blind join those waiting for the lines
+    bool nothingWaiting = true;      // no key waits for the lines
+    // Keys typed at this box are kept, to come back: the last list of them
+    // was begun at it; the answer came in the same burst as their last key;
+    // their first key was typed as the box showed; the answer was typed
+    // blind right behind their last; their last key is text.
+    bool keptHere = false;
+    bool keptInBurst = false;
+    bool keptBeganThrough = false;
+    bool typedOnBlindBehindKept = false;
+    bool keptEndsInText = false;
+};
+struct AnswerMeaning {
+    // The Enter, typed on without a pause behind keys kept at a box that
+    // refused a value, goes on right behind them once they are back.
+    bool takesKept = false;
+    // Answered once read while the fingers went on with the next line: that
+    // line's keys go on at once, and those typed right after the answer
+    // join them.
+    bool readAnswer = false;
+    // In the grid, answered once read by fingers that went on with the cells
+    // as it showed: the cells typed at it go on without the answer.
+    bool readInCells = false;
+    // In quick entry, an Enter once read in the middle of the line kept at a
+    // box that tells of no choice: it answers the box alone, and the keys
+    // typed right after it go on with that line.
+    bool midLine = false;
+    // The cells kept at the box go on as typed once it is answered...
+    bool takesCells = false;
+    // ...and with them the Enter, typed for them (typedGoesOn), or it waits
+    // behind a list switch or a value left in its cell (enterWaits).
+    bool typedGoesOn = false;
+    bool enterWaits = false;
+    bool operator==(const AnswerMeaning&) const = default;
+};
+AnswerMeaning answering(const AnswerAtBox& a);
+
 }  // namespace keymeaning
 
 }  // namespace kx

@@ -1154,59 +1154,43 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         break;
     }
     // Keys typed at the box before its Enter were typed blind, that Enter
-    // with them: they go on first, in order, once it is answered. Behind a
-    // list switch typed at the box that Enter was typed after the switch,
-    // and goes on after it; typed on blind at the box of a value left in its
-    // cell, it was typed for the cells, as the keys before it (typed once
-    // that box could be read, it answers the box alone).
-    const bool enter = s.key == Qt::Key_Return || s.key == Qt::Key_Enter;
-    const bool enterWaits = enter
-                            && ((through && switchedAt_ == box)
-                                || (typingBehindLines_ && behindCellAt_ == box
-                                    && !(shown_.box == box && sightOf(s) == Sight::Read)));
-    // Typed on without a pause behind keys kept at a box that refused a
-    // value, and followed at once by a key that takes them, an Enter was
-    // typed for them as well: it goes on right behind them, before that key.
-    const bool takesKept = enter && !through && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                           && TypedJournal::sameBurst(s.typedAt, typedAtBoxes_.last().last().typedAt) && enterTakesKept_
-                           && enterTakesKept_();
-    // Answered by a key typed once it could be read, while the fingers went
-    // on with the next line: that line's keys go on at once, and those typed
-    // right after the answer join them.
-    const bool readAnswer = (enter || s.key == Qt::Key_Escape) && !through && !takesKept && shown_.box == box
-                            && !shown_.question && onlyWarns_ && onlyWarns_() && s.xTime != 0 && !TypedJournal::blind(sightOf(s))
-                            && typingAt_ == box && !typedAtBoxes_.isEmpty() && switchedAt_ != box
-                            && !typingBehindLines_ && waitingForLines_.isEmpty();
-    // In the grid, an Enter or Esc typed once the box could be read, by an
-    // operator whose fingers went on with the cells as it showed, is its
-    // answer alone: the cells typed at it go on without it. (One who
-    // stopped at the box and then typed on blind meant that Enter for the
-    // cells as well; so did one whose Enter came right behind the keys he
-    // typed blind, in the same burst.)
-    const bool readInCells = through && (enter || s.key == Qt::Key_Escape) && shown_.box == box && sightOf(s) == Sight::Read
-                             && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                             && sightOf(typedAtBoxes_.last().first()) == Sight::Through
-                             && !(enter && journal_.typedOnBlind(s.xTime, typedAtBoxes_.last().last().xTime));
-    // In quick entry, an Enter typed once a box that tells of no choice
-    // could be read, in the middle of the line the fingers went on with at
-    // it, answers the box alone: that line waits to come back with the keys
-    // typed right after the answer (see goesOnWithKeptLine).
-    const bool midLine = enter && !through && !readAnswer && !takesKept && shown_.box == box && !shown_.question
-                         && sightOf(s) == Sight::Read && typingAt_ == box && !typedAtBoxes_.isEmpty()
-                         && switchedAt_ != box && !(onlyWarns_ && onlyWarns_()) && !(enterTakesKept_ && enterTakesKept_())
-                         && keyOf(typedAtBoxes_.last().last()).text;
+    // with them: they go on first, in order, once it is answered.
+    keymeaning::AnswerAtBox a;
+    a.enter = k.enter;
+    a.escape = s.key == Qt::Key_Escape;
+    a.typedThrough = through;
+    a.atThisBox = shown_.box == box;
+    a.question = shown_.question;
+    a.onlyWarns = onlyWarns_ && onlyWarns_();
+    a.enterTakesKept = enterTakesKept_ && enterTakesKept_();
+    a.sight = k.sight;
+    a.keyTimed = s.xTime != 0;
+    a.switchedHere = k.switchedHere;
+    a.behindCellHere = k.behindCellHere;
+    a.typingBehindLines = typingBehindLines_;
+    a.nothingWaiting = waitingForLines_.isEmpty();
+    a.keptHere = typingAt_ == box && !typedAtBoxes_.isEmpty() && !typedAtBoxes_.last().isEmpty();
+    if (a.keptHere) {
+        const QList<Stroke>& kept = typedAtBoxes_.last();
+        a.keptInBurst = TypedJournal::sameBurst(s.typedAt, kept.last().typedAt);
+        a.keptBeganThrough = sightOf(kept.first()) == Sight::Through;
+        a.typedOnBlindBehindKept = journal_.typedOnBlind(s.xTime, kept.last().xTime);
+        a.keptEndsInText = keyOf(kept.last()).text;
+    }
+    const keymeaning::AnswerMeaning answer = keymeaning::answering(a);
+    const bool enterWaits = answer.enterWaits;
+    const bool takesKept = answer.takesKept;
+    const bool readAnswer = answer.readAnswer;
+    const bool readInCells = answer.readInCells;
+    const bool midLine = answer.midLine;
+    const bool typedGoesOn = answer.typedGoesOn;
     const int keptLine = midLine ? typedAtBoxes_.last().first().line : 0;
     QList<Stroke> blind;
-    if (through && (enter || readInCells) && typingAt_ == box && !typedAtBoxes_.isEmpty()) {
+    if (answer.takesCells) {
         blind = typedAtBoxes_.takeLast();
         typingAt_ = nullptr;
         linesChanged();
     }
-    // An Enter typed before the box could be read was typed for the cell,
-    // even with nothing typed before it: it goes on as typed too.
-    const bool typedGoesOn =
-        (through && enter && !readInCells && (!blind.isEmpty() || (shown_.box == box && TypedJournal::blind(sightOf(s)))))
-        || (readInCells && !blind.isEmpty());
     holdKeyboardAfterBox(window_);
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a

@@ -21,7 +21,8 @@ class QWidget;
 namespace kx {
 
 // The one road of every key typed at a window and at the message boxes it
-// shows. Keys are handled one at a time, in the order typed, each after
+// shows. What a key means is decided in keymeaning (KeyMeaning.h); this
+// class carries the decisions out. Keys are handled one at a time, in the order typed, each after
 // whatever the key before it started is over: a command with its question,
 // a line with its warnings, a write waiting on another station. While a box
 // is up only the keys that answer it reach it; the keys typed at it

@@ -1110,10 +1110,18 @@ void LogEntry::firstQsoBeforeTyping()
     if (!s || qsos->count() > 0 || validating_ > 0 || qsos->editingNewRow() || typingInCell()
         || (writes_ && writes_->waiting()))
         return;
-    NouQSO(*s, *qsos);
-    log_.showNextSerial();
-    if (qsos->count() > 0)
-        log_.grid()->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, currentColumn())));
+    // While another station holds the file it is given in its turn, as a
+    // write waits, and the keys wait behind it: no box comes up among them.
+    readOnceFree([this] {
+        LogSession* open = log_.session();
+        QsoGridModel* rows = log_.qsos();
+        if (!open || rows->count() > 0)
+            return;
+        NouQSO(*open, *rows);
+        log_.showNextSerial();
+        if (rows->count() > 0)
+            log_.grid()->setCurrentIndex(rows->index(log_.newQsoRow(), qMax(0, currentColumn())));
+    });
 }
 
 void LogEntry::holdKeysWhileWriting()

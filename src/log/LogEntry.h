@@ -169,6 +169,7 @@ private:
     void serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed = {});
     // "Siguiente nº" on a blank row: the number its QSO will store.
     void showSerialOn(int row);
+    void showSerialNow(const QString& serial);
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool gridKey(QKeyEvent* key);

@@ -166,10 +166,21 @@ void LogEntry::showSerialOn(int row)
     if (showTypedSerial(log_.isNewQsoRow(row)))
         return;
     if (const std::optional<QString> next =
-            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
-        log_.label(20)->setText(*next);
-        log_.label(20)->repaint();
-    }
+            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row)))
+        showSerialNow(*next);
+}
+
+void LogEntry::showSerialNow(const QString& serial)
+{
+    // Painted at once where it changes, so it is read on air before the
+    // work that follows; a paint forced for the same number would paint
+    // every pending change of the window again, the grid's too, at each
+    // move of the cursor.
+    QLabel* shown = log_.label(20);
+    if (shown->text() == serial)
+        return;
+    shown->setText(serial);
+    shown->repaint();
 }
 
 bool LogEntry::showTypedSerial(bool onNewQso)
@@ -189,8 +200,7 @@ bool LogEntry::showTypedSerial(bool onNewQso)
     if (shown->blank) {
         log_.label(20)->clear();
     } else {
-        log_.label(20)->setText(nextSentSerial(shown->number - 1));
-        log_.label(20)->repaint();
+        showSerialNow(nextSentSerial(shown->number - 1));
     }
     return true;
 }

@@ -241,5 +241,102 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
     }
 }
 
+// The key that answers a box, against the keys kept at it: what goes on
+// after the answer, and where.
+TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
+{
+    using keymeaning::AnswerAtBox;
+    using keymeaning::AnswerMeaning;
+    using Sight = TypedJournal::Sight;
+    const auto answer = [](bool enter, Sight sight) {
+        AnswerAtBox a;
+        a.enter = enter;
+        a.escape = !enter;
+        a.atThisBox = true;
+        a.sight = sight;
+        a.keyTimed = sight != Sight::Unknown;
+        return a;
+    };
+    // In the grid, cells typed on at the box and kept there.
+    const auto inCells = [](AnswerAtBox a, bool kept = true) {
+        a.typedThrough = true;
+        a.enterTakesKept = true;
+        a.keptHere = kept;
+        a.keptBeganThrough = kept;
+        return a;
+    };
+    // In quick entry, a line kept at a box that only warns, or tells of no choice.
+    const auto lineKept = [](AnswerAtBox a, bool warns) {
+        a.onlyWarns = warns;
+        a.keptHere = true;
+        a.keptEndsInText = true;
+        return a;
+    };
+    AnswerAtBox blindBehindCells = inCells(answer(true, Sight::Read));
+    blindBehindCells.typedOnBlindBehindKept = true;
+    AnswerAtBox behindSwitch = inCells(answer(true, Sight::Unread));
+    behindSwitch.switchedHere = true;
+    AnswerAtBox behindCell = answer(true, Sight::Unread);
+    behindCell.typingBehindLines = true;
+    behindCell.behindCellHere = true;
+    AnswerAtBox behindCellRead = behindCell;
+    behindCellRead.sight = Sight::Read;
+    AnswerAtBox warnedWhileWaiting = lineKept(answer(true, Sight::Read), true);
+    warnedWhileWaiting.nothingWaiting = false;
+    AnswerAtBox takesKept = answer(true, Sight::Unread);
+    takesKept.enterTakesKept = true;
+    takesKept.keptHere = true;
+    takesKept.keptInBurst = true;
+    AnswerAtBox question = lineKept(answer(true, Sight::Read), true);
+    question.question = true;
+
+    // takesKept, readAnswer, readInCells, midLine, takesCells, typedGoesOn, enterWaits
+    struct Case {
+        const char* what;
+        AnswerAtBox a;
+        AnswerMeaning meant;
+    };
+    const std::vector<Case> cases = {
+        {"grid: an Enter blind takes the cells, and goes on with them", inCells(answer(true, Sight::Unread)),
+         {false, false, false, false, true, true, false}},
+        {"grid: an Enter once read, the cells typed as it showed: its answer alone",
+         inCells(answer(true, Sight::Read)), {false, false, true, false, true, true, false}},
+        {"grid: an Esc once read likewise", inCells(answer(false, Sight::Read)),
+         {false, false, true, false, true, true, false}},
+        {"grid: an Enter right behind cells typed blind was typed for them", blindBehindCells,
+         {false, false, false, false, true, true, false}},
+        {"grid: an Enter blind with no cells kept goes on for the cell", inCells(answer(true, Sight::Unread), false),
+         {false, false, false, false, false, true, false}},
+        {"grid: an Enter once read with no cells kept answers alone", inCells(answer(true, Sight::Read), false),
+         {}},
+        {"grid: an Enter behind a list switch typed at the box waits behind it", behindSwitch,
+         {false, false, false, false, true, true, true}},
+        {"an Enter blind behind a value left in its cell waits with the cells", behindCell,
+         {false, false, false, false, false, false, true}},
+        {"an Enter once read at that value's box answers it alone", behindCellRead, {}},
+        {"quick entry: an Enter once read at a box that warns, a line kept: the line goes on",
+         lineKept(answer(true, Sight::Read), true), {false, true, false, false, false, false, false}},
+        {"quick entry: the same while keys wait for the lines", warnedWhileWaiting, {}},
+        {"quick entry: an Enter at a glance, a line kept: no answer of a line read",
+         lineKept(answer(true, Sight::Unread), true), {}},
+        {"quick entry: an Enter once read mid-line at a box of no choice: the line waits for what follows",
+         lineKept(answer(true, Sight::Read), false), {false, false, false, true, false, false, false}},
+        {"an Enter in the burst behind keys kept at a box that refused a value takes them", takesKept,
+         {true, false, false, false, false, false, false}},
+        {"a question answered once read", question, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AnswerMeaning m = keymeaning::answering(c.a);
+        EXPECT_EQ(m.takesKept, c.meant.takesKept);
+        EXPECT_EQ(m.readAnswer, c.meant.readAnswer);
+        EXPECT_EQ(m.readInCells, c.meant.readInCells);
+        EXPECT_EQ(m.midLine, c.meant.midLine);
+        EXPECT_EQ(m.takesCells, c.meant.takesCells);
+        EXPECT_EQ(m.typedGoesOn, c.meant.typedGoesOn);
+        EXPECT_EQ(m.enterWaits, c.meant.enterWaits);
+    }
+}
+
 }  // namespace
 }  // namespace kx

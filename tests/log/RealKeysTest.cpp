@@ -1371,9 +1371,7 @@ TEST(RealKeysTest, TextTypedAtAWrongModesBoxRaisesItOnceMoreNotOnceAKey)
 // a letter no mode of the contest has, typed there and its box let go with
 // Esc, leaves it without one; the QSO then typed into that row, and the
 // next one, are stored with a mode all the same.
-// The key script stores the second QSO but not the first (XQ1DDD): whether
-// the script or the grid loses it is not yet known, so it runs only by hand.
-TEST(RealKeysTest, DISABLED_AQsoBegunInTheModeColumnIsStoredWithAMode)
+TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
 {
     for (const bool managed : {false, true}) {
         SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
@@ -1391,7 +1389,7 @@ TEST(RealKeysTest, DISABLED_AQsoBegunInTheModeColumnIsStoredWithAMode)
         ASSERT_EQ(station.waitForBox().toStdString(), "Modo de transmisión inexistente");
         station.type(QStringLiteral("⎋"), 15);
         ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
-        station.type(QStringLiteral("⇱→→xq1ddd⏎⏎⏎59⏎101⏎jn11ab⏎⇱→→xq1eee⏎⏎⏎59⏎102⏎jn11ac⏎"), 15);
+        station.type(QStringLiteral("⇱→→xq1ddd⏎⏎⏎59⏎101⏎jn11ab⏎↓⇱→→xq1eee⏎⏎⏎59⏎102⏎jn11ac⏎"), 15);
         station.waitForKeysHandled(15, [](const QString&) { return QStringLiteral("⏎"); });
         ASSERT_TRUE(station.settle()) << station.boxes.join(" | ").toStdString();
         const QStringList stored = station.stored(station.vhf);
