@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kx::bench {
 
@@ -407,6 +410,42 @@ std::int64_t folderBytes(const QString& folder)
     for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
         total += f.size();
     return total;
+}
+
+void writePlainTransferFile(const QString& source, int contest, const QString& path)
+{
+    const std::string lists = "(SELECT [ID LLISTA] FROM [kxsource].[Llistes] WHERE [NUM CONTEST] = ?1)";
+    const std::vector<std::pair<std::string, std::string>> tables = {
+        {"Altres operadors", "[NUM CONTEST] = ?1"},
+        {"Dades generals", "[NUM CONTEST] = ?1"},
+        {"Estacions especials", "[NUM CONTEST] = ?1"},
+        {"Llistes", "[NUM CONTEST] = ?1"},
+        {"Modes per concurs", "[NUM CONTEST] = ?1"},
+        {"Periodes", "[NUM LLISTA] IN " + lists + " OR ([NUM LLISTA] IS NULL AND [NUM CONTEST] = ?1)"},
+        {"QSO", "[ID LLISTA] IN " + lists},
+        {"Versio", "?1 IS NOT NULL"}};
+    const QString partial = path + QStringLiteral(".part");
+    QFile(partial).open(QIODevice::WriteOnly);  // an empty file is an empty database
+    {
+        const Sqlite out(partial);
+        Statement attach(out, "ATTACH DATABASE ? AS [kxsource]");
+        attach.bind(1, source.toStdString()).run();
+        out.exec("BEGIN");
+        for (const auto& [table, where] : tables) {
+            Statement columns(out, "PRAGMA [kxsource].table_info([" + table + "])");
+            std::string fields;
+            while (columns.step())
+                fields += std::string(fields.empty() ? "" : ", ") + "[" + columns.text(1) + "] " + columns.text(2);
+            out.exec(("CREATE TABLE [main].[" + table + "] (" + fields + ")").c_str());
+        }
+        for (const auto& [table, where] : tables) {
+            Statement copy(out, "INSERT INTO [main].[" + table + "] SELECT * FROM [kxsource].[" + table + "] WHERE " + where);
+            copy.bind(1, std::int64_t(contest)).run();
+        }
+        out.exec("COMMIT");
+        out.exec("DETACH DATABASE [kxsource]");
+    }
+    QFile::rename(partial, path);
 }
 
 }  // namespace kx::bench

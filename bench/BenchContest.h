@@ -135,6 +135,13 @@ std::int64_t heapInUse();
 std::string stationCall(int n);
 std::string stationLocator(int n);
 
+// The transfer file of `contest` the plain way: a new database beside
+// `path`, the logging database `source` attached to it, each of the eight
+// tables made with the logging database's columns and types and filled with
+// the contest's rows in one statement inside the engine, one transaction,
+// then the file put in place under its name.
+void writePlainTransferFile(const QString& source, int contest, const QString& path);
+
 // Total size of the files in a folder.
 std::int64_t folderBytes(const QString& folder);
 

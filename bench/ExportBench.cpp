@@ -491,43 +491,10 @@ BENCHMARK(BM_TextExport_Baseline)->Apply(atSizes);
 void BM_TransferExport_Baseline(benchmark::State& state)
 {
     const Workspace w(int(state.range(0)), false);
-    const std::string source = w.file(QStringLiteral("Contest.mdb")).toStdString();
-    const std::string lists = "(SELECT [ID LLISTA] FROM [kxsource].[Llistes] WHERE [NUM CONTEST] = ?1)";
-    const std::vector<std::pair<std::string, std::string>> tables = {
-        {"Altres operadors", "[NUM CONTEST] = ?1"},
-        {"Dades generals", "[NUM CONTEST] = ?1"},
-        {"Estacions especials", "[NUM CONTEST] = ?1"},
-        {"Llistes", "[NUM CONTEST] = ?1"},
-        {"Modes per concurs", "[NUM CONTEST] = ?1"},
-        {"Periodes", "[NUM LLISTA] IN " + lists + " OR ([NUM LLISTA] IS NULL AND [NUM CONTEST] = ?1)"},
-        {"QSO", "[ID LLISTA] IN " + lists},
-        {"Versio", "?1 IS NOT NULL"}};
     int n = 0;
-    for (auto _ : state) {
-        const QString path = w.outFile(QStringLiteral("KXplain%1.Mdb").arg(++n));
-        const QString partial = path + QStringLiteral(".part");
-        QFile(partial).open(QIODevice::WriteOnly);  // an empty file is an empty database
-        {
-            const Sqlite out(partial);
-            Statement attach(out, "ATTACH DATABASE ? AS [kxsource]");
-            attach.bind(1, source).run();
-            out.exec("BEGIN");
-            for (const auto& [table, where] : tables) {
-                Statement columns(out, "PRAGMA [kxsource].table_info([" + table + "])");
-                std::string fields;
-                while (columns.step())
-                    fields += std::string(fields.empty() ? "" : ", ") + "[" + columns.text(1) + "] " + columns.text(2);
-                out.exec(("CREATE TABLE [main].[" + table + "] (" + fields + ")").c_str());
-            }
-            for (const auto& [table, where] : tables) {
-                Statement copy(out, "INSERT INTO [main].[" + table + "] SELECT * FROM [kxsource].[" + table + "] WHERE " + where);
-                copy.bind(1, std::int64_t(w.contest.contest)).run();
-            }
-            out.exec("COMMIT");
-            out.exec("DETACH DATABASE [kxsource]");
-        }
-        QFile::rename(partial, path);
-    }
+    for (auto _ : state)
+        writePlainTransferFile(w.file(QStringLiteral("Contest.mdb")), w.contest.contest,
+                               w.outFile(QStringLiteral("KXplain%1.Mdb").arg(++n)));
     report(state, w);
 }
 BENCHMARK(BM_TransferExport_Baseline)->Apply(atSizes);

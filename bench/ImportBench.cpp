@@ -15,9 +15,12 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace kx;
 using namespace kx::bench;
@@ -187,6 +190,95 @@ void BM_EdiImport_Baseline(benchmark::State& state)
     state.counters["QSOs"] = qsos;
 }
 BENCHMARK(BM_EdiImport_Baseline)->Apply(atSizes);
+
+// The contest written to a transfer file, read back and imported as a new
+// contest of the same logging database, as the export and import windows
+// do it.
+void BM_TransferRoundTrip(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true);
+    const Database db = Database::open(QStringLiteral("Contest.mdb"));
+    int n = 0;
+    for (auto _ : state) {
+        const ExportOutcome o =
+            writeTransferFile(db, w.outFile(QStringLiteral("KXround%1").arg(++n)), {w.contest.contest}, {});
+        const TransferListing listing = readTransferContests(o.written.value(0));
+        if (importTransferContest(db, listing.contests.value(0)) <= 0)
+            state.SkipWithError("import failed");
+    }
+    state.counters["QSOs"] = w.contest.qsos;
+}
+BENCHMARK(BM_TransferRoundTrip)->Apply(atSizes);
+
+// The same copy the plain way: the file made by attaching the logging
+// database and copying each table in one statement, then attached back and
+// copied in with new contest and list keys, one statement a table.
+void BM_TransferRoundTrip_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true);
+    // The fields of a table of the logging database but `skip`, bracketed.
+    const auto fieldsOf = [](const Sqlite& db, const std::string& schema, const std::string& table,
+                             const std::vector<std::string>& skip) {
+        std::vector<std::string> out;
+        Statement columns(db, "PRAGMA [" + schema + "].table_info([" + table + "])");
+        while (columns.step())
+            if (std::find(skip.begin(), skip.end(), columns.text(1)) == skip.end())
+                out.push_back(std::string("[") + columns.text(1) + "]");
+        return out;
+    };
+    const auto joined = [](const std::vector<std::string>& names, const std::string& prefix) {
+        std::string out;
+        for (const std::string& n : names)
+            out += (out.empty() ? "" : ", ") + prefix + n;
+        return out;
+    };
+    int n = 0;
+    for (auto _ : state) {
+        const QString path = w.outFile(QStringLiteral("KXplain%1.Mdb").arg(++n));
+        writePlainTransferFile(w.file(QStringLiteral("Contest.mdb")), w.contest.contest, path);
+        // Read back into the logging database as a new contest.
+        const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+        Statement attach(db, "ATTACH DATABASE ? AS [kxfile]");
+        attach.bind(1, path.toStdString()).run();
+        db.exec("BEGIN IMMEDIATE");
+        const std::vector<std::string> general = fieldsOf(db, "main", "Dades generals", {"NUM CONTEST"});
+        db.exec(("INSERT INTO [main].[Dades generals] (" + joined(general, "") + ") SELECT " + joined(general, "") +
+                 " FROM [kxfile].[Dades generals]")
+                    .c_str());
+        const std::string contest = std::to_string(sqlite3_last_insert_rowid(db.handle()));
+        for (const char* table : {"Altres operadors", "Estacions especials", "Modes per concurs"}) {
+            const std::vector<std::string> f = fieldsOf(db, "main", table, {"NUM CONTEST"});
+            db.exec(("INSERT INTO [main].[" + std::string(table) + "] ([NUM CONTEST], " + joined(f, "") + ") SELECT " +
+                     contest + ", " + joined(f, "") + " FROM [kxfile].[" + table + "]")
+                        .c_str());
+        }
+        db.exec("CREATE TEMP TABLE [kxmap] ([old] INTEGER PRIMARY KEY, [new] INTEGER)");
+        const std::vector<std::string> list = fieldsOf(db, "main", "Llistes", {"NUM CONTEST", "ID LLISTA"});
+        Statement lists(db, "SELECT [ID LLISTA] FROM [kxfile].[Llistes]");
+        Statement one(db, "INSERT INTO [main].[Llistes] ([NUM CONTEST], " + joined(list, "") + ") SELECT " + contest +
+                              ", " + joined(list, "") + " FROM [kxfile].[Llistes] WHERE [ID LLISTA] = ?1");
+        Statement map(db, "INSERT INTO [kxmap] VALUES (?1, ?2)");
+        while (lists.step()) {
+            const std::int64_t old = lists.integer(0);
+            one.bind(1, old).run();
+            map.bind(1, old).bind(2, std::int64_t(sqlite3_last_insert_rowid(db.handle()))).run();
+        }
+        const std::vector<std::string> part = fieldsOf(db, "main", "Periodes", {"NUM CONTEST", "NUM LLISTA", "ID"});
+        db.exec(("INSERT INTO [main].[Periodes] ([NUM CONTEST], [NUM LLISTA], " + joined(part, "") + ") SELECT " +
+                 contest + ", [kxmap].[new], " + joined(part, "[p].") +
+                 " FROM [kxfile].[Periodes] AS [p] JOIN [kxmap] ON [kxmap].[old] = [p].[NUM LLISTA]")
+                    .c_str());
+        const std::vector<std::string> qso = fieldsOf(db, "main", "QSO", {"ID", "ID LLISTA"});
+        db.exec(("INSERT INTO [main].[QSO] ([ID LLISTA], " + joined(qso, "") + ") SELECT [kxmap].[new], " +
+                 joined(qso, "[q].") + " FROM [kxfile].[QSO] AS [q] JOIN [kxmap] ON [kxmap].[old] = [q].[ID LLISTA]")
+                    .c_str());
+        db.exec("COMMIT");
+        db.exec("DROP TABLE [kxmap]");
+        db.exec("DETACH DATABASE [kxfile]");
+    }
+    state.counters["QSOs"] = w.contest.qsos;
+}
+BENCHMARK(BM_TransferRoundTrip_Baseline)->Apply(atSizes);
 
 void BM_TransferRoundTrip10000(benchmark::State& state)
 {

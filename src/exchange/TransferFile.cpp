@@ -82,6 +82,8 @@ public:
                       .arg(bracket(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
 
+    // A statement a row: one of several rows would keep a statement journal
+    // (the engine's undo of that statement alone), page by page.
     void copy(const QVariantList& row)
     {
         values_.clear();
@@ -133,6 +135,35 @@ QString text(bool catalan, const char* es, const char* ca)
     return QString::fromUtf8(catalan ? ca : es);
 }
 
+// Whether `text` is a valid date "yyyy-MM-dd" (`time` false) or a valid
+// time "HH:mm:ss"; digits and separators read by hand, the parse of the
+// format only for what is not so plain.
+bool validStamp(const QString& text, bool time)
+{
+    const qsizetype size = time ? 8 : 10;
+    if (text.size() != size)
+        return false;
+    const auto number = [&](qsizetype from, qsizetype n, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int a = 0, b = 0, c = 0;
+    if (time) {
+        if (text.at(2) == u':' && text.at(5) == u':' && number(0, 2, a) && number(3, 2, b) && number(6, 2, c))
+            return QTime::isValid(a, b, c);
+        return QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid();
+    }
+    if (text.at(4) == u'-' && text.at(7) == u'-' && number(0, 4, a) && number(5, 2, b) && number(8, 2, c))
+        return QDate::isValid(a, b, c);
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
 // The fields without which a row is no QSO.
 const QStringList kQsoFields{QStringLiteral("ID LLISTA"), QStringLiteral("INDICATIU"), QStringLiteral("DATA"),
                              QStringLiteral("HORA")};
@@ -165,12 +196,10 @@ QString qsoFault(const QStringList& fields, const QList<bool>& numeric, const QV
             return text(catalan, "el indicativo tiene caracteres de control", "l'indicatiu té caràcters de control");
     // A QSO without a date or a time is carried so, as the log holds it.
     const QVariant date = at(QStringLiteral("DATA"));
-    if (!date.isNull()
-        && (date.toString().size() != 10 || !QDate::fromString(date.toString(), QStringLiteral("yyyy-MM-dd")).isValid()))
+    if (!date.isNull() && !validStamp(date.toString(), false))
         return text(catalan, "la fecha no es válida (%1)", "la data no és vàlida (%1)").arg(date.toString());
     const QVariant time = at(QStringLiteral("HORA"));
-    if (!time.isNull()
-        && (time.toString().size() != 8 || !QTime::fromString(time.toString(), QStringLiteral("HH:mm:ss")).isValid()))
+    if (!time.isNull() && !validStamp(time.toString(), true))
         return text(catalan, "la hora no es válida (%1)", "l'hora no és vàlida (%1)").arg(time.toString());
     return {};
 }

@@ -21,15 +21,22 @@ QString marker()
 {
     return ProgramFolder::fileIn(ProgramFolder::ownPath(), kWriteName);
 }
+
+// Whether the marker holds `text` already: a move in the grid that changes
+// nothing of it (most do) leaves the file as it stands, where rewriting it
+// whole costs a sync of the disk at each move.
+bool holds(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.size() == text.size() && f.readAll() == text;
+}
 }  // namespace
 
 bool CrashMarker::write(int idLlista)
 {
     // Rewritten at every move in the grid: a crash in the middle of a write
     // must not leave a half file behind.
-    QSaveFile f(marker());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    const QString path = marker();
     QByteArray text = QByteArray(" ") + QByteArray::number(idLlista) + " \r\n";
     const bool joined = ProgramFolder::path() != ProgramFolder::ownPath();
     const bool quick = state().ModeTACLog;
@@ -42,6 +49,11 @@ bool CrashMarker::write(int idLlista)
     // Logging in quick entry: after a crash the log goes on there.
     if (quick)
         text += QByteArray(kCrashMarkerQuickEntry) + "\r\n";
+    if (holds(path, text))
+        return true;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
     f.write(text);
     return f.commit();
 }

@@ -587,6 +587,7 @@ void KeyPath::pump()
                     queue_.removeFirst();
                 if (!queue_.isEmpty())
                     queue_.removeFirst();
+                linesChanged();
                 continue;
             }
         }
@@ -645,10 +646,15 @@ void KeyPath::pump()
         if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s)))
             givenBack_.clear();
         ++busy_;
+        handlingResumed_ = s.resumed;
         deliver(s);
         if (!self)
             return;
+        handlingResumed_ = false;
         --busy_;
+        // The last key that waited is handled: none is typed ahead now.
+        if (s.resumed && std::none_of(queue_.cbegin(), queue_.cend(), [](const Stroke& q) { return q.resumed; }))
+            linesChanged();
         if (s.type == QEvent::KeyPress && logkeys::touchesTheLine(s.key, s.modifiers, s.text))
             givenBack_.clear();
     }
@@ -769,7 +775,7 @@ void KeyPath::afterSwitchAt(const QMessageBox* box)
     switchedAt_ = nullptr;
     typingBehindLines_ = false;
     rightBehind_ = false;
-    queue_ = std::exchange(waitingForLines_, {}) + queue_;
+    queueWaiting();
     linesChanged();
 }
 
@@ -865,6 +871,14 @@ bool KeyPath::midLineBehindLines() const
     return last != waitingForLines_.rend() && startsText(last->type, last->key, last->modifiers, last->text);
 }
 
+void KeyPath::queueWaiting()
+{
+    QList<Stroke> resumed = std::exchange(waitingForLines_, {});
+    for (Stroke& s : resumed)
+        s.resumed = true;
+    queue_ = resumed + queue_;
+}
+
 void KeyPath::resumeAfterLines()
 {
     if (typingBehindLines_ || !typedAtBoxes_.isEmpty() || !queue_.isEmpty() || busy_ > 0 || holds_ > 0 || boxUp()
@@ -875,7 +889,7 @@ void KeyPath::resumeAfterLines()
     behindCellAt_ = nullptr;
     if (waitingForLines_.isEmpty())
         return;
-    queue_ = std::exchange(waitingForLines_, {}) + queue_;
+    queueWaiting();
     linesChanged();
     QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
 }
@@ -938,11 +952,11 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
 {
     std::vector<TypedJournal::KeyTyped> keys;
     for (const QList<Stroke>* typed : {&waitingForLines_, &queue_}) {
-        // Keys merely passing through are on their way into the line.
-        if (typed == &queue_ && !(held && holds_ > 0))
-            break;
+        // Keys merely passing through are on their way into the line; those
+        // that waited for the lines are typed ahead until handled.
+        const bool all = typed != &queue_ || (held && holds_ > 0);
         for (const Stroke& s : *typed)
-            if (s.type == QEvent::KeyPress)
+            if (s.type == QEvent::KeyPress && (all || s.resumed))
                 keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
     }
     return keys;

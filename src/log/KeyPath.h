@@ -21,7 +21,8 @@ class QWidget;
 namespace kx {
 
 // The one road of every key typed at a window and at the message boxes it
-// shows. Keys are handled one at a time, in the order typed, each after
+// shows. What a key means is decided in keymeaning (KeyMeaning.h); this
+// class carries the decisions out. Keys are handled one at a time, in the order typed, each after
 // whatever the key before it started is over: a command with its question,
 // a line with its warnings, a write waiting on another station. While a box
 // is up only the keys that answer it reach it; the keys typed at it
@@ -155,6 +156,9 @@ public:
     // behind a hold that lasts (a write waiting for another station), all
     // typed after it began.
     std::vector<TypedJournal::KeyTyped> keysTypedAhead(bool held) const;
+    // The key being handled waited for the lines before it (see
+    // setWaitForLines): the operator typed it earlier, not now.
+    bool handlingResumed() const { return handlingResumed_; }
     // Run as a key comes in while a hold makes the keys wait.
     void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
     // A line whose write failed: it comes back as the keys typed at a box
@@ -255,6 +259,9 @@ private:
         // Where a key waiting for the lines acts, named as it was typed;
         // none where it follows the keys before it.
         std::optional<TypedJournal::Target> target;
+        // It waited for the lines and now goes on: still typed ahead until
+        // it is handled.
+        bool resumed = false;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -315,6 +322,8 @@ private:
     // The text a line of keys leaves, its Backspaces applied.
     static QString textOf(const QList<Stroke>& typed);
     void resumeAfterLines();
+    // The keys waiting for the lines go on, before those queued.
+    void queueWaiting();
     // Names a new line of keys kept, `down` when it begins with Down; its id.
     int keepLine(bool down);
     // What the operator could see of the box up as he typed `s`.
@@ -375,6 +384,7 @@ private:
     bool overridePassing_ = false;       // its shortcut check goes through
     bool unclaimed_ = false;             // it reached the window untaken
     int busy_ = 0;                       // a key is being handled
+    bool handlingResumed_ = false;       // it waited for the lines
     int givingBack_ = 0;                 // the line being given back
     bool restKept_ = false;              // its keys not yet given back wait for the next pause
     int holds_ = 0;

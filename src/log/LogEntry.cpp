@@ -102,6 +102,10 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     keys_->setLineGivenBack([this](int line) { lineCameBack(line); });
     if (text3_)
         connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (text.isEmpty())
+                text3Resumed_ = false;
+            else if (keys_->handlingResumed())
+                text3Resumed_ = true;
             // The operator emptied the line that came back: it is not sent.
             if (text.isEmpty() && journal_.standingLine() != 0)
                 letSerialGo(journal_.takeStanding());
@@ -1088,10 +1092,18 @@ void LogEntry::firstQsoBeforeTyping()
     if (!s || qsos->count() > 0 || validating_ > 0 || qsos->editingNewRow() || typingInCell()
         || (writes_ && writes_->waiting()))
         return;
-    NouQSO(*s, *qsos);
-    log_.showNextSerial();
-    if (qsos->count() > 0)
-        log_.grid()->setCurrentIndex(qsos->index(log_.newQsoRow(), qMax(0, currentColumn())));
+    // While another station holds the file it is given in its turn, as a
+    // write waits, and the keys wait behind it: no box comes up among them.
+    readOnceFree([this] {
+        LogSession* open = log_.session();
+        QsoGridModel* rows = log_.qsos();
+        if (!open || rows->count() > 0)
+            return;
+        NouQSO(*open, *rows);
+        log_.showNextSerial();
+        if (rows->count() > 0)
+            log_.grid()->setCurrentIndex(rows->index(log_.newQsoRow(), qMax(0, currentColumn())));
+    });
 }
 
 void LogEntry::holdKeysWhileWriting()

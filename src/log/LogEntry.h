@@ -169,6 +169,7 @@ private:
     void serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed = {});
     // "Siguiente nº" on a blank row: the number its QSO will store.
     void showSerialOn(int row);
+    void showSerialNow(const QString& serial);
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
     bool gridKey(QKeyEvent* key);
@@ -283,6 +284,9 @@ private:
     // another station changed them: the corrections typed after it there
     // are refused too.
     std::set<qint64> refusedAfterCrash_;
+    // The quick-entry line holds keys that waited for lines before them (a
+    // line typed behind a list switch at a box, its Enter that box's answer).
+    bool text3Resumed_ = false;
     // Names each correction kept in `kept` by its QSO as read, and keeps it
     // so while it is kept.
     void nameCorrections(TypedJournal::Kept& kept);

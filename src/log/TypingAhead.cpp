@@ -166,10 +166,21 @@ void LogEntry::showSerialOn(int row)
     if (showTypedSerial(log_.isNewQsoRow(row)))
         return;
     if (const std::optional<QString> next =
-            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row))) {
-        log_.label(20)->setText(*next);
-        log_.label(20)->repaint();
-    }
+            rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row)))
+        showSerialNow(*next);
+}
+
+void LogEntry::showSerialNow(const QString& serial)
+{
+    // Painted at once where it changes, so it is read on air before the
+    // work that follows; a paint forced for the same number would paint
+    // every pending change of the window again, the grid's too, at each
+    // move of the cursor.
+    QLabel* shown = log_.label(20);
+    if (shown->text() == serial)
+        return;
+    shown->setText(serial);
+    shown->repaint();
 }
 
 bool LogEntry::showTypedSerial(bool onNewQso)
@@ -189,8 +200,7 @@ bool LogEntry::showTypedSerial(bool onNewQso)
     if (shown->blank) {
         log_.label(20)->clear();
     } else {
-        log_.label(20)->setText(nextSentSerial(shown->number - 1));
-        log_.label(20)->repaint();
+        showSerialNow(nextSentSerial(shown->number - 1));
     }
     return true;
 }
@@ -214,8 +224,10 @@ void LogEntry::keepLinesOnDisk()
     // The lines sent and waiting for another station's write, or standing
     // unsent, were typed before the lines still to come back.
     kept.add({sentWaiting_.begin(), sentWaiting_.end()});
+    // So is one typed earlier that waited for them, standing as it came.
     if (const int standing = journal_.standingLine();
-        text3_ && quickEntryShown() && standing != 0 && !text3_->text().trimmed().isEmpty())
+        text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
+        && !text3_->text().trimmed().isEmpty())
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
     keepLinesToComeBack(kept, numberOf);
     // Typed at the box up before it could be read, they were typed after

@@ -145,23 +145,33 @@ QList<DistanceBand> Statistics::distanceBands() const
 
 int Statistics::district(const QString& indicatiu)
 {
-    for (int d = 1; d <= 9; ++d)
-        for (const char* prefix : kDistrictPrefixes)
-            if (indicatiu.contains(QLatin1String(prefix) + QString::number(d), Qt::CaseSensitive))
-                return d;
+    // Each prefix with each district's digit, in the order they are tried,
+    // made once rather than for every call looked at.
+    static const QList<std::pair<QString, int>> needles = [] {
+        QList<std::pair<QString, int>> out;
+        for (int d = 1; d <= 9; ++d)
+            for (const char* prefix : kDistrictPrefixes)
+                out.append({QLatin1String(prefix) + QString::number(d), d});
+        return out;
+    }();
+    for (const auto& [needle, d] : needles)
+        if (indicatiu.contains(needle, Qt::CaseSensitive))
+            return d;
     return 0;
 }
 
 QList<StatLine> Statistics::districts() const
 {
     const QsoFilter spanish = selection::narrowed(selection::narrowed(filter_, kValid), kSpanish);
-    const QList<QSqlRecord> rows =
-        db_.select(selection::selectSql(kView, spanish, QStringLiteral("[QSO].[INDICATIU]")), spanish.params);
-    if (rows.isEmpty())
-        return {};
     qint64 counts[10] = {};
-    for (const QSqlRecord& r : rows)
-        ++counts[district(r.value(0).toString())];
+    bool any = false;
+    for (Cursor c = db_.cursor(selection::selectSql(kView, spanish, QStringLiteral("[QSO].[INDICATIU]")), spanish.params);
+         c.next();) {
+        any = true;
+        ++counts[district(c.text(0))];
+    }
+    if (!any)
+        return {};
     QList<StatLine> lines;
     for (int d = 1; d <= 9; ++d) {
         StatLine line;

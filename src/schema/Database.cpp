@@ -304,6 +304,10 @@ struct Connection {
     // and those stored, which are changes only under a key below another's.
     QList<qint64> changedQsos;
     QList<qint64> storedQsos;
+    // Inside a transaction they are recorded as it commits, not after each
+    // statement; each savepoint keeps how many there were as it began, so
+    // that undoing it forgets only its own.
+    QList<std::pair<qsizetype, qsizetype>> notedAtSavepoint;
     bool recording = false;      // writing the record itself
     int startAttempts = kBusyAttempts;  // tries of the next transaction's start
     qint64 changesAtBegin = 0;   // the engine's count of rows written, as the transaction began
@@ -526,16 +530,28 @@ sqlite3* handleOf(const QSqlDatabase& db)
     return h;
 }
 
+// Whether the statement's first word, after any blanks, begins with one of
+// `verbs` (upper case), in any case; asked of every statement run.
+bool startsWithVerb(const QString& sql, std::initializer_list<const char*> verbs)
+{
+    qsizetype at = 0;
+    while (at < sql.size() && sql.at(at).isSpace())
+        ++at;
+    const QStringView rest = QStringView(sql).mid(at);
+    for (const char* verb : verbs)
+        if (rest.startsWith(QLatin1StringView(verb), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool changesSchema(const QString& sql)
 {
-    const QString s = sql.trimmed().left(8).toUpper();
-    return s.startsWith("CREATE") || s.startsWith("ALTER") || s.startsWith("DROP");
+    return startsWithVerb(sql, {"CREATE", "ALTER", "DROP"});
 }
 
 bool inserts(const QString& sql)
 {
-    const QString s = sql.trimmed().left(7).toUpper();
-    return s.startsWith("INSERT") || s.startsWith("REPLACE");
+    return startsWithVerb(sql, {"INSERT", "REPLACE"});
 }
 
 // Statements differ by their SQL text only; a program has a few hundred.
@@ -937,11 +953,7 @@ int schemaVersion(const Connection& c)
 // Statements that fire triggers or act on foreign keys.
 bool writesRows(const QString& sql)
 {
-    const QString s = sql.trimmed().left(7).toUpper();
-    for (const char* verb : {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "DROP"})
-        if (s.startsWith(QLatin1String(verb)))
-            return true;
-    return false;
+    return startsWithVerb(sql, {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "DROP"});
 }
 
 // Another station's database, seen while connected to its folder.
@@ -1332,8 +1344,13 @@ int Database::exec(const QString& sql, const QVariantList& params) const
     }
     if (inserts(sql))
         c_->lastInsertStored = n > 0;
-    recordChanges();
-    applyFigures();
+    // A transaction records its QSOs' changes once, as it commits: a
+    // statement a row (an import) would pay two look-ups a row otherwise.
+    // Their figures are kept then too, or before a read of them.
+    if (c_->depth == 0) {
+        recordChanges();
+        applyFigures();
+    }
     return n;
 }
 
@@ -2093,8 +2110,13 @@ void Database::begin(int attempts) const
                 throw;
             }
         }
-    } else
+    } else {
+        // The figures noted so far are kept before the savepoint: undoing it
+        // then undoes only its own.
+        applyFigures();
         exec(QStringLiteral("SAVEPOINT kx%1").arg(c_->depth));
+        c_->notedAtSavepoint.append({c_->changedQsos.size(), c_->storedQsos.size()});
+    }
     ++c_->depth;
 }
 
@@ -2188,8 +2210,11 @@ void Database::commit() const
             throw;
         }
     }
-    else
+    else {
+        if (!c_->notedAtSavepoint.isEmpty())
+            c_->notedAtSavepoint.removeLast();
         exec(QStringLiteral("RELEASE kx%1").arg(c_->depth));
+    }
 }
 
 void Database::rollback() const
@@ -2199,9 +2224,17 @@ void Database::rollback() const
     --c_->depth;
     // Undone with the rows: nothing of them is to be recorded, the schema
     // may be as it was, and a check of the figures undone with them is made
-    // again.
-    c_->changedQsos.clear();
-    c_->storedQsos.clear();
+    // again. A savepoint undoes only what was noted since it began (the
+    // figures noted before it were kept as it began).
+    if (c_->depth > 0 && !c_->notedAtSavepoint.isEmpty()) {
+        const auto [changed, stored] = c_->notedAtSavepoint.takeLast();
+        c_->changedQsos.resize(std::min(changed, c_->changedQsos.size()));
+        c_->storedQsos.resize(std::min(stored, c_->storedQsos.size()));
+    } else {
+        c_->notedAtSavepoint.clear();
+        c_->changedQsos.clear();
+        c_->storedQsos.clear();
+    }
     c_->keepsChangeLog = -1;
     c_->keepsFigures = -1;
     c_->pendingFigures.clear();

@@ -54,6 +54,8 @@ public:
     // A window that hid the background picture while open gives it back as
     // it closes: shown again where start-up found one.
     void showBackgroundAgain();
+    // The picture start-up shows behind the windows, from `file`.
+    void showBackgroundPicture(const QString& file);
     QToolBar* mainToolBar() const override { return toolbar1_; }  // Toolbar1
     QToolBar* logToolBar() const { return toolbar2_; }  // Toolbar2
     QToolBar* mapToolBar() const { return toolbar3_; }  // Toolbar3
@@ -111,7 +113,6 @@ private:
     void buildStatusBar();
     void buildBackground();
     void layOutBackground();
-    void showBackgroundPicture(const QString& file);
 
     QMdiArea* mdi_ = nullptr;
     QWidget* picture1_ = nullptr;

@@ -18,6 +18,7 @@
 #include "support/ChildProcess.h"
 #include "support/FailingDisk.h"
 #include "contest/ContestSelectorWindow.h"
+#include "contest/NewContestWindow.h"
 #include "results/ContestHub.h"
 #include "results/MapDrawing.h"
 #include "results/MapWindow.h"
@@ -333,6 +334,9 @@ KX_CHILD(::testing::Test, RealKeysStation)
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    // As the program starts: the folder's background picture, where it has one.
+    if (ProgramFolder::exists(QStringLiteral("KXFondo.jpg")))
+        main.showBackgroundPicture(ProgramFolder::file(QStringLiteral("KXFondo.jpg")));
     for (const QString& l : lists)
         main.logChooser()->addItem(l.section(u'=', 1), l.section(u'=', 0, 0).toInt());
     registerLogWindow();
@@ -340,6 +344,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
     registerClockOffsetWindow();
     registerResultsWindows();
     registerContestWindows();
+    registerNewContestWindow();
     registerContestHub();
     // Beside other stations it reads their QSOs in as they come.
     if (!qEnvironmentVariableIsEmpty(kName))
@@ -424,7 +429,8 @@ KX_CHILD(::testing::Test, RealKeysStation)
                         QStringLiteral("column=") + currentField(log),
                         QStringLiteral("panel=") + lowerPanel(log),
                         QStringLiteral("mapkeys=") + mapKeysPressed(main),
-                        QStringLiteral("marked=") + squaresMarked(main)}
+                        QStringLiteral("marked=") + squaresMarked(main),
+                        QStringLiteral("picture=%1").arg(main.background()->isVisible() ? 1 : 0)}
                 .join(u'\t'));
     });
     QEventLoop loop;

@@ -1152,10 +1152,8 @@ TEST(RealKeysTest, AStationKilledWithALineTypedBehindAListSwitchBringsItBackOnIt
 // at it, killed 0.2 s after the last key, wherever the station is by then:
 // started again, the line is stored once on 432 MHz, with the number its
 // list shows for it, brought back by the question where it was not stored
-// yet; the duplicate stays stored once on 144 MHz. Still lost: the line
-// stands unsent in the quick-entry line, its Enter taken at the box, and
-// nothing of it is kept on disk; runs only by hand until that is mended.
-TEST(RealKeysTest, DISABLED_AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBringsItBackOnItsList)
+// yet; the duplicate stays stored once on 144 MHz.
+TEST(RealKeysTest, AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBringsItBackOnItsList)
 {
     const QString uhfLine = QStringLiteral("xa1ada 59102 jn11ac 15.31");
     for (const Pace& p : blindPaces()) {

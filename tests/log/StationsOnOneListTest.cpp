@@ -1651,7 +1651,8 @@ TEST_F(StationsOnOneListTest, LinesLoggedWhileAnotherStationDeletesAndAnnulsItsF
 
 // Three stations, each from a program folder of its own, log a line on a
 // list and press Alt+3 for an empty list at the same moment, type a line
-// there and go back with Alt+1, each in one burst of keys: each is back on
+// there and go back with Alt+1, each in one burst of keys (with
+// KX_SWITCH_HELD while a fourth holds the file now and then): each is back on
 // the list it chose within the minute, its keys never held past it, each
 // line stored once in the list it was typed for, with the serial its station
 // shows, and none left waiting in Pendents.txt. KX_SWITCH_ROUNDS rounds, the
@@ -1660,6 +1661,7 @@ TEST_F(StationsOnOneListTest, AListSwitchPressedAtOnceOnThreeStationsLandsEachLi
 {
     const int rounds = qEnvironmentVariableIsSet("KX_SWITCH_ROUNDS") ? qEnvironmentVariableIntValue("KX_SWITCH_ROUNDS")
                                                                      : 2;
+    const bool held = qEnvironmentVariableIsSet("KX_SWITCH_HELD");
     const auto [list, before] = listWithAQso(144);
     const int other = contest.list(List().band(432).title("XQ1TST 432"));
     const int empty = contest.list(List().band(1296).title("XQ1TST 1296"));
@@ -1677,6 +1679,14 @@ TEST_F(StationsOnOneListTest, AListSwitchPressedAtOnceOnThreeStationsLandsEachLi
     for (int round = 1; round <= rounds && !HasFailure(); ++round) {
         SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
         std::map<QString, Typed> typedThere;
+        // With KX_SWITCH_HELD another station reads and writes the file
+        // meanwhile: for 80 ms of every 150 a read lock, a write lock or the
+        // whole file.
+        if (held)
+            holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                                      .turns = {{Lock::Any, 80, 70}},
+                                      .again = true,
+                                      .seed = seedOfRun() + quint32(round)});
         QElapsedTimer took;
         took.start();
         for (int i = 0; i < names.size(); ++i) {
@@ -1694,6 +1704,11 @@ TEST_F(StationsOnOneListTest, AListSwitchPressedAtOnceOnThreeStationsLandsEachLi
         }
         const qint64 ms = took.elapsed();
         EXPECT_LT(ms, 90000) << "the keys were held";
+        if (holder) {
+            holder->kill();
+            holder->waitForFinished();
+            holder.reset();
+        }
         for (const QString& n : names) {
             EXPECT_EQ(said(run(n, "WHERE"), "ON"), QString::number(list)) << n.toStdString();
             expectShownIsStored(n, list);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 
 namespace kx::test {
@@ -346,6 +347,52 @@ TEST(WindowKeysTest, TheBearingShownIsAlwaysThatOfTheLocatorsShown)
     seen = station.lookUntil([](const Look& l) { return l.value("sub") == "LogQSOs" && keysReachMain(l, true); });
     EXPECT_TRUE(keysReachMain(seen, true)) << traceOf(seen);
     EXPECT_EQ(seen.value("focus").toStdString(), "Text3") << traceOf(seen);
+}
+
+// The new-contest selector hides the background picture; the contest it
+// leads to ends in the hub, and once the hub is closed by Esc the main
+// window shows the picture again rather than staying grey.
+TEST(WindowKeysTest, ClosingTheHubByEscShowsTheBackgroundPictureAgain)
+{
+    RealKeysStation station;
+    station.opening = QStringList{"DGen", "SelPre"};
+    station.withLog = false;
+    station.contest.set("NOM", "Club").set("DIRECCIO", "Calle 1").set("POBLACIO", "08001 Barcelona");
+    QImage picture(584, 349, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(station.folder.file(QStringLiteral("KXFondo.jpg")), "JPG"));
+    ASSERT_TRUE(station.start(false, true)) << station.failure.toStdString();
+    Look seen = station.lookUntil([](const Look& l) { return l.value("picture") == "0"; });
+    ASSERT_EQ(seen.value("picture").toStdString(), "0") << traceOf(seen);
+    // The selector closed, as it closes once its contest is made: the wizard
+    // stands.
+    station.type("⎋", 15);
+    seen = station.lookUntil([](const Look& l) { return l.value("sub") == "DGen"; });
+    ASSERT_EQ(seen.value("sub").toStdString(), "DGen") << traceOf(seen);
+    // A square typed in the wizard, its changes confirmed and the recount's
+    // box answered: the hub opens.
+    station.focus("Text2_5");
+    seen = station.lookUntil([](const Look& l) { return l.value("focus") == "Text2_5"; });
+    ASSERT_EQ(seen.value("focus").toStdString(), "Text2_5") << traceOf(seen);
+    station.type("jn11ab", 15);
+    station.lookUntil([&station](const Look&) { return station.text("Text2_5") == "jn11ab"; });
+    ASSERT_EQ(station.text("Text2_5").toStdString(), "jn11ab");
+    station.focus("Command5");
+    seen = station.lookUntil([](const Look& l) { return l.value("focus") == "Command5"; });
+    ASSERT_EQ(seen.value("focus").toStdString(), "Command5") << traceOf(seen);
+    station.type("⏎", 15);
+    seen = station.lookUntil([](const Look& l) { return keysReach("QuinsCanvis", l); });
+    ASSERT_TRUE(keysReach("QuinsCanvis", seen)) << traceOf(seen);
+    station.type("⏎", 15);
+    seen = station.lookUntil([](const Look& l) { return keysReach("QMessageBox", l); });
+    ASSERT_TRUE(keysReach("QMessageBox", seen)) << traceOf(seen);
+    station.type("⏎", 15);
+    seen = station.lookUntil([](const Look& l) { return l.value("sub") == "SELLLISTA" && keysReachMain(l, true); });
+    ASSERT_EQ(seen.value("sub").toStdString(), "SELLLISTA") << traceOf(seen);
+    station.type("⎋", 15);
+    seen = station.lookUntil([](const Look& l) { return l.value("sub") != "SELLLISTA" && l.value("picture") == "1"; });
+    EXPECT_NE(seen.value("sub").toStdString(), "SELLLISTA") << traceOf(seen);
+    EXPECT_EQ(seen.value("picture").toStdString(), "1") << traceOf(seen);
 }
 
 }  // namespace

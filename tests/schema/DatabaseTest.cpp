@@ -230,6 +230,38 @@ TEST_F(DatabaseTest, EachWriteOfAQsoRecordsTheQsosItChanged)
              });
          },
          "1,2"},
+        // A transaction records its writes as it commits: a savepoint
+        // undone forgets its own writes, never those made before it.
+        {"a nested write undone, the writes around it kept",
+         [&] {
+             db.transaction([&] {
+                 db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 2");
+                 EXPECT_THROW(db.transaction([&] {
+                     db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 1");
+                     throw DbError("undone");
+                 }),
+                              DbError);
+                 db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 5");
+             });
+         },
+         "2,5"},
+        {"a nested write kept",
+         [&] {
+             db.transaction([&] {
+                 db.transaction([&] { db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 1"); });
+                 db.exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = 2");
+             });
+         },
+         "1,2"},
+        {"many added in one transaction, one under a key below another's",
+         [&] {
+             db.transaction([&] {
+                 for (int i = 0; i < 3; ++i)
+                     db.exec("INSERT INTO [QSO] ([ID LLISTA]) VALUES (1)");
+                 db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (4, 1)");
+             });
+         },
+         "4"},
         {"through a recordset",
          [&] {
              Recordset rs = db.query("SELECT * FROM [QSO] WHERE [ID] = 5");

@@ -1,0 +1,220 @@
+// What the log window itself costs, on the contest's one list of 5,000,
+// 50,000 or 200,000 QSOs: opening it, from the click to the grid shown with
+// its totals, figures and next serial; and the processor time of one QSO
+// typed on the quick-entry line, key by key (Down to the new QSO, some 25
+// keys, Enter) until the QSO is stored and the window is idle. Beside them,
+// a lean opening (the screens of rows, the kept totals and the next serial
+// read by their indexes) and a plain insert with its duplicate look-up.
+#include "BenchContest.h"
+#include "log/LogToolbar.h"
+#include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
+#include "shell/KeySender.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/ProgramState.h"
+#include "support/Waiting.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace kx;
+using namespace kx::bench;
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The main window and a log window on the contest's one list, opened as the
+// contest hub opens it, boxes answered and keys sent recorded.
+struct OpenWindow {
+    RecordingMessageSink messages;
+    RecordingKeySink keys;
+    MainWindow main;
+    QPointer<LogWindow> log;
+
+    explicit OpenWindow(const SizedContest& c)
+    {
+        ProgramState& s = state();
+        s.ModeVista.clear();
+        s.LlistaRecuperada = 0;
+        s.UsuariXarxa = QStringLiteral("Local");
+        s.Idioma = 0;
+        s.ModeTACLog = false;
+        s.ConcursActual = c.contest;
+        s.LlistaActual = c.openedList;
+        static const bool registered = [] {
+            registerLogWindow();
+            return true;
+        }();
+        (void)registered;
+        main.show();
+        log = openLogWindow();
+        test::waitFor([this] { return !log || log->ready(); });
+        test::settle();
+    }
+    ~OpenWindow()
+    {
+        if (log)
+            MainWindow::closeChild(log);
+        test::settle();
+        state().ModeTACLog = false;
+        Database::closeAll();
+    }
+};
+
+void BM_OpenLogWindow(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    { const OpenWindow warm(w.contest); }
+    std::optional<OpenWindow> open;
+    for (auto _ : state) {
+        open.emplace(w.contest);
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.counters["QSOs"] = w.contest.qsosPerList();
+    state.counters["per_operation"] = 1;  // one opening, whatever its size
+}
+
+// The least an opening reads: the first and the last screen of rows in the
+// log's order, the list's kept totals and the next serial, by their indexes.
+void BM_OpenLogWindow_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+    const std::string screen = std::to_string(kScreenRows);
+    const std::vector<std::string> reads = {
+        "SELECT * FROM [QSO] WHERE [ID LLISTA] = ?1 ORDER BY [NUM QSO], [ID] LIMIT " + screen,
+        "SELECT * FROM [QSO] WHERE [ID LLISTA] = ?1 ORDER BY [NUM QSO] DESC, [ID] DESC LIMIT " + screen,
+        "SELECT [QSOS], [SUMAPUNTS], [MULTIPLICADORS], [PUNTUACIO FINAL] FROM [Llistes] WHERE [ID LLISTA] = ?1",
+        "SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?1",
+    };
+    for (auto _ : state) {
+        for (const std::string& sql : reads) {
+            Statement st(db, sql);
+            st.bind(1, std::int64_t(w.contest.openedList));
+            const int columns = st.columns();
+            while (st.step())
+                for (int c = 0; c < columns; ++c)
+                    benchmark::DoNotOptimize(st.text(c));
+        }
+    }
+    state.counters["QSOs"] = w.contest.qsosPerList();
+    state.counters["per_operation"] = 1;
+}
+
+void pressKey(QWidget* to, int key, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &up);
+    QApplication::processEvents();
+}
+
+QString lineOf(int n)
+{
+    // A station not in the log, so that no box stops the line.
+    return QStringLiteral("ZZ%1XQ 59%2 JN%3AB").arg(n).arg(n % 900 + 1, 3, 10, QChar(u'0')).arg(n % 90 + 10);
+}
+
+void BM_QuickEntryLineCpu(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    OpenWindow open(w.contest);
+    if (!open.log) {
+        state.SkipWithError("the log did not open");
+        return;
+    }
+    if (auto* toolbar = open.log->findChild<LogToolbar*>())
+        toolbar->quickEntry(true);
+    test::settle();
+    auto* text3 = open.log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+    QsoGridModel* qsos = open.log->qsos();
+    int n = 0;
+    double keys = 0;
+    for (auto _ : state) {
+        const QString line = lineOf(++n);
+        const int before = qsos->count();
+        const double start = cpuSeconds();
+        pressKey(text3, Qt::Key_Down);
+        for (const QChar c : line)
+            pressKey(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+        pressKey(text3, Qt::Key_Return);
+        test::waitFor([&] { return qsos->count() != before; });
+        test::settle();
+        state.SetIterationTime(cpuSeconds() - start);
+        keys += line.size() + 2;
+        if (qsos->count() == before) {
+            state.SkipWithError("the line stored no QSO");
+            break;
+        }
+    }
+    state.counters["QSOs"] = w.contest.qsosPerList();
+    state.counters["per_operation"] = 1;
+    state.counters["keys_per_line"] = keys / double(std::max<std::int64_t>(1, state.iterations()));
+}
+
+// A plain insert with its duplicate look-up, committed, in processor time.
+void BM_QuickEntryLineCpu_Baseline(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+    Statement look(db, "SELECT [ID], [REPETIT], [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ?1 AND [INDICATIU NET] = ?2 "
+                       "ORDER BY [NUM QSO]");
+    Statement insert(db, "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU], [INDICATIU NET], [ID REPETICIO], [DATA], "
+                         "[HORA], [PERIODE], [MODE], [RST ENVIAT], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], "
+                         "[NUM QSO], [NUL], [REPETIT]) "
+                         "VALUES (?1, ?2, ?2, ?2, '2026-07-05', '13:59:00', 2, 'SSB', '59', '59', ?3, ?4, ?5, 0, 0)");
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        const std::string call = "ZZ" + std::to_string(n) + "XQ";
+        const double start = cpuSeconds();
+        db.exec("BEGIN IMMEDIATE");
+        look.bind(1, std::int64_t(w.contest.openedList)).bind(2, call);
+        while (look.step())
+            benchmark::DoNotOptimize(look.integer(0));
+        insert.bind(1, std::int64_t(w.contest.openedList))
+            .bind(2, call)
+            .bind(3, std::to_string(n % 900 + 1))
+            .bind(4, "JN" + std::to_string(n % 90 + 10) + "AB")
+            .bind(5, std::int64_t(w.contest.qsosPerList() + n))
+            .run();
+        db.exec("COMMIT");
+        state.SetIterationTime(cpuSeconds() - start);
+    }
+    state.counters["QSOs"] = w.contest.qsosPerList();
+    state.counters["per_operation"] = 1;
+}
+
+// Ten lines a size, each line's processor time.
+void linesAtSizes(benchmark::internal::Benchmark* b)
+{
+    for (const int qsos : {5'000, 50'000, 200'000})
+        b->Arg(qsos);
+    b->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_OpenLogWindow)->Apply(atSizes);
+BENCHMARK(BM_OpenLogWindow_Baseline)->Apply(atSizes);
+BENCHMARK(BM_QuickEntryLineCpu)->Apply(linesAtSizes);
+BENCHMARK(BM_QuickEntryLineCpu_Baseline)->Apply(linesAtSizes);
+
+}  // namespace
