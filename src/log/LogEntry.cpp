@@ -383,9 +383,20 @@ void LogEntry::AvisarOperadors()
 {
     if (log_.isSearchView() || !log_.session())
         return;
-    // The panel reads the figures the write kept: it follows every cell.
-    log_.refreshFigures();
+    figuresAfterWrite();
     flagOthers();
+}
+
+void LogEntry::figuresAfterWrite()
+{
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = currentRow();
+    if (!quickEntryShown() && writtenQso_ != 0 && row >= 0 && row < qsos->count() && qsos->id(row) == writtenQso_) {
+        figuresDue_ = writtenQso_;
+        return;
+    }
+    figuresDue_ = 0;
+    log_.refreshFigures();
 }
 
 void LogEntry::flagOthers()
@@ -779,6 +790,13 @@ void LogEntry::CanviFila()
         return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
+    if (figuresDue_ != 0) {
+        const int at = currentRow();
+        if (at < 0 || at >= qsos->count() || qsos->id(at) != figuresDue_) {
+            figuresDue_ = 0;
+            log_.refreshFigures();
+        }
+    }
     CrashMarker::write(s->idLlista());
 
     for (const QString& field : rowchange::lockedFields(s->contest().codiPredefinit)) {

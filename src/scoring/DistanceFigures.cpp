@@ -1,6 +1,6 @@
 #include "scoring/DistanceFigures.h"
 
-#include "scoring/ListFigures.h"
+#include "scoring/DistinctValues.h"
 
 #include <QSqlRecord>
 
@@ -15,20 +15,12 @@ const QString kBest = QStringLiteral(
     "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] = "
     "(SELECT max([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0) "
     "ORDER BY +[ID] LIMIT 1");
+const QString kAverage = QStringLiteral(
+    "SELECT avg([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0");
 
 }  // namespace
 
-DistanceFigures::DistanceFigures(Database db, int idLlista) : db_(std::move(db)), idLlista_(idLlista)
-{
-    keepListFigures();
-}
-
-const Database::ListFigureSet& DistanceFigures::figures() const
-{
-    if (!figures_)
-        figures_ = db_.listFigures(idLlista_);
-    return *figures_;
-}
+DistanceFigures::DistanceFigures(Database db, int idLlista) : db_(std::move(db)), idLlista_(idLlista) {}
 
 std::optional<BestDx> DistanceFigures::MillorDX() const
 {
@@ -48,25 +40,25 @@ double DistanceFigures::MitjaQSO() const
 
 std::optional<double> DistanceFigures::meanDistance() const
 {
-    const double qsos = figures().amount(figure::kDistances);
-    if (qsos == 0)
+    const QVariant mean = db_.scalar(kAverage, {idLlista_});
+    if (mean.isNull())
         return std::nullopt;
-    return figures().amount(figure::kDistance) / qsos;
+    return mean.toDouble();
 }
 
 int DistanceFigures::QuinsQTHs() const
 {
-    return int(figures().amount(figure::kSquares));
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[GRID]"), QStringLiteral("QSO.ix_list_grid"));
 }
 
 int DistanceFigures::QuinsDXCC() const
 {
-    return int(figures().amount(figure::kCountries));
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[DXCC]"), QStringLiteral("QSO.ix_list_country"));
 }
 
 int DistanceFigures::distinctExchanges() const
 {
-    return int(figures().amount(figure::kExchanges));
+    return distinctValidValues(db_, idLlista_, QStringLiteral("[CONTROL REBUT]"));
 }
 
 }  // namespace kx

@@ -17,11 +17,10 @@ bool EstacioCatalana(const QString& matricula)
     return rows.isEmpty() || rows.first().value(0).toString() == QLatin1String("CATA");
 }
 
-int MultiplicadorsComunidades(const Database& db, const ContestRules& contest, const ListRecord& list,
-                              std::optional<Database::ListFigureSet> figures)
+int MultiplicadorsComunidades(const Database& db, const ContestRules& contest, const ListRecord& list)
 {
     // The regional-station flag only matters to the main count.
-    const MultiplierCount count(db, contest, list, false, std::move(figures));
+    const MultiplierCount count(db, contest, list, false);
     int result = count.distinctKeys(MultiplierCount::Key::Second) + count.distinctKeys(MultiplierCount::Key::Third);
     if (contest.tipusMultiplicadors <= 2)
         result += count.specialStations(contest.repetirMultiplicadors == 1);
