@@ -40,6 +40,35 @@ std::string traceOf(const Look& l)
     return fields.join(' ').toStdString();
 }
 
+// A square typed in the wizard, its changes confirmed and the recount's
+// last box answered, all by Return: the contest hub opens and takes the keys.
+void confirmTheWizardIntoTheHub(RealKeysStation& station, Look& seen)
+{
+    const auto focusOn = [&station](const QString& name) {
+        station.focus(name);
+        const Look l = station.lookUntil([&name](const Look& l) { return l.value("focus") == name; });
+        ASSERT_EQ(l.value("focus"), name) << traceOf(l);
+    };
+    ASSERT_NO_FATAL_FAILURE(focusOn("Text2_5"));
+    station.type("jn11ab", 15);
+    ASSERT_EQ(
+        station.lookUntil([&station](const Look&) { return station.text("Text2_5") == "jn11ab"; }).value("focus"),
+        "Text2_5");
+    ASSERT_EQ(station.text("Text2_5").toStdString(), "jn11ab");
+    ASSERT_NO_FATAL_FAILURE(focusOn("Command5"));
+    station.type("⏎", 15);
+    seen = station.lookUntil([](const Look& l) { return keysReach("QuinsCanvis", l); });
+    ASSERT_TRUE(keysReach("QuinsCanvis", seen)) << traceOf(seen) << station.boxes.join(" | ").toStdString();
+    station.type("⏎", 15);
+    seen = station.lookUntil([](const Look& l) { return keysReach("QMessageBox", l); });
+    ASSERT_TRUE(keysReach("QMessageBox", seen) && seen.value("box").contains("recuento finalizado"))
+        << traceOf(seen) << station.boxes.join(" | ").toStdString();
+    station.type("⏎", 15);
+    seen = station.lookUntil([](const Look& l) { return l.value("sub") == "SELLLISTA" && keysReachMain(l, true); });
+    ASSERT_EQ(seen.value("sub").toStdString(), "SELLLISTA") << traceOf(seen);
+    ASSERT_TRUE(keysReachMain(seen, true)) << traceOf(seen);
+}
+
 // The wizard finishing an edited contest: the list of changes, its Ok, the
 // recount's last box, and then the contest hub takes the keys.
 TEST(WindowKeysTest, AfterARecountTheKeysGoToTheContestHub)
@@ -53,28 +82,8 @@ TEST(WindowKeysTest, AfterARecountTheKeysGoToTheContestHub)
         station.withLog = false;
         station.contest.set("NOM", "Club").set("DIRECCIO", "Calle 1").set("POBLACIO", "08001 Barcelona");
         ASSERT_TRUE(station.start(false, true)) << station.failure.toStdString();
-        const auto focusOn = [&station](const QString& name) {
-            station.focus(name);
-            const Look seen = station.lookUntil([&name](const Look& l) { return l.value("focus") == name; });
-            ASSERT_EQ(seen.value("focus"), name) << traceOf(seen);
-        };
-        focusOn("Text2_5");
-        station.type("jn11ab", 15);
-        ASSERT_EQ(
-            station.lookUntil([&station](const Look&) { return station.text("Text2_5") == "jn11ab"; }).value("focus"),
-            "Text2_5");
-        focusOn("Command5");
-        station.type("⏎", 15);
-        Look seen = station.lookUntil([](const Look& l) { return keysReach("QuinsCanvis", l); });
-        ASSERT_TRUE(keysReach("QuinsCanvis", seen)) << traceOf(seen) << station.boxes.join(" | ").toStdString();
-        station.type("⏎", 15);
-        seen = station.lookUntil([](const Look& l) { return keysReach("QMessageBox", l); });
-        ASSERT_TRUE(keysReach("QMessageBox", seen) && seen.value("box").contains("recuento finalizado"))
-            << traceOf(seen) << station.boxes.join(" | ").toStdString();
-        station.type("⏎", 15);
-        seen = station.lookUntil([](const Look& l) { return l.value("sub") == "SELLLISTA" && keysReachMain(l, true); });
-        ASSERT_EQ(seen.value("sub").toStdString(), "SELLLISTA") << traceOf(seen);
-        ASSERT_TRUE(keysReachMain(seen, true)) << traceOf(seen);
+        Look seen;
+        ASSERT_NO_FATAL_FAILURE(confirmTheWizardIntoTheHub(station, seen));
         // And Tab moves on in the hub.
         const QString before = seen.value("focus");
         station.type("⇥", 15);
@@ -369,26 +378,7 @@ TEST(WindowKeysTest, ClosingTheHubByEscShowsTheBackgroundPictureAgain)
     station.type("⎋", 15);
     seen = station.lookUntil([](const Look& l) { return l.value("sub") == "DGen"; });
     ASSERT_EQ(seen.value("sub").toStdString(), "DGen") << traceOf(seen);
-    // A square typed in the wizard, its changes confirmed and the recount's
-    // box answered: the hub opens.
-    station.focus("Text2_5");
-    seen = station.lookUntil([](const Look& l) { return l.value("focus") == "Text2_5"; });
-    ASSERT_EQ(seen.value("focus").toStdString(), "Text2_5") << traceOf(seen);
-    station.type("jn11ab", 15);
-    station.lookUntil([&station](const Look&) { return station.text("Text2_5") == "jn11ab"; });
-    ASSERT_EQ(station.text("Text2_5").toStdString(), "jn11ab");
-    station.focus("Command5");
-    seen = station.lookUntil([](const Look& l) { return l.value("focus") == "Command5"; });
-    ASSERT_EQ(seen.value("focus").toStdString(), "Command5") << traceOf(seen);
-    station.type("⏎", 15);
-    seen = station.lookUntil([](const Look& l) { return keysReach("QuinsCanvis", l); });
-    ASSERT_TRUE(keysReach("QuinsCanvis", seen)) << traceOf(seen);
-    station.type("⏎", 15);
-    seen = station.lookUntil([](const Look& l) { return keysReach("QMessageBox", l); });
-    ASSERT_TRUE(keysReach("QMessageBox", seen)) << traceOf(seen);
-    station.type("⏎", 15);
-    seen = station.lookUntil([](const Look& l) { return l.value("sub") == "SELLLISTA" && keysReachMain(l, true); });
-    ASSERT_EQ(seen.value("sub").toStdString(), "SELLLISTA") << traceOf(seen);
+    ASSERT_NO_FATAL_FAILURE(confirmTheWizardIntoTheHub(station, seen));
     station.type("⎋", 15);
     seen = station.lookUntil([](const Look& l) { return l.value("sub") != "SELLLISTA" && l.value("picture") == "1"; });
     EXPECT_NE(seen.value("sub").toStdString(), "SELLLISTA") << traceOf(seen);
