@@ -306,19 +306,31 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
 void LogEntry::readOnceFree(const std::function<void()>& read, const std::function<void()>& again)
 {
     guarded(&log_, [&] {
-        try {
-            read();
-        } catch (const DbError& e) {
-            if (!e.heldByAnother() || !writes_)
-                throw;
-            // Nothing typed is at stake: no box, whose answer the keys typed
-            // blind would take, leaving the cells after it out of place. The
-            // serial shown may be another's by then; it shows again in turn.
+        // The serial shown may be another's by then; it shows again in turn.
+        if (!readOrWait(read, again ? again : read))
             log_.label(20)->clear();
-            writes_->run([this, step = again ? again : read] { guarded(&log_, step); });
-            holdKeysWhileWriting();
-        }
     });
+}
+
+void LogEntry::showInTurn(const std::function<void()>& read)
+{
+    guarded(&log_, [&] { readOrWait(read, read); });
+}
+
+bool LogEntry::readOrWait(const std::function<void()>& read, const std::function<void()>& again)
+{
+    try {
+        read();
+        return true;
+    } catch (const DbError& e) {
+        if (!e.heldByAnother() || !writes_)
+            throw;
+        // Nothing typed is at stake: no box, whose answer the keys typed
+        // blind would take, leaving the cells after it out of place.
+        writes_->run([this, again] { guarded(&log_, again); });
+        holdKeysWhileWriting();
+        return false;
+    }
 }
 
 void LogEntry::startHeldRow()
@@ -530,8 +542,10 @@ int LogEntry::validate(int row, int column)
 void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
 {
     tag_ = outcome.tag;
+    // The value is stored: what is read here only shows it, and waits its
+    // turn while another station holds the file, its notices told meanwhile.
     if (outcome.title)
-        log_.PosarTitol();
+        showInTurn([this] { log_.PosarTitol(); });
     for (const MapMark& m : outcome.marks)
         Marcar(m.grid, m.mode);
     if (outcome.history)
@@ -541,7 +555,7 @@ void LogEntry::showOutcome(const EditOutcome& outcome, bool move)
         nextVisibleColumn(outcome.row);
     if (rowsWritten_ && validating_ == 0) {
         rowsWritten_ = false;
-        AvisarOperadors();
+        showInTurn([this] { AvisarOperadors(); });
     }
 }
 

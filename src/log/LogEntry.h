@@ -200,6 +200,11 @@ private:
     // file past the wait it runs `again` (the same step, if none) in turn
     // with the writes instead, the keys typed meanwhile waiting for it.
     void readOnceFree(const std::function<void()>& read, const std::function<void()>& again = {});
+    // As readOnceFree, for a read after a write that only shows what was
+    // stored (a title, the figures): the serial shown stays.
+    void showInTurn(const std::function<void()>& read);
+    // Runs `read`; false when it waits, to run `again` in turn.
+    bool readOrWait(const std::function<void()>& read, const std::function<void()>& again);
     // A new row started while another station held the file gets its
     // starting values once the file is free, what was typed in it staying.
     void startHeldRow();

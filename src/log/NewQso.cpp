@@ -262,14 +262,9 @@ namespace {
 template <class F>
 void withPatience(const Database& db, int ms, F&& step)
 {
-    const QVariant patience = db.scalar(QStringLiteral("PRAGMA busy_timeout"));
-    db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
-    const auto restore = qScopeGuard([&] {
-        try {
-            db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(patience.toInt()));
-        } catch (const DbError&) {
-        }
-    });
+    const int patience = db.patience();
+    db.setPatience(ms);
+    const auto restore = qScopeGuard([&] { db.setPatience(patience); });
     step();
 }
 

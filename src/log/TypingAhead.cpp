@@ -99,7 +99,10 @@ void LogEntry::runQuickLine()
     }
     if (newQso && !done.outcomes.isEmpty())
         wrote(done.row, cameBackLine, seen);
-    showNextOnceLogged(done.row);
+    // The line is stored: what is read from here on only shows it. While
+    // another station holds the file past the wait it is read in the next
+    // turn, and the line still leaves the entry, never to be sent twice.
+    readOnceFree([this, row = done.row] { showNextOnceLogged(row); });
     if (done.totals)
         log_.showTotals(*done.totals);
     {
@@ -121,10 +124,13 @@ void LogEntry::runQuickLine()
         const bool atNew = atNewQso();
         const int on = currentRow();
         const qint64 id = !atNew && on >= 0 ? qsos->id(on) : 0;
-        qsos->requery();
-        standOn(atNew || id == 0, id);
-        if (!atNew && id != 0)
-            selectOnly(qsos->rowOfId(id));
+        showInTurn([this, atNew, id] {
+            QsoGridModel* rows = log_.qsos();
+            rows->requery();
+            standOn(atNew || id == 0, id);
+            if (!atNew && id != 0)
+                selectOnly(rows->rowOfId(id));
+        });
     }
     showNewQsoIndicator();
     text3_->clear();

@@ -3,6 +3,7 @@
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/NewQso.h"
+#include "log/Notices.h"
 #include "shell/ProgramState.h"
 
 #include <QApplication>
@@ -85,10 +86,17 @@ void WaitingWrites::runQueued()
         running_ = true;
         try {
             write();
-        } catch (...) {
+        } catch (const DbError& e) {
+            // Each write tells its own failures; one that slipped through
+            // must not leave the turn's transaction open, nor leave through
+            // the retry timer's slot, which would end the station.
             running_ = false;
-            rollbackTurn();
-            throw;
+            try {
+                rollbackTurn();
+            } catch (const DbError&) {
+            }
+            tellWriteFailure(&log_, e, QStringLiteral("No se ha podido completar la operación en el log."),
+                             QStringLiteral("No s'ha pogut completar l'operació al log."));
         }
         running_ = false;
         try {

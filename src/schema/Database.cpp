@@ -1569,6 +1569,24 @@ void retryWhileBusy(int attempts, F&& step)
 
 }  // namespace
 
+int Database::patience() const
+{
+    // Straight to the engine: on another station's file a statement of
+    // ours would first wait to read its schema.
+    sqlite3_stmt* st = nullptr;
+    int ms = 0;
+    if (sqlite3_prepare_v2(c_->handle, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        ms = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return ms;
+}
+
+void Database::setPatience(int ms) const
+{
+    sqlite3_busy_timeout(c_->handle, ms);
+}
+
 void Database::begin() const
 {
     begin(std::exchange(c_->startAttempts, kBusyAttempts));

@@ -226,6 +226,12 @@ public:
         detach(alias);
     }
 
+    // How long a statement waits for a file another connection holds, in
+    // ms. Set and read on the connection alone, never through the file: a
+    // held file cannot keep a connection from getting its patience back.
+    int patience() const;
+    void setPatience(int ms) const;
+
     // A table recordset: seek on its named indexes, add, edit, delete.
     Recordset table(const QString& name) const;
     // The rows of a query; editable when it selects * from one table or

@@ -1,7 +1,9 @@
 // Opening and closing the log while another station holds one of the shared
 // files: the writes wait for it as a QSO's write does, and what cannot be
 // written is told in the operator's language, never as the engine's text.
+#include "log/LogEntry.h"
 #include "log/LogWindow.h"
+#include "log/WaitingWrites.h"
 #include "shell/MainWindow.h"
 #include "log/QsoGridModel.h"
 #include "log/StationTables.h"
@@ -12,6 +14,8 @@
 #include "shell/Messages.h"
 #include "station/ChatPanel.h"
 #include "station/Operators.h"
+#include "support/HeldFile.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QDate>
@@ -319,6 +323,34 @@ TEST_F(LogLockTest, AnAnnulTheHeldFileRefusesIsToldAndPressingAgainAnnuls)
     EXPECT_EQ(shown(), "¿ Desea anular el QSO con EA3AAA ?");
     EXPECT_TRUE(qsoField(id, "NUL").toBool());
     EXPECT_TRUE(pressed("ANULAR"));
+}
+
+// A write that waited for the file and fails once its turn comes, run from
+// the wait's timer, is told and ends there: its transaction is undone, the
+// station goes on, and the writes asked for after it still run.
+TEST_F(LogLockTest, AWriteFailingInItsTurnIsToldAndTheNextStillRuns)
+{
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00"));
+    open();
+    WaitingWrites* writes = LogEntry::of(*w)->writes();
+    ASSERT_NE(writes, nullptr);
+    bool next = false;
+    {
+        const HeldFile other(folder.file(QStringLiteral("Contest.mdb")), true);
+        ASSERT_TRUE(other.held());
+        writes->run([this] {
+            contest.db().exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'XX0XX'"));
+            throw DbError(QStringLiteral("Disco lleno."), QStringLiteral("Disc ple."));
+        });
+        writes->run([&] { next = true; });
+        ASSERT_TRUE(writes->waiting());
+    }
+    ASSERT_TRUE(waitFor([&] { return !writes->waiting(); }));
+    EXPECT_TRUE(next);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.first().box.text.startsWith("No se ha podido completar la operación en el log."))
+        << messages.shown.first().box.text.toStdString();
+    EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [INDICATIU] = 'XX0XX'")).toInt(), 0);
 }
 
 }  // namespace

@@ -1649,6 +1649,89 @@ TEST_F(StationsOnOneListTest, LinesLoggedWhileAnotherStationDeletesAndAnnulsItsF
     expectSoundList(fresh, 432);
 }
 
+// A station joined from a program folder of its own types lines in one
+// burst while another holds the file in turns, to write and then whole: each line waits its turn and is stored
+// once, as typed, and no box comes up among the keys, however often the
+// station found the file held as it looked whether it was free.
+TEST_F(StationsOnOneListTest, LinesTypedWhileAnotherStationHoldsTheFileInTurnsRaiseNoBox)
+{
+    const auto [list, before] = listWithAQso(144);
+    const QTemporaryDir own;
+    ownFolders["A"] = own.path();
+    start("A", list);
+    run("A", "QUICK");
+    holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                              .turns = {{Lock::Write, 60, 2}, {Lock::Whole, 300, 2}},
+                              .again = true});
+    std::map<QString, Typed> typed;
+    QString script;
+    for (int i = 1; i <= 6; ++i) {
+        const QString call = QStringLiteral("XQ1%1H").arg(i, 3, 10, QChar(u'0'));
+        typed[call] = Typed{call, QStringLiteral("10%1").arg(i), QStringLiteral("JN01AB")};
+        script += QStringLiteral("↓%1 5910%2 jn01ab⏎").arg(call.toLower()).arg(i);
+    }
+    run("A", QStringLiteral("KEYS ") + script);
+    holder->kill();
+    holder->waitForFinished();
+    holder.reset();
+    expectShownIsStored("A", list);
+    quitAll();
+    expectStoredAsTyped(rows(list), typed, before);
+    expectSoundList(list, 144, before);
+}
+
+// A opens a new list, making its first QSO, blank, its next. B stands on
+// that blank QSO and deletes it before A reads again, or asks to annul it,
+// the question left up, while A sends five lines in one burst, the first
+// onto that QSO. Each of A's lines is stored once, as typed, with the serial A
+// shows, none annulled, and no serial is given twice.
+TEST_F(StationsOnOneListTest, LinesSentOntoANewListsBlankFirstQsoWhileAnotherStationDeletesItAreAllStored)
+{
+    const struct {
+        const char* what;
+        QString key;
+        int readIn;  // B answers once it shows this many QSOs (or 10 s on)
+    } cases[] = {
+        {"a delete answered at once", QStringLiteral("⌦"), 0},
+        {"an annul left up", QStringLiteral("⊘"), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fresh = contest.list(List().band(432).title("XQ1TST 432"));
+        start("A", fresh);
+        start("B", fresh);
+        run("A", "QUICK");
+        run("B", "QUICK");
+        run("B", "REFRESH");
+        std::map<QString, Typed> typed;
+        QString script;
+        for (int i = 1; i <= 5; ++i) {
+            const QString call = QStringLiteral("XQ1%1N").arg(i, 3, 10, QChar(u'0'));
+            typed[call] = Typed{call, QStringLiteral("10%1").arg(i), QStringLiteral("JN01AB")};
+            script += QStringLiteral("%1%2 5910%3 jn01ab⏎")
+                          .arg(i > 1 ? QStringLiteral("↓") : QString(), call.toLower())
+                          .arg(i);
+        }
+        // Answered at once, it is done before A, whose picture still shows
+        // that blank QSO as its next, sends the lines.
+        tell("B", QStringLiteral("ASKED %1 KEYS ↑%2").arg(c.readIn).arg(c.key));
+        heard("B", c.readIn > 0 ? "ASKING" : "DONE");
+        run("A", QStringLiteral("KEYS ") + script);
+        if (c.readIn > 0)
+            heard("B", "DONE");
+        for (const QString& n : {QStringLiteral("A"), QStringLiteral("B")}) {
+            run(n, "REFRESH");
+            expectShownIsStored(n, fresh);
+        }
+        quitAll();
+        expectStoredAsTyped(rows(fresh), typed, 0);
+        for (const Row& r : rows(fresh))
+            EXPECT_FALSE(r.annulled) << r.text().toStdString();
+        expectSoundList(fresh, 432);
+        stations.clear();
+    }
+}
+
 // Three stations, each from a program folder of its own, log a line on a
 // list and press Alt+3 for an empty list at the same moment, type a line
 // there and go back with Alt+1, each in one burst of keys (with
