@@ -42,7 +42,6 @@ bool flagClear(const QVariant& v)
 
 void qsoFigures(const QVariantList& row, QList<Database::FigureAmount>& out)
 {
-    using namespace figure;
     const auto add = [&](const QString& name, double amount) { out.append({name, QString(), amount}); };
     // A counted value: neither Null nor empty.
     const auto value = [&](const QString& name, const QVariant& v) {
@@ -59,43 +58,43 @@ void qsoFigures(const QVariantList& row, QList<Database::FigureAmount>& out)
     const bool valid = flagClear(row.at(FieldNul)) && flagClear(row.at(FieldRepetit));
     const bool invalid = flagSet(row.at(FieldNul)) || flagSet(row.at(FieldRepetit));
 
-    add(kQsos, 1);
+    add(figure::kQsos, 1);
     if (!punts.isNull()) {
-        add(kPunts, punts.toDouble());
+        add(figure::kPunts, punts.toDouble());
         if (hasPart)
-            add(ofPart(kPunts, part), punts.toDouble());
+            add(figure::ofPart(figure::kPunts, part), punts.toDouble());
         if ((punts.toDouble() > 0 && valid) || (punts.toDouble() == 0 && invalid))
-            add(kRegionalQsos, 1);
+            add(figure::kRegionalQsos, 1);
     }
     if (!row.at(FieldPunts2).isNull())
-        add(kPunts2, row.at(FieldPunts2).toDouble());
+        add(figure::kPunts2, row.at(FieldPunts2).toDouble());
     if (flagSet(row.at(FieldNul)))
-        add(kNuls, 1);
+        add(figure::kNuls, 1);
     if (flagSet(row.at(FieldRepetit)))
-        add(kRepetits, 1);
+        add(figure::kRepetits, 1);
     if (valid) {
         if (!row.at(FieldQrb).isNull()) {
-            add(kDistance, row.at(FieldQrb).toDouble());
-            add(kDistances, 1);
+            add(figure::kDistance, row.at(FieldQrb).toDouble());
+            add(figure::kDistances, 1);
         }
-        value(kSquares, row.at(FieldGrid));
-        value(kCountries, row.at(FieldDxcc));
-        value(kExchanges, row.at(FieldControlRebut));
-        value(kKey1, row.at(FieldKey1));
-        value(kKey2, row.at(FieldKey2));
-        value(kKey3, row.at(FieldKey3));
+        value(figure::kSquares, row.at(FieldGrid));
+        value(figure::kCountries, row.at(FieldDxcc));
+        value(figure::kExchanges, row.at(FieldControlRebut));
+        value(figure::kKey1, row.at(FieldKey1));
+        value(figure::kKey2, row.at(FieldKey2));
+        value(figure::kKey3, row.at(FieldKey3));
         if (!row.at(FieldManual).isNull()) {
-            add(kManual, row.at(FieldManual).toDouble());
+            add(figure::kManual, row.at(FieldManual).toDouble());
             if (hasPart)
-                add(ofPart(kManual, part), row.at(FieldManual).toDouble());
+                add(figure::ofPart(figure::kManual, part), row.at(FieldManual).toDouble());
         }
     }
     if (hasPart)
-        value(ofPart(kKey1, part), row.at(FieldKey1));
+        value(figure::ofPart(figure::kKey1, part), row.at(FieldKey1));
     if (!punts.isNull() && punts.toDouble() > 0) {
-        value(kModes, row.at(FieldMode));
+        value(figure::kModes, row.at(FieldMode));
         if (hasPart)
-            value(ofPart(kModes, part), row.at(FieldMode));
+            value(figure::ofPart(figure::kModes, part), row.at(FieldMode));
     }
 }
 

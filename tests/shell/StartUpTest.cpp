@@ -207,7 +207,11 @@ QMap<QString, QStringList> everyRow(const Database& db)
     for (const QString& table : db.tables()) {
         if (db.isView(table))
             continue;
-        for (const QSqlRecord& r : db.select("SELECT * FROM " + bracket(table) + " ORDER BY rowid")) {
+        // A table without a rowid reads in the order of its key.
+        const bool rowid = !db.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
+                                .toString()
+                                .contains(QStringLiteral("WITHOUT ROWID"), Qt::CaseInsensitive);
+        for (const QSqlRecord& r : db.select("SELECT * FROM " + bracket(table) + (rowid ? " ORDER BY rowid" : ""))) {
             QStringList values;
             for (int i = 0; i < r.count(); ++i)
                 values << (r.isNull(i) ? QStringLiteral("(null)") : r.value(i).toString());
@@ -268,6 +272,9 @@ TEST_F(StartUpTest, AFolderOfAnEarlierBuildGetsTodaysShapeAndKeepsEveryRow)
     // taken on says only that every station reads the whole list again.
     for (const QString& change : contestAfter.take("QSO canvis"))
         EXPECT_TRUE(change.endsWith("|0")) << change.toStdString();
+    // The lists' figures are new to the folder: counted from its QSOs, not carried.
+    contestAfter.remove(QStringLiteral("ListFigures"));
+    contestAfter.remove(QStringLiteral("ListValues"));
     EXPECT_EQ(contestAfter, contestRows);
     // Captions are recorded as the windows show them; nothing else changes.
     QMap<QString, QStringList> extresAfter = everyRow(extres());
