@@ -354,11 +354,25 @@ void Schema::addListFigures(const Database& contest)
                 names << t;
         return names;
     };
-    if (!contest.hasTable(QStringLiteral("QSO")) || missing().isEmpty())
+    // A file of a short-lived build kept them without a rowid, which readers
+    // of a whole table cannot order by: made again, their figures are
+    // counted in whole when next read.
+    const auto withoutRowid = [&] {
+        QStringList names;
+        for (const QString& t : tables)
+            if (contest.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {t})
+                    .toString()
+                    .contains(QStringLiteral("WITHOUT ROWID"), Qt::CaseInsensitive))
+                names << t;
+        return names;
+    };
+    if (!contest.hasTable(QStringLiteral("QSO")) || (missing().isEmpty() && withoutRowid().isEmpty()))
         return;
     try {
         contest.transaction([&] {
             // Another station starting at the same moment may have done it.
+            for (const QString& table : withoutRowid())
+                contest.exec("DROP TABLE " + bracket(table));
             for (const QString& table : missing())
                 contest.execScript(statementsOn(table));
         });

@@ -5,6 +5,7 @@
 #include "scoring/ListFigures.h"
 #include "scoring/ListTotals.h"
 #include "scoring/Recount.h"
+#include "schema/Schema.h"
 
 #include "support/ChildProcess.h"
 #include "support/ContestBuilder.h"
@@ -269,6 +270,38 @@ TEST_F(ListFiguresTest, TheRecountPutsWrongFiguresRight)
     }
     // Kept figures as counted are left as they are.
     EXPECT_FALSE(db().putListFiguresRight(a));
+}
+
+// A file whose figures were kept in tables without a rowid gets them made
+// again at start-up: every whole table reads in rowid order, and the figures
+// are what a whole count gives.
+TEST_F(ListFiguresTest, FiguresKeptWithoutARowidAreMadeAgainAtStartUp)
+{
+    expectKeptAsCounted(a);
+    db().transaction([&] {
+        db().exec("DROP TABLE [ListFigures]");
+        db().exec("DROP TABLE [ListValues]");
+        db().exec("CREATE TABLE [ListFigures] ([ID LLISTA] INTEGER NOT NULL, [FIGURE] TEXT NOT NULL, "
+                  "[AMOUNT] NOT NULL, PRIMARY KEY ([ID LLISTA], [FIGURE])) WITHOUT ROWID");
+        db().exec("CREATE TABLE [ListValues] ([ID LLISTA] INTEGER NOT NULL, [FIGURE] TEXT NOT NULL, "
+                  "[VALUE] TEXT NOT NULL COLLATE NOCASE, [QSOS] INTEGER NOT NULL, "
+                  "PRIMARY KEY ([ID LLISTA], [FIGURE], [VALUE])) WITHOUT ROWID");
+        db().exec("INSERT INTO [ListFigures] VALUES (?, '', 1), (?, 'qsos', 99)", {a, a});
+    });
+    Schema::addListFigures(db());
+    for (const char* table : {"ListFigures", "ListValues"}) {
+        SCOPED_TRACE(table);
+        EXPECT_NO_THROW(db().select(QStringLiteral("SELECT rowid, * FROM [%1] ORDER BY rowid").arg(table)));
+    }
+    expectKeptAsCounted(a);
+    expectKeptAsCounted(c);
+    // A file of today's shape is left as it is.
+    const QString stampSql =
+        QStringLiteral("SELECT [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = 0 AND [FIGURE] = 'commits'");
+    const QVariant stamp = db().scalar(stampSql);
+    Schema::addListFigures(db());
+    EXPECT_EQ(db().scalar(stampSql), stamp);
+    EXPECT_TRUE(keptAtLastCommit(a));
 }
 
 }  // namespace

@@ -207,11 +207,7 @@ QMap<QString, QStringList> everyRow(const Database& db)
     for (const QString& table : db.tables()) {
         if (db.isView(table))
             continue;
-        // A table without a rowid reads in the order of its key.
-        const bool rowid = !db.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
-                                .toString()
-                                .contains(QStringLiteral("WITHOUT ROWID"), Qt::CaseInsensitive);
-        for (const QSqlRecord& r : db.select("SELECT * FROM " + bracket(table) + (rowid ? " ORDER BY rowid" : ""))) {
+        for (const QSqlRecord& r : db.select("SELECT * FROM " + bracket(table) + " ORDER BY rowid")) {
             QStringList values;
             for (int i = 0; i < r.count(); ++i)
                 values << (r.isNull(i) ? QStringLiteral("(null)") : r.value(i).toString());

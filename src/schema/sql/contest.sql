@@ -598,12 +598,14 @@ CREATE INDEX [QSO canvis.ix_qso] ON [QSO canvis] ([ID]);
 -- kept: a station of a build that keeps none writes past it, and every
 -- list is then counted again. No key to [Llistes]: a station of an earlier
 -- build takes the folder with tables it does not know, not with their ties.
+-- Tables with a rowid, as every other: readers of a whole table (a carry
+-- resumed, a transfer, a station of an earlier build) read in rowid order.
 CREATE TABLE [ListFigures] (
     [ID LLISTA] INTEGER NOT NULL,
     [FIGURE]    TEXT NOT NULL,
     [AMOUNT]    NOT NULL,
     PRIMARY KEY ([ID LLISTA], [FIGURE])
-) WITHOUT ROWID;
+);
 -- The QSOs of a list with each value of a figure counted by distinct values
 -- (squares, countries, multiplier keys, modes), compared as the QSO's
 -- fields are.
@@ -613,4 +615,4 @@ CREATE TABLE [ListValues] (
     [VALUE]     TEXT NOT NULL COLLATE NOCASE,
     [QSOS]      INTEGER NOT NULL,
     PRIMARY KEY ([ID LLISTA], [FIGURE], [VALUE])
-) WITHOUT ROWID;
+);
