@@ -79,13 +79,16 @@ void BM_LogQso_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_LogQso_Baseline)->Apply(perQso);
 
-// The plain statements of a QSO less the two that pass over the list.
+// The plain statements of a QSO less the two that pass over the list; the
+// square worked is sought on the list's squares.
 QStringList leanQso()
 {
     QStringList statements;
-    for (const QString& sql : kPlainQso)
+    for (QString sql : kPlainQso)
         if (!sql.startsWith(QLatin1String("SELECT count(")))
-            statements << sql;
+            statements << sql.replace(QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ?1 AND [GRID]"),
+                                      QStringLiteral("SELECT 1 FROM [QSO] INDEXED BY [QSO.ix_list_grid] "
+                                                     "WHERE [ID LLISTA] = ?1 AND [GRID]"));
     return statements;
 }
 
@@ -103,8 +106,11 @@ void BM_LogQso_Lean(benchmark::State& state)
     const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
     makeLean(db);
     QStringList statements = leanQso();
+    // The highest serial sent sought at the end of its index, not a max() over the list.
     statements << leanKeeping()
-               << QStringLiteral("SELECT max(CAST([CONTROL ENVIAT] AS INTEGER)) FROM [QSO] WHERE [ID LLISTA] = ?1")
+               << QStringLiteral("SELECT CAST([CONTROL ENVIAT] AS INTEGER) FROM [QSO] WHERE [ID LLISTA] = ?1 "
+                                 "AND [CONTROL ENVIAT] IS NOT NULL "
+                                 "ORDER BY CAST([CONTROL ENVIAT] AS INTEGER) DESC LIMIT 1")
                << kLeanFigures;
     PlainStatements lean(db.handle(), statements);
     int n = 0;

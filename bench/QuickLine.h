@@ -132,8 +132,8 @@ inline QStringList leanKeeping()
 // What the lean logger reads after a QSO: its figures and the best DX, sought on an index.
 inline const QStringList kLeanFigures = {
     "SELECT figure, amount FROM lean_figures WHERE list = ?1",
-    "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] WHERE [ID LLISTA] = ?1 AND [NUL] = 0 AND [REPETIT] = 0 "
-    "ORDER BY [QRB] DESC, [ID] LIMIT 1",
+    "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] INDEXED BY [QSO.ix_list_distance] WHERE [ID LLISTA] = ?1 "
+    "AND [NUL] = 0 AND [REPETIT] = 0 ORDER BY [QRB] DESC, [ID] LIMIT 1",
 };
 
 }  // namespace kx::bench
