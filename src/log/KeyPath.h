@@ -321,9 +321,6 @@ private:
     std::optional<TypedJournal::Target> aimOf(const Stroke& s) const;
     // A key that waits takes the target `aimed` unless it has one already.
     static void takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aimed);
-    // The keys waiting for the lines end in the middle of a quick-entry
-    // line's text.
-    bool midLineBehindLines() const;
     void linesChanged();
     void unreadChanged();
     // The text a line of keys leaves, its Backspaces applied.

@@ -92,6 +92,32 @@ TEST(ReactingOperatorTest, EachBoxAnsweredOnceReadAtFiveMsAKeyActsOnTheQsoItWasR
     answerEachBoxOnceRead({{5, false}, {5, true}});
 }
 
+// His fingers go on past a delete's question, unread, with the next line, an
+// annul of that QSO and a Down to the new QSO's line; the annul and the Down
+// come once the question could be read, right behind the keys before them,
+// before he has read it. They were typed for after it: the Down reaches the
+// log, and the line typed after it is a QSO of its own, not a correction
+// of the QSO annulled.
+TEST(ReactingOperatorTest, ADownTypedOnPastAQuestionUnreadReachesTheLog)
+{
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "bare X");
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎"), 15);
+        ASSERT_TRUE(station.settle());
+        station.type(QStringLiteral("↓xq1eee 59105 jn11ab 15.05⏎⌦↓xq1fff 59106 jn11ab 15.06⏎"), 15);
+        // Past the time the question counts as read, in the same burst.
+        station.untilBoxShownFor(kCountedReadMs + 10);
+        station.type(QStringLiteral("⊘↓xq1ggg 59107 jn11ab 15.07⏎"), 15);
+        station.lookUpAndSendWhatCameBack(15, RealKeysStation::answerWhenMeant);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:01 | XQ1FFF 59 106 JN11AB 15:06 NUL | XQ1GGG 59 107 JN11AB 15:07");
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(),
+                  "¿ Desea borrar el QSO con XQ1EEE ? | ¿ Desea anular el QSO con XQ1FFF ?");
+    }
+}
+
 // In the grid a duplicate's box comes up at the callsign's Enter; the three
 // Enters typed on move to the received serial, the first of them too, and
 // the serial and the locator land in their cells, whether the box is
