@@ -12,11 +12,6 @@ std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned
     return std::nullopt;
 }
 
-bool answersGridBoxGone(const EnterAtGridBoxGone& e)
-{
-    return e.enterAlone && e.grid && !e.question && e.closedUnread && e.sight == TypedJournal::Sight::Read;
-}
-
 bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sight, bool firstAtBox, bool lineOpen)
 {
     return enter.enter && sight == TypedJournal::Sight::Unread && !firstAtBox && lineOpen;
