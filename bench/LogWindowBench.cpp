@@ -13,6 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "support/LogState.h"
 #include "support/Waiting.h"
 
 #include <QApplication>
@@ -49,12 +50,8 @@ struct OpenWindow {
 
     explicit OpenWindow(const SizedContest& c)
     {
+        test::freshLogState();
         ProgramState& s = state();
-        s.ModeVista.clear();
-        s.LlistaRecuperada = 0;
-        s.UsuariXarxa = QStringLiteral("Local");
-        s.Idioma = 0;
-        s.ModeTACLog = false;
         s.ConcursActual = c.contest;
         s.LlistaActual = c.openedList;
         static const bool registered = [] {

@@ -46,8 +46,7 @@ QList<Pace> paces()
 
 std::string traceOf(const Pace& p)
 {
-    return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "") +
-           (p.managed ? ", under a window manager" : "");
+    return paceOf(p.msPerKey, p.managed) + (p.locks ? ", another station locking" : "");
 }
 
 struct Expect {

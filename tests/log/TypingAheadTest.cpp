@@ -15,6 +15,7 @@
 #include "support/ContestBuilder.h"
 #include "support/FailingDisk.h"
 #include "support/HeldFile.h"
+#include "support/Rows.h"
 #include "support/Waiting.h"
 
 #include <QAction>
@@ -130,9 +131,6 @@ protected:
         loadQtTranslations(0);
     }
 
-    QsoGridModel* m() const { return w->qsos(); }
-    QTableView* grid() const { return w->grid(); }
-    QLineEdit* text3() const { return w->findChild<QLineEdit*>("Text3"); }
     QLineEdit* cellEditor() const
     {
         for (auto* e : grid()->viewport()->findChildren<QLineEdit*>())
@@ -141,41 +139,23 @@ protected:
         return nullptr;
     }
     bool newQsoShown() const { return !w->label(25)->isHidden(); }
-    void quickEntryOn()
-    {
-        MainWindow::button(main.logToolBar(), "TACLOG")->trigger();
-        ASSERT_TRUE(state().ModeTACLog);
-    }
 
     // Every QSO of a list in the order they were stored: callsign, received
     // report and exchange, locator and time.
     QStringList qsos(int of = 0) const
     {
-        QStringList out;
-        for (const QSqlRecord& r : contest.db().select(
-                 "SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA] FROM [QSO] "
-                 "WHERE [ID LLISTA] = ? ORDER BY [ID]",
-                 {of ? of : list}))
-            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                               r.value(3).toString(), r.value(4).toString().left(5)}
-                       .join(u' ');
-        return out;
+        return test::qsoLines(contest.db(), of ? of : list,
+                              "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], substr([HORA], 1, 5)");
     }
 
     // The QSOs of the list by number: sent serial and callsign, and with
     // `more` the received serial and locator.
     QStringList byNumber(bool more = false) const
     {
-        QStringList out;
-        for (const QSqlRecord& r :
-             contest.db().select("SELECT [CONTROL ENVIAT], [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
-                                 "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]",
-                                 {list}))
-            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                               r.value(3).toString()}
-                       .mid(0, more ? 4 : 2)
-                       .join(u' ');
-        return out;
+        return test::qsoLines(contest.db(), list,
+                              more ? "[CONTROL ENVIAT], [INDICATIU], [CONTROL REBUT], [QTH LOCATOR]"
+                                   : "[CONTROL ENVIAT], [INDICATIU]",
+                              "[NUM QSO]");
     }
 
     // The callsigns of the annulled QSOs of the list.
@@ -212,15 +192,8 @@ protected:
     // The QSOs of the list being logged by key: callsign, report, exchange, locator.
     QMap<qint64, QString> byKey() const
     {
-        QMap<qint64, QString> out;
-        for (const QSqlRecord& r : contest.db().select(
-                 "SELECT [ID], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
-                 "WHERE [ID LLISTA] = ?",
-                 {w->session()->idLlista()}))
-            out.insert(r.value(0).toLongLong(), QStringList{r.value(1).toString(), r.value(2).toString(),
-                                                            r.value(3).toString(), r.value(4).toString()}
-                                                    .join(u' '));
-        return out;
+        return test::qsoLinesByKey(contest.db(), w->session()->idLlista(),
+                                   "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR]");
     }
 
     void expectHeading(const char* ending, const char* band) const

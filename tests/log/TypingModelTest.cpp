@@ -41,7 +41,7 @@ std::string traceOf(quint32 seed, const Typist& t)
             : t.lookUpVaries ? ", reading each box in his own time"
             : t.reacting     ? ", reading each box"
                              : ", blind") +
-           (t.managed ? ", under a window manager" : ", bare X") + ", " + std::to_string(t.msPerKey) + " ms a key";
+           ", " + paceOf(t.msPerKey, t.managed);
 }
 
 // The QSOs of the station's lists as stored, each list by NUM QSO: the
