@@ -583,10 +583,7 @@ void KeyPath::pump()
             if (!self)
                 return;
             if (!there) {
-                while (!queue_.isEmpty() && !(queue_.first().type == QEvent::KeyRelease && isEnter(queue_.first().key)))
-                    queue_.removeFirst();
-                if (!queue_.isEmpty())
-                    queue_.removeFirst();
+                dropKeysOfTarget();
                 linesChanged();
                 continue;
             }
@@ -1403,6 +1400,24 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();
+}
+
+void KeyPath::dropKeysOfTarget()
+{
+    // A correction or command kept across a crash (no window, no X time):
+    // its own keys alone, up to its Enter where it had one, never the keys
+    // typed after it.
+    const Stroke first = queue_.first();
+    const bool kept = !first.to && first.xTime == 0;
+    for (bool head = true; !queue_.isEmpty(); head = false) {
+        const Stroke s = queue_.first();
+        if (kept && !head
+            && (s.to || s.xTime != 0 || s.typedAt != first.typedAt || (s.type == QEvent::KeyPress && s.target)))
+            return;
+        queue_.removeFirst();
+        if (s.type == QEvent::KeyRelease && isEnter(s.key))
+            return;
+    }
 }
 
 void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)
