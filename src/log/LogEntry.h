@@ -282,6 +282,10 @@ private:
     // The lines sent while writes wait, in the order sent, each until its
     // write is done: a new QSO's, or the correction of the QSO it was sent on.
     std::deque<TypedJournal::Entry> sentWaiting_;
+    // The write of the first of them runs now.
+    bool sentRunning_ = false;
+    // That line is stored or put aside: it leaves them, and the disk.
+    void sentDone();
     // The line brought back from disk as it is named: its number and mark.
     std::optional<TypedJournal::Kept::Line> comingBack_;
     // The QSOs corrections kept on disk act on, each as this station read it

@@ -87,6 +87,8 @@ void LogEntry::runQuickLine()
     }, &aside);
     if (!ok)
         return;
+    // Stored: off the disk before any box about it comes up.
+    sentDone();
     bool reorder = false;
     const int cameBackLine = journal_.runningLine();
     const bool seen = journal_.runningSeen();
@@ -227,7 +229,9 @@ void LogEntry::keepLinesOnDisk(bool atPause)
     kept.add({sentWaiting_.begin(), sentWaiting_.end()});
     // So is one typed earlier that waited for them, standing as it came.
     if (const int standing = journal_.standingLine();
-        text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
+        text3_ && !sentWaiting_.empty() && sentWaiting_.back().text == text3_->text().trimmed()) {
+        // Still in the line until stored: the one sent, kept as such.
+    } else if (text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
         && !text3_->text().trimmed().isEmpty())
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
     // A correction that came back (or waited behind lines) and stands unsent
@@ -292,6 +296,14 @@ void LogEntry::keepLinesOnDisk(bool atPause)
     keepAtPause_->stop();
     if (TypedJournal::keep(keptLinesFile(), kept))
         keptOnDisk_ = kept;
+}
+
+void LogEntry::sentDone()
+{
+    if (!std::exchange(sentRunning_, false) || sentWaiting_.empty())
+        return;
+    sentWaiting_.pop_front();
+    keepLinesOnDisk();
 }
 
 void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const
@@ -731,9 +743,21 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // The number it shows with as sent: a line that came back keeps its own.
         const std::optional<TypedJournal::Serial> numbered = journal_.numberOf(line);
         const qint64 shown = numbered ? numbered->number : log_.label(20)->text().toLongLong();
-        const bool kept = !sent.isEmpty();
+        const LogSession* s = log_.session();
+        const bool kept = !sent.isEmpty() && s;
+        // Sent, it is on disk before its write begins: a write that meets
+        // another station's hold may wait inside the engine, and a crash
+        // then must not take the line with it. It leaves the disk once
+        // stored, or put aside to come back; after the lines sent before it.
+        if (kept) {
+            using Kind = TypedJournal::Entry::Kind;
+            const qint64 number = toNew ? shown : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+            sentWaiting_.push_back({toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number});
+            keepLinesOnDisk();
+        }
         writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept] {
             journal_.running(line, typedAt, seen);
+            sentRunning_ = kept;
             guarded(&log_, [&] {
                 // The QSO the line corrects is gone meanwhile (another
                 // station deleted it): the line stays, unsent, and says why.
@@ -749,22 +773,10 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             if (const int unsent = journal_.takeRunning())
                 letSerialGo(unsent);
             // Stored, or put aside to come back: no longer waiting.
-            if (kept && !sentWaiting_.empty()) {
-                sentWaiting_.pop_front();
-                keepLinesOnDisk();
-            }
+            sentDone();
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });
-        // Sent, it waits for another station's write: kept on disk until
-        // done, after the lines sent before it; a correction with the number
-        // of the QSO it corrects.
-        if (const LogSession* s = log_.session(); writes_->waiting() && s && kept) {
-            using Kind = TypedJournal::Entry::Kind;
-            const qint64 number = toNew ? shown : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
-            sentWaiting_.push_back({toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number});
-            keepLinesOnDisk();
-        }
         return true;
     }
     case Qt::Key_Up: {
