@@ -12,6 +12,11 @@ std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned
     return std::nullopt;
 }
 
+bool answersGridBoxGone(const EnterAtGridBoxGone& e)
+{
+    return e.enterAlone && e.grid && !e.question && e.closedUnread && e.sight == TypedJournal::Sight::Read;
+}
+
 bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sight, bool firstAtBox, bool lineOpen)
 {
     return enter.enter && sight == TypedJournal::Sight::Unread && !firstAtBox && lineOpen;
@@ -38,7 +43,14 @@ AtBoxMeaning atBox(const KeyAtBox& k)
         m.keyed = true;
         // Tab or an arrow typed once the question could be read moves within
         // it (the box keeps its default, as meant): never given on to the log.
-        if (k.movesWithinBox && k.sight == TypedJournal::Sight::Read)
+        // Typed on right behind keys typed for after it, with no look-up
+        // between, it was typed for after it as well: the fingers were going
+        // on past the box (a Down after a command, to the new QSO's line).
+        const bool typedOnBehindThem =
+            !k.nothingBefore && (k.key.at != 0 && k.key.beforeAt != 0
+                                     ? TypedJournal::rightAfter(k.key.at, k.key.beforeAt)
+                                     : k.inBurstBehindThem);
+        if (k.movesWithinBox && k.sight == TypedJournal::Sight::Read && !typedOnBehindThem)
             return does(Does::WithinBox);
         // An Enter typed on right behind the keys typed for after it ends
         // their line.
@@ -131,6 +143,73 @@ AnswerMeaning answering(const AnswerAtBox& a)
                      && (m.takesCells || (a.atThisBox && TypedJournal::blind(a.sight))))
                     || (m.readInCells && m.takesCells);
     return m;
+}
+
+HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next)
+{
+    return TypedJournal::answeredAlone(held, next) ? HeldEnter::AnsweredAlone : HeldEnter::EndsLine;
+}
+
+HeldAsAnswer heldAsAnswer(const KeyOnItsWay& k, const QList<BoxSeen>& boxes)
+{
+    if (!k.press || k.tentative || k.told || !k.mayAnswerAlone)
+        return {};
+    if (k.answerTypedOn())
+        return {true, std::nullopt};
+    if (const std::optional<qsizetype> gone = boxGoneAnsweredBy(boxes, k.at))
+        return {true, gone};
+    return {};
+}
+
+LookUpMeaning atLookUp(const AtLookUp& s)
+{
+    using Does = LookUpMeaning::Does;
+    // Keys that came meanwhile were typed before he could see anything
+    // given back; still reading the box a list switch was typed at, what he
+    // types goes behind that switch.
+    if (s.keysSince || s.readingSwitchBox)
+        return {};
+    // A pause in a line typed behind the lines is no look-up: he ends that
+    // line behind them too. In the grid a pause in a cell is a look-up as
+    // ever (cells typed after it wait behind a value left in its cell on
+    // their own).
+    if (s.typingBehindLines && !s.behindCell && s.lastPressedText && !s.grid && s.lastWaitingStartsText)
+        return {};
+    // Nothing typed on after the held Enter: whether it ended its line is
+    // told by what stood before it alone.
+    if (s.enterHeld && !s.keysQueued && !s.boxUp)
+        return {heldEnterWas(s.heldEnter, std::nullopt) == HeldEnter::AnsweredAlone ? Does::EnterAnsweredAlone
+                                                                                     : Does::EnterEndsLine,
+                true};
+    return {Does::GiveBack, true};
+}
+
+AfterSwitch afterSwitchAnswered(const SwitchBoxAnswered& s)
+{
+    // A box of the quick-entry line that only warns tells of a line already
+    // stored: once it is answered, a list switch typed at it, and what was
+    // typed behind the switch, go on at once in the order typed, after the
+    // keys typed at it before the switch; only a line still to come back
+    // keeps them waiting for it.
+    if (!s.switchedHere || s.behindCell || !s.onlyWarns || s.typedThrough)
+        return {};
+    return {true, s.byEnter && s.lastWaitingIsText, !s.linesToComeBack};
+}
+
+LineAfterBoxMeaning lineAfterBox(const LineAtBox& l)
+{
+    // A correction of a QSO, or a line the keys before it left behind a box
+    // they raised: it was typed before that box too, and goes on behind it
+    // as typed, its Enter with it (a box that only warns decides nothing,
+    // so that Enter answering it took nothing from the line). Typed after
+    // keys that wait for the lines before them, a new QSO's line waits
+    // behind those keys too, as typed, that Enter with it: given back now,
+    // it would be stored ahead of them, and stand in the way of the lines
+    // they wait for.
+    if (!l.newQso || l.boxUp || l.typingBehindLines)
+        return {true, l.answerIsEnter};
+    // Else it is kept, numbered after the lines before it, and comes back.
+    return {};
 }
 
 }  // namespace kx::keymeaning

@@ -34,6 +34,21 @@ struct BoxSeen {
 // index; nullopt for none.
 std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned long keyAt);
 
+// An Enter typed in the grid at the window of a box closed since (hidden,
+// or gone from the window system): whether it was the operator's answer to
+// that box, which moves no cell. So where the box told of no choice, the
+// Enter that closed it was typed before it could be read (the cells' own,
+// the station behind the screen he saw), and this one once it could be
+// read. A second Enter at it goes on with the cells.
+struct EnterAtGridBoxGone {
+    bool enterAlone = false;  // Enter, no modifier
+    bool grid = false;        // an Enter typed on behind keys kept at a box takes them
+    bool question = false;
+    bool closedUnread = false;  // closed by a key typed before it could be read, no answer taken since
+    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;  // of this Enter against the box's time
+};
+bool answersGridBoxGone(const EnterAtGridBoxGone& e);
+
 // An Enter typed at a box of the quick-entry line that only warns, once the
 // operator could glance at it but before it counts as read, not the key
 // typed right behind the one that raised it, while the line typed at the box
@@ -156,6 +171,119 @@ struct AnswerMeaning {
     bool operator==(const AnswerMeaning&) const = default;
 };
 AnswerMeaning answering(const AnswerAtBox& a);
+
+// ----- Enters and Escs held for the key after them to tell
+
+// Whether an Enter or Esc held until the key after it (`next`; nullopt where
+// the operator looked up first) answered a box alone, or ended the line
+// typed on as well (see TypedJournal::answeredAlone).
+enum class HeldEnter {
+    AnsweredAlone,  // dropped: the box took it
+    EndsLine,       // it goes on first, ending its line
+};
+HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next);
+
+// A key on its way to the window, no box up, as far as whether it is held as
+// the operator's own answer to a box: a box gone that the Enter of a line
+// typed on at it, or a key typed blind, answered first.
+struct KeyOnItsWay {
+    bool press = false;
+    bool tentative = false;       // held already
+    bool told = false;            // an Enter the key after it told ended a line
+    bool mayAnswerAlone = false;  // Enter or Esc alone, in quick entry
+    unsigned long at = 0;         // its X time
+    // Typed right after a box was answered by the Enter of a line typed on
+    // at it once read (TypedJournal::answerTypedOn, asked once, only where
+    // it matters).
+    std::function<bool()> answerTypedOn = [] { return false; };
+};
+struct HeldAsAnswer {
+    bool held = false;
+    // The box gone it may answer, of those given; nullopt where it is the
+    // box the line's Enter answered.
+    std::optional<qsizetype> box;
+    bool operator==(const HeldAsAnswer&) const = default;
+};
+HeldAsAnswer heldAsAnswer(const KeyOnItsWay& k, const QList<BoxSeen>& boxes);
+
+// ----- the operator's look-up
+
+// What stood when the operator paused long enough to look up.
+struct AtLookUp {
+    bool keysSince = false;         // keys came in while the pause was being told
+    bool readingSwitchBox = false;  // the box a list switch was typed at is still up
+    // Keys typed blind join those waiting for the lines still to come back,
+    // the last of them text of a line (the journal's last key pressed, and
+    // the last key waiting): he is in the middle of a line behind them.
+    bool typingBehindLines = false;
+    bool lastPressedText = false;
+    bool lastWaitingStartsText = false;
+    bool behindCell = false;  // they wait for a value left in its cell
+    bool grid = false;        // an Enter typed on takes the keys kept (the grid)
+    bool enterHeld = false;   // an Enter waits for the key after it to tell
+    TypedJournal::Key heldEnter;
+    bool keysQueued = false;
+    bool boxUp = false;
+};
+struct LookUpMeaning {
+    enum class Does {
+        Nothing,           // no look-up (keys came, a switch's box read, a line typed behind)
+        EnterAnsweredAlone,  // the held Enter answered its box alone: dropped
+        EnterEndsLine,     // the held Enter ended its line: it goes on first
+        GiveBack,          // what was kept at boxes, and what waits for the lines, goes on
+    };
+    Does does = Does::Nothing;
+    // From now on what he types is typed seeing what came back, not blind
+    // behind the lines.
+    bool looksUp = false;
+    bool operator==(const LookUpMeaning&) const = default;
+};
+LookUpMeaning atLookUp(const AtLookUp& s);
+
+// ----- a box answered, and the keys typed at it
+
+// A box was answered that a list switch was typed at.
+struct SwitchBoxAnswered {
+    bool switchedHere = false;
+    bool behindCell = false;  // keys wait for a value left in its cell
+    bool onlyWarns = false;
+    bool typedThrough = false;
+    bool byEnter = false;            // the answer was an Enter
+    bool lastWaitingIsText = false;  // the last key waiting behind the switch joins a line
+    bool linesToComeBack = false;    // lines kept at boxes are still to come back
+};
+struct AfterSwitch {
+    // A box of the quick-entry line that only warns told of a line stored:
+    // the switch, and what was typed behind it, need wait only for lines
+    // still to come back.
+    bool acts = false;
+    // The answering Enter, typed once read right behind a line typed
+    // behind the switch, may have ended that line too: held behind it, for
+    // the key after it to tell.
+    bool holdsEnter = false;
+    // Nothing is still to come back: they go on now, in the order typed.
+    bool goesOn = false;
+    bool operator==(const AfterSwitch&) const = default;
+};
+AfterSwitch afterSwitchAnswered(const SwitchBoxAnswered& s);
+
+// The line the keys typed at a box ended on, once the keys before it have
+// gone on.
+struct LineAtBox {
+    bool newQso = false;             // begun with Down
+    bool boxUp = false;              // another box is up by then
+    bool typingBehindLines = false;  // keys typed before it wait for the lines
+    bool answerIsEnter = false;      // the box's answer was an Enter
+};
+struct LineAfterBoxMeaning {
+    // It goes on at once as typed (a correction, or behind keys waiting),
+    // rather than being kept to come back after the lines before it.
+    bool asTyped = false;
+    // The answering Enter goes on behind it, held for the key after it.
+    bool enterHeld = false;
+    bool operator==(const LineAfterBoxMeaning&) const = default;
+};
+LineAfterBoxMeaning lineAfterBox(const LineAtBox& l);
 
 }  // namespace keymeaning
 

@@ -28,6 +28,7 @@ namespace kx {
 
 namespace {
 
+
 using Sight = TypedJournal::Sight;
 constexpr int kLookUpMs = TypedJournal::kLookUpMs;
 
@@ -261,32 +262,45 @@ KeyPath::KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready r
         QMetaObject::invokeMethod(
             this,
             [this, seen] {
-                if (seen != received_)
+                keymeaning::AtLookUp at;
+                at.keysSince = seen != received_;
+                at.readingSwitchBox = switchedAt_ && switchedAt_ == boxUp();
+                at.typingBehindLines = typingBehindLines_;
+                at.lastPressedText = journal_.lastWasText();
+                const auto lastWaiting = std::find_if(waitingForLines_.crbegin(), waitingForLines_.crend(),
+                                                      [](const Stroke& w) { return w.type == QEvent::KeyPress; });
+                at.lastWaitingStartsText =
+                    lastWaiting != waitingForLines_.crend()
+                    && startsText(lastWaiting->type, lastWaiting->key, lastWaiting->modifiers, lastWaiting->text);
+                at.behindCell = behindCell_;
+                at.grid = enterTakesKept_ && enterTakesKept_();
+                at.enterHeld = pendingEnter_.has_value();
+                if (pendingEnter_)
+                    at.heldEnter = keyOf(*pendingEnter_);
+                at.keysQueued = !queue_.isEmpty();
+                at.boxUp = boxUp() != nullptr;
+                const keymeaning::LookUpMeaning meant = keymeaning::atLookUp(at);
+                if (meant.looksUp) {
+                    typingBehindLines_ = false;
+                    enterAtKept_.reset();
+                }
+                using Does = keymeaning::LookUpMeaning::Does;
+                switch (meant.does) {
+                case Does::Nothing:
                     return;
-                // Still reading the box a list switch was typed at: what he
-                // types at it and after it goes behind that switch.
-                if (switchedAt_ && switchedAt_ == boxUp())
-                    return;
-                // A pause in a line typed behind them is no look-up: he ends
-                // that line behind them too.
-                if (midLineBehindLines())
-                    return;
-                // The operator looks up: what he types from now on is typed
-                // seeing what came back, not behind it.
-                typingBehindLines_ = false;
-                enterAtKept_.reset();
-                // Nothing typed on after it: that Enter ended the line.
-                if (pendingEnter_ && queue_.isEmpty() && !boxUp()) {
-                    const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
-                    if (TypedJournal::answeredAlone(keyOf(enter), std::nullopt))
-                        answeredAlone(enter);
-                    else
-                        enterBefore(enter);
+                case Does::EnterAnsweredAlone:
+                    answeredAlone(*std::exchange(pendingEnter_, std::nullopt));
                     pump();
                     return;
+                case Does::EnterEndsLine:
+                    enterBefore(*std::exchange(pendingEnter_, std::nullopt));
+                    pump();
+                    return;
+                case Does::GiveBack:
+                    settle();
+                    resumeAfterLines();
+                    return;
                 }
-                settle();
-                resumeAfterLines();
             },
             Qt::QueuedConnection);
     });
@@ -393,7 +407,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         if (!ours(watched))
             return false;
         const auto* k = static_cast<const QKeyEvent*>(event);
-        const unsigned long atBoxGone = typedAtBoxGone(*k, watched);
+        const bool answersGone = answersGridBoxGone(*k, watched);
+        const unsigned long atBoxGone = answersGone ? 0 : typedAtBoxGone(*k, watched);
         ++received_;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key()))
             journal_.pressed(startsText(event->type(), k->key(), k->modifiers(), k->text()));
@@ -404,6 +419,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                        QGuiApplication::platformName() == QLatin1String("xcb") ? k->timestamp() : 0});
         queue_.last().tentative = atBoxGone != 0;
         queue_.last().atBoxGone = atBoxGone;
+        queue_.last().answersGone = answersGone;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key())) {
             queue_.last().beforeAt = lastPress_.at;
             queue_.last().afterCommand = lastPress_.command;
@@ -442,9 +458,12 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 // read, or one he typed for it blind; not the Enter of a line
                 // he typed on at it unread.
                 for (PastBox& b : boxesShown_)
-                    if (b.box == box)
+                    if (b.box == box) {
                         b.answered = (answering_ && TypedJournal::sight(answering_->xTime, b.at) == Sight::Read)
                                      || !(typingAt_ == box && !typedAtBoxes_.isEmpty());
+                        b.closedUnread = answering_ && answering_->xTime != 0
+                                         && TypedJournal::blind(TypedJournal::sight(answering_->xTime, b.at));
+                    }
                 keyboardBackFrom(box);
                 afterSwitchAt(box);
                 goOnAfterBox(box);
@@ -456,6 +475,32 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool KeyPath::answersGridBoxGone(const QKeyEvent& k, const QObject* to)
+{
+    if (k.type() != QEvent::KeyPress || !isEnter(k.key()) || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    // Typed at the box's window: a widget of it hidden, or its window gone.
+    const auto* w = qobject_cast<const QWidget*>(to);
+    const QMessageBox* hidden = w ? qobject_cast<const QMessageBox*>(w->window()) : nullptr;
+    if (hidden && hidden->isVisible())
+        return false;
+    const unsigned long gone =
+        hidden ? 0 : KeysQtWouldDrop::instance().goneWindowOf(k.timestamp(), k.nativeScanCode());
+    const auto shown = std::find_if(boxesShown_.begin(), boxesShown_.end(), [&](const PastBox& b) {
+        return hidden ? b.box == hidden : gone != 0 && b.window == gone;
+    });
+    if (shown == boxesShown_.end()
+        || !keymeaning::answersGridBoxGone({.enterAlone = k.modifiers() == Qt::NoModifier,
+                                            .grid = enterTakesKept_ && enterTakesKept_(),
+                                            .question = shown->question,
+                                            .closedUnread = shown->closedUnread,
+                                            .sight = TypedJournal::sight(k.timestamp(), shown->at)}))
+        return false;
+    shown->closedUnread = false;
+    heldAtBoxGone_ = {k.nativeScanCode(), shown->window};
+    return true;
 }
 
 unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
@@ -515,17 +560,21 @@ void KeyPath::endedLine(Stroke& enter)
 
 bool KeyPath::heldAsAnswer(Stroke& s)
 {
-    if (s.type != QEvent::KeyPress || s.tentative || s.told || !mayAnswerAlone(s.key, s.modifiers))
+    keymeaning::KeyOnItsWay k;
+    k.press = s.type == QEvent::KeyPress;
+    k.tentative = s.tentative;
+    k.told = s.told;
+    k.mayAnswerAlone = mayAnswerAlone(s.key, s.modifiers);
+    k.at = s.xTime;
+    k.answerTypedOn = [this, &s] { return journal_.answerTypedOn(keyOf(s)); };
+    QList<keymeaning::BoxSeen> seen;
+    for (const PastBox& b : std::as_const(boxesShown_))
+        seen.append({b.window, b.at, b.answered, b.question, b.box && b.box->isVisible()});
+    const keymeaning::HeldAsAnswer held = keymeaning::heldAsAnswer(k, seen);
+    if (!held.held)
         return false;
-    if (!journal_.answerTypedOn(keyOf(s))) {
-        QList<keymeaning::BoxSeen> seen;
-        for (const PastBox& b : std::as_const(boxesShown_))
-            seen.append({b.window, b.at, b.answered, b.question, b.box && b.box->isVisible()});
-        const std::optional<qsizetype> gone = keymeaning::boxGoneAnsweredBy(seen, s.xTime);
-        if (!gone)
-            return false;
-        s.atBoxGone = boxesShown_.at(*gone).window;
-    }
+    if (held.box)
+        s.atBoxGone = boxesShown_.at(*held.box).window;
     s.tentative = true;
     return true;
 }
@@ -544,6 +593,10 @@ void KeyPath::pump()
     if (!shown_.before.isEmpty() && !(shown_.box && shown_.box->isVisible()))
         goOnAfterBox();
     while (!queue_.isEmpty()) {
+        if (queue_.first().answersGone) {
+            queue_.removeFirst();
+            continue;
+        }
         if (queue_.first().type == QEvent::None) {
             if (!boxUp() && (busy_ > 0 || holds_ > 0))
                 return;
@@ -616,7 +669,7 @@ void KeyPath::pump()
             releaseHeld_ = s.key;
         if (s.type == QEvent::KeyPress && pendingEnter_) {
             const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
-            if (!TypedJournal::answeredAlone(keyOf(enter), keyOf(s))) {
+            if (keymeaning::heldEnterWas(keyOf(enter), keyOf(s)) == keymeaning::HeldEnter::EndsLine) {
                 queue_.prepend(s);
                 enterBefore(enter);
                 continue;
@@ -745,27 +798,27 @@ void KeyPath::goOnAfterBox(const QMessageBox* box)
 
 void KeyPath::afterSwitchAt(const QMessageBox* box)
 {
-    // A box of the quick-entry line that only warns tells of a line already
-    // stored: once it is answered, a list switch typed at it, and what was
-    // typed behind the switch, go on at once in the order typed, after the
-    // keys typed at it before the switch; only a line still to come back
-    // keeps them waiting for it.
-    if (switchedAt_ != box || behindCellAt_ || !onlyWarns_ || !onlyWarns_() || (typedThrough_ && typedThrough_()))
-        return;
-    // Answered by an Enter typed once it could be read, right behind a line
-    // typed behind the switch: that Enter may have ended the line as well,
-    // which the key typed after it tells, whether they go on now or wait
-    // for the line kept at the box.
+    keymeaning::SwitchBoxAnswered answered;
+    answered.switchedHere = switchedAt_ == box;
+    answered.behindCell = behindCellAt_ != nullptr;
+    answered.onlyWarns = onlyWarns_ && onlyWarns_();
+    answered.typedThrough = typedThrough_ && typedThrough_();
+    answered.byEnter = answering_ && isEnter(answering_->key);
     const auto lastPress = std::find_if(waitingForLines_.crbegin(), waitingForLines_.crend(),
                                         [](const Stroke& k) { return k.type == QEvent::KeyPress; });
-    if (answering_ && isEnter(answering_->key) && lastPress != waitingForLines_.crend()
-        && joinsTheLine(lastPress->key, lastPress->modifiers, lastPress->text)) {
+    answered.lastWaitingIsText =
+        lastPress != waitingForLines_.crend() && joinsTheLine(lastPress->key, lastPress->modifiers, lastPress->text);
+    answered.linesToComeBack = !typedAtBoxes_.isEmpty();
+    const keymeaning::AfterSwitch meant = keymeaning::afterSwitchAnswered(answered);
+    if (!meant.acts)
+        return;
+    if (meant.holdsEnter) {
         Stroke enter = *answering_;
         enter.tentative = true;
         enter.atBoxGone = windowOf(box);
         waitingForLines_ << enter;
     }
-    if (!typedAtBoxes_.isEmpty()) {
+    if (!meant.goesOn) {
         linesChanged();
         return;
     }
@@ -780,16 +833,10 @@ void KeyPath::lineAfterBox()
 {
     QList<Stroke> line = std::exchange(lineAfterBox_, {});
     const Stroke answer = std::exchange(lineAfterAnswer_, {});
-    // A correction of a QSO, or a line the keys before it left behind a box
-    // they raised: it was typed before that box too, and goes on behind it
-    // as typed, its Enter with it (a box that only warns decides nothing,
-    // so that Enter answering it took nothing from the line). Typed after
-    // keys that wait for the lines before them, a new QSO's line waits
-    // behind those keys too, as typed, that Enter with it: given back now,
-    // it would be stored ahead of them, and stand in the way of the lines
-    // they wait for.
-    if (!lineAfterIsNew_ || boxUp() || typingBehindLines_) {
-        if (isEnter(answer.key)) {
+    const keymeaning::LineAfterBoxMeaning meant =
+        keymeaning::lineAfterBox({lineAfterIsNew_, boxUp() != nullptr, typingBehindLines_, isEnter(answer.key)});
+    if (meant.asTyped) {
+        if (meant.enterHeld) {
             Stroke enter = answer;
             enter.tentative = true;
             line << enter;
@@ -855,17 +902,6 @@ bool KeyPath::waitsForLines(Stroke& s)
     }
     enterAtKept_.reset();
     return typingBehindLines_;
-}
-
-bool KeyPath::midLineBehindLines() const
-{
-    // In the grid a pause in a cell is a look-up as ever (cells typed after
-    // it wait behind a value left in its cell on their own).
-    if (!typingBehindLines_ || behindCell_ || !journal_.lastWasText() || (enterTakesKept_ && enterTakesKept_()))
-        return false;
-    const auto last = std::find_if(waitingForLines_.rbegin(), waitingForLines_.rend(),
-                                   [](const Stroke& s) { return s.type == QEvent::KeyPress; });
-    return last != waitingForLines_.rend() && startsText(last->type, last->key, last->modifiers, last->text);
 }
 
 void KeyPath::queueWaiting()
@@ -1044,7 +1080,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         return;
     }
     if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
-        if (!TypedJournal::answeredAlone(keyOf(shown_.before.last()), keyOf(s))) {
+        if (keymeaning::heldEnterWas(keyOf(shown_.before.last()), keyOf(s)) == keymeaning::HeldEnter::EndsLine) {
             shown_.before.last().tentative = false;
             endedLine(shown_.before.last());
         } else {

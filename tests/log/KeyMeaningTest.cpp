@@ -59,6 +59,44 @@ TEST(KeyMeaningTest, AnEnterTypedAsABoxWentMayAnswerOnlyABoxThatToldOfNoChoice)
     }
 }
 
+// In the grid, an Enter typed at a box closed since: the operator's answer
+// to it, dropped, only where the Enter that closed it was typed before it
+// could be read and this one once it could; and only once.
+TEST(KeyMeaningTest, AnEnterAtAGridBoxTheCellsClosedUnreadIsItsAnswerOnceRead)
+{
+    using Sight = TypedJournal::Sight;
+    const keymeaning::EnterAtGridBoxGone answer{.enterAlone = true,
+                                                .grid = true,
+                                                .question = false,
+                                                .closedUnread = true,
+                                                .sight = Sight::Read};
+    struct Case {
+        const char* what;
+        keymeaning::EnterAtGridBoxGone e;
+        bool answers;
+    };
+    const auto with = [&](auto change) {
+        keymeaning::EnterAtGridBoxGone e = answer;
+        change(e);
+        return e;
+    };
+    const std::vector<Case> cases = {
+        {"typed once read, the box closed by the cells' Enter", answer, true},
+        {"typed as the box showed", with([](auto& e) { e.sight = Sight::Through; }), false},
+        {"typed before the box could be read", with([](auto& e) { e.sight = Sight::Unread; }), false},
+        {"its time unknown", with([](auto& e) { e.sight = Sight::Unknown; }), false},
+        {"the box answered once read, or this answer taken already",
+         with([](auto& e) { e.closedUnread = false; }), false},
+        {"a delete's or an annul's question", with([](auto& e) { e.question = true; }), false},
+        {"in the quick-entry line", with([](auto& e) { e.grid = false; }), false},
+        {"Enter with a modifier", with([](auto& e) { e.enterAlone = false; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::answersGridBoxGone(c.e), c.answers);
+    }
+}
+
 // An Enter typed at a box of the quick-entry line that only warns, in the
 // middle of a line typed on at it, once he could glance at the box but
 // before it counts as read: held, for the key after it to tell whether it
@@ -156,6 +194,16 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
     };
     KeyAtBox tab = key(BoxKey::Drop, Sight::Read);
     tab.movesWithinBox = true;
+    // A Down typed on 15 ms behind a command typed for after the question.
+    KeyAtBox downBehindCommand = tab;
+    downBehindCommand.nothingBefore = false;
+    downBehindCommand.key.beforeAt = downBehindCommand.key.at - 15;
+    downBehindCommand.key.afterCommand = true;
+    KeyAtBox downOnceLookedUp = downBehindCommand;
+    downOnceLookedUp.key.beforeAt = downOnceLookedUp.key.at - TypedJournal::kLookUpMs;
+    KeyAtBox downUntimedInBurst = downBehindCommand;
+    downUntimedInBurst.key.beforeAt = 0;
+    downUntimedInBurst.inBurstBehindThem = true;
     KeyAtBox endsTheirLine = atQuestion(first(midLine(enter(Sight::Read))));
     endsTheirLine.inBurstBehindThem = true;
     KeyAtBox listSwitch = warning(midLine(key(BoxKey::Drop, Sight::Unread)));
@@ -185,6 +233,12 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
     };
     const std::vector<Case> cases = {
         {"a question: Tab once read, within it", atQuestion(tab), {Does::WithinBox, true}},
+        {"a question: a Down once read, typed on right behind keys for after it, for after it too",
+         atQuestion(downBehindCommand), {Does::AfterBox, true}},
+        {"a question: a Down once read behind keys for after it, once he looked up: within it",
+         atQuestion(downOnceLookedUp), {Does::WithinBox, true}},
+        {"a question: a Down in the burst of keys for after it, the time before it unknown: for after it",
+         atQuestion(downUntimedInBurst), {Does::AfterBox, true}},
         {"a question: a letter, for after it", atQuestion(letter(Sight::Read)), {Does::AfterBox, true}},
         {"a question: the key right behind the one that raised it answers", atQuestion(first(enter(Sight::Unread))),
          {Does::Answer, true}},
@@ -335,6 +389,209 @@ TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
         EXPECT_EQ(m.takesCells, c.meant.takesCells);
         EXPECT_EQ(m.typedGoesOn, c.meant.typedGoesOn);
         EXPECT_EQ(m.enterWaits, c.meant.enterWaits);
+    }
+}
+
+// An Enter or Esc on its way to the window with no box up: whether it is
+// held as the operator's own answer to a box his fingers' keys answered
+// first, for the key after it to tell, and which box; then what that key
+// tells of it.
+TEST(KeyMeaningTest, AnEnterOnItsWayIsHeldOnlyWhereItMayBeHisAnswerToABoxAnsweredFirst)
+{
+    using keymeaning::HeldAsAnswer;
+    using keymeaning::KeyOnItsWay;
+    // Shown at 5000 and gone, answered by no key of his.
+    const QList<BoxSeen> gone{{0x2a, 5000, false, false, false}};
+    const auto enterAt = [](unsigned long at) {
+        KeyOnItsWay k;
+        k.press = true;
+        k.mayAnswerAlone = true;
+        k.at = at;
+        return k;
+    };
+    KeyOnItsWay release = enterAt(5250);
+    release.press = false;
+    KeyOnItsWay heldAlready = enterAt(5250);
+    heldAlready.tentative = true;
+    KeyOnItsWay told = enterAt(5250);
+    told.told = true;
+    KeyOnItsWay letter = enterAt(5250);
+    letter.mayAnswerAlone = false;
+    KeyOnItsWay behindLineEnter = enterAt(9000);
+    behindLineEnter.answerTypedOn = [] { return true; };
+    struct Case {
+        const char* what;
+        KeyOnItsWay key;
+        QList<BoxSeen> boxes;
+        HeldAsAnswer held;
+    };
+    const std::vector<Case> cases = {
+        {"typed as he read a box gone: held for it", enterAt(5250), gone, {true, 0}},
+        {"typed before it could be read", enterAt(5150), gone, {}},
+        {"typed once he looked up from it", enterAt(5000 + TypedJournal::kReadMs + TypedJournal::kLookUpMs), gone, {}},
+        {"no box gone", enterAt(5250), {}, {}},
+        {"right behind a line whose Enter answered the box read: held for that box", behindLineEnter, {}, {true}},
+        {"its release", release, gone, {}},
+        {"held already", heldAlready, gone, {}},
+        {"told already to end a line: never held again", told, gone, {}},
+        {"a letter, or an Enter in the grid", letter, gone, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::heldAsAnswer(c.key, c.boxes), c.held);
+    }
+
+    using keymeaning::HeldEnter;
+    using Key = TypedJournal::Key;
+    const Key enter{5120, true, false, 5105, false};
+    Key escape = enter;
+    escape.enter = false;
+    Key afterCommand = enter;
+    afterCommand.afterCommand = true;
+    struct Told {
+        const char* what;
+        Key held;
+        std::optional<Key> next;
+        HeldEnter was;
+    };
+    const std::vector<Told> tells = {
+        {"a letter right after: the line goes on, the Enter was the box's", enter, Key{5135, false, true},
+         HeldEnter::AnsweredAlone},
+        {"an Enter right after ends the line itself", enter, Key{5135, true, false}, HeldEnter::AnsweredAlone},
+        {"a command right after: the Enter ended the line", enter, Key{5135, false, false}, HeldEnter::EndsLine},
+        {"a letter once he looked up: a new line", enter, Key{5120 + TypedJournal::kLookUpMs, false, true},
+         HeldEnter::EndsLine},
+        {"nothing before he looked up", enter, std::nullopt, HeldEnter::EndsLine},
+        {"an Esc ends no line", escape, std::nullopt, HeldEnter::AnsweredAlone},
+        {"an Enter right behind a command had no line to end", afterCommand, std::nullopt, HeldEnter::AnsweredAlone},
+    };
+    for (const Told& c : tells) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::heldEnterWas(c.held, c.next), c.was);
+    }
+}
+
+// The operator pauses long enough to look up: whether it counts as his
+// look-up, and what it decides of an Enter held and of what was kept.
+TEST(KeyMeaningTest, APauseIsALookUpUnlessHeIsInTheMiddleOfALineTypedBehindTheLines)
+{
+    using keymeaning::AtLookUp;
+    using keymeaning::LookUpMeaning;
+    using Does = LookUpMeaning::Does;
+    const auto behindLines = [](bool grid) {
+        AtLookUp s;
+        s.typingBehindLines = true;
+        s.lastPressedText = true;
+        s.lastWaitingStartsText = true;
+        s.grid = grid;
+        return s;
+    };
+    AtLookUp keysSince;
+    keysSince.keysSince = true;
+    AtLookUp readingSwitch;
+    readingSwitch.readingSwitchBox = true;
+    AtLookUp behindCell = behindLines(false);
+    behindCell.behindCell = true;
+    AtLookUp afterCommand = behindLines(false);
+    afterCommand.lastPressedText = false;
+    const auto held = [](TypedJournal::Key enter) {
+        AtLookUp s;
+        s.enterHeld = true;
+        s.heldEnter = enter;
+        return s;
+    };
+    AtLookUp heldBehindKeys = held({5120, true, false});
+    heldBehindKeys.keysQueued = true;
+    AtLookUp heldAtBox = held({5120, true, false});
+    heldAtBox.boxUp = true;
+    struct Case {
+        const char* what;
+        AtLookUp at;
+        LookUpMeaning meant;
+    };
+    const std::vector<Case> cases = {
+        {"nothing held: what was kept comes back", {}, {Does::GiveBack, true}},
+        {"keys came meanwhile: no look-up", keysSince, {}},
+        {"the box a list switch was typed at still up: no look-up", readingSwitch, {}},
+        {"in the middle of a line typed behind the lines: no look-up", behindLines(false), {}},
+        {"a pause in a cell of the grid is a look-up", behindLines(true), {Does::GiveBack, true}},
+        {"behind a value left in its cell, a look-up", behindCell, {Does::GiveBack, true}},
+        {"behind the lines after a command: a look-up", afterCommand, {Does::GiveBack, true}},
+        {"an Enter held, nothing after it: it ended its line", held({5120, true, false}), {Does::EnterEndsLine, true}},
+        {"an Esc held: it answered the box alone", held({5120, false, false}), {Does::EnterAnsweredAlone, true}},
+        {"an Enter held with keys behind it: they tell", heldBehindKeys, {Does::GiveBack, true}},
+        {"an Enter held at a box up: the box tells", heldAtBox, {Does::GiveBack, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::atLookUp(c.at), c.meant);
+    }
+}
+
+// A box answered that a list switch was typed at, and the line typed at a
+// box once the keys before it have gone on: whether they wait for the lines
+// still to come back or go on now, and where the answering Enter goes.
+TEST(KeyMeaningTest, WhatWasTypedAtABoxGoesOnOnceItIsAnsweredInTheOrderTyped)
+{
+    using keymeaning::AfterSwitch;
+    using keymeaning::SwitchBoxAnswered;
+    SwitchBoxAnswered warns;
+    warns.switchedHere = true;
+    warns.onlyWarns = true;
+    SwitchBoxAnswered enterBehindLine = warns;
+    enterBehindLine.byEnter = true;
+    enterBehindLine.lastWaitingIsText = true;
+    SwitchBoxAnswered enterBehindCommand = enterBehindLine;
+    enterBehindCommand.lastWaitingIsText = false;
+    SwitchBoxAnswered linesKept = warns;
+    linesKept.linesToComeBack = true;
+    SwitchBoxAnswered elsewhere = warns;
+    elsewhere.switchedHere = false;
+    SwitchBoxAnswered question = warns;
+    question.onlyWarns = false;
+    SwitchBoxAnswered cells = warns;
+    cells.typedThrough = true;
+    SwitchBoxAnswered behindCell = warns;
+    behindCell.behindCell = true;
+    struct Switch {
+        const char* what;
+        SwitchBoxAnswered s;
+        AfterSwitch meant;
+    };
+    const std::vector<Switch> switches = {
+        {"a warning: the switch goes on now", warns, {true, false, true}},
+        {"answered by an Enter right behind a line typed behind the switch: held there", enterBehindLine,
+         {true, true, true}},
+        {"that Enter behind a command: no line for it to end", enterBehindCommand, {true, false, true}},
+        {"a line still to come back: the switch waits for it", linesKept, {true, false, false}},
+        {"the switch typed at another box", elsewhere, {}},
+        {"a question: the switch waits for the lines as ever", question, {}},
+        {"cells of the grid", cells, {}},
+        {"keys waiting for a value left in its cell", behindCell, {}},
+    };
+    for (const Switch& c : switches) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::afterSwitchAnswered(c.s), c.meant);
+    }
+
+    using keymeaning::LineAfterBoxMeaning;
+    using keymeaning::LineAtBox;
+    struct Line {
+        const char* what;
+        LineAtBox l;
+        LineAfterBoxMeaning meant;
+    };
+    const std::vector<Line> lines = {
+        {"a new QSO's line is kept, to come back after the lines before it", {true, false, false, true}, {}},
+        {"a correction goes on as typed, the answering Enter held behind it", {false, false, false, true},
+         {true, true}},
+        {"a correction answered by Esc: no Enter", {false, false, false, false}, {true, false}},
+        {"a new QSO's line with another box up goes on as typed", {true, true, false, true}, {true, true}},
+        {"a new QSO's line behind keys waiting for the lines waits as typed", {true, false, true, true}, {true, true}},
+    };
+    for (const Line& c : lines) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::lineAfterBox(c.l), c.meant);
     }
 }
 

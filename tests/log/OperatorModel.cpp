@@ -303,7 +303,8 @@ QString keysWithoutAnswers(const QString& script)
     return keys;
 }
 
-ScriptMaker::ScriptMaker(quint32 seed, const OperatorModel& start) : rng_(seed), model_(start)
+ScriptMaker::ScriptMaker(quint32 seed, const OperatorModel& start, bool widened)
+    : rng_(seed), variants_(seed ^ 0x5eedu), widened_(widened), model_(start)
 {
     for (const int l : model_.lists())
         for (const MeantQso& q : model_.qsos(l))
@@ -351,6 +352,17 @@ QString ScriptMaker::lineOf(const QString& call, const QString& extra, const QSt
     return QStringLiteral("↓") + tokens.join(u' ') + QStringLiteral("⏎");
 }
 
+QString ScriptMaker::correctedAtItsBox()
+{
+    if (!widened_ || variants_() % 3 != 0)
+        return {};
+    return QStringLiteral("jn%1%2%3%4⏎")
+        .arg(variants_() % 10)
+        .arg(variants_() % 10)
+        .arg(QChar(u'a' + int(variants_() % 24)))
+        .arg(QChar(u'a' + int(variants_() % 24)));
+}
+
 void ScriptMaker::add(const QString& keys)
 {
     script_ += keys;
@@ -381,9 +393,10 @@ QString ScriptMaker::make(int steps)
         } else if (pick < 50) {
             // A station worked before: the duplicate's box, read and answered.
             const QList<MeantQso> l = model_.current();
-            add(lineOf(l.at(int(rng_() % l.size())).call, {}, freshTime(false)) + QStringLiteral("◆⏎"));
+            add(lineOf(l.at(int(rng_() % l.size())).call, {}, freshTime(false)) + QStringLiteral("◆⏎")
+                + correctedAtItsBox());
         } else if (pick < 58) {
-            add(lineOf(freshCall(), {}, freshTime(true)) + QStringLiteral("◆⏎"));
+            add(lineOf(freshCall(), {}, freshTime(true)) + QStringLiteral("◆⏎") + correctedAtItsBox());
         } else if (pick < 62) {
             // A date typed before the contest: that QSO alone is out of hours,
             // told as its date is taken and again as its time is.
@@ -392,9 +405,11 @@ QString ScriptMaker::make(int steps)
                 + QStringLiteral("◆⏎◆⏎"));
         } else if (pick < 66) {
             // A date typed after it, put right at once: Up from the new-QSO
-            // line to that QSO.
+            // line to that QSO, or a line typed on that QSO, still current
+            // (a box or two still up as he types it).
             add(lineOf(freshCall(), QStringLiteral("20260706"), freshTime(false))
-                + QStringLiteral("◆⏎◆⏎↓↑20260704⏎↓"));
+                + (!widened_ || variants_() % 2 ? QStringLiteral("◆⏎◆⏎↓↑20260704⏎↓")
+                                                : QStringLiteral("◆⏎◆⏎20260704⏎")));
         } else if (pick < 73 && onOwnQso) {
             // Up to the QSO before the latest, its time corrected.
             add(QStringLiteral("↓↓↑↑") + freshTime(false) + QStringLiteral("⏎↓↓"));

@@ -66,13 +66,18 @@ private:
 };
 
 // Key scripts of an operator logging in quick entry, made from a seed: new
-// lines, duplicates, lines out of the contest's hours and with wrong dates,
-// corrections after Up, deletes and annuls with their answers, list
+// lines, duplicates, lines out of the contest's hours and with wrong dates
+// (put right after Up, or on the QSO still current), lines typed without
+// Down at a box that correct the QSO just stored, corrections after Up,
+// deletes and annuls with their answers, list
 // switches, F7, a write that waits for another station, the disk full for
 // a few lines. The operator works from the model's account of the log.
 class ScriptMaker {
 public:
-    ScriptMaker(quint32 seed, const OperatorModel& start);
+    // `widened`: with the variants below (lines corrected at their box
+    // without Down, dates put right without Up); without them a seed makes
+    // the script it always made.
+    ScriptMaker(quint32 seed, const OperatorModel& start, bool widened = true);
     // About `steps` steps; the whole script.
     QString make(int steps);
     // The answer meant for each question the script asks ("¿ Desea borrar el
@@ -83,10 +88,19 @@ private:
     QString freshCall();
     QString freshTime(bool outOfHours);
     QString lineOf(const QString& call, const QString& extra, const QString& time);
+    // Now and then, after a line whose box he answers, a line typed without
+    // Down that corrects the QSO just stored (its locator), the box still
+    // up or just answered: "" or that line.
+    QString correctedAtItsBox();
     void add(const QString& keys);
     QString latestCall() const;
 
     std::mt19937 rng_;
+    // The variants of a step (a line corrected at its box without Down, a
+    // date put right without Up), drawn apart so that the steps a seed
+    // makes stay those it always made.
+    std::mt19937 variants_;
+    bool widened_ = true;
     OperatorModel model_;
     QString script_;
     int calls_ = 0;

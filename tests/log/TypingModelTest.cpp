@@ -167,7 +167,10 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
         station.lookUpVaries(seed);
 
     OperatorModel model({station.vhf, station.uhf}, storedQsos(station), modes);
-    ScriptMaker maker(seed, model);
+    // The sweep's scripts take the step variants CI's seeds do not hold yet
+    // (KX_TYPING_WIDE): lines corrected at their box without Down, dates
+    // put right without Up.
+    ScriptMaker maker(seed, model, qEnvironmentVariableIntValue("KX_TYPING_WIDE") != 0);
     const QString script = fixed.isEmpty() ? maker.make(steps) : fixed;
     model.type(script);
     SCOPED_TRACE("script: " + script.toStdString());
@@ -283,6 +286,12 @@ std::vector<AtBoxes> atBoxes()
         {"AWrongDatePutRight", "a wrong date put right", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 20260706 15.01⏎◆⏎◆⏎↓↑20260704⏎↓↓xq1bbb 59102 jn11ab 15.02⏎"
          u"↓xq1ccc 59103 jn11ab 15.03⏎"},
+        {"AWrongDatePutRightWithoutUpBlind", "a wrong date put right on the QSO still current, blind",
+         {false, true, 5}, u"↓xq1aaa 59101 jn11ab 15.01⏎↓xq3gay 59001 jn80sg 20260706 15.05⏎◆⏎◆⏎20260704⏎"},
+        {"AWrongDatePutRightWithoutUpOnceRead", "a wrong date put right on the QSO still current, each box read",
+         {true, false, 15}, u"↓xq1aaa 59101 jn11ab 15.01⏎↓xq3gay 59001 jn80sg 20260706 15.05⏎◆⏎◆⏎20260704⏎"},
+        {"ALineCorrectedWithoutDownAtADuplicatesBox", "a line corrected without Down at a duplicate's box, read",
+         {true, false, 15}, u"↓ea3bbb 59933 jn71mb 22.00⏎◆⏎jn46gb⏎↓ea3bbb 59812 jn45iv 17.00⏎◆⏎jn89nj⏎"},
         {"AListSwitchBehindADuplicate", "a list switch behind a duplicate", {true, true, 5},
          u"↓ea3aaa 59101 jn11ab 15.01⏎◆⏎②①↓xq1bbb 59102 jn11ab 15.02⏎↓ea3bbb 59103 jn11ab 15.03⏎◆⏎"
          u"②↓xq1ccc 59104 jn11ab 15.04⏎↓xq1ddd 59105 jn11ab 15.05⏎"},
