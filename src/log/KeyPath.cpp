@@ -515,6 +515,14 @@ void KeyPath::answeredAlone(const Stroke& s)
     for (PastBox& b : boxesShown_)
         if (s.atBoxGone != 0 && b.window == s.atBoxGone)
             b.answered = true;
+    // A box takes one answer: the other keys held for it together (waiting
+    // behind lines put aside) are the Enters of the lines they end.
+    for (QList<Stroke>* held : {&queue_, &waitingForLines_, &shown_.before})
+        for (Stroke& k : *held)
+            if (keymeaning::heldForTheSameBox(k.tentative && k.type == QEvent::KeyPress, k.atBoxGone, s.atBoxGone)) {
+                k.tentative = false;
+                k.told = true;
+            }
 }
 
 void KeyPath::endedLine(Stroke& enter)
@@ -643,6 +651,10 @@ void KeyPath::pump()
                 continue;
             }
             answeredAlone(enter);
+            if (keymeaning::heldForTheSameBox(s.tentative, s.atBoxGone, enter.atBoxGone)) {
+                s.tentative = false;
+                s.told = true;
+            }
         }
         // An Enter that answered a box in the middle of a line, or one typed
         // at a box already gone, waits for the next key to tell whether it
