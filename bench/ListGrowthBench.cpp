@@ -6,14 +6,18 @@
 // Beside each, the same reads and writes through plain SQLite prepared
 // statements on a copy of the same file. Each figure is the time of one QSO:
 // bench-table shows how it grows from 5,000 QSOs beside the baseline's own
-// growth.
+// growth. A lean logger that keeps its figures (and reads no pass over the
+// list after a QSO) is measured beside both, on its own connection.
 #include "BenchContest.h"
 #include "log/RowChange.h"
 #include "PlainSqlite.h"
 #include "QuickLine.h"
 #include "scoring/ListTotals.h"
 
+#include <QFile>
+
 #include <optional>
+#include <unistd.h>
 
 using namespace kx;
 using namespace kx::bench;
@@ -75,6 +79,50 @@ void BM_LogQso_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_LogQso_Baseline)->Apply(perQso);
 
+// The plain statements of a QSO less the two that pass over the list; the
+// square worked is sought on the list's squares.
+QStringList leanQso()
+{
+    QStringList statements;
+    for (QString sql : kPlainQso)
+        if (!sql.startsWith(QLatin1String("SELECT count(")))
+            statements << sql.replace(QStringLiteral("SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ?1 AND [GRID]"),
+                                      QStringLiteral("SELECT 1 FROM [QSO] INDEXED BY [QSO.ix_list_grid] "
+                                                     "WHERE [ID LLISTA] = ?1 AND [GRID]"));
+    return statements;
+}
+
+void makeLean(const Sqlite& db)
+{
+    db.exec("BEGIN");
+    for (const QString& sql : kLeanTables)
+        db.exec(sql.toUtf8().constData());
+    db.exec("COMMIT");
+}
+
+void BM_LogQso_Lean(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+    makeLean(db);
+    QStringList statements = leanQso();
+    // The highest serial sent sought at the end of its index, not a max() over the list.
+    statements << leanKeeping()
+               << QStringLiteral("SELECT CAST([CONTROL ENVIAT] AS INTEGER) FROM [QSO] WHERE [ID LLISTA] = ?1 "
+                                 "AND [CONTROL ENVIAT] IS NOT NULL "
+                                 "ORDER BY CAST([CONTROL ENVIAT] AS INTEGER) DESC LIMIT 1")
+               << kLeanFigures;
+    PlainStatements lean(db.handle(), statements);
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        lean.run({w.contest.openedList, newCall(n), QStringLiteral("%1").arg(n % 900 + 1, 3, 10, QChar(u'0')),
+                  newLocator(n), w.contest.qsosPerList() + n});
+    }
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_LogQso_Lean)->Apply(perQso);
+
 // Another station's QSO, written on a connection of its own.
 const char* const kOtherStationQso =
     "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [DATA], [HORA], [PERIODE], [INDICATIU], [INDICATIU NET], "
@@ -82,6 +130,41 @@ const char* const kOtherStationQso =
     "[PUNTS], [NUL], [REPETIT], [ID REPETICIO], [ID MULTIPLICADOR], [Multiplicadors], [DXCC]) "
     "VALUES (?1, ?2, '2026-07-05', '13:59:00', 2, ?3, ?3, '59', ?4, '59', '001', 'JN12AB', 'JN12', 'SSB', 144, "
     "300, 300, 0, 0, ?3, 'JN12', 0, 'EA')";
+
+// Another station of the program: its QSO written through the data layer on
+// a connection of its own (the file under a second name, which this
+// program's connections do not share), keeping the list's figures.
+class OtherProgramStation {
+public:
+    explicit OtherProgramStation(const Workspace& w) : list_(w.contest.openedList), first_(w.contest.qsosPerList())
+    {
+        const QString file = w.file(QStringLiteral("Contest.mdb"));
+        const QString link = w.outFile(QStringLiteral("Contest.mdb"));
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()) != 0)
+            throw DbError(QStringLiteral("Cannot link %1").arg(file));
+        db_ = Database::openFile(link);
+    }
+    // Its window then stores the list's totals.
+    void logOne(ListTotals& itsTotals)
+    {
+        ++n_;
+        db_.transaction([&] {
+            db_.exec(QString::fromLatin1(kOtherStationQso),
+                     {list_, first_ + n_, QStringLiteral("OK%1ZZ").arg(n_), QString::number(first_ + n_)});
+            itsTotals.refresh();
+        });
+    }
+    ListTotals totals(const LogSession& s) const
+    {
+        return ListTotals(db_, s.contest(), s.list(), s.estacioCatalana());
+    }
+
+private:
+    Database db_;
+    int list_;
+    int first_;
+    int n_ = 0;
+};
 
 class OtherStation {
 public:
@@ -117,9 +200,9 @@ private:
 void BM_ListeningRefresh(benchmark::State& state)
 {
     const Workspace w(int(state.range(0)), true, 1);
-    OtherStation other(w);
+    OtherProgramStation other(w);
     LogSession session(w.contest.contest, w.contest.openedList);
-    ListTotals othersTotals(session.db(), session.contest(), session.list(), session.estacioCatalana());
+    ListTotals othersTotals = other.totals(session);
     QsoGridModel model;
     model.setSource(session.db(), session.logSql(), session.logParams(), false);
     session.totals().refresh();
@@ -166,5 +249,40 @@ void BM_ListeningRefresh_Baseline(benchmark::State& state)
     state.counters["per_operation"] = 1;
 }
 BENCHMARK(BM_ListeningRefresh_Baseline)->Apply(perQso);
+
+void BM_ListeningRefresh_Lean(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    const int list = w.contest.openedList;
+    const Sqlite listener(w.file(QStringLiteral("Contest.mdb")));
+    makeLean(listener);
+    const Sqlite otherDb(w.file(QStringLiteral("Contest.mdb")));
+    QStringList others = {QString::fromLatin1(kOtherStationQso)};
+    // The other station's QSO: 300 points and km in JN12, from 'EA'.
+    for (QString sql : leanKeeping())
+        others << sql.replace(QStringLiteral("substr(?4, 1, 4)"), QStringLiteral("'JN12'"))
+                      .replace(QStringLiteral("'DL'"), QStringLiteral("'EA'"));
+    PlainStatements other(otherDb.handle(), others);
+    // The rows added since the last read, sought from the highest key read.
+    QStringList reads = {
+        "SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = ?1 AND [ID] > ?2",
+        "SELECT * FROM [LLIBRE] WHERE [ID LLISTA] = ?1 ORDER BY [NUM QSO] DESC, [ID] DESC LIMIT 40",
+    };
+    reads << kLeanFigures;
+    PlainStatements lean(listener.handle(), reads);
+    qint64 last = listener.integer("SELECT max([ID]) FROM [QSO]");
+    const int first = w.contest.qsosPerList();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++n;
+        other.run({list, first + n, QStringLiteral("OK%1ZZ").arg(n), QString::number(first + n)});
+        state.ResumeTiming();
+        lean.run({list, last});
+        last += 1;
+    }
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_ListeningRefresh_Lean)->Apply(perQso);
 
 }  // namespace

@@ -19,9 +19,12 @@ namespace kx::bench {
 class PlainStatements {
 public:
     PlainStatements(const Database& db, const QStringList& statements)
+        : PlainStatements(*static_cast<sqlite3* const*>(db.qt().driver()->handle().constData()), statements)
     {
-        const QVariant handle = db.qt().driver()->handle();
-        db_ = *static_cast<sqlite3* const*>(handle.constData());
+    }
+    // On a connection of its own.
+    PlainStatements(sqlite3* db, const QStringList& statements) : db_(db)
+    {
         for (const QString& sql : statements) {
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)

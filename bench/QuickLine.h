@@ -85,4 +85,55 @@ inline const QStringList kPlainFigures = {
     "AND [DXCC] <> ''",
 };
 
+// A lean logger that keeps its figures: counters beside its QSOs (the
+// list's QSOs, points and distances, and each square, country and key with
+// its QSOs), changed in the transaction of each QSO and read back after it,
+// so that nothing it does after a QSO passes over the list.
+inline const QStringList kLeanTables = {
+    "CREATE TABLE lean_figures (list INTEGER, figure TEXT, amount, PRIMARY KEY (list, figure)) WITHOUT ROWID",
+    "CREATE TABLE lean_values (list INTEGER, figure TEXT, value TEXT COLLATE NOCASE, qsos INTEGER, "
+    "PRIMARY KEY (list, figure, value)) WITHOUT ROWID",
+    "INSERT INTO lean_figures SELECT [ID LLISTA], 'qsos', count(*) FROM [QSO] GROUP BY 1",
+    "INSERT INTO lean_figures SELECT [ID LLISTA], 'punts', total([PUNTS]) FROM [QSO] GROUP BY 1",
+    "INSERT INTO lean_figures SELECT [ID LLISTA], 'qrb', total([QRB]) FROM [QSO] WHERE [NUL] = 0 AND [REPETIT] = 0 "
+    "GROUP BY 1",
+    "INSERT INTO lean_figures SELECT [ID LLISTA], 'qrbs', count([QRB]) FROM [QSO] WHERE [NUL] = 0 AND [REPETIT] = 0 "
+    "GROUP BY 1",
+    "INSERT INTO lean_values SELECT [ID LLISTA], 'grid', [GRID], count(*) FROM [QSO] WHERE [NUL] = 0 "
+    "AND [REPETIT] = 0 AND [GRID] <> '' GROUP BY 1, 3",
+    "INSERT INTO lean_values SELECT [ID LLISTA], 'dxcc', [DXCC], count(*) FROM [QSO] WHERE [NUL] = 0 "
+    "AND [REPETIT] = 0 AND [DXCC] <> '' GROUP BY 1, 3",
+    "INSERT INTO lean_values SELECT [ID LLISTA], 'mult1', [ID MULTIPLICADOR], count(*) FROM [QSO] WHERE [NUL] = 0 "
+    "AND [REPETIT] = 0 AND [ID MULTIPLICADOR] <> '' GROUP BY 1, 3",
+    "INSERT INTO lean_figures SELECT list, figure, count(*) FROM lean_values GROUP BY 1, 2",
+};
+
+// What one QSO of 300 points and km in square substr(?4, 1, 4), country
+// 'DL', adds to list ?1.
+inline QStringList leanKeeping()
+{
+    QStringList keep;
+    for (const char* figure : {"'qsos', 1", "'punts', 300", "'qrb', 300", "'qrbs', 1"})
+        keep << QStringLiteral("INSERT INTO lean_figures VALUES (?1, %1) ON CONFLICT DO UPDATE SET amount = amount + "
+                               "excluded.amount")
+                    .arg(QString::fromLatin1(figure));
+    for (const char* figure : {"grid", "dxcc", "mult1"}) {
+        const QString value = QString::fromLatin1(figure) == QLatin1String("dxcc") ? QStringLiteral("'DL'")
+                                                                                   : QStringLiteral("substr(?4, 1, 4)");
+        keep << QStringLiteral("INSERT INTO lean_values VALUES (?1, '%1', %2, 1) ON CONFLICT DO UPDATE SET qsos = qsos + 1")
+                    .arg(QString::fromLatin1(figure), value)
+             << QStringLiteral("INSERT INTO lean_figures SELECT ?1, '%1', 1 FROM lean_values WHERE list = ?1 AND figure = "
+                               "'%1' AND value = %2 AND qsos = 1 ON CONFLICT DO UPDATE SET amount = amount + 1")
+                    .arg(QString::fromLatin1(figure), value);
+    }
+    return keep;
+}
+
+// What the lean logger reads after a QSO: its figures and the best DX, sought on an index.
+inline const QStringList kLeanFigures = {
+    "SELECT figure, amount FROM lean_figures WHERE list = ?1",
+    "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] INDEXED BY [QSO.ix_list_distance] WHERE [ID LLISTA] = ?1 "
+    "AND [NUL] = 0 AND [REPETIT] = 0 ORDER BY [QRB] DESC, [ID] LIMIT 1",
+};
+
 }  // namespace kx::bench

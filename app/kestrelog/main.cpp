@@ -8,6 +8,7 @@
 #include "printing/Printing.h"
 #include "results/ContestHub.h"
 #include "results/ResultsWindows.h"
+#include "scoring/ListFigures.h"
 #include "shell/Application.h"
 #include "station/NetworkConnection.h"
 #include "station/StationPanels.h"
@@ -21,6 +22,8 @@
 
 int main(int argc, char** argv)
 {
+    // Every write of a QSO keeps its list's figures from the start.
+    kx::keepListFigures();
     kx::registerNewContestWindow();
     kx::registerContestWindows();
     kx::registerLogWindow();

@@ -383,20 +383,9 @@ void LogEntry::AvisarOperadors()
 {
     if (log_.isSearchView() || !log_.session())
         return;
-    figuresAfterWrite();
-    flagOthers();
-}
-
-void LogEntry::figuresAfterWrite()
-{
-    const QsoGridModel* qsos = log_.qsos();
-    const int row = currentRow();
-    if (!quickEntryShown() && writtenQso_ != 0 && row >= 0 && row < qsos->count() && qsos->id(row) == writtenQso_) {
-        figuresDue_ = writtenQso_;
-        return;
-    }
-    figuresDue_ = 0;
+    // The panel reads the figures the write kept: it follows every cell.
     log_.refreshFigures();
+    flagOthers();
 }
 
 void LogEntry::flagOthers()
@@ -790,13 +779,6 @@ void LogEntry::CanviFila()
         return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
-    if (figuresDue_ != 0) {
-        const int at = currentRow();
-        if (at < 0 || at >= qsos->count() || qsos->id(at) != figuresDue_) {
-            figuresDue_ = 0;
-            log_.refreshFigures();
-        }
-    }
     CrashMarker::write(s->idLlista());
 
     for (const QString& field : rowchange::lockedFields(s->contest().codiPredefinit)) {

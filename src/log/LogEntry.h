@@ -206,9 +206,6 @@ private:
     // Gives a new row about to be stored the starting values it never got.
     void startUnstarted(const LogSession& s, QVariantMap& values) const;
     void afterUpdate(int row);
-    // The statistics panel after a QSO was written: read once the operator
-    // leaves a QSO typed in the grid, which is written a cell at a time.
-    void figuresAfterWrite();
     // Runs the writes of a typed value, telling the other operators of the
     // rows written only once they are done. A database failure is told and
     // the grid shows again what the database holds: false then.
@@ -249,7 +246,6 @@ private:
     int validating_ = 0;       // rows written meanwhile are told to the others at the end
     bool rowsWritten_ = false;
     qint64 writtenQso_ = 0;    // the QSO written last
-    qint64 figuresDue_ = 0;    // the QSO whose writes the statistics panel has still to show
     bool titolPendent_ = false;
     int holding_ = 0;          // a grid key or a cell's commit is being handled
     int cellEdits_ = 0;        // values the grid has taken, counted to tell a kept one

@@ -74,6 +74,8 @@ std::vector<LogWindow::Extension>& extensions()
     return all;
 }
 constexpr int kTwipsPerPixel = 15;
+// The check of the list's kept figures waits for the opening's own reads to be over.
+constexpr int kFiguresCheckMs = 2000;
 // Twelve and a half thousand twips: below it the screen counts as narrow.
 constexpr int kNarrowScreen = 12500;
 // The sliding panel starts below the title, 450 twips down.
@@ -740,6 +742,22 @@ void LogWindow::finishOpening()
     }
     ready_ = true;
     emit opened();
+    if (!searchView_)
+        QTimer::singleShot(kFiguresCheckMs, this, &LogWindow::checkKeptFigures);
+}
+
+void LogWindow::checkKeptFigures()
+{
+    if (!session_)
+        return;
+    try {
+        if (session_->db().putListFiguresRight(session_->idLlista())) {
+            refreshTotals();
+            refreshFigures();
+        }
+    } catch (const DbError&) {
+        // Held by another station: the next opening or recount checks again.
+    }
 }
 
 void LogWindow::setUpMultiplierColumn()

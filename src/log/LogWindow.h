@@ -82,9 +82,13 @@ public:
     // `CodisColumna`: the layout code of each grid column.
     const ColumnCodes& CodisColumna() const { return codes_; }
 
-    // Totals: counts the list afresh, shows it and keeps its record in step;
-    // a file that cannot be written then leaves the record for the next time.
+    // Totals: reads the list's kept figures, shows them and keeps its record
+    // in step; a file that cannot be written then leaves the record for the
+    // next time.
     void refreshTotals();
+    // The list's kept figures against a whole count, put right (and shown)
+    // where they differ: once the log is open and in use.
+    void checkKeptFigures();
     void showTotals(const LiveTotals& totals);
     // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.
     void refreshFigures();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
@@ -22,6 +23,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
@@ -173,6 +176,80 @@ namespace {
 constexpr int kBusyAttempts = 4;
 }  // namespace
 
+// What a transaction's writes add to one list's figures, not yet in the file:
+// sums by figure, and QSOs by figure and value (folded as the file compares it).
+struct PendingFigures {
+    QHash<QString, double> amounts;
+    QHash<QString, QHash<QString, QPair<QString, qint64>>> values;
+};
+
+namespace {
+
+Database::QsoFigureRule& figureRule()
+{
+    static Database::QsoFigureRule rule;
+    return rule;
+}
+int& figureRuleGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+
+// Values compare as the file's NOCASE columns do: ASCII letters folded.
+QString foldCase(const QString& value)
+{
+    QString folded = value;
+    for (QChar& ch : folded)
+        if (ch >= u'A' && ch <= u'Z')
+            ch = QChar(ch.unicode() + 32);
+    return folded;
+}
+
+// What row `row` (of the rule's fields) adds to its list, `sign` times.
+void addQsoFigures(QHash<qint64, PendingFigures>& lists, const QVariantList& row, qint64 sign)
+{
+    if (row.isEmpty() || row.first().isNull())
+        return;
+    thread_local QList<Database::FigureAmount> out;
+    out.clear();
+    figureRule().figures(row, out);
+    PendingFigures& list = lists[row.first().toLongLong()];
+    for (const Database::FigureAmount& a : std::as_const(out)) {
+        if (a.value.isEmpty()) {
+            list.amounts[a.figure] += double(sign) * a.amount;
+            continue;
+        }
+        auto& v = list.values[a.figure][foldCase(a.value)];
+        if (v.first.isEmpty())
+            v.first = a.value;
+        v.second += sign;
+    }
+}
+
+// The figures a whole count gives: sums, each figure counted by values
+// with the number of its values, and the values with their QSOs.
+Database::ListFigureSet countedSet(const PendingFigures& p)
+{
+    Database::ListFigureSet set;
+    for (auto it = p.amounts.cbegin(); it != p.amounts.cend(); ++it)
+        if (it.value() != 0)
+            set.amounts.insert(it.key(), it.value());
+    for (auto f = p.values.cbegin(); f != p.values.cend(); ++f) {
+        QList<QPair<QString, qint64>> values;
+        for (const auto& v : f.value())
+            if (v.second > 0)
+                values.append(v);
+        if (values.isEmpty())
+            continue;
+        set.amounts[f.key()] += double(values.size());
+        set.values.insert(f.key(), values);
+    }
+    return set;
+}
+
+}  // namespace
+
 struct TableInfo {
     QString name;
     bool view = false;
@@ -239,6 +316,19 @@ struct Connection {
     // every other station from changing the schema meanwhile; our own
     // schema changes forget it.
     int keepsChangeLog = -1;
+    int keepsFigures = -1;  // and its lists' figures, asked the same way
+    // The lists' kept figures: the rule's fields by position in [QSO] (-1
+    // for one the file lacks), for the rule of `ruleGeneration` and a table
+    // of `qsoColumnCount` columns; what the transaction's writes add to each
+    // list, not yet written; whether the transaction checked the file's
+    // figures; whether it wrote a QSO it could not keep them for.
+    QList<int> ruleColumns;
+    int ruleGeneration = -1;
+    int qsoColumnCount = -1;
+    QHash<qint64, PendingFigures> pendingFigures;
+    QHash<qint64, bool> keptLists;  // whether each list's figures are kept, as this transaction found
+    bool figuresChecked = false;
+    bool qsoWrittenUnkept = false;
 
     ~Connection()
     {
@@ -294,6 +384,61 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b)
     }
 }
 
+QVariant valueOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default: {
+        // The text first, then its length: the engine measures what it gave.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QString::fromUtf8(text, sqlite3_value_bytes(v));
+    }
+    }
+}
+
+// What a write of a [QSO] row takes from its list's figures and adds to them.
+void noteQsoFigures(Connection& c, sqlite3* db, int op)
+{
+    if (!figureRule().figures || c.ruleGeneration != figureRuleGeneration()
+        || sqlite3_preupdate_count(db) != c.qsoColumnCount) {
+        c.qsoWrittenUnkept = true;
+        return;
+    }
+    // A list whose figures are to be counted in whole takes nothing from its writes.
+    const auto unkept = [&](bool old) {
+        sqlite3_value* v = nullptr;
+        const int at = c.ruleColumns.value(0, -1);
+        if (at < 0 || (old ? sqlite3_preupdate_old(db, at, &v) : sqlite3_preupdate_new(db, at, &v)) != SQLITE_OK || !v)
+            return true;
+        return !c.keptLists.value(sqlite3_value_int64(v), true);
+    };
+    if ((op == SQLITE_INSERT || unkept(true)) && (op == SQLITE_DELETE || unkept(false)))
+        return;
+    const auto row = [&](bool old) {
+        QVariantList r;
+        r.reserve(c.ruleColumns.size());
+        for (const int i : std::as_const(c.ruleColumns)) {
+            sqlite3_value* v = nullptr;
+            if (i < 0 || (old ? sqlite3_preupdate_old(db, i, &v) : sqlite3_preupdate_new(db, i, &v)) != SQLITE_OK || !v)
+                r << QVariant(QMetaType::fromType<QString>());
+            else
+                r << valueOf(v);
+        }
+        return r;
+    };
+    if (op != SQLITE_INSERT)
+        addQsoFigures(c.pendingFigures, row(true), -1);
+    if (op != SQLITE_DELETE)
+        addQsoFigures(c.pendingFigures, row(false), 1);
+}
+
 // Every row of [QSO] the connection is about to write, whatever statement
 // writes it (a cascade of a deleted list among them); noted here, recorded
 // by the statement's caller before its transaction ends.
@@ -306,9 +451,11 @@ void noteQsoWrite(void* connection, sqlite3* db, int op, const char* schema, con
     switch (op) {
     case SQLITE_DELETE:
         c->changedQsos << before;
+        noteQsoFigures(*c, db, op);
         break;
     case SQLITE_INSERT:
         c->storedQsos << after;
+        noteQsoFigures(*c, db, op);
         break;
     case SQLITE_UPDATE: {
         bool same = before == after;
@@ -320,6 +467,7 @@ void noteQsoWrite(void* connection, sqlite3* db, int op, const char* schema, con
         }
         if (same)
             break;  // written as it was: no change
+        noteQsoFigures(*c, db, op);
         c->changedQsos << before;
         if (after != before)
             c->changedQsos << after;
@@ -1074,28 +1222,70 @@ QSqlDatabase Database::qt() const
 
 namespace {
 
-// Whether the file keeps the record of its QSOs' changes, asked of the file
-// itself once in each write transaction: another station may have given it
-// the record since this connection last read its tables.
+// How many of the tables a statement counts in the file's schema, asked of
+// the file itself: another station may have added them since this
+// connection last read its tables.
+int tablesFound(Connection& c, const QString& count)
+{
+    bool cached = false;
+    sqlite3_stmt* st = acquire(c, count, cached);
+    restartClock(c);
+    const int rc = sqlite3_step(st);
+    const int found = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    if (rc != SQLITE_ROW) {
+        const DbError e = engineError(c, QStringLiteral("Statement failed"), count);
+        letGo(c, st, cached);
+        throw e;
+    }
+    letGo(c, st, cached);
+    return found;
+}
+
+// Whether the file keeps the record of its QSOs' changes, asked once in
+// each write transaction: its lock keeps every other station from changing
+// the schema meanwhile.
 bool keepsChangeLog(Connection& c)
 {
     if (c.depth > 0 && c.keepsChangeLog >= 0)
         return c.keepsChangeLog != 0;
     static const QString kFind = QStringLiteral(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'QSO canvis' COLLATE NOCASE");
-    bool cached = false;
-    sqlite3_stmt* st = acquire(c, kFind, cached);
-    restartClock(c);
-    const int rc = sqlite3_step(st);
-    const bool found = rc == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
-    if (rc != SQLITE_ROW) {
-        const DbError e = engineError(c, QStringLiteral("Statement failed"), kFind);
-        letGo(c, st, cached);
-        throw e;
-    }
-    letGo(c, st, cached);
+    const bool found = tablesFound(c, kFind) > 0;
     if (c.depth > 0)
         c.keepsChangeLog = found ? 1 : 0;
+    return found;
+}
+
+// Where the figure rule's fields stand in the file's [QSO], found again
+// after the rule or the table changed.
+void resolveRuleColumns(Connection& c)
+{
+    if (c.ruleGeneration == figureRuleGeneration() && c.qsoColumnCount >= 0)
+        return;
+    c.ruleGeneration = figureRuleGeneration();
+    c.ruleColumns.clear();
+    c.qsoColumnCount = 0;
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.handle, "SELECT lower(name) FROM pragma_table_info('QSO')", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    c.qsoColumnCount = int(names.size());
+    for (const QString& field : std::as_const(figureRule().fields))
+        c.ruleColumns << int(names.indexOf(field.toLower()));
+}
+
+// Whether the file keeps its lists' figures, asked as the record is.
+bool keepsFigures(Connection& c)
+{
+    if (c.depth > 0 && c.keepsFigures >= 0)
+        return c.keepsFigures != 0;
+    static const QString kFind = QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('ListFigures', 'ListValues') COLLATE NOCASE");
+    const bool found = tablesFound(c, kFind) == 2;
+    if (c.depth > 0)
+        c.keepsFigures = found ? 1 : 0;
     return found;
 }
 
@@ -1140,6 +1330,7 @@ int Database::exec(const QString& sql, const QVariantList& params) const
         transaction([&] { n = exec(sql, params); });
         return n;
     }
+    resolveRuleColumns(*c_);
     Cursor c = cursor(sql, params);
     const bool any = c.st_ != nullptr;  // a text of blanks or comments runs nothing
     while (c.next()) {
@@ -1147,14 +1338,19 @@ int Database::exec(const QString& sql, const QVariantList& params) const
     const int n = any ? int(sqlite3_changes64(c_->handle)) : 0;
     if (changesSchema(sql)) {
         c_->tablesLoaded = false;
+        c_->qsoColumnCount = -1;
         c_->keepsChangeLog = -1;
+        c_->keepsFigures = -1;
     }
     if (inserts(sql))
         c_->lastInsertStored = n > 0;
     // A transaction records its QSOs' changes once, as it commits: a
     // statement a row (an import) would pay two look-ups a row otherwise.
-    if (c_->depth == 0)
+    // Their figures are kept then too, or before a read of them.
+    if (c_->depth == 0) {
         recordChanges();
+        applyFigures();
+    }
     return n;
 }
 
@@ -1231,31 +1427,348 @@ void Database::stampCommit() const
     exec(QStringLiteral("PRAGMA user_version = %1").arg(qint32(quint32(commits + 1))));
 }
 
-Database::CommitStamp Database::commitStamp() const
+namespace {
+
+// Runs `body` under one read lock, which no commit passes: a transaction of
+// its own unless the caller's is open.
+template <class F>
+void underOneReadLock(const Database& db, Connection& c, F&& body)
 {
-    Connection& c = *c_;
-    CommitStamp stamp;
-    // Both read under one read lock, which no commit passes.
     const bool own = sqlite3_get_autocommit(c.handle) != 0;
     if (own)
-        exec(QStringLiteral("BEGIN"));
+        db.exec(QStringLiteral("BEGIN"));
     try {
-        stamp.recorded = quint32(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
-        stamp.commits = fileCommits(c);
+        body();
     } catch (...) {
         if (own) {
             try {
-                exec(QStringLiteral("ROLLBACK"));
+                db.exec(QStringLiteral("ROLLBACK"));
             } catch (const DbError&) {
             }
         }
         throw;
     }
     if (own)
-        exec(QStringLiteral("COMMIT"));
+        db.exec(QStringLiteral("COMMIT"));
+}
+
+}  // namespace
+
+Database::CommitStamp Database::commitStamp() const
+{
+    Connection& c = *c_;
+    CommitStamp stamp;
+    underOneReadLock(*this, c, [&] {
+        stamp.recorded = quint32(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+        stamp.commits = fileCommits(c);
+    });
     if (stamp.commits < 0)
         stamp.recorded = -1;
     return stamp;
+}
+
+namespace {
+
+const QString kFiguresStamp =
+    QStringLiteral("SELECT [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = 0 AND [FIGURE] = 'commits'");
+const QString kStampFigures = QStringLiteral(
+    "INSERT INTO [ListFigures] ([ID LLISTA], [FIGURE], [AMOUNT]) VALUES (0, 'commits', ?) "
+    "ON CONFLICT DO UPDATE SET [AMOUNT] = excluded.[AMOUNT]");
+const QString kListKept =
+    QStringLiteral("SELECT 1 FROM [ListFigures] WHERE [ID LLISTA] = ? AND [FIGURE] = ''");
+const QString kEveryListUnkept = QStringLiteral("DELETE FROM [ListFigures] WHERE [FIGURE] = ''");
+const QString kListState = QStringLiteral(
+    "SELECT (SELECT 1 FROM [Llistes] WHERE [ID LLISTA] = ?1), "
+    "(SELECT 1 FROM [ListFigures] WHERE [ID LLISTA] = ?1 AND [FIGURE] = '')");
+const QString kForgetListFigures = QStringLiteral("DELETE FROM [ListFigures] WHERE [ID LLISTA] = ?");
+const QString kForgetListValues = QStringLiteral("DELETE FROM [ListValues] WHERE [ID LLISTA] = ?");
+const QString kAddAmount = QStringLiteral(
+    "INSERT INTO [ListFigures] ([ID LLISTA], [FIGURE], [AMOUNT]) VALUES (?, ?, ?) "
+    "ON CONFLICT DO UPDATE SET [AMOUNT] = [AMOUNT] + excluded.[AMOUNT]");
+const QString kValueQsos =
+    QStringLiteral("SELECT [QSOS] FROM [ListValues] WHERE [ID LLISTA] = ? AND [FIGURE] = ? AND [VALUE] = ?");
+const QString kSetValue = QStringLiteral(
+    "INSERT INTO [ListValues] ([ID LLISTA], [FIGURE], [VALUE], [QSOS]) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT DO UPDATE SET [QSOS] = excluded.[QSOS]");
+const QString kDropValue =
+    QStringLiteral("DELETE FROM [ListValues] WHERE [ID LLISTA] = ? AND [FIGURE] = ? AND [VALUE] = ?");
+const QString kAmounts =
+    QStringLiteral("SELECT [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = ? AND [FIGURE] <> ''");
+const QString kValuesOf =
+    QStringLiteral("SELECT [FIGURE], [VALUE], [QSOS] FROM [ListValues] WHERE [ID LLISTA] = ? AND [FIGURE] = ?");
+const QString kValuesFrom = QStringLiteral(
+    "SELECT [FIGURE], [VALUE], [QSOS] FROM [ListValues] WHERE [ID LLISTA] = ? AND [FIGURE] >= ? AND [FIGURE] < ?");
+const QString kEveryValue =
+    QStringLiteral("SELECT [FIGURE], [VALUE], [QSOS] FROM [ListValues] WHERE [ID LLISTA] = ?");
+
+// A whole number stays one in the file.
+QVariant amountValue(double amount)
+{
+    const double whole = std::nearbyint(amount);
+    if (whole == amount && std::abs(whole) < 9e15)
+        return QVariant(qlonglong(whole));
+    return QVariant(amount);
+}
+
+bool sameAmount(double a, double b)
+{
+    return std::abs(a - b) <= 1e-6 * std::max({1.0, std::abs(a), std::abs(b)});
+}
+
+// The figures asked of a whole set: every one's sum, the values of those asked.
+Database::ListFigureSet onlyValuesOf(Database::ListFigureSet set, const QStringList& valuesOf)
+{
+    for (auto it = set.values.begin(); it != set.values.end();) {
+        bool asked = false;
+        for (const QString& f : valuesOf)
+            asked = asked || f.isEmpty() || (f.endsWith(u'@') ? it.key().startsWith(f) : it.key() == f);
+        it = asked ? std::next(it) : set.values.erase(it);
+    }
+    return set;
+}
+
+}  // namespace
+
+bool Database::ListFigureSet::operator==(const ListFigureSet& other) const
+{
+    const auto sameSums = [](const QHash<QString, double>& a, const QHash<QString, double>& b) {
+        for (auto it = a.cbegin(); it != a.cend(); ++it)
+            if (!sameAmount(it.value(), b.value(it.key())))
+                return false;
+        return true;
+    };
+    if (!sameSums(amounts, other.amounts) || !sameSums(other.amounts, amounts))
+        return false;
+    const auto folded = [](const QHash<QString, QList<QPair<QString, qint64>>>& values) {
+        QMap<QString, QMap<QString, qint64>> m;
+        for (auto f = values.cbegin(); f != values.cend(); ++f)
+            for (const auto& [value, qsos] : f.value())
+                if (qsos != 0)
+                    m[f.key()][foldCase(value)] += qsos;
+        for (auto f = m.begin(); f != m.end();)
+            f = f->isEmpty() ? m.erase(f) : std::next(f);
+        return m;
+    };
+    return folded(values) == folded(other.values);
+}
+
+void Database::keepQsoFigures(const QsoFigureRule& rule)
+{
+    figureRule() = rule;
+    ++figureRuleGeneration();
+}
+
+void Database::checkFigures() const
+{
+    Connection& c = *c_;
+    if (c.figuresChecked || c.depth == 0)
+        return;
+    c.figuresChecked = true;
+    // Under the transaction's lock the header's count is the last commit's:
+    // past the one the figures were kept at, a station that keeps none
+    // wrote, and no list's figures can be trusted.
+    const qint64 commits = fileCommits(c);
+    const QVariant stamp = scalar(kFiguresStamp);
+    if (commits < 0 || stamp.isNull() || stamp.toLongLong() != commits) {
+        const RecordingWrite recording(c);
+        exec(kEveryListUnkept);
+        c.keptLists.clear();
+    }
+}
+
+void Database::applyFigures() const
+{
+    Connection& c = *c_;
+    if (c.pendingFigures.isEmpty() || c.recording)
+        return;
+    if (c.depth == 0 || !keepsFigures(c)) {
+        // A lone write outside a transaction: the next one finds the stamp behind.
+        c.pendingFigures.clear();
+        return;
+    }
+    checkFigures();
+    const QHash<qint64, PendingFigures> pending = std::exchange(c.pendingFigures, {});
+    const RecordingWrite recording(c);
+    for (auto list = pending.cbegin(); list != pending.cend(); ++list) {
+        const qint64 id = list.key();
+        if (!c.keptLists.contains(id)) {
+            const QList<QSqlRecord> state = select(kListState, {id});
+            if (state.isEmpty() || state.first().value(0).isNull()) {
+                // The list is gone (its contest deleted): so are its figures.
+                exec(kForgetListFigures, {id});
+                exec(kForgetListValues, {id});
+            }
+            c.keptLists.insert(id, !state.isEmpty() && !state.first().value(0).isNull()
+                                       && !state.first().value(1).isNull());
+        }
+        if (!c.keptLists.value(id))
+            continue;  // to be counted in whole when read
+        QHash<QString, double> amounts = list->amounts;
+        for (auto f = list->values.cbegin(); f != list->values.cend(); ++f) {
+            for (const auto& [value, qsos] : f.value()) {
+                if (qsos == 0)
+                    continue;
+                const qint64 before = scalar(kValueQsos, {id, f.key(), value}).toLongLong();
+                const qint64 after = before + qsos;
+                if (after > 0)
+                    exec(kSetValue, {id, f.key(), value, after});
+                else
+                    exec(kDropValue, {id, f.key(), value});
+                if ((before > 0) != (after > 0))
+                    amounts[f.key()] += after > 0 ? 1 : -1;
+            }
+        }
+        for (auto a = amounts.cbegin(); a != amounts.cend(); ++a)
+            if (a.value() != 0)
+                exec(kAddAmount, {id, a.key(), amountValue(a.value())});
+    }
+}
+
+void Database::stampFigures() const
+{
+    Connection& c = *c_;
+    const bool unkept = std::exchange(c.qsoWrittenUnkept, false);
+    if (sqlite3_total_changes64(c.handle) == c.changesAtBegin || !keepsFigures(c)) {
+        c.pendingFigures.clear();
+        return;
+    }
+    applyFigures();
+    // A QSO written without the rule leaves the stamp behind: the next
+    // reader counts again.
+    if (unkept)
+        return;
+    checkFigures();
+    const qint64 commits = fileCommits(c);
+    if (commits < 0)
+        return;
+    const RecordingWrite recording(c);
+    exec(kStampFigures, {qint64(quint32(commits + 1))});
+}
+
+bool Database::figuresKept(int idLlista) const
+{
+    return !scalar(kListKept, {idLlista}).isNull();
+}
+
+bool Database::keptAtLastCommit(int idLlista) const
+{
+    // The file's commits past the stamp are a station's that keeps no figures.
+    const QVariant stamp = scalar(kFiguresStamp);
+    const qint64 commits = fileCommits(*c_);
+    return commits >= 0 && !stamp.isNull() && stamp.toLongLong() == commits && figuresKept(idLlista);
+}
+
+Database::ListFigureSet Database::readFigures(int idLlista, const QStringList& valuesOf) const
+{
+    ListFigureSet set;
+    for (Cursor c = cursor(kAmounts, {idLlista}); c.next();)
+        set.amounts.insert(c.text(0), c.real(1));
+    for (const QString& f : valuesOf) {
+        Cursor c = f.isEmpty() ? cursor(kEveryValue, {idLlista})
+                   : f.endsWith(u'@') ? cursor(kValuesFrom, {idLlista, f, f.left(f.size() - 1) + QChar(u'@' + 1)})
+                                      : cursor(kValuesOf, {idLlista, f});
+        while (c.next())
+            set.values[c.text(0)].append({c.text(1), c.integer(2)});
+    }
+    return set;
+}
+
+void Database::storeFigures(int idLlista, const ListFigureSet& counted) const
+{
+    const RecordingWrite recording(*c_);
+    exec(kForgetListFigures, {idLlista});
+    exec(kForgetListValues, {idLlista});
+    for (auto a = counted.amounts.cbegin(); a != counted.amounts.cend(); ++a)
+        exec(kAddAmount, {idLlista, a.key(), amountValue(a.value())});
+    for (auto f = counted.values.cbegin(); f != counted.values.cend(); ++f)
+        for (const auto& [value, qsos] : f.value())
+            exec(kSetValue, {idLlista, f.key(), value, qsos});
+    exec(kAddAmount, {idLlista, QStringLiteral(""), 1});
+    c_->keptLists.insert(idLlista, true);
+}
+
+Database::ListFigureSet Database::countListFigures(int idLlista) const
+{
+    const QsoFigureRule& rule = figureRule();
+    if (!rule.figures)
+        return {};
+    const QStringList present = fields(QStringLiteral("QSO"));
+    QStringList columns;
+    for (const QString& f : rule.fields)
+        columns << (present.contains(f, Qt::CaseInsensitive) ? bracket(f) : QStringLiteral("NULL"));
+    QHash<qint64, PendingFigures> counted;
+    QVariantList row;
+    for (Cursor c = cursor("SELECT " + columns.join(u',') + " FROM [QSO] WHERE [ID LLISTA] = ?", {idLlista});
+         c.next();) {
+        row.clear();
+        for (int i = 0; i < columns.size(); ++i)
+            row << c.value(i);
+        addQsoFigures(counted, row, 1);
+    }
+    return countedSet(counted.value(idLlista));
+}
+
+Database::ListFigureSet Database::listFigures(int idLlista, const QStringList& valuesOf) const
+{
+    Connection& c = *c_;
+    if (!figureRule().figures || !keepsFigures(c))
+        return onlyValuesOf(countListFigures(idLlista), valuesOf);
+    if (c.depth > 0) {
+        applyFigures();
+        checkFigures();
+        if (figuresKept(idLlista))
+            return readFigures(idLlista, valuesOf);
+        ListFigureSet counted = countListFigures(idLlista);
+        storeFigures(idLlista, counted);
+        return onlyValuesOf(std::move(counted), valuesOf);
+    }
+    // The stamp, the file's count of commits and the figures under one read
+    // lock, which no commit passes.
+    std::optional<ListFigureSet> kept;
+    underOneReadLock(*this, c, [&] {
+        if (keptAtLastCommit(idLlista))
+            kept = readFigures(idLlista, valuesOf);
+    });
+    if (kept)
+        return *kept;
+    ListFigureSet result;
+    try {
+        c.startAttempts = 1;
+        transaction([&] { result = listFigures(idLlista, valuesOf); });
+    } catch (const DbError&) {
+        // Held by another station past the wait, or not to be written: the
+        // figures are counted for now, and kept by a later reader.
+        return onlyValuesOf(countListFigures(idLlista), valuesOf);
+    }
+    return result;
+}
+
+bool Database::putListFiguresRight(int idLlista) const
+{
+    Connection& c = *c_;
+    if (!figureRule().figures || !keepsFigures(c))
+        return false;
+    if (c.depth == 0) {
+        // Read first, under a read lock only: figures kept right leave the
+        // file to the other stations' writes.
+        bool right = false;
+        underOneReadLock(*this, c, [&] {
+            right = keptAtLastCommit(idLlista) && readFigures(idLlista, {QString()}) == countListFigures(idLlista);
+        });
+        if (right)
+            return false;
+    }
+    bool differed = false;
+    transaction([&] {
+        applyFigures();
+        checkFigures();
+        const ListFigureSet counted = countListFigures(idLlista);
+        if (figuresKept(idLlista) && readFigures(idLlista, {QString()}) == counted)
+            return;
+        storeFigures(idLlista, counted);
+        differed = true;
+    });
+    return differed;
 }
 
 QList<QSqlRecord> Database::select(const QString& sql, const QVariantList& params) const
@@ -1531,6 +2044,7 @@ QTime Cursor::time(int i) const
 void Database::execScript(const QString& script) const
 {
     sqlite3* h = c_->handle;
+    resolveRuleColumns(*c_);
     restartClock(*c_);
     char* err = nullptr;
     const QByteArray utf8 = script.toUtf8();
@@ -1541,8 +2055,11 @@ void Database::execScript(const QString& script) const
         throw DbError(QStringLiteral("Script failed on %1: %2").arg(c_->path, text));
     }
     c_->tablesLoaded = false;
+    c_->qsoColumnCount = -1;
     c_->keepsChangeLog = -1;
+    c_->keepsFigures = -1;
     recordChanges();
+    applyFigures();
 }
 
 namespace {
@@ -1580,6 +2097,11 @@ void Database::begin(int attempts) const
         retryWhileBusy(attempts > 0 ? attempts : kBusyAttempts, [&] { exec(QStringLiteral("BEGIN IMMEDIATE")); });
         c_->changesAtBegin = sqlite3_total_changes64(c_->handle);
         c_->keepsChangeLog = -1;
+        c_->keepsFigures = -1;
+        c_->pendingFigures.clear();
+        c_->keptLists.clear();
+        c_->figuresChecked = false;
+        c_->qsoWrittenUnkept = false;
         if (c_->watched) {
             try {
                 recheckSchema();
@@ -1589,6 +2111,9 @@ void Database::begin(int attempts) const
             }
         }
     } else {
+        // The figures noted so far are kept before the savepoint: undoing it
+        // then undoes only its own.
+        applyFigures();
         exec(QStringLiteral("SAVEPOINT kx%1").arg(c_->depth));
         c_->notedAtSavepoint.append({c_->changedQsos.size(), c_->storedQsos.size()});
     }
@@ -1661,6 +2186,7 @@ void Database::commit() const
         // count of commits it leaves; a failure ends it as the body's would.
         try {
             recordChanges();
+            stampFigures();
             stampCommit();
         } catch (...) {
             rollback();
@@ -1670,6 +2196,7 @@ void Database::commit() const
     --c_->depth;
     if (c_->depth == 0) {
         c_->keepsChangeLog = -1;
+        c_->keepsFigures = -1;
         try {
             retryWhileBusy(kBusyAttempts, [&] { exec(QStringLiteral("COMMIT")); });
         } catch (...) {
@@ -1695,9 +2222,10 @@ void Database::rollback() const
     if (c_->depth <= 0)
         return;
     --c_->depth;
-    // Undone with the rows: nothing of them is to be recorded, and the
-    // schema may be as it was. A savepoint undoes only what was noted since
-    // it began.
+    // Undone with the rows: nothing of them is to be recorded, the schema
+    // may be as it was, and a check of the figures undone with them is made
+    // again. A savepoint undoes only what was noted since it began (the
+    // figures noted before it were kept as it began).
     if (c_->depth > 0 && !c_->notedAtSavepoint.isEmpty()) {
         const auto [changed, stored] = c_->notedAtSavepoint.takeLast();
         c_->changedQsos.resize(std::min(changed, c_->changedQsos.size()));
@@ -1708,6 +2236,10 @@ void Database::rollback() const
         c_->storedQsos.clear();
     }
     c_->keepsChangeLog = -1;
+    c_->keepsFigures = -1;
+    c_->pendingFigures.clear();
+    c_->keptLists.clear();
+    c_->figuresChecked = false;
     // After a full disk or an I/O error the engine has rolled the whole
     // transaction back itself: there is nothing left to undo at any level,
     // and trying would only bury the failure under one of its own.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
+#include <QPair>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -180,6 +182,42 @@ public:
     CommitStamp commitStamp() const;
     static constexpr qint64 kEveryQsoChanged = 0;
 
+    // What a list's QSOs add up to ([ListFigures], [ListValues]): kept by
+    // every write of a QSO in its own transaction, on this station's file
+    // and on another's alike, so that reading them costs the same at any
+    // size of the list. What one QSO adds is the rule given once for the
+    // program; a write without it, or a station of a build that keeps no
+    // figures, leaves the figures of the file to be counted again in whole
+    // when next read.
+    struct FigureAmount {
+        QString figure;
+        QString value;  // empty: `amount` adds to the figure; else one QSO with this value
+        double amount = 0;
+    };
+    struct QsoFigureRule {
+        QStringList fields;  // of [QSO], [ID LLISTA] first; one the file lacks reads as Null
+        void (*figures)(const QVariantList& row, QList<FigureAmount>& out) = nullptr;
+    };
+    static void keepQsoFigures(const QsoFigureRule& rule);
+
+    // A list's figures: each one's sum, or for a figure counted by values
+    // the number of distinct values; and the values themselves, with their
+    // QSOs, of the figures asked (a name ending in "@" asks for every
+    // figure it begins).
+    struct ListFigureSet {
+        QHash<QString, double> amounts;
+        QHash<QString, QList<QPair<QString, qint64>>> values;
+        double amount(const QString& figure) const { return amounts.value(figure); }
+        bool operator==(const ListFigureSet&) const;
+    };
+    // As kept; counted again in whole, and kept so, when the file's are not right.
+    ListFigureSet listFigures(int idLlista, const QStringList& valuesOf = {}) const;
+    // Counted in whole from the list's QSOs by the rule, every value given.
+    ListFigureSet countListFigures(int idLlista) const;
+    // Counts the list's figures in whole and keeps them where the kept ones
+    // differ; true when they did.
+    bool putListFiguresRight(int idLlista) const;
+
     // Nested transactions: the outermost begins and commits, inner ones are
     // savepoints. A throwing body rolls its own level back and rethrows.
     void begin() const;
@@ -257,6 +295,13 @@ private:
     void begin(int attempts) const;
     void recordChanges() const;
     void stampCommit() const;
+    void applyFigures() const;
+    void checkFigures() const;
+    void stampFigures() const;
+    bool figuresKept(int idLlista) const;
+    bool keptAtLastCommit(int idLlista) const;
+    ListFigureSet readFigures(int idLlista, const QStringList& valuesOf) const;
+    void storeFigures(int idLlista, const ListFigureSet& counted) const;
     void* holdCheckedSchema() const;
     static Database connect(const QString& path, bool mustExist);
     static Database openReadOnly(const QString& path, const OutsideLimits* limits);

@@ -163,10 +163,11 @@ const ExpectedSchema& ExpectedSchema::of(DatabaseKind kind)
     // Countries came with 2.4b, the list factor with 2.10, the label slots
     // with 2.11 and the address book with 2.12; the saved queries took their
     // present form with 2.17, before which the log was every field of [QSO].
-    // The stations' serial holds and the record of the QSOs' changes came
-    // with this release.
+    // The stations' serial holds, the record of the QSOs' changes and the
+    // lists' kept figures came with this release.
     static const Earlier contestEarlier{
-        {QStringLiteral("Indicatius"), QStringLiteral("SerialHolds"), QStringLiteral("QSO canvis")},
+        {QStringLiteral("Indicatius"), QStringLiteral("SerialHolds"), QStringLiteral("QSO canvis"),
+         QStringLiteral("ListFigures"), QStringLiteral("ListValues")},
         {{QStringLiteral("QSO"), QStringLiteral("DXCC")},
          {QStringLiteral("Llistes"), QStringLiteral("FactorMultiplicador")},
          {QStringLiteral("Etiqueta Usuari"), QStringLiteral("NumQSOs")},

@@ -286,6 +286,26 @@ QString Schema::retiredObjects(DatabaseKind kind)
     return kind == DatabaseKind::Contest ? readResource(QStringLiteral(":/kx/sql/contest-retired.sql")) : QString();
 }
 
+namespace {
+
+// The statements of the shipped logging database's script that make `table`, in its order.
+QString statementsOn(const QString& table)
+{
+    QString script;
+    QString statement;
+    for (const QString& line : readResource(QStringLiteral(":/kx/sql/contest.sql")).split(u'\n')) {
+        statement += line + u'\n';
+        if (!sqlite3_complete(statement.toUtf8().constData()))
+            continue;
+        if (statement.contains(bracket(table)))
+            script += statement;
+        statement.clear();
+    }
+    return script;
+}
+
+}  // namespace
+
 void Schema::addChangeLog(const Database& contest)
 {
     static const QString table = QStringLiteral("QSO canvis");
@@ -309,17 +329,7 @@ void Schema::addChangeLog(const Database& contest)
     };
     if (contest.hasTable(table) && present().isEmpty())
         return;
-    // The script's statements that make the table, in its order.
-    QString script;
-    QString statement;
-    for (const QString& line : readResource(QStringLiteral(":/kx/sql/contest.sql")).split(u'\n')) {
-        statement += line + u'\n';
-        if (!sqlite3_complete(statement.toUtf8().constData()))
-            continue;
-        if (statement.contains(bracket(table)))
-            script += statement;
-        statement.clear();
-    }
+    const QString script = statementsOn(table);
     try {
         contest.transaction([&] {
             // Another station starting at the same moment may have done it.
@@ -331,6 +341,43 @@ void Schema::addChangeLog(const Database& contest)
     } catch (const DbError&) {
         // Left for the next start: until then a listening station reads
         // the whole list at each refresh.
+    }
+}
+
+void Schema::addListFigures(const Database& contest)
+{
+    static const QStringList tables = {QStringLiteral("ListFigures"), QStringLiteral("ListValues")};
+    const auto missing = [&] {
+        QStringList names;
+        for (const QString& t : tables)
+            if (!contest.hasTable(t))
+                names << t;
+        return names;
+    };
+    // A file of a short-lived build kept them without a rowid, which readers
+    // of a whole table cannot order by: made again, their figures are
+    // counted in whole when next read.
+    const auto withoutRowid = [&] {
+        QStringList names;
+        for (const QString& t : tables)
+            if (contest.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {t})
+                    .toString()
+                    .contains(QStringLiteral("WITHOUT ROWID"), Qt::CaseInsensitive))
+                names << t;
+        return names;
+    };
+    if (!contest.hasTable(QStringLiteral("QSO")) || (missing().isEmpty() && withoutRowid().isEmpty()))
+        return;
+    try {
+        contest.transaction([&] {
+            // Another station starting at the same moment may have done it.
+            for (const QString& table : withoutRowid())
+                contest.exec("DROP TABLE " + bracket(table));
+            for (const QString& table : missing())
+                contest.execScript(statementsOn(table));
+        });
+    } catch (const DbError&) {
+        // Left for the next start: until then the figures are counted in whole.
     }
 }
 

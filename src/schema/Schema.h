@@ -58,6 +58,11 @@ public:
     // Left for the next start when another station holds the file too long.
     static void addChangeLog(const Database& contest);
 
+    // Gives a logging database made by an earlier build the tables that keep
+    // each list's figures; a station of such a build shares the file still,
+    // and its writes have the figures counted again when next read.
+    static void addListFigures(const Database& contest);
+
     // What earlier builds made in a database of the kind that this one drops
     // (the triggers that kept the record of the QSOs' changes), as those
     // builds wrote it: a file of a station of such a build may hold it.

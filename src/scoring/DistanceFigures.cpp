@@ -1,6 +1,6 @@
 #include "scoring/DistanceFigures.h"
 
-#include "scoring/DistinctValues.h"
+#include "scoring/ListFigures.h"
 
 #include <QSqlRecord>
 
@@ -15,12 +15,20 @@ const QString kBest = QStringLiteral(
     "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] = "
     "(SELECT max([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0) "
     "ORDER BY +[ID] LIMIT 1");
-const QString kAverage = QStringLiteral(
-    "SELECT avg([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0");
 
 }  // namespace
 
-DistanceFigures::DistanceFigures(Database db, int idLlista) : db_(std::move(db)), idLlista_(idLlista) {}
+DistanceFigures::DistanceFigures(Database db, int idLlista) : db_(std::move(db)), idLlista_(idLlista)
+{
+    keepListFigures();
+}
+
+const Database::ListFigureSet& DistanceFigures::figures() const
+{
+    if (!figures_)
+        figures_ = db_.listFigures(idLlista_);
+    return *figures_;
+}
 
 std::optional<BestDx> DistanceFigures::MillorDX() const
 {
@@ -40,25 +48,25 @@ double DistanceFigures::MitjaQSO() const
 
 std::optional<double> DistanceFigures::meanDistance() const
 {
-    const QVariant mean = db_.scalar(kAverage, {idLlista_});
-    if (mean.isNull())
+    const double qsos = figures().amount(figure::kDistances);
+    if (qsos == 0)
         return std::nullopt;
-    return mean.toDouble();
+    return figures().amount(figure::kDistance) / qsos;
 }
 
 int DistanceFigures::QuinsQTHs() const
 {
-    return distinctValidValues(db_, idLlista_, QStringLiteral("[GRID]"), QStringLiteral("QSO.ix_list_grid"));
+    return int(figures().amount(figure::kSquares));
 }
 
 int DistanceFigures::QuinsDXCC() const
 {
-    return distinctValidValues(db_, idLlista_, QStringLiteral("[DXCC]"), QStringLiteral("QSO.ix_list_country"));
+    return int(figures().amount(figure::kCountries));
 }
 
 int DistanceFigures::distinctExchanges() const
 {
-    return distinctValidValues(db_, idLlista_, QStringLiteral("[CONTROL REBUT]"));
+    return int(figures().amount(figure::kExchanges));
 }
 
 }  // namespace kx

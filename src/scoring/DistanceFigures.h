@@ -17,7 +17,8 @@ struct BestDx {
 };
 
 // The statistics panel of a list, over its valid QSOs only (neither
-// annulled nor duplicate), whatever part they were logged in.
+// annulled nor duplicate), whatever part they were logged in. The average
+// and the counts come from the list's kept figures, read once per object.
 class DistanceFigures {
 public:
     DistanceFigures(Database db, int idLlista);
@@ -38,8 +39,11 @@ public:
     int distinctExchanges() const;
 
 private:
+    const Database::ListFigureSet& figures() const;
+
     Database db_;
     int idLlista_;
+    mutable std::optional<Database::ListFigureSet> figures_;
 };
 
 }  // namespace kx

@@ -1,5 +1,6 @@
 #include "scoring/ListTotals.h"
 
+#include "scoring/ListFigures.h"
 #include "scoring/MultiplierCount.h"
 #include "scoring/RegionalPanels.h"
 
@@ -10,25 +11,6 @@
 namespace kx {
 
 namespace {
-
-// One pass over the list's QSOs gives every sum of its totals.
-const QString kSums = QStringLiteral(
-    "SELECT count(*), sum([PUNTS]), sum([PUNTS2]), "
-    "sum(CASE WHEN [PERIODE] = 1 THEN [PUNTS] END), sum(CASE WHEN [PERIODE] = 2 THEN [PUNTS] END), "
-    "sum([PUNTS] > 0 AND [NUL] = 0 AND [REPETIT] = 0) + sum([PUNTS] = 0 AND ([REPETIT] <> 0 OR [NUL] <> 0)), "
-    "sum([NUL] <> 0), sum([REPETIT] <> 0) "
-    "FROM [QSO] WHERE [ID LLISTA] = ?");
-
-// What the panels show, without the counts only the stored record keeps:
-// the list's QSOs and points (of each part of a two-part list; with the
-// second score and its QSOs in contest 10).
-const QString kLiveSums = QStringLiteral("SELECT count(*), sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?");
-const QString kLivePartSums = QStringLiteral(
-    "SELECT count(*), sum(CASE WHEN [PERIODE] = 1 THEN [PUNTS] END), sum(CASE WHEN [PERIODE] = 2 THEN [PUNTS] END) "
-    "FROM [QSO] WHERE [ID LLISTA] = ?");
-
-const QString kSumOfPart =
-    QStringLiteral("SELECT sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ? AND [PERIODE] = ?");
 
 // The record's fields each panel stores.
 const QStringList kMainTotals = {QStringLiteral("[QSOS]"), QStringLiteral("[SUMAPUNTS]"),
@@ -99,24 +81,31 @@ qint64 secondFinalScore(qint64 points, qint64 multipliers)
 ListTotals::ListTotals(Database db, ContestRules contest, ListRecord list, bool estacioCatalana)
     : db_(std::move(db)), contest_(std::move(contest)), list_(std::move(list)), estacioCatalana_(estacioCatalana)
 {
+    keepListFigures();
+}
+
+ListSums sumsOf(const Database::ListFigureSet& f)
+{
+    ListSums s;
+    s.qsos = qint64(f.amount(figure::kQsos));
+    s.punts = f.amount(figure::kPunts);
+    s.punts2 = f.amount(figure::kPunts2);
+    s.puntsPart1 = f.amount(figure::ofPart(figure::kPunts, 1));
+    s.puntsPart2 = f.amount(figure::ofPart(figure::kPunts, 2));
+    s.regionalQsos = qint64(f.amount(figure::kRegionalQsos));
+    s.nuls = qint64(f.amount(figure::kNuls));
+    s.repetits = qint64(f.amount(figure::kRepetits));
+    return s;
+}
+
+Database::ListFigureSet ListTotals::figures() const
+{
+    return db_.listFigures(list_.idLlista, MultiplierCount::valuesNeeded(contest_));
 }
 
 ListSums ListTotals::sums() const
 {
-    const QList<QSqlRecord> rows = db_.select(kSums, {list_.idLlista});
-    ListSums s;
-    if (rows.isEmpty())
-        return s;
-    const QSqlRecord& r = rows.first();
-    s.qsos = r.value(0).toLongLong();
-    s.punts = r.value(1).toDouble();
-    s.punts2 = r.value(2).toDouble();
-    s.puntsPart1 = r.value(3).toDouble();
-    s.puntsPart2 = r.value(4).toDouble();
-    s.regionalQsos = r.value(5).toLongLong();
-    s.nuls = r.value(6).toLongLong();
-    s.repetits = r.value(7).toLongLong();
-    return s;
+    return sumsOf(figures());
 }
 
 double ListTotals::SumaPunts() const
@@ -128,7 +117,7 @@ double ListTotals::SumaPunts() const
 
 double ListTotals::SumaPuntsSSadurni(int part) const
 {
-    return db_.scalar(kSumOfPart, {list_.idLlista, part}).toDouble();
+    return figures().amount(figure::ofPart(figure::kPunts, part));
 }
 
 double ListTotals::SumaPunts2() const
@@ -136,33 +125,15 @@ double ListTotals::SumaPunts2() const
     return sums().punts2;
 }
 
-ListSums ListTotals::liveSums() const
-{
-    if (contest_.hasRegionalScore())
-        return sums();
-    const bool twoPart = contest_.isTwoPartList(list_.mode);
-    const QList<QSqlRecord> rows = db_.select(twoPart ? kLivePartSums : kLiveSums, {list_.idLlista});
-    ListSums s;
-    if (rows.isEmpty())
-        return s;
-    s.qsos = rows.first().value(0).toLongLong();
-    if (twoPart) {
-        s.puntsPart1 = rows.first().value(1).toDouble();
-        s.puntsPart2 = rows.first().value(2).toDouble();
-    } else {
-        s.punts = rows.first().value(1).toDouble();
-    }
-    return s;
-}
-
 LiveTotals ListTotals::compute() const
 {
-    return fromSums(liveSums());
+    return fromFigures(figures());
 }
 
-LiveTotals ListTotals::fromSums(const ListSums& s) const
+LiveTotals ListTotals::fromFigures(const Database::ListFigureSet& f) const
 {
-    const MultiplierCount multipliers(db_, contest_, list_, estacioCatalana_);
+    const ListSums s = sumsOf(f);
+    const MultiplierCount multipliers(db_, contest_, list_, estacioCatalana_, f);
     LiveTotals t;
     t.qsos = s.qsos;
     if (contest_.isTwoPartList(list_.mode)) {
@@ -178,7 +149,7 @@ LiveTotals ListTotals::fromSums(const ListSums& s) const
         if (contest_.hasRegionalScore()) {
             ScorePanel second;
             second.points = shownWhole(s.punts2);
-            second.multipliers = MultiplicadorsComunidades(db_, contest_, list_);
+            second.multipliers = MultiplicadorsComunidades(db_, contest_, list_, f);
             t.second = second;
             t.qsos = s.regionalQsos;
             t.qsos2 = s.qsos;
@@ -207,8 +178,9 @@ LiveTotals ListTotals::refresh()
 void ListTotals::GravarPuntsLlista(const std::function<bool(qint64)>& mayDrop)
 {
     dropEmptyLastQso(db_, contest_, list_.idLlista, mayDrop);
-    const ListSums s = sums();
-    LiveTotals t = shown_ ? *shown_ : fromSums(s);
+    const Database::ListFigureSet f = figures();
+    const ListSums s = sumsOf(f);
+    LiveTotals t = shown_ ? *shown_ : fromFigures(f);
     // The counts follow the rows as they are now, the scores as shown.
     if (contest_.hasRegionalScore()) {
         t.qsos = s.regionalQsos;
@@ -221,8 +193,9 @@ void ListTotals::GravarPuntsLlista(const std::function<bool(qint64)>& mayDrop)
 
 LiveTotals ListTotals::store()
 {
-    const ListSums s = sums();
-    shown_ = fromSums(s);
+    const Database::ListFigureSet f = figures();
+    const ListSums s = sumsOf(f);
+    shown_ = fromFigures(f);
     write(*shown_, &s);
     return *shown_;
 }

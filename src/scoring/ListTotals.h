@@ -46,8 +46,8 @@ struct LiveTotals {
     bool operator==(const LiveTotals&) const = default;
 };
 
-// The sums a list's totals are made of, all in one pass over its QSOs.
-// Duplicate and annulled QSOs take part with the 0 points they score.
+// The sums a list's totals are made of, from its kept figures. Duplicate
+// and annulled QSOs take part with the 0 points they score.
 struct ListSums {
     qint64 qsos = 0;            // every QSO of the list
     double punts = 0;           // sum of PUNTS
@@ -59,10 +59,13 @@ struct ListSums {
     qint64 repetits = 0;
 };
 
+// The sums of a list's kept figures.
+ListSums sumsOf(const Database::ListFigureSet& figures);
+
 // The live and stored totals of one list. The window asks for them after
-// every change of a QSO; refresh() counts everything afresh and writes the
-// list record whenever a final score changes, so the record always holds
-// the score on screen.
+// every change of a QSO; refresh() reads the list's kept figures (which the
+// write of the QSO changed) and writes the list record whenever a final
+// score changes, so the record always holds the score on screen.
 class ListTotals {
 public:
     ListTotals(Database db, ContestRules contest, ListRecord list, bool estacioCatalana);
@@ -70,9 +73,9 @@ public:
     const ContestRules& contest() const { return contest_; }
     const ListRecord& list() const { return list_; }
 
+    // The list's kept figures, with the values the multiplier count reads.
+    Database::ListFigureSet figures() const;
     ListSums sums() const;
-    // The sums the panels need, and only those: counted after every edit.
-    ListSums liveSums() const;
     // `SumaPunts`: the points of the list; of a two-part list, its first part.
     double SumaPunts() const;
     // `SumaPuntsSSadurni`: the points of one part of the list.
@@ -80,7 +83,7 @@ public:
     // `SumaPunts2`: the second-score points of the list.
     double SumaPunts2() const;
 
-    // Everything the score panels show, counted afresh.
+    // Everything the score panels show, from the kept figures.
     LiveTotals compute() const;
     // compute(), writing the list's QSO count, points, multipliers and final
     // scores (both panels) into its record when a final score or a QSO count
@@ -100,7 +103,7 @@ public:
     LiveTotals store();
 
 private:
-    LiveTotals fromSums(const ListSums& s) const;
+    LiveTotals fromFigures(const Database::ListFigureSet& f) const;
     void write(const LiveTotals& t, const ListSums* counts) const;
 
     Database db_;

@@ -1,6 +1,6 @@
 #include "scoring/MultiplierCount.h"
 
-#include "scoring/DistinctValues.h"
+#include "scoring/ListFigures.h"
 
 #include <QSqlRecord>
 
@@ -8,27 +8,18 @@ namespace kx {
 
 namespace {
 
-QString keyField(MultiplierCount::Key key)
+QString keyFigure(MultiplierCount::Key key)
 {
     switch (key) {
     case MultiplierCount::Key::First:
-        return QStringLiteral("[ID MULTIPLICADOR]");
+        return figure::kKey1;
     case MultiplierCount::Key::Second:
-        return QStringLiteral("[ID MULTIPLICADOR 2]");
+        return figure::kKey2;
     case MultiplierCount::Key::Third:
-        return QStringLiteral("[ID MULTIPLICADOR 3]");
+        return figure::kKey3;
     }
     return {};
 }
-
-// The count of one part takes annulled and duplicate QSOs too.
-const QString kDistinctKeysOfPart = QStringLiteral(
-    "SELECT count(DISTINCT [ID MULTIPLICADOR]) FROM [QSO] "
-    "WHERE [ID LLISTA] = ? AND [PERIODE] = ? AND [ID MULTIPLICADOR] <> ''");
-
-const QString kManual = QStringLiteral(
-    "SELECT sum([Multiplicadors]) FROM [QSO] WHERE [ID LLISTA] = ? AND [REPETIT] = 0 AND [NUL] = 0");
-const QString kManualOfPart = kManual + QStringLiteral(" AND [PERIODE] = ?");
 
 // A station counts once however its callsign was typed: the special
 // station, not the spelling of the QSO, is what is counted. The contest's
@@ -39,12 +30,6 @@ const QString kSpecialsWorked = QStringLiteral(
     "ON q.[ID LLISTA] = ? AND q.[INDICATIU NET] = e.[INDICATIU] "
     "WHERE e.[NUM CONTEST] = ? AND e.[ES MULTIPLICADOR] <> 0 AND q.[NUL] = 0 AND q.[REPETIT] = 0%2)");
 
-const QString kModesWorked = QStringLiteral(
-    "SELECT count(*) FROM (SELECT DISTINCT [MODE]%1 FROM [QSO] WHERE [ID LLISTA] = ? AND [PUNTS] > 0)");
-
-const QString kModeGroups = QStringLiteral(
-    "SELECT [MODE], count(*) FROM [QSO] WHERE [ID LLISTA] = ? AND [PUNTS] > 0 GROUP BY %1[MODE]");
-
 int count(const Database& db, const QString& sql, const QVariantList& params)
 {
     return db.scalar(sql, params).toInt();  // a Null sum counts 0
@@ -52,9 +37,30 @@ int count(const Database& db, const QString& sql, const QVariantList& params)
 
 }  // namespace
 
-MultiplierCount::MultiplierCount(Database db, ContestRules contest, ListRecord list, bool estacioCatalana)
-    : db_(std::move(db)), contest_(std::move(contest)), list_(std::move(list)), estacioCatalana_(estacioCatalana)
+MultiplierCount::MultiplierCount(Database db, ContestRules contest, ListRecord list, bool estacioCatalana,
+                                 std::optional<Database::ListFigureSet> figures)
+    : db_(std::move(db)),
+      contest_(std::move(contest)),
+      list_(std::move(list)),
+      estacioCatalana_(estacioCatalana),
+      figures_(std::move(figures))
 {
+    keepListFigures();
+}
+
+QStringList MultiplierCount::valuesNeeded(const ContestRules& contest)
+{
+    const int codi = contest.codiPredefinit;
+    if (codi == 22 || codi == 105 || codi == 106 || codi == 10)
+        return {figure::kModes, figure::ofEveryPart(figure::kModes)};
+    return {};
+}
+
+const Database::ListFigureSet& MultiplierCount::figures() const
+{
+    if (!figures_)
+        figures_ = db_.listFigures(list_.idLlista, valuesNeeded(contest_));
+    return *figures_;
 }
 
 int MultiplierCount::Multiplicadors() const
@@ -85,7 +91,7 @@ int MultiplierCount::Multiplicadors() const
 int MultiplierCount::MultiplicadorsSSadurni(int part) const
 {
     int result = contest_.tipusMultiplicadors == 3 ? manualSum(part)
-                                                   : count(db_, kDistinctKeysOfPart, {list_.idLlista, part});
+                                                   : int(figures().amount(figure::ofPart(figure::kKey1, part)));
     if (specialStationsCount()) {
         // Stations counted once are those of the whole list, added to each part.
         if (contest_.repetirMultiplicadors == 1)
@@ -98,10 +104,7 @@ int MultiplierCount::MultiplicadorsSSadurni(int part) const
 
 int MultiplierCount::distinctKeys(Key key) const
 {
-    // Keys compare without regard to case, as the column does. The first
-    // key, counted after every QSO, is sought on the totals' index.
-    return distinctValidValues(db_, list_.idLlista, keyField(key),
-                               key == Key::First ? QStringLiteral("QSO.ix_list_scoring") : QString());
+    return int(figures().amount(keyFigure(key)));
 }
 
 int MultiplierCount::specialStations(bool perPart, std::optional<int> onlyPart) const
@@ -116,29 +119,40 @@ int MultiplierCount::specialStations(bool perPart, std::optional<int> onlyPart) 
 
 int MultiplierCount::modesWorked(bool perPart) const
 {
-    return count(db_, kModesWorked.arg(perPart ? QStringLiteral(", [PERIODE]") : QString()), {list_.idLlista});
+    if (!perPart)
+        return int(figures().amount(figure::kModes));
+    // The modes of each part, part after part.
+    double modes = 0;
+    const QString parts = figure::ofEveryPart(figure::kModes);
+    for (auto it = figures().amounts.cbegin(); it != figures().amounts.cend(); ++it)
+        if (it.key().startsWith(parts))
+            modes += it.value();
+    return int(modes);
 }
 
 int MultiplierCount::manualSum(std::optional<int> part) const
 {
-    if (part)
-        return count(db_, kManualOfPart, {list_.idLlista, *part});
-    return count(db_, kManual, {list_.idLlista});
+    return int(figures().amount(part ? figure::ofPart(figure::kManual, *part) : figure::kManual));
 }
 
 int MultiplierCount::modeThresholds(bool perPart) const
 {
     const QList<ModeRow> modes = rules::modes(db_, contest_.numContest);
     int result = 0;
-    for (const QSqlRecord& group :
-         db_.select(kModeGroups.arg(perPart ? QStringLiteral("[PERIODE], ") : QString()), {list_.idLlista})) {
-        const QString letter = group.value(0).toString().left(1);
-        for (const ModeRow& m : modes) {
-            if (m.lletra.compare(letter, Qt::CaseInsensitive) != 0)
-                continue;
-            if (m.qsosPerMultiplicador > 0 && group.value(1).toInt() >= m.qsosPerMultiplicador)
-                ++result;
-            break;
+    // A group is a mode's scoring QSOs, of the list or of one part.
+    const QString parts = figure::ofEveryPart(figure::kModes);
+    for (auto f = figures().values.cbegin(); f != figures().values.cend(); ++f) {
+        if (perPart ? !f.key().startsWith(parts) : f.key() != figure::kModes)
+            continue;
+        for (const auto& [mode, qsos] : f.value()) {
+            const QString letter = mode.left(1);
+            for (const ModeRow& m : modes) {
+                if (m.lletra.compare(letter, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (m.qsosPerMultiplicador > 0 && qsos >= m.qsosPerMultiplicador)
+                    ++result;
+                break;
+            }
         }
     }
     return result;

@@ -2,15 +2,23 @@
 
 #include "scoring/ContestRules.h"
 
+#include <optional>
+
 namespace kx {
 
-// The multipliers of one list while it is logged, counted afresh from the
-// database at every call: distinct keys of the valid QSOs, special stations
-// that count as multipliers, modes worked often enough, or the numbers
-// entered by hand. Nothing is kept between calls.
+// The multipliers of one list while it is logged: distinct keys of the
+// valid QSOs, special stations that count as multipliers, modes worked often
+// enough, or the numbers entered by hand. Keys, modes and numbers come from
+// the list's kept figures (read once, at the first count, unless given);
+// special stations are sought at each call.
 class MultiplierCount {
 public:
-    MultiplierCount(Database db, ContestRules contest, ListRecord list, bool estacioCatalana);
+    MultiplierCount(Database db, ContestRules contest, ListRecord list, bool estacioCatalana,
+                    std::optional<Database::ListFigureSet> figures = std::nullopt);
+
+    // The figures whose values the counts of a contest read (the modes
+    // worked, for a contest that counts them by threshold).
+    static QStringList valuesNeeded(const ContestRules& contest);
 
     // `Multiplicadors`: the count of the list. A two-part list (contests 6
     // and 39, mode "FM") gives its first part's; the second part's is
@@ -33,11 +41,13 @@ private:
     int manualSum(std::optional<int> part) const;
     int modeThresholds(bool perPart) const;
     bool specialStationsCount() const;
+    const Database::ListFigureSet& figures() const;
 
     Database db_;
     ContestRules contest_;
     ListRecord list_;
     bool estacioCatalana_;
+    mutable std::optional<Database::ListFigureSet> figures_;
 };
 
 }  // namespace kx

@@ -1,5 +1,6 @@
 #include "scoring/Recount.h"
 
+#include "scoring/ListFigures.h"
 #include "scoring/ListTotals.h"
 #include "scoring/Points.h"
 #include "scoring/RegionalPanels.h"
@@ -310,6 +311,9 @@ void recountList(const Database& db, const ContestRules& contest, const RuleTabl
         }
     }
     points.flush();
+    // The kept figures followed every write above; a whole count checks them
+    // (a station that keeps none may have written the list) before they are stored.
+    db.putListFiguresRight(idLlista);
     RecalcularMultiplicadors(db, contest, list, estacioCatalana);
 }
 
@@ -407,6 +411,7 @@ void RecalcularConcurs(const Database& db, int numContest, const RecountProgress
 {
     if (!held.owns())
         throw std::logic_error("RecalcularConcurs needs the recount lock");
+    keepListFigures();
     // One transaction for the whole contest: a recount cut short (a failure,
     // the program killed) leaves no list recounted beside lists that are not.
     db.transaction([&] {

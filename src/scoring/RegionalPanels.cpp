@@ -17,10 +17,11 @@ bool EstacioCatalana(const QString& matricula)
     return rows.isEmpty() || rows.first().value(0).toString() == QLatin1String("CATA");
 }
 
-int MultiplicadorsComunidades(const Database& db, const ContestRules& contest, const ListRecord& list)
+int MultiplicadorsComunidades(const Database& db, const ContestRules& contest, const ListRecord& list,
+                              std::optional<Database::ListFigureSet> figures)
 {
     // The regional-station flag only matters to the main count.
-    const MultiplierCount count(db, contest, list, false);
+    const MultiplierCount count(db, contest, list, false, std::move(figures));
     int result = count.distinctKeys(MultiplierCount::Key::Second) + count.distinctKeys(MultiplierCount::Key::Third);
     if (contest.tipusMultiplicadors <= 2)
         result += count.specialStations(contest.repetirMultiplicadors == 1);

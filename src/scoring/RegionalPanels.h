@@ -13,8 +13,10 @@ bool EstacioCatalana(const QString& matricula);
 // `MultiplicadorsComunidades`: the multipliers of the regional score of
 // contest 10, the distinct second and third keys of the list's valid QSOs,
 // plus special stations (square and exchange multipliers only) and, for
-// contests 10 and 11, one for each mode (or part and mode) worked.
-int MultiplicadorsComunidades(const Database& db, const ContestRules& contest, const ListRecord& list);
+// contests 10 and 11, one for each mode (or part and mode) worked. From the
+// list's kept figures, read here unless given.
+int MultiplicadorsComunidades(const Database& db, const ContestRules& contest, const ListRecord& list,
+                              std::optional<Database::ListFigureSet> figures = std::nullopt);
 
 // The two score panels of a two-part list as its record stores them; Null
 // totals show 0.

@@ -214,6 +214,7 @@ void completeDatabases(const Database& contest, const Database& extres)
     Schema::dropRetiredIndexes(contest, DatabaseKind::Contest);
     Schema::addMissingIndexes(contest, DatabaseKind::Contest);
     Schema::addChangeLog(contest);
+    Schema::addListFigures(contest);
     Schema::addMissingIndexes(extres, DatabaseKind::Extres);
 }
 

@@ -8,12 +8,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <cstring>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QTableView>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace kx;
 
@@ -70,24 +68,12 @@ TEST_F(GridEnterTest, EnterAfterEachValueGoesOnToTheNextCell)
     }
 }
 
-// The statistics panel is read once for a QSO typed in the grid, once the
-// operator leaves it, not at each value written: each read goes through
-// the whole list.
-TEST_F(GridEnterTest, TheStatisticsAreReadOnceAQsoTypedInTheGridIsLeft)
+// The statistics panel follows each value of a QSO typed in the grid as
+// it is written, not only once the operator leaves the QSO.
+TEST_F(GridEnterTest, TheStatisticsFollowEachValueTypedInTheGrid)
 {
     open(true);
-    const QVariant handle = contest.db().qt().driver()->handle();
-    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
-    int reads = 0;
-    sqlite3_trace_v2(
-        db, SQLITE_TRACE_STMT,
-        [](unsigned, void* counter, void*, void* sql) {
-            if (std::strstr(static_cast<const char*>(sql), "avg([QRB])"))
-                ++*static_cast<int*>(counter);
-            return 0;
-        },
-        &reads);
-    const QString before = w->label(18)->text();
+    const QString squares = w->label(18)->text();
     QTableView* grid = w->grid();
     grid->setFocus();
     const int newRow = m()->count();
@@ -96,13 +82,7 @@ TEST_F(GridEnterTest, TheStatisticsAreReadOnceAQsoTypedInTheGridIsLeft)
     typist.type(QStringLiteral("ea3gra⏎59⏎002⏎59⏎012⏎jn01ab⏎"), 15);
     ASSERT_FALSE(typist.unanswered);
     EXPECT_EQ(grid->currentIndex().row(), newRow);
-    EXPECT_EQ(reads, 0);
-    EXPECT_EQ(w->label(18)->text(), before);
-    grid->setCurrentIndex(cell(newRow + 1, "INDICATIU"));
-    QApplication::processEvents();
-    EXPECT_EQ(reads, 1);
-    EXPECT_EQ(w->label(18)->text(), QString::number(before.toInt() + 1));
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_EQ(w->label(18)->text(), QString::number(squares.toInt() + 1));
 }
 
 // A QSO is typed into the grid, and another station's QSO, numbered after

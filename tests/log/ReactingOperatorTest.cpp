@@ -567,34 +567,71 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridAfterPausesWhileTheDiskIsFullAreSto
     }
 }
 
-// QSO after QSO typed into the grid's cells under a window manager, a
-// duplicate and a QSO out of hours among them: each box is answered once
-// read while his fingers go on with the next QSO's cells. Every QSO is
-// stored whole, each value in its cell, and nothing is left waiting. Under
-// heavy load a duplicate's received serial, typed at its box, is still lost
-// now and then: run by scripts/typing-sweep until it holds.
-TEST(ReactingOperatorTest, DISABLED_QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStoredInTheirCells)
+// QSO after QSO typed into the grid's cells, a duplicate and a QSO out of
+// hours among them: each box is answered once read while his fingers go on
+// with the next QSO's cells. Every QSO is stored whole, each value in its
+// cell, and nothing is left waiting. scripts/typing-sweep runs it at every
+// pace (KX_TYPING_ALL_PACES) under busy loops.
+TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStoredInTheirCells)
 {
-    const Pace p{15, true};
-    SCOPED_TRACE(traceOf(p));
-    RealKeysStation station;
-    ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-    QString keys;
-    QStringList expected;
-    for (int i = 0; i < 12; ++i) {
-        // Every fourth a duplicate of EA3BBB, every fifth out of hours.
-        const QString call = i % 4 == 3 ? QStringLiteral("ea3bbb") : QStringLiteral("xq%1gr").arg(QChar(u'a' + i));
-        const int hour = i % 5 == 4 ? 13 : 15;
-        const QString at = QStringLiteral("%1%2").arg(hour).arg(10 + i);
-        const QString serial = QStringLiteral("%1").arg(101 + i, 3, 10, QChar(u'0'));
-        const QString locator = QStringLiteral("jn55a%1").arg(QChar(u'a' + i));
-        keys += QStringLiteral("%1⏎%2⏎⇥⇥⇥%3⏎%4⏎⇥⇥⏎").arg(at, call, serial, locator);
-        expected << QStringLiteral("%1 59 %2 %3 %4:%5").arg(call.toUpper(), serial, locator.toUpper()).arg(hour).arg(10 + i);
+    QList<Pace> paces = {{15, true}, {5, false}};
+    if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0)
+        paces = {{15, false}, {15, true}, {5, false}, {5, true}};
+    for (const Pace& p : paces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        QString keys;
+        QStringList expected;
+        for (int i = 0; i < 12; ++i) {
+            // Every fourth a duplicate of EA3BBB, every fifth out of hours.
+            const QString call =
+                i % 4 == 3 ? QStringLiteral("ea3bbb") : QStringLiteral("xq%1gr").arg(QChar(u'a' + i));
+            const int hour = i % 5 == 4 ? 13 : 15;
+            const QString at = QStringLiteral("%1%2").arg(hour).arg(10 + i);
+            const QString serial = QStringLiteral("%1").arg(101 + i, 3, 10, QChar(u'0'));
+            const QString locator = QStringLiteral("jn55a%1").arg(QChar(u'a' + i));
+            keys += QStringLiteral("%1⏎%2⏎⇥⇥⇥%3⏎%4⏎⇥⇥⏎").arg(at, call, serial, locator);
+            expected << QStringLiteral("%1 59 %2 %3 %4:%5")
+                            .arg(call.toUpper(), serial, locator.toUpper())
+                            .arg(hour)
+                            .arg(10 + i);
+        }
+        station.typeReacting(keys, p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
+        EXPECT_EQ(station.look().value("waiting").toStdString(), "0");
     }
-    station.typeReacting(keys, p.msPerKey);
-    station.lookUpAndSendWhatCameBack(p.msPerKey);
-    EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
-    EXPECT_EQ(station.look().value("waiting").toStdString(), "0");
+}
+
+// The station falls behind as a box shows in the grid: the Enter of the
+// cells typed on at it, before he could read it, closes it once the station
+// catches up, though the box stood on his screen all along, and he stopped
+// to read it and answered it. His answer was the box's: it moves no cell,
+// and the cells typed after it land where they were typed for. Not yet so:
+// his answer reaches the grid as the next cell's Enter. Taking an Enter
+// typed at such a box once it could be read for its answer drops the Enter
+// of the blind operator's cells instead, when the station is held up while
+// the box is up (OutOfHoursQsosTypedBlindInTheGridLandInTheirCells beside
+// another station's locks): the keys alone do not tell the two apart.
+TEST(ReactingOperatorTest, DISABLED_AnAnswerToAGridBoxTheCellsClosedWhileTheStationWasBehindMovesNoCell)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        station.fallBehind(true);
+        station.type(QStringLiteral("1314⏎"), p.msPerKey);
+        station.catchUpToABox();
+        station.type(QStringLiteral("xqegr⏎"), p.msPerKey);
+        station.untilBoxShownFor(kLookUpMs + kReadMarginMs);
+        station.type(QStringLiteral("⏎⇥⇥⇥105⏎jn55ae⏎⇥⇥⏎1515⏎xqfgr⏎⇥⇥⇥106⏎jn55af⏎⇥⇥⏎"), p.msPerKey);
+        station.fallBehind(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQEGR 59 105 JN55AE 13:14 | XQFGR 59 106 JN55AF 15:15");
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(), "QSO fuera de horario");
+    }
 }
 
 // A line out of hours (XQ1<suffix>), then, once its box is read, the next

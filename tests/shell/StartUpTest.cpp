@@ -268,6 +268,9 @@ TEST_F(StartUpTest, AFolderOfAnEarlierBuildGetsTodaysShapeAndKeepsEveryRow)
     // taken on says only that every station reads the whole list again.
     for (const QString& change : contestAfter.take("QSO canvis"))
         EXPECT_TRUE(change.endsWith("|0")) << change.toStdString();
+    // The lists' figures are new to the folder: counted from its QSOs, not carried.
+    contestAfter.remove(QStringLiteral("ListFigures"));
+    contestAfter.remove(QStringLiteral("ListValues"));
     EXPECT_EQ(contestAfter, contestRows);
     // Captions are recorded as the windows show them; nothing else changes.
     QMap<QString, QStringList> extresAfter = everyRow(extres());

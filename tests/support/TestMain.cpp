@@ -1,3 +1,4 @@
+#include "scoring/ListFigures.h"
 #include "shell/ProgramStyle.h"
 #include "support/ChildProcess.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kx::useProgramStyle();
+    // As the program does: every write of a QSO keeps its list's figures.
+    kx::keepListFigures();
     // Qt paints large areas on its pool's threads, one for each core, waking
     // and waiting for them at each fill: here, where the suite's processes
     // share the cores, that costs several times the painting itself. The

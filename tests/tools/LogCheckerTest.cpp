@@ -624,12 +624,17 @@ TEST_F(LogCheckerTest, EveryLookUpSearchesAnIndexInAnOlderFile)
         // The engine's own catalog is small and has no index to search.
         if (!sql.contains(QLatin1String("WHERE")) || sql.contains(QLatin1String("sqlite_master")))
             continue;
+        // The lists' kept figures, a few rows a list, are marked to be counted
+        // again in one pass when another build wrote the file last.
+        if (sql.startsWith(QLatin1String("DELETE FROM [ListFigures] WHERE [FIGURE] = ''")))
+            continue;
         ++lookUps;
         EXPECT_FALSE(lines.isEmpty());
         for (const QString& line : lines) {
-            // A list of bound values is walked, not a table.
+            // A list of bound values is walked, not a table; nor is a row of constants or its subqueries.
             if (line.startsWith(QLatin1String("USE TEMP B-TREE")) || line.startsWith(QLatin1String("LIST SUBQUERY"))
-                || line.startsWith(QLatin1String("SCAN json_each")))
+                || line.startsWith(QLatin1String("SCAN json_each")) || line == QLatin1String("SCAN CONSTANT ROW")
+                || line.startsWith(QLatin1String("SCALAR SUBQUERY")))
                 continue;
             EXPECT_TRUE(line.startsWith(QLatin1String("SEARCH ")) && line.contains(QLatin1String(" USING ")))
                 << line.toStdString();

@@ -277,6 +277,10 @@ QMap<QString, QList<QVariantMap>> carriedRows(const QString& installation)
         for (const QString& t : db.tables())
             out.insert(QString::fromLatin1(name) + '/' + t, rowsOf(db, t));
     }
+    // The file's count of commits when the lists' figures were last kept
+    // counts the commits of a carry resumed too: not carried content.
+    out[QStringLiteral("Contest.mdb/ListFigures")].removeIf(
+        [](const QVariantMap& r) { return r.value(QStringLiteral("ID LLISTA")).toInt() == 0; });
     Database::closeAll();
     return out;
 }

@@ -588,3 +588,31 @@ CREATE TABLE [QSO canvis] (
     [ID]     INTEGER NOT NULL
 );
 CREATE INDEX [QSO canvis.ix_qso] ON [QSO canvis] ([ID]);
+
+-- figures: what a list's QSOs add up to (their count, points and distances,
+-- and for each figure counted by distinct values, how many there are), kept
+-- by the program in the transaction of each write of a QSO, so that the
+-- totals read after a QSO cost the same at any size of the list. A list
+-- whose [FIGURE] '' row is missing is counted again in whole when read;
+-- list 0's 'commits' is the file's count of commits when they were last
+-- kept: a station of a build that keeps none writes past it, and every
+-- list is then counted again. No key to [Llistes]: a station of an earlier
+-- build takes the folder with tables it does not know, not with their ties.
+-- Tables with a rowid, as every other: readers of a whole table (a carry
+-- resumed, a transfer, a station of an earlier build) read in rowid order.
+CREATE TABLE [ListFigures] (
+    [ID LLISTA] INTEGER NOT NULL,
+    [FIGURE]    TEXT NOT NULL,
+    [AMOUNT]    NOT NULL,
+    PRIMARY KEY ([ID LLISTA], [FIGURE])
+);
+-- The QSOs of a list with each value of a figure counted by distinct values
+-- (squares, countries, multiplier keys, modes), compared as the QSO's
+-- fields are.
+CREATE TABLE [ListValues] (
+    [ID LLISTA] INTEGER NOT NULL,
+    [FIGURE]    TEXT NOT NULL,
+    [VALUE]     TEXT NOT NULL COLLATE NOCASE,
+    [QSOS]      INTEGER NOT NULL,
+    PRIMARY KEY ([ID LLISTA], [FIGURE], [VALUE])
+);
