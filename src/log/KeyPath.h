@@ -264,8 +264,6 @@ private:
         // It waited for the lines and now goes on: still typed ahead until
         // it is handled.
         bool resumed = false;
-        // The operator's answer to a box already closed (answersGridBoxGone).
-        bool answersGone = false;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -286,11 +284,6 @@ private:
     // it goes on tentative, and the key after it tells (see
     // TypedJournal::answeredAlone).
     unsigned long typedAtBoxGone(const QKeyEvent& k, const QObject* to);
-    // In the grid, an Enter typed at a box's own window once it could be
-    // read, where an Enter of the cells typed before it could be read had
-    // closed it first (the program behind the screen the operator saw): his
-    // answer to that box, which moves no cell.
-    bool answersGridBoxGone(const QKeyEvent& k, const QObject* to);
     // A key that, held, may turn out to have answered a box alone (see
     // TypedJournal::answeredAlone): Enter or Esc alone, in quick entry.
     bool mayAnswerAlone(int key, Qt::KeyboardModifiers modifiers) const;
@@ -416,9 +409,6 @@ private:
         unsigned long at = 0;
         bool answered = false;
         bool question = false;
-        // Closed by a key typed before it could be read: an answer typed
-        // at it once read is still to come.
-        bool closedUnread = false;
     };
     QList<PastBox> boxesShown_;
     struct {
