@@ -392,7 +392,7 @@ struct KillPoint {
 };
 
 // The new QSOs' lines of a script, each as the index of its first key
-// (after its Down) and of its Enter, with nothing but another line after it.
+// (after its Down) and of its Enter, with no box to answer after it.
 QList<std::pair<qsizetype, qsizetype>> newQsoLines(const QString& script)
 {
     const auto inLine = [](QChar c) {
@@ -400,7 +400,7 @@ QList<std::pair<qsizetype, qsizetype>> newQsoLines(const QString& script)
     };
     QList<std::pair<qsizetype, qsizetype>> lines;
     for (qsizetype end = 0; end < script.size(); ++end) {
-        if (script.at(end) != u'⏎' || (end + 1 < script.size() && script.at(end + 1) != u'↓'))
+        if (script.at(end) != u'⏎' || (end + 1 < script.size() && script.at(end + 1) == u'◆'))
             continue;
         qsizetype from = end;
         while (from > 0 && inLine(script.at(from - 1)))
