@@ -12,11 +12,6 @@ std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned
     return std::nullopt;
 }
 
-bool answersGridBoxGone(const EnterAtGridBoxGone& e)
-{
-    return e.enterAlone && e.grid && !e.question && e.closedUnread && e.sight == TypedJournal::Sight::Read;
-}
-
 bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sight, bool firstAtBox, bool lineOpen)
 {
     return enter.enter && sight == TypedJournal::Sight::Unread && !firstAtBox && lineOpen;
@@ -159,6 +154,11 @@ HeldAsAnswer heldAsAnswer(const KeyOnItsWay& k, const QList<BoxSeen>& boxes)
     if (const std::optional<qsizetype> gone = boxGoneAnsweredBy(boxes, k.at))
         return {true, gone};
     return {};
+}
+
+bool heldForTheSameBox(bool held, unsigned long window, unsigned long answered)
+{
+    return held && window != 0 && window == answered;
 }
 
 LookUpMeaning atLookUp(const AtLookUp& s)

@@ -34,21 +34,6 @@ struct BoxSeen {
 // index; nullopt for none.
 std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned long keyAt);
 
-// An Enter typed in the grid at the window of a box closed since (hidden,
-// or gone from the window system): whether it was the operator's answer to
-// that box, which moves no cell. So where the box told of no choice, the
-// Enter that closed it was typed before it could be read (the cells' own,
-// the station behind the screen he saw), and this one once it could be
-// read. A second Enter at it goes on with the cells.
-struct EnterAtGridBoxGone {
-    bool enterAlone = false;  // Enter, no modifier
-    bool grid = false;        // an Enter typed on behind keys kept at a box takes them
-    bool question = false;
-    bool closedUnread = false;  // closed by a key typed before it could be read, no answer taken since
-    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;  // of this Enter against the box's time
-};
-bool answersGridBoxGone(const EnterAtGridBoxGone& e);
-
 // An Enter typed at a box of the quick-entry line that only warns, once the
 // operator could glance at it but before it counts as read, not the key
 // typed right behind the one that raised it, while the line typed at the box
@@ -205,6 +190,13 @@ struct HeldAsAnswer {
     bool operator==(const HeldAsAnswer&) const = default;
 };
 HeldAsAnswer heldAsAnswer(const KeyOnItsWay& k, const QList<BoxSeen>& boxes);
+// A held key (`held`: a press held for the key after it) was held as the
+// answer to the box of X window `window` (0 where unknown), and another held
+// key, for the box of `answered`, was just told to have answered its box
+// alone: whether the first was held for that same box, and so can no longer
+// answer it (a box takes one answer; keys held together behind lines put
+// aside are told one by one).
+bool heldForTheSameBox(bool held, unsigned long window, unsigned long answered);
 
 // ----- the operator's look-up
 

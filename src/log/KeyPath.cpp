@@ -407,8 +407,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         if (!ours(watched))
             return false;
         const auto* k = static_cast<const QKeyEvent*>(event);
-        const bool answersGone = answersGridBoxGone(*k, watched);
-        const unsigned long atBoxGone = answersGone ? 0 : typedAtBoxGone(*k, watched);
+        const unsigned long atBoxGone = typedAtBoxGone(*k, watched);
         ++received_;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key()))
             journal_.pressed(startsText(event->type(), k->key(), k->modifiers(), k->text()));
@@ -419,7 +418,6 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                        QGuiApplication::platformName() == QLatin1String("xcb") ? k->timestamp() : 0});
         queue_.last().tentative = atBoxGone != 0;
         queue_.last().atBoxGone = atBoxGone;
-        queue_.last().answersGone = answersGone;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key())) {
             queue_.last().beforeAt = lastPress_.at;
             queue_.last().afterCommand = lastPress_.command;
@@ -458,12 +456,9 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 // read, or one he typed for it blind; not the Enter of a line
                 // he typed on at it unread.
                 for (PastBox& b : boxesShown_)
-                    if (b.box == box) {
+                    if (b.box == box)
                         b.answered = (answering_ && TypedJournal::sight(answering_->xTime, b.at) == Sight::Read)
                                      || !(typingAt_ == box && !typedAtBoxes_.isEmpty());
-                        b.closedUnread = answering_ && answering_->xTime != 0
-                                         && TypedJournal::blind(TypedJournal::sight(answering_->xTime, b.at));
-                    }
                 keyboardBackFrom(box);
                 afterSwitchAt(box);
                 goOnAfterBox(box);
@@ -475,32 +470,6 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
-}
-
-bool KeyPath::answersGridBoxGone(const QKeyEvent& k, const QObject* to)
-{
-    if (k.type() != QEvent::KeyPress || !isEnter(k.key()) || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    // Typed at the box's window: a widget of it hidden, or its window gone.
-    const auto* w = qobject_cast<const QWidget*>(to);
-    const QMessageBox* hidden = w ? qobject_cast<const QMessageBox*>(w->window()) : nullptr;
-    if (hidden && hidden->isVisible())
-        return false;
-    const unsigned long gone =
-        hidden ? 0 : KeysQtWouldDrop::instance().goneWindowOf(k.timestamp(), k.nativeScanCode());
-    const auto shown = std::find_if(boxesShown_.begin(), boxesShown_.end(), [&](const PastBox& b) {
-        return hidden ? b.box == hidden : gone != 0 && b.window == gone;
-    });
-    if (shown == boxesShown_.end()
-        || !keymeaning::answersGridBoxGone({.enterAlone = k.modifiers() == Qt::NoModifier,
-                                            .grid = enterTakesKept_ && enterTakesKept_(),
-                                            .question = shown->question,
-                                            .closedUnread = shown->closedUnread,
-                                            .sight = TypedJournal::sight(k.timestamp(), shown->at)}))
-        return false;
-    shown->closedUnread = false;
-    heldAtBoxGone_ = {k.nativeScanCode(), shown->window};
-    return true;
 }
 
 unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
@@ -546,6 +515,14 @@ void KeyPath::answeredAlone(const Stroke& s)
     for (PastBox& b : boxesShown_)
         if (s.atBoxGone != 0 && b.window == s.atBoxGone)
             b.answered = true;
+    // A box takes one answer: the other keys held for it together (waiting
+    // behind lines put aside) are the Enters of the lines they end.
+    for (QList<Stroke>* held : {&queue_, &waitingForLines_, &shown_.before})
+        for (Stroke& k : *held)
+            if (keymeaning::heldForTheSameBox(k.tentative && k.type == QEvent::KeyPress, k.atBoxGone, s.atBoxGone)) {
+                k.tentative = false;
+                k.told = true;
+            }
 }
 
 void KeyPath::endedLine(Stroke& enter)
@@ -593,10 +570,6 @@ void KeyPath::pump()
     if (!shown_.before.isEmpty() && !(shown_.box && shown_.box->isVisible()))
         goOnAfterBox();
     while (!queue_.isEmpty()) {
-        if (queue_.first().answersGone) {
-            queue_.removeFirst();
-            continue;
-        }
         if (queue_.first().type == QEvent::None) {
             if (!boxUp() && (busy_ > 0 || holds_ > 0))
                 return;
@@ -636,10 +609,7 @@ void KeyPath::pump()
             if (!self)
                 return;
             if (!there) {
-                while (!queue_.isEmpty() && !(queue_.first().type == QEvent::KeyRelease && isEnter(queue_.first().key)))
-                    queue_.removeFirst();
-                if (!queue_.isEmpty())
-                    queue_.removeFirst();
+                dropKeysOfTarget();
                 linesChanged();
                 continue;
             }
@@ -678,6 +648,10 @@ void KeyPath::pump()
                 continue;
             }
             answeredAlone(enter);
+            if (keymeaning::heldForTheSameBox(s.tentative, s.atBoxGone, enter.atBoxGone)) {
+                s.tentative = false;
+                s.told = true;
+            }
         }
         // An Enter that answered a box in the middle of a line, or one typed
         // at a box already gone, waits for the next key to tell whether it
@@ -1439,6 +1413,24 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();
+}
+
+void KeyPath::dropKeysOfTarget()
+{
+    // A correction or command kept across a crash (no window, no X time):
+    // its own keys alone, up to its Enter where it had one, never the keys
+    // typed after it.
+    const Stroke first = queue_.first();
+    const bool kept = !first.to && first.xTime == 0;
+    for (bool head = true; !queue_.isEmpty(); head = false) {
+        const Stroke s = queue_.first();
+        if (kept && !head
+            && (s.to || s.xTime != 0 || s.typedAt != first.typedAt || (s.type == QEvent::KeyPress && s.target)))
+            return;
+        queue_.removeFirst();
+        if (s.type == QEvent::KeyRelease && isEnter(s.key))
+            return;
+    }
 }
 
 void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)

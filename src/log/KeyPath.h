@@ -213,6 +213,8 @@ public:
     // in the order typed, never joined to it. So does text typed on after a
     // pause: only Enter, Tab and the keys that edit reach the value.
     void waitBehindCell();
+    // The key up first acts nowhere: it is dropped with the keys that go with it.
+    void dropKeysOfTarget();
     // Keys typed after such a value still wait for it.
     bool waitingBehindCell() const { return behindCell_; }
     // The key just given back was refused with a box, or waits to be judged
@@ -262,8 +264,6 @@ private:
         // It waited for the lines and now goes on: still typed ahead until
         // it is handled.
         bool resumed = false;
-        // The operator's answer to a box already closed (answersGridBoxGone).
-        bool answersGone = false;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -284,11 +284,6 @@ private:
     // it goes on tentative, and the key after it tells (see
     // TypedJournal::answeredAlone).
     unsigned long typedAtBoxGone(const QKeyEvent& k, const QObject* to);
-    // In the grid, an Enter typed at a box's own window once it could be
-    // read, where an Enter of the cells typed before it could be read had
-    // closed it first (the program behind the screen the operator saw): his
-    // answer to that box, which moves no cell.
-    bool answersGridBoxGone(const QKeyEvent& k, const QObject* to);
     // A key that, held, may turn out to have answered a box alone (see
     // TypedJournal::answeredAlone): Enter or Esc alone, in quick entry.
     bool mayAnswerAlone(int key, Qt::KeyboardModifiers modifiers) const;
@@ -414,9 +409,6 @@ private:
         unsigned long at = 0;
         bool answered = false;
         bool question = false;
-        // Closed by a key typed before it could be read: an answer typed
-        // at it once read is still to come.
-        bool closedUnread = false;
     };
     QList<PastBox> boxesShown_;
     struct {

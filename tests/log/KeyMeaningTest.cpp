@@ -59,44 +59,6 @@ TEST(KeyMeaningTest, AnEnterTypedAsABoxWentMayAnswerOnlyABoxThatToldOfNoChoice)
     }
 }
 
-// In the grid, an Enter typed at a box closed since: the operator's answer
-// to it, dropped, only where the Enter that closed it was typed before it
-// could be read and this one once it could; and only once.
-TEST(KeyMeaningTest, AnEnterAtAGridBoxTheCellsClosedUnreadIsItsAnswerOnceRead)
-{
-    using Sight = TypedJournal::Sight;
-    const keymeaning::EnterAtGridBoxGone answer{.enterAlone = true,
-                                                .grid = true,
-                                                .question = false,
-                                                .closedUnread = true,
-                                                .sight = Sight::Read};
-    struct Case {
-        const char* what;
-        keymeaning::EnterAtGridBoxGone e;
-        bool answers;
-    };
-    const auto with = [&](auto change) {
-        keymeaning::EnterAtGridBoxGone e = answer;
-        change(e);
-        return e;
-    };
-    const std::vector<Case> cases = {
-        {"typed once read, the box closed by the cells' Enter", answer, true},
-        {"typed as the box showed", with([](auto& e) { e.sight = Sight::Through; }), false},
-        {"typed before the box could be read", with([](auto& e) { e.sight = Sight::Unread; }), false},
-        {"its time unknown", with([](auto& e) { e.sight = Sight::Unknown; }), false},
-        {"the box answered once read, or this answer taken already",
-         with([](auto& e) { e.closedUnread = false; }), false},
-        {"a delete's or an annul's question", with([](auto& e) { e.question = true; }), false},
-        {"in the quick-entry line", with([](auto& e) { e.grid = false; }), false},
-        {"Enter with a modifier", with([](auto& e) { e.enterAlone = false; }), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(keymeaning::answersGridBoxGone(c.e), c.answers);
-    }
-}
-
 // An Enter typed at a box of the quick-entry line that only warns, in the
 // middle of a line typed on at it, once he could glance at the box but
 // before it counts as read: held, for the key after it to tell whether it
@@ -440,6 +402,12 @@ TEST(KeyMeaningTest, AnEnterOnItsWayIsHeldOnlyWhereItMayBeHisAnswerToABoxAnswere
         SCOPED_TRACE(c.what);
         EXPECT_EQ(keymeaning::heldAsAnswer(c.key, c.boxes), c.held);
     }
+    // Held together, behind lines put aside, each Enter for the same box:
+    // once one of them answered it alone, the others are the Enters of lines.
+    EXPECT_TRUE(keymeaning::heldForTheSameBox(true, 0x2a, 0x2a));
+    EXPECT_FALSE(keymeaning::heldForTheSameBox(true, 0x2b, 0x2a)) << "held for another box";
+    EXPECT_FALSE(keymeaning::heldForTheSameBox(false, 0x2a, 0x2a)) << "not held";
+    EXPECT_FALSE(keymeaning::heldForTheSameBox(true, 0, 0)) << "boxes unknown";
 
     using keymeaning::HeldEnter;
     using Key = TypedJournal::Key;

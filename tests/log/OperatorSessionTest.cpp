@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QEventLoop>
+#include <QSignalBlocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -438,6 +439,72 @@ TEST_F(OperatorSessionTest, EveryValueIsOnDiskWhenEnterReturns)
         // The next trial starts from the one QSO again.
         contest.db().exec("DELETE FROM [QSO] WHERE [INDICATIU] <> 'F6XYZ'");
         contest.db().exec("UPDATE [QSO] SET [RST REBUT] = '59'");
+    }
+}
+
+// The log of an empty list opens as the program opens it: shown at once,
+// its rows and columns laid out by a timer a moment later, which a busy
+// machine runs late. The operator switches the quick-entry line on and types
+// his first line key by key, the opening finishing before any key, between
+// two of them or only once the line is typed. The line is the list's first
+// QSO, sent serial 001, each value in its column; no blank QSO is left
+// before it and no value lands in a grid cell.
+TEST_F(OperatorSessionTest, TheFirstLineOnAnEmptyListIsItsFirstQsoHoweverLateTheOpeningFinishes)
+{
+    const QString typed = QStringLiteral("EA1AA 58 088 JN02DQ");
+    for (const bool quickFirst : {false, true}) {
+        for (const int at : {0, 1, 5, 12, int(typed.size())}) {
+            SCOPED_TRACE(std::string(quickFirst ? "quick entry on before" : "quick entry on after")
+                         + " the opening finishes, after key " + std::to_string(at));
+            contest = ContestBuilder();
+            contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
+            contest.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00"));
+            list = contest.list(List().band(144).title("EA3TST 144"));
+            state().ConcursActual = contest.contest();
+            state().LlistaActual = list;
+            w = std::make_unique<LogWindow>();
+            w->load();
+            // The timer finishing the opening runs when this test says.
+            auto* timer1 = w->findChild<QTimer*>(QStringLiteral("Timer1"));
+            ASSERT_NE(timer1, nullptr);
+            timer1->stop();
+            w->show();
+            w->activateWindow();
+            QApplication::processEvents();
+            if (QAction* taclog = button("TACLOG"); taclog->isChecked()) {
+                // Left on by the case before, whose window is gone.
+                const QSignalBlocker quiet(taclog);
+                taclog->setChecked(false);
+            }
+            if (!quickFirst)
+                w->finishOpening();
+            quickEntryOn();
+            for (qsizetype k = 0; k <= typed.size(); ++k) {
+                if (k == at)
+                    w->finishOpening();
+                if (k < typed.size())
+                    key(text3(), typed.at(k).unicode(), Qt::NoModifier, typed.mid(k, 1));
+                // Each key handled before the next, as a busy machine lets
+                // the window's timers run between them.
+                QApplication::processEvents();
+            }
+            key(text3(), Qt::Key_Return);
+            QApplication::processEvents();
+            QStringList rows;
+            for (const QSqlRecord& r :
+                 contest.db().select("SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], "
+                                     "[CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]",
+                                     {list}))
+                rows << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                                    r.value(3).toString(), r.value(4).toString()}
+                            .join(u' ');
+            EXPECT_EQ(rows.join(" | ").toStdString(), "EA1AA 58 088 JN02DQ 001");
+            EXPECT_TRUE(text3()->text().isEmpty()) << text3()->text().toStdString();
+            w->close();
+            w.reset();
+            state().ModeTACLog = false;
+            messages.shown.clear();
+        }
     }
 }
 

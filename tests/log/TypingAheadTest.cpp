@@ -1118,11 +1118,13 @@ TEST_F(TypingAheadTest, WhatIsTypedAndNotYetDoneIsOnDiskInTheOrderTypedWithItsNu
         typeAll(QString::fromUtf8(c.typed));
         // Not yet given back: still to come back, as the operator has not paused.
         ASSERT_EQ(keys->boxesTypedAt(), c.held ? 0 : 1);
-        QFile kept(folder.file(QStringLiteral("Pendents.txt")));
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(kept.readAll()).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
-                  QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk)).toStdString());
-        kept.close();
+        // A line still being typed reaches the disk at the operator's pause.
+        const QString want = QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk));
+        const auto onDisk = [&] { return QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")).join(u'|'); };
+        // The first is whole, sent or kept at a box, and on disk at once.
+        EXPECT_TRUE(onDisk().startsWith(QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk).section(u'|', 0, 0))))
+            << onDisk().toStdString();
+        EXPECT_TRUE(test::waitFor([&] { return onDisk() == want; })) << onDisk().toStdString();
         other.reset();
         EXPECT_TRUE(test::waitFor([&] {
             return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget()
@@ -1245,9 +1247,11 @@ TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAft
 
 // A line typed at a box without Down corrects the QSO just stored: kept on
 // disk as a correction of that QSO as this station read it, never as a new
-// QSO's line. After a crash it comes back unsent on that QSO, and is made
-// there; where another station changed the QSO meanwhile it is told and
-// nothing is written over it, nor is any QSO made of it.
+// QSO's line. After a crash it comes back unsent on that QSO, still on disk
+// while it stands there, so a second crash brings it back again; sent, it is
+// made there. Where another station changed the QSO meanwhile it is told,
+// nothing is written over it and no QSO is made of it: it stands unsent on
+// the QSO as it now is, for the operator to send or drop having seen it.
 TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrection)
 {
     struct Case {
@@ -1258,19 +1262,22 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
     const std::vector<Case> cases = {
         {"the QSO as read", nullptr, "EA5AAA 59 101 JN22BB 13:01"},
         {"the QSO changed by another station", "UPDATE [QSO] SET [HORA] = '15:11:00' WHERE [INDICATIU] = 'EA5AAA'",
-         "EA5AAA 59 101 JN11AB 15:11"},
+         "EA5AAA 59 101 JN22BB 15:11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KeyPath* keys = twoQsosInQuickEntry();
         typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\njn22bb\n"));
         ASSERT_EQ(keys->boxesTypedAt(), 1);
-        const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
-        ASSERT_EQ(onDisk.size(), 3) << onDisk.join(u'|').toStdString();
-        const QStringList correction = onDisk.at(1).split(u'\t');
-        ASSERT_EQ(correction.size(), 9) << onDisk.join(u'|').toStdString();
-        EXPECT_EQ(correction.mid(0, 8).join(u'|').toStdString(),
-                  QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(byKey().lastKey()).toStdString());
+        const qint64 id = byKey().lastKey();
+        // The correction of QSO 3 on disk, cut short, named by its key.
+        const auto correctionOnDisk = [&] {
+            const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
+            const QStringList correction = onDisk.value(1).split(u'\t');
+            return onDisk.size() == 3 && correction.size() == 9
+                   && correction.mid(0, 8).join(u'|') == QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(id);
+        };
+        ASSERT_TRUE(correctionOnDisk()) << keptOnDisk().toStdString();
         crashAndReopen(keptOnDisk(), [&] {
             if (c.meanwhile)
                 contest.db().exec(QString::fromUtf8(c.meanwhile));
@@ -1290,16 +1297,24 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
             ASSERT_TRUE(test::waitFor([&] { return !told.isEmpty(); }));
             EXPECT_TRUE(told.startsWith(QStringLiteral("No se ha hecho la corrección «jn22bb» del QSO 3.")))
                 << told.toStdString();
-            settle();
-            EXPECT_TRUE(text3()->text().isEmpty()) << text3()->text().toStdString();
-        } else {
-            EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QStringLiteral("jn22bb"); }))
-                << text3()->text().toStdString();
+        }
+        // Killed twice: it stands on its QSO, unsent, each time.
+        for (int crash = 1; crash <= 2; ++crash) {
+            SCOPED_TRACE(crash);
+            EXPECT_TRUE(test::waitFor([&] {
+                return keys->caughtUp() && keys->keysWaitingForLines() == 0 && !QApplication::activeModalWidget()
+                       && text3()->text() == QStringLiteral("jn22bb");
+            })) << text3()->text().toStdString();
             EXPECT_FALSE(newQsoShown());
             EXPECT_EQ(m()->text(grid()->currentIndex().row(), "INDICATIU").toStdString(), "EA5AAA");
-            typeAll(QStringLiteral("\n"));
-            settle();
+            EXPECT_TRUE(test::waitFor(correctionOnDisk)) << keptOnDisk().toStdString();
+            if (crash == 1) {
+                crashAndReopen(keptOnDisk());
+                keys = LogEntry::of(*w)->keys();
+            }
         }
+        typeAll(QStringLiteral("\n"));
+        settle();
         EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
         EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), c.stored);
         closeLog();
