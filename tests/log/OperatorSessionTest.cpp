@@ -483,12 +483,12 @@ TEST_F(OperatorSessionTest, TheFirstLineOnAnEmptyListIsItsFirstQsoHoweverLateThe
                 if (k == at)
                     w->finishOpening();
                 if (k < typed.size())
-                    key(text3(), typed.at(k).unicode(), Qt::NoModifier, typed.mid(k, 1));
+                    press(text3(), typed.at(k).unicode(), Qt::NoModifier, typed.mid(k, 1));
                 // Each key handled before the next, as a busy machine lets
                 // the window's timers run between them.
                 QApplication::processEvents();
             }
-            key(text3(), Qt::Key_Return);
+            press(text3(), Qt::Key_Return);
             QApplication::processEvents();
             QStringList rows;
             for (const QSqlRecord& r :
