@@ -13,15 +13,20 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
+#include "support/HeldFile.h"
+#include "support/LogState.h"
 #include "support/Waiting.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,12 +54,8 @@ struct OpenWindow {
 
     explicit OpenWindow(const SizedContest& c)
     {
+        test::freshLogState();
         ProgramState& s = state();
-        s.ModeVista.clear();
-        s.LlistaRecuperada = 0;
-        s.UsuariXarxa = QStringLiteral("Local");
-        s.Idioma = 0;
-        s.ModeTACLog = false;
         s.ConcursActual = c.contest;
         s.LlistaActual = c.openedList;
         static const bool registered = [] {
@@ -134,18 +135,26 @@ QString lineOf(int n)
     return QStringLiteral("ZZ%1XQ 59%2 JN%3AB").arg(n).arg(n % 900 + 1, 3, 10, QChar(u'0')).arg(n % 90 + 10);
 }
 
-void BM_QuickEntryLineCpu(benchmark::State& state)
+// The open log switched to quick entry: its line, or null (the run skipped).
+QLineEdit* inQuickEntry(const OpenWindow& open, benchmark::State& state)
 {
-    const Workspace w(int(state.range(0)), true, 1);
-    OpenWindow open(w.contest);
     if (!open.log) {
         state.SkipWithError("the log did not open");
-        return;
+        return nullptr;
     }
     if (auto* toolbar = open.log->findChild<LogToolbar*>())
         toolbar->quickEntry(true);
     test::settle();
-    auto* text3 = open.log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+    return open.log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+}
+
+void BM_QuickEntryLineCpu(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    OpenWindow open(w.contest);
+    QLineEdit* text3 = inQuickEntry(open, state);
+    if (!text3)
+        return;
     QsoGridModel* qsos = open.log->qsos();
     int n = 0;
     double keys = 0;
@@ -169,6 +178,64 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
     state.counters["QSOs"] = w.contest.qsosPerList();
     state.counters["per_operation"] = 1;
     state.counters["keys_per_line"] = keys / double(std::max<std::int64_t>(1, state.iterations()));
+}
+
+// The keys of a line typed while another station holds the file, the line
+// before it sent and waiting: what each costs in wall time, the typed-line
+// journal's writes among it, and how often that journal was written while
+// the line was typed.
+void BM_TypingBehindAHeldFile(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    OpenWindow open(w.contest);
+    QLineEdit* text3 = inQuickEntry(open, state);
+    if (!text3)
+        return;
+    QsoGridModel* qsos = open.log->qsos();
+    const QByteArray journal = QFile::encodeName(w.file(QStringLiteral("Pendents.txt")));
+    // Each write replaces the file whole: a new inode.
+    const auto inode = [&journal]() -> ino_t {
+        struct stat st{};
+        return ::stat(journal.constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto typeLine = [&](const QString& line) {
+        for (const QChar c : line)
+            pressKey(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+    };
+    int n = 0;
+    double keys = 0;
+    double writes = 0;
+    for (auto _ : state) {
+        const int before = qsos->count();
+        std::optional<test::HeldFile> other(std::in_place, w.file(QStringLiteral("Contest.mdb")));
+        pressKey(text3, Qt::Key_Down);
+        typeLine(lineOf(++n));
+        pressKey(text3, Qt::Key_Return);
+        const QString line = lineOf(++n);
+        pressKey(text3, Qt::Key_Down);
+        QElapsedTimer t;
+        t.start();
+        ino_t lastInode = inode();
+        for (const QChar c : line) {
+            pressKey(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+            if (const ino_t now = inode(); now != lastInode) {
+                ++writes;
+                lastInode = now;
+            }
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9 / double(line.size()));
+        keys += line.size();
+        pressKey(text3, Qt::Key_Return);
+        other.reset();
+        test::waitFor([&] { return qsos->count() >= before + 2; });
+        test::settle();
+        if (qsos->count() < before + 2) {
+            state.SkipWithError("the lines were not stored");
+            break;
+        }
+    }
+    state.counters["QSOs"] = w.contest.qsosPerList();
+    state.counters["journal_writes_per_line"] = writes / double(std::max<std::int64_t>(1, state.iterations()));
 }
 
 // A plain insert with its duplicate look-up, committed, in processor time.
@@ -216,5 +283,6 @@ BENCHMARK(BM_OpenLogWindow)->Apply(atSizes);
 BENCHMARK(BM_OpenLogWindow_Baseline)->Apply(atSizes);
 BENCHMARK(BM_QuickEntryLineCpu)->Apply(linesAtSizes);
 BENCHMARK(BM_QuickEntryLineCpu_Baseline)->Apply(linesAtSizes);
+BENCHMARK(BM_TypingBehindAHeldFile)->Arg(5'000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -156,6 +156,11 @@ HeldAsAnswer heldAsAnswer(const KeyOnItsWay& k, const QList<BoxSeen>& boxes)
     return {};
 }
 
+bool heldForTheSameBox(bool held, unsigned long window, unsigned long answered)
+{
+    return held && window != 0 && window == answered;
+}
+
 LookUpMeaning atLookUp(const AtLookUp& s)
 {
     using Does = LookUpMeaning::Does;

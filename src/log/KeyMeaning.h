@@ -190,6 +190,13 @@ struct HeldAsAnswer {
     bool operator==(const HeldAsAnswer&) const = default;
 };
 HeldAsAnswer heldAsAnswer(const KeyOnItsWay& k, const QList<BoxSeen>& boxes);
+// A held key (`held`: a press held for the key after it) was held as the
+// answer to the box of X window `window` (0 where unknown), and another held
+// key, for the box of `answered`, was just told to have answered its box
+// alone: whether the first was held for that same box, and so can no longer
+// answer it (a box takes one answer; keys held together behind lines put
+// aside are told one by one).
+bool heldForTheSameBox(bool held, unsigned long window, unsigned long answered);
 
 // ----- the operator's look-up
 

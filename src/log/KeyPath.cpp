@@ -515,6 +515,14 @@ void KeyPath::answeredAlone(const Stroke& s)
     for (PastBox& b : boxesShown_)
         if (s.atBoxGone != 0 && b.window == s.atBoxGone)
             b.answered = true;
+    // A box takes one answer: the other keys held for it together (waiting
+    // behind lines put aside) are the Enters of the lines they end.
+    for (QList<Stroke>* held : {&queue_, &waitingForLines_, &shown_.before})
+        for (Stroke& k : *held)
+            if (keymeaning::heldForTheSameBox(k.tentative && k.type == QEvent::KeyPress, k.atBoxGone, s.atBoxGone)) {
+                k.tentative = false;
+                k.told = true;
+            }
 }
 
 void KeyPath::endedLine(Stroke& enter)
@@ -601,10 +609,7 @@ void KeyPath::pump()
             if (!self)
                 return;
             if (!there) {
-                while (!queue_.isEmpty() && !(queue_.first().type == QEvent::KeyRelease && isEnter(queue_.first().key)))
-                    queue_.removeFirst();
-                if (!queue_.isEmpty())
-                    queue_.removeFirst();
+                dropKeysOfTarget();
                 linesChanged();
                 continue;
             }
@@ -643,6 +648,10 @@ void KeyPath::pump()
                 continue;
             }
             answeredAlone(enter);
+            if (keymeaning::heldForTheSameBox(s.tentative, s.atBoxGone, enter.atBoxGone)) {
+                s.tentative = false;
+                s.told = true;
+            }
         }
         // An Enter that answered a box in the middle of a line, or one typed
         // at a box already gone, waits for the next key to tell whether it
@@ -1404,6 +1413,24 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();
+}
+
+void KeyPath::dropKeysOfTarget()
+{
+    // A correction or command kept across a crash (no window, no X time):
+    // its own keys alone, up to its Enter where it had one, never the keys
+    // typed after it.
+    const Stroke first = queue_.first();
+    const bool kept = !first.to && first.xTime == 0;
+    for (bool head = true; !queue_.isEmpty(); head = false) {
+        const Stroke s = queue_.first();
+        if (kept && !head
+            && (s.to || s.xTime != 0 || s.typedAt != first.typedAt || (s.type == QEvent::KeyPress && s.target)))
+            return;
+        queue_.removeFirst();
+        if (s.type == QEvent::KeyRelease && isEnter(s.key))
+            return;
+    }
 }
 
 void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)

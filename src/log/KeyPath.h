@@ -213,6 +213,8 @@ public:
     // in the order typed, never joined to it. So does text typed on after a
     // pause: only Enter, Tab and the keys that edit reach the value.
     void waitBehindCell();
+    // The key up first acts nowhere: it is dropped with the keys that go with it.
+    void dropKeysOfTarget();
     // Keys typed after such a value still wait for it.
     bool waitingBehindCell() const { return behindCell_; }
     // The key just given back was refused with a box, or waits to be judged

@@ -68,6 +68,10 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     flagRetry_->setSingleShot(true);
     flagRetry_->setInterval(1000);
     connect(flagRetry_, &QTimer::timeout, this, [this] { flagOthers(); });
+    keepAtPause_ = new QTimer(this);
+    keepAtPause_->setSingleShot(true);
+    keepAtPause_->setInterval(TypedJournal::kLookUpMs);
+    connect(keepAtPause_, &QTimer::timeout, this, [this] { keepLinesOnDisk(true); });
     qApp->installEventFilter(this);
     keys_ = new KeyPath(
         log, journal_, [this](QKeyEvent* key, QWidget* to) { return takeKey(key, to); },

@@ -149,8 +149,10 @@ private:
     // Which lines are still to come back, and whether keys wait for them.
     void showLinesToComeBack();
     // The lines typed and not yet stored, on disk as they change; brought
-    // back when the log of their list opens (after a crash).
-    void keepLinesOnDisk();
+    // back when the log of their list opens (after a crash). What was sent
+    // goes at once; what is only being typed once the operator pauses
+    // (`atPause`: he has).
+    void keepLinesOnDisk(bool atPause = false);
     void bringBackKeptLines();
     // Switches the log to quick entry, where lines typed there go on.
     void toQuickEntry();
@@ -265,6 +267,7 @@ private:
     qint64 lineStoredAs_ = 0;  // while the boxes of a quick-entry line are up: the QSO it stored or corrected
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
+    QTimer* keepAtPause_ = nullptr;
     KeyPath* keys_ = nullptr;
     WaitingWrites* writes_ = nullptr;
     QLabel* linesToComeBack_ = nullptr;
@@ -280,6 +283,10 @@ private:
     // The lines sent while writes wait, in the order sent, each until its
     // write is done: a new QSO's, or the correction of the QSO it was sent on.
     std::deque<TypedJournal::Entry> sentWaiting_;
+    // The write of the first of them runs now.
+    bool sentRunning_ = false;
+    // That line is stored or put aside: it leaves them, and the disk.
+    void sentDone();
     // The line brought back from disk as it is named: its number and mark.
     std::optional<TypedJournal::Kept::Line> comingBack_;
     // The QSOs corrections kept on disk act on, each as this station read it
@@ -289,6 +296,10 @@ private:
     // another station changed them: the corrections typed after it there
     // are refused too.
     std::set<qint64> refusedAfterCrash_;
+    // Such corrections, told and not yet standing in the line again.
+    std::vector<TypedJournal::Kept::Correction> refused_;
+    // Once told, a refused correction stands unsent on its QSO as it now is.
+    void standAgain(const TypedJournal::Kept::Correction& c);
     // The quick-entry line holds keys that waited for lines before them (a
     // line typed behind a list switch at a box, its Enter that box's answer).
     bool text3Resumed_ = false;

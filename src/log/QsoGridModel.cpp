@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace kx {
@@ -26,21 +27,22 @@ const QString kKey = QStringLiteral("ID");
 
 enum class Kind { Text, Date, Time, Integer, Flag };
 
+// Asked for every cell painted: compared in place, nothing allocated.
 Kind kindOf(const QString& field)
 {
-    static const QStringList dates = {"DATA", "ENVIO QSL"};
-    static const QStringList integers = {"ID",    "ID LLISTA", "NUM QSO", "PERIODE",       "BANDA",
-                                         "QRB",   "PUNTS",     "PUNTS2",  "MULTIPLICADORS"};
-    static const QStringList flags = {"NUL", "REPETIT", "MARCA"};
-    const QString f = field.toUpper();
-    if (dates.contains(f))
-        return Kind::Date;
-    if (f == QLatin1String("HORA"))
-        return Kind::Time;
-    if (integers.contains(f))
-        return Kind::Integer;
-    if (flags.contains(f))
-        return Kind::Flag;
+    static constexpr std::pair<QLatin1StringView, Kind> kinds[] = {
+        {QLatin1StringView("DATA"), Kind::Date},         {QLatin1StringView("ENVIO QSL"), Kind::Date},
+        {QLatin1StringView("HORA"), Kind::Time},         {QLatin1StringView("ID"), Kind::Integer},
+        {QLatin1StringView("ID LLISTA"), Kind::Integer}, {QLatin1StringView("NUM QSO"), Kind::Integer},
+        {QLatin1StringView("PERIODE"), Kind::Integer},   {QLatin1StringView("BANDA"), Kind::Integer},
+        {QLatin1StringView("QRB"), Kind::Integer},       {QLatin1StringView("PUNTS"), Kind::Integer},
+        {QLatin1StringView("PUNTS2"), Kind::Integer},    {QLatin1StringView("MULTIPLICADORS"), Kind::Integer},
+        {QLatin1StringView("NUL"), Kind::Flag},          {QLatin1StringView("REPETIT"), Kind::Flag},
+        {QLatin1StringView("MARCA"), Kind::Flag},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (field.size() == name.size() && field.compare(name, Qt::CaseInsensitive) == 0)
+            return kind;
     return Kind::Text;
 }
 
@@ -240,6 +242,11 @@ void QsoGridModel::requery()
         // The first column of a name wins, as in a record.
         for (int i = int(names.size()) - 1; i >= 0; --i)
             byName.insert(names.at(i).toLower(), i);
+        // Each name also as the query spells it, for the same column: a
+        // look-up by that spelling (every read of a cell) lowers nothing.
+        for (const QString& name : std::as_const(names))
+            if (!byName.contains(name))
+                byName.insert(name, byName.value(name.toLower()));
         int key = byName.value(kKey.toLower(), -1);
         if (key < 0)
             throw DbError(QStringLiteral("The log's query gives no %1").arg(kKey));

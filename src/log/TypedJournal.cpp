@@ -315,6 +315,29 @@ bool TypedJournal::Kept::empty() const
            && std::all_of(switched.begin(), switched.end(), [](const Block& b) { return b.lines.isEmpty(); });
 }
 
+TypedJournal::Kept TypedJournal::Kept::sent() const
+{
+    Kept out = *this;
+    const auto unsent = [](const Line& line) { return line.cut; };
+    out.lines.removeIf(unsent);
+    for (Block& b : out.switched)
+        b.lines.removeIf(unsent);
+    std::erase_if(out.switched, [](const Block& b) { return b.lines.isEmpty(); });
+    std::erase_if(out.corrections, [](const Correction& c) { return c.open; });
+    return out;
+}
+
+int TypedJournal::Kept::typing() const
+{
+    const auto unsent = [](const Lines& of) {
+        return int(std::count_if(of.begin(), of.end(), [](const Line& line) { return line.cut; }));
+    };
+    int n = unsent(lines);
+    for (const Block& b : switched)
+        n += unsent(b.lines);
+    return n + int(std::count_if(corrections.begin(), corrections.end(), [](const Correction& c) { return c.open; }));
+}
+
 void TypedJournal::Kept::add(const std::vector<Entry>& entries)
 {
     for (const Entry& e : entries) {
@@ -323,7 +346,7 @@ void TypedJournal::Kept::add(const std::vector<Entry>& entries)
             // Of a QSO neither numbered nor kept as a line: nowhere to come back to.
             if (e.number != 0 || e.line != 0)
                 corrections.push_back({e.list, e.number, command ? QString() : e.text, e.cut,
-                                       command ? e.text : QString(), e.line});
+                                       command ? e.text : QString(), e.line, 0, {}, e.cut});
         } else if (e.kind == Entry::Kind::Switch) {
             switched.push_back({e.list, {}});
         } else if (switched.empty() && e.list == list) {

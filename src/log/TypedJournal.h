@@ -446,12 +446,20 @@ public:
             // unknown). It is done only where the QSO is still so.
             qint64 id = 0;
             QString read = {};
+            // Still being typed: a cut one comes back unsent whether or not
+            // its Enter came (typed at a box), this tells which. Not on disk.
+            bool open = false;
             bool operator==(const Correction&) const = default;
         };
         std::vector<Correction> corrections;
         bool operator==(const Kept&) const = default;
 
         bool empty() const;
+        // What was sent, or waits to run: the same without what is still
+        // being typed (lines cut short, corrections open).
+        Kept sent() const;
+        // How many lines and corrections are still being typed.
+        int typing() const;
         // Adds the lines among `entries`: those of the list shown to its own
         // while no block follows, the others to blocks.
         void add(const std::vector<Entry>& entries);

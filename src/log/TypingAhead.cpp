@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QTableView>
 
 #include <algorithm>
@@ -86,6 +87,8 @@ void LogEntry::runQuickLine()
     }, &aside);
     if (!ok)
         return;
+    // Stored: off the disk before any box about it comes up.
+    sentDone();
     bool reorder = false;
     const int cameBackLine = journal_.runningLine();
     const bool seen = journal_.runningSeen();
@@ -216,7 +219,7 @@ QString LogEntry::keptLinesFile()
     return ProgramFolder::fileIn(ProgramFolder::ownPath(), QStringLiteral("Pendents.txt"));
 }
 
-void LogEntry::keepLinesOnDisk()
+void LogEntry::keepLinesOnDisk(bool atPause)
 {
     const LogSession* s = log_.session();
     if (!s || !writes_ || !keys_)
@@ -232,9 +235,19 @@ void LogEntry::keepLinesOnDisk()
     kept.add({sentWaiting_.begin(), sentWaiting_.end()});
     // So is one typed earlier that waited for them, standing as it came.
     if (const int standing = journal_.standingLine();
-        text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
+        text3_ && !sentWaiting_.empty() && sentWaiting_.back().text == text3_->text().trimmed()) {
+        // Still in the line until stored: the one sent, kept as such.
+    } else if (text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
         && !text3_->text().trimmed().isEmpty())
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
+    // A correction that came back (or waited behind lines) and stands unsent
+    // on its QSO was owed to the disk before: it stays there until sent.
+    else if (const int row = currentRow(); text3_ && quickEntryShown() && text3Resumed_ && standing == 0
+             && !atNewQso() && row >= 0 && row < log_.qsos()->count() && !text3_->text().trimmed().isEmpty())
+        kept.corrections.push_back({kept.list, log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
+                                    text3_->text().trimmed(), true, {}, 0, log_.qsos()->id(row), {}, true});
+    // Refused, told, and still to stand in the line again.
+    kept.corrections.insert(kept.corrections.end(), refused_.begin(), refused_.end());
     keepLinesToComeBack(kept, numberOf);
     // Typed at the box up before it could be read, they were typed after
     // the lines kept at boxes before it, and go on as typed from the QSO the
@@ -271,14 +284,32 @@ void LogEntry::keepLinesOnDisk()
     // Other lists' lines brought back from disk stay until their log opens.
     kept.switched.insert(kept.switched.begin(), othersKept_.switched.begin(), othersKept_.switched.end());
     kept.corrections.insert(kept.corrections.begin(), othersKept_.corrections.begin(), othersKept_.corrections.end());
-    if (kept == keptOnDisk_)
+    if (kept == keptOnDisk_) {
+        keepAtPause_->stop();
         return;
+    }
     // Another list's lines, not yet brought back, stay until there is
     // something of this one's to keep.
     if (kept.empty() && keptOnDisk_.empty())
         return;
+    // Only a line or correction still being typed changed, or began: the
+    // disk need not follow each key of it, only the operator's pause. One
+    // sent or dropped leaves the disk at once, never to come back done.
+    if (!atPause && kept.sent() == keptOnDisk_.sent() && kept.typing() >= keptOnDisk_.typing()) {
+        keepAtPause_->start();
+        return;
+    }
+    keepAtPause_->stop();
     if (TypedJournal::keep(keptLinesFile(), kept))
         keptOnDisk_ = kept;
+}
+
+void LogEntry::sentDone()
+{
+    if (!std::exchange(sentRunning_, false) || sentWaiting_.empty())
+        return;
+    sentWaiting_.pop_front();
+    keepLinesOnDisk();
 }
 
 void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const
@@ -292,7 +323,7 @@ void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function
             const int row = qsos->rowOfId(qso);
             const qint64 number = row >= 0 ? qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() : 0;
             if (number > 0 && !line.text.isEmpty())
-                kept.corrections.push_back({kept.list, number, line.text, true, {}, 0, qso});
+                kept.corrections.push_back({kept.list, number, line.text, true, {}, 0, qso, {}, line.open});
             continue;
         }
         if (!line.text.isEmpty())
@@ -347,6 +378,11 @@ void LogEntry::bringBackKeptLines()
         return;
     }
     keptOnDisk_ = *kept;
+    // Each QSO a correction names stays named as its station read it, not
+    // as another station may have left it since.
+    for (const TypedJournal::Kept::Correction& c : kept->corrections)
+        if (c.list == s->idLlista() && c.id != 0 && !c.read.isEmpty())
+            readFor_.try_emplace(c.id, c.read);
     bringBack(*kept, wasQuick);
     othersKept_ = *kept;
 }
@@ -412,6 +448,26 @@ bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
     }
     if (as)
         return true;
+    // A correction refused because another station changed its QSO is not
+    // lost: once told, it stands unsent on the QSO as it now is, for the
+    // operator to send or drop; on disk meanwhile.
+    bool standsAgain = !failed && target.from == From::Numbered && id != 0 && !isQsoCommand(target.said) && row >= 0
+                       && row < qsos->count() && qsos->id(row) == id;
+    std::optional<TypedJournal::Kept::Correction> again;
+    if (standsAgain) {
+        try {
+            const QString now = digestOfRead(qsos->asRead(row));
+            readFor_[id] = now;
+            // A second one of the same QSO goes on with the first in the line.
+            again = TypedJournal::Kept::Correction{
+                log_.session()->idLlista(), qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
+                refusedAfterCrash_.contains(id) ? u' ' + target.said : target.said, true, {}, 0, id, now};
+            refused_.push_back(*again);
+        } catch (const DbError& e) {
+            failed = e;
+            standsAgain = false;
+        }
+    }
     if (id != 0)
         refusedAfterCrash_.insert(id);
     // Told once the key being handled is over: no box inside the keys' turn.
@@ -435,16 +491,32 @@ bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
         const RowChanged changed(id);
         es += u' ' + changed.message(0);
         ca += u' ' + changed.message(1);
+        if (standsAgain) {
+            es += QStringLiteral(" La corrección queda en la línea, sin enviar.");
+            ca += QStringLiteral(" La correcció queda a la línia, sense enviar.");
+        }
     }
     const DbError told = failed ? *failed : DbError(es, ca);
     QMetaObject::invokeMethod(
         &log_,
-        [log = QPointer<LogWindow>(&log_), told, es, ca] {
+        [log = QPointer<LogWindow>(&log_), entry = QPointer<LogEntry>(this), told, es, ca, again] {
             if (log)
                 tellWriteFailure(log, told, es, ca);
+            if (entry && again)
+                entry->standAgain(*again);
         },
         Qt::QueuedConnection);
     return false;
+}
+
+void LogEntry::standAgain(const TypedJournal::Kept::Correction& c)
+{
+    const auto at = std::find(refused_.begin(), refused_.end(), c);
+    if (at == refused_.end())
+        return;
+    refused_.erase(at);
+    using From = TypedJournal::Target::From;
+    keys_->correctBehindLines({From::Numbered, c.number, {0, c.id}, c.read, c.text.trimmed()}, c.text, true);
 }
 
 void LogEntry::toQuickEntry()
@@ -677,9 +749,21 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // The number it shows with as sent: a line that came back keeps its own.
         const std::optional<TypedJournal::Serial> numbered = journal_.numberOf(line);
         const qint64 shown = numbered ? numbered->number : log_.label(20)->text().toLongLong();
-        const bool kept = !sent.isEmpty();
+        const LogSession* s = log_.session();
+        const bool kept = !sent.isEmpty() && s;
+        // Sent, it is on disk before its write begins: a write that meets
+        // another station's hold may wait inside the engine, and a crash
+        // then must not take the line with it. It leaves the disk once
+        // stored, or put aside to come back; after the lines sent before it.
+        if (kept) {
+            using Kind = TypedJournal::Entry::Kind;
+            const qint64 number = toNew ? shown : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+            sentWaiting_.push_back({toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number});
+            keepLinesOnDisk();
+        }
         writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept] {
             journal_.running(line, typedAt, seen);
+            sentRunning_ = kept;
             guarded(&log_, [&] {
                 // The QSO the line corrects is gone meanwhile (another
                 // station deleted it): the line stays, unsent, and says why.
@@ -695,22 +779,10 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             if (const int unsent = journal_.takeRunning())
                 letSerialGo(unsent);
             // Stored, or put aside to come back: no longer waiting.
-            if (kept && !sentWaiting_.empty()) {
-                sentWaiting_.pop_front();
-                keepLinesOnDisk();
-            }
+            sentDone();
             if (cameBack && keys_->boxesTypedAt() > 0)
                 giveBackSoon();
         });
-        // Sent, it waits for another station's write: kept on disk until
-        // done, after the lines sent before it; a correction with the number
-        // of the QSO it corrects.
-        if (const LogSession* s = log_.session(); writes_->waiting() && s && kept) {
-            using Kind = TypedJournal::Entry::Kind;
-            const qint64 number = toNew ? shown : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
-            sentWaiting_.push_back({toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number});
-            keepLinesOnDisk();
-        }
         return true;
     }
     case Qt::Key_Up: {

@@ -845,18 +845,55 @@ QVariant toDb(const QVariant& v)
     }
 }
 
+namespace {
+
+// The number `text` writes in plain digits from `at`, `n` of them; -1 where
+// any is no digit.
+int storedDigits(QStringView text, qsizetype at, qsizetype n)
+{
+    int number = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
+
+}  // namespace
+
+// Every shown date and time of the grid passes here: the form the file
+// stores them in is read digit by digit, the format parser (far slower)
+// left for any other text.
 QDate dateFromDb(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    const QString text = v.toString().left(10);
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        const int y = storedDigits(text, 0, 4);
+        const int m = storedDigits(text, 5, 2);
+        const int d = storedDigits(text, 8, 2);
+        if (y > 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
 QTime timeFromDb(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QTime)
         return v.toTime();
-    return QTime::fromString(v.toString().right(8), QStringLiteral("HH:mm:ss"));
+    const QString text = v.toString().right(8);
+    if (text.size() == 8 && text[2] == u':' && text[5] == u':') {
+        const int h = storedDigits(text, 0, 2);
+        const int m = storedDigits(text, 3, 2);
+        const int s = storedDigits(text, 6, 2);
+        if (h >= 0 && m >= 0 && s >= 0)
+            return QTime(h, m, s);
+    }
+    return QTime::fromString(text, QStringLiteral("HH:mm:ss"));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "shell/ProgramState.h"
 #include "support/NotAFile.h"
 #include "support/PeakMemory.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -25,11 +26,6 @@
 
 #include <functional>
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

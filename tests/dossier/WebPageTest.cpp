@@ -25,14 +25,9 @@ using kx::test::ContestBuilder;
 using kx::test::List;
 using kx::test::Part;
 using kx::test::Qso;
+using kx::test::readBytes;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Golden files sit beside the tests; KX_UPDATE_GOLDEN=1 writes them afresh
 // (then read them by eye before committing).

@@ -5,6 +5,7 @@
 #include "shell/StartUp.h"
 #include "support/BesideSource.h"
 #include "support/ContestBuilder.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -17,18 +18,7 @@
 
 #include <ostream>
 
-static inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace kx::test {
-
-inline QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The lines of a written file, its CR LF ends checked: every line, the last
 // one included, ends with CR LF and no bare LF or CR appears.

@@ -13,6 +13,7 @@
 #include "shell/Translation.h"
 
 #include "ExchangeFixture.h"
+#include "support/Controls.h"
 #include "support/Waiting.h"
 
 #include <QAction>
@@ -42,15 +43,8 @@ namespace {
 
 using kx::test::settle;
 
+using test::child;
 using test::FixtureContest;
-
-template <class T = QWidget>
-T* child(const QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 // A press and release of the left button at a point of the widget.
 void clickAt(QWidget* w, const QPointF& at)

@@ -5,6 +5,7 @@
 #include "shell/ProgramState.h"
 
 #include "ExchangeFixture.h"
+#include "support/Controls.h"
 #include "support/RealBoxes.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 namespace kx {
 namespace {
 
+using test::child;
 using test::FixtureContest;
 using test::realBoxes;
 
@@ -49,14 +51,6 @@ void clickEntry(QListWidget* list, int row, bool onTick)
     pressAt(list->viewport(), onTick ? QPointF(r.left() + 10, r.center().y()) : QPointF(r.center()));
 }
 
-template <class T = QPushButton>
-T* child(const QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
 struct Chooser {
     explicit Chooser(QStringList files)
     {
@@ -79,19 +73,19 @@ TEST(EdiImportWindow, ChosenFilesGiveOneEntryPerContestAndImportMakesItCurrent)
     RecordingMessageSink sink;
     EdiImportWindow w;
     w.show();
-    QPushButton* import = child(&w, "Command3");
+    QPushButton* import = child<QPushButton>(&w, "Command3");
     EXPECT_FALSE(import->isEnabled());
-    click(child(&w, "Command1"));
+    click(child<QPushButton>(&w, "Command1"));
     ASSERT_EQ(w.list()->count(), 1);
     EXPECT_EQ(w.list()->item(0)->text(), "2026/07/04 --- CONCURSO DE PRUEBA V-UHF");
-    click(child(&w, "Command1"));  // the same files again add no entry
+    click(child<QPushButton>(&w, "Command1"));  // the same files again add no entry
     EXPECT_EQ(w.list()->count(), 1);
 
     clickEntry(w.list(), 0, false);
     EXPECT_TRUE(import->isEnabled());
-    click(child(&w, "Command5"));
+    click(child<QPushButton>(&w, "Command5"));
     EXPECT_FALSE(import->isEnabled());
-    click(child(&w, "Command6"));
+    click(child<QPushButton>(&w, "Command6"));
     EXPECT_TRUE(import->isEnabled());
 
     const int before = contests(f.b.db());
@@ -122,9 +116,9 @@ TEST(EdiImportWindow, ALogClosedByItsEndLineIsTakenAndItsCountNoted)
     Chooser chooser({path});
     EdiImportWindow w;
     w.show();
-    click(child(&w, "Command1"));
+    click(child<QPushButton>(&w, "Command1"));
     ASSERT_EQ(w.list()->count(), 1);
-    click(child(&w, "Command6"));
+    click(child<QPushButton>(&w, "Command6"));
     MessageSink* before = setMessageSink(nullptr);
     QStringList shown;
     std::function<void()> answer = [&] {
@@ -139,7 +133,7 @@ TEST(EdiImportWindow, ALogClosedByItsEndLineIsTakenAndItsCountNoted)
             QTimer::singleShot(0, answer);
     };
     QTimer::singleShot(0, answer);
-    click(child(&w, "Command3"));
+    click(child<QPushButton>(&w, "Command3"));
     setMessageSink(before);
     EXPECT_EQ(shown, (QStringList{QFileInfo(path).fileName() +
                                       ": el fichero anuncia 6 QSO y contiene 5; se han importado los 5",
@@ -163,18 +157,18 @@ TEST(TransferImportWindow, TickedContestsAreCopiedAndUnticked)
     RecordingMessageSink sink;
     TransferImportWindow w;
     w.show();
-    QPushButton* import = child(&w, "Command3");
+    QPushButton* import = child<QPushButton>(&w, "Command3");
     {
         Chooser chooser({file});
-        click(child(&w, "Command5"));
-        click(child(&w, "Command5"));  // a second file's entries come below
+        click(child<QPushButton>(&w, "Command5"));
+        click(child<QPushButton>(&w, "Command5"));  // a second file's entries come below
     }
     ASSERT_EQ(w.list()->count(), 2);
     EXPECT_FALSE(import->isEnabled());
     clickEntry(w.list(), 1, true);
     EXPECT_EQ(w.list()->item(1)->checkState(), Qt::Checked);
     EXPECT_TRUE(import->isEnabled());
-    click(child(&w, "Command1"));
+    click(child<QPushButton>(&w, "Command1"));
     const int before = contests(f.b.db());
     click(import);
     EXPECT_EQ(contests(f.b.db()), before + 2);
@@ -188,7 +182,7 @@ TEST(TransferImportWindow, TickedContestsAreCopiedAndUnticked)
     other.write("text");
     other.close();
     Chooser chooser({other.fileName()});
-    click(child(&w, "Command5"));
+    click(child<QPushButton>(&w, "Command5"));
     EXPECT_EQ(sink.shown.last().box.text, "Este fichero no es de Kestrelog");
     EXPECT_EQ(w.list()->count(), 2);
 }
@@ -206,15 +200,15 @@ TEST(TransferImportWindow, QsosOfAListTheFileLacksAreToldOnce)
     w.show();
     {
         Chooser chooser({file});
-        click(child(&w, "Command5"));
-        click(child(&w, "Command5"));
+        click(child<QPushButton>(&w, "Command5"));
+        click(child<QPushButton>(&w, "Command5"));
     }
     ASSERT_EQ(w.list()->count(), 2);
     clickEntry(w.list(), 0, true);
     clickEntry(w.list(), 1, true);
     const int before = contests(f.b.db());
     state().Idioma = 1;
-    click(child(&w, "Command3"));
+    click(child<QPushButton>(&w, "Command3"));
     state().Idioma = 0;
     EXPECT_EQ(contests(f.b.db()), before + 2);
     QStringList told;
@@ -267,7 +261,7 @@ TEST(TransferImportWindow, AFileThatWouldRunItsOwnSqlIsRefusedByName)
         TransferImportWindow w;
         w.show();
         Chooser chooser({file});
-        const QStringList boxes = realBoxes([&] { click(child(&w, "Command5")); });
+        const QStringList boxes = realBoxes([&] { click(child<QPushButton>(&w, "Command5")); });
         ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
         EXPECT_TRUE(boxes.first().startsWith(QString::fromLatin1(c.file) + ".Mdb: ")) << boxes.first().toStdString();
         EXPECT_TRUE(boxes.first().contains(QString::fromUtf8(c.what))) << boxes.first().toStdString();
@@ -288,8 +282,8 @@ TEST(TransferJoinWindow, GathersTheListsOfFilesOfOneTemplate)
     w.show();
     {
         Chooser chooser({first});
-        click(child(&w, "Command5"));
-        click(child(&w, "Command5"));
+        click(child<QPushButton>(&w, "Command5"));
+        click(child<QPushButton>(&w, "Command5"));
     }
     ASSERT_EQ(w.tree()->topLevelItemCount(), 2);
     EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), "Concurso de Prueba V-UHF");
@@ -298,12 +292,12 @@ TEST(TransferJoinWindow, GathersTheListsOfFilesOfOneTemplate)
     EXPECT_TRUE(w.title()->text().startsWith("Juntar logs del concurso "));
     {
         Chooser chooser({second});
-        click(child(&w, "Command5"));
+        click(child<QPushButton>(&w, "Command5"));
     }
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
     ASSERT_FALSE(sink.shown.isEmpty());
     EXPECT_TRUE(sink.shown.last().box.text.startsWith("Este fichero no corresponde a un "));
-    click(child(&w, "Command1"));
+    click(child<QPushButton>(&w, "Command1"));
     EXPECT_EQ(w.tree()->topLevelItemCount(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
+#include "support/Controls.h"
 #include "support/PdfText.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
@@ -88,13 +89,6 @@ protected:
     }
     ~LabelWindowsTest() override { PrintOutput::setPdfFolder(QString()); }
 
-    template <class T>
-    static T* child(const QWidget* w, const QString& name)
-    {
-        T* c = w->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     void shot(QWidget* w, const QString& name)
     {
         if (!qEnvironmentVariableIsEmpty("KX_SHOTS"))

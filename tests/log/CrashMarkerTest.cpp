@@ -12,18 +12,12 @@ namespace {
 
 using kx::test::writeFile;
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST(CrashMarkerTest, WritesTheListBetweenBlanksWithCrLfAndRewritesIt)
 {
     test::ProgramFolderFixture folder;
     ASSERT_TRUE(CrashMarker::write(7));
     ASSERT_TRUE(CrashMarker::write(12));
-    EXPECT_EQ(contents(folder.file("Ultim.txt")), QByteArray(" 12 \r\n"));
+    EXPECT_EQ(test::readBytes(folder.file("Ultim.txt")), QByteArray(" 12 \r\n"));
     EXPECT_EQ(CrashMarker::read(), 12);
 }
 
@@ -35,7 +29,7 @@ TEST(CrashMarkerTest, InQuickEntryAFourthLineSaysSo)
     const bool written = CrashMarker::write(12);
     state().ModeTACLog = false;
     ASSERT_TRUE(written);
-    EXPECT_EQ(contents(folder.file("Ultim.txt")), QByteArray(" 12 \r\n\r\n\r\nTACLOG\r\n"));
+    EXPECT_EQ(test::readBytes(folder.file("Ultim.txt")), QByteArray(" 12 \r\n\r\n\r\nTACLOG\r\n"));
     EXPECT_EQ(CrashMarker::read(), 12);
 }
 

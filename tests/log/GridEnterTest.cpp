@@ -21,8 +21,6 @@ class GridEnterTest : public test::LogWindowFixture {
 protected:
     GridEnterTest() { list = test::serialContestOfOneQso(contest); }
 
-    QsoGridModel* m() const { return w->qsos(); }
-    QModelIndex cell(int row, const char* field) const { return m()->index(row, m()->columnOf(field)); }
 };
 
 // Enter after each value goes on to the next cell, whether the value was

@@ -11,6 +11,7 @@
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/Rows.h"
 #include "support/Waiting.h"
 #include "BurstTyping.h"
 #include "RecountCheck.h"
@@ -53,9 +54,6 @@ protected:
         }
     }
 
-    QsoGridModel* m() const { return w->qsos(); }
-    QTableView* grid() const { return w->grid(); }
-    QModelIndex cell(int row, const char* field) const { return m()->index(row, m()->columnOf(field)); }
     // The editor open on a cell, if any.
     QLineEdit* editor() const
     {
@@ -69,15 +67,9 @@ protected:
     // received report and exchange, locator.
     QStringList stored() const
     {
-        QStringList out;
-        for (const QSqlRecord& r : contest.db().select(
-                 "SELECT [DATA], [HORA], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
-                 "WHERE [ID LLISTA] = ? ORDER BY [ID]",
-                 {list}))
-            out << QStringList{r.value(0).toString(), r.value(1).toString().left(5), r.value(2).toString(),
-                               r.value(3).toString(), r.value(4).toString(), r.value(5).toString()}
-                       .join(u' ');
-        return out;
+        return test::qsoLines(
+            contest.db(), list,
+            "[DATA], substr([HORA], 1, 5), [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR]");
     }
 
     // Opens the log on the new-QSO line's time cell, as the operator starts.

@@ -402,6 +402,12 @@ TEST(KeyMeaningTest, AnEnterOnItsWayIsHeldOnlyWhereItMayBeHisAnswerToABoxAnswere
         SCOPED_TRACE(c.what);
         EXPECT_EQ(keymeaning::heldAsAnswer(c.key, c.boxes), c.held);
     }
+    // Held together, behind lines put aside, each Enter for the same box:
+    // once one of them answered it alone, the others are the Enters of lines.
+    EXPECT_TRUE(keymeaning::heldForTheSameBox(true, 0x2a, 0x2a));
+    EXPECT_FALSE(keymeaning::heldForTheSameBox(true, 0x2b, 0x2a)) << "held for another box";
+    EXPECT_FALSE(keymeaning::heldForTheSameBox(false, 0x2a, 0x2a)) << "not held";
+    EXPECT_FALSE(keymeaning::heldForTheSameBox(true, 0, 0)) << "boxes unknown";
 
     using keymeaning::HeldEnter;
     using Key = TypedJournal::Key;

@@ -69,24 +69,19 @@ protected:
         chooser->setCurrentIndex(entry);
         emit chooser->activated(entry);
     }
-    QVariant listField(int list, const char* field) const
-    {
-        return contest.db().scalar(
-            "SELECT " + bracket(QString::fromLatin1(field)) + " FROM [Llistes] WHERE [ID LLISTA] = ?", {list});
-    }
     // What a list's record holds: QSOS, SUMAPUNTS, MULTIPLICADORS, PUNTUACIO FINAL, NULS, REPETITS.
     QList<qint64> mainRecord(int list) const
     {
         QList<qint64> out;
         for (const char* f : {"QSOS", "SUMAPUNTS", "MULTIPLICADORS", "PUNTUACIO FINAL", "NULS", "REPETITS"})
-            out << listField(list, f).toLongLong();
+            out << contest.listField(list, f).toLongLong();
         return out;
     }
     QList<qint64> secondRecord(int list) const
     {
         QList<qint64> out;
         for (const char* f : {"QSOS2", "SUMAPUNTS2", "MULTIPLICADORS2", "PUNTUACIO FINAL2"})
-            out << listField(list, f).toLongLong();
+            out << contest.listField(list, f).toLongLong();
         return out;
     }
     // The totals a log opened afresh on the list counts.
@@ -263,7 +258,7 @@ TEST_F(ListSwitchTest, ChoosingTheOpenListChangesNothing)
     auto w = open(a);
     contest.db().exec(QStringLiteral("UPDATE [Llistes] SET [SUMAPUNTS] = 777 WHERE [ID LLISTA] = ?"), {a});
     choose(a);
-    EXPECT_EQ(listField(a, "SUMAPUNTS").toInt(), 777);
+    EXPECT_EQ(contest.listField(a, "SUMAPUNTS").toInt(), 777);
     EXPECT_FALSE(listswitch::switchList(*w, a));
 }
 

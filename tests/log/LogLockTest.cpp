@@ -86,10 +86,6 @@ protected:
     {
         w->grid()->setCurrentIndex(w->qsos()->index(row, w->qsos()->columnOf(QStringLiteral("INDICATIU"))));
     }
-    QVariant qsoField(qint64 id, const char* field) const
-    {
-        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [QSO] WHERE [ID] = ?", {id});
-    }
     // The list's QSO count as stored in its record, and as logged.
     int storedCount() const
     {
@@ -286,8 +282,8 @@ TEST_F(LogLockTest, AQsoDeletedJustBeforeTheFileIsHeldStaysDeletedAndIsToldToThe
     ASSERT_TRUE(holder);
     EXPECT_EQ(shown(), "¿ Desea borrar el QSO con EA3BBB ?");
     EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID] = ?"), {id}).toInt(), 0);
-    EXPECT_FALSE(qsoField(again, "REPETIT").toBool());
-    EXPECT_EQ(qsoField(again, "PUNTS").toInt(), 10);
+    EXPECT_FALSE(contest.qsoField(again, "REPETIT").toBool());
+    EXPECT_EQ(contest.qsoField(again, "PUNTS").toInt(), 10);
     EXPECT_EQ(w->label(2)->text(), "20");
     EXPECT_EQ(count("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Bob'"), 1);
     letGo(*holder);
@@ -321,7 +317,7 @@ TEST_F(LogLockTest, AnAnnulTheHeldFileRefusesIsToldAndPressingAgainAnnuls)
     messages.answers = {MsgAnswer::Yes};
     press("ANULAR");
     EXPECT_EQ(shown(), "¿ Desea anular el QSO con EA3AAA ?");
-    EXPECT_TRUE(qsoField(id, "NUL").toBool());
+    EXPECT_TRUE(contest.qsoField(id, "NUL").toBool());
     EXPECT_TRUE(pressed("ANULAR"));
 }
 

@@ -10,6 +10,8 @@
 #include "shell/Messages.h"
 #include "LogWindowFixture.h"
 #include "support/ContestBuilder.h"
+#include "support/Keys.h"
+#include "support/Rows.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
 #include "support/Waiting.h"
@@ -36,19 +38,11 @@ void shoot(QWidget* w, const QString& name)
     test::pictureForAPerson(w, name);
 }
 
-void key(QWidget* to, int code, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
-{
-    QKeyEvent down(QEvent::KeyPress, code, mods, text);
-    QApplication::sendEvent(to, &down);
-    QKeyEvent up(QEvent::KeyRelease, code, mods, text);
-    QApplication::sendEvent(to, &up);
-}
-
 void typeLine(QWidget* to, const QString& line)
 {
     for (const QChar c : line)
-        key(to, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-    key(to, Qt::Key_Return);
+        test::press(to, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    test::press(to, Qt::Key_Return);
     settle();
 }
 
@@ -81,28 +75,28 @@ TEST(LogShots, AQuickEntrySession)
     MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"))->trigger();
     auto* text3 = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
     shoot(&main, "02-quick-entry-on");
-    key(text3, Qt::Key_Down);
+    test::press(text3, Qt::Key_Down);
     const char* lines[] = {"ea3aaa 59001 jn11ab", "f5abc 57 002 jn03tj", "ea5xyz 59 003 im98wl",
                            "i1abc 55 004 jn45ok",  "ea1bbb 59 005 in73dm", "dl2xx 59 006 jo31aa",
                            "hb9zz 57 007 jn36bk",  "ea4zz 59 008 in80zz", "ea3ccc 59 009 jn01ub",
                            "ea3aaa 59 010 jn11ab"};
     for (const char* line : lines) {
         typeLine(text3, QString::fromLatin1(line));
-        key(text3, Qt::Key_Down);
+        test::press(text3, Qt::Key_Down);
     }
     shoot(&main, "03-ten-lines");
     for (int i = 0; i < 4; ++i)
-        key(text3, Qt::Key_Up);
+        test::press(text3, Qt::Key_Up);
     shoot(&main, "04-browsing");
     typeLine(text3, QStringLiteral("ea1bbc"));
     shoot(&main, "05-corrected");
-    key(log->grid(), Qt::Key_2, Qt::AltModifier);
+    test::press(log->grid(), Qt::Key_2, Qt::AltModifier);
     settle();
     shoot(&main, "06-other-list");
-    key(text3, Qt::Key_Down);
+    test::press(text3, Qt::Key_Down);
     typeLine(text3, QStringLiteral("ok1abc 59 002 jo70aa"));
     shoot(&main, "07-other-list-line");
-    key(log->grid(), Qt::Key_1, Qt::AltModifier);
+    test::press(log->grid(), Qt::Key_1, Qt::AltModifier);
     settle();
     shoot(&main, "08-back");
     main.closeWindow(LogWindow::Name);
@@ -110,13 +104,7 @@ TEST(LogShots, AQuickEntrySession)
     state().ModeTACLog = false;
 
     // Each list holds what was typed into it, the corrected call in place.
-    const auto calls = [&contest](int list) {
-        QStringList out;
-        for (const QSqlRecord& r : contest.db().select(
-                 QStringLiteral("SELECT [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [INDICATIU]"), {list}))
-            out << r.value(0).toString();
-        return out;
-    };
+    const auto calls = [&contest](int list) { return test::qsoLines(contest.db(), list, "[INDICATIU]", "[INDICATIU]"); };
     // Four lines up from the new one is HB9ZZ's, which the correction renames.
     EXPECT_EQ(calls(vhf), QStringList({"DL2XX", "EA1BBB", "EA1BBC", "EA3AAA", "EA3AAA", "EA3CCC", "EA4ZZ", "EA5XYZ",
                                        "F5ABC", "F6XYZ", "I1ABC"}));

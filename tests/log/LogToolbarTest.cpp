@@ -9,6 +9,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
+#include "support/LogState.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -41,14 +42,10 @@ protected:
 
     LogToolbarTest()
     {
+        test::freshLogState();
         ProgramState& s = state();
-        s.ModeVista.clear();
         s.FiltreQSOs = QsoFilter();
-        s.LlistaRecuperada = 0;
-        s.UsuariXarxa = QStringLiteral("Local");
-        s.Idioma = 0;
         s.FactorLlista = 1.0f;
-        s.ModeTACLog = false;
         // Ten points a QSO, one multiplier per square in each part.
         contest.method(2).pointsPerQso(10).multipliers(1).repeatMultipliers(1);
     }
@@ -69,15 +66,6 @@ protected:
     static void goTo(LogWindow& w, int row)
     {
         w.grid()->setCurrentIndex(w.qsos()->index(row, w.qsos()->columnOf(QStringLiteral("INDICATIU"))));
-    }
-    QVariant qsoField(qint64 id, const char* field) const
-    {
-        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [QSO] WHERE [ID] = ?", {id});
-    }
-    QVariant listField(const char* field) const
-    {
-        return contest.db().scalar(
-            "SELECT " + bracket(QString::fromLatin1(field)) + " FROM [Llistes] WHERE [ID LLISTA] = ?", {list});
     }
     static QStringList calls(const LogWindow& w)
     {
@@ -142,7 +130,7 @@ TEST_F(LogToolbarTest, DeletingAsksThenRemovesTheQsoAndTheTotalsFollow)
                   c.left.size());
         EXPECT_EQ(w->qsos()->text(w->currentRow(), QStringLiteral("INDICATIU")), QString::fromLatin1(c.current));
         EXPECT_EQ(w->label(2)->text(), QString::fromLatin1(c.points));
-        EXPECT_EQ(listField("SUMAPUNTS").toString(), QString::fromLatin1(c.points));
+        EXPECT_EQ(contest.listField(list, "SUMAPUNTS").toString(), QString::fromLatin1(c.points));
         EXPECT_TRUE(otherOperatorFlagged());
         w->close();
     }
@@ -203,17 +191,17 @@ TEST_F(LogToolbarTest, AnnullingAndRestoringRewriteTheQsoAndTheTotals)
         EXPECT_EQ(messages.shown.first().box.text, QString::fromUtf8(s.question));
         EXPECT_EQ(messages.shown.first().box.title, QString::fromUtf8(s.title));
         EXPECT_EQ(messages.shown.first().box.defaultButton, MsgAnswer::No);
-        EXPECT_EQ(qsoField(id, "NUL").toBool(), s.nul);
-        EXPECT_EQ(qsoField(id, "PUNTS"), s.points);
-        EXPECT_EQ(qsoField(id, "ID MULTIPLICADOR").toString(), s.key.toString());
+        EXPECT_EQ(contest.qsoField(id, "NUL").toBool(), s.nul);
+        EXPECT_EQ(contest.qsoField(id, "PUNTS"), s.points);
+        EXPECT_EQ(contest.qsoField(id, "ID MULTIPLICADOR").toString(), s.key.toString());
         EXPECT_EQ(button("ANULAR")->isChecked(), s.pressedAfter);
         EXPECT_EQ(w->label(2)->text(), QString::fromLatin1(s.label2));
         EXPECT_EQ(w->label(3)->text(), QString::fromLatin1(s.label3));
-        EXPECT_EQ(listField("PUNTUACIO FINAL").toString(), QString::number(w->label(2)->text().toInt()
+        EXPECT_EQ(contest.listField(list, "PUNTUACIO FINAL").toString(), QString::number(w->label(2)->text().toInt()
                                                                             * w->label(3)->text().toInt()));
     }
-    EXPECT_FALSE(qsoField(kept, "NUL").toBool());
-    EXPECT_EQ(qsoField(kept, "PUNTS").toInt(), 10);
+    EXPECT_FALSE(contest.qsoField(kept, "NUL").toBool());
+    EXPECT_EQ(contest.qsoField(kept, "PUNTS").toInt(), 10);
 }
 
 TEST_F(LogToolbarTest, TheQsosOwnMarkDecidesWhetherItIsAnnulledOrRestored)
@@ -239,9 +227,9 @@ TEST_F(LogToolbarTest, TheQsosOwnMarkDecidesWhetherItIsAnnulledOrRestored)
         press("ANULAR");
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown.first().box.text, "¿ Desea recuperar el QSO con EA3BBB ?");
-        EXPECT_EQ(qsoField(id, "NUL").toBool(), c.nul);
-        EXPECT_EQ(qsoField(id, "PUNTS").toInt(), c.points);
-        EXPECT_EQ(qsoField(id, "ID MULTIPLICADOR").toString(), c.key);
+        EXPECT_EQ(contest.qsoField(id, "NUL").toBool(), c.nul);
+        EXPECT_EQ(contest.qsoField(id, "PUNTS").toInt(), c.points);
+        EXPECT_EQ(contest.qsoField(id, "ID MULTIPLICADOR").toString(), c.key);
         EXPECT_EQ(button("ANULAR")->isChecked(), c.nul);
     }
 }
@@ -257,11 +245,11 @@ TEST_F(LogToolbarTest, AnnullingInTheRegionalContestClearsBothScores)
     goTo(*w, 0);
     messages.answers = {MsgAnswer::Yes};
     press("ANULAR");
-    EXPECT_TRUE(qsoField(id, "NUL").toBool());
-    EXPECT_EQ(qsoField(id, "PUNTS").toInt(), 0);
-    EXPECT_EQ(qsoField(id, "PUNTS2").toInt(), 0);
+    EXPECT_TRUE(contest.qsoField(id, "NUL").toBool());
+    EXPECT_EQ(contest.qsoField(id, "PUNTS").toInt(), 0);
+    EXPECT_EQ(contest.qsoField(id, "PUNTS2").toInt(), 0);
     for (const char* key : {"ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
-        EXPECT_TRUE(qsoField(id, key).toString().isEmpty()) << key;
+        EXPECT_TRUE(contest.qsoField(id, key).toString().isEmpty()) << key;
     EXPECT_EQ(w->label(2)->text(), "0");
     EXPECT_EQ(w->label(10)->text(), "0");
 }
@@ -281,20 +269,20 @@ TEST_F(LogToolbarTest, DuplicatesFollowDeletionAnnulmentAndRestoration)
     goTo(*w, 0);
     messages.answers = {MsgAnswer::Yes};
     press("ANULAR");
-    EXPECT_TRUE(qsoField(first, "NUL").toBool());
-    EXPECT_TRUE(qsoField(second, "REPETIT").toBool());
+    EXPECT_TRUE(contest.qsoField(first, "NUL").toBool());
+    EXPECT_TRUE(contest.qsoField(second, "REPETIT").toBool());
     EXPECT_EQ(w->label(2)->text(), "0");
 
     // Once it is gone, the next one of the group counts, with its points.
     goTo(*w, 0);
     messages.answers = {MsgAnswer::Yes};
     press("BORRAR");
-    EXPECT_FALSE(qsoField(second, "REPETIT").toBool());
-    EXPECT_EQ(qsoField(second, "PUNTS").toInt(), 10);
-    EXPECT_TRUE(qsoField(third, "REPETIT").toBool());
+    EXPECT_FALSE(contest.qsoField(second, "REPETIT").toBool());
+    EXPECT_EQ(contest.qsoField(second, "PUNTS").toInt(), 10);
+    EXPECT_TRUE(contest.qsoField(third, "REPETIT").toBool());
     EXPECT_EQ(w->qsos()->text(0, QStringLiteral("PUNTS")), "10");
     EXPECT_EQ(w->label(2)->text(), "10");
-    EXPECT_EQ(listField("SUMAPUNTS").toInt(), 10);
+    EXPECT_EQ(contest.listField(list, "SUMAPUNTS").toInt(), 10);
 
     // Restoring a duplicate keeps it a duplicate, at no points.
     contest.db().exec(QStringLiteral("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = ?"), {third});
@@ -303,9 +291,9 @@ TEST_F(LogToolbarTest, DuplicatesFollowDeletionAnnulmentAndRestoration)
     button("ANULAR")->setChecked(true);
     messages.answers = {MsgAnswer::Yes};
     press("ANULAR");
-    EXPECT_FALSE(qsoField(third, "NUL").toBool());
-    EXPECT_TRUE(qsoField(third, "REPETIT").toBool());
-    EXPECT_EQ(qsoField(third, "PUNTS").toInt(), 0);
+    EXPECT_FALSE(contest.qsoField(third, "NUL").toBool());
+    EXPECT_TRUE(contest.qsoField(third, "REPETIT").toBool());
+    EXPECT_EQ(contest.qsoField(third, "PUNTS").toInt(), 0);
     EXPECT_EQ(w->label(2)->text(), "10");
 }
 
@@ -367,20 +355,20 @@ TEST_F(LogToolbarTest, RestoringInTheRegionalContestJudgesItsCellsAgain)
     w->qsos()->storeRow();
     QVariantList judged;
     for (const char* f : {"PUNTS", "PUNTS2", "ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
-        judged << qsoField(id, f);
+        judged << contest.qsoField(id, f);
 
     goTo(*w, 0);
     messages.answers = {MsgAnswer::Yes};
     press("ANULAR");
-    EXPECT_TRUE(qsoField(id, "ID MULTIPLICADOR").toString().isEmpty());
+    EXPECT_TRUE(contest.qsoField(id, "ID MULTIPLICADOR").toString().isEmpty());
     button("ANULAR")->setChecked(true);
     messages.answers = {MsgAnswer::Yes};
     press("ANULAR");
     QVariantList restored;
     for (const char* f : {"PUNTS", "PUNTS2", "ID MULTIPLICADOR", "ID MULTIPLICADOR 2", "ID MULTIPLICADOR 3"})
-        restored << qsoField(id, f);
+        restored << contest.qsoField(id, f);
     EXPECT_EQ(restored, judged);
-    EXPECT_FALSE(qsoField(id, "NUL").toBool());
+    EXPECT_FALSE(contest.qsoField(id, "NUL").toBool());
 }
 
 TEST_F(LogToolbarTest, FindingACallsignMovesTheGridToItsFirstQso)
@@ -581,8 +569,8 @@ TEST_F(LogToolbarTest, LeavingTheLogStoresItsTotalsAndClosesIt)
     w->show();
     press("SALIR");
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(listField("QSOS").toInt(), 2);
-    EXPECT_EQ(listField("REPETITS").toInt(), 1);
+    EXPECT_EQ(contest.listField(list, "QSOS").toInt(), 2);
+    EXPECT_EQ(contest.listField(list, "REPETITS").toInt(), 1);
     EXPECT_TRUE(main.logToolBar()->isHidden());
 }
 

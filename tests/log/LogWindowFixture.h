@@ -1,16 +1,22 @@
 #pragma once
 
 #include "log/LogWindow.h"
+#include "log/QsoGridModel.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
+#include "support/Keys.h"
+#include "support/LogState.h"
 #include "support/TempFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,15 +35,7 @@ protected:
     int list = 0;
     std::unique_ptr<LogWindow> w;
 
-    LogWindowFixture()
-    {
-        ProgramState& s = state();
-        s.ModeVista.clear();
-        s.LlistaRecuperada = 0;
-        s.UsuariXarxa = QStringLiteral("Local");
-        s.Idioma = 0;
-        s.ModeTACLog = false;
-    }
+    LogWindowFixture() { freshLogState(); }
     ~LogWindowFixture() override
     {
         state().ModeTACLog = false;
@@ -64,15 +62,38 @@ protected:
         }
         w->finishOpening();
     }
+    QsoGridModel* m() const { return w->qsos(); }
+    QTableView* grid() const { return w->grid(); }
+    QLineEdit* text3() const { return w->findChild<QLineEdit*>("Text3"); }
+    QModelIndex cell(int row, const char* field) const { return m()->index(row, m()->columnOf(field)); }
+    QAction* button(const char* key) const { return MainWindow::button(main.logToolBar(), QString::fromLatin1(key)); }
+
+    // Quick entry turned on from off by its toolbar button.
+    void quickEntryOn()
+    {
+        QAction* taclog = button("TACLOG");
+        ASSERT_NE(taclog, nullptr);
+        ASSERT_FALSE(taclog->isChecked());
+        taclog->trigger();
+        ASSERT_TRUE(state().ModeTACLog);
+    }
+
     // A key pressed and let go on a widget.
     static void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
     {
-        QKeyEvent down(QEvent::KeyPress, key, mods, text);
-        QApplication::sendEvent(to, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-        QApplication::sendEvent(to, &up);
+        test::press(to, key, mods, text);
     }
 };
+
+// Quick entry on, whether or not it was already.
+inline void keepQuickEntryOn(const MainWindow& main)
+{
+    QAction* taclog = MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"));
+    ASSERT_NE(taclog, nullptr);
+    if (!taclog->isChecked())
+        taclog->trigger();
+    ASSERT_TRUE(state().ModeTACLog);
+}
 
 // A serial-number contest of one part, 4 to 5 July 2026, whose list
 // "EA3TST 144" holds one QSO, with F6XYZ (sent 001, received 007): returns

@@ -75,11 +75,6 @@ protected:
     }
 
     Database db() const { return contest.db(); }
-    QVariant listField(int list, const char* field) const
-    {
-        return db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [Llistes] WHERE [ID LLISTA] = ?",
-                           {list});
-    }
     QVariant layoutField(const char* table, const char* datafield, const char* field) const
     {
         return db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM " + bracket(QString::fromLatin1(table))
@@ -194,7 +189,7 @@ TEST_F(LogWindowTest, OpeningShowsTheListsTotalsByItsScoringRules)
             EXPECT_EQ(text(*w, 8), c.label8);
         }
         // The list record holds the final score shown.
-        EXPECT_EQ(listField(list, "PUNTUACIO FINAL").toString(), QString::fromLatin1(c.label4).remove(u','));
+        EXPECT_EQ(contest.listField(list, "PUNTUACIO FINAL").toString(), QString::fromLatin1(c.label4).remove(u','));
         w->close();
     }
 }
@@ -264,7 +259,7 @@ TEST_F(LogWindowTest, AnEmptyListGetsAFirstQsoThatClosingDropsAgain)
     EXPECT_EQ(first.value("DATA").toString(), "2026-07-04");
     w->close();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toInt(), 0);
-    EXPECT_EQ(listField(list, "QSOS").toInt(), 0);
+    EXPECT_EQ(contest.listField(list, "QSOS").toInt(), 0);
 }
 
 TEST_F(LogWindowTest, TheGridWritesAnEditedRowWhenTheOperatorLeavesIt)
@@ -332,10 +327,10 @@ TEST_F(LogWindowTest, ClosingStoresTotalsAndLayoutAndLeavesNoTrace)
     db().exec(QStringLiteral("UPDATE [Llistes] SET [QSOS] = NULL, [NULS] = NULL WHERE [ID LLISTA] = ?"), {list});
 
     w->close();
-    EXPECT_EQ(listField(list, "QSOS").toInt(), 2);
-    EXPECT_EQ(listField(list, "NULS").toInt(), 1);
-    EXPECT_EQ(listField(list, "SUMAPUNTS").toInt(), 100);
-    EXPECT_EQ(listField(list, "PUNTUACIO FINAL").toInt(), 100);
+    EXPECT_EQ(contest.listField(list, "QSOS").toInt(), 2);
+    EXPECT_EQ(contest.listField(list, "NULS").toInt(), 1);
+    EXPECT_EQ(contest.listField(list, "SUMAPUNTS").toInt(), 100);
+    EXPECT_EQ(contest.listField(list, "PUNTUACIO FINAL").toInt(), 100);
     EXPECT_EQ(layoutField("ConfigColumns", "INDICATIU", "WIDTH").toInt(), 150 * 15);
     EXPECT_FALSE(CrashMarker::exists());
     EXPECT_EQ(extres.scalar(QStringLiteral("SELECT count(*) FROM [Usuaris]")).toInt(), 0);

@@ -10,6 +10,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
+#include "support/Rows.h"
 #include "support/TempFolder.h"
 #include "support/ChildProcess.h"
 
@@ -47,20 +48,8 @@ class OperatorSessionTest : public test::LogWindowFixture {
 protected:
     void open() { LogWindowFixture::open(true); }
 
-    QsoGridModel* m() const { return w->qsos(); }
-    QTableView* grid() const { return w->grid(); }
-    QLineEdit* text3() const { return w->findChild<QLineEdit*>("Text3"); }
-    QModelIndex cell(int row, const char* field) const { return m()->index(row, m()->columnOf(field)); }
-    QAction* button(const char* key) const { return MainWindow::button(main.logToolBar(), QString::fromLatin1(key)); }
     bool indicatorShown() const { return !w->label(25)->isHidden(); }
 
-    static void key(QWidget* to, int code, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
-    {
-        QKeyEvent down(QEvent::KeyPress, code, mods, text);
-        QApplication::sendEvent(to, &down);
-        QKeyEvent up(QEvent::KeyRelease, code, mods, text);
-        QApplication::sendEvent(to, &up);
-    }
     // Each character as its own key press (Qt's key codes of printable
     // ASCII are their upper-case codes).
     static void typeText(QWidget* to, const QString& text)
@@ -68,18 +57,18 @@ protected:
         for (qsizetype i = 0; i < text.size(); ++i) {
             // A character beyond the first plane comes as one key with two units.
             if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
-                key(to, Qt::Key_unknown, Qt::NoModifier, text.mid(i, 2));
+                press(to, Qt::Key_unknown, Qt::NoModifier, text.mid(i, 2));
                 ++i;
                 continue;
             }
-            key(to, text.at(i).toUpper().unicode(), Qt::NoModifier, QString(text.at(i)));
+            press(to, text.at(i).toUpper().unicode(), Qt::NoModifier, QString(text.at(i)));
         }
     }
     // A quick-entry line typed into `Text3` and entered.
     void line(const QString& text)
     {
         typeText(text3(), text);
-        key(text3(), Qt::Key_Return);
+        press(text3(), Qt::Key_Return);
         ASSERT_TRUE(text3()->text().isEmpty());
     }
     // A value typed into a cell of the grid: the first key opens the
@@ -87,38 +76,22 @@ protected:
     void typeInCell(int row, const char* field, const QString& text)
     {
         grid()->setCurrentIndex(cell(row, field));
-        key(grid(), text.at(0).toUpper().unicode(), Qt::NoModifier, text.left(1));
+        press(grid(), text.at(0).toUpper().unicode(), Qt::NoModifier, text.left(1));
         QWidget* editor = nullptr;
         for (QLineEdit* e : grid()->viewport()->findChildren<QLineEdit*>())
             if (!e->isHidden())
                 editor = e;
         ASSERT_NE(editor, nullptr);
         typeText(editor, text.mid(1));
-        key(editor, Qt::Key_Return);
+        press(editor, Qt::Key_Return);
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void quickEntryOn()
-    {
-        QAction* taclog = button("TACLOG");
-        ASSERT_NE(taclog, nullptr);
-        ASSERT_FALSE(taclog->isChecked());
-        taclog->trigger();
-        ASSERT_TRUE(state().ModeTACLog);
     }
 
     // Callsign, reports and exchange of every QSO of the list, by id.
     QMap<qint64, QString> stored() const
     {
-        QMap<qint64, QString> out;
-        for (const QSqlRecord& r : contest.db().select(
-                 QStringLiteral("SELECT [ID], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
-                                "WHERE [ID LLISTA] = ?"),
-                 {list}))
-            out.insert(r.value(0).toLongLong(), QStringList{r.value(1).toString(), r.value(2).toString(),
-                                                            r.value(3).toString(), r.value(4).toString()}
-                                                    .join(u' '));
-        return out;
+        return test::qsoLinesByKey(contest.db(), list, "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR]");
     }
 };
 
@@ -138,7 +111,7 @@ protected:
     {
         for (const Step& s : steps) {
             if (!s.line) {
-                key(text3(), s.key);
+                press(text3(), s.key);
                 continue;
             }
             SCOPED_TRACE(s.line);
@@ -287,7 +260,7 @@ TEST_F(QuickEntrySession, TheFirstLineAfterOpeningLogsANewQso)
         open();
         quickEntryOn();
         if (how == "switched to")
-            key(text3(), Qt::Key_2, Qt::AltModifier, "2");
+            press(text3(), Qt::Key_2, Qt::AltModifier, "2");
         list = second;
         ASSERT_EQ(w->session()->idLlista(), second);
         QApplication::processEvents();
@@ -327,9 +300,9 @@ TEST_F(OperatorSessionTest, SwitchingTheLineOnShowsTheIndicatorOnlyOnTheNewRowLi
     grid()->setCurrentIndex(cell(0, "INDICATIU"));
     quickEntryOn();
     EXPECT_FALSE(indicatorShown());
-    key(text3(), Qt::Key_Down);
+    press(text3(), Qt::Key_Down);
     EXPECT_TRUE(indicatorShown());
-    key(text3(), Qt::Key_Up);
+    press(text3(), Qt::Key_Up);
     EXPECT_FALSE(indicatorShown());
 }
 
@@ -346,7 +319,7 @@ TEST_F(OperatorSessionTest, TypingInALockedCellNeverMovesTheCursor)
         ASSERT_GE(m()->columnOf(field), 0);
         grid()->setCurrentIndex(cell(2, field));
         for (const char* typed : {"2", "1", "D", "F"}) {
-            key(grid(), QChar::fromLatin1(typed[0]).unicode(), Qt::NoModifier, QString::fromLatin1(typed));
+            press(grid(), QChar::fromLatin1(typed[0]).unicode(), Qt::NoModifier, QString::fromLatin1(typed));
             EXPECT_EQ(grid()->currentIndex(), cell(2, field)) << typed;
         }
     }
@@ -432,7 +405,7 @@ KX_CHILD(OperatorSessionTest, KilledSession)
         grid()->setCurrentIndex(cell(m()->count(), "INDICATIU"));
         ASSERT_TRUE(indicatorShown());
         typeText(text3(), line);
-        key(text3(), Qt::Key_Return);
+        press(text3(), Qt::Key_Return);
     }
     ::kill(::getpid(), SIGKILL);
 }
@@ -510,12 +483,12 @@ TEST_F(OperatorSessionTest, TheFirstLineOnAnEmptyListIsItsFirstQsoHoweverLateThe
                 if (k == at)
                     w->finishOpening();
                 if (k < typed.size())
-                    key(text3(), typed.at(k).unicode(), Qt::NoModifier, typed.mid(k, 1));
+                    press(text3(), typed.at(k).unicode(), Qt::NoModifier, typed.mid(k, 1));
                 // Each key handled before the next, as a busy machine lets
                 // the window's timers run between them.
                 QApplication::processEvents();
             }
-            key(text3(), Qt::Key_Return);
+            press(text3(), Qt::Key_Return);
             QApplication::processEvents();
             QStringList rows;
             for (const QSqlRecord& r :
@@ -541,7 +514,7 @@ TEST_F(OperatorSessionTest, AMistypedLocatorIsRefusedNotTakenForTheCallsign)
     contest.qso(list, Qso().call("F6XYZ").at("2026-07-04", "15:00:00"));
     open();
     quickEntryOn();
-    key(text3(), Qt::Key_Down);
+    press(text3(), Qt::Key_Down);
     ASSERT_TRUE(indicatorShown());
     line("ea4zz 59 012 in80zz");
     line("g.4qq 9.");
@@ -572,12 +545,12 @@ TEST_F(OperatorSessionTest, SwitchingToAnEmptyListShowsItsBandAndStartsItsFirstQ
     main.logChooser()->addItem("EA3TST 432", uhf);
     open();
     EXPECT_EQ(w->label(64)->text(), "144 MHz.");
-    key(grid(), Qt::Key_2, Qt::AltModifier);
+    press(grid(), Qt::Key_2, Qt::AltModifier);
     ASSERT_EQ(w->session()->idLlista(), uhf);
     EXPECT_EQ(w->label(64)->text(), "432 MHz.");
     // The operator moves into the grid: the empty list gets its first QSO.
-    key(grid(), Qt::Key_Down);
-    key(grid(), Qt::Key_Up);
+    press(grid(), Qt::Key_Down);
+    press(grid(), Qt::Key_Up);
     const QList<QSqlRecord> rows =
         contest.db().select("SELECT [DATA], [HORA], [PERIODE], [BANDA] FROM [QSO] WHERE [ID LLISTA] = ?", {uhf});
     ASSERT_EQ(rows.size(), 1);
@@ -597,7 +570,7 @@ TEST_F(OperatorSessionTest, AnotherStationHoldingTheReferenceFileCostsNoQso)
     extres.exec("INSERT INTO [Usuaris] ([Usuari], [IDLlista], [ActualitzarLlista]) VALUES ('Other', ?, 0)", {list});
     open();
     quickEntryOn();
-    key(text3(), Qt::Key_Down);
+    press(text3(), Qt::Key_Down);
 
     // Another station writes to Extres.mdb and keeps it.
     {

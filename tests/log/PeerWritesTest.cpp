@@ -7,6 +7,7 @@
 #include "schema/Database.h"
 #include "shell/MainWindow.h"
 #include "support/FailingDisk.h"
+#include "support/Rows.h"
 #include "support/Waiting.h"
 
 #include <QAction>
@@ -44,26 +45,7 @@ void typeAtFocus(const QString& text)
 class PeerWritesTest : public LogWindowFixture {
 protected:
     // The list's QSOs by key: callsign, exchange received, locator and number.
-    QStringList rows() const
-    {
-        QStringList out;
-        for (const QSqlRecord& r :
-             peer.select(QStringLiteral("SELECT [INDICATIU], [CONTROL REBUT], [QTH LOCATOR], [NUM QSO] FROM [QSO] "
-                                        "WHERE [ID LLISTA] = ? ORDER BY [ID]"),
-                         {list}))
-            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                               r.value(3).toString()}
-                       .join(u' ');
-        return out;
-    }
-    QModelIndex cell(int row, const char* field) const { return w->qsos()->index(row, w->qsos()->columnOf(field)); }
-    void quickEntry()
-    {
-        QAction* taclog = MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"));
-        ASSERT_NE(taclog, nullptr);
-        if (!taclog->isChecked())
-            taclog->trigger();
-    }
+    QStringList rows() const { return qsoLines(peer, list, "[INDICATIU], [CONTROL REBUT], [QTH LOCATOR], [NUM QSO]"); }
 
     // The other station: a connection of its own to the folder's file.
     Database peer = contest.db();
@@ -97,7 +79,7 @@ TEST_F(PeerWritesTest, AFirstQsoAnotherStationFilledInIsLeftToIt)
         open(true);
         ASSERT_EQ(w->qsos()->count(), 1);  // the list's first QSO, made on opening
         if (c.quick)
-            quickEntry();
+            keepQuickEntryOn(main);
         if (c.field)
             peer.exec(QStringLiteral("UPDATE [QSO] SET [%1] = ? WHERE [ID LLISTA] = ?").arg(QLatin1String(c.field)),
                       {QString::fromUtf8(c.value), list});
@@ -170,11 +152,8 @@ TEST_F(PeerWritesTest, AValueWhoseWriteFailedComesBackOnItsOwnQso)
         EXPECT_EQ(editor->text(), "ea5ccc");
 
         typeAtFocus(QStringLiteral("\n"));
-        QStringList calls;
-        for (const QSqlRecord& r : peer.select(
-                 QStringLiteral("SELECT [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]"), {list}))
-            calls << r.value(0).toString();
-        EXPECT_EQ(calls.join(" | ").toStdString(), "F6XYZ | F6BBB | EA5CCC");
+        EXPECT_EQ(qsoLines(peer, list, "[INDICATIU]", "[NUM QSO]").join(" | ").toStdString(),
+                  "F6XYZ | F6BBB | EA5CCC");
         EXPECT_TRUE(messages.shown.isEmpty());
         w->close();
         w.reset();
@@ -256,11 +235,8 @@ TEST_F(PeerWritesTest, ADeleteOrAnnulActsOnlyOnTheQsoItsQuestionNamed)
         for (const RecordingMessageSink::Shown& shown : boxes.shown)
             questions << shown.box.text;
         EXPECT_EQ(questions.join(" | ").toStdString(), c.questions.join(" | ").toStdString());
-        QStringList left;
-        for (const QSqlRecord& r : peer.select(
-                 QStringLiteral("SELECT [INDICATIU], [NUL] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"), {list}))
-            left << r.value(0).toString() + u' ' + r.value(1).toString();
-        EXPECT_EQ(left.join(" | ").toStdString(), c.left.join(" | ").toStdString());
+        EXPECT_EQ(qsoLines(peer, list, "[INDICATIU], [NUL]").join(" | ").toStdString(),
+                  c.left.join(" | ").toStdString());
         w->close();
         w.reset();
     }
@@ -282,7 +258,7 @@ TEST_F(PeerWritesTest, ACorrectionOfAQsoAnotherStationChangedIsKeptUnwritten)
         open(true);
         ASSERT_EQ(w->qsos()->count(), 2);
         if (quick)
-            quickEntry();
+            keepQuickEntryOn(main);
         w->grid()->setFocus();
         w->grid()->setCurrentIndex(cell(1, "CONTROL REBUT"));
         settle();

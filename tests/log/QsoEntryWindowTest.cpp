@@ -41,7 +41,6 @@ const QRgb kRed = qRgb(255, 0, 0);
 
 class QsoEntryWindowTest : public test::LogWindowFixture {
 protected:
-    QsoGridModel* m() const { return w->qsos(); }
     LogEntry* entry() const { return LogEntry::of(*w); }
 
     // Types `text` into a cell, as the grid's editor hands it over.
@@ -66,11 +65,6 @@ protected:
         messages.shown.clear();
         return out;
     }
-    QVariant listField(const char* field) const
-    {
-        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [Llistes] WHERE [ID LLISTA] = ?",
-                                   {list});
-    }
     QString label(int n) const { return w->label(n)->text(); }
     bool marked(const char* square) const
     {
@@ -82,7 +76,6 @@ protected:
         const int a = s[0] - 72, b = 81 - s[1], c = s[2] - '0', d = s[3] - '0';
         return QPoint(60 + 200 * (a - 1) + 20 * c, 3 + 110 * b - 11 * (d - 1));
     }
-    QAction* button(const char* key) const { return MainWindow::button(main.logToolBar(), QString::fromLatin1(key)); }
     // A command of the log toolbar on `row`, answered Yes.
     void command(const char* key, int row)
     {
@@ -245,16 +238,16 @@ TEST_F(QsoEntryWindowTest, AShortContestTypedThroughTheGridAndTheQuickEntryLine)
         EXPECT_EQ(r.value("ID MULTIPLICADOR").toString(), e.key);
         EXPECT_EQ(r.value("BANDA").toInt(), 144);
     }
-    EXPECT_EQ(listField("SUMAPUNTS").toInt(), 2586);
-    EXPECT_EQ(listField("MULTIPLICADORS").toInt(), 5);
-    EXPECT_EQ(listField("PUNTUACIO FINAL").toInt(), 12930);
+    EXPECT_EQ(contest.listField(list, "SUMAPUNTS").toInt(), 2586);
+    EXPECT_EQ(contest.listField(list, "MULTIPLICADORS").toInt(), 5);
+    EXPECT_EQ(contest.listField(list, "PUNTUACIO FINAL").toInt(), 12930);
     EXPECT_EQ(CrashMarker::read(), list);
 
     w->close();
     w.reset();
-    EXPECT_EQ(listField("QSOS").toInt(), 6);
-    EXPECT_EQ(listField("REPETITS").toInt(), 1);
-    EXPECT_EQ(listField("NULS").toInt(), 0);
+    EXPECT_EQ(contest.listField(list, "QSOS").toInt(), 6);
+    EXPECT_EQ(contest.listField(list, "REPETITS").toInt(), 1);
+    EXPECT_EQ(contest.listField(list, "NULS").toInt(), 0);
     EXPECT_FALSE(CrashMarker::exists());
 }
 

@@ -30,11 +30,6 @@ protected:
     {
         return model.index(row, model.columnOf(QString::fromLatin1(field)));
     }
-    QVariant stored(qint64 id, const char* field) const
-    {
-        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [QSO] WHERE [ID] = ?",
-                                   {id});
-    }
 };
 
 TEST(QsoGridModelValues, TypedValuesAreStoredAsTheirFieldHoldsThem)
@@ -102,11 +97,11 @@ TEST_F(QsoGridModelTest, AnEditWaitsInTheRowUntilTheRowIsStored)
 
     ASSERT_TRUE(model.setData(cell(0, "INDICATIU"), QStringLiteral("EA3QQQ")));
     EXPECT_EQ(model.data(cell(0, "INDICATIU")).toString(), "EA3QQQ");
-    EXPECT_EQ(stored(id, "INDICATIU").toString(), "EA3AAA");
+    EXPECT_EQ(contest.qsoField(id, "INDICATIU").toString(), "EA3AAA");
     EXPECT_EQ(model.editingRow(), 0);
 
     EXPECT_EQ(model.storeRow(), 0);
-    EXPECT_EQ(stored(id, "INDICATIU").toString(), "EA3QQQ");
+    EXPECT_EQ(contest.qsoField(id, "INDICATIU").toString(), "EA3QQQ");
     EXPECT_EQ(model.editingRow(), -1);
     EXPECT_EQ(model.lastModified(), id);
 }
@@ -149,9 +144,9 @@ TEST_F(QsoGridModelTest, TypingOnTheNewRowLineStartsAndWritesANewQso)
     EXPECT_EQ(model.storeRow(), 1);
     EXPECT_EQ(model.count(), 2);
     EXPECT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(stored(model.lastModified(), "INDICATIU").toString(), "EA5BBB");
-    EXPECT_EQ(stored(model.lastModified(), "DATA").toString(), "2026-07-04");
-    EXPECT_EQ(stored(model.lastModified(), "ID LLISTA").toInt(), list);
+    EXPECT_EQ(contest.qsoField(model.lastModified(), "INDICATIU").toString(), "EA5BBB");
+    EXPECT_EQ(contest.qsoField(model.lastModified(), "DATA").toString(), "2026-07-04");
+    EXPECT_EQ(contest.qsoField(model.lastModified(), "ID LLISTA").toInt(), list);
     EXPECT_EQ(model.data(cell(1, "Status")).toString(), "Ok");
 }
 
@@ -165,14 +160,14 @@ TEST_F(QsoGridModelTest, AValueItsFieldCannotHoldIsRefused)
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(model.data(cell(0, "DATA")).toString(), "04/07/26");
     model.storeRow();
-    EXPECT_EQ(stored(id, "DATA").toString(), "2026-07-04");
+    EXPECT_EQ(contest.qsoField(id, "DATA").toString(), "2026-07-04");
 
     // What the procedures make of a typed value is what counts.
     model.hooks().afterColUpdate = [&](int) { model.setValue(0, "DATA", QStringLiteral("05/07/26")); };
     model.setData(cell(0, "DATA"), QStringLiteral("050726"));
     EXPECT_EQ(refused, 1);
     model.storeRow();
-    EXPECT_EQ(stored(id, "DATA").toString(), "2026-07-05");
+    EXPECT_EQ(contest.qsoField(id, "DATA").toString(), "2026-07-05");
 }
 
 TEST_F(QsoGridModelTest, LockedColumnsAndASearchCannotBeEdited)
@@ -213,7 +208,7 @@ TEST_F(QsoGridModelTest, RecordsAreAddedAndRemovedDirectly)
     EXPECT_EQ(model.rowOfId(model.lastModified()), 1);
     model.removeRecord(0);
     EXPECT_EQ(model.count(), 1);
-    EXPECT_TRUE(stored(first, "ID").isNull());
+    EXPECT_TRUE(contest.qsoField(first, "ID").isNull());
 }
 
 // Another station writes the QSO the grid shows between this station's read
@@ -281,11 +276,11 @@ TEST_F(QsoGridModelTest, AWriteActsOnlyOnTheQsoAsItWasRead)
             if (refused) {
                 EXPECT_EQ(peersQso().toStdString(), before.toStdString());  // nothing of the other's changed
             } else if (deleting) {
-                EXPECT_TRUE(stored(id, "ID").isNull());
+                EXPECT_TRUE(contest.qsoField(id, "ID").isNull());
                 EXPECT_EQ(model.count(), 0);
             } else {
-                EXPECT_EQ(stored(id, "CONTROL REBUT").toString(), "123");
-                EXPECT_EQ(stored(id, "PUNTS").toInt(), 99);  // the other's recount stays
+                EXPECT_EQ(contest.qsoField(id, "CONTROL REBUT").toString(), "123");
+                EXPECT_EQ(contest.qsoField(id, "PUNTS").toInt(), 99);  // the other's recount stays
             }
         }
     }
@@ -302,8 +297,8 @@ TEST_F(QsoGridModelTest, ARowReadAgainIsWrittenAsNowRead)
     EXPECT_EQ(model.text(0, QStringLiteral("INDICATIU")), "XQ3006U");
     model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
     EXPECT_EQ(model.storeRow(), 0);
-    EXPECT_EQ(stored(id, "CONTROL REBUT").toString(), "123");
-    EXPECT_EQ(stored(id, "INDICATIU").toString(), "XQ3006U");
+    EXPECT_EQ(contest.qsoField(id, "CONTROL REBUT").toString(), "123");
+    EXPECT_EQ(contest.qsoField(id, "INDICATIU").toString(), "XQ3006U");
 }
 
 // A source whose rows cannot be read leaves the grid on the rows and the

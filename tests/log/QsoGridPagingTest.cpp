@@ -77,11 +77,6 @@ protected:
     QString logSql() const { return session.logSql(); }
     QVariantList logParams() const { return session.logParams(); }
     void open() { model.setSource(contest.db(), logSql(), logParams(), false); }
-    QVariant stored(qint64 id, const char* field) const
-    {
-        return contest.db().scalar("SELECT " + bracket(QString::fromLatin1(field)) + " FROM [QSO] WHERE [ID] = ?",
-                                   {id});
-    }
 };
 
 TEST_F(QsoGridPagingTest, EveryRowOfAListLargerThanTheCacheIsTheStoredOne)
@@ -132,7 +127,7 @@ TEST_F(QsoGridPagingTest, AWriteFarFromTheRowsReadKeepsEveryRowInItsPlace)
     model.setValue(0, QStringLiteral("HORA"), QStringLiteral("23:59"));
     model.setValue(0, QStringLiteral("NUM QSO"), kQsos + 100);
     EXPECT_EQ(model.storeRow(), 0);
-    EXPECT_EQ(stored(early, "INDICATIU"), "EA9ZZZ");
+    EXPECT_EQ(contest.qsoField(early, "INDICATIU"), "EA9ZZZ");
     EXPECT_EQ(model.text(7, "INDICATIU"), "EA9ZZZ");
     EXPECT_EQ(model.rowOfId(moved), 0);
     EXPECT_EQ(model.text(0, "HORA"), "23:59:00");
@@ -142,14 +137,14 @@ TEST_F(QsoGridPagingTest, AWriteFarFromTheRowsReadKeepsEveryRowInItsPlace)
                                        {"NUM QSO", 0}, {"INDICATIU", "EA8AAA"}});
     EXPECT_EQ(added, last + 1);
     EXPECT_EQ(model.text(added, "INDICATIU"), "EA8AAA");
-    EXPECT_EQ(model.text(last, "INDICATIU"), stored(model.id(last), "INDICATIU").toString());
+    EXPECT_EQ(model.text(last, "INDICATIU"), contest.qsoField(model.id(last), "INDICATIU").toString());
     EXPECT_EQ(model.text(7, "INDICATIU"), "EA9ZZZ");
 
     // Deleting a row moves every later one up by one.
     const qint64 next = model.id(501);
     model.removeRecord(500);
     EXPECT_EQ(model.id(500), next);
-    EXPECT_EQ(model.text(500, "INDICATIU"), stored(next, "INDICATIU").toString());
+    EXPECT_EQ(model.text(500, "INDICATIU"), contest.qsoField(next, "INDICATIU").toString());
 
     model.requery();
     expectRowsAsStored(model, contest.db(), logSql(), logParams());
@@ -211,7 +206,7 @@ TEST_F(QsoGridPagingTest, AnotherStationsQsosShowAfterTheListIsReadAgainInItsOrd
     EXPECT_EQ(model.rowOfId(gone), 900);
     EXPECT_TRUE(model.value(900, "INDICATIU").isNull());
     EXPECT_EQ(model.value(900, "ID").toLongLong(), gone);
-    EXPECT_EQ(model.text(899, "INDICATIU"), stored(model.id(899), "INDICATIU").toString());
+    EXPECT_EQ(model.text(899, "INDICATIU"), contest.qsoField(model.id(899), "INDICATIU").toString());
 
     model.requery();
     expectRowsAsStored(model, contest.db(), logSql(), logParams());

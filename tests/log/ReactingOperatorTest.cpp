@@ -24,11 +24,6 @@ struct Pace {
     bool managed;
 };
 
-std::string traceOf(const Pace& p)
-{
-    return std::to_string(p.msPerKey) + " ms a key" + (p.managed ? ", under a window manager" : ", bare X");
-}
-
 // Every pace, bare and under a window manager; and two of them, for cases
 // whose cost in the suite's time the other two would not repay.
 const QList<Pace> kTwoPaces = {{15, false}, {5, true}};
@@ -60,7 +55,7 @@ QStringList numberedInOrder(const RealKeysStation& station)
 void answerEachBoxOnceRead(const QList<Pace>& paces)
 {
     for (const Pace& p : paces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
         station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎"), p.msPerKey);
@@ -127,7 +122,7 @@ TEST(ReactingOperatorTest, CellsTypedOnAtADuplicatesBoxInTheGridLandInTheirCells
     for (const bool reading : {true, false}) {
         SCOPED_TRACE(reading ? "the box answered once read" : "the box answered once he looks up");
         for (const Pace& p : kTwoPaces) {
-            SCOPED_TRACE(traceOf(p));
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
             RealKeysStation station;
             station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at("2026-07-04",
                                                                                                       "15:05:00"));
@@ -159,7 +154,8 @@ TEST(ReactingOperatorTest, CellsTabbedOnAtADuplicatesBoxAnsweredOnceReadLandInTh
             runs << std::pair{p, true} << std::pair{p, false};
     }
     for (const auto& [p, reading] : runs) {
-        SCOPED_TRACE(traceOf(p) + (reading ? ", the box answered once read" : ", the box answered once he looks up"));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed)
+                     + (reading ? ", the box answered once read" : ", the box answered once he looks up"));
         RealKeysStation station;
         station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at("2026-07-04",
                                                                                                   "15:05:00"));
@@ -221,7 +217,7 @@ TEST(ReactingOperatorTest, NoLetterIsLostWhenTheBoxsEnterLandsInTheMiddleOfTheNe
 void answerReadIn(const QList<std::pair<int, Pace>>& runs)
 {
     for (const auto& [readingMs, p] : runs) {
-        SCOPED_TRACE(traceOf(p) + ", the box read in " + std::to_string(readingMs) + " ms");
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", the box read in " + std::to_string(readingMs) + " ms");
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
         station.readingMs = readingMs;
@@ -275,7 +271,7 @@ void typeOnAtABoxTheStationClosedBehindHisFingers(bool reacting, int msPerKey)
 {
     for (const bool managed : {false, true}) {
         const Pace p{msPerKey, managed};
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
         const QString typedOn = QStringLiteral("⏎↓xq1ccc 59103 jn11ab 15.03⏎↓xq1ddd 59104 jn11ab 15.04⏎");
@@ -320,7 +316,7 @@ TEST(ReactingOperatorTest, TheEnterOfALineTypedOnAtABoxTheStationClosedEndsThatL
 TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
         // XQ1BBB's Enter as the box shows: it answers it.
@@ -354,7 +350,7 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
 TEST(ReactingOperatorTest, ADeleteTypedBlindBehindLinesPutAsideTakesTheLineTypedLast)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
         station.fallBehind(false);
@@ -399,7 +395,7 @@ void expectRaLinesAsMeant(const RealKeysStation& station)
 TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLine)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
         station.type(QStringLiteral("↓xq1ra 59101 jn11ab 13.01⏎"), p.msPerKey);
@@ -434,7 +430,7 @@ void atTheFirstOfTwoBoxesOnceRead(RealKeysStation& station, const Pace& p)
 TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLineAtTheNextBox)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(atTheFirstOfTwoBoxesOnceRead(station, p));
         // The correction's Enter, his Return five keys into the next line.
@@ -453,7 +449,7 @@ TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLineAtTheNextBox
 TEST(ReactingOperatorTest, AnAnswerOnItsWayBehindAnAnnulAnswersNotTheQuestionItRaises)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(atTheFirstOfTwoBoxesOnceRead(station, p));
         station.type(QStringLiteral("⏎↓↓↑⊘⏎↓↓xq3ra 59103 jn11ab 15.03⏎"), p.msPerKey);
@@ -504,7 +500,7 @@ TEST_P(AnAnswerWaitingBehindALineThatCameBack, SplitsNothing)
 {
     const BehindALineThatCameBack& c = GetParam();
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(std::string(c.what) + ", " + traceOf(p));
+        SCOPED_TRACE(std::string(c.what) + ", " + paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
         station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.01"), p.msPerKey);
@@ -539,7 +535,7 @@ INSTANTIATE_TEST_SUITE_P(ReactingOperatorTest, AnAnswerWaitingBehindALineThatCam
 TEST(ReactingOperatorTest, QsosTypedInTheGridAfterPausesWhileTheDiskIsFullAreStoredInTheirCells)
 {
     for (const auto& [p, reading] : {std::pair{Pace{15, false}, false}, std::pair{Pace{5, true}, true}}) {
-        SCOPED_TRACE(traceOf(p) + (reading ? ", each box answered once read" : ", typing blind"));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + (reading ? ", each box answered once read" : ", typing blind"));
         RealKeysStation station;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
         station.fillDisk(true);
@@ -578,7 +574,7 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStore
     if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0)
         paces = {{15, false}, {15, true}, {5, false}, {5, true}};
     for (const Pace& p : paces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
         QString keys;
@@ -617,7 +613,7 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStore
 TEST(ReactingOperatorTest, DISABLED_AnAnswerToAGridBoxTheCellsClosedWhileTheStationWasBehindMovesNoCell)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
         station.fallBehind(true);
@@ -655,7 +651,7 @@ void lineBackAtABoxRead(RealKeysStation& station, const Pace& p, const QString& 
 TEST(ReactingOperatorTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredWith)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(lineBackAtABoxRead(station, p, QStringLiteral("sn")));
         const QString shown = station.text(QStringLiteral("Label20"));
@@ -675,7 +671,7 @@ TEST(ReactingOperatorTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStor
 TEST(ReactingOperatorTest, ALineThatCameBackTakesTheDayOfTheQsosTypedBeforeIt)
 {
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(traceOf(p));
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
         ASSERT_NO_FATAL_FAILURE(lineBackAtABoxRead(station, p, QStringLiteral("dy")));
         station.typeReacting(QStringLiteral("↓xq3dy 59103 jn11ab 20260706 15.03⏎"), p.msPerKey);

@@ -17,6 +17,7 @@
 #include "station/NetworkConnection.h"
 #include "support/ChildProcess.h"
 #include "support/FailingDisk.h"
+#include "support/Rows.h"
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
 #include "results/ContestHub.h"
@@ -998,49 +999,29 @@ QString RealKeysStation::waitForBox(int timeoutMs)
 
 namespace {
 
-QStringList qsosOf(const ContestBuilder& contest, int list, const char* order)
-{
-    QStringList out;
-    for (const QSqlRecord& r : contest.db().select(
-             QStringLiteral("SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA], [NUL] FROM [QSO] "
-                            "WHERE [ID LLISTA] = ? ORDER BY %1")
-                 .arg(QLatin1String(order)),
-             {list})) {
-        QStringList f{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
-                      r.value(4).toString().left(5)};
-        if (r.value(5).toInt() != 0)
-            f << QStringLiteral("NUL");
-        out << f.join(u' ');
-    }
-    return out;
-}
+// A QSO as the operator typed it: callsign, report, exchange, locator and
+// time, with "NUL" where it was annulled.
+const char* const kTypedFields = "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], "
+                                 "coalesce(substr([HORA], 1, 5), '') || CASE WHEN [NUL] <> 0 THEN ' NUL' ELSE '' END";
 
 }  // namespace
 
 QStringList RealKeysStation::stored(int list) const
 {
-    return qsosOf(contest, list, "[ID]");
+    return qsoLines(contest.db(), list, kTypedFields);
 }
 
 QStringList RealKeysStation::listed(int list) const
 {
-    return qsosOf(contest, list, "[NUM QSO], [ID]");
+    return qsoLines(contest.db(), list, kTypedFields, "[NUM QSO], [ID]");
 }
 
 QStringList RealKeysStation::numbered(int list) const
 {
-    QStringList out;
-    for (const QSqlRecord& r : contest.db().select(
-             "SELECT [NUM QSO], [CONTROL ENVIAT], [INDICATIU], [HORA], [REPETIT] FROM [QSO] "
-             "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO], [ID]",
-             {list})) {
-        QStringList f{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                      r.value(3).toString().left(5)};
-        if (r.value(4).toInt() != 0)
-            f << QStringLiteral("REPETIT");
-        out << f.join(u' ');
-    }
-    return out;
+    return qsoLines(contest.db(), list,
+                    "[NUM QSO], [CONTROL ENVIAT], [INDICATIU], "
+                    "coalesce(substr([HORA], 1, 5), '') || CASE WHEN [REPETIT] <> 0 THEN ' REPETIT' ELSE '' END",
+                    "[NUM QSO], [ID]");
 }
 
 }  // namespace kx::test

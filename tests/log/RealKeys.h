@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 
 namespace kx::test {
 
@@ -26,6 +27,17 @@ constexpr int kReadMarginMs = 100;
 // between keys counts as the operator looking up.
 constexpr int kCountedReadMs = TypedJournal::kReadMs;
 constexpr int kLookUpMs = TypedJournal::kLookUpMs;
+
+// Where a case's real keys went, for its trace.
+inline std::string screenOf(bool managed)
+{
+    return managed ? "under a window manager" : "bare X";
+}
+// How fast and where a case's real keys went, for its trace.
+inline std::string paceOf(int msPerKey, bool managed)
+{
+    return std::to_string(msPerKey) + " ms a key, " + screenOf(managed);
+}
 
 // The log window of a station process of its own, shown on a virtual X
 // server, typed at through the server's keyboard (XTest): every key takes

@@ -46,8 +46,7 @@ QList<Pace> paces()
 
 std::string traceOf(const Pace& p)
 {
-    return std::to_string(p.msPerKey) + " ms a key" + (p.locks ? ", another station locking" : "") +
-           (p.managed ? ", under a window manager" : "");
+    return paceOf(p.msPerKey, p.managed) + (p.locks ? ", another station locking" : "");
 }
 
 struct Expect {
@@ -972,6 +971,11 @@ void expectBroughtBackAfterKill(const KillCase& c)
                 return seen.value("held") == "1" && !seen.value("box").isEmpty();
             };
             ASSERT_TRUE(atTheBox(station.lookUntil(atTheBox))) << "the line typed at the box never waited behind it";
+            // Still being typed, it reaches the disk at the operator's pause.
+            if (c.waits == Waits::AtABox) {
+                ASSERT_TRUE(keptOnDisk(QStringLiteral("xq3kil 59103 jn11ab 15.03"), true))
+                    << "the line typed at the box was never kept";
+            }
             if (c.waits == Waits::BehindASwitch) {
                 station.type(QStringLiteral("②↓") + c.uhfLine, p.msPerKey);
                 ASSERT_TRUE(keptOnDisk(c.uhfLine, true)) << "the line typed behind the switch was never kept";

@@ -13,6 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ChildProcess.h"
+#include "support/Rows.h"
 #include "support/Waiting.h"
 
 #include <QAbstractItemView>
@@ -65,15 +66,6 @@ void typeLine(const QString& text)
     keyAtFocus(Qt::Key_Return, QStringLiteral("\r"));
 }
 
-void quickEntryOn(MainWindow& main)
-{
-    QAction* taclog = MainWindow::button(main.logToolBar(), QStringLiteral("TACLOG"));
-    ASSERT_NE(taclog, nullptr);
-    if (!taclog->isChecked())
-        taclog->trigger();
-    ASSERT_TRUE(state().ModeTACLog);
-}
-
 // Another station: opens the log of the list named, says "OPEN", then types
 // each line it is sent ("LINE text") and says "DONE"; "QUIT" closes the log.
 KX_CHILD(::testing::Test, SharedFolderStation)
@@ -93,7 +85,7 @@ KX_CHILD(::testing::Test, SharedFolderStation)
     log->activateWindow();
     QApplication::processEvents();
     log->finishOpening();
-    quickEntryOn(main);
+    keepQuickEntryOn(main);
     std::printf("OPEN\n");
     std::fflush(stdout);
     for (std::string command; std::getline(std::cin, command) && command != "QUIT";) {
@@ -235,15 +227,8 @@ protected:
     // locator, number and serial sent.
     QStringList rows(int of = 0) const
     {
-        QStringList out;
-        for (const QSqlRecord& r : contest.db().select(
-                 QStringLiteral("SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [NUM QSO], "
-                                "[CONTROL ENVIAT] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"),
-                 {of ? of : list}))
-            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                               r.value(3).toString(), r.value(4).toString(), r.value(5).toString()}
-                       .join(u' ');
-        return out;
+        return qsoLines(contest.db(), of ? of : list,
+                        "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [NUM QSO], [CONTROL ENVIAT]");
     }
 
     // The operator opens the main window's list chooser with the mouse and
@@ -309,7 +294,7 @@ TEST_F(SharedFolderTest, TwoStationsFirstQsosOnANewListLandInRowsOfTheirOwn)
         startStation();
         open(true);
         if (!c.grid)
-            quickEntryOn(main);
+            keepQuickEntryOn(main);
         heard("OPEN");
         const QString shown = w->label(20)->text();
         const auto logHere = [&] {
@@ -376,7 +361,7 @@ TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone
         const QStringList before = rows();
         open(true);
         if (!c.grid)
-            quickEntryOn(main);
+            keepQuickEntryOn(main);
         hold(6000);
         typeAhead(QString::fromUtf8(c.script));
         // A click on a stored QSO meanwhile changes nothing of where the QSOs go.
@@ -411,7 +396,7 @@ TEST_F(SharedFolderTest, AListChosenWhileAQsoWaitsLeavesTheQsoInItsOwnList)
     const int other = twoListsInTheChooser();
     const QStringList before = rows(), otherBefore = rows(other);
     open(true);
-    quickEntryOn(main);
+    keepQuickEntryOn(main);
     hold(3000);
     typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n"));
     ASSERT_TRUE(saysItWaits());
@@ -441,7 +426,7 @@ TEST_F(SharedFolderTest, AListSwitchTypedWhileAnotherStationWritesWaitsItsTurn)
     const int other = twoListsInTheChooser();
     const QStringList before = rows(), otherBefore = rows(other);
     open(true);
-    quickEntryOn(main);
+    keepQuickEntryOn(main);
     hold(3000);
     typeAhead(QStringLiteral("⌥2ea5bbb 59007 jn11bb\n"));
     EXPECT_TRUE(holding()) << "the window waited for the other station";
@@ -462,7 +447,7 @@ TEST_F(SharedFolderTest, ClosingTheLogStoresTheQsoThatWaits)
     list = contest.list();
     contest.qso(list, Qso().call("F6AAA").sent("001").at("2026-07-04", "15:00:00"));
     open(true);
-    quickEntryOn(main);
+    keepQuickEntryOn(main);
     hold(1500);
     typeAhead(QStringLiteral("ea5aaa 59013 jn11aa\n"));
     ASSERT_TRUE(saysItWaits());
@@ -497,7 +482,7 @@ TEST_F(SharedFolderTest, AFailedWriteKeepsWhatWasTypedForTheNextEnter)
         setMessageSink(nullptr);
         open(true);
         if (!c.grid)
-            quickEntryOn(main);
+            keepQuickEntryOn(main);
         const QString away = c.away == std::string("Contest.mdb") ? folder.file(QStringLiteral("Contest.mdb"))
                                                                  : folder.path();
         hold(300, away);

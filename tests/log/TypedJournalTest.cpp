@@ -869,5 +869,45 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
     }
 }
 
+// What was sent or waits is the journal less what is still being typed:
+// a line cut short, a correction still open (a correction typed at a box
+// and ended by Enter is cut, as it comes back unsent, but sent).
+TEST(TypedJournalTest, WhatWasSentIsTheJournalLessWhatIsStillBeingTyped)
+{
+    using Kept = TypedJournal::Kept;
+    using Correction = Kept::Correction;
+    struct Case {
+        const char* what;
+        Kept kept;
+        Kept sent;
+        int typing;
+    };
+    const Correction atBox{12, 41, QStringLiteral("jn11ab"), true, {}, 0, 5507, QStringLiteral("0a1b2c")};
+    Correction open = atBox;
+    open.open = true;
+    const std::vector<Case> cases = {
+        {"lines sent", {12, {{QStringLiteral("ea5bbb 59102"), 102}}}, {12, {{QStringLiteral("ea5bbb 59102"), 102}}}, 0},
+        {"a line cut short behind one sent",
+         {12, {{QStringLiteral("ea5bbb 59102"), 102}, {QStringLiteral("ea5c"), 0, true}}},
+         {12, {{QStringLiteral("ea5bbb 59102"), 102}}},
+         1},
+        {"a block holding only a line cut short",
+         {12, {}, {{13, {{QStringLiteral("dl9"), 0, true}}}}},
+         {12},
+         1},
+        {"a correction typed at a box and ended, and one still open",
+         {12, {}, {}, {atBox, open}},
+         {12, {}, {}, {atBox}},
+         1},
+        {"a delete waiting", {12, {}, {}, {{12, 40, {}, false, QStringLiteral("M_BorrarQSO")}}},
+         {12, {}, {}, {{12, 40, {}, false, QStringLiteral("M_BorrarQSO")}}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.kept.sent(), c.sent);
+        EXPECT_EQ(c.kept.typing(), c.typing);
+    }
+}
+
 }  // namespace
 }  // namespace kx

@@ -15,6 +15,7 @@
 #include "support/ContestBuilder.h"
 #include "support/FailingDisk.h"
 #include "support/HeldFile.h"
+#include "support/Rows.h"
 #include "support/Waiting.h"
 
 #include <QAction>
@@ -130,9 +131,6 @@ protected:
         loadQtTranslations(0);
     }
 
-    QsoGridModel* m() const { return w->qsos(); }
-    QTableView* grid() const { return w->grid(); }
-    QLineEdit* text3() const { return w->findChild<QLineEdit*>("Text3"); }
     QLineEdit* cellEditor() const
     {
         for (auto* e : grid()->viewport()->findChildren<QLineEdit*>())
@@ -141,41 +139,23 @@ protected:
         return nullptr;
     }
     bool newQsoShown() const { return !w->label(25)->isHidden(); }
-    void quickEntryOn()
-    {
-        MainWindow::button(main.logToolBar(), "TACLOG")->trigger();
-        ASSERT_TRUE(state().ModeTACLog);
-    }
 
     // Every QSO of a list in the order they were stored: callsign, received
     // report and exchange, locator and time.
     QStringList qsos(int of = 0) const
     {
-        QStringList out;
-        for (const QSqlRecord& r : contest.db().select(
-                 "SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA] FROM [QSO] "
-                 "WHERE [ID LLISTA] = ? ORDER BY [ID]",
-                 {of ? of : list}))
-            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                               r.value(3).toString(), r.value(4).toString().left(5)}
-                       .join(u' ');
-        return out;
+        return test::qsoLines(contest.db(), of ? of : list,
+                              "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], substr([HORA], 1, 5)");
     }
 
     // The QSOs of the list by number: sent serial and callsign, and with
     // `more` the received serial and locator.
     QStringList byNumber(bool more = false) const
     {
-        QStringList out;
-        for (const QSqlRecord& r :
-             contest.db().select("SELECT [CONTROL ENVIAT], [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
-                                 "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO]",
-                                 {list}))
-            out << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                               r.value(3).toString()}
-                       .mid(0, more ? 4 : 2)
-                       .join(u' ');
-        return out;
+        return test::qsoLines(contest.db(), list,
+                              more ? "[CONTROL ENVIAT], [INDICATIU], [CONTROL REBUT], [QTH LOCATOR]"
+                                   : "[CONTROL ENVIAT], [INDICATIU]",
+                              "[NUM QSO]");
     }
 
     // The callsigns of the annulled QSOs of the list.
@@ -212,15 +192,8 @@ protected:
     // The QSOs of the list being logged by key: callsign, report, exchange, locator.
     QMap<qint64, QString> byKey() const
     {
-        QMap<qint64, QString> out;
-        for (const QSqlRecord& r : contest.db().select(
-                 "SELECT [ID], [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] "
-                 "WHERE [ID LLISTA] = ?",
-                 {w->session()->idLlista()}))
-            out.insert(r.value(0).toLongLong(), QStringList{r.value(1).toString(), r.value(2).toString(),
-                                                            r.value(3).toString(), r.value(4).toString()}
-                                                    .join(u' '));
-        return out;
+        return test::qsoLinesByKey(contest.db(), w->session()->idLlista(),
+                                   "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR]");
     }
 
     void expectHeading(const char* ending, const char* band) const
@@ -1145,11 +1118,13 @@ TEST_F(TypingAheadTest, WhatIsTypedAndNotYetDoneIsOnDiskInTheOrderTypedWithItsNu
         typeAll(QString::fromUtf8(c.typed));
         // Not yet given back: still to come back, as the operator has not paused.
         ASSERT_EQ(keys->boxesTypedAt(), c.held ? 0 : 1);
-        QFile kept(folder.file(QStringLiteral("Pendents.txt")));
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(kept.readAll()).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
-                  QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk)).toStdString());
-        kept.close();
+        // A line still being typed reaches the disk at the operator's pause.
+        const QString want = QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk));
+        const auto onDisk = [&] { return QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")).join(u'|'); };
+        // The first is whole, sent or kept at a box, and on disk at once.
+        EXPECT_TRUE(onDisk().startsWith(QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk).section(u'|', 0, 0))))
+            << onDisk().toStdString();
+        EXPECT_TRUE(test::waitFor([&] { return onDisk() == want; })) << onDisk().toStdString();
         other.reset();
         EXPECT_TRUE(test::waitFor([&] {
             return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget()
@@ -1272,9 +1247,11 @@ TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAft
 
 // A line typed at a box without Down corrects the QSO just stored: kept on
 // disk as a correction of that QSO as this station read it, never as a new
-// QSO's line. After a crash it comes back unsent on that QSO, and is made
-// there; where another station changed the QSO meanwhile it is told and
-// nothing is written over it, nor is any QSO made of it.
+// QSO's line. After a crash it comes back unsent on that QSO, still on disk
+// while it stands there, so a second crash brings it back again; sent, it is
+// made there. Where another station changed the QSO meanwhile it is told,
+// nothing is written over it and no QSO is made of it: it stands unsent on
+// the QSO as it now is, for the operator to send or drop having seen it.
 TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrection)
 {
     struct Case {
@@ -1285,19 +1262,22 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
     const std::vector<Case> cases = {
         {"the QSO as read", nullptr, "EA5AAA 59 101 JN22BB 13:01"},
         {"the QSO changed by another station", "UPDATE [QSO] SET [HORA] = '15:11:00' WHERE [INDICATIU] = 'EA5AAA'",
-         "EA5AAA 59 101 JN11AB 15:11"},
+         "EA5AAA 59 101 JN22BB 15:11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KeyPath* keys = twoQsosInQuickEntry();
         typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01\njn22bb\n"));
         ASSERT_EQ(keys->boxesTypedAt(), 1);
-        const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
-        ASSERT_EQ(onDisk.size(), 3) << onDisk.join(u'|').toStdString();
-        const QStringList correction = onDisk.at(1).split(u'\t');
-        ASSERT_EQ(correction.size(), 9) << onDisk.join(u'|').toStdString();
-        EXPECT_EQ(correction.mid(0, 8).join(u'|').toStdString(),
-                  QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(byKey().lastKey()).toStdString());
+        const qint64 id = byKey().lastKey();
+        // The correction of QSO 3 on disk, cut short, named by its key.
+        const auto correctionOnDisk = [&] {
+            const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
+            const QStringList correction = onDisk.value(1).split(u'\t');
+            return onDisk.size() == 3 && correction.size() == 9
+                   && correction.mid(0, 8).join(u'|') == QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(id);
+        };
+        ASSERT_TRUE(correctionOnDisk()) << keptOnDisk().toStdString();
         crashAndReopen(keptOnDisk(), [&] {
             if (c.meanwhile)
                 contest.db().exec(QString::fromUtf8(c.meanwhile));
@@ -1317,16 +1297,24 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
             ASSERT_TRUE(test::waitFor([&] { return !told.isEmpty(); }));
             EXPECT_TRUE(told.startsWith(QStringLiteral("No se ha hecho la corrección «jn22bb» del QSO 3.")))
                 << told.toStdString();
-            settle();
-            EXPECT_TRUE(text3()->text().isEmpty()) << text3()->text().toStdString();
-        } else {
-            EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QStringLiteral("jn22bb"); }))
-                << text3()->text().toStdString();
+        }
+        // Killed twice: it stands on its QSO, unsent, each time.
+        for (int crash = 1; crash <= 2; ++crash) {
+            SCOPED_TRACE(crash);
+            EXPECT_TRUE(test::waitFor([&] {
+                return keys->caughtUp() && keys->keysWaitingForLines() == 0 && !QApplication::activeModalWidget()
+                       && text3()->text() == QStringLiteral("jn22bb");
+            })) << text3()->text().toStdString();
             EXPECT_FALSE(newQsoShown());
             EXPECT_EQ(m()->text(grid()->currentIndex().row(), "INDICATIU").toStdString(), "EA5AAA");
-            typeAll(QStringLiteral("\n"));
-            settle();
+            EXPECT_TRUE(test::waitFor(correctionOnDisk)) << keptOnDisk().toStdString();
+            if (crash == 1) {
+                crashAndReopen(keptOnDisk());
+                keys = LogEntry::of(*w)->keys();
+            }
         }
+        typeAll(QStringLiteral("\n"));
+        settle();
         EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
         EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), c.stored);
         closeLog();

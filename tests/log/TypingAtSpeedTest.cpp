@@ -17,6 +17,7 @@
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/Rows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,15 +115,9 @@ protected:
     // The QSOs of a list in the order stored.
     QStringList stored(int of) const
     {
-        QStringList out;
-        for (const QSqlRecord& r : contest.db().select(
-                 "SELECT [INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [HORA], [NUL] FROM [QSO] "
-                 "WHERE [ID LLISTA] = ? ORDER BY [ID]",
-                 {of}))
-            out << Typed{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
-                         r.value(4).toString().left(5), r.value(5).toInt() != 0}
-                       .row();
-        return out;
+        return qsoLines(contest.db(), of,
+                        "[INDICATIU], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], substr([HORA], 1, 5), "
+                        "CASE WHEN [NUL] <> 0 THEN 'NUL' ELSE '' END");
     }
 
     std::unique_ptr<QProcess> holder_;

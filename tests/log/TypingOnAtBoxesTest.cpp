@@ -1,6 +1,7 @@
 // The operator who reads each box and answers it about 250 ms after it
 // shows, his fingers going on with the next line meanwhile, at 15 (and 5) ms a key.
 #include "RealKeys.h"
+#include "support/Rows.h"
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -9,11 +10,6 @@
 
 namespace kx::test {
 namespace {
-
-std::string traceOf(bool managed)
-{
-    return managed ? "under a window manager" : "bare X";
-}
 
 // An out-of-hours line, a correction of the QSO before the last by Up, a
 // delete and an annul of the QSO just logged, each box answered once read:
@@ -24,7 +20,7 @@ TEST(TypingOnAtBoxesTest, BoxesAnsweredOnceReadLoseNothingAndMisdirectNothing)
 {
     constexpr int msPerKey = 15;
     for (const bool managed : {false, true}) {
-        SCOPED_TRACE(traceOf(managed));
+        SCOPED_TRACE(screenOf(managed));
         RealKeysStation station;
         ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
         station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎"), msPerKey);
@@ -63,14 +59,9 @@ void expectTheQsoJustStoredCorrected(const char* script, const char* logged)
         ASSERT_TRUE(station.start(true, false)) << station.failure.toStdString();
         station.typeReacting(QString::fromUtf8(script), msPerKey);
         station.lookUpAndSendWhatCameBack(msPerKey);
-        QStringList stored;
-        for (const QSqlRecord& r : station.contest.db().select(
-                 QStringLiteral("SELECT [INDICATIU], [QTH LOCATOR], [DATA], [HORA] FROM [QSO] "
-                                "WHERE [ID LLISTA] = ? ORDER BY [NUM QSO], [ID]"),
-                 {station.vhf}))
-            stored << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString().left(10),
-                                  r.value(3).toString().left(5)}
-                          .join(u' ');
+        const QStringList stored =
+            qsoLines(station.contest.db(), station.vhf,
+                     "[INDICATIU], [QTH LOCATOR], substr([DATA], 1, 10), substr([HORA], 1, 5)", "[NUM QSO], [ID]");
         EXPECT_EQ(stored.mid(2).join(" | ").toStdString(), logged) << station.boxes.join(" | ").toStdString();
     }
 }

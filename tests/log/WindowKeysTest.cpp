@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QThread>
 
+#include <functional>
+
 namespace kx::test {
 namespace {
 
@@ -69,19 +71,47 @@ void confirmTheWizardIntoTheHub(RealKeysStation& station, Look& seen)
     ASSERT_TRUE(keysReachMain(seen, true)) << traceOf(seen);
 }
 
+class WindowKeysTest : public ::testing::Test {
+protected:
+    // `round` on a station of its own with its log open, first on bare X,
+    // then under a window manager; `prepare` readies the station's folder
+    // before it starts.
+    static void onBareXAndManaged(const std::function<void(RealKeysStation&, bool managed)>& round,
+                                  const std::function<void(RealKeysStation&)>& prepare = {})
+    {
+        for (const bool managed : {false, true}) {
+            SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
+            RealKeysStation station;
+            if (prepare)
+                prepare(station);
+            ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+            round(station, managed);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
+    // A station started under a window manager with no log, on the windows
+    // `opening` names, its contest's club filled in for the wizard.
+    static void startOnTheWizard(RealKeysStation& station, const QStringList& opening)
+    {
+        station.opening = opening;
+        station.withLog = false;
+        station.contest.set("NOM", "Club").set("DIRECCIO", "Calle 1").set("POBLACIO", "08001 Barcelona");
+        ASSERT_TRUE(station.start(false, true)) << station.failure.toStdString();
+    }
+};
+
 // The wizard finishing an edited contest: the list of changes, its Ok, the
 // recount's last box, and then the contest hub takes the keys.
-TEST(WindowKeysTest, AfterARecountTheKeysGoToTheContestHub)
+TEST_F(WindowKeysTest, AfterARecountTheKeysGoToTheContestHub)
 {
     // The window manager's part is a race: a few rounds, each a contest
     // weekend's own.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         RealKeysStation station;
-        station.opening = QStringList{"DGen"};
-        station.withLog = false;
-        station.contest.set("NOM", "Club").set("DIRECCIO", "Calle 1").set("POBLACIO", "08001 Barcelona");
-        ASSERT_TRUE(station.start(false, true)) << station.failure.toStdString();
+        ASSERT_NO_FATAL_FAILURE(startOnTheWizard(station, {"DGen"}));
         Look seen;
         ASSERT_NO_FATAL_FAILURE(confirmTheWizardIntoTheHub(station, seen));
         // And Tab moves on in the hub.
@@ -96,7 +126,7 @@ TEST(WindowKeysTest, AfterARecountTheKeysGoToTheContestHub)
 // a line typed at it, behind a pan key, stores nothing and leaves the map
 // up; closed by Esc or by Ctrl+F4, it gives the keys back to the log at
 // once, and the line typed on blind is logged.
-TEST(WindowKeysTest, TheMapGivesTheKeysBackToTheLogOnlyOnceClosed)
+TEST_F(WindowKeysTest, TheMapGivesTheKeysBackToTheLogOnlyOnceClosed)
 {
     struct Case {
         bool managed;
@@ -136,17 +166,14 @@ TEST(WindowKeysTest, TheMapGivesTheKeysBackToTheLogOnlyOnceClosed)
 // Tab and Space, the arrows), none leaves the map, changes it or reaches
 // the log behind it, and Esc or Ctrl+F4 then closes it and gives the keys
 // back to the log.
-TEST(WindowKeysTest, TheMapKeepsTheKeyboardUntilEscOrCtrlF4ClosesIt)
+TEST_F(WindowKeysTest, TheMapKeepsTheKeyboardUntilEscOrCtrlF4ClosesIt)
 {
     struct Round {
         QString typed;  // at the map
         QString close;
     };
     const QList<Round> rounds = {{"", "⎋"}, {"⇤", "⎋"}, {"⇤", "⌧"}, {"⇥ ", "⎋"}, {"↑↓←→", "⌧"}, {"⇤⇤⇥ ↓→⏎⇤", "⎋"}};
-    for (const bool managed : {false, true}) {
-        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+    onBareXAndManaged([&](RealKeysStation& station, bool managed) {
         const QStringList before = station.stored(station.vhf);
         const QString panel = station.look().value("panel");
         for (const Round& r : rounds) {
@@ -174,19 +201,16 @@ TEST(WindowKeysTest, TheMapKeepsTheKeyboardUntilEscOrCtrlF4ClosesIt)
         }
         EXPECT_TRUE(station.boxes.isEmpty()) << station.boxes.join(" | ").toStdString();
         EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), before.join(" | ").toStdString());
-    }
+    });
 }
 
 // The log's Tab chain goes round the log window alone: from its lower
 // panel, Tab and Shift+Tab never reach the frame's toolbar, where Return
 // would press the delete key, and every Return typed on the way leaves
 // the QSOs as they stand.
-TEST(WindowKeysTest, TheLogsTabChainStaysInTheLog)
+TEST_F(WindowKeysTest, TheLogsTabChainStaysInTheLog)
 {
-    for (const bool managed : {false, true}) {
-        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+    onBareXAndManaged([&](RealKeysStation& station, bool) {
         const QStringList before = station.stored(station.vhf);
         for (const QString& tab : {QStringLiteral("⇥"), QStringLiteral("⇤")}) {
             SCOPED_TRACE(tab == "⇥" ? "Tab" : "Shift+Tab");
@@ -210,19 +234,16 @@ TEST(WindowKeysTest, TheLogsTabChainStaysInTheLog)
         }
         EXPECT_TRUE(station.boxes.isEmpty()) << station.boxes.join(" | ").toStdString();
         EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), before.join(" | ").toStdString());
-    }
+    });
 }
 
 // Tab and Right typed at the annul question once read move within it: the
 // box keeps its No, and once answered the keys are gone, not given on to
 // the log, whose lower panel stays on its page and whose line still takes
 // the next QSO.
-TEST(WindowKeysTest, KeysThatMoveWithinAQuestionStayThere)
+TEST_F(WindowKeysTest, KeysThatMoveWithinAQuestionStayThere)
 {
-    for (const bool managed : {false, true}) {
-        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+    onBareXAndManaged([&](RealKeysStation& station, bool) {
         const QStringList before = station.stored(station.vhf);
         const QString panel = station.look().value("panel");
         for (const QString& moves : {QStringLiteral("⇥→"), QStringLiteral("⇤←↓")}) {
@@ -245,18 +266,15 @@ TEST(WindowKeysTest, KeysThatMoveWithinAQuestionStayThere)
         EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
                   (before + QStringList{"EA1MA 59 600 JN11AB 16:30"}).join(" | ").toStdString());
         EXPECT_EQ(station.look().value("panel").toStdString(), panel.toStdString());
-    }
+    });
 }
 
 // Ticking real time opens "Hora" on the program clock; Ok on the boxes as
 // they showed, once the clock's minute has turned, leaves the offset as it
 // was: the clock does not fall a minute behind.
-TEST(WindowKeysTest, OkOnTheClockAsShownAMinuteLaterKeepsTheOffset)
+TEST_F(WindowKeysTest, OkOnTheClockAsShownAMinuteLaterKeepsTheOffset)
 {
-    for (const bool managed : {false, true}) {
-        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+    onBareXAndManaged([&](RealKeysStation& station, bool) {
         // The program clock a few seconds short of the next minute as the
         // window opens.
         const int behind = (ProgramClock::computerNow().time().second() - 54 + 60) % 60;
@@ -281,22 +299,21 @@ TEST(WindowKeysTest, OkOnTheClockAsShownAMinuteLaterKeepsTheOffset)
         const std::optional<double> stored = ProgramClock::offset(station.contest.db());
         ASSERT_TRUE(stored.has_value());
         EXPECT_NEAR(*stored * 86400.0, behind, 1e-3) << "shown " << shown.toStdString();
-    }
+    });
 }
 
 // The map names the list of the log it is opened from, and marks that
 // list's squares alone: also after Alt+2, with the contest hub's "Logs"
 // pressed meanwhile, which makes its first list the current one while the
 // log stays on the list it shows.
-TEST(WindowKeysTest, TheMapMarksTheSquaresOfTheListItNames)
+TEST_F(WindowKeysTest, TheMapMarksTheSquaresOfTheListItNames)
 {
-    for (const bool managed : {false, true}) {
-        SCOPED_TRACE(managed ? "under a window manager" : "on bare X");
-        RealKeysStation station;
+    const auto prepare = [](RealKeysStation& station) {
         station.opening = QStringList{"SELLLISTA"};
         station.contest.qso(station.vhf, Qso().call("EA3CCC").received("002").locator("IN80AA").at("2026-07-04", "15:01:00"));
         station.contest.qso(station.uhf, Qso().call("DL1ABE").received("003").locator("JO40AA").at("2026-07-04", "15:01:00"));
-        ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+    };
+    onBareXAndManaged([&](RealKeysStation& station, bool) {
         const auto mapOf = [&station]() {
             station.type("⑺", 15);
             const Look seen = station.lookUntil([](const Look& l) { return l.value("holder") == "VerMapa"; });
@@ -318,13 +335,13 @@ TEST(WindowKeysTest, TheMapMarksTheSquaresOfTheListItNames)
         ASSERT_EQ(back.value("holder").toStdString(), "LogQSOs") << traceOf(back);
         ASSERT_TRUE(station.settle());
         EXPECT_EQ(mapOf(), "JN11 JO40 JO50");
-    }
+    }, prepare);
 }
 
 // Shift+F5's bearing calculator: Return in the second box computes, a
 // locator typed over clears the result until it is computed again, and Esc
 // gives the keys back to the log.
-TEST(WindowKeysTest, TheBearingShownIsAlwaysThatOfTheLocatorsShown)
+TEST_F(WindowKeysTest, TheBearingShownIsAlwaysThatOfTheLocatorsShown)
 {
     RealKeysStation station;
     ASSERT_TRUE(station.start(true, true)) << station.failure.toStdString();
@@ -361,16 +378,13 @@ TEST(WindowKeysTest, TheBearingShownIsAlwaysThatOfTheLocatorsShown)
 // The new-contest selector hides the background picture; the contest it
 // leads to ends in the hub, and once the hub is closed by Esc the main
 // window shows the picture again rather than staying grey.
-TEST(WindowKeysTest, ClosingTheHubByEscShowsTheBackgroundPictureAgain)
+TEST_F(WindowKeysTest, ClosingTheHubByEscShowsTheBackgroundPictureAgain)
 {
     RealKeysStation station;
-    station.opening = QStringList{"DGen", "SelPre"};
-    station.withLog = false;
-    station.contest.set("NOM", "Club").set("DIRECCIO", "Calle 1").set("POBLACIO", "08001 Barcelona");
     QImage picture(584, 349, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(station.folder.file(QStringLiteral("KXFondo.jpg")), "JPG"));
-    ASSERT_TRUE(station.start(false, true)) << station.failure.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startOnTheWizard(station, {"DGen", "SelPre"}));
     Look seen = station.lookUntil([](const Look& l) { return l.value("picture") == "0"; });
     ASSERT_EQ(seen.value("picture").toStdString(), "0") << traceOf(seen);
     // The selector closed, as it closes once its contest is made: the wizard

@@ -3,13 +3,12 @@
 #include "printing/MmPrinter.h"
 #include "support/ContestBuilder.h"
 #include "support/PdfText.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kx::test {
 
@@ -31,5 +30,14 @@ struct PrintFixture {
     // For a look at the pages: KX_KEEP_PDF=folder keeps a copy of every PDF read back.
     static void keepCopies(const QStringList& pdfs);
 };
+
+// The rows of listWith's QSOs printed on a page (their calls, "EA3Q1"...).
+inline int rowsOn(const PdfPage& page)
+{
+    int rows = 0;
+    for (const auto& w : page.words)
+        rows += w.text.startsWith(QLatin1String("EA3Q"));
+    return rows;
+}
 
 }  // namespace kx::test

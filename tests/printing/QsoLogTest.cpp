@@ -12,6 +12,7 @@ using test::List;
 using test::PdfPage;
 using test::PdfText;
 using test::Qso;
+using test::rowsOn;
 
 List storedTotals()
 {
@@ -20,14 +21,6 @@ List storedTotals()
         .set(QStringLiteral("SUMAPUNTS"), 12345)
         .set(QStringLiteral("MULTIPLICADORS"), 7)
         .set(QStringLiteral("PUNTUACIO FINAL"), 86415);
-}
-
-int rowsOn(const PdfPage& page)
-{
-    int rows = 0;
-    for (const auto& w : page.words)
-        rows += w.text.startsWith(QLatin1String("EA3Q"));
-    return rows;
 }
 
 class QsoLogTest : public ::testing::Test {

@@ -12,6 +12,7 @@ using test::List;
 using test::PdfPage;
 using test::PdfText;
 using test::Qso;
+using test::rowsOn;
 
 MarkedQso q(const char* key1, const char* key2 = "", const char* key3 = "")
 {
@@ -103,14 +104,6 @@ TEST(RegionalMarks, KeepThePartZeroCounterForTheSecondScore)
     EXPECT_EQ(marks[1].counties, 0);
     for (int i = 3; i < 6; ++i)
         EXPECT_EQ(marks[i], RegionalMark{}) << i;
-}
-
-int rowsOn(const PdfPage& page)
-{
-    int rows = 0;
-    for (const auto& w : page.words)
-        rows += w.text.startsWith(QLatin1String("EA3Q"));
-    return rows;
 }
 
 class RegionalLogTest : public ::testing::Test {

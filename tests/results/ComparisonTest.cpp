@@ -10,6 +10,7 @@
 #include "shell/Messages.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/QtPrinting.h"
 #include "support/StatLines.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
@@ -35,10 +36,6 @@ using kx::test::List;
 using kx::test::Part;
 using kx::test::Qso;
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << '{';

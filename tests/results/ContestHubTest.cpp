@@ -10,6 +10,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
 
@@ -33,11 +34,6 @@
 
 #include <functional>
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

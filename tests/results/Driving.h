@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Keys.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QAbstractButton>
@@ -20,10 +22,7 @@ namespace kx::test {
 // Real key and mouse events, as a user at the window would make them.
 inline void pressKey(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
 {
-    QKeyEvent down(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(to, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(to, &up);
+    press(to, key, mods, text);
 }
 
 inline void typeText(QWidget* to, const QString& text)

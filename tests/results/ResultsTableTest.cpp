@@ -4,16 +4,12 @@
 #include "results/TwoPartResults.h"
 
 #include "support/ContestBuilder.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

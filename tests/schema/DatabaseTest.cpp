@@ -864,3 +864,22 @@ TEST(ProgramFolderTest, FindsFilesWhateverTheirCase)
 }
 
 }  // namespace
+
+// Stored dates and times read back as the format parser reads them, in the
+// file's own form and in every other text alike.
+TEST(StoredMoments, DatesAndTimesReadAsTheFormatReadsThem)
+{
+    for (const char* text : {"2026-07-04", "2026-07-04 13:59:00", "2024-02-29", "2026-02-30", "2026-13-01",
+                             "2026-00-10", "0000-01-01", "0999-12-31", "2026-7-04", "2026/07/04", "26-07-04",
+                             "2026-07-0x", "", "２０２６-07-04"}) {
+        const QString s = QString::fromUtf8(text);
+        EXPECT_EQ(dateFromDb(s), QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"))) << text;
+    }
+    for (const char* text : {"13:59:00", "2026-07-04 23:59:59", "00:00:00", "24:00:00", "12:60:00", "12:00:60",
+                             "1:59:00", "13.59.00", "13:59", "", "1३:59:00"}) {
+        const QString s = QString::fromUtf8(text);
+        EXPECT_EQ(timeFromDb(s), QTime::fromString(s.right(8), QStringLiteral("HH:mm:ss"))) << text;
+    }
+    EXPECT_EQ(dateFromDb(QDate(2026, 7, 4)), QDate(2026, 7, 4));
+    EXPECT_EQ(timeFromDb(QTime(13, 59)), QTime(13, 59));
+}

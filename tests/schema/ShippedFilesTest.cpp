@@ -1,5 +1,6 @@
 #include "schema/ShippedFiles.h"
 #include "support/BesideSource.h"
+#include "support/TempFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,12 +13,6 @@ using namespace kx;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -27,7 +22,7 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 QByteArray shipped(const QString& name)
 {
-    return readAll(QStringLiteral(":/kx/shipped/") + name);
+    return test::readBytes(QStringLiteral(":/kx/shipped/") + name);
 }
 
 TEST(ShippedFilesTest, TheProgramShipsItsPicturesAndSounds)
@@ -63,7 +58,7 @@ TEST(ShippedFilesTest, ANewFolderReceivesEveryFile)
     EXPECT_EQ(ShippedFiles::layOut(folder), ShippedFiles::names());
     for (const QString& name : ShippedFiles::names()) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(readAll(QDir(folder).filePath(name)), shipped(name));
+        EXPECT_EQ(test::readBytes(QDir(folder).filePath(name)), shipped(name));
     }
     // A second start finds nothing to do.
     EXPECT_TRUE(ShippedFiles::layOut(folder).isEmpty());
@@ -74,7 +69,7 @@ TEST(ShippedFilesTest, FilesAlreadyThereAreReplacedOnlyWhileUnchanged)
     const QString name = QStringLiteral("QTHS.GIF");
     const QByteArray older = "an earlier edition of the map";
     const QByteArray olderDigest = QCryptographicHash::hash(older, QCryptographicHash::Sha256).toHex();
-    const QByteArray earlierMap = readAll(test::besideSource(__FILE__, QStringLiteral("../support/earlier/QTHS.GIF")));
+    const QByteArray earlierMap = test::readBytes(test::besideSource(__FILE__, QStringLiteral("../support/earlier/QTHS.GIF")));
     struct Case {
         const char* what;
         QString fileName;     // spelling of the file in the folder
@@ -101,7 +96,7 @@ TEST(ShippedFilesTest, FilesAlreadyThereAreReplacedOnlyWhileUnchanged)
             writeAll(folder.filePath(ShippedFiles::ManifestName), c.recorded + "  qths.gif\n");
         const QStringList written = ShippedFiles::layOut(dir.path());
         EXPECT_EQ(written.contains(name), c.replaced);
-        EXPECT_EQ(readAll(folder.filePath(c.fileName)), c.replaced ? shipped(name) : c.content);
+        EXPECT_EQ(test::readBytes(folder.filePath(c.fileName)), c.replaced ? shipped(name) : c.content);
         EXPECT_EQ(folder.entryList({QStringLiteral("qths.gif")}, QDir::Files).size(), 1);
         // Whatever stays the user's is never taken for the program's later.
         if (!c.replaced && c.content != shipped(name)) {

@@ -8,6 +8,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
 
@@ -29,11 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

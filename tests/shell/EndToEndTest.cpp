@@ -19,6 +19,8 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
+#include "support/Keys.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 #include "tools/ClockOffsetWindow.h"
 #include "support/Waiting.h"
@@ -47,24 +49,13 @@
 #include <memory>
 #include <ostream>
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace kx {
 namespace {
 
 using kx::test::settle;
 using kx::test::waitFor;
 
-void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
-{
-    QKeyEvent down(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(to, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(to, &up);
-}
+using test::press;
 
 // A control of a window by objectName, or "Name(i)" for a control-array member.
 template <class T = QWidget>

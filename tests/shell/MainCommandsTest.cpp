@@ -8,6 +8,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -27,11 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

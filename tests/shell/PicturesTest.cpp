@@ -46,12 +46,6 @@ QByteArray rawBitmap(int width, int height, int bits, QRgb colour)
     return bytes;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The first value of the JPEG's first quantisation table: 8 at quality 75.
 int firstQuantiser(const QByteArray& jpeg)
 {
@@ -74,7 +68,7 @@ TEST_F(PicturesTest, AOneBitBitmapBecomesAnEightBitJpeg)
         for (int x = 0; x < 32; ++x)
             mono.setPixel(x, y, x < 16 ? 0 : 1);
     ASSERT_TRUE(mono.save(path("KXMapa.BMP"), "BMP"));
-    ASSERT_EQ(quint8(readFile(path("KXMapa.BMP")).at(28)), 1);  // the file holds 1 bit per pixel
+    ASSERT_EQ(quint8(test::readBytes(path("KXMapa.BMP")).at(28)), 1);  // the file holds 1 bit per pixel
 
     EXPECT_TRUE(BmpAJpg(path("KXMapa.BMP"), path("KXMapa.JPG")));
     EXPECT_TRUE(sink.shown.isEmpty());
@@ -86,7 +80,7 @@ TEST_F(PicturesTest, AOneBitBitmapBecomesAnEightBitJpeg)
     EXPECT_EQ(back.size(), QSize(32, 16));
     EXPECT_LT(qGray(back.pixel(4, 8)), 40);
     EXPECT_GT(qGray(back.pixel(28, 8)), 215);
-    EXPECT_EQ(firstQuantiser(readFile(path("KXMapa.JPG"))), 8);
+    EXPECT_EQ(firstQuantiser(test::readBytes(path("KXMapa.JPG"))), 8);
 }
 
 TEST_F(PicturesTest, DeepBitmapsAreWrittenInColour)
@@ -102,7 +96,7 @@ TEST_F(PicturesTest, DeepBitmapsAreWrittenInColour)
     {
         QFile f(path("rgb.bmp"));
         ASSERT_TRUE(rgb.save(path("rgb.bmp"), "BMP"));
-        bmp24 = readFile(path("rgb.bmp"));
+        bmp24 = test::readBytes(path("rgb.bmp"));
     }
     const QList<Case> cases{{16, rawBitmap(24, 12, 16, orange)}, {24, bmp24}, {32, rawBitmap(24, 12, 32, orange)}};
     for (const Case& c : cases) {
@@ -116,7 +110,7 @@ TEST_F(PicturesTest, DeepBitmapsAreWrittenInColour)
         EXPECT_NEAR(qRed(back.pixel(12, 6)), 248, 12);
         EXPECT_NEAR(qGreen(back.pixel(12, 6)), 128, 12);
         EXPECT_NEAR(qBlue(back.pixel(12, 6)), 16, 12);
-        EXPECT_EQ(firstQuantiser(readFile(path("KXGraf.JPG"))), 8);
+        EXPECT_EQ(firstQuantiser(test::readBytes(path("KXGraf.JPG"))), 8);
     }
     EXPECT_TRUE(sink.shown.isEmpty());
 }

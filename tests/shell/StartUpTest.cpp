@@ -5,6 +5,7 @@
 #include "shell/ProgramState.h"
 #include "shell/StartUp.h"
 #include "support/ContestBuilder.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
 
@@ -25,11 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

@@ -29,13 +29,6 @@
 namespace kx::test {
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 // A started main window on a local program folder, and a second station's
 // folder beside it.
 class NetworkConnectionTest : public ::testing::Test {
@@ -245,7 +238,7 @@ TEST_F(NetworkConnectionTest, AFolderWhoseDatabasesWouldRunTheirOwnSqlIsRefusedB
         QFile::copy(file, file + ".kept");
         Database::openFile(file).execScript("PRAGMA foreign_keys=OFF;" + QString::fromUtf8(c.script));
         Database::closeFile(file);
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = readBytes(file);
         names = {QStringLiteral("Ann")};
         const QStringList boxes = realBoxes([&] { pressXarxa(remote.path()); });
         ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
@@ -253,7 +246,7 @@ TEST_F(NetworkConnectionTest, AFolderWhoseDatabasesWouldRunTheirOwnSqlIsRefusedB
         EXPECT_TRUE(boxes.first().contains(QString::fromUtf8(c.what))) << boxes.first().toStdString();
         EXPECT_EQ(ProgramFolder::path(), local.path());
         EXPECT_EQ(state().UsuariXarxa, QStringLiteral("Local"));
-        EXPECT_TRUE(readAll(file) == bytes) << "the other station's file was written";
+        EXPECT_TRUE(readBytes(file) == bytes) << "the other station's file was written";
         Database::closeAll();
         QFile::remove(file);
         QFile::rename(file + ".kept", file);

@@ -6,6 +6,8 @@
 #include "shell/Translation.h"
 #include "station/StationPanels.h"
 #include "support/ContestBuilder.h"
+#include "support/Keys.h"
+#include "support/QtPrinting.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
 
@@ -23,13 +25,6 @@
 #include <ostream>
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace kx::test {
 
 // A file as FFmpeg's decoders read it (headerless VOX as the Dialogic ADPCM
@@ -44,14 +39,6 @@ struct Decoded {
 };
 
 Decoded decode(const QString& path, int voxRate = 0);
-
-inline void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
-{
-    QKeyEvent down(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(to, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(to, &up);
-}
 
 // Types a text key by key into the control.
 inline void typeText(QWidget* to, const QString& text)

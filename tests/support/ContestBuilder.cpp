@@ -372,4 +372,14 @@ qint64 ContestBuilder::qso(int idLlista, const Qso& q)
     return insert(db_, QStringLiteral("QSO"), fields);
 }
 
+QVariant ContestBuilder::qsoField(qint64 id, const QString& field) const
+{
+    return db_.scalar("SELECT " + bracket(field) + " FROM [QSO] WHERE [ID] = ?", {id});
+}
+
+QVariant ContestBuilder::listField(int idLlista, const QString& field) const
+{
+    return db_.scalar("SELECT " + bracket(field) + " FROM [Llistes] WHERE [ID LLISTA] = ?", {idLlista});
+}
+
 }  // namespace kx::test

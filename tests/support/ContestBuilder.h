@@ -109,6 +109,10 @@ public:
     // A new QSO of a list; its id.
     qint64 qso(int idLlista, const Qso& qso = Qso());
 
+    // One field of a QSO, and of a list's record, as stored.
+    QVariant qsoField(qint64 id, const QString& field) const;
+    QVariant listField(int idLlista, const QString& field) const;
+
 private:
     Database db_;
     int contest_ = 0;

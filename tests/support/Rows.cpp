@@ -35,4 +35,33 @@ QStringList linesOf(const QList<QVariantMap>& rows)
     return lines;
 }
 
+namespace {
+
+QString joinedFrom(const QSqlRecord& r, int first)
+{
+    QStringList values;
+    for (int i = first; i < r.count(); ++i)
+        values << r.value(i).toString();
+    return values.join(u' ');
+}
+
+}  // namespace
+
+QStringList qsoLines(const Database& db, int list, const QString& fields, const QString& order)
+{
+    QStringList out;
+    for (const QSqlRecord& r :
+         db.select("SELECT " + fields + " FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY " + order, {list}))
+        out << joinedFrom(r, 0);
+    return out;
+}
+
+QMap<qint64, QString> qsoLinesByKey(const Database& db, int list, const QString& fields)
+{
+    QMap<qint64, QString> out;
+    for (const QSqlRecord& r : db.select("SELECT [ID], " + fields + " FROM [QSO] WHERE [ID LLISTA] = ?", {list}))
+        out.insert(r.value(0).toLongLong(), joinedFrom(r, 1));
+    return out;
+}
+
 }  // namespace kx::test

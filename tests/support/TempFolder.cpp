@@ -101,6 +101,12 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void emptyCaptionTable()
 {
     Database::open(QStringLiteral("Extres.mdb")).exec(QStringLiteral("DELETE FROM [Retols]"));

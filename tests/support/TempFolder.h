@@ -34,6 +34,9 @@ void layOutEarlierBuild(const QString& folder);
 // missing; the test fails where it cannot. Returns `path`.
 QString writeFile(const QString& path, const QByteArray& bytes);
 
+// The whole file; empty where it cannot be read.
+QByteArray readBytes(const QString& path);
+
 // Empties the shipped caption table, for tests of recording and applying
 // captions that must not meet the delivered Catalan rows.
 void emptyCaptionTable();

@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
+#include "support/Controls.h"
 #include "support/OtherMachines.h"
 #include "support/TempFolder.h"
 #include "support/WindowCheck.h"
@@ -66,13 +67,6 @@ protected:
     }
 
     QWidget* open(const QString& name) { return main.showWindow(name); }
-    template <class T>
-    static T* child(const QWidget* w, const char* name)
-    {
-        T* c = w->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
     static QStringList calls(const QTableView* grid)
     {
         QStringList out;

@@ -68,8 +68,8 @@ TEST_P(EveryKnownVersion, IsCarriedFieldByField)
     ProgramFolderFixture folder;
     ReleaseFolder release;
     JetOldInstallation inst(version, jet);
-    const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
-    const QByteArray jetExtres = fileBytes(inst.file("Extres.mdb"));
+    const QByteArray jetContest = readBytes(inst.file("Contest.mdb"));
+    const QByteArray jetExtres = readBytes(inst.file("Extres.mdb"));
     EXPECT_EQ(recordedVersion(inst.path()), version);
     EXPECT_EQ(findInstallation({release.path(), inst.path()}, release.path()), inst.path());
 
@@ -80,8 +80,8 @@ TEST_P(EveryKnownVersion, IsCarriedFieldByField)
     // The new program beside the old one; the Jet files stay as they were beside the new ones.
     EXPECT_EQ(fileText(inst.file("kestrelog")), "new program");
     EXPECT_EQ(fileText(inst.file("Kestrelog.exe")), "old Windows program");
-    EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
-    EXPECT_EQ(fileBytes(inst.file("Extres.jet.mdb")), jetExtres);
+    EXPECT_EQ(readBytes(inst.file("Contest.jet.mdb")), jetContest);
+    EXPECT_EQ(readBytes(inst.file("Extres.jet.mdb")), jetExtres);
     EXPECT_TRUE(QFileInfo::exists(inst.file("Predefinidos.jet.mdb")));
     EXPECT_FALSE(jet::isJetFile(inst.file("Contest.mdb")));
 
@@ -180,7 +180,7 @@ TEST(JetInstallation, AHalfCarriedFileIsNeverTakenAsDone)
     ProgramFolderFixture folder;
     ReleaseFolder release;
     JetOldInstallation inst("2.12", JetVersion::Jet4);
-    const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
+    const QByteArray jetContest = readBytes(inst.file("Contest.mdb"));
     const QString part = QDir(inst.path()).filePath("Contest.mdb.part");
     {
         const Database half = Database::create(part);
@@ -194,7 +194,7 @@ TEST(JetInstallation, AHalfCarriedFileIsNeverTakenAsDone)
     RecordingMessageSink sink;
     ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
     EXPECT_FALSE(QFileInfo::exists(part));
-    EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
+    EXPECT_EQ(readBytes(inst.file("Contest.jet.mdb")), jetContest);
     const Database db = Database::openFile(inst.file("Contest.mdb"));
     EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), tableNamed(inst.contestTables(), "QSO").rows.size());
     EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
@@ -210,7 +210,7 @@ TEST(JetInstallation, ARunStoppedAfterTheCarryIsCompletedByTheNext)
     ReleaseFolder release;
     JetOldInstallation inst("2.3", JetVersion::Jet3);
     const QString shipped = release.file("Extres.mdb");
-    const QByteArray good = fileBytes(shipped);
+    const QByteArray good = readBytes(shipped);
     {
         // Step 2.4b looks countries up in the release's reference database.
         QFile broken(shipped);
@@ -321,7 +321,7 @@ QHash<QString, QByteArray> leaveAnEarlierCarry(const QString& installation, bool
     }
     QHash<QString, QByteArray> kept;
     for (const char* name : {"Contest.jet.mdb", "Extres.jet.mdb", "Predefinidos.jet.mdb"})
-        kept.insert(QString::fromLatin1(name), fileBytes(dir.filePath(QString::fromLatin1(name))));
+        kept.insert(QString::fromLatin1(name), readBytes(dir.filePath(QString::fromLatin1(name))));
     return kept;
 }
 
@@ -330,7 +330,7 @@ QHash<QString, QByteArray> keptJetFiles(const QString& installation)
 {
     QHash<QString, QByteArray> out;
     for (const QString& f : QDir(installation).entryList({"*.jet*"}, QDir::Files))
-        out.insert(f, fileBytes(QDir(installation).filePath(f)));
+        out.insert(f, readBytes(QDir(installation).filePath(f)));
     return out;
 }
 
@@ -405,7 +405,7 @@ TEST_P(ACarryStopped, AtAnyStepIsFinishedByTheNextRun)
         for (const char* name : {"Contest", "Extres", "Predefinidos"}) {
             const QString base = spell(QString::fromLatin1(name), kind.upperCase);
             expectedKept.insert(QStringLiteral("%1.jet%2.%3").arg(base, kind.numbered, spell("mdb", kind.upperCase)),
-                                fileBytes(inst.file(base + '.' + spell("mdb", kind.upperCase))));
+                                readBytes(inst.file(base + '.' + spell("mdb", kind.upperCase))));
         }
         RecordingMessageSink sink;
         ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow, {}}, view, nullptr), UpgradeEnd::Finished)
@@ -512,7 +512,7 @@ TEST(JetInstallation, ATableTheProgramLacksNeverStopsTheCarry)
             f.seek(0);
             f.write(bytes);
         }
-        const QByteArray jetContest = fileBytes(inst.file("Contest.mdb"));
+        const QByteArray jetContest = readBytes(inst.file("Contest.mdb"));
         QuietView view;
         RecordingMessageSink sink;
         ASSERT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished)
@@ -521,7 +521,7 @@ TEST(JetInstallation, ATableTheProgramLacksNeverStopsTheCarry)
         EXPECT_TRUE(report.contains("users: 0 de 2 filas\n    Kestrelog no tiene esta tabla: no se traspasa"))
             << report.toStdString();
         EXPECT_TRUE(report.contains("broken: 0 de 1000 filas")) << report.toStdString();
-        EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), jetContest);
+        EXPECT_EQ(readBytes(inst.file("Contest.jet.mdb")), jetContest);
         const Database db = Database::openFile(inst.file("Contest.mdb"));
         expectSameRows(db, tableNamed(tables, "QSO"), {"DXCC"});
         Database::closeAll();
@@ -534,7 +534,7 @@ void expectRefusedUnchanged(const JetOldInstallation& inst, const ReleaseFolder&
 {
     QHash<QString, QByteArray> before;
     for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-        before.insert(f, fileBytes(inst.file(f)));
+        before.insert(f, readBytes(inst.file(f)));
     QuietView view;
     RecordingMessageSink sink;
     EXPECT_NE(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), UpgradeEnd::Finished);
@@ -544,7 +544,7 @@ void expectRefusedUnchanged(const JetOldInstallation& inst, const ReleaseFolder&
     EXPECT_TRUE(said.contains("Contest.mdb") && said.contains(QString::fromUtf8(reason))) << said.toStdString();
     QHash<QString, QByteArray> after;
     for (const QString& f : QDir(inst.path()).entryList(QDir::Files))
-        after.insert(f, fileBytes(inst.file(f)));
+        after.insert(f, readBytes(inst.file(f)));
     EXPECT_EQ(after, before);
     EXPECT_EQ(QDir(inst.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"VoiceKeyer"});
 }
@@ -672,7 +672,7 @@ TEST(JetInstallation, ACarryStoppedUnderANumberedNameIsFinishedByTheNextRun)
     }
     JetOldInstallation inst("2.12", JetVersion::Jet3);
     const QHash<QString, QByteArray> earlier = leaveAnEarlierCarry(inst.path(), true);
-    const QByteArray brought = fileBytes(inst.file("Contest.mdb"));
+    const QByteArray brought = readBytes(inst.file("Contest.mdb"));
     // The stopped run's state: its whole new file, its Jet Contest.mdb set aside.
     ASSERT_TRUE(QFile::copy(inst.file("Predefinidos.mdb"), QDir(inst.path()).filePath("Contest.mdb.part")));
     ASSERT_TRUE(QFile::rename(inst.file("Contest.mdb"), QDir(inst.path()).filePath("Contest.jet-2.mdb")));
@@ -689,9 +689,9 @@ TEST(JetInstallation, ACarryStoppedUnderANumberedNameIsFinishedByTheNextRun)
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_EQ(rows.value(it.key()), it.value());
     }
-    EXPECT_EQ(fileBytes(inst.file("Contest.jet-2.mdb")), brought);
-    EXPECT_EQ(fileBytes(inst.file("Contest.jet.mdb")), earlier.value("Contest.jet.mdb"));
-    EXPECT_EQ(fileBytes(inst.file("Extres.jet.mdb")), earlier.value("Extres.jet.mdb"));
+    EXPECT_EQ(readBytes(inst.file("Contest.jet-2.mdb")), brought);
+    EXPECT_EQ(readBytes(inst.file("Contest.jet.mdb")), earlier.value("Contest.jet.mdb"));
+    EXPECT_EQ(readBytes(inst.file("Extres.jet.mdb")), earlier.value("Extres.jet.mdb"));
     EXPECT_FALSE(QFileInfo::exists(QDir(inst.path()).filePath("Contest.mdb.part")));
 }
 

@@ -112,16 +112,9 @@ QString ReleaseFolder::file(const QString& name) const
     return QDir(path()).filePath(name);
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 QString fileText(const QString& path)
 {
-    return QString::fromUtf8(fileBytes(path));
+    return QString::fromUtf8(readBytes(path));
 }
 
 }  // namespace kx::test

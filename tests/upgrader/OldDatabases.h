@@ -2,6 +2,7 @@
 
 #include "schema/Database.h"
 #include "support/JetSchema.h"
+#include "support/TempFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,5 @@ private:
 };
 
 QString fileText(const QString& path);
-QByteArray fileBytes(const QString& path);
 
 }  // namespace kx::test

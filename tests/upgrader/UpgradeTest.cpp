@@ -219,8 +219,8 @@ TEST(Upgrade, EveryVersionBoundaryReachesTheRelease)
         ASSERT_TRUE(QFileInfo::exists(kept));
         EXPECT_EQ(Database::openFile(kept).scalar("SELECT [VERSIO] FROM [Versio]").toString(), version);
         Database::closeFile(kept);
-        EXPECT_EQ(fileBytes(inst.file("Extres.mdb")), fileBytes(release.file("Extres.mdb")));
-        EXPECT_EQ(fileBytes(inst.file("Predefinidos.mdb")), fileBytes(release.file("Predefinidos.mdb")));
+        EXPECT_EQ(readBytes(inst.file("Extres.mdb")), readBytes(release.file("Extres.mdb")));
+        EXPECT_EQ(readBytes(inst.file("Predefinidos.mdb")), readBytes(release.file("Predefinidos.mdb")));
         EXPECT_EQ(QFileInfo::exists(inst.file("VoiceKeyer/RogerBeep.wav")), version == "2.0" || version == "2.3");
         const bool fillsCountries = version == "2.0" || version == "2.3" || version == "2.4";
         EXPECT_EQ(QFileInfo::exists(inst.file("Stop.wav")), fillsCountries);
@@ -403,7 +403,7 @@ TEST(Upgrade, FirstReleasesAndUnknownVersionsAreToldAndTouchNothing)
         SCOPED_TRACE(c.version);
         ReleaseFolder release;
         OldInstallation inst(c.version);
-        const QByteArray before = fileBytes(inst.contestFile());
+        const QByteArray before = readBytes(inst.contestFile());
         RecordingMessageSink sink;
         NoView view;
         EXPECT_EQ(runUpgrade({inst.path(), release.path(), kNow}, view, nullptr), c.end);
@@ -413,7 +413,7 @@ TEST(Upgrade, FirstReleasesAndUnknownVersionsAreToldAndTouchNothing)
         EXPECT_EQ(sink.shown.first().box.icon, MsgIcon::Exclamation);
         EXPECT_EQ(fileText(inst.file("kestrelog")), "old program");
         EXPECT_EQ(QDir(inst.path()).entryList({"*.bak"}), QStringList());
-        EXPECT_EQ(fileBytes(inst.contestFile()), before);
+        EXPECT_EQ(readBytes(inst.contestFile()), before);
         EXPECT_EQ(fileText(inst.file("Extres.mdb")), "old reference data");
     }
 }
