@@ -14,13 +14,13 @@
 #include "shell/Messages.h"
 #include "shell/ProgramState.h"
 #include "support/HeldFile.h"
+#include "support/Keys.h"
 #include "support/LogState.h"
 #include "support/Waiting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
@@ -122,11 +122,20 @@ void BM_OpenLogWindow_Baseline(benchmark::State& state)
 
 void pressKey(QWidget* to, int key, const QString& text = {})
 {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &up);
+    test::press(to, key, Qt::NoModifier, text);
     QApplication::processEvents();
+}
+
+// A character of a line as the keyboard types it.
+void typeChar(QWidget* to, QChar c)
+{
+    pressKey(to, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+}
+
+void typeLine(QWidget* to, const QString& line)
+{
+    for (const QChar c : line)
+        typeChar(to, c);
 }
 
 QString lineOf(int n)
@@ -163,8 +172,7 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
         const int before = qsos->count();
         const double start = cpuSeconds();
         pressKey(text3, Qt::Key_Down);
-        for (const QChar c : line)
-            pressKey(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+        typeLine(text3, line);
         pressKey(text3, Qt::Key_Return);
         test::waitFor([&] { return qsos->count() != before; });
         test::settle();
@@ -198,10 +206,6 @@ void BM_TypingBehindAHeldFile(benchmark::State& state)
         struct stat st{};
         return ::stat(journal.constData(), &st) == 0 ? st.st_ino : 0;
     };
-    const auto typeLine = [&](const QString& line) {
-        for (const QChar c : line)
-            pressKey(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
-    };
     int n = 0;
     double keys = 0;
     double writes = 0;
@@ -209,7 +213,7 @@ void BM_TypingBehindAHeldFile(benchmark::State& state)
         const int before = qsos->count();
         std::optional<test::HeldFile> other(std::in_place, w.file(QStringLiteral("Contest.mdb")));
         pressKey(text3, Qt::Key_Down);
-        typeLine(lineOf(++n));
+        typeLine(text3, lineOf(++n));
         pressKey(text3, Qt::Key_Return);
         const QString line = lineOf(++n);
         pressKey(text3, Qt::Key_Down);
@@ -217,7 +221,7 @@ void BM_TypingBehindAHeldFile(benchmark::State& state)
         t.start();
         ino_t lastInode = inode();
         for (const QChar c : line) {
-            pressKey(text3, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+            typeChar(text3, c);
             if (const ino_t now = inode(); now != lastInode) {
                 ++writes;
                 lastInode = now;
