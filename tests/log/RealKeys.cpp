@@ -832,6 +832,14 @@ void RealKeysStation::untilBoxShownFor(int ms)
     untilShownFor(shown_.last(), ms);
 }
 
+std::optional<int> RealKeysStation::lastReturnAfterBox()
+{
+    read();
+    if (shown_.isEmpty() || shown_.last().shownAtX == 0 || keyboard_->lastEnterAt() == 0)
+        return std::nullopt;
+    return qint32(quint32(keyboard_->lastEnterAt()) - quint32(shown_.last().shownAtX));
+}
+
 QString RealKeysStation::readBox(int timeoutMs)
 {
     const QString box = waitForBox(timeoutMs);

@@ -150,6 +150,9 @@ public:
     // server's clock: the operator times what he does from what the screen
     // showed him, however late the test learnt of it.
     void untilBoxShownFor(int ms);
+    // How long after the last box showed the last Return was typed, by the
+    // X server's clock; nullopt where either time is unknown.
+    std::optional<int> lastReturnAfterBox();
     // Waits until a box is up and he has read it (kReadingMs after it
     // showed); its text.
     QString readBox(int timeoutMs = 10000);
