@@ -274,6 +274,10 @@ private:
         Stroke answer{};          // its answer then
         bool lineIsNew = false;   // that line is a new QSO's
     };
+    // The text of the line that the keys typed at the box up leave open.
+    QString lineBefore() const;
+    // The text on the line where the operator types, as it stands.
+    QString lineStanding() const;
 
     bool ours(const QObject* o) const;
     // An Enter or Esc typed once a box could be read, reaching us after the

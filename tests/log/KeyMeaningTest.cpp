@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kx {
@@ -110,6 +111,37 @@ TEST(KeyMeaningTest, AnEnterInTheMiddleOfALineAtABoxReadAtAGlanceAnswersItWhereT
         EXPECT_EQ(keymeaning::answeredAtAGlance(enter, c.next), c.answered);
     }
     EXPECT_FALSE(keymeaning::answeredAtAGlance(Key{0, true, false}, Key{5135, false, true})) << "the Enter's time unknown";
+
+    // What the line holds before it, and the key after it: right behind a
+    // token nothing typed on can make longer, a key that is no blank begins
+    // the next line (a correction typed at the box without Down).
+    struct Around {
+        const char* line;
+        const char* next;
+        bool answered;
+    };
+    const Key letter{5135, false, true};
+    const std::vector<Around> around = {
+        {"ea3aaa 59732 jn37so 22.51", "j", false},
+        {"xq2kbx 59107 jn76xf 20260706 21.57", "2", false},
+        {"ea3aaa 59732 22:51", "j", false},
+        {"ea3aaa 59732 9.05", "j", false},
+        {"ea3aaa 59732 jn37so", "2", false},
+        {"ea3aaa 59732 20260706", "1", false},
+        {"ea3aaa 59732 jn37so 22.51", " ", true},
+        {"ea3aaa 59732 jn37so 22.5", "1", true},
+        {"ea3aaa 59732 jn37s", "o", true},
+        {"ea3aaa 5973", "2", true},
+        {"ea3aa", "a", true},
+        {"ea3aaa 59732 2026070", "6", true},
+        {"ea3aaa 59732 jn37so ", "2", true},
+        {"", "a", true},
+    };
+    for (const Around& c : around) {
+        SCOPED_TRACE(std::string(c.line) + "|" + c.next);
+        EXPECT_EQ(keymeaning::answeredAtAGlance(enter, letter, QString::fromLatin1(c.line), QString::fromLatin1(c.next)),
+                  c.answered);
+    }
 }
 
 // A key pressed at a box, against what stood around it: the box's kind, when
