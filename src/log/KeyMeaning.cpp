@@ -14,6 +14,15 @@ std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned
     return std::nullopt;
 }
 
+bool answersClosedBox(const EnterAtClosedBox& e)
+{
+    if (!e.enterAlone || !e.grid || e.question || e.shownAt == 0 || e.closedBy == 0 || e.at == 0 || e.before == 0)
+        return false;
+    return TypedJournal::blind(TypedJournal::sight(e.closedBy, e.shownAt))
+           && TypedJournal::sight(e.at, e.shownAt) == TypedJournal::Sight::Read
+           && !TypedJournal::rightAfter(e.at, e.before);
+}
+
 bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sight, bool firstAtBox, bool lineOpen)
 {
     return enter.enter && sight == TypedJournal::Sight::Unread && !firstAtBox && lineOpen;

@@ -34,6 +34,27 @@ struct BoxSeen {
 // index; nullopt for none.
 std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned long keyAt);
 
+// An Enter typed in the grid at the window of a box closed since (hidden,
+// or gone from the window system): the station fell behind, and a key the
+// operator typed before he could read the box closed it while it still
+// stood on his screen. Times are the X server's.
+struct EnterAtClosedBox {
+    bool enterAlone = false;  // Enter, no modifier
+    bool grid = false;        // an Enter typed on behind keys kept at a box takes them (the cells)
+    bool question = false;    // its answer decided (Yes or No)
+    unsigned long shownAt = 0;   // the box mapped
+    unsigned long closedBy = 0;  // the key that closed it; 0 where none did, or an answer was taken since
+    unsigned long at = 0;        // this Enter
+    unsigned long before = 0;    // the key pressed before it
+};
+// Whether it is his answer to that box, which moves no cell: the box was
+// closed by a key typed before it could be read (before it mapped, too: he
+// could not have seen it), and he stopped to read it (a look-up since the
+// key before) and typed this Enter once it could be read. An Enter typed on
+// in the burst of the cells is the next cell's, whatever its time: the
+// fingers of one typing blind never stopped for the box.
+bool answersClosedBox(const EnterAtClosedBox& e);
+
 // An Enter typed at a box of the quick-entry line that only warns, once the
 // operator could glance at it but before it counts as read, not the key
 // typed right behind the one that raised it, while the line typed at the box

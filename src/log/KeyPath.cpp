@@ -408,7 +408,12 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         if (!ours(watched))
             return false;
         const auto* k = static_cast<const QKeyEvent*>(event);
-        const unsigned long atBoxGone = typedAtBoxGone(*k, watched);
+        if (event->type() == QEvent::KeyRelease && answerDropped_ != 0 && k->nativeScanCode() == answerDropped_) {
+            answerDropped_ = 0;
+            return true;
+        }
+        const bool answersClosed = answersClosedBox(*k, watched);
+        const unsigned long atBoxGone = answersClosed ? 0 : typedAtBoxGone(*k, watched);
         ++received_;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key()))
             journal_.pressed(startsText(event->type(), k->key(), k->modifiers(), k->text()));
@@ -428,7 +433,9 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         // The list a switch chooses is the one its key named as typed.
         if (event->type() == QEvent::KeyPress && switchesTo_)
             queue_.last().switchesTo = switchesTo_(*k);
-        if (holds_ > 0 && event->type() == QEvent::KeyPress && typedWhileHeld_)
+        if (answersClosed)
+            queue_.removeLast();
+        else if (holds_ > 0 && event->type() == QEvent::KeyPress && typedWhileHeld_)
             typedWhileHeld_();
         pump();
         return true;
@@ -457,9 +464,14 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 // read, or one he typed for it blind; not the Enter of a line
                 // he typed on at it unread.
                 for (PastBox& b : boxesShown_)
-                    if (b.box == box)
+                    if (b.box == box) {
                         b.answered = (answering_ && TypedJournal::sight(answering_->xTime, b.at) == Sight::Read)
                                      || !(typingAt_ == box && !typedAtBoxes_.isEmpty());
+                        b.closedBlindBy =
+                            answering_ && TypedJournal::blind(TypedJournal::sight(answering_->xTime, b.at))
+                                ? answering_->xTime
+                                : 0;
+                    }
                 keyboardBackFrom(box);
                 afterSwitchAt(box);
                 goOnAfterBox(box);
@@ -483,11 +495,19 @@ unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
     // Alt with a letter typed blind is the answer to a question still to come.
     if (!mayAnswerAlone(k.key(), k.modifiers()))
         return 0;
-    // Typed at a box closed since: a widget of it hidden, or its window gone.
+    PastBox* shown = closedBoxTypedAt(k, to);
+    if (!shown || shown->window == 0 || shown->answered || TypedJournal::sight(k.timestamp(), shown->at) != Sight::Read)
+        return 0;
+    heldAtBoxGone_ = {k.nativeScanCode(), shown->window};
+    return shown->window;
+}
+
+KeyPath::PastBox* KeyPath::closedBoxTypedAt(const QKeyEvent& k, const QObject* to)
+{
     const auto* w = qobject_cast<const QWidget*>(to);
     const QMessageBox* hidden = w ? qobject_cast<const QMessageBox*>(w->window()) : nullptr;
     if (hidden && hidden->isVisible())
-        return 0;
+        return nullptr;
     const unsigned long gone =
         hidden || QGuiApplication::platformName() != QLatin1String("xcb")
             ? 0
@@ -495,11 +515,26 @@ unsigned long KeyPath::typedAtBoxGone(const QKeyEvent& k, const QObject* to)
     const auto shown = std::find_if(boxesShown_.begin(), boxesShown_.end(), [&](const PastBox& b) {
         return hidden ? b.box == hidden : gone != 0 && b.window == gone;
     });
-    if (shown == boxesShown_.end() || shown->window == 0 || shown->answered
-        || TypedJournal::sight(k.timestamp(), shown->at) != Sight::Read)
-        return 0;
-    heldAtBoxGone_ = {k.nativeScanCode(), shown->window};
-    return shown->window;
+    return shown == boxesShown_.end() ? nullptr : &*shown;
+}
+
+bool KeyPath::answersClosedBox(const QKeyEvent& k, const QObject* to)
+{
+    if (k.type() != QEvent::KeyPress || !isEnter(k.key()) || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    PastBox* shown = closedBoxTypedAt(k, to);
+    if (!shown || !keymeaning::answersClosedBox({.enterAlone = k.modifiers() == Qt::NoModifier,
+                                                 .grid = enterTakesKept_ && enterTakesKept_(),
+                                                 .question = shown->question,
+                                                 .shownAt = shown->at,
+                                                 .closedBy = shown->closedBlindBy,
+                                                 .at = k.timestamp(),
+                                                 .before = lastPress_.at}))
+        return false;
+    // A box takes one answer.
+    shown->closedBlindBy = 0;
+    answerDropped_ = k.nativeScanCode();
+    return true;
 }
 
 bool KeyPath::mayAnswerAlone(int key, Qt::KeyboardModifiers modifiers) const

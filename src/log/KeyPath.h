@@ -288,6 +288,10 @@ private:
     // it goes on tentative, and the key after it tells (see
     // TypedJournal::answeredAlone).
     unsigned long typedAtBoxGone(const QKeyEvent& k, const QObject* to);
+    // In the grid, an Enter typed at a box closed since by a key typed
+    // before it could be read, which is his answer to that box
+    // (keymeaning::answersClosedBox): dropped, with its release.
+    bool answersClosedBox(const QKeyEvent& k, const QObject* to);
     // A key that, held, may turn out to have answered a box alone (see
     // TypedJournal::answeredAlone): Enter or Esc alone, in quick entry.
     bool mayAnswerAlone(int key, Qt::KeyboardModifiers modifiers) const;
@@ -413,8 +417,15 @@ private:
         unsigned long at = 0;
         bool answered = false;
         bool question = false;
+        // The key that closed it, typed before it could be read, while no
+        // answer of his has been taken for it (keymeaning::EnterAtClosedBox).
+        unsigned long closedBlindBy = 0;
     };
+    // The box closed since that a key typed at `to` was typed at: a widget
+    // of it hidden, or its window gone from the window system; null for none.
+    PastBox* closedBoxTypedAt(const QKeyEvent& k, const QObject* to);
     QList<PastBox> boxesShown_;
+    quint32 answerDropped_ = 0;  // the key code of such an answer, until its release
     struct {
         quint32 code = 0;          // the key code of such a key, until its release
         unsigned long window = 0;  // the box it was typed at

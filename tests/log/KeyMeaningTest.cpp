@@ -60,6 +60,57 @@ TEST(KeyMeaningTest, AnEnterTypedAsABoxWentMayAnswerOnlyABoxThatToldOfNoChoice)
     }
 }
 
+// In the grid, an Enter typed at a box closed since by a key typed before
+// it could be read, the station having fallen behind: his answer to it only
+// where he stopped to read it, and typed it once it could be read.
+TEST(KeyMeaningTest, AnEnterAtAGridBoxClosedUnreadAnswersItOnlyAfterHeStoppedToReadIt)
+{
+    // Mapped at 5000; closed by the callsign's Enter typed at 5090; the
+    // Enter at 5405, a look-up after the key before it.
+    const keymeaning::EnterAtClosedBox answer{.enterAlone = true,
+                                              .grid = true,
+                                              .question = false,
+                                              .shownAt = 5000,
+                                              .closedBy = 5090,
+                                              .at = 5405,
+                                              .before = 5090};
+    const auto with = [&](auto change) {
+        keymeaning::EnterAtClosedBox e = answer;
+        change(e);
+        return e;
+    };
+    struct Case {
+        const char* what;
+        keymeaning::EnterAtClosedBox e;
+        bool answers;
+    };
+    const std::vector<Case> cases = {
+        {"read after a pause", answer, true},
+        {"the box closed by a key typed before it mapped", with([](auto& e) { e.closedBy = 4985; }), true},
+        {"typed on in the burst of the cells (blind, the station behind)",
+         with([](auto& e) { e.before = e.at - 15; }), false},
+        {"a pause shorter than a look-up", with([](auto& e) { e.before = e.at - TypedJournal::kLookUpMs + 1; }),
+         false},
+        {"typed after a pause but before the box could be read",
+         with([](auto& e) {
+             e.at = 5150;
+             e.before = 4800;
+         }),
+         false},
+        {"the box closed by a key typed once it could be read", with([](auto& e) { e.closedBy = 5250; }), false},
+        {"no key closed it, or his answer was taken already", with([](auto& e) { e.closedBy = 0; }), false},
+        {"a delete's or an annul's question", with([](auto& e) { e.question = true; }), false},
+        {"in the quick-entry line", with([](auto& e) { e.grid = false; }), false},
+        {"Enter with a modifier", with([](auto& e) { e.enterAlone = false; }), false},
+        {"its time unknown", with([](auto& e) { e.at = 0; }), false},
+        {"the time of the key before it unknown", with([](auto& e) { e.before = 0; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::answersClosedBox(c.e), c.answers);
+    }
+}
+
 // An Enter typed at a box of the quick-entry line that only warns, in the
 // middle of a line typed on at it, once he could glance at the box but
 // before it counts as read: held, for the key after it to tell whether it

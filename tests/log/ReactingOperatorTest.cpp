@@ -600,33 +600,44 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStore
     }
 }
 
-// The station falls behind as a box shows in the grid: the Enter of the
-// cells typed on at it, before he could read it, closes it once the station
-// catches up, though the box stood on his screen all along, and he stopped
-// to read it and answered it. His answer was the box's: it moves no cell,
-// and the cells typed after it land where they were typed for. Not yet so:
-// his answer reaches the grid as the next cell's Enter. Taking an Enter
-// typed at such a box once it could be read for its answer drops the Enter
-// of the blind operator's cells instead, when the station is held up while
-// the box is up (OutOfHoursQsosTypedBlindInTheGridLandInTheirCells beside
-// another station's locks): the keys alone do not tell the two apart.
-TEST(ReactingOperatorTest, DISABLED_AnAnswerToAGridBoxTheCellsClosedWhileTheStationWasBehindMovesNoCell)
+// The station falls behind as a box shows in the grid, and catches up only
+// once the keys below are typed: the Enter of the cells typed on at it,
+// before he could read it, closes it, though it stood on his screen all
+// along. One operator stops to read it and answers it: his answer moves no
+// cell. The blind one types on without a stop: the Enters of his cells,
+// typed at the box's window once it could have been read, are the cells'
+// all the same. Each value lands in its cell either way.
+TEST(ReactingOperatorTest, CellsTypedAtAGridBoxTheStationClosedLateLandInTheirCellsAnsweredOrNot)
 {
-    for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        station.fallBehind(true);
-        station.type(QStringLiteral("1314⏎"), p.msPerKey);
-        station.catchUpToABox();
-        station.type(QStringLiteral("xqegr⏎"), p.msPerKey);
-        station.untilBoxShownFor(kLookUpMs + kReadMarginMs);
-        station.type(QStringLiteral("⏎⇥⇥⇥105⏎jn55ae⏎⇥⇥⏎1515⏎xqfgr⏎⇥⇥⇥106⏎jn55af⏎⇥⇥⏎"), p.msPerKey);
-        station.fallBehind(false);
-        station.lookUpAndSendWhatCameBack(p.msPerKey);
-        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
-                  "XQEGR 59 105 JN55AE 13:14 | XQFGR 59 106 JN55AF 15:15");
-        EXPECT_EQ(station.boxes.join(" | ").toStdString(), "QSO fuera de horario");
+    const QString cells = QStringLiteral("⇥⇥⇥105⏎jn55ae⏎⇥⇥⏎1515⏎xqfgr⏎⇥⇥⇥106⏎jn55af⏎⇥⇥⏎");
+    for (const bool reading : {true, false}) {
+        for (const Pace& p : kTwoPaces) {
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + (reading ? ", answered once read" : ", typed blind"));
+            // The callsign's Enter must be typed before the box could be
+            // read; where the machine's load held the test up past that, the
+            // case proves nothing and is typed again.
+            bool typedAsItShowed = false;
+            for (int attempt = 0; attempt < 3 && !typedAsItShowed; ++attempt) {
+                RealKeysStation station;
+                ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+                station.fallBehind(true);
+                station.type(QStringLiteral("1314⏎"), p.msPerKey);
+                station.catchUpToABox();
+                station.type(QStringLiteral("xqegr⏎"), p.msPerKey);
+                typedAsItShowed = station.lastReturnAfterBox().value_or(kCountedReadMs) < kCountedReadMs;
+                if (reading)
+                    station.untilBoxShownFor(kLookUpMs + kReadMarginMs);
+                station.type(reading ? QStringLiteral("⏎") + cells : cells, p.msPerKey);
+                station.fallBehind(false);
+                station.lookUpAndSendWhatCameBack(p.msPerKey);
+                if (!typedAsItShowed)
+                    continue;
+                EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                          "XQEGR 59 105 JN55AE 13:14 | XQFGR 59 106 JN55AF 15:15");
+                EXPECT_EQ(station.boxes.join(" | ").toStdString(), "QSO fuera de horario");
+            }
+            EXPECT_TRUE(typedAsItShowed) << "the test was held up past the box's reading time three times";
+        }
     }
 }
 
