@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -1074,12 +1073,13 @@ void KeyPath::deliver(const Stroke& s)
 
 QString KeyPath::lineStanding() const
 {
-    const auto* line = qobject_cast<const QLineEdit*>(window_.focusWidget());
-    return line ? line->text() : QString();
+    return lineStanding_ ? lineStanding_().value_or(QString()) : QString();
 }
 
 QString KeyPath::lineBefore() const
 {
+    if (!lineStanding_ || !lineStanding_())
+        return {};
     // The keys typed at the box since the last that ends or leaves a line...
     qsizetype from = shown_.before.size();
     while (from > 0 && joinsTheLine(shown_.before.at(from - 1).key, shown_.before.at(from - 1).modifiers,

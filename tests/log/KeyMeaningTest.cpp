@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kx {
@@ -519,6 +520,22 @@ TEST(KeyMeaningTest, AnEnterOnItsWayIsHeldOnlyWhereItMayBeHisAnswerToABoxAnswere
     for (const Told& c : tells) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(keymeaning::heldEnterWas(c.held, c.next), c.was);
+    }
+    // A letter right after, behind a whole time, locator or date: the next
+    // line begins, typed without Down; behind part of a token, or with a
+    // blank first, the line goes on.
+    const Key typedOn{5135, false, true};
+    const std::vector<std::tuple<const char*, const char*, HeldEnter>> behind = {
+        {"xq3aat 59349 jn73xg 13.38", "j", HeldEnter::EndsLine},
+        {"xq3aat 59349 jn73xg 20260706", "2", HeldEnter::EndsLine},
+        {"xq3aat 59349 jn73xg", "1", HeldEnter::EndsLine},
+        {"xq3aat 59349 jn73xg 13.3", "8", HeldEnter::AnsweredAlone},
+        {"xq3aat 59349 jn73xg 13.38", " ", HeldEnter::AnsweredAlone},
+        {"xq3aat 593", "4", HeldEnter::AnsweredAlone},
+    };
+    for (const auto& [line, next, was] : behind) {
+        SCOPED_TRACE(std::string(line) + "|" + next);
+        EXPECT_EQ(keymeaning::heldEnterWas(enter, typedOn, QString::fromLatin1(line), QString::fromLatin1(next)), was);
     }
 }
 

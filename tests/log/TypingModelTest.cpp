@@ -375,6 +375,19 @@ TEST(TypingModelTest, TheLinesCorrectedWithoutDownAtADuplicatesBoxAreStoredAsMea
         typeAndCompare(seed, {true, seed % 2 == 0, seed % 2 == 0 ? 5 : 15, false, true}, 0, script);
 }
 
+// The station behind at 5 ms a key under a window manager: the Enter of a
+// line typed on at a duplicate's box, reaching it once the box could be
+// read, answers it; the correction typed right behind, without Down, made
+// one line with it ("13.38jn20md"), the time and the correction lost.
+TEST(TypingModelTest, ALineWhoseEnterAnsweredABoxEndsBeforeTheCorrectionTypedBehindIt)
+{
+    typeAndCompare(1, {true, true, 5, false, true}, 0,
+                   QStringLiteral("↓ea3aaa 59755 jn31fx 18.24⏎◆⏎↓xq1wal 59671 jn02jc 15.09⏎↓xq2sas 59718 jn64uf 21.33⏎"
+                                  "↓xq3aat 59349 jn73xg 13.38⏎◆⏎jn20md⏎↓↓↑⒎↓↓xq4pat 59118 jn58jr 20.29⏎"
+                                  "↓xq5wau 59928 jn31cj 20260706 19.45⏎◆⏎◆⏎↓↑20260704⏎↓↓xq6zao 59436 jn31le 21.19⏎"
+                                  "↓ea3aaa 59720 jn28fd 16.23⏎◆⏎jn53gl⏎②①↓xq7tan 59142 jn91kj 15.32⏎"));
+}
+
 // Seed 9 under a window manager at 5 ms a key, blind and read box by box:
 // on a busy machine of two cores it shifted lines onto the QSO before them
 // and lost one, the Enter for a box landing in a line typed on behind it.
