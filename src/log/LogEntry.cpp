@@ -443,9 +443,15 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
         const QString typed = text3_ ? text3_->text() : QString();
         const bool aside = line && !line->isEmpty() && text3_;
         if (aside) {
+            // Put aside, the line sent leaves the lines sent in the same
+            // write of the disk that keeps it to come back: a crash while
+            // the box below is up must not bring it back twice.
+            const bool wasSent = sentLeaves();
             // A line that came back keeps its name, and the number kept for it.
             keys_->putAside(*line, journal_.takeRunning());
             text3_->clear();
+            if (wasSent)
+                keepLinesOnDisk();
         }
         log_.qsos()->requery();
         // The cells typed blind at the box go on behind the value given

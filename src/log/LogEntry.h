@@ -287,6 +287,8 @@ private:
     bool sentRunning_ = false;
     // That line is stored or put aside: it leaves them, and the disk.
     void sentDone();
+    // It leaves them, the disk not yet told: whether one was running.
+    bool sentLeaves();
     // The line brought back from disk as it is named: its number and mark.
     std::optional<TypedJournal::Kept::Line> comingBack_;
     // The QSOs corrections kept on disk act on, each as this station read it

@@ -958,12 +958,13 @@ void LogWindow::goToNewQso()
         grid_->setCurrentIndex(model_->index(row, qMax(0, model_->columnOf(QStringLiteral("INDICATIU")))));
 }
 
-void LogWindow::refreshTotals()
+bool LogWindow::refreshTotals()
 {
     if (!session_)
-        return;
+        return true;
     try {
         showTotals(session_->totals().refresh());
+        return true;
     } catch (const DbError&) {
         // Another station holds the file past the wait, or the disk is full:
         // the change of the QSOs stands, and the list's record takes the
@@ -973,6 +974,7 @@ void LogWindow::refreshTotals()
             showTotals(session_->totals().compute());
         } catch (const DbError&) {
         }
+        return false;
     }
 }
 

@@ -84,8 +84,8 @@ public:
 
     // Totals: reads the list's kept figures, shows them and keeps its record
     // in step; a file that cannot be written then leaves the record for the
-    // next time.
-    void refreshTotals();
+    // next time: false.
+    bool refreshTotals();
     // The list's kept figures against a whole count, put right (and shown)
     // where they differ: once the log is open and in use.
     void checkKeptFigures();

@@ -306,10 +306,16 @@ void LogEntry::keepLinesOnDisk(bool atPause)
 
 void LogEntry::sentDone()
 {
+    if (sentLeaves())
+        keepLinesOnDisk();
+}
+
+bool LogEntry::sentLeaves()
+{
     if (!std::exchange(sentRunning_, false) || sentWaiting_.empty())
-        return;
+        return false;
     sentWaiting_.pop_front();
-    keepLinesOnDisk();
+    return true;
 }
 
 void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const

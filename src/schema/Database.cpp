@@ -326,6 +326,9 @@ struct Connection {
     int ruleGeneration = -1;
     int qsoColumnCount = -1;
     QHash<qint64, PendingFigures> pendingFigures;
+    // The pending figures as each open savepoint began: undoing one puts
+    // them back, so that they are kept once, as the transaction commits.
+    QList<QHash<qint64, PendingFigures>> pendingAtSavepoint;
     QHash<qint64, bool> keptLists;  // whether each list's figures are kept, as this transaction found
     bool figuresChecked = false;
     bool qsoWrittenUnkept = false;
@@ -2154,6 +2157,7 @@ void Database::begin(int attempts) const
         c_->keepsChangeLog = -1;
         c_->keepsFigures = -1;
         c_->pendingFigures.clear();
+        c_->pendingAtSavepoint.clear();
         c_->keptLists.clear();
         c_->figuresChecked = false;
         c_->qsoWrittenUnkept = false;
@@ -2166,11 +2170,9 @@ void Database::begin(int attempts) const
             }
         }
     } else {
-        // The figures noted so far are kept before the savepoint: undoing it
-        // then undoes only its own.
-        applyFigures();
         exec(QStringLiteral("SAVEPOINT kx%1").arg(c_->depth));
         c_->notedAtSavepoint.append({c_->changedQsos.size(), c_->storedQsos.size()});
+        c_->pendingAtSavepoint.append(c_->pendingFigures);
     }
     ++c_->depth;
 }
@@ -2268,6 +2270,8 @@ void Database::commit() const
     else {
         if (!c_->notedAtSavepoint.isEmpty())
             c_->notedAtSavepoint.removeLast();
+        if (!c_->pendingAtSavepoint.isEmpty())
+            c_->pendingAtSavepoint.removeLast();
         exec(QStringLiteral("RELEASE kx%1").arg(c_->depth));
     }
 }
@@ -2279,20 +2283,24 @@ void Database::rollback() const
     --c_->depth;
     // Undone with the rows: nothing of them is to be recorded, the schema
     // may be as it was, and a check of the figures undone with them is made
-    // again. A savepoint undoes only what was noted since it began (the
-    // figures noted before it were kept as it began).
+    // again. A savepoint undoes only what was noted since it began: the
+    // figures pending then come back (any kept since were written inside
+    // it, and are undone with it).
     if (c_->depth > 0 && !c_->notedAtSavepoint.isEmpty()) {
         const auto [changed, stored] = c_->notedAtSavepoint.takeLast();
         c_->changedQsos.resize(std::min(changed, c_->changedQsos.size()));
         c_->storedQsos.resize(std::min(stored, c_->storedQsos.size()));
+        c_->pendingFigures = c_->pendingAtSavepoint.isEmpty() ? QHash<qint64, PendingFigures>()
+                                                              : c_->pendingAtSavepoint.takeLast();
     } else {
         c_->notedAtSavepoint.clear();
         c_->changedQsos.clear();
         c_->storedQsos.clear();
+        c_->pendingFigures.clear();
+        c_->pendingAtSavepoint.clear();
     }
     c_->keepsChangeLog = -1;
     c_->keepsFigures = -1;
-    c_->pendingFigures.clear();
     c_->keptLists.clear();
     c_->figuresChecked = false;
     // After a full disk or an I/O error the engine has rolled the whole

@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <tuple>
 
 namespace kx::test {
 
@@ -167,10 +168,12 @@ void OperatorModel::question(QChar command, QChar answer)
         list.at(at)->annulled = !list.at(at)->annulled;
         return;
     }
-    // Deleted, the cursor on the QSO after it; the marks of the others stand.
+    // Deleted, the cursor on the QSO after it; its group judged again.
     cursor_ = at + 1 < list.size() ? list.at(at + 1)->num : 0;
     const MeantQso* gone = list.at(at);
+    const QString call = gone->call;
     qsos_.removeIf([gone](const MeantQso& q) { return &q == gone; });
+    markDuplicates(call);
 }
 
 void OperatorModel::setCall(MeantQso& q, const QString& call)
@@ -184,12 +187,20 @@ void OperatorModel::setCall(MeantQso& q, const QString& call)
 
 void OperatorModel::markDuplicates(const QString& call)
 {
+    if (call.isEmpty())
+        return;
+    // The first of a station's QSOs by date, time and number counts, the
+    // later ones are duplicates, whatever order they were typed in.
+    QList<MeantQso*> group = ofList(currentList());
+    group.removeIf([&call](const MeantQso* q) { return q->call != call; });
+    std::stable_sort(group.begin(), group.end(), [](const MeantQso* a, const MeantQso* b) {
+        return std::tie(a->date, a->time) < std::tie(b->date, b->time);
+    });
     bool first = true;
-    for (MeantQso* q : ofList(currentList()))
-        if (q->call == call) {
-            q->duplicate = !first;
-            first = false;
-        }
+    for (MeantQso* q : group) {
+        q->duplicate = !first;
+        first = false;
+    }
 }
 
 void OperatorModel::runLine()
@@ -269,11 +280,10 @@ void OperatorModel::runLine()
         for (MeantQso* o : ofList(currentList()))
             if (o->num == cursor_)
                 q = o;
-        if (column == u"DATA")
-            q->date = value;
-        else if (column == u"HORA")
-            q->time = value;
-        else if (column == u"RST ENVIAT")
+        if (column == u"DATA" || column == u"HORA") {
+            (column == u"DATA" ? q->date : q->time) = value;
+            markDuplicates(q->call);
+        } else if (column == u"RST ENVIAT")
             q->sentReport = value;
         else if (column == u"RST REBUT")
             q->report = value;

@@ -959,6 +959,16 @@ QStringList RealKeysStation::shownRows()
 
 bool RealKeysStation::settle(int timeoutMs)
 {
+    return settleUntil(timeoutMs, false);
+}
+
+bool RealKeysStation::settleOnWhatCameBack(int timeoutMs)
+{
+    return settleUntil(timeoutMs, true);
+}
+
+bool RealKeysStation::settleUntil(int timeoutMs, bool lineMayStand)
+{
     QElapsedTimer waited;
     waited.start();
     // Each look comes after the keys typed so far are in: idle twice running
@@ -968,7 +978,8 @@ bool RealKeysStation::settle(int timeoutMs)
         const QMap<QString, QString> now = look();
         if (now.isEmpty())
             return false;
-        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && now.value("held") == "0"
+        const bool keptDone = now.value("held") == "0" || (lineMayStand && !now.value("line").isEmpty());
+        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && keptDone
                           && now.value("waiting") == "0";
         idleLooks = idle ? idleLooks + 1 : 0;
         if (idleLooks == 2)

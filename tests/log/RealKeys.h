@@ -136,6 +136,10 @@ public:
     // Waits until every key typed has come in, no key waits, no box is up
     // and nothing typed at a box is still to come back (nor any key behind it).
     bool settle(int timeoutMs = 60000);
+    // The same, but a line that came back after a crash may stand unsent,
+    // as the operator finds it: settled once no key waits, no box is up and
+    // each line still to come back stands in the quick-entry line in turn.
+    bool settleOnWhatCameBack(int timeoutMs = 60000);
     // Keys handed to a window of the station's connection that Qt does not
     // know, as a key typed at a box reaches the station after the box's
     // window is gone.
@@ -207,6 +211,7 @@ public:
 
 private:
     void read();
+    bool settleUntil(int timeoutMs, bool lineMayStand);
     // What the station answers to `command` with a line "TEXT ...".
     QString askText(const QByteArray& command);
     // He reads the box up: whether it is still up once he has.

@@ -78,6 +78,8 @@ public:
     bool unanswered = false;
     // The boxes that came up, in order.
     QStringList boxes;
+    // Called as each box takes its first key, while it is up.
+    std::function<void()> atBox;
 
 private:
     void next()
@@ -109,6 +111,8 @@ private:
         if (auto* box = qobject_cast<QMessageBox*>(to->window()); box && (boxes.isEmpty() || lastBox_ != box)) {
             lastBox_ = box;
             boxes << box->text();
+            if (atBox)
+                atBox();
         }
         QKeyEvent down(QEvent::KeyPress, k.code, k.modifiers, k.text);
         QApplication::sendEvent(to, &down);
@@ -222,6 +226,17 @@ protected:
     {
         contest = test::ContestBuilder();
         twoQsos();
+        open(true);
+        quickEntryOn();
+        return LogEntry::of(*w)->keys();
+    }
+    // The same, its file opened again on the disk a FailingDisk made just
+    // before can fail.
+    KeyPath* twoQsosInQuickEntryOnThisDisk()
+    {
+        contest = test::ContestBuilder();
+        twoQsos();
+        Database::closeAll();
         open(true);
         quickEntryOn();
         return LogEntry::of(*w)->keys();
@@ -1016,13 +1031,7 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineThatCameBackIsTheOneItIsStoredW
 TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsStoredWith)
 {
     test::FailingDisk disk;
-    contest = test::ContestBuilder();
-    twoQsos();
-    // The window's file opened again, on the disk that can fail.
-    Database::closeAll();
-    open(true);
-    quickEntryOn();
-    KeyPath* keys = LogEntry::of(*w)->keys();
+    KeyPath* keys = twoQsosInQuickEntryOnThisDisk();
     disk.fail(SQLITE_FULL);
     typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 15.21\n⏸\n"));
     settle();
@@ -1053,6 +1062,35 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsSto
     EXPECT_EQ(shownNext, sent("EA5BBB"));
     EXPECT_EQ(sent("EA5AAA"), "003");
     EXPECT_EQ(sent("EA5BBB"), "004");
+}
+
+// A line whose write fails is put aside to come back: while the box saying
+// so is up, the disk holds it once, no longer also as a line sent. Should
+// the program die then, it comes back once and is stored once.
+TEST_F(TypingAheadTest, ALineWhoseWriteFailedIsOnDiskOnceWhileTheBoxIsUp)
+{
+    test::FailingDisk disk;
+    twoQsosInQuickEntryOnThisDisk();
+    disk.fail(SQLITE_FULL);
+    QByteArray atTheBox;
+    typist.atBox = [&] { atTheBox = keptOnDisk(); };
+    typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.21\n⏸\n"));
+    typist.atBox = {};
+    disk.heal();
+    ASSERT_EQ(typist.boxes.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(atTheBox).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
+              QStringLiteral("%1|ea5aaa 59 101 jn11ab 15.21|").arg(list).toStdString());
+    crashAndReopen(atTheBox);
+    ASSERT_TRUE(test::waitFor([&] {
+        const LogEntry* entry = LogEntry::of(*w);
+        return entry && entry->keys()->caughtUp() && !text3()->text().isEmpty();
+    }));
+    EXPECT_EQ(text3()->text().toStdString(), "ea5aaa 59 101 jn11ab 15.21");
+    typeAll(QString::fromUtf8("\n"));
+    settle();
+    EXPECT_TRUE(test::waitFor([&] { return text3()->text().isEmpty() && !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
+        << text3()->text().toStdString();
+    EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA");
 }
 
 // A line typed at a box and not yet stored is kept on disk as typed, with

@@ -473,13 +473,13 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
     station.fillDisk(false);
     station.recovering = true;
     ASSERT_TRUE(station.start(false, t.managed)) << station.failure.toStdString();
-    ASSERT_TRUE(station.settle());
+    ASSERT_TRUE(station.settleOnWhatCameBack());
 
     // On the list he was logging, he finishes the line the kill cut.
     const auto onList = [&](int index) {
         if (!station.text(QStringLiteral("Label64")).startsWith(index == 0 ? QStringLiteral("144") : QStringLiteral("432"))) {
             station.typeReacting(index == 0 ? QStringLiteral("①") : QStringLiteral("②"), t.msPerKey, meant);
-            ASSERT_TRUE(station.settle());
+            ASSERT_TRUE(station.settleOnWhatCameBack());
         }
     };
     onList(model.currentIndex());
@@ -487,7 +487,7 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
         const QString whole = script.mid(k.lineFrom, k.lineEnd - k.lineFrom);
         bool finished = false;
         for (int round = 0; round < 30 && !finished; ++round) {
-            ASSERT_TRUE(station.settle());
+            ASSERT_TRUE(station.settleOnWhatCameBack());
             const QString standing = station.look().value("line");
             if (standing.isEmpty())
                 break;
@@ -501,7 +501,7 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
             }
         }
         if (!finished) {
-            ASSERT_TRUE(station.settle());
+            ASSERT_TRUE(station.settleOnWhatCameBack());
             station.typeReacting(u'↓' + whole + u'⏎', t.msPerKey, meant);
         }
     }
@@ -528,6 +528,18 @@ TEST(TypingModelTest, AStationKilledAtAPointDrawnFromTheScriptBringsBackWhatWasS
     }
     for (const quint32 seed : {3u, 7u, 12u})
         killAndCompare(seed, {false, seed % 2 == 0, seed % 2 == 0 ? 5 : 15}, steps);
+}
+
+// Two kills CI keeps: seed 8 cuts a line typed right after the disk was
+// freed, the two lines put aside while it was full coming back to stand
+// unsent; seed 24 falls after a station worked again at an earlier time,
+// whose first QSO by time is the one that counts.
+TEST(TypingModelTest, LinesPutAsideAndAStationWorkedAgainEarlierComeBackAsMeantAfterAKill)
+{
+    if (qEnvironmentVariableIsSet("KX_TYPING_SEED"))
+        GTEST_SKIP() << "the sweep kills its own seeds";
+    killAndCompare(8, {false, false, 15}, 8);
+    killAndCompare(24, {false, true, 5}, 8);
 }
 
 }  // namespace
