@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace kx;
@@ -100,25 +101,43 @@ QString jetInstallation()
     return dir.path();
 }
 
-// One carry of a fresh copy of the installation, in milliseconds; the copy
-// and the closing of the connections are not counted.
-double carryOnce(const QString& source)
+// Processor time, in milliseconds, of this process's threads (`who`
+// RUSAGE_SELF) or of its children ended and waited for (RUSAGE_CHILDREN).
+double cpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Wall and processor time of one run, in milliseconds.
+struct Took {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// One carry of a fresh copy of the installation; the copy and the closing
+// of the connections are not counted. Its processor time is this process's
+// (the sorting threads among them) and the reader child's.
+Took carryOnce(const QString& source)
 {
     QTemporaryDir run;
     QFile::copy(source, QDir(run.path()).filePath("Contest.mdb"));
+    const double cpu = cpuMs(RUSAGE_SELF) + cpuMs(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     upgrade::CarryReport report;
     upgrade::carryJetContest(run.path(), report);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const Took took{double(timer.nsecsElapsed()) / 1e6, cpuMs(RUSAGE_SELF) + cpuMs(RUSAGE_CHILDREN) - cpu};
     Database::closeAll();
-    return ms;
+    return took;
 }
 
-// mdb-export reading every table of the file, its output thrown away, in
-// milliseconds; negative where it failed.
-double mdbExportOnce(const QString& source)
+// mdb-export reading every table of the file, its output thrown away;
+// a negative wall time where it failed.
+Took mdbExportOnce(const QString& source)
 {
+    const double cpu = cpuMs(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     for (const char* t : {"Dades generals", "Llistes", "QSO", "Versio"}) {
@@ -126,16 +145,16 @@ double mdbExportOnce(const QString& source)
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(QStringLiteral("mdb-export"), {source, QString::fromLatin1(t)});
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            return -1;
+            return {-1, 0};
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {double(timer.nsecsElapsed()) / 1e6, cpuMs(RUSAGE_CHILDREN) - cpu};
 }
 
 void BM_JetCarry(benchmark::State& state)
 {
     const QString source = QDir(jetInstallation()).filePath("Contest.mdb");
     for (auto _ : state)
-        state.SetIterationTime(carryOnce(source) / 1000);
+        state.SetIterationTime(carryOnce(source).wall / 1000);
     state.counters["QSOs"] = kQsos;
 }
 BENCHMARK(BM_JetCarry)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
@@ -156,7 +175,7 @@ void BM_JetCarry_MdbExport(benchmark::State& state)
 {
     const QString source = QDir(jetInstallation()).filePath("Contest.mdb");
     for (auto _ : state) {
-        const double ms = mdbExportOnce(source);
+        const double ms = mdbExportOnce(source).wall;
         if (ms < 0)
             state.SkipWithError("mdb-export failed");
         state.SetIterationTime(ms / 1000);
@@ -167,33 +186,39 @@ BENCHMARK(BM_JetCarry_MdbExport)->Unit(benchmark::kMillisecond)->Iterations(2)->
 
 // The carry against mdb-export in alternating pairs, the one that goes first
 // taking turns, so a machine that slows down or speeds up weighs on both
-// alike. Each pair's times and ratio go to the standard error; the counters
-// are the median and the worst ratio. Its time is the carry's.
+// alike. Each pair's times and ratios go to the standard error; the counters
+// are the median and the worst ratio of wall times, and the median ratio of
+// processor times, which a busy machine sways less. Its time is the carry's.
 void BM_JetCarry_Pairs(benchmark::State& state)
 {
     const QString source = QDir(jetInstallation()).filePath("Contest.mdb");
-    std::vector<double> ratios;
+    std::vector<double> ratios, cpuRatios;
     for (auto _ : state) {
         const bool carryFirst = ratios.size() % 2 == 0;
-        double carry = carryFirst ? carryOnce(source) : 0;
-        const double mdb = mdbExportOnce(source);
+        Took carry = carryFirst ? carryOnce(source) : Took{};
+        const Took mdb = mdbExportOnce(source);
         if (!carryFirst)
             carry = carryOnce(source);
-        if (mdb <= 0) {
+        if (mdb.wall <= 0) {
             state.SkipWithError("mdb-export failed");
             break;
         }
-        state.SetIterationTime(carry / 1000);
-        ratios.push_back(carry / mdb);
-        std::fprintf(stderr, "pair %2zu: carry %6.0f ms, mdb-export %6.0f ms, %.2fx\n", ratios.size(), carry, mdb,
-                     ratios.back());
+        state.SetIterationTime(carry.wall / 1000);
+        ratios.push_back(carry.wall / mdb.wall);
+        cpuRatios.push_back(carry.cpu / std::max(mdb.cpu, 1.0));
+        std::fprintf(stderr, "pair %2zu: carry %6.0f ms (cpu %6.0f), mdb-export %6.0f ms (cpu %6.0f), %.2fx (cpu %.2fx)\n",
+                     ratios.size(), carry.wall, carry.cpu, mdb.wall, mdb.cpu, ratios.back(), cpuRatios.back());
     }
     if (ratios.empty())
         return;
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    state.counters["ratio_median"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    state.counters["ratio_worst"] = ratios.back();
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_worst"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cpu_ratio_median"] = median(cpuRatios);
 }
 BENCHMARK(BM_JetCarry_Pairs)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
 

@@ -2,6 +2,7 @@
 
 #include "exchange/EdiReader.h"
 #include "exchange/ExportFiles.h"
+#include "exchange/StagedRows.h"
 #include "scoring/ContestKeys.h"
 #include "scoring/ContestRules.h"
 #include "scoring/ListTotals.h"
@@ -359,18 +360,19 @@ QVariant bandOrNull(int mhz)
     return mhz > 0 ? QVariant(mhz) : QVariant();
 }
 
-const QString kInsertQso = QStringLiteral(
-    "INSERT INTO [QSO] ([ID LLISTA], [DATA], [HORA], [PERIODE], [NUM QSO], [INDICATIU], [INDICATIU NET], [RST ENVIAT], "
-    "[CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [MODE], [QTH LOCATOR], [GRID], [Multiplicadors], [QRB], [PUNTS], "
-    "[REPETIT], [BANDA], [ID REPETICIO], [ID MULTIPLICADOR], [DXCC]) "
-    "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// The fields of a QSO each record gives, in the order of its values.
+const QStringList kEdiQsoFields{"ID LLISTA", "DATA",           "HORA",           "PERIODE",     "NUM QSO",
+                             "INDICATIU", "INDICATIU NET",  "RST ENVIAT",     "CONTROL ENVIAT", "RST REBUT",
+                             "CONTROL REBUT", "MODE",       "QTH LOCATOR",    "GRID",        "Multiplicadors",
+                             "QRB",       "PUNTS",          "REPETIT",        "BANDA",       "ID REPETICIO",
+                             "ID MULTIPLICADOR", "DXCC"};
 
 // Fills in the rows of one contest as its files are read, the first file's
 // head making the contest; the caller holds the transaction.
 class ContestWriter {
 public:
     ContestWriter(const Database& db, const Database& extres, QString* modeMemory)
-        : db_(db), extres_(extres), modeMemory_(modeMemory)
+        : db_(db), extres_(extres), modeMemory_(modeMemory), qsos_(db, QStringLiteral("QSO"), kEdiQsoFields)
     {
     }
 
@@ -412,12 +414,12 @@ public:
         const QString call = IndicatiuNet(r.call, false);
         const QString net = IndicatiuNet(r.call, true);
         const int qrb = workedDistance(locator_, r.locator);
-        db_.exec(kInsertQso, {list_, r.date, r.time, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
-                        fixedExchange_ && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
-                        modeMemory_->isEmpty() ? QVariant() : QVariant(*modeMemory_), r.locator, r.locator.left(4),
-                        int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, band_,
-                        duplicateKey(net, 1, false), r.newSquare ? QVariant(r.locator.left(4)) : QVariant(),
-                        QuinPais(call, extres_)});
+        // Stored with the rest of the list's as the list ends.
+        qsos_.add({list_, r.date, r.time, 1, ++n_, call, net, r.sentRst, fixedExchange_ ? exchange_ : r.sent, r.rcvdRst,
+                   fixedExchange_ && r.rcvd.isEmpty() ? r.rcvdExchange : r.rcvd,
+                   modeMemory_->isEmpty() ? QVariant() : QVariant(*modeMemory_), r.locator, r.locator.left(4),
+                   int(r.newSquare) + int(r.newExchange), qrb, r.points, r.duplicate, band_, duplicateKey(net, 1, false),
+                   r.newSquare ? QVariant(r.locator.left(4)) : QVariant(), QuinPais(call, extres_)});
         // The points per km of the list, from its last QSO that scored a
         // distance: an annulled QSO is written with 0 points.
         if (!r.duplicate && qrb > 0 && r.points > 0)
@@ -480,6 +482,7 @@ private:
 
     void endList()
     {
+        qsos_.store();
         if (list_ != 0 && factor_)
             db_.exec(QStringLiteral("UPDATE [Llistes] SET [FactorMultiplicador] = ? WHERE [ID LLISTA] = ?"),
                      {*factor_, list_});
@@ -523,6 +526,8 @@ private:
     const Database& db_;
     const Database& extres_;
     QString* modeMemory_;
+    // The QSOs of the list being written, stored as it ends.
+    StagedRows qsos_;
     int contest_ = 0;
     QString exchange_;
     bool fixedExchange_ = false;

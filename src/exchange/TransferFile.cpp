@@ -1,6 +1,7 @@
 #include "exchange/TransferFile.h"
 
 #include "exchange/JetTransfer.h"
+#include "exchange/StagedRows.h"
 #include "schema/JetFile.h"
 #include "schema/OutsideFiles.h"
 #include "shell/InputFiles.h"
@@ -51,19 +52,21 @@ const QString kOutOfMemory = QStringLiteral("out of memory");
 // Copies rows of the transfer file into a table of the logging database.
 // Only the destination's own field names reach the statement; a field of
 // the file that the destination lacks is left out, `skip` fields get their
-// value from the database and `set` fields the value given.
+// value from the database and `set` fields the value given. `staged`: the
+// rows are stored many at a time (StagedRows), once finish() is called.
 class RowCopy {
 public:
     RowCopy(const Database& db, const QString& table, const QStringList& source, const QStringList& skip,
-            const QHash<QString, QVariant>& set)
+            const QHash<QString, QVariant>& set, bool staged = false)
         : db_(db), set_(set)
     {
-        QStringList names, marks;
+        QStringList names, marks, fields;
         for (const QString& field : db.fields(table)) {
             const QString upper = field.toUpper();
             if (skip.contains(upper))
                 continue;
             if (set.contains(upper)) {
+                fields << field;
                 names << bracket(field);
                 marks << QStringLiteral("?");
                 order_ << Source{-1, upper};
@@ -71,6 +74,7 @@ public:
             }
             for (int i = 0; i < source.size(); ++i) {
                 if (source.at(i).toUpper() == upper) {
+                    fields << field;
                     names << bracket(field);
                     marks << QStringLiteral("?");
                     order_ << Source{i, {}};
@@ -78,18 +82,29 @@ public:
                 }
             }
         }
+        if (staged && !fields.isEmpty())
+            staged_.emplace(db, table, fields);
         insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(bracket(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
 
-    // A statement a row: one of several rows would keep a statement journal
-    // (the engine's undo of that statement alone), page by page.
+    // Unstaged, a statement a row: one of several rows would keep a
+    // statement journal (the engine's undo of that statement alone), page by page.
     void copy(const QVariantList& row)
     {
         values_.clear();
         for (const Source& s : std::as_const(order_))
             values_ << (s.index < 0 ? set_.value(s.field) : row.at(s.index));
-        db_.exec(insert_, values_);
+        if (staged_)
+            staged_->add(values_);
+        else
+            db_.exec(insert_, values_);
+    }
+
+    void finish()
+    {
+        if (staged_)
+            staged_->store();
     }
 
 private:
@@ -102,6 +117,7 @@ private:
     QList<Source> order_;
     QString insert_;
     QVariantList values_;
+    std::optional<StagedRows> staged_;
 };
 
 QStringList namesOf(const QSqlRecord& r)
@@ -600,11 +616,13 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                     if (check)
                         check(row);
                     if (!copy)
-                        copy.emplace(db, table, names, skip, inContest);
+                        copy.emplace(db, table, names, skip, inContest, true);
                     if (!noList)
                         row[keyAt] = *to;
                     copy->copy(row);
                 }
+                if (copy)
+                    copy->finish();
             };
             copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {}, true);
             copyOfList(QStringLiteral("QSO"), QStringLiteral("ID LLISTA"), {QStringLiteral("ID")},

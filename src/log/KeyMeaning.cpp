@@ -1,5 +1,7 @@
 #include "log/KeyMeaning.h"
 
+#include <QRegularExpression>
+
 namespace kx::keymeaning {
 
 std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned long keyAt)
@@ -26,8 +28,25 @@ bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sigh
     return enter.enter && sight == TypedJournal::Sight::Unread && !firstAtBox && lineOpen;
 }
 
-bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& next)
+bool endsInWholeToken(const QString& line)
 {
+    // A time's minutes have two digits, a locator six characters, a date
+    // eight digits: a key typed on joins none of them.
+    static const QRegularExpression whole(QStringLiteral(
+        "(^|\\s)(\\d{1,2}[.:]\\d{2}|[A-Ra-r]{2}\\d{2}[A-Xa-x]{2}|\\d{8})$"));
+    return whole.match(line).hasMatch();
+}
+
+bool endedLineToo(const QString& lineBefore, const QString& nextText)
+{
+    return !nextText.isEmpty() && nextText.at(0).isPrint() && nextText.at(0) != u' ' && endsInWholeToken(lineBefore);
+}
+
+bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& next, const QString& lineBefore,
+                       const QString& nextText)
+{
+    if (endedLineToo(lineBefore, nextText))
+        return false;
     return next.text && !next.enter && enter.at != 0 && next.at != 0 && qint32(quint32(next.at) - quint32(enter.at)) >= 0
            && TypedJournal::rightAfter(next.at, enter.at);
 }
@@ -149,8 +168,11 @@ AnswerMeaning answering(const AnswerAtBox& a)
     return m;
 }
 
-HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next)
+HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next,
+                       const QString& lineBefore, const QString& nextText)
 {
+    if (next && next->text && endedLineToo(lineBefore, nextText))
+        return HeldEnter::EndsLine;
     return TypedJournal::answeredAlone(held, next) ? HeldEnter::AnsweredAlone : HeldEnter::EndsLine;
 }
 

@@ -61,9 +61,21 @@ bool answersClosedBox(const EnterAtClosedBox& e);
 // since stands open (its last key text): his answer, read at a glance, or
 // that line's own Enter. The key after it tells (answeredAtAGlance).
 bool mayAnswerAtAGlance(const TypedJournal::Key& enter, TypedJournal::Sight sight, bool firstAtBox, bool lineOpen);
-// Whether such an Enter was his answer to the box: the key after it (`next`)
-// goes on with the line, typed right after it. Else it ended the line.
-bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& next);
+// Whether such an Enter was his answer to the box: the key after it (`next`,
+// whose text is `nextText`) goes on with the line, typed right after it.
+// Else it ended the line: so too where the line before it (`lineBefore`)
+// ends in a token that nothing typed on can make longer (a time with its
+// minutes, a locator, a date) and the key after it is no blank: that key
+// begins the next line, a correction typed without Down.
+bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& next,
+                       const QString& lineBefore = {}, const QString& nextText = {});
+// Whether `line` ends in such a whole token.
+bool endsInWholeToken(const QString& line);
+// Whether an Enter that answered a box right behind such a token, the key
+// after it (`nextText`) text and no blank, ended that line as well: the key
+// begins the next line, however soon after it came. Wherever such an Enter
+// is held for the key after it to tell, this rule is asked first.
+bool endedLineToo(const QString& lineBefore, const QString& nextText);
 
 // A key pressed while a box of the window is up, and what stood around it
 // as it was typed.
@@ -187,7 +199,10 @@ enum class HeldEnter {
     AnsweredAlone,  // dropped: the box took it
     EndsLine,       // it goes on first, ending its line
 };
-HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next);
+// `lineBefore` and `nextText`: the line it was typed behind, the text of
+// the key after it (see endedLineToo).
+HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next,
+                       const QString& lineBefore = {}, const QString& nextText = {});
 
 // A key on its way to the window, no box up, as far as whether it is held as
 // the operator's own answer to a box: a box gone that the Enter of a line

@@ -677,7 +677,8 @@ void KeyPath::pump()
             releaseHeld_ = s.key;
         if (s.type == QEvent::KeyPress && pendingEnter_) {
             const Stroke enter = *std::exchange(pendingEnter_, std::nullopt);
-            if (keymeaning::heldEnterWas(keyOf(enter), keyOf(s)) == keymeaning::HeldEnter::EndsLine) {
+            if (keymeaning::heldEnterWas(keyOf(enter), keyOf(s), lineStanding(), s.text)
+                == keymeaning::HeldEnter::EndsLine) {
                 queue_.prepend(s);
                 enterBefore(enter);
                 continue;
@@ -705,8 +706,19 @@ void KeyPath::pump()
             enterAtKept_.reset();
         // Typed on right after the answer to a box read, the keys of the line
         // typed at it go on with it; anything else leaves it standing.
-        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s)))
+        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s))) {
             givenBack_.clear();
+            if (keymeaning::endedLineToo(lineStanding(), s.text)) {
+                // The answer ended that line too: this key begins the next.
+                Stroke enter = s;
+                enter.key = Qt::Key_Return;
+                enter.text = QStringLiteral("\r");
+                enter.told = true;
+                queue_.prepend(s);
+                enterBefore(enter);
+                continue;
+            }
+        }
         ++busy_;
         handlingResumed_ = s.resumed;
         deliver(s);
@@ -1059,6 +1071,32 @@ void KeyPath::deliver(const Stroke& s)
         deliver(s);
 }
 
+QString KeyPath::lineStanding() const
+{
+    return lineStanding_ ? lineStanding_().value_or(QString()) : QString();
+}
+
+QString KeyPath::lineBefore() const
+{
+    if (!lineStanding_ || !lineStanding_())
+        return {};
+    // The keys typed at the box since the last that ends or leaves a line...
+    qsizetype from = shown_.before.size();
+    while (from > 0 && joinsTheLine(shown_.before.at(from - 1).key, shown_.before.at(from - 1).modifiers,
+                                     shown_.before.at(from - 1).text))
+        --from;
+    QString typed;
+    for (const Stroke& b : shown_.before.mid(from))
+        if (b.key == Qt::Key_Backspace)
+            typed.chop(1);
+        else if (b.type == QEvent::KeyPress)
+            typed += b.text;
+    if (from > 0)
+        return typed;
+    // ...after what stands on the line typed before the box showed.
+    return lineStanding() + typed;
+}
+
 void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
 {
     if (s.type != QEvent::KeyPress)
@@ -1072,7 +1110,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     if (!atAGlance && !shown_.before.isEmpty() && shown_.before.last().atAGlance) {
         Stroke enter = shown_.before.takeLast();
         enter.atAGlance = false;
-        if (shown_.box == box && keymeaning::answeredAtAGlance(keyOf(enter), keyOf(s))) {
+        if (shown_.box == box && keymeaning::answeredAtAGlance(keyOf(enter), keyOf(s), lineBefore(), s.text)) {
             // This key goes on after the answer, with the line.
             queue_.prepend(s);
             atBox(box, enter, true);
@@ -1092,7 +1130,10 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         return;
     }
     if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
-        if (keymeaning::heldEnterWas(keyOf(shown_.before.last()), keyOf(s)) == keymeaning::HeldEnter::EndsLine) {
+        const Stroke held = shown_.before.takeLast();
+        const QString line = lineBefore();
+        shown_.before << held;
+        if (keymeaning::heldEnterWas(keyOf(held), keyOf(s), line, s.text) == keymeaning::HeldEnter::EndsLine) {
             shown_.before.last().tentative = false;
             endedLine(shown_.before.last());
         } else {

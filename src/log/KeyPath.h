@@ -85,6 +85,11 @@ public:
     // keys he typed at it go on at once, and those typed right after the
     // answer join them: the answer alone is the box's.
     void setOnlyWarns(std::function<bool()> warns) { onlyWarns_ = std::move(warns); }
+    // The line the operator types whole lines on (quick entry), as it
+    // stands; nullopt where he types none (the cells of the grid). An
+    // Enter's meaning there may hang on the token it was typed behind
+    // (keymeaning::endedLineToo).
+    void setLineStanding(std::function<std::optional<QString>()> line) { lineStanding_ = std::move(line); }
     // Whether a key acts on the QSO that the lines still to come back
     // would have left current, had they been stored in the order typed (a
     // move, a command of the log menu): then where it acts, named as it is
@@ -274,6 +279,10 @@ private:
         Stroke answer{};          // its answer then
         bool lineIsNew = false;   // that line is a new QSO's
     };
+    // The text of the line that the keys typed at the box up leave open,
+    // and of the line as it stands: empty where the operator types no lines.
+    QString lineBefore() const;
+    QString lineStanding() const;
 
     bool ours(const QObject* o) const;
     // An Enter or Esc typed once a box could be read, reaching us after the
@@ -360,6 +369,7 @@ private:
     std::function<void(int line, bool down)> beforeGivingBack_;
     std::function<bool()> typedThrough_;
     std::function<bool()> enterTakesKept_;
+    std::function<std::optional<QString>()> lineStanding_;
     std::function<bool()> onlyWarns_;
     Waits waitsForLines_;
     std::function<bool(const TypedJournal::Target&)> goToTarget_;

@@ -91,6 +91,11 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     });
     keys_->setEnterTakesKept([this] { return !log_.isSearchView() && !quickEntryShown(); });
     keys_->setOnlyWarns([this] { return warningUp_ && !log_.isSearchView(); });
+    keys_->setLineStanding([this]() -> std::optional<QString> {
+        if (!text3_ || !quickEntryShown())
+            return std::nullopt;
+        return text3_->text();
+    });
     keys_->setWaitForLines([this](const QKeyEvent& key) { return waitsForLines(key); },
                            [this](const TypedJournal::Target& target) { return goToTarget(target); });
     if (log.isSearchView())

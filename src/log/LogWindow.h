@@ -25,6 +25,7 @@ class QTimer;
 
 namespace kx {
 
+class FiguresCheck;
 class QsoGridModel;
 class MapPicture;
 
@@ -84,8 +85,8 @@ public:
 
     // Totals: reads the list's kept figures, shows them and keeps its record
     // in step; a file that cannot be written then leaves the record for the
-    // next time.
-    void refreshTotals();
+    // next time: false.
+    bool refreshTotals();
     // The list's kept figures against a whole count, put right (and shown)
     // where they differ: once the log is open and in use.
     void checkKeptFigures();
@@ -158,6 +159,7 @@ private:
     void giveBackMainWindow();
 
     std::unique_ptr<LogSession> session_;
+    std::unique_ptr<FiguresCheck> figuresCheck_;  // the opening's check of the kept figures
     QsoGridModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     ColumnCodes codes_;

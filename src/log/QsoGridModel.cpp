@@ -269,6 +269,7 @@ void QsoGridModel::requery()
     keyColumn_ = byName_.value(kKey.toLower(), -1);
     readChange_ = change;
     readCommits_ = commits;
+    keptSinceRead_ = false;
     readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
     forgetRows();
     endResetModel();
@@ -284,37 +285,53 @@ bool QsoGridModel::before(qint64 a, qint64 b) const
     return db_.scalar(beforeSql_, {a, b}).toLongLong() == a;
 }
 
-void QsoGridModel::readChanges()
+bool QsoGridModel::unchangedSince(const Database::CommitStamp& stamp) const
+{
+    // Not one commit since the rows were read, and none of them written here
+    // since (a write undone leaves the count as it was): the rows shown are
+    // the file's.
+    return readChange_ >= 0 && editRow_ < 0 && stamp.commits >= 0 && stamp.commits == readCommits_
+           && !keptSinceRead_;
+}
+
+bool QsoGridModel::unchangedSinceRead() const
+{
+    return readChange_ >= 0 && editRow_ < 0 && !keptSinceRead_ && unchangedSince(db_.commitStamp());
+}
+
+bool QsoGridModel::readChanges()
 {
     if (readChange_ < 0 || editRow_ >= 0 || names_.isEmpty()) {
         requery();
-        return;
+        return true;
     }
     // A station that keeps no record of its changes wrote last, and the
     // file was written since the rows were read: what it changed is unknown.
     const Database::CommitStamp stamp = db_.commitStamp();
     if (stamp.commits < 0 || (stamp.commits != stamp.recorded && stamp.commits != readCommits_)) {
         requery();
-        return;
+        return true;
     }
+    if (unchangedSince(stamp))
+        return false;
     const qint64 change = latestChange();
     if (change < readChange_) {
         // Another file in its place (a backup put back): its record is not the one read.
         requery();
-        return;
+        return true;
     }
     QList<qint64> touched;  // changed, deleted or added: each goes, and comes back where the query puts it
     for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();)
         touched << c.integer(0);
     if (touched.contains(Database::kEveryQsoChanged)) {
         requery();  // such a station wrote before a recording one
-        return;
+        return true;
     }
     for (Cursor c = db_.cursor(addedSql_, params_ + QVariantList{readHighest_}); c.next();)
         touched << c.integer(0);
     if (touched.size() > kMostChanges) {
         requery();
-        return;
+        return true;
     }
     QStringList list;
     for (const qint64 id : touched)
@@ -357,10 +374,12 @@ void QsoGridModel::readChanges()
     keys_ = std::move(keys);
     readChange_ = change;
     readCommits_ = stamp.commits;
+    keptSinceRead_ = false;
     // The highest key deleted may come back, stored again under its key.
     readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
     forgetRows();
     endResetModel();
+    return true;
 }
 
 void QsoGridModel::reread()
@@ -446,6 +465,7 @@ const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
 
 void QsoGridModel::keepWritten(int row, const Row& written)
 {
+    keptSinceRead_ = true;
     const int first = row - row % kBlockRows;
     for (Block& b : blocks_) {
         if (b.first != first)
@@ -798,6 +818,7 @@ void QsoGridModel::forgetRow(int row)
     if (row == editRow_)
         cancelRow();
     beginRemoveRows(QModelIndex(), row, row);
+    keptSinceRead_ = true;
     keys_.erase(keys_.begin() + row);
     forgetRows();  // every later row moved up
     if (editRow_ > row)

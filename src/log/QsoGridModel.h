@@ -99,8 +99,13 @@ public:
     // Reads in what was added, changed or deleted since the rows were last
     // read, as requery() would, reading only those QSOs where the file keeps
     // a record of its changes and the query is one the rows can be placed
-    // by; else, or after many changes, reads the rows again whole.
-    void readChanges();
+    // by; else, or after many changes, reads the rows again whole. With not
+    // one commit since the rows were read it reads no row and tells nothing:
+    // false.
+    bool readChanges();
+    // Whether readChanges() would find nothing to read, asking the file only
+    // its count of commits.
+    bool unchangedSinceRead() const;
     // Reads the stored rows again in their places: after writes that change
     // their values, not which QSOs the list holds nor their order.
     void reread();
@@ -215,6 +220,7 @@ private:
     const Block& block(int first) const;
     void forgetRows() const;
     void keepWritten(int row, const Row& written);
+    bool unchangedSince(const Database::CommitStamp& stamp) const;
     int position(const QString& field) const;
     QString writableName(const QString& field) const;
     void beginEdit(int row);
@@ -233,6 +239,7 @@ private:
     QString beforeSql_;
     qint64 readChange_ = -1;  // the latest change when the rows were read; -1: no record of changes
     qint64 readCommits_ = -1; // the file's count of commits then
+    bool keptSinceRead_ = false;  // rows written or dropped here since, in a write that may be undone
     qint64 readHighest_ = 0;  // the highest key read
     QVariantList params_;
     bool readOnly_ = true;

@@ -23,11 +23,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace kx {
@@ -326,6 +328,9 @@ struct Connection {
     int ruleGeneration = -1;
     int qsoColumnCount = -1;
     QHash<qint64, PendingFigures> pendingFigures;
+    // The pending figures as each open savepoint began: undoing one puts
+    // them back, so that they are kept once, as the transaction commits.
+    QList<QHash<qint64, PendingFigures>> pendingAtSavepoint;
     QHash<qint64, bool> keptLists;  // whether each list's figures are kept, as this transaction found
     bool figuresChecked = false;
     bool qsoWrittenUnkept = false;
@@ -1053,6 +1058,18 @@ Database Database::connect(const QString& path, bool mustExist)
     const QString key = keyOfPath(path);
     if (auto existing = registry().value(key).lock())
         return Database(existing);
+    Database db = connect(path, mustExist, mustExist && inConnectedFolder(QFileInfo(path)), true);
+    registry().insert(key, db.c_);
+    return db;
+}
+
+Database Database::openAlone(const QString& path, bool peer)
+{
+    return connect(path, true, peer, false);
+}
+
+Database Database::connect(const QString& path, bool mustExist, bool peer, bool shared)
+{
 
     const QFileInfo fi(path);
     if (mustExist) {
@@ -1062,11 +1079,10 @@ Database Database::connect(const QString& path, bool mustExist)
             throw DbError(QStringLiteral("Database file cannot be read: %1").arg(fi.absoluteFilePath()));
     }
 
-    static int counter = 0;
+    static std::atomic<int> counter = 0;
     auto c = std::make_shared<Connection>();
     c->name = QStringLiteral("kx-db-%1").arg(++counter);
     c->path = fi.absoluteFilePath();
-    const bool peer = mustExist && inConnectedFolder(fi);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
         db.setDatabaseName(c->path);
@@ -1091,13 +1107,16 @@ Database Database::connect(const QString& path, bool mustExist)
     if (peer) {
         const QString identity = fileIdentity(c->path);
         const int version = schemaVersion(*c);
+        // A connection of a thread's own comes after the shared one, which
+        // checked the pages.
         try {
-            checkOutsideFile(Database(c), expected, !checkedPages().contains(identity));
+            checkOutsideFile(Database(c), expected, shared && !checkedPages().contains(identity));
             makeOwnViews(*c, ownViewsOf(Database(c), expected));
         } catch (const DbError& e) {
             throw refusedPeer(c->path, e);
         }
-        checkedPages().insert(identity);
+        if (shared)
+            checkedPages().insert(identity);
         c->watched = &expected;
         c->checkedSchemaVersion = version;
         c->schemaChecked = true;
@@ -1113,7 +1132,6 @@ Database Database::connect(const QString& path, bool mustExist)
         if (!q.exec(QString::fromLatin1(pragma)))
             fail(c->path, QStringLiteral("Cannot set up database %1").arg(c->path), q.lastError(), peer);
     }
-    registry().insert(keyOfPath(c->path), c);
     return Database(c);
 }
 
@@ -1724,15 +1742,24 @@ void Database::storeFigures(int idLlista, const ListFigureSet& counted) const
     c_->keptLists.insert(idLlista, true);
 }
 
+namespace {
+
+// The rule's fields as a statement reads them from [QSO]: one the file lacks as Null.
+QStringList ruleColumns(const QStringList& present)
+{
+    QStringList columns;
+    for (const QString& f : figureRule().fields)
+        columns << (present.contains(f, Qt::CaseInsensitive) ? bracket(f) : QStringLiteral("NULL"));
+    return columns;
+}
+
+}  // namespace
+
 Database::ListFigureSet Database::countListFigures(int idLlista) const
 {
-    const QsoFigureRule& rule = figureRule();
-    if (!rule.figures)
+    if (!figureRule().figures)
         return {};
-    const QStringList present = fields(QStringLiteral("QSO"));
-    QStringList columns;
-    for (const QString& f : rule.fields)
-        columns << (present.contains(f, Qt::CaseInsensitive) ? bracket(f) : QStringLiteral("NULL"));
+    const QStringList columns = ruleColumns(fields(QStringLiteral("QSO")));
     QHash<qint64, PendingFigures> counted;
     QVariantList row;
     for (Cursor c = cursor("SELECT " + columns.join(u',') + " FROM [QSO] WHERE [ID LLISTA] = ?", {idLlista});
@@ -2123,6 +2150,97 @@ void retryWhileBusy(int attempts, F&& step)
 
 }  // namespace
 
+namespace {
+
+constexpr int kQsosATurn = 2000;
+constexpr int kCountsInTurns = 5;  // counts begun again, a commit having come between turns
+constexpr int kHeldTurns = 12;     // busy waits a turn is tried through
+
+}  // namespace
+
+bool Database::putListFiguresRightInTurns(int idLlista, const std::function<bool()>& stop) const
+{
+    Connection& c = *c_;
+    if (!figureRule().figures || c.depth > 0 || !keepsFigures(c))
+        return false;
+    const auto stopped = [&] { return stop && stop(); };
+    const auto inTurn = [&](const std::function<void()>& body) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                underOneReadLock(*this, c, body);
+                return;
+            } catch (const DbError& e) {
+                if (!isBusy(e) || attempt >= kHeldTurns || stopped())
+                    throw;
+            }
+        }
+    };
+    // The lock is the engine's from a statement's first read on: the
+    // header's count of commits is read under it.
+    const auto commitsNow = [&] {
+        scalar(QStringLiteral("PRAGMA user_version"));
+        return fileCommits(c);
+    };
+    const QStringList columns = ruleColumns(fields(QStringLiteral("QSO")));
+    const QString turnSql = "SELECT rowid, " + columns.join(u',')
+                            + " FROM [QSO] WHERE [ID LLISTA] = ? AND rowid > ? ORDER BY rowid LIMIT "
+                            + QString::number(kQsosATurn);
+    for (int count = 0; count < kCountsInTurns; ++count) {
+        qint64 commits = -1;
+        std::optional<ListFigureSet> kept;
+        inTurn([&] {
+            commits = commitsNow();
+            if (keptAtLastCommit(idLlista))
+                kept = readFigures(idLlista, {QString()});
+        });
+        if (commits < 0)
+            return false;
+        QHash<qint64, PendingFigures> counted;
+        QVariantList row;
+        qint64 after = std::numeric_limits<qint64>::min();
+        bool unchanged = true;
+        for (bool more = true; more && unchanged;) {
+            if (stopped())
+                return false;
+            inTurn([&] {
+                if (commitsNow() != commits) {
+                    unchanged = false;
+                    return;
+                }
+                int n = 0;
+                for (Cursor q = cursor(turnSql, {idLlista, after}); q.next(); ++n) {
+                    after = q.integer(0);
+                    row.clear();
+                    for (int i = 1; i <= columns.size(); ++i)
+                        row << q.value(i);
+                    addQsoFigures(counted, row, 1);
+                }
+                more = n == kQsosATurn;
+            });
+        }
+        if (!unchanged)
+            continue;
+        const ListFigureSet whole = countedSet(counted.value(idLlista));
+        if (kept && *kept == whole)
+            return false;
+        bool putRight = false;
+        bool changedMeanwhile = false;
+        transaction([&] {
+            if (fileCommits(c) != commits) {
+                changedMeanwhile = true;
+                return;
+            }
+            applyFigures();
+            checkFigures();
+            storeFigures(idLlista, whole);
+            putRight = true;
+        });
+        if (!changedMeanwhile)
+            return putRight;
+    }
+    return false;
+}
+
 int Database::patience() const
 {
     // Straight to the engine: on another station's file a statement of
@@ -2154,6 +2272,7 @@ void Database::begin(int attempts) const
         c_->keepsChangeLog = -1;
         c_->keepsFigures = -1;
         c_->pendingFigures.clear();
+        c_->pendingAtSavepoint.clear();
         c_->keptLists.clear();
         c_->figuresChecked = false;
         c_->qsoWrittenUnkept = false;
@@ -2166,11 +2285,9 @@ void Database::begin(int attempts) const
             }
         }
     } else {
-        // The figures noted so far are kept before the savepoint: undoing it
-        // then undoes only its own.
-        applyFigures();
         exec(QStringLiteral("SAVEPOINT kx%1").arg(c_->depth));
         c_->notedAtSavepoint.append({c_->changedQsos.size(), c_->storedQsos.size()});
+        c_->pendingAtSavepoint.append(c_->pendingFigures);
     }
     ++c_->depth;
 }
@@ -2268,6 +2385,8 @@ void Database::commit() const
     else {
         if (!c_->notedAtSavepoint.isEmpty())
             c_->notedAtSavepoint.removeLast();
+        if (!c_->pendingAtSavepoint.isEmpty())
+            c_->pendingAtSavepoint.removeLast();
         exec(QStringLiteral("RELEASE kx%1").arg(c_->depth));
     }
 }
@@ -2279,20 +2398,24 @@ void Database::rollback() const
     --c_->depth;
     // Undone with the rows: nothing of them is to be recorded, the schema
     // may be as it was, and a check of the figures undone with them is made
-    // again. A savepoint undoes only what was noted since it began (the
-    // figures noted before it were kept as it began).
+    // again. A savepoint undoes only what was noted since it began: the
+    // figures pending then come back (any kept since were written inside
+    // it, and are undone with it).
     if (c_->depth > 0 && !c_->notedAtSavepoint.isEmpty()) {
         const auto [changed, stored] = c_->notedAtSavepoint.takeLast();
         c_->changedQsos.resize(std::min(changed, c_->changedQsos.size()));
         c_->storedQsos.resize(std::min(stored, c_->storedQsos.size()));
+        c_->pendingFigures = c_->pendingAtSavepoint.isEmpty() ? QHash<qint64, PendingFigures>()
+                                                              : c_->pendingAtSavepoint.takeLast();
     } else {
         c_->notedAtSavepoint.clear();
         c_->changedQsos.clear();
         c_->storedQsos.clear();
+        c_->pendingFigures.clear();
+        c_->pendingAtSavepoint.clear();
     }
     c_->keepsChangeLog = -1;
     c_->keepsFigures = -1;
-    c_->pendingFigures.clear();
     c_->keptLists.clear();
     c_->figuresChecked = false;
     // After a full disk or an I/O error the engine has rolled the whole

@@ -134,8 +134,8 @@ void ChatPanel::readLogAgain()
         return;
     }
     try {
-        readLogAgainNow();
-        readAgain_ = false;
+        // After a reading cut short, the figures are read again whatever the rows say.
+        readAgain_ = !readLogAgainNow(readAgain_);
     } catch (const DbError&) {
         // Another station holds the whole file past the wait: the rows shown
         // stay, and the next poll reads them again, the flag already taken.
@@ -143,14 +143,18 @@ void ChatPanel::readLogAgain()
     }
 }
 
-void ChatPanel::readLogAgainNow()
+bool ChatPanel::readLogAgainNow(bool whole)
 {
     QTableView* grid = log_.grid();
     QsoGridModel* qsos = log_.qsos();
+    // Not one commit since the last reading: the rows, totals and figures
+    // shown are the file's, and nothing is read or drawn again.
+    if (!whole && qsos->unchangedSinceRead())
+        return true;
     const bool focused = grid->hasFocus();
     const QModelIndex current = grid->currentIndex();
     const int row = current.row();
-    const qint64 id = row >= 0 && row < qsos->count() ? qsos->record(row).value(QStringLiteral("ID")).toLongLong() : 0;
+    const qint64 id = row >= 0 && row < qsos->count() ? qsos->storedValue(row, QStringLiteral("ID")).toLongLong() : 0;
     // No cell is current on a list switched to while empty, before any
     // move: the operator is about to log its next QSO, in the callsign, as
     // the row change would have put him there. It may be the list's first
@@ -158,7 +162,7 @@ void ChatPanel::readLogAgainNow()
     const bool newQso = !current.isValid() || log_.isNewQsoRow(row);
     const int column = current.isValid() ? current.column() : qsos->lastColumnOf(QStringLiteral("INDICATIU"));
     qsos->readChanges();
-    log_.refreshTotals();
+    const bool stored = log_.refreshTotals();
     log_.refreshFigures();
     // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.
     const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);
@@ -166,6 +170,7 @@ void ChatPanel::readLogAgainNow()
     grid->setCurrentIndex(qsos->index(at, qMax(0, column)));
     if (focused)
         grid->setFocus();
+    return stored;
 }
 
 }  // namespace kx

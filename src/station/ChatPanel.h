@@ -29,7 +29,9 @@ public:
 
 private:
     void readLogAgain();
-    void readLogAgainNow();
+    // Reads in what changed since the last reading (everything, `whole`);
+    // false when the list's record could not take its totals.
+    bool readLogAgainNow(bool whole);
 
     LogWindow& log_;
     station::Operators operators_;

@@ -334,6 +334,8 @@ TEST(EdiImport, RefusesDamagedFilesNamingFileAndLineAndImportsNothingOfTheirCont
         EXPECT_EQ(out.contests.size(), sound1);
         EXPECT_EQ(contestCount(db), before + sound1);
         EXPECT_EQ(db.scalar("SELECT count(*) FROM [QSO]").toInt(), qsosBefore + sound1);
+        // Nor are the QSOs read before the damage left waiting to be stored.
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM [temp].[sqlite_master]").toInt(), 0);
     }
 }
 

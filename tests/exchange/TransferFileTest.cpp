@@ -502,6 +502,76 @@ TEST(TransferFile, PartsOfNoListMakeTheRoundTrip)
               QStringLiteral("Sense llista %1").arg(f.b.contest()));
 }
 
+// Each QSO of the file is stored as its values would be bound: of their
+// kind where the log's field keeps it so, in the file's order, and counted
+// in its list's figures.
+TEST(TransferFile, ImportedQsosKeepTheirValuesOrderAndTheirListsFigures)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QString path = writeTransferFile(db, f.base(QStringLiteral("KXkinds")), {f.b.contest()}, {}).written.first();
+    const auto onSecond = QStringLiteral(" WHERE [ID LLISTA] = %1 AND [NUM QSO] = 2").arg(f.l144);
+    {
+        const Database file = Database::open(path);
+        ASSERT_EQ(file.exec("UPDATE [QSO] SET [CONTROL ENVIAT] = '007', [MODE] = '', [GRID] = NULL, [PUNTS] = '40', "
+                            "[QRB] = 12.5, [ENVIO QSL] = 12" + onSecond),
+                  1);
+        Database::closeFile(path);
+    }
+    const int copy = importTransferContest(db, readTransferContests(path).contests.first(), {});
+    ASSERT_GT(copy, 0);
+    const int list = db.scalar("SELECT [ID LLISTA] FROM [Llistes] WHERE [NUM CONTEST] = ? AND [BANDA] = 144", {copy}).toInt();
+    const auto kinds = [&](int l, const QString& where) {
+        return db.scalar("SELECT group_concat(typeof([CONTROL ENVIAT]) || ':' || quote([CONTROL ENVIAT]) || ' ' || "
+                         "typeof([MODE]) || ':' || quote([MODE]) || ' ' || typeof([GRID]) || ' ' || typeof([PUNTS]) || ':' || "
+                         "[PUNTS] || ' ' || typeof([QRB]) || ':' || [QRB] || ' ' || typeof([ENVIO QSL]) || ':' || [ENVIO QSL]) "
+                         "FROM [QSO] WHERE [ID LLISTA] = ? " + where,
+                         {l})
+            .toString();
+    };
+    EXPECT_EQ(kinds(list, "AND [NUM QSO] = 2"), "text:'007' text:'' null integer:40 real:12.5 text:12");
+    // Every other QSO as it stands in the contest exported, in its order.
+    const auto rows = [&](int l) {
+        QStringList out;
+        for (const QSqlRecord& r :
+             db.select("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] <> 2 ORDER BY [ID]", {l})) {
+            QStringList values;
+            for (int i = 2; i < r.count(); ++i)
+                values << QString::fromLatin1(r.value(i).typeName()) + ":" + r.value(i).toString();
+            out << values.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(list), rows(f.l144));
+    EXPECT_FALSE(rows(list).isEmpty());
+    // The list's figures are those a whole count of its QSOs gives.
+    for (const QSqlRecord& l : db.select("SELECT [ID LLISTA] FROM [Llistes] WHERE [NUM CONTEST] = ?", {copy})) {
+        SCOPED_TRACE(l.value(0).toInt());
+        EXPECT_TRUE(db.listFigures(l.value(0).toInt(), {QString()}) == db.countListFigures(l.value(0).toInt()));
+    }
+}
+
+// A contest the log refuses only as its QSOs are stored, after every one was
+// read and checked, leaves nothing behind: the next import comes whole.
+TEST(TransferFile, AContestRefusedAsItsQsosAreStoredLeavesNothingForTheNext)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QString good = writeTransferFile(db, f.base(QStringLiteral("KXgood")), {f.b.contest()}, {}).written.first();
+    const QString bad = writeTransferFile(db, f.base(QStringLiteral("KXnul")), {f.b.contest()}, {}).written.first();
+    {
+        const Database file = Database::open(bad);
+        ASSERT_EQ(file.exec("UPDATE [QSO] SET [NUL] = NULL WHERE [ID] = (SELECT max([ID]) FROM [QSO])"), 1);
+        Database::closeFile(bad);
+    }
+    state().Idioma = 0;
+    expectRefused(db, bad, "QSO.NUL");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [temp].[sqlite_master]").toInt(), 0);
+    const int copy = importTransferContest(db, readTransferContests(good).contests.first(), {});
+    EXPECT_EQ(contestRows(db, copy), contestRows(db, f.b.contest()));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM [temp].[sqlite_master]").toInt(), 0);
+}
+
 // A QSO of the file that the log cannot hold refuses its contest, with the
 // file and the QSO named; nothing of the contest is stored.
 TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace kx {
@@ -161,6 +163,37 @@ TEST(KeyMeaningTest, AnEnterInTheMiddleOfALineAtABoxReadAtAGlanceAnswersItWhereT
         EXPECT_EQ(keymeaning::answeredAtAGlance(enter, c.next), c.answered);
     }
     EXPECT_FALSE(keymeaning::answeredAtAGlance(Key{0, true, false}, Key{5135, false, true})) << "the Enter's time unknown";
+
+    // What the line holds before it, and the key after it: right behind a
+    // token nothing typed on can make longer, a key that is no blank begins
+    // the next line (a correction typed at the box without Down).
+    struct Around {
+        const char* line;
+        const char* next;
+        bool answered;
+    };
+    const Key letter{5135, false, true};
+    const std::vector<Around> around = {
+        {"ea3aaa 59732 jn37so 22.51", "j", false},
+        {"xq2kbx 59107 jn76xf 20260706 21.57", "2", false},
+        {"ea3aaa 59732 22:51", "j", false},
+        {"ea3aaa 59732 9.05", "j", false},
+        {"ea3aaa 59732 jn37so", "2", false},
+        {"ea3aaa 59732 20260706", "1", false},
+        {"ea3aaa 59732 jn37so 22.51", " ", true},
+        {"ea3aaa 59732 jn37so 22.5", "1", true},
+        {"ea3aaa 59732 jn37s", "o", true},
+        {"ea3aaa 5973", "2", true},
+        {"ea3aa", "a", true},
+        {"ea3aaa 59732 2026070", "6", true},
+        {"ea3aaa 59732 jn37so ", "2", true},
+        {"", "a", true},
+    };
+    for (const Around& c : around) {
+        SCOPED_TRACE(std::string(c.line) + "|" + c.next);
+        EXPECT_EQ(keymeaning::answeredAtAGlance(enter, letter, QString::fromLatin1(c.line), QString::fromLatin1(c.next)),
+                  c.answered);
+    }
 }
 
 // A key pressed at a box, against what stood around it: the box's kind, when
@@ -487,6 +520,22 @@ TEST(KeyMeaningTest, AnEnterOnItsWayIsHeldOnlyWhereItMayBeHisAnswerToABoxAnswere
     for (const Told& c : tells) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(keymeaning::heldEnterWas(c.held, c.next), c.was);
+    }
+    // A letter right after, behind a whole time, locator or date: the next
+    // line begins, typed without Down; behind part of a token, or with a
+    // blank first, the line goes on.
+    const Key typedOn{5135, false, true};
+    const std::vector<std::tuple<const char*, const char*, HeldEnter>> behind = {
+        {"xq3aat 59349 jn73xg 13.38", "j", HeldEnter::EndsLine},
+        {"xq3aat 59349 jn73xg 20260706", "2", HeldEnter::EndsLine},
+        {"xq3aat 59349 jn73xg", "1", HeldEnter::EndsLine},
+        {"xq3aat 59349 jn73xg 13.3", "8", HeldEnter::AnsweredAlone},
+        {"xq3aat 59349 jn73xg 13.38", " ", HeldEnter::AnsweredAlone},
+        {"xq3aat 593", "4", HeldEnter::AnsweredAlone},
+    };
+    for (const auto& [line, next, was] : behind) {
+        SCOPED_TRACE(std::string(line) + "|" + next);
+        EXPECT_EQ(keymeaning::heldEnterWas(enter, typedOn, QString::fromLatin1(line), QString::fromLatin1(next)), was);
     }
 }
 

@@ -1153,7 +1153,7 @@ TEST(RealKeysTest, AStationKilledWithALineTypedBehindAListSwitchBringsItBackOnIt
 }
 
 // A duplicate's box, a list switch and a whole line for 432 MHz typed blind
-// at it, killed 0.2 s after the last key, wherever the station is by then:
+// at it, killed 0.2 s after it has the last key, wherever it is by then:
 // started again, the line is stored once on 432 MHz, with the number its
 // list shows for it, brought back by the question where it was not stored
 // yet; the duplicate stays stored once on 144 MHz.
@@ -1166,6 +1166,9 @@ TEST(RealKeysTest, AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBrin
         const qint64 first = startShowingTheFirstSerial(station, p);
         ASSERT_GT(first, 0);
         station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎②↓") + uhfLine + QStringLiteral("⏎"), p.msPerKey);
+        // Killed 0.2 s after the station has the last key: keys the window
+        // system never handed it are no one's to keep.
+        station.look();
         QThread::msleep(200);
         station.kill();
         const bool storedBefore = station.stored(station.uhf).size() == 3;

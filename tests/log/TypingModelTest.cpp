@@ -337,6 +337,13 @@ std::vector<AtBoxes> atBoxes()
         {"TheFirstLineSentOnAFullDiskTheNextOnceItHasRoom",
          "the first line sent on a full disk, the next typed on once it has room, blind", {false, false, 15},
          u"⛁↓xq7bah 59890 jn14lw 22.16⏎⏏↓xq8yah 59879 jn87cb 22.50⏎"},
+        // The line typed on at the first box of a wrong date ends while the
+        // second shows: the correction typed right behind it without Down,
+        // no blank between, is a line of its own on that QSO.
+        {"ACorrectionTypedWithoutDownRightBehindALineEndedAtABox",
+         "a correction typed without Down right behind a line ended at a box, each box read", {true, false, 15},
+         u"↓xq1ead 59988 jn79er 19.01⏎↓xq2kau 59757 jn23gm 20260602 22.08⏎◆⏎◆⏎↓ea3aaa 59732 jn37so 22.51⏎◆⏎jn33sh⏎"
+         u"↓xq3qaf 59407 jn66xf 15.40⏎"},
         {"AListSwitchTypedBlindBehindTwoLinesPutAside",
          "a list switch typed blind behind two lines put aside on a full disk, blind", {false, false, 15},
          u"⛁↓xq2rab 59296 jn96wh 21.00⏎↓xq3zay 59890 jn32tq 19.06⏎⏏②①"},
@@ -355,13 +362,30 @@ INSTANTIATE_TEST_SUITE_P(TypingModelTest, LinesTypedOnAtBoxesOnceRead, ::testing
                          [](const ::testing::TestParamInfo<AtBoxes>& info) { return std::string(info.param.name); });
 
 // Two duplicates, each line's locator corrected at its box without Down,
-// the box answered once read. Quiet it holds; under load the second line
-// has been stored with "17." as its received report, its time and the
-// correction lost: run by scripts/typing-sweep until it holds.
-TEST(TypingModelTest, DISABLED_TheLinesCorrectedWithoutDownAtADuplicatesBoxAreStoredAsMeant)
+// the box answered once read, at 250 ms or in a time drawn from the seed.
+// Under load the correction's Enter, typed as the box could be glanced at
+// and right behind the line's time, was taken for his answer: "17.00jn89nj"
+// made one line, its time and the correction lost.
+TEST(TypingModelTest, TheLinesCorrectedWithoutDownAtADuplicatesBoxAreStoredAsMeant)
 {
-    typeAndCompare(0, {true, false, 15}, 0,
-                   QStringLiteral("↓ea3bbb 59933 jn71mb 22.00⏎◆⏎jn46gb⏎↓ea3bbb 59812 jn45iv 17.00⏎◆⏎jn89nj⏎"));
+    const QString script =
+        QStringLiteral("↓ea3bbb 59933 jn71mb 22.00⏎◆⏎jn46gb⏎↓ea3bbb 59812 jn45iv 17.00⏎◆⏎jn89nj⏎");
+    typeAndCompare(0, {true, false, 15}, 0, script);
+    for (const quint32 seed : {3u, 8u})
+        typeAndCompare(seed, {true, seed % 2 == 0, seed % 2 == 0 ? 5 : 15, false, true}, 0, script);
+}
+
+// The station behind at 5 ms a key under a window manager: the Enter of a
+// line typed on at a duplicate's box, reaching it once the box could be
+// read, answers it; the correction typed right behind, without Down, made
+// one line with it ("13.38jn20md"), the time and the correction lost.
+TEST(TypingModelTest, ALineWhoseEnterAnsweredABoxEndsBeforeTheCorrectionTypedBehindIt)
+{
+    typeAndCompare(1, {true, true, 5, false, true}, 0,
+                   QStringLiteral("↓ea3aaa 59755 jn31fx 18.24⏎◆⏎↓xq1wal 59671 jn02jc 15.09⏎↓xq2sas 59718 jn64uf 21.33⏎"
+                                  "↓xq3aat 59349 jn73xg 13.38⏎◆⏎jn20md⏎↓↓↑⒎↓↓xq4pat 59118 jn58jr 20.29⏎"
+                                  "↓xq5wau 59928 jn31cj 20260706 19.45⏎◆⏎◆⏎↓↑20260704⏎↓↓xq6zao 59436 jn31le 21.19⏎"
+                                  "↓ea3aaa 59720 jn28fd 16.23⏎◆⏎jn53gl⏎②①↓xq7tan 59142 jn91kj 15.32⏎"));
 }
 
 // Seed 9 under a window manager at 5 ms a key, blind and read box by box:

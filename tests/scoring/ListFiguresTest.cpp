@@ -10,10 +10,12 @@
 #include "support/ChildProcess.h"
 #include "support/ContestBuilder.h"
 #include "support/OtherMachines.h"
+#include "support/StatementLog.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -189,6 +191,37 @@ TEST_F(ListFiguresTest, EveryKindOfWriteLeavesTheFiguresAWholeCountGives)
              });
              return QString();
          }},
+        {"writes nested three deep, the figures read inside, an inner level undone", By::ThisStation,
+         [&] {
+             db().transaction([&] {
+                 db().exec("UPDATE [QSO] SET [PUNTS] = [PUNTS] + 7, [GRID] = 'JN50' WHERE [ID] = ?", {first(a)});
+                 db().transaction([&] {
+                     db().exec("UPDATE [QSO] SET [DXCC] = 'HB' WHERE [ID] = ?", {first(a) + 1});
+                     try {
+                         db().transaction([&] {
+                             db().exec("UPDATE [QSO] SET [QRB] = 5000, [DXCC] = 'OH' WHERE [ID LLISTA] = ?", {a});
+                             // Read inside: what is pending is kept within this level, and undone with it.
+                             EXPECT_TRUE(db().listFigures(a, {QString()}) == db().countListFigures(a));
+                             db().transaction([&] { b.qso(a, Qso().call("OH1ZZZ").points(50).qrb(900).dxcc("OH")); });
+                             throw std::runtime_error("undone");
+                         });
+                     } catch (const std::runtime_error&) {
+                     }
+                     db().exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = ?", {first(a) + 2});
+                 });
+             });
+             return QString();
+         }},
+        {"a QSO stored, corrected and deleted in nested levels", By::ThisStation,
+         [&] {
+             db().transaction([&] {
+                 const qint64 id = b.qso(c, Qso().call("DL9ZZ").points(40).qrb(400).dxcc("DL").key("JO50"));
+                 db().transaction([&] { db().exec("UPDATE [QSO] SET [PUNTS] = 41 WHERE [ID] = ?", {id}); });
+                 db().transaction([&] { db().exec("DELETE FROM [QSO] WHERE [ID] = ?", {id}); });
+                 b.qso(c, Qso().call("DL8ZZ").points(30).qrb(300).dxcc("DL").key("JO51"));
+             });
+             return QString();
+         }},
         {"a write of another station", By::AnotherStation,
          [&] {
              return QStringLiteral("UPDATE [QSO] SET [GRID] = 'IM77', [ID MULTIPLICADOR] = 'IM77', [PUNTS] = 3 "
@@ -228,6 +261,50 @@ TEST_F(ListFiguresTest, EveryKindOfWriteLeavesTheFiguresAWholeCountGives)
             EXPECT_TRUE(keptAtLastCommit(list)) << list;
         }
     }
+}
+
+// A write nested in levels keeps the figures as the outermost level
+// commits, once, as the same writes made in one level do.
+TEST_F(ListFiguresTest, NestedWritesKeepTheFiguresOnceAsTheOutermostCommits)
+{
+    expectKeptAsCounted(a);
+    const QList<QSqlRecord> before =
+        db().select("SELECT [ID], [PUNTS], [GRID] FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]", {a});
+    QList<qint64> ids;
+    for (const QSqlRecord& r : before)
+        ids << r.value(0).toLongLong();
+    ASSERT_EQ(ids.size(), 6);
+    const auto putBack = [&] {
+        db().transaction([&] {
+            for (const QSqlRecord& r : before)
+                db().exec("UPDATE [QSO] SET [PUNTS] = ?, [GRID] = ? WHERE [ID] = ?", {r.value(1), r.value(2), r.value(0)});
+        });
+    };
+    const auto corrections = [&](bool nested) {
+        const test::StatementLog log(db());
+        db().transaction([&] {
+            for (int i = 0; i < ids.size(); ++i) {
+                const auto write = [&] {
+                    db().exec("UPDATE [QSO] SET [PUNTS] = [PUNTS] + 1, [GRID] = ? WHERE [ID] = ?",
+                              {QString::fromLatin1(i % 2 ? "JN10" : "JN11"), ids.at(i)});
+                };
+                if (nested)
+                    db().transaction(write);
+                else
+                    write();
+            }
+        });
+        int figureWrites = 0;
+        for (const QString& sql : log.started())
+            if (sql.contains(QLatin1String("[ListFigures]")) || sql.contains(QLatin1String("[ListValues]")))
+                figureWrites += sql.startsWith(QLatin1String("INSERT")) || sql.startsWith(QLatin1String("DELETE"));
+        return figureWrites;
+    };
+    const int flat = corrections(false);
+    EXPECT_GT(flat, 0);
+    putBack();
+    EXPECT_EQ(corrections(true), flat);
+    expectKeptAsCounted(a);
 }
 
 TEST_F(ListFiguresTest, TheFiguresOfADeletedListGoWithIt)

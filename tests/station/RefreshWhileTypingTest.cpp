@@ -15,6 +15,8 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/ChildProcess.h"
+#include "support/OtherMachines.h"
+#include "support/StatementLog.h"
 #include "support/Waiting.h"
 
 #include <QAction>
@@ -22,8 +24,10 @@
 #include <QComboBox>
 #include <QSqlRecord>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -198,6 +202,60 @@ TEST_F(RefreshWhileTyping, AListReadInWhileABoxIsUpLeavesTheNextLineANewQso)
     settle();
     typeQso(text3, QStringLiteral("f5bbb 57 005 jn03aa 14.12"));
     EXPECT_EQ(stored(), "F6XYZ 007 | EA3AAA 002 | DL9OTH  | EA3AAA 004 | F5BBB 005");
+}
+
+// A flag with nothing committed to the file since the list was last read
+// in (the change it told of read at an earlier poll): the refresh asks the
+// file its count of commits, reads no row and draws nothing again. A change
+// since, by a station that keeps no record of its changes, is read in.
+TEST_F(RefreshWhileTyping, AFlagWithNothingChangedSinceTheLastReadingReadsNoRow)
+{
+    typeQso(text3, QStringLiteral("ea3aaa 59 002 jn11ab 14.10"));
+    otherStationLogs();
+    chat->poll();
+    settle();
+    ASSERT_EQ(log->qsos()->count(), 3);
+    const Database extres = Database::open(QStringLiteral("Extres.mdb"));
+    const Database logging = Database::open(QStringLiteral("Contest.mdb"));
+    const auto flagThisStation = [&] {
+        extres.exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] = ?"),
+                    {QStringLiteral("HERE")});
+    };
+    const auto flagged = [&] {
+        return extres.scalar(QStringLiteral("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = ?"),
+                             {QStringLiteral("HERE")})
+            .toInt();
+    };
+    int resets = 0;
+    QObject::connect(log->qsos(), &QAbstractItemModel::modelReset, log, [&] { ++resets; });
+    const QString points = log->label(2)->text();
+    const QModelIndex current = log->grid()->currentIndex();
+
+    flagThisStation();
+    {
+        const StatementLog read(logging);
+        chat->poll();
+        for (const QString& sql : read.started())
+            EXPECT_TRUE(sql == QLatin1String("BEGIN") || sql == QLatin1String("COMMIT")
+                        || sql == QLatin1String("PRAGMA user_version"))
+                << sql.toStdString();
+    }
+    EXPECT_EQ(flagged(), 0) << "the flag is taken";
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(log->label(2)->text(), points);
+    EXPECT_EQ(log->grid()->currentIndex(), current);
+
+    alterElsewhere(logging.path(),
+                   QStringLiteral("INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [DATA], [HORA], [PUNTS]) "
+                                  "VALUES (%1, 4, 'OK1OLD', '2026-07-04', '14:20:00', 500);")
+                       .arg(list));
+    flagThisStation();
+    chat->poll();
+    settle();
+    EXPECT_EQ(flagged(), 0);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(log->qsos()->count(), 4) << "the QSO written since is read in";
+    EXPECT_NE(log->label(2)->text(), points);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "shell/ProgramState.h"
 #include "support/ContestBuilder.h"
 #include "support/OtherMachines.h"
+#include "support/StatementLog.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -540,58 +541,6 @@ TEST_F(LogCheckerTest, TheOrderFollowsTheExchange)
     EXPECT_EQ(rows.at(1).value(QStringLiteral("ID")).toLongLong(), late);
 }
 
-// Every statement a connection runs while it is watched, each text once.
-class StatementLog {
-public:
-    explicit StatementLog(const Database& db) : handle_(handleOf(db))
-    {
-        sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementLog::seen, this);
-    }
-    ~StatementLog() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
-    StatementLog(const StatementLog&) = delete;
-    StatementLog& operator=(const StatementLog&) = delete;
-
-    // The plan lines of each statement that reads rows, by statement.
-    QList<std::pair<QString, QStringList>> plans() const
-    {
-        QList<std::pair<QString, QStringList>> out;
-        for (const QString& sql : statements_) {
-            const QString verb = sql.trimmed().section(u' ', 0, 0).toUpper();
-            if (verb != QLatin1String("SELECT") && verb != QLatin1String("UPDATE") && verb != QLatin1String("DELETE"))
-                continue;
-            sqlite3_stmt* st = nullptr;
-            const QByteArray text = ("EXPLAIN QUERY PLAN " + sql).toUtf8();
-            if (sqlite3_prepare_v2(handle_, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
-                ADD_FAILURE() << sqlite3_errmsg(handle_) << ": " << sql.toStdString();
-                continue;
-            }
-            QStringList lines;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-            sqlite3_finalize(st);
-            out.append({sql, lines});
-        }
-        return out;
-    }
-
-private:
-    static sqlite3* handleOf(const Database& db)
-    {
-        const QVariant handle = db.qt().driver()->handle();
-        return *static_cast<sqlite3* const*>(handle.constData());
-    }
-    static int seen(unsigned, void* self, void* statement, void*)
-    {
-        auto* log = static_cast<StatementLog*>(self);
-        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
-        if (!log->statements_.contains(sql))
-            log->statements_.append(sql);
-        return 0;
-    }
-    sqlite3* handle_;
-    QStringList statements_;
-};
-
 // A file made before the look-ups had their indexes: the check finds every
 // row it looks up through an index, never by reading a whole table.
 TEST_F(LogCheckerTest, EveryLookUpSearchesAnIndexInAnOlderFile)
@@ -607,8 +556,8 @@ TEST_F(LogCheckerTest, EveryLookUpSearchesAnIndexInAnOlderFile)
 
     QList<std::pair<QString, QStringList>> plans;
     {
-        const StatementLog contestLog(contest);
-        const StatementLog extresLog(extres);
+        const test::StatementLog contestLog(contest);
+        const test::StatementLog extresLog(extres);
         LogChecker(contest, extres, 0).checkList(p.list, checkerOrder(contest, now.contest()));
         LogChecker::steps(extres, p.good);
         otherLocators(contest, QStringLiteral("EA3AAA"), p.good);
