@@ -9,6 +9,7 @@
 #include "log/LogToolbar.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "log/TypedJournal.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
@@ -157,6 +158,20 @@ QLineEdit* inQuickEntry(const OpenWindow& open, benchmark::State& state)
     return open.log->findChild<QLineEdit*>(QStringLiteral("Text3"));
 }
 
+// Enter on the line typed, until its QSO is stored and the window idle:
+// false (the run skipped) where no QSO was stored.
+bool enterStores(QLineEdit* text3, const QsoGridModel& qsos, benchmark::State& state)
+{
+    const int before = qsos.count();
+    pressKey(text3, Qt::Key_Return);
+    test::waitFor([&] { return qsos.count() != before; });
+    test::settle();
+    if (qsos.count() != before)
+        return true;
+    state.SkipWithError("the line stored no QSO");
+    return false;
+}
+
 void BM_QuickEntryLineCpu(benchmark::State& state)
 {
     const Workspace w(int(state.range(0)), true, 1);
@@ -167,25 +182,31 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
     QsoGridModel* qsos = open.log->qsos();
     int n = 0;
     double keys = 0;
+    double enterToDisk = 0;
+    const qint64 syncs = TypedJournal::syncs();
     for (auto _ : state) {
         const QString line = lineOf(++n);
-        const int before = qsos->count();
         const double start = cpuSeconds();
         pressKey(text3, Qt::Key_Down);
         typeLine(text3, line);
-        pressKey(text3, Qt::Key_Return);
-        test::waitFor([&] { return qsos->count() != before; });
-        test::settle();
+        QElapsedTimer wall;
+        wall.start();
+        const bool stored = enterStores(text3, *qsos, state);
+        enterToDisk += double(wall.nsecsElapsed()) / 1e6;
         state.SetIterationTime(cpuSeconds() - start);
         keys += line.size() + 2;
-        if (qsos->count() == before) {
-            state.SkipWithError("the line stored no QSO");
+        if (!stored)
             break;
-        }
     }
+    const double lines = double(std::max<std::int64_t>(1, state.iterations()));
     state.counters["QSOs"] = w.contest.qsosPerList();
     state.counters["per_operation"] = 1;
-    state.counters["keys_per_line"] = keys / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["keys_per_line"] = keys / lines;
+    // Enter to disk, in wall time: until the QSO is stored and the typed-line
+    // journal done with it; and how often that journal was synced to the
+    // disk meanwhile (on a disk folder milliseconds each, on /dev/shm nothing).
+    state.counters["enter_to_disk_ms"] = enterToDisk / lines;
+    state.counters["journal_syncs_per_line"] = double(TypedJournal::syncs() - syncs) / lines;
 }
 
 // The keys of a line typed while another station holds the file, the line

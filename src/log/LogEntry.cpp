@@ -107,6 +107,12 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         writesHold_.release();
         keepLinesOnDisk();
     });
+    // A line sent that was to be stored at once waits after all: from now on
+    // it must outlive the machine too, not only the program.
+    connect(writes_, &WaitingWrites::held, this, [this] {
+        if (!keptSynced_ && TypedJournal::sync(keptLinesFile()))
+            keptSynced_ = true;
+    });
     keys_->setLineKept([this](int line, bool down) { keepSerialFor(line, down); });
     keys_->setLineGivenBack([this](int line) { lineCameBack(line); });
     if (text3_)

@@ -146,8 +146,13 @@ private:
     // up onto, where they are known.
     TypedJournal::Rows rowsTypedOn() const;
     // Brings back the lines and corrections of the list shown kept in
-    // `kept`, in quick entry (there too with none, `toQuick`).
-    void bringBack(TypedJournal::Kept& kept, bool toQuick = false);
+    // `kept`, in quick entry (there too with none, `toQuick`): whether any
+    // line was found stored already, and left out.
+    bool bringBack(TypedJournal::Kept& kept, bool toQuick = false);
+    // The QSO a line kept on disk was stored as before the program died,
+    // the disk not yet told: its list's QSO of the number it was shown with,
+    // with its callsign. 0 for none, or where that cannot be told.
+    qint64 storedBeforeTheCrash(const TypedJournal::Kept::Line& line) const;
     // Once the key being handled is over, the next line still to come back
     // comes back, unless the operator is typing or the line holds text.
     void giveBackSoon();
@@ -294,6 +299,10 @@ private:
     // waiting for them go on.
     TypedJournal journal_;
     TypedJournal::Kept keptOnDisk_;
+    // Whether the file holding it is synced to the disk.
+    bool keptSynced_ = true;
+    // A line is sent whose write runs at once (see keepLinesOnDisk).
+    bool sendingNow_ = false;
     // Other lists' lines and corrections kept before a crash, until their
     // log brings them back.
     TypedJournal::Kept othersKept_;

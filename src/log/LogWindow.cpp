@@ -1,6 +1,7 @@
 #include "log/LogWindow.h"
 
 #include "log/CrashMarker.h"
+#include "log/FiguresCheck.h"
 #include "log/ListSwitch.h"
 #include "log/LogEntry.h"
 #include "log/LogToolbar.h"
@@ -214,6 +215,7 @@ LogWindow::LogWindow(QWidget* parent) : QWidget(parent)
 
 LogWindow::~LogWindow()
 {
+    figuresCheck_.reset();
     if (loaded_ && !closed_) {
         try {
             closeLog(false);
@@ -750,14 +752,16 @@ void LogWindow::checkKeptFigures()
 {
     if (!session_)
         return;
-    try {
-        if (session_->db().putListFiguresRight(session_->idLlista())) {
-            refreshTotals();
-            refreshFigures();
-        }
-    } catch (const DbError&) {
-        // Held by another station: the next opening or recount checks again.
+    if (!figuresCheck_) {
+        figuresCheck_ = std::make_unique<FiguresCheck>();
+        connect(figuresCheck_.get(), &FiguresCheck::putRight, this, [this](int idLlista) {
+            if (session_ && session_->idLlista() == idLlista) {
+                refreshTotals();
+                refreshFigures();
+            }
+        });
     }
+    figuresCheck_->start(session_->db(), session_->idLlista());
 }
 
 void LogWindow::setUpMultiplierColumn()

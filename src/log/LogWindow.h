@@ -25,6 +25,7 @@ class QTimer;
 
 namespace kx {
 
+class FiguresCheck;
 class QsoGridModel;
 class MapPicture;
 
@@ -158,6 +159,7 @@ private:
     void giveBackMainWindow();
 
     std::unique_ptr<LogSession> session_;
+    std::unique_ptr<FiguresCheck> figuresCheck_;  // the opening's check of the kept figures
     QsoGridModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     ColumnCodes codes_;

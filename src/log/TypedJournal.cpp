@@ -1,11 +1,15 @@
 #include "log/TypedJournal.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <iterator>
 #include <limits>
+#include <unistd.h>
 #include <utility>
 
 namespace kx {
@@ -14,6 +18,21 @@ namespace {
 
 // Marks a line or a correction whose Enter never came.
 const QByteArray kCutMark = QByteArrayLiteral("cut");
+
+std::atomic<qint64> syncsToDisk{0};
+
+// fsync on the folder of `path`, so that the name a rename gave it is on
+// the disk too.
+bool syncFolderOf(const QString& path)
+{
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool ok = ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
+}
 
 template <class Map>
 std::optional<typename Map::mapped_type> take(Map& map, int line)
@@ -327,6 +346,33 @@ TypedJournal::Kept TypedJournal::Kept::sent() const
     return out;
 }
 
+bool TypedJournal::Kept::within(const Kept& other) const
+{
+    // Each line and correction matched once: a line kept twice is two.
+    QList<std::pair<int, Line>> theirs;
+    for (const Line& l : other.lines)
+        theirs.append({other.list, l});
+    for (const Block& b : other.switched)
+        for (const Line& l : b.lines)
+            theirs.append({b.list, l});
+    const auto found = [&theirs](int of, const Line& l) { return theirs.removeOne(std::pair{of, l}); };
+    for (const Line& l : lines)
+        if (!found(list, l))
+            return false;
+    for (const Block& b : switched)
+        for (const Line& l : b.lines)
+            if (!found(b.list, l))
+                return false;
+    std::vector<Correction> left = other.corrections;
+    for (const Correction& c : corrections) {
+        const auto at = std::find(left.begin(), left.end(), c);
+        if (at == left.end())
+            return false;
+        left.erase(at);
+    }
+    return true;
+}
+
 int TypedJournal::Kept::typing() const
 {
     const auto unsent = [](const Lines& of) {
@@ -393,13 +439,17 @@ std::vector<TypedJournal::Kept::Correction> TypedJournal::Kept::takeCorrections(
     return taken;
 }
 
-bool TypedJournal::keep(const QString& path, const Kept& kept)
+bool TypedJournal::keep(const QString& path, const Kept& kept, bool durable)
 {
     if (kept.empty())
         return !QFile::exists(path) || QFile::remove(path);
-    // A whole file or the one before: never half of one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A whole file or the one before: never half of one. Written beside it
+    // and renamed over it, which a killed program cannot leave half done;
+    // what was written is the system's to keep from then on, and only a
+    // machine's crash needs it synced.
+    const QString beside = path + QStringLiteral(".new");
+    QFile file(beside);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray text = QByteArray::number(kept.list) + "\r\n";
     // A line as typed, which holds no Tab; after a Tab the number shown for
@@ -439,8 +489,33 @@ bool TypedJournal::keep(const QString& path, const Kept& kept)
             text += "\t" + QByteArray::number(c.line) + "\t" + QByteArray::number(c.id) + "\t" + c.read.toUtf8();
         text += "\r\n";
     }
-    file.write(text);
-    return file.commit();
+    bool written = file.write(text) == text.size() && file.flush();
+    if (written && durable) {
+        written = ::fdatasync(file.handle()) == 0;
+        ++syncsToDisk;
+    }
+    file.close();
+    if (!written || std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(beside);
+        return false;
+    }
+    return !durable || syncFolderOf(path);
+}
+
+bool TypedJournal::sync(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return !QFile::exists(path);
+    const bool ok = ::fdatasync(fd) == 0;
+    ::close(fd);
+    ++syncsToDisk;
+    return ok && syncFolderOf(path);
+}
+
+qint64 TypedJournal::syncs()
+{
+    return syncsToDisk;
 }
 
 std::optional<TypedJournal::Kept> TypedJournal::kept(const QString& path)

@@ -458,6 +458,9 @@ public:
         // What was sent, or waits to run: the same without what is still
         // being typed (lines cut short, corrections open).
         Kept sent() const;
+        // Whether everything kept here is kept in `other` too: nothing was
+        // added to it, only taken away.
+        bool within(const Kept& other) const;
         // How many lines and corrections are still being typed.
         int typing() const;
         // Adds the lines among `entries`: those of the list shown to its own
@@ -470,9 +473,17 @@ public:
         int linesOf(int list) const;
         std::vector<Correction> takeCorrections(int list);
     };
-    // Writes them (on disk once this returns); none removes the file. False
-    // when the file could not be written: the log goes on.
-    static bool keep(const QString& path, const Kept& kept);
+    // Writes them, whole or not at all; none removes the file. Once this
+    // returns they outlive the program however it ends; `durable`, they
+    // outlive the machine too (synced to the disk, which costs
+    // milliseconds). False when the file could not be written: the log goes
+    // on.
+    static bool keep(const QString& path, const Kept& kept, bool durable = true);
+    // Syncs what was written of the file to the disk, where it exists.
+    static bool sync(const QString& path);
+    // How many writes or syncs of such files went to the disk in this
+    // process (for measuring).
+    static qint64 syncs();
     static std::optional<Kept> kept(const QString& path);
 
 private:

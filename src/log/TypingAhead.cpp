@@ -25,11 +25,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSqlRecord>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QTableView>
 
 #include <algorithm>
+#include <map>
 
 namespace kx {
 
@@ -441,8 +443,18 @@ void LogEntry::keepLinesOnDisk(bool atPause)
         return;
     }
     keepAtPause_->stop();
-    if (TypedJournal::keep(keptLinesFile(), kept))
+    // A kill leaves what was written to the system; only a machine's crash
+    // needs it synced, at milliseconds a write. Not needed where what was
+    // sent only lost what is done (the QSO's own commit is synced), where
+    // only a line still being typed changed, nor for a line sent whose write
+    // runs at once: should that write find the file held, the journal is
+    // synced then (WaitingWrites::held).
+    const bool lessOnly = kept.sent().within(keptOnDisk_.sent());
+    const bool durable = !sendingNow_ && !lessOnly;
+    if (TypedJournal::keep(keptLinesFile(), kept, durable)) {
         keptOnDisk_ = kept;
+        keptSynced_ = durable || kept.empty() || (keptSynced_ && lessOnly);
+    }
 }
 
 void LogEntry::sentDone()
@@ -530,11 +542,37 @@ void LogEntry::bringBackKeptLines()
     for (const TypedJournal::Kept::Correction& c : kept->corrections)
         if (c.list == s->idLlista() && c.id != 0 && !c.read.isEmpty())
             readFor_.try_emplace(c.id, c.read);
-    bringBack(*kept, wasQuick);
+    const bool anyStored = bringBack(*kept, wasQuick);
     othersKept_ = *kept;
+    // Lines found stored leave the disk.
+    if (anyStored)
+        keepLinesOnDisk();
 }
 
-void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
+qint64 LogEntry::storedBeforeTheCrash(const TypedJournal::Kept::Line& line) const
+{
+    const LogSession* s = log_.session();
+    if (!s || line.number <= 0 || line.cut)
+        return 0;
+    QString call;
+    for (const QuickValue& v : classifyQuickLine(unglueReportAndSerial(line.text)))
+        if (v.field == QLatin1String("INDICATIU"))
+            call = v.value;
+    if (call.isEmpty())
+        return 0;
+    try {
+        for (const QSqlRecord& r : s->db().select(
+                 QStringLiteral("SELECT [ID], [INDICATIU] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                 {s->idLlista(), line.number}))
+            if (r.value(1).toString().compare(call, Qt::CaseInsensitive) == 0)
+                return r.value(0).toLongLong();
+    } catch (const DbError&) {
+        // Unread (the file held): it comes back, for the operator to see.
+    }
+    return 0;
+}
+
+bool LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
 {
     const LogSession* s = log_.session();
     const TypedJournal::Kept::Lines lines = kept.take(s->idLlista());
@@ -542,9 +580,17 @@ void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
     // Lines typed in quick entry go on there too.
     if (toQuick || !lines.isEmpty() || !corrections.empty())
         toQuickEntry();
-    // Each with the number it was shown with, and cut short as it was.
+    // Each with the number it was shown with, and cut short as it was;
+    // but one stored before the program died, the disk not yet told, stays
+    // stored once.
     std::vector<int> named;  // each line's name, in the order kept
+    std::map<std::size_t, qint64> stored;  // by the index of those stored, their QSOs
     for (const TypedJournal::Kept::Line& line : lines) {
+        if (const qint64 id = storedBeforeTheCrash(line)) {
+            stored[named.size()] = id;
+            named.push_back(0);
+            continue;
+        }
         comingBack_ = line;
         named.push_back(keys_->putAside(line.text));
     }
@@ -556,7 +602,10 @@ void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
     for (const TypedJournal::Kept::Correction& c : corrections) {
         using From = TypedJournal::Target::From;
         TypedJournal::Target on{From::Numbered, c.number};
-        if (c.line != 0) {
+        if (const auto done = stored.find(std::size_t(c.line - 1)); c.line != 0 && done != stored.end()) {
+            // That line was stored already: its QSO.
+            on = {From::Qso, done->second};
+        } else if (c.line != 0) {
             // The QSO that line is stored as; none where it was not.
             on = {From::Line, 0, {c.line <= qsizetype(named.size()) ? named.at(c.line - 1) : 0, 0}};
         } else if (c.id != 0) {
@@ -574,6 +623,7 @@ void LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
                 break;
             }
     }
+    return !stored.empty();
 }
 
 bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
@@ -683,7 +733,7 @@ void LogEntry::listSwitched()
     const LogSession* s = log_.session();
     if (!s || !keys_ || othersKept_.empty())
         return;
-    bringBack(othersKept_);
+    (void)bringBack(othersKept_);
     keepLinesOnDisk();
 }
 
@@ -914,6 +964,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             using Kind = TypedJournal::Entry::Kind;
             const qint64 number = toNew ? shown : qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
             sentWaiting_.push_back({toNew ? Kind::Line : Kind::Correction, sent, s->idLlista(), number});
+            const QScopedValueRollback<bool> now(sendingNow_, writes_->idle());
             keepLinesOnDisk();
         }
         writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept, shown, ahead] {

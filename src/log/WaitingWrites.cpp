@@ -76,6 +76,7 @@ void WaitingWrites::runQueued()
                 // Not another station's hold: the write meets the failure and tells it.
             }
             if (!free) {
+                emit held();
                 showWaiting(true);
                 retry_->start();
                 return;

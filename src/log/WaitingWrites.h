@@ -39,10 +39,15 @@ public:
 
     // Writes wait for the file: the window is busy.
     bool waiting() const { return !queue_.empty(); }
+    // A write asked for now runs at once, unless the file is held: none
+    // waits or runs.
+    bool idle() const { return queue_.empty() && !running_; }
 
 signals:
     // Nothing waits any more.
     void done();
+    // A write found the file held by another station: it waits.
+    void held();
 
 private:
     const Database* contest() const;

@@ -23,11 +23,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace kx {
@@ -1056,6 +1058,18 @@ Database Database::connect(const QString& path, bool mustExist)
     const QString key = keyOfPath(path);
     if (auto existing = registry().value(key).lock())
         return Database(existing);
+    Database db = connect(path, mustExist, mustExist && inConnectedFolder(QFileInfo(path)), true);
+    registry().insert(key, db.c_);
+    return db;
+}
+
+Database Database::openAlone(const QString& path, bool peer)
+{
+    return connect(path, true, peer, false);
+}
+
+Database Database::connect(const QString& path, bool mustExist, bool peer, bool shared)
+{
 
     const QFileInfo fi(path);
     if (mustExist) {
@@ -1065,11 +1079,10 @@ Database Database::connect(const QString& path, bool mustExist)
             throw DbError(QStringLiteral("Database file cannot be read: %1").arg(fi.absoluteFilePath()));
     }
 
-    static int counter = 0;
+    static std::atomic<int> counter = 0;
     auto c = std::make_shared<Connection>();
     c->name = QStringLiteral("kx-db-%1").arg(++counter);
     c->path = fi.absoluteFilePath();
-    const bool peer = mustExist && inConnectedFolder(fi);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
         db.setDatabaseName(c->path);
@@ -1094,13 +1107,16 @@ Database Database::connect(const QString& path, bool mustExist)
     if (peer) {
         const QString identity = fileIdentity(c->path);
         const int version = schemaVersion(*c);
+        // A connection of a thread's own comes after the shared one, which
+        // checked the pages.
         try {
-            checkOutsideFile(Database(c), expected, !checkedPages().contains(identity));
+            checkOutsideFile(Database(c), expected, shared && !checkedPages().contains(identity));
             makeOwnViews(*c, ownViewsOf(Database(c), expected));
         } catch (const DbError& e) {
             throw refusedPeer(c->path, e);
         }
-        checkedPages().insert(identity);
+        if (shared)
+            checkedPages().insert(identity);
         c->watched = &expected;
         c->checkedSchemaVersion = version;
         c->schemaChecked = true;
@@ -1116,7 +1132,6 @@ Database Database::connect(const QString& path, bool mustExist)
         if (!q.exec(QString::fromLatin1(pragma)))
             fail(c->path, QStringLiteral("Cannot set up database %1").arg(c->path), q.lastError(), peer);
     }
-    registry().insert(keyOfPath(c->path), c);
     return Database(c);
 }
 
@@ -1727,15 +1742,24 @@ void Database::storeFigures(int idLlista, const ListFigureSet& counted) const
     c_->keptLists.insert(idLlista, true);
 }
 
+namespace {
+
+// The rule's fields as a statement reads them from [QSO]: one the file lacks as Null.
+QStringList ruleColumns(const QStringList& present)
+{
+    QStringList columns;
+    for (const QString& f : figureRule().fields)
+        columns << (present.contains(f, Qt::CaseInsensitive) ? bracket(f) : QStringLiteral("NULL"));
+    return columns;
+}
+
+}  // namespace
+
 Database::ListFigureSet Database::countListFigures(int idLlista) const
 {
-    const QsoFigureRule& rule = figureRule();
-    if (!rule.figures)
+    if (!figureRule().figures)
         return {};
-    const QStringList present = fields(QStringLiteral("QSO"));
-    QStringList columns;
-    for (const QString& f : rule.fields)
-        columns << (present.contains(f, Qt::CaseInsensitive) ? bracket(f) : QStringLiteral("NULL"));
+    const QStringList columns = ruleColumns(fields(QStringLiteral("QSO")));
     QHash<qint64, PendingFigures> counted;
     QVariantList row;
     for (Cursor c = cursor("SELECT " + columns.join(u',') + " FROM [QSO] WHERE [ID LLISTA] = ?", {idLlista});
@@ -2125,6 +2149,97 @@ void retryWhileBusy(int attempts, F&& step)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kQsosATurn = 2000;
+constexpr int kCountsInTurns = 5;  // counts begun again, a commit having come between turns
+constexpr int kHeldTurns = 12;     // busy waits a turn is tried through
+
+}  // namespace
+
+bool Database::putListFiguresRightInTurns(int idLlista, const std::function<bool()>& stop) const
+{
+    Connection& c = *c_;
+    if (!figureRule().figures || c.depth > 0 || !keepsFigures(c))
+        return false;
+    const auto stopped = [&] { return stop && stop(); };
+    const auto inTurn = [&](const std::function<void()>& body) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                underOneReadLock(*this, c, body);
+                return;
+            } catch (const DbError& e) {
+                if (!isBusy(e) || attempt >= kHeldTurns || stopped())
+                    throw;
+            }
+        }
+    };
+    // The lock is the engine's from a statement's first read on: the
+    // header's count of commits is read under it.
+    const auto commitsNow = [&] {
+        scalar(QStringLiteral("PRAGMA user_version"));
+        return fileCommits(c);
+    };
+    const QStringList columns = ruleColumns(fields(QStringLiteral("QSO")));
+    const QString turnSql = "SELECT rowid, " + columns.join(u',')
+                            + " FROM [QSO] WHERE [ID LLISTA] = ? AND rowid > ? ORDER BY rowid LIMIT "
+                            + QString::number(kQsosATurn);
+    for (int count = 0; count < kCountsInTurns; ++count) {
+        qint64 commits = -1;
+        std::optional<ListFigureSet> kept;
+        inTurn([&] {
+            commits = commitsNow();
+            if (keptAtLastCommit(idLlista))
+                kept = readFigures(idLlista, {QString()});
+        });
+        if (commits < 0)
+            return false;
+        QHash<qint64, PendingFigures> counted;
+        QVariantList row;
+        qint64 after = std::numeric_limits<qint64>::min();
+        bool unchanged = true;
+        for (bool more = true; more && unchanged;) {
+            if (stopped())
+                return false;
+            inTurn([&] {
+                if (commitsNow() != commits) {
+                    unchanged = false;
+                    return;
+                }
+                int n = 0;
+                for (Cursor q = cursor(turnSql, {idLlista, after}); q.next(); ++n) {
+                    after = q.integer(0);
+                    row.clear();
+                    for (int i = 1; i <= columns.size(); ++i)
+                        row << q.value(i);
+                    addQsoFigures(counted, row, 1);
+                }
+                more = n == kQsosATurn;
+            });
+        }
+        if (!unchanged)
+            continue;
+        const ListFigureSet whole = countedSet(counted.value(idLlista));
+        if (kept && *kept == whole)
+            return false;
+        bool putRight = false;
+        bool changedMeanwhile = false;
+        transaction([&] {
+            if (fileCommits(c) != commits) {
+                changedMeanwhile = true;
+                return;
+            }
+            applyFigures();
+            checkFigures();
+            storeFigures(idLlista, whole);
+            putRight = true;
+        });
+        if (!changedMeanwhile)
+            return putRight;
+    }
+    return false;
+}
 
 int Database::patience() const
 {

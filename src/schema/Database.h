@@ -11,6 +11,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -117,6 +118,11 @@ public:
     static Database open(const QString& name);
     // A database file by path; it must exist and be a database.
     static Database openFile(const QString& path);
+    // A connection of its own to a database file, for the one thread that
+    // opens it: never shared, closed with its last handle. `peer`: another
+    // station's file, checked as open() checks it (outsideSchema() of the
+    // shared connection tells).
+    static Database openAlone(const QString& path, bool peer);
     // A file from elsewhere (another installation's transfer file), read
     // only and on a connection of its own, never shared with writers.
     static Database openReadOnly(const QString& path);
@@ -217,6 +223,14 @@ public:
     // Counts the list's figures in whole and keeps them where the kept ones
     // differ; true when they did.
     bool putListFiguresRight(int idLlista) const;
+    // The same, as other stations' writes allow, for a thread with a
+    // connection of its own: the list is counted some thousands of QSOs at
+    // a time, each under a read lock of its own that lets writers in
+    // between, and counted again from the start where one did; the figures
+    // are written only where nothing was committed since the count began.
+    // False when they were right, or when `stop` says so, or the file kept
+    // changing or stayed held: a later check makes it.
+    bool putListFiguresRightInTurns(int idLlista, const std::function<bool()>& stop) const;
 
     // Nested transactions: the outermost begins and commits, inner ones are
     // savepoints. A throwing body rolls its own level back and rethrows.
@@ -323,6 +337,7 @@ private:
     void storeFigures(int idLlista, const ListFigureSet& counted) const;
     void* holdCheckedSchema() const;
     static Database connect(const QString& path, bool mustExist);
+    static Database connect(const QString& path, bool mustExist, bool peer, bool shared);
     static Database openReadOnly(const QString& path, const OutsideLimits* limits);
     std::shared_ptr<Connection> c_;
     friend class Recordset;

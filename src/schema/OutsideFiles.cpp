@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
 
@@ -241,9 +242,23 @@ Accepted* acceptedFor(const ExpectedSchema& expected)
     return nullptr;
 }
 
+// The verdicts are shared by every connection, a thread's own among them.
+QMutex& acceptedLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+bool wasAccepted(const QSet<QString>& texts, const QString& text)
+{
+    const QMutexLocker locked(&acceptedLock());
+    return texts.contains(text);
+}
+
 // Kept to a size: a file from outside may hold any number of texts.
 void remember(QSet<QString>& texts, const QString& text)
 {
+    const QMutexLocker locked(&acceptedLock());
     if (texts.size() >= 4096)
         texts.clear();
     texts.insert(text);
@@ -399,7 +414,7 @@ void checkSchema(const Database& db, const QList<SchemaRow>& rows, const Expecte
                               QStringLiteral("[%1] és una taula virtual").arg(name));
             if (known != expected.objects.cend() && !known->items.isEmpty()) {
                 const QString table = accepted ? known.key() + QChar(0) + rawSql : QString();
-                if (!accepted || !accepted->tables.contains(table)) {
+                if (!accepted || !wasAccepted(accepted->tables, table)) {
                     if (!sameTable(canonicalTable(rawSql), *known) || !sameColumns(db, name, schema, *known))
                         throw DbError(QStringLiteral("la tabla [%1] no es de esta versión").arg(name),
                                       QStringLiteral("la taula [%1] no és d'aquesta versió").arg(name));
@@ -537,7 +552,7 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
     }
     Accepted* accepted = acceptedFor(expected);
     const QString text = accepted ? schemaText(rows) : QString();
-    if (!accepted || !accepted->schemas.contains(text)) {
+    if (!accepted || !wasAccepted(accepted->schemas, text)) {
         checkSchema(db, rows, expected, accepted, schema);
         if (accepted)
             remember(accepted->schemas, text);

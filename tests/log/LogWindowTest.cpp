@@ -7,7 +7,10 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
+#include "support/HeldFile.h"
+#include "support/StatementLog.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 #include "support/WindowCheck.h"
 
 #include <QAction>
@@ -192,6 +195,38 @@ TEST_F(LogWindowTest, OpeningShowsTheListsTotalsByItsScoringRules)
         EXPECT_EQ(contest.listField(list, "PUNTUACIO FINAL").toString(), QString::fromLatin1(c.label4).remove(u','));
         w->close();
     }
+}
+
+// Kept figures gone wrong are found by the check that follows the opening.
+// It counts on a thread and a connection of its own: the window's
+// connection runs nothing for it, even while another station holds the
+// whole file, and the totals shown are put right once the count is made.
+TEST_F(LogWindowTest, TheOpeningsCheckPutsWrongFiguresRightOffTheWindowsThread)
+{
+    contest.method(2).pointsPerQso(2).multipliers(4);
+    const int l = contest.list();
+    // More QSOs than one turn of the count reads.
+    db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
+                             "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], [HORA], "
+                             "[PUNTS], [NUL], [REPETIT]) "
+                             "SELECT ?, i, 'EA3' || i, 'EA3' || i, '2026-07-04', '14:00:00', 2, 0, 0 FROM n"),
+              {l});
+    auto w = open(l);
+    ASSERT_EQ(text(*w, 2), "9,000");
+    db().exec(QStringLiteral("UPDATE [ListFigures] SET [AMOUNT] = [AMOUNT] + 1000 WHERE [ID LLISTA] = ? "
+                             "AND [FIGURE] = 'punts'"),
+              {l});
+    w->refreshTotals();
+    ASSERT_EQ(text(*w, 2), "10,000") << "the figures as kept, gone wrong";
+    {
+        const test::HeldFile other(db().path(), true);
+        ASSERT_TRUE(other.held());
+        const test::StatementLog windows(db());
+        w->checkKeptFigures();
+        EXPECT_TRUE(windows.started().isEmpty()) << windows.started().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(test::waitFor([&] { return text(*w, 2) == QLatin1String("9,000"); })) << text(*w, 2).toStdString();
+    EXPECT_TRUE(db().listFigures(l, {QString()}) == db().countListFigures(l));
 }
 
 TEST_F(LogWindowTest, GridListsTheQsosInTheContestsOrder)

@@ -624,9 +624,11 @@ TEST(ReactingOperatorTest, CellsTypedAtAGridBoxTheStationClosedLateLandInTheirCe
                 station.type(QStringLiteral("1314⏎"), p.msPerKey);
                 station.catchUpToABox();
                 station.type(QStringLiteral("xqegr⏎"), p.msPerKey);
-                typedAsItShowed = station.lastReturnAfterBox().value_or(kCountedReadMs) < kCountedReadMs;
+                const int closedAt = station.lastReturnAfterBox().value_or(kCountedReadMs);
+                typedAsItShowed = closedAt < kCountedReadMs;
+                // He stops to read it: a look-up after that Enter.
                 if (reading)
-                    station.untilBoxShownFor(kLookUpMs + kReadMarginMs);
+                    station.untilBoxShownFor(std::max(closedAt, 0) + kLookUpMs + kReadMarginMs);
                 station.type(reading ? QStringLiteral("⏎") + cells : cells, p.msPerKey);
                 station.fallBehind(false);
                 station.lookUpAndSendWhatCameBack(p.msPerKey);

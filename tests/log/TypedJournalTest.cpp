@@ -1,6 +1,7 @@
 // The journal of lines typed ahead of the log, driven without a window.
 #include "log/TypedJournal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -841,14 +842,21 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Pendents.txt"));
     EXPECT_EQ(TypedJournal::kept(path), std::nullopt);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(TypedJournal::keep(path, c.kept));
-        EXPECT_EQ(QFile::exists(path), c.file);
-        if (c.file) {
-            EXPECT_EQ(TypedJournal::kept(path), c.kept);
+    // Synced to the disk or only written, the file reads the same; only a
+    // synced one costs a sync, and none where no file is left.
+    for (const bool durable : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (durable ? ", synced" : ", written"));
+            const qint64 syncs = TypedJournal::syncs();
+            ASSERT_TRUE(TypedJournal::keep(path, c.kept, durable));
+            EXPECT_EQ(TypedJournal::syncs() - syncs, durable && c.file ? 1 : 0);
+            EXPECT_EQ(QFile::exists(path), c.file);
+            if (c.file) {
+                EXPECT_EQ(TypedJournal::kept(path), c.kept);
+            }
         }
     }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
     struct Written {
         const char* what;
         QByteArray text;
@@ -906,6 +914,36 @@ TEST(TypedJournalTest, WhatWasSentIsTheJournalLessWhatIsStillBeingTyped)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.kept.sent(), c.sent);
         EXPECT_EQ(c.kept.typing(), c.typing);
+    }
+}
+
+// The journal need not be synced where it only lost what is done: what it
+// keeps now it kept before, each line and correction as often, in its list.
+TEST(TypedJournalTest, AJournalThatOnlyLostEntriesIsWithinTheOneBefore)
+{
+    using Kept = TypedJournal::Kept;
+    const Kept::Line a{QStringLiteral("ea5aaa 59101"), 101};
+    const Kept::Line b{QStringLiteral("ea5bbb 59102"), 102};
+    const Kept::Correction fix{12, 41, QStringLiteral("15.09")};
+    const Kept before{12, {a, b}, {{13, {QStringLiteral("dl9xyz")}}}, {fix}};
+    struct Case {
+        const char* what;
+        Kept now;
+        bool within;
+    };
+    const std::vector<Case> cases = {
+        {"the same", before, true},
+        {"the first line stored", {12, {b}, {{13, {QStringLiteral("dl9xyz")}}}, {fix}}, true},
+        {"all done", {12}, true},
+        {"a line sent", {12, {a, b, {QStringLiteral("ea5ccc"), 103}}, {{13, {QStringLiteral("dl9xyz")}}}, {fix}}, false},
+        {"a line kept twice", {12, {a, a}}, false},
+        {"a line put aside, its text as it came back", {12, {{QStringLiteral("ea5aaa 59 101")}}}, false},
+        {"a line of another list", {12, {QStringLiteral("dl9xyz")}}, false},
+        {"a correction of another QSO", {12, {}, {}, {{12, 40, QStringLiteral("15.09")}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.now.within(before), c.within);
     }
 }
 

@@ -1093,6 +1093,71 @@ TEST_F(TypingAheadTest, ALineWhoseWriteFailedIsOnDiskOnceWhileTheBoxIsUp)
     EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA");
 }
 
+// A line sent is on disk before its write begins and leaves it once
+// stored. Killed right after that first write, the line comes back and is
+// stored once; killed right after its QSO's commit, before the disk was
+// told, it is found stored and does not come back. Only a line whose write
+// must wait costs a sync of the disk: a kill keeps what was written, and
+// its QSO's own commit is synced.
+TEST_F(TypingAheadTest, ALineKilledRightAfterItsWriteAheadOrItsCommitIsStoredOnce)
+{
+    struct Case {
+        const char* what;
+        bool stored;        // the kill came after its QSO's commit
+        const char* onDisk; // what the kill leaves, after the list's line
+        const char* back;   // what comes back to stand in the line
+    };
+    const char* const sent = "ea5aaa 59101 jn11ab 15.01\t3";
+    const std::vector<Case> cases = {
+        {"killed right after the write ahead", false, sent, "ea5aaa 59101 jn11ab 15.01"},
+        {"killed right after its commit", true, sent, ""},
+        {"killed right after its commit, put aside before", true, "ea5aaa 59 101 jn11ab 15.01\t3", ""},
+        {"killed right after its commit, another line behind it", true,
+         "ea5aaa 59101 jn11ab 15.01\t3\r\nea5bbb 59102 jn11ac 15.02\t4", "ea5bbb 59102 jn11ac 15.02"},
+    };
+    const auto noFile = [&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); };
+    // The write ahead: on disk at Enter, synced only where its write waits.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the file held" : "the file free");
+        twoQsosInQuickEntry();
+        auto other = held ? std::make_unique<test::HeldFile>(folder.file(QStringLiteral("Contest.mdb")), true) : nullptr;
+        const qint64 syncs = TypedJournal::syncs();
+        typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n"));
+        if (held) {
+            EXPECT_TRUE(test::waitFor([&] { return TypedJournal::syncs() > syncs; })) << "never synced while it waits";
+            EXPECT_EQ(keptOnDisk().toStdString(), QStringLiteral("%1\r\n%2\r\n").arg(list).arg(QString::fromUtf8(sent)).toStdString());
+            other.reset();
+        }
+        EXPECT_TRUE(test::waitFor(noFile)) << keptOnDisk().toStdString();
+        settle();
+        EXPECT_EQ(TypedJournal::syncs() - syncs, held ? 1 : 0);
+        EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA");
+        closeLog();
+    }
+    // The kill: what it leaves comes back once, and is stored once.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        twoQsosInQuickEntry();
+        if (c.stored) {
+            typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n"));
+            settle();
+        }
+        crashAndReopen(QStringLiteral("%1\r\n%2\r\n").arg(list).arg(QString::fromUtf8(c.onDisk)).toUtf8());
+        ASSERT_TRUE(test::waitFor([&] {
+            const LogEntry* entry = LogEntry::of(*w);
+            return entry && entry->keys()->caughtUp() && !QApplication::activeModalWidget()
+                   && text3()->text() == QString::fromUtf8(c.back);
+        })) << text3()->text().toStdString();
+        if (*c.back)
+            typeAll(QString::fromUtf8("\n"));
+        settle();
+        EXPECT_TRUE(test::waitFor(noFile)) << keptOnDisk().toStdString();
+        EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(),
+                  std::string("003 EA5AAA") + (QByteArray(c.onDisk).contains("ea5bbb") ? " | 004 EA5BBB" : ""));
+        closeLog();
+    }
+}
+
 // A line typed at a box and not yet stored is kept on disk as typed, with
 // the number shown for it. Should the program die before it is stored, the
 // log of its list opens again in quick entry with it as a line still to come

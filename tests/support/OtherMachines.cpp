@@ -83,7 +83,9 @@ QString readElsewhere(const QString& path, const QString& script)
     EXPECT_TRUE(started) << "sqlite3 is needed (scripts/setup-deps)";
     sqlite.write(script.toUtf8() + "\n.quit\n");
     sqlite.closeWriteChannel();
-    const bool finished = started && sqlite.waitForFinished();
+    // However long a busy machine takes over it: the test's own time limit
+    // ends a script that never finishes.
+    const bool finished = started && sqlite.waitForFinished(-1);
     EXPECT_TRUE(finished);
     EXPECT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
     return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
