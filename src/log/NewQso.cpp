@@ -10,6 +10,7 @@
 #include "tools/ProgramClock.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace kx {
@@ -261,7 +262,9 @@ namespace {
 template <class F>
 void withPatience(const Database& db, int ms, F&& step)
 {
-    const Database::Patience once(db, ms);
+    const int patience = db.patience();
+    db.setPatience(ms);
+    const auto restore = qScopeGuard([&] { db.setPatience(patience); });
     step();
 }
 
