@@ -1753,6 +1753,25 @@ QStringList ruleColumns(const QStringList& present)
     return columns;
 }
 
+// Adds what each row of `rows` adds to its list, the rule's `fields` read
+// from column `first` on; gives the rows read, and the first column of the
+// last of them (-1 where none).
+std::pair<int, qint64> countRuleRows(Cursor& rows, int first, int fields, QHash<qint64, PendingFigures>& counted)
+{
+    int n = 0;
+    qint64 last = -1;
+    QVariantList row;
+    for (; rows.next(); ++n) {
+        if (first > 0)
+            last = rows.integer(0);
+        row.clear();
+        for (int i = first; i < first + fields; ++i)
+            row << rows.value(i);
+        addQsoFigures(counted, row, 1);
+    }
+    return {n, last};
+}
+
 }  // namespace
 
 Database::ListFigureSet Database::countListFigures(int idLlista) const
@@ -1761,14 +1780,8 @@ Database::ListFigureSet Database::countListFigures(int idLlista) const
         return {};
     const QStringList columns = ruleColumns(fields(QStringLiteral("QSO")));
     QHash<qint64, PendingFigures> counted;
-    QVariantList row;
-    for (Cursor c = cursor("SELECT " + columns.join(u',') + " FROM [QSO] WHERE [ID LLISTA] = ?", {idLlista});
-         c.next();) {
-        row.clear();
-        for (int i = 0; i < columns.size(); ++i)
-            row << c.value(i);
-        addQsoFigures(counted, row, 1);
-    }
+    Cursor rows = cursor("SELECT " + columns.join(u',') + " FROM [QSO] WHERE [ID LLISTA] = ?", {idLlista});
+    countRuleRows(rows, 0, int(columns.size()), counted);
     return countedSet(counted.value(idLlista));
 }
 
@@ -2196,7 +2209,6 @@ bool Database::putListFiguresRightInTurns(int idLlista, const std::function<bool
         if (commits < 0)
             return false;
         QHash<qint64, PendingFigures> counted;
-        QVariantList row;
         qint64 after = std::numeric_limits<qint64>::min();
         bool unchanged = true;
         for (bool more = true; more && unchanged;) {
@@ -2207,14 +2219,10 @@ bool Database::putListFiguresRightInTurns(int idLlista, const std::function<bool
                     unchanged = false;
                     return;
                 }
-                int n = 0;
-                for (Cursor q = cursor(turnSql, {idLlista, after}); q.next(); ++n) {
-                    after = q.integer(0);
-                    row.clear();
-                    for (int i = 1; i <= columns.size(); ++i)
-                        row << q.value(i);
-                    addQsoFigures(counted, row, 1);
-                }
+                Cursor q = cursor(turnSql, {idLlista, after});
+                const auto [n, last] = countRuleRows(q, 1, int(columns.size()), counted);
+                if (n > 0)
+                    after = last;
                 more = n == kQsosATurn;
             });
         }
