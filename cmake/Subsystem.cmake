@@ -1,7 +1,7 @@
 # One static library per subsystem folder; its sources are globbed so that
 # adding a file needs no edit here.
 function(kx_subsystem name)
-  cmake_parse_arguments(KX "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(KX "OWN_HEADERS" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     set(_src ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -11,6 +11,12 @@ function(kx_subsystem name)
   target_include_directories(kx_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(kx_${name} PUBLIC ${KX_DEPS})
   kx_warnings(kx_${name})
+  # The shared headers are Qt Widgets': a library that does not see them
+  # (the data layer) parses its own, as does one whose packages change the
+  # flags the headers were compiled with (OWN_HEADERS), which GCC would refuse.
+  if(KX_PRECOMPILED_HEADERS AND NOT KX_OWN_HEADERS AND (kx_shell IN_LIST KX_DEPS OR Qt6::Widgets IN_LIST KX_DEPS))
+    target_precompile_headers(kx_${name} REUSE_FROM kx_libheaders)
+  endif()
 endfunction()
 
 # Targets are compiled in units of several files each (CMAKE_UNITY_BUILD):
@@ -113,3 +119,40 @@ if(NOT KX_SYSTEM_PYTHON)
 endif()
 set(KX_DRAW_MAPS ${KX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/draw-maps.py ${CMAKE_SOURCE_DIR}/data/maps/coast.txt)
 set(KX_MAP_SOURCES ${CMAKE_SOURCE_DIR}/scripts/draw-maps.py ${CMAKE_SOURCE_DIR}/data/maps/coast.txt)
+
+# Precompiled headers: Qt's, gtest's and the standard library's headers are
+# parsed once a build instead of once a unit: a third of a test unit's
+# compile time, a sixth of a library unit's (optimized). Only in a unity build without a compiler
+# launcher (a clean machine, CI): a build of one file at a time checks each
+# file's own includes, which a forced header would hide, and ccache cannot
+# share a compile that uses a precompiled header between build folders (the
+# header's compiled form differs from one build to the next).
+if(CMAKE_UNITY_BUILD AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT KX_FUZZ_HARNESSES)
+  set(_kx_pch_default ON)
+else()
+  set(_kx_pch_default OFF)
+endif()
+option(KX_PRECOMPILED_HEADERS "Precompile the headers the libraries and the tests share" ${_kx_pch_default})
+
+# Headers none of ours: a header of the project's own would rebuild every
+# unit at each change. A target reuses another's only where its compile flags
+# are the same, so the libraries (optimized) and the test programs (-O0) each
+# have their own, compiled once in a target of nothing else.
+set(KX_LIBRARY_HEADERS
+  <algorithm> <cmath> <cstdlib> <cstring> <functional> <memory> <optional> <utility> <vector>
+  <QApplication> <QByteArray> <QCheckBox> <QCloseEvent> <QComboBox> <QDate> <QDateTime> <QDialog> <QDir>
+  <QEvent> <QFile> <QFileInfo> <QFontDatabase> <QGridLayout> <QGroupBox> <QHBoxLayout> <QHash>
+  <QHeaderView> <QIcon> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QList> <QListWidget> <QMdiSubWindow>
+  <QObject> <QPainter> <QPointer> <QPushButton> <QRadioButton> <QRegularExpression> <QSet> <QSqlRecord>
+  <QString> <QStringList> <QStyle> <QTabWidget> <QTableView> <QTime> <QTimer> <QToolBar> <QVBoxLayout>
+  <QVariant> <QWidget>)
+set(KX_TEST_HEADERS ${KX_LIBRARY_HEADERS}
+  <gtest/gtest.h> <QTest> <QAction> <QCoreApplication> <QElapsedTimer> <QEventLoop> <QMdiArea> <QMenu>
+  <QMessageBox> <QMouseEvent> <QProcess> <QRandomGenerator> <QScreen> <QScrollBar> <QSqlDriver> <QTabBar>
+  <QTemporaryDir> <QThread> <random> <string>)
+if(KX_PRECOMPILED_HEADERS)
+  add_library(kx_libheaders OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(kx_libheaders PRIVATE Qt6::Widgets Qt6::Sql)
+  kx_warnings(kx_libheaders)
+  target_precompile_headers(kx_libheaders PRIVATE ${KX_LIBRARY_HEADERS})
+endif()
