@@ -1424,4 +1424,35 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
     }
 }
 
+// Two lines put aside while the disk was full, and behind them, the disk
+// freed, a correction of the first typed from the new QSO's line (Down,
+// then Up twice) and a line: on disk the correction is one of the first
+// line's QSO, so a crash before they are stored loses none of it.
+TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine)
+{
+    test::FailingDisk disk;
+    twoQsosInQuickEntryOnThisDisk();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n⏸\n"));
+    disk.heal();
+    typeAll(QString::fromUtf8("↓↓↑↑19.32\n↓↓↓xq3ccc 59103 jn11ad 15.23\n"));
+    const QByteArray onDisk = keptOnDisk();
+    EXPECT_EQ(QString::fromUtf8(onDisk).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
+              QStringLiteral("%1|xq1aaa 59 101 jn11ab 15.21|xq2bbb 59 102 jn11ac 15.22|xq3ccc 59103 jn11ad 15.23|"
+                             "\t%1\t0\t19.32\t\t\t1\t0\t|")
+                  .arg(list)
+                  .toStdString());
+    crashAndReopen(onDisk);
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    for (const char* line : {"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22", "xq3ccc 59103 jn11ad 15.23"}) {
+        EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
+            << text3()->text().toStdString();
+        typeAll(QStringLiteral("\n"));
+    }
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+              "XQ1AAA 59 101 JN11AB 19:32 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
+}
+
 }  // namespace
