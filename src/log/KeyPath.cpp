@@ -563,6 +563,7 @@ void KeyPath::answeredAlone(const Stroke& s)
 void KeyPath::endedLine(Stroke& enter)
 {
     enter.told = true;
+    journal_.candidateEndedLine(enter.xTime);
     if (enter.atBoxGone == 0)
         return;
     for (PastBox& b : boxesShown_)
@@ -706,9 +707,11 @@ void KeyPath::pump()
             enterAtKept_.reset();
         // Typed on right after the answer to a box read, the keys of the line
         // typed at it go on with it; anything else leaves it standing.
-        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s))) {
+        const bool lineWhole = s.type == QEvent::KeyPress && journal_.answerPending()
+                               && keymeaning::endedLineToo(lineStanding(), s.text);
+        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s), lineWhole)) {
             givenBack_.clear();
-            if (keymeaning::endedLineToo(lineStanding(), s.text)) {
+            if (lineWhole) {
                 // The answer ended that line too: this key begins the next.
                 Stroke enter = s;
                 enter.key = Qt::Key_Return;
