@@ -669,7 +669,8 @@ void RealKeysStation::holdWrites()
 
 void RealKeysStation::letGoOfFile()
 {
-    if (holder_)
+    // One that held the file for a while only has let go of it already.
+    if (holder_ && holder_->state() != QProcess::NotRunning && !holder_->waitForFinished(0))
         letGo(*holder_);
 }
 
