@@ -269,6 +269,9 @@ private:
         // It waited for the lines and now goes on: still typed ahead until
         // it is handled.
         bool resumed = false;
+        // Brought back from disk after a crash (a correction or a command
+        // kept there): no key the operator typed at a box now up.
+        bool kept = false;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -331,8 +334,10 @@ private:
     static void takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aimed);
     void linesChanged();
     void unreadChanged();
-    // The text a line of keys leaves, its Backspaces applied.
+    // The text a line of keys leaves, its Backspaces applied; typedText
+    // keeps the blanks at its ends.
     static QString textOf(const QList<Stroke>& typed);
+    static QString typedText(const QList<Stroke>& typed);
     void resumeAfterLines();
     // The keys waiting for the lines go on, before those queued.
     void queueWaiting();
