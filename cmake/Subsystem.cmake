@@ -137,7 +137,8 @@ option(KX_PRECOMPILED_HEADERS "Precompile the headers the libraries and the test
 # Headers none of ours: a header of the project's own would rebuild every
 # unit at each change. A target reuses another's only where its compile flags
 # are the same, so the libraries (optimized) and the test programs (-O0) each
-# have their own, compiled once in a target of nothing else.
+# have their own, compiled once in a target of nothing else. QTest stays out:
+# a test that drives Qt's key handling itself declares its entry point anew.
 set(KX_LIBRARY_HEADERS
   <algorithm> <cmath> <cstdlib> <cstring> <functional> <memory> <optional> <utility> <vector>
   <QApplication> <QByteArray> <QCheckBox> <QCloseEvent> <QComboBox> <QDate> <QDateTime> <QDialog> <QDir>
@@ -147,7 +148,7 @@ set(KX_LIBRARY_HEADERS
   <QString> <QStringList> <QStyle> <QTabWidget> <QTableView> <QTime> <QTimer> <QToolBar> <QVBoxLayout>
   <QVariant> <QWidget>)
 set(KX_TEST_HEADERS ${KX_LIBRARY_HEADERS}
-  <gtest/gtest.h> <QTest> <QAction> <QCoreApplication> <QElapsedTimer> <QEventLoop> <QMdiArea> <QMenu>
+  <gtest/gtest.h> <QAction> <QCoreApplication> <QElapsedTimer> <QEventLoop> <QMdiArea> <QMenu>
   <QMessageBox> <QMouseEvent> <QProcess> <QRandomGenerator> <QScreen> <QScrollBar> <QSqlDriver> <QTabBar>
   <QTemporaryDir> <QThread> <random> <string>)
 if(KX_PRECOMPILED_HEADERS)
