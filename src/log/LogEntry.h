@@ -83,8 +83,8 @@ public:
     // new QSO's line when `onNewQso`; false when none of them has a say.
     bool showTypedSerial(bool onNewQso);
     // Reads what the lines typed while another station holds the file will
-    // show (see serialholds::outlook), looking once: a file held keeps the
-    // last read.
+    // show (see serialholds::outlook), looking once: a file held, or one
+    // with nothing committed since, keeps the last read.
     void readNumbers();
     // `AvisarOperadors`: after the grid wrote a row.
     void AvisarOperadors();
@@ -316,6 +316,11 @@ private:
     // order typed, each until sent; a line typed on after them shows and
     // keeps the next (see serialholds::expectedNumbers).
     std::optional<serialholds::Outlook> outlook_;
+    // Of which list it was read, and the file's count of commits then.
+    struct OutlookRead {
+        int list = 0;
+        qint64 commits = -1;
+    } outlookRead_;
     std::deque<qint64> aheadNumbers_;
     int linesAhead_ = 0;        // such lines typed and not yet let go
     bool lastAheadOpen_ = false;  // the last of them is still being typed
@@ -331,6 +336,10 @@ private:
     void showSerialAhead();
     // The numbers the lines sent and waiting were shown with, in order.
     std::vector<qint64> sentLineNumbers() const;
+    // The numbers of the lines typed before those typed ahead, as last
+    // kept; and with them, those of every line that goes before the next.
+    std::vector<qint64> numbersBefore_;
+    std::vector<qint64> numbersGiven() const;
     // That line is stored or put aside: it leaves them, and the disk.
     void sentDone();
     // It leaves them, the disk not yet told: whether one was running.

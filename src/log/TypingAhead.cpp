@@ -183,8 +183,10 @@ void LogEntry::showSerialOn(int row)
         || !qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty())
         return;
     // The numbers given behind a held file are all sent: the log's own show again.
-    if (!aheadNumbers_.empty() && writes_ && !writes_->waiting() && keys_->caughtUp() && text3_ && text3_->text().isEmpty())
+    if (!aheadNumbers_.empty() && writes_ && !writes_->waiting() && keys_->caughtUp() && text3_ && text3_->text().isEmpty()) {
         aheadNumbers_.clear();
+        numbersBefore_.clear();
+    }
     if (showTypedSerial(log_.isNewQsoRow(row)))
         return;
     if (const std::optional<QString> next =
@@ -201,7 +203,13 @@ void LogEntry::readNumbers()
         return;
     try {
         const Database::Patience once(s->db(), kLookMs);
+        // Not one commit since the last read: no number was taken or held
+        // meanwhile, and the file is not read again.
+        const qint64 commits = s->db().commitStamp().commits;
+        if (commits >= 0 && commits == outlookRead_.commits && s->idLlista() == outlookRead_.list)
+            return;
         outlook_ = serialholds::outlook(s->db(), s->idLlista(), s->usuari());
+        outlookRead_ = {s->idLlista(), commits};
     } catch (const DbError&) {
     }
 }
@@ -221,7 +229,7 @@ std::optional<qint64> LogEntry::serialAhead() const
     const LogSession* s = log_.session();
     if (!s || !writes_ || s->contest().tipusDeControls != 1 || !quickEntryShown())
         return std::nullopt;
-    if (!writes_->waiting())
+    if (!writes_->heldByAnother())
         return aheadNumbers_.empty() ? std::nullopt : std::optional(aheadNumbers_.front());
     if (!outlook_ || outlook_->list != s->idLlista())
         return std::nullopt;
@@ -230,9 +238,15 @@ std::optional<qint64> LogEntry::serialAhead() const
     const int index = linesAhead_ > 0 && (lastAheadOpen_ || lastAheadEnded_) ? linesAhead_ - 1 : linesAhead_;
     if (index < int(aheadNumbers_.size()))
         return aheadNumbers_.at(std::size_t(index));
+    return serialholds::expectedNumbers(*outlook_, numbersGiven(), index + 1 - int(aheadNumbers_.size())).back();
+}
+
+std::vector<qint64> LogEntry::numbersGiven() const
+{
     std::vector<qint64> given = sentLineNumbers();
+    given.insert(given.end(), numbersBefore_.begin(), numbersBefore_.end());
     given.insert(given.end(), aheadNumbers_.begin(), aheadNumbers_.end());
-    return serialholds::expectedNumbers(*outlook_, given, index + 1 - int(aheadNumbers_.size())).back();
+    return given;
 }
 
 void LogEntry::showSerialAhead()
@@ -240,7 +254,11 @@ void LogEntry::showSerialAhead()
     const LogSession* s = log_.session();
     if (!s || !writes_ || !writes_->waiting() || s->contest().tipusDeControls != 1)
         return;
-    if (const std::optional<qint64> n = serialAhead())
+    // Behind a write of its own (a box up in it) the next number is known
+    // only once that is stored; the lines typed at the box keep their own.
+    if (!writes_->heldByAnother())
+        log_.label(20)->clear();
+    else if (const std::optional<qint64> n = serialAhead())
         showSerialNow(nextSentSerial(*n - 1));
     else
         log_.label(20)->clear();
@@ -251,17 +269,23 @@ void LogEntry::numberLinesAhead(TypedJournal::Kept& kept, qsizetype from)
     const LogSession* s = log_.session();
     linesAhead_ = 0;
     lastAheadOpen_ = false;
-    if (!s || !writes_->waiting() || s->contest().tipusDeControls != 1 || !outlook_ || outlook_->list != s->idLlista())
+    if (!s || !writes_->heldByAnother() || s->contest().tipusDeControls != 1 || !outlook_
+        || outlook_->list != s->idLlista())
         return;
     const int count = int(kept.lines.size() - from);
     linesAhead_ = count;
     lastAheadOpen_ = count > 0 && kept.lines.last().cut;
-    if (count > int(aheadNumbers_.size())) {
-        std::vector<qint64> given = sentLineNumbers();
-        given.insert(given.end(), aheadNumbers_.begin(), aheadNumbers_.end());
-        for (const qint64 n : serialholds::expectedNumbers(*outlook_, given, count - int(aheadNumbers_.size())))
+    // The lines before them (sent, or kept at a box) keep their numbers: one
+    // given ahead that another line now has would be given twice.
+    numbersBefore_.clear();
+    for (qsizetype i = 0; i < from; ++i)
+        numbersBefore_.push_back(kept.lines.at(i).number > 0 ? kept.lines.at(i).number : outlook_->own);
+    if (!aheadNumbers_.empty() && !numbersBefore_.empty()
+        && aheadNumbers_.front() <= *std::max_element(numbersBefore_.begin(), numbersBefore_.end()))
+        aheadNumbers_.clear();
+    if (count > int(aheadNumbers_.size()))
+        for (const qint64 n : serialholds::expectedNumbers(*outlook_, numbersGiven(), count - int(aheadNumbers_.size())))
             aheadNumbers_.push_back(n);
-    }
     for (int i = 0; i < count; ++i)
         kept.lines[from + i].number = aheadNumbers_.at(std::size_t(i));
 }
@@ -730,6 +754,7 @@ void LogEntry::listSwitched()
 {
     // Numbers of the list left.
     aheadNumbers_.clear();
+    numbersBefore_.clear();
     const LogSession* s = log_.session();
     if (!s || !keys_ || othersKept_.empty())
         return;
