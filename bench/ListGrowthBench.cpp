@@ -16,8 +16,13 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace kx;
 using namespace kx::bench;
@@ -100,11 +105,10 @@ void makeLean(const Sqlite& db)
     db.exec("COMMIT");
 }
 
-void BM_LogQso_Lean(benchmark::State& state)
+// All the lean logger runs for a QSO: the QSO, its figures kept, the next
+// serial and the figures read back.
+QStringList leanStatements()
 {
-    const Workspace w(int(state.range(0)), true, 1);
-    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
-    makeLean(db);
     QStringList statements = leanQso();
     // The highest serial sent sought at the end of its index, not a max() over the list.
     statements << leanKeeping()
@@ -112,7 +116,15 @@ void BM_LogQso_Lean(benchmark::State& state)
                                  "AND [CONTROL ENVIAT] IS NOT NULL "
                                  "ORDER BY CAST([CONTROL ENVIAT] AS INTEGER) DESC LIMIT 1")
                << kLeanFigures;
-    PlainStatements lean(db.handle(), statements);
+    return statements;
+}
+
+void BM_LogQso_Lean(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+    makeLean(db);
+    PlainStatements lean(db.handle(), leanStatements());
     int n = 0;
     for (auto _ : state) {
         ++n;
@@ -196,6 +208,134 @@ private:
     int first_;
     int n_ = 0;
 };
+
+// Two more stations logging at once beside the one timed, each on a thread
+// and a connection of its own, a QSO every few milliseconds until the
+// timed station is done: what a QSO costs with three stations on the file.
+class TwoMoreStations {
+public:
+    // `station(n)` makes, on its own thread, what logs that station's QSOs.
+    explicit TwoMoreStations(const std::function<std::function<void(int)>(int)>& station)
+    {
+        for (int n = 1; n <= 2; ++n)
+            threads_.emplace_back([this, n, station] {
+                const std::function<void(int)> logOne = station(n);
+                for (int qso = 1; !stop_; ++qso) {
+                    logOne(qso);
+                    ++logged_;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+                }
+            });
+        // Timed only once both log.
+        while (logged_ < 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TwoMoreStations()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    TwoMoreStations(const TwoMoreStations&) = delete;
+    TwoMoreStations& operator=(const TwoMoreStations&) = delete;
+    int logged() const { return logged_; }
+    // The timed station's operator between two QSOs: the others' turn at
+    // the file (a station writing without a pause would have it every time
+    // before their waits end).
+    static void pause(benchmark::State& state)
+    {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        state.ResumeTiming();
+    }
+
+private:
+    static constexpr int kPauseMs = 2;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> logged_{0};
+    std::vector<std::thread> threads_;
+};
+
+// Station `n`'s QSO `qso`: its own calls and numbers, far from the timed station's.
+QVariantList otherQso(const Workspace& w, int n, int qso)
+{
+    const int number = 1'000'000 * n + qso;
+    return {w.contest.openedList, number, QStringLiteral("OK%1Z%2").arg(qso).arg(n), QString::number(number)};
+}
+
+void BM_LogQsoThreeStations(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    Entry entry(w.contest.contest, w.contest.openedList);
+    entry.session.totals().refresh();
+    // The program's other stations write through the data layer, keeping
+    // the list's figures, on the file under names of their own.
+    QStringList links;
+    for (int n = 1; n <= 2; ++n) {
+        links << w.outFile(QStringLiteral("Contest%1.mdb").arg(n));
+        if (::link(QFile::encodeName(w.file(QStringLiteral("Contest.mdb"))).constData(),
+                   QFile::encodeName(links.last()).constData()) != 0)
+            throw DbError(QStringLiteral("Cannot link %1").arg(links.last()));
+    }
+    int refused = 0;
+    {
+        const TwoMoreStations others([&](int n) -> std::function<void(int)> {
+            Database db = Database::openAlone(links.at(n - 1), false);
+            return [db, &w, n](int qso) {
+                try {
+                    db.transaction([&] { db.exec(QString::fromLatin1(kOtherStationQso), otherQso(w, n, qso)); });
+                } catch (const DbError&) {
+                    // Held past the waits: that station's operator types it again.
+                }
+            };
+        });
+        int n = 0;
+        for (auto _ : state) {
+            ++n;
+            TwoMoreStations::pause(state);
+            try {
+                entry.typeLine(newCall(n) + QStringLiteral(" 59%1 ").arg(n % 900 + 1, 3, 10, QChar(u'0'))
+                               + newLocator(n));
+                benchmark::DoNotOptimize(rowchange::nextSerial(entry.session.db(), entry.session.idLlista(),
+                                                               entry.session.heldSerial(), true));
+                readFigures(entry.session);
+            } catch (const DbError&) {
+                ++refused;
+            }
+        }
+        state.counters["others_logged"] = others.logged();
+    }
+    state.counters["refused"] = refused;
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_LogQsoThreeStations)->Apply(perQso);
+
+void BM_LogQsoThreeStations_Lean(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+    makeLean(db);
+    PlainStatements lean(db.handle(), leanStatements());
+    const TwoMoreStations others([&](int n) -> std::function<void(int)> {
+        auto own = std::make_shared<Sqlite>(w.file(QStringLiteral("Contest.mdb")));
+        auto statements = std::make_shared<PlainStatements>(own->handle(), leanStatements());
+        return [own, statements, &w, n](int qso) {
+            const QVariantList q = otherQso(w, n, qso);
+            statements->run({q.at(0), q.at(2), QStringLiteral("%1").arg(qso % 900 + 1, 3, 10, QChar(u'0')),
+                             newLocator(qso), q.at(1)});
+        };
+    });
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        TwoMoreStations::pause(state);
+        lean.run({w.contest.openedList, newCall(n), QStringLiteral("%1").arg(n % 900 + 1, 3, 10, QChar(u'0')),
+                  newLocator(n), w.contest.qsosPerList() + n});
+    }
+    state.counters["others_logged"] = others.logged();
+    state.counters["per_operation"] = 1;
+}
+BENCHMARK(BM_LogQsoThreeStations_Lean)->Apply(perQso);
 
 void BM_ListeningRefresh(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 // keys, Enter) until the QSO is stored and the window is idle. Beside them,
 // a lean opening (the screens of rows, the kept totals and the next serial
 // read by their indexes) and a plain insert with its duplicate look-up.
+// And the processor time the open window takes left idle, per minute.
 #include "BenchContest.h"
 #include "log/LogToolbar.h"
 #include "log/LogWindow.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTableView>
 
 #include <ctime>
@@ -183,16 +186,21 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
     int n = 0;
     double keys = 0;
     double enterToDisk = 0;
+    double keysCpu = 0;
+    double enterCpu = 0;
     const qint64 syncs = TypedJournal::syncs();
     for (auto _ : state) {
         const QString line = lineOf(++n);
         const double start = cpuSeconds();
         pressKey(text3, Qt::Key_Down);
         typeLine(text3, line);
+        const double typed = cpuSeconds();
+        keysCpu += typed - start;
         QElapsedTimer wall;
         wall.start();
         const bool stored = enterStores(text3, *qsos, state);
         enterToDisk += double(wall.nsecsElapsed()) / 1e6;
+        enterCpu += cpuSeconds() - typed;
         state.SetIterationTime(cpuSeconds() - start);
         keys += line.size() + 2;
         if (!stored)
@@ -202,6 +210,9 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
     state.counters["QSOs"] = w.contest.qsosPerList();
     state.counters["per_operation"] = 1;
     state.counters["keys_per_line"] = keys / lines;
+    // Where a line's processor time goes: each key up to Enter, and Enter until stored.
+    state.counters["key_cpu_ms"] = keysCpu * 1000 / keys;
+    state.counters["enter_cpu_ms"] = enterCpu * 1000 / lines;
     // Enter to disk, in wall time: until the QSO is stored and the typed-line
     // journal done with it; and how often that journal was synced to the
     // disk meanwhile (on a disk folder milliseconds each, on /dev/shm nothing).
@@ -263,13 +274,45 @@ void BM_TypingBehindAHeldFile(benchmark::State& state)
     state.counters["journal_writes_per_line"] = writes / double(std::max<std::int64_t>(1, state.iterations()));
 }
 
+// An open log window left alone, nothing changing in its list: the
+// processor time its timers take, per minute of idling.
+void BM_IdleWindowCpu(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    OpenWindow open(w.contest);
+    if (!open.log) {
+        state.SkipWithError("the log did not open");
+        return;
+    }
+    constexpr int kIdleMs = 10'000;
+    const auto idleFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // The opening's own work in the background (the check of the kept
+    // figures) is over before the idling is timed.
+    idleFor(kIdleMs / 2);
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        QElapsedTimer idle;
+        idle.start();
+        idleFor(kIdleMs);
+        state.SetIterationTime((cpuSeconds() - start) * 60'000.0 / double(idle.elapsed()));
+    }
+    state.counters["QSOs"] = w.contest.qsosPerList();
+    state.counters["per_operation"] = 1;
+}
+
 // A plain insert with its duplicate look-up, committed, in processor time.
 void BM_QuickEntryLineCpu_Baseline(benchmark::State& state)
 {
     const Workspace w(int(state.range(0)), true, 1);
     const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
-    Statement look(db, "SELECT [ID], [REPETIT], [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ?1 AND [INDICATIU NET] = ?2 "
-                       "ORDER BY [NUM QSO]");
+    // Sought on the call's index: ordered by number, the engine would rather
+    // go through the whole list in that order.
+    Statement look(db, "SELECT [ID], [REPETIT], [NUM QSO] FROM [QSO] INDEXED BY [QSO.ix_list_call] "
+                       "WHERE [ID LLISTA] = ?1 AND [INDICATIU NET] = ?2 ORDER BY [NUM QSO]");
     Statement insert(db, "INSERT INTO [QSO] ([ID LLISTA], [INDICATIU], [INDICATIU NET], [ID REPETICIO], [DATA], "
                          "[HORA], [PERIODE], [MODE], [RST ENVIAT], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], "
                          "[NUM QSO], [NUL], [REPETIT]) "
@@ -308,6 +351,7 @@ BENCHMARK(BM_OpenLogWindow)->Apply(atSizes);
 BENCHMARK(BM_OpenLogWindow_Baseline)->Apply(atSizes);
 BENCHMARK(BM_QuickEntryLineCpu)->Apply(linesAtSizes);
 BENCHMARK(BM_QuickEntryLineCpu_Baseline)->Apply(linesAtSizes);
+BENCHMARK(BM_IdleWindowCpu)->Arg(5'000)->Arg(200'000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypingBehindAHeldFile)->Arg(5'000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

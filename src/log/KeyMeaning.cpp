@@ -75,9 +75,13 @@ AtBoxMeaning atBox(const KeyAtBox& k)
                                      : k.inBurstBehindThem);
         if (k.movesWithinBox && k.sight == TypedJournal::Sight::Read && !typedOnBehindThem)
             return does(Does::WithinBox);
+        // Its button's letter, glanced at while the fingers went on with
+        // keys that raise no question: his answer to this one.
+        const bool letterAtAGlance =
+            k.mnemonic && k.sight == TypedJournal::Sight::Unread && !k.commandBefore;
         // An Enter typed on right behind the keys typed for after it ends
         // their line.
-        if (!answerKey || (!k.firstAtBox && blind) || (k.enter && k.inBurstBehindThem))
+        if (!answerKey || (!k.firstAtBox && blind && !letterAtAGlance) || (k.enter && k.inBurstBehindThem))
             return does(Does::AfterBox);
     }
     bool nothingBefore = k.nothingBefore;
@@ -156,8 +160,10 @@ AnswerMeaning answering(const AnswerAtBox& a)
     // keys he typed blind, in the same burst.
     m.readInCells = a.typedThrough && enterOrEsc && a.atThisBox && a.sight == Sight::Read && a.keptHere
                     && a.keptBeganThrough && !(a.enter && a.typedOnBlindBehindKept);
+    // At a box that tells of no choice every Enter answers it: one typed
+    // once it could be glanced at may be his answer in the middle of the line.
     m.midLine = a.enter && !a.typedThrough && !m.readAnswer && !m.takesKept && a.atThisBox && !a.question
-                && a.sight == Sight::Read && a.keptHere && !a.switchedHere && !a.onlyWarns && !a.enterTakesKept
+                && (a.sight == Sight::Read || a.sight == Sight::Unread) && a.keptHere && !a.switchedHere && !a.onlyWarns && !a.enterTakesKept
                 && a.keptEndsInText;
     m.takesCells = a.typedThrough && (a.enter || m.readInCells) && a.keptHere;
     // An Enter typed before the box could be read was typed for the cell,

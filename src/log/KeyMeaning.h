@@ -84,6 +84,7 @@ struct KeyAtBox {
     bool enter = false;
     bool movesWithinBox = false;  // logkeys::movesWithinBox
     bool answersThisBox = true;   // not Alt with a letter none of the box's buttons has
+    bool mnemonic = false;        // Alt with a letter one of the box's buttons has
     TypedJournal::Key key;
     TypedJournal::Sight sight = TypedJournal::Sight::Unknown;
     // The box's time and the key's are known: the key is judged by them.
@@ -106,6 +107,9 @@ struct KeyAtBox {
     bool enterBefore = false;
     bool lineOpen = false;
     bool inBurstBehindThem = false;
+    // A command (neither text, Enter, Esc nor a move: a key that may raise a
+    // question of its own) is among them, in the same burst as this key.
+    bool commandBefore = false;
     // Whether the key, a command the box would drop, waits for the lines
     // still to come back (a list switch); asked only where it matters.
     std::function<bool()> waitsForLines = [] { return false; };
@@ -134,7 +138,10 @@ struct AtBoxMeaning {
 };
 // What a key pressed at a box means. A question is answered only by a key
 // typed once it could be read, or by the one typed right behind the key that
-// raised it; the other keys typed at it were typed for what comes after it.
+// raised it, or by its own button's letter typed once it could be glanced at
+// with no command among the keys typed at it before (no later question it
+// could be meant for); the other keys typed at it were typed for what comes
+// after it.
 // A box of the quick-entry line that only warns likewise, and an Enter
 // typed at it in the middle of a line, before it counts as read, waits for
 // the key after it to tell whether it was his answer.

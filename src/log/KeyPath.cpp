@@ -563,6 +563,7 @@ void KeyPath::answeredAlone(const Stroke& s)
 void KeyPath::endedLine(Stroke& enter)
 {
     enter.told = true;
+    journal_.candidateEndedLine(enter.xTime);
     if (enter.atBoxGone == 0)
         return;
     for (PastBox& b : boxesShown_)
@@ -706,9 +707,11 @@ void KeyPath::pump()
             enterAtKept_.reset();
         // Typed on right after the answer to a box read, the keys of the line
         // typed at it go on with it; anything else leaves it standing.
-        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s))) {
+        const bool lineWhole = s.type == QEvent::KeyPress && journal_.answerPending()
+                               && keymeaning::endedLineToo(lineStanding(), s.text);
+        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s), lineWhole)) {
             givenBack_.clear();
-            if (keymeaning::endedLineToo(lineStanding(), s.text)) {
+            if (lineWhole) {
                 // The answer ended that line too: this key begins the next.
                 Stroke enter = s;
                 enter.key = Qt::Key_Return;
@@ -771,6 +774,12 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
         return true;
     case TypedJournal::KeptLine::Joins:
         break;
+    }
+    // Right behind a whole token the answer ended that line too: this key
+    // begins the next one.
+    if (keymeaning::endedLineToo(typedText(*kept), s.text)) {
+        journal_.keptLineOver();
+        return false;
     }
     Stroke k = s;
     k.line = line;
@@ -963,7 +972,7 @@ void KeyPath::unreadChanged()
         unreadChanged_();
 }
 
-QString KeyPath::textOf(const QList<Stroke>& typed)
+QString KeyPath::typedText(const QList<Stroke>& typed)
 {
     QString line;
     for (const Stroke& s : typed) {
@@ -972,7 +981,12 @@ QString KeyPath::textOf(const QList<Stroke>& typed)
         else if (!s.text.isEmpty() && s.text.at(0).isPrint())
             line += s.text;
     }
-    return line.trimmed();
+    return line;
+}
+
+QString KeyPath::textOf(const QList<Stroke>& typed)
+{
+    return typedText(typed).trimmed();
 }
 
 QStringList KeyPath::linesToComeBack() const
@@ -1148,6 +1162,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     k.enter = isEnter(s.key);
     k.movesWithinBox = logkeys::movesWithinBox(s.key, s.modifiers);
     k.answersThisBox = answersBox(*box, s.key, s.modifiers);
+    k.mnemonic = kind == logkeys::BoxKey::Answer && (s.modifiers & Qt::AltModifier) && k.answersThisBox;
     k.key = keyOf(s);
     k.sight = sightOf(s);
     k.timed = shown_.box == box && s.xTime != 0 && journal_.boxTimed() && !modifierAlone(s.key);
@@ -1166,6 +1181,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     k.lineOpen = lastPress != shown_.before.crend() && keyOf(*lastPress).text;
     k.inBurstBehindThem =
         !shown_.before.isEmpty() && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
+    k.commandBefore = std::any_of(shown_.before.cbegin(), shown_.before.cend(), [&s](const Stroke& b) {
+        return b.type == QEvent::KeyPress && !joinsTheLine(b.key, b.modifiers, b.text) && !isEnter(b.key)
+               && b.key != Qt::Key_Escape && !logkeys::editsOrMoves(b.key)
+               && (b.xTime == 0 || s.xTime == 0 || TypedJournal::rightAfter(s.xTime, b.xTime));
+    });
     k.waitsForLines = [this, &s] { return aimOf(s).has_value(); };
     const keymeaning::AtBoxMeaning meant = keymeaning::atBox(k);
     if (meant.keyed)

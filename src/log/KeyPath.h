@@ -331,8 +331,10 @@ private:
     static void takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aimed);
     void linesChanged();
     void unreadChanged();
-    // The text a line of keys leaves, its Backspaces applied.
+    // The text a line of keys leaves, its Backspaces applied; typedText
+    // keeps the blanks at its ends.
     static QString textOf(const QList<Stroke>& typed);
+    static QString typedText(const QList<Stroke>& typed);
     void resumeAfterLines();
     // The keys waiting for the lines go on, before those queued.
     void queueWaiting();

@@ -1,6 +1,7 @@
 #include "log/LogMap.h"
 
 #include "schema/Database.h"
+#include "scoring/ListFigures.h"
 
 #include <QPainter>
 #include <QSqlRecord>
@@ -9,18 +10,6 @@ namespace kx::logmap {
 
 namespace {
 
-// Each square worked, found by stepping from one to the next on the list's
-// squares index: a few look-ups per square instead of a pass over the list,
-// which opening the log pays for.
-const QString kWorked = QStringLiteral(
-    "WITH RECURSIVE [worked]([GRID]) AS ("
-    " SELECT (SELECT [GRID] FROM [QSO] WHERE [ID LLISTA] = ? AND [GRID] > '' AND [REPETIT] = 0 AND [NUL] = 0"
-    "         ORDER BY [GRID] LIMIT 1)"
-    " UNION ALL"
-    " SELECT (SELECT [QSO].[GRID] FROM [QSO] WHERE [QSO].[ID LLISTA] = ? AND [QSO].[GRID] > [worked].[GRID]"
-    "         AND [QSO].[REPETIT] = 0 AND [QSO].[NUL] = 0 ORDER BY [QSO].[GRID] LIMIT 1)"
-    " FROM [worked] WHERE [worked].[GRID] IS NOT NULL)"
-    " SELECT [GRID] FROM [worked] WHERE [GRID] IS NOT NULL");
 // It asks for a column no index holds: asked for nothing, the engine goes
 // through a wider index of the list that covers the query instead of seeking
 // the square on the list's squares index, on every QSO entered.
@@ -61,9 +50,14 @@ void Marcar(QImage& shown, const QImage& clean, const QString& grid, const QStri
 
 QStringList workedSquares(const Database& db, int idLlista)
 {
+    // The squares of the list's valid QSOs are among the figures every
+    // write keeps: read as kept, at any size of the list.
     QStringList out;
-    for (Cursor squares = db.cursor(kWorked, {idLlista, idLlista}); squares.next();)
-        out << squares.text(0);
+    const Database::ListFigureSet kept = db.listFigures(idLlista, {figure::kSquares});
+    for (const auto& [square, qsos] : kept.values.value(figure::kSquares))
+        if (qsos > 0)
+            out << square.toUpper();
+    out.sort();
     return out;
 }
 

@@ -661,6 +661,24 @@ void QsoGridModel::rereadRow(int row)
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
+QString QsoGridModel::updateAsRead(const QStringList& names, QVariantList& values, const ReadQso& read) const
+{
+    QStringList sets;
+    for (const QString& n : names)
+        sets << n + QStringLiteral(" = ?");
+    // What identified the QSO as read is compared as stored, case and all,
+    // as storedAsRead() compares it.
+    QStringList asRead{QStringLiteral("[ID] = ?")};
+    values << read.id;
+    for (int i = 0; i < identityFields().size() && i < read.values.size(); ++i) {
+        if (position(identityFields().at(i)) < 0)
+            continue;
+        asRead << bracket(identityFields().at(i)) + QStringLiteral(" IS ? COLLATE BINARY");
+        values << read.values.at(i);
+    }
+    return "UPDATE [QSO] SET " + sets.join(',') + " WHERE " + asRead.join(QStringLiteral(" AND "));
+}
+
 QsoGridModel::Row QsoGridModel::readBack(qint64 id) const
 {
     Cursor c = db_.cursor(kReadBack, {id});
@@ -724,22 +742,24 @@ int QsoGridModel::storeRow()
     } else {
         const qint64 id = keys_.at(row);
         const ReadQso read = editRead_.id == id ? editRead_ : asRead(row);
-        // The QSO is checked and written under one lock: no other station
-        // writes between the two.
+        Row written;
         db_.transaction([&] {
-            if (!storedAsRead(read))
-                throw RowChanged(id);
-            if (names.isEmpty())
-                return;
-            QStringList sets;
-            for (const QString& n : names)
-                sets << n + QStringLiteral(" = ?");
-            values << id;
-            // Nothing changed means a trigger dropped the write.
-            if (db_.exec("UPDATE [QSO] SET " + sets.join(',') + " WHERE [ID] = ?", values) == 0)
+            if (names.isEmpty()) {
+                if (!storedAsRead(read))
+                    throw RowChanged(id);
+            } else if (db_.exec(updateAsRead(names, values, read), values) == 0) {
+                // The statement names the QSO as read: nothing written means
+                // another station changed or deleted it, or, where it is
+                // still as read, a trigger dropped the write.
+                if (!storedAsRead(read))
+                    throw RowChanged(id);
                 throw DbError(QStringLiteral("The QSO %1 was not stored").arg(id));
+            }
+            // Read under the write's lock: the row as written, with what the
+            // log's view works out from it.
+            written = readBack(id);
         });
-        keepWritten(row, readBack(id));
+        keepWritten(row, written);
         lastModified_ = id;
         editRow_ = -1;
         pending_.clear();

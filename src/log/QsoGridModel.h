@@ -211,6 +211,10 @@ private:
     // The query and how its rows are read, without reading them.
     void bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     Row readBack(qint64 id) const;
+    // The write of `names` (their values in `values`, to which the
+    // statement's others are added) to the QSO `read` names, changing
+    // nothing where it is no longer stored as read.
+    QString updateAsRead(const QStringList& names, QVariantList& values, const ReadQso& read) const;
     // Whether QSO `a` comes before QSO `b` in the query's order.
     bool before(qint64 a, qint64 b) const;
     // The latest change the file records.

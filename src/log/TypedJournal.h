@@ -135,8 +135,10 @@ public:
     // answer joins it (see joinsAnsweredLine).
     void answeredOnceRead(unsigned long at) { answeredAt_ = at; }
     // Asked of the next key pressed after such an answer, once: whether it
-    // goes on with that line.
-    bool joinsAnsweredLine(const Key& next)
+    // goes on with that line. `lineWhole`: the line ends in a token nothing
+    // typed on can lengthen, and the key is no blank (keymeaning::endedLineToo):
+    // the answer was that line's Enter, and the key begins the next.
+    bool joinsAnsweredLine(const Key& next, bool lineWhole = false)
     {
         if (answeredAt_ == 0)
             return false;
@@ -144,7 +146,7 @@ public:
         const bool joins = rightAfter(next.at, answer) && next.text;
         // The line's own Enter answered the box: his answer to it may
         // still be on its way (see answerTypedOn).
-        if (!joins && !next.enter)
+        if ((!joins && !next.enter) || (joins && lineWhole))
             lineEnterAnsweredAt_ = answer;
         return joins;
     }
@@ -155,8 +157,17 @@ public:
     bool answerTypedOn(const Key& key)
     {
         const unsigned long answer = std::exchange(lineEnterAnsweredAt_, 0);
-        return answer != 0 && key.at != 0 && qint32(quint32(key.at) - quint32(answer)) > 0
-               && rightAfter(key.at, answer);
+        const bool candidate = answer != 0 && key.at != 0 && qint32(quint32(key.at) - quint32(answer)) > 0
+                               && rightAfter(key.at, answer);
+        candidate_ = candidate ? Candidate{key.at, answer} : Candidate{};
+        return candidate;
+    }
+    // The candidate typed at `at` turned out to end a line of its own (a
+    // correction typed on, its Enter): his answer may still come behind it.
+    void candidateEndedLine(unsigned long at)
+    {
+        if (candidate_.at != 0 && candidate_.at == at)
+            lineEnterAnsweredAt_ = std::exchange(candidate_, {}).answer;
     }
     // Whether an Enter or Esc typed at `keyAt` may be the operator's own
     // answer to a box that showed at `boxAt`, gone before it reached the
@@ -491,6 +502,10 @@ private:
     bool boxKeyed_ = false;
     unsigned long answeredAt_ = 0;
     unsigned long lineEnterAnsweredAt_ = 0;
+    struct Candidate {
+        unsigned long at = 0;      // the key held as his answer
+        unsigned long answer = 0;  // the Enter that answered the box before it
+    } candidate_;
     struct {
         int line = 0;
         unsigned long lastAt = 0;  // the X time of the last key it took

@@ -271,6 +271,17 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
     untimed.timed = false;
     KeyAtBox altOther = warning(first(enter(Sight::Read)));
     altOther.answersThisBox = false;
+    // Alt with the letter of one of a question's buttons, typed on behind
+    // keys for after it.
+    const auto buttonLetter = [&key, &atQuestion](Sight sight, bool commandBefore) {
+        KeyAtBox k = atQuestion(key(BoxKey::Answer, sight));
+        k.enter = false;
+        k.key.enter = false;
+        k.mnemonic = true;
+        k.nothingBefore = false;
+        k.commandBefore = commandBefore;
+        return k;
+    };
 
     struct Case {
         const char* what;
@@ -293,6 +304,14 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         {"a question: an Enter once read answers", atQuestion(enter(Sight::Read)), {Does::Answer, true}},
         {"a question: an Enter in the burst of the keys before it ends their line", endsTheirLine,
          {Does::AfterBox, true}},
+        {"a question: its button's letter at a glance, no command typed on before it, answers",
+         buttonLetter(Sight::Unread, false), {Does::Answer, true}},
+        {"a question: that letter behind a command in its burst, for the question it raises",
+         buttonLetter(Sight::Unread, true), {Does::AfterBox, true}},
+        {"a question: that letter as it showed, for after it", buttonLetter(Sight::Through, false),
+         {Does::AfterBox, true}},
+        {"a question: that letter once read answers, a command before it or not", buttonLetter(Sight::Read, true),
+         {Does::Answer, true}},
         {"a warning: the key right behind the one that raised it answers", warning(first(enter(Sight::Through))),
          {Does::Answer, true, false, true}},
         {"a warning: a letter blind, for after it", warning(letter(Sight::Unread)), {Does::AfterBox, true}},
@@ -421,6 +440,10 @@ TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
          lineKept(answer(true, Sight::Unread), true), {}},
         {"quick entry: an Enter once read mid-line at a box of no choice: the line waits for what follows",
          lineKept(answer(true, Sight::Read), false), {false, false, false, true, false, false, false}},
+        {"quick entry: the same at a glance", lineKept(answer(true, Sight::Unread), false),
+         {false, false, false, true, false, false, false}},
+        {"quick entry: the same as it showed, a blind Enter: no answer mid-line",
+         lineKept(answer(true, Sight::Through), false), {}},
         {"an Enter in the burst behind keys kept at a box that refused a value takes them", takesKept,
          {true, false, false, false, false, false, false}},
         {"a question answered once read", question, {}},

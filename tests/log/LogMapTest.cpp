@@ -4,6 +4,7 @@
 #include "schema/Schema.h"
 
 #include "support/ContestBuilder.h"
+#include "support/StatementLog.h"
 #include "support/TempFolder.h"
 
 #include <QColor>
@@ -109,6 +110,22 @@ TEST(LogMapTest, OnlyValidQsosKeepASquareWorked)
         SCOPED_TRACE(c.grid);
         EXPECT_EQ(logmap::squareWorked(contest.db(), list, QString::fromUtf8(c.grid)), c.worked);
     }
+}
+
+// The map's squares at opening come from the figures every write keeps:
+// the list's QSOs are not read for them, whatever the size of the list.
+TEST(LogMapTest, TheSquaresWorkedAreReadWithoutReadingTheListsQsos)
+{
+    test::ProgramFolderFixture folder;
+    ContestBuilder contest;
+    const int list = contest.list();
+    for (int n = 0; n < 40; ++n)
+        contest.qso(list, Qso().call(QStringLiteral("EA3A%1").arg(n)).locator(n % 2 ? "JN01AA" : "JN11AA"));
+    contest.db().listFigures(list);
+    const test::StatementLog log(contest.db());
+    EXPECT_EQ(logmap::workedSquares(contest.db(), list), (QStringList{"JN01", "JN11"}));
+    for (const QString& sql : log.started())
+        EXPECT_FALSE(sql.contains(QLatin1String("[QSO]"))) << sql.toStdString();
 }
 
 // The squares are read through a query the engine reports as a view's: on a

@@ -3,6 +3,7 @@
 #include "log/LogSession.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/StatementLog.h"
 #include "support/TempFolder.h"
 
 #include <QSqlRecord>
@@ -226,6 +227,8 @@ TEST_F(QsoGridModelTest, AWriteActsOnlyOnTheQsoAsItWasRead)
     };
     const std::vector<Case> cases = {
         {"another callsign", "UPDATE [QSO] SET [INDICATIU] = 'XQ3006U' WHERE [ID] = ?", false, false},
+        {"the callsign's case", "UPDATE [QSO] SET [INDICATIU] = 'xq1005U' WHERE [ID] = ?", false, false},
+        {"the received exchange", "UPDATE [QSO] SET [CONTROL REBUT] = '006' WHERE [ID] = ?", false, false},
         {"another number", "UPDATE [QSO] SET [NUM QSO] = 7 WHERE [ID] = ?", false, false},
         {"another list", "UPDATE [QSO] SET [ID LLISTA] = (SELECT max([ID LLISTA]) FROM [Llistes]) WHERE [ID] = ?", false, false},
         {"annulled", "UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = ?", false, false},
@@ -284,6 +287,33 @@ TEST_F(QsoGridModelTest, AWriteActsOnlyOnTheQsoAsItWasRead)
             }
         }
     }
+}
+
+// A value written into a stored QSO names the QSO as read in its own
+// statement: nothing is read before the write, and the row is read back
+// once, as written.
+TEST_F(QsoGridModelTest, AStoredQsosWriteIsCheckedByTheWriteItselfAndReadBackOnce)
+{
+    const qint64 id = contest.qso(list, Qso().call("XQ1005U").serial(5).received("005"));
+    open();
+    model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
+    const test::StatementLog log(contest.db());
+    ASSERT_EQ(model.storeRow(), 0);
+    QStringList reads, writes;
+    for (const QString& sql : log.started()) {
+        if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("WHERE [ID] = ?")))
+            reads << sql;
+        if (sql.startsWith(QLatin1String("UPDATE [QSO]")))
+            writes << sql;
+    }
+    ASSERT_EQ(writes.size(), 1) << log.started().join(u'\n').toStdString();
+    for (const char* field : {"[ID]", "[INDICATIU]", "[NUM QSO]", "[CONTROL REBUT]", "[NUL]"})
+        EXPECT_TRUE(writes.first().section(QStringLiteral(" WHERE "), 1).contains(QLatin1String(field))) << field;
+    EXPECT_EQ(reads.size(), 1) << log.started().join(u'\n').toStdString();
+    EXPECT_LT(log.started().indexOf(writes.first()), log.started().indexOf(reads.first()));
+    EXPECT_EQ(contest.qsoField(id, "CONTROL REBUT").toString(), "123");
+    EXPECT_EQ(model.text(0, QStringLiteral("CONTROL REBUT")), "123");
+    EXPECT_EQ(model.data(cell(0, "Status")).toString(), "Ok");
 }
 
 // A row read again without a write shows what is stored now, and a later

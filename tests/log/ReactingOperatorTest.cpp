@@ -247,6 +247,47 @@ TEST(ReactingOperatorTest, AnAnswerReadAtAGlanceLandsInNoLine)
     answerReadIn({{120, kTwoPaces.at(0)}, {120, kTwoPaces.at(1)}});
 }
 
+// He reads each box at a glance, 150 ms after it shows, before the program
+// counts it as read, while his fingers go on with the next line. An annul's
+// question takes his Alt+S, though keys typed on came before it: none of
+// them raises a question it could have been meant for. The box telling
+// that the disk is full takes his Enter in the middle of the next line, and
+// the keys typed right after it go on with that line, which comes back
+// whole.
+TEST(ReactingOperatorTest, AnAnswerAtAGlanceToAQuestionOrAFailedWriteIsTheBoxsAndSplitsNoLine)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.readingMs = 150;
+        // He answers a question once: still up after that, it took no Yes.
+        QStringList asked;
+        const auto once = [&asked](const QString& box) {
+            if (!box.startsWith(u'¿'))
+                return QStringLiteral("⏎");
+            asked << box;
+            return asked.count(box) == 1 ? QStringLiteral("ⓢ") : QStringLiteral("ⓝ");
+        };
+        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.typeReacting(QStringLiteral("⊘↓xq1bbb 59102 jn11ab 15.02⏎"), p.msPerKey, once);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, once);
+        station.fillDisk(true);
+        station.typeReacting(QStringLiteral("↓xq1ccc 59103 jn11ab 15.03⏎↓xq1ddd 59104 jn11ab 15.04⏎"), p.msPerKey,
+                             once);
+        station.waitForKeysHandled(p.msPerKey, once);
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, once);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:01 NUL | XQ1BBB 59 102 JN11AB 15:02 | XQ1CCC 59 103 JN11AB 15:03 | "
+                  "XQ1DDD 59 104 JN11AB 15:04");
+        EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(),
+                  "XQ1AAA 15:01 | XQ1BBB 15:02 | XQ1CCC 15:03 | XQ1DDD 15:04");
+        EXPECT_EQ(station.boxes.value(0).toStdString(), "¿ Desea anular el QSO con XQ1AAA ?");
+    }
+}
+
 // The disk full, XQ1AAA's write fails; the station behind, XQ1BBB's line
 // is typed before the box telling so shows. The station catches up until
 // that box has the keyboard, and falls behind again.

@@ -563,21 +563,26 @@ TEST(TypedJournalTest, TheFirstKeyAtABoxAndTheKeyRightAfterAReadAnswerAreToldOnc
 // A box answered once read by the Enter ending the line typed on at it:
 // an Enter or Esc typed right after, among the keys of the next line, may be
 // the operator's own answer still on its way (the key after it tells, see
-// answeredAlone); told once. Not where the answer fell in the middle of the
+// answeredAlone); told once, and again only where the one told turned out to
+// end a line of its own. Not where the answer fell in the middle of the
 // line, nor after a look-up.
 TEST(TypedJournalTest, AnAnswerOnItsWayBehindTheLinesEnterThatAnsweredTheBoxIsToldOnce)
 {
     using Key = TypedJournal::Key;
     const Key down{2510, false, false};
+    const Key correction{2510, false, true};  // a correction's first letter, typed on without Down
     struct Case {
         const char* what;
         unsigned long answerAt;
         Key next;  // the first key after the answer
         Key key;
         bool candidate;
+        bool lineWhole = false;  // the line the answer fell behind ends in a whole token
     };
     const std::vector<Case> cases = {
         {"his Return among the next line's keys", 2500, down, {2620, true, false}, true},
+        {"his Return among the keys of a correction typed on behind a whole token", 2500, correction,
+         {2620, true, false}, true, true},
         {"an Esc likewise", 2500, down, {2620, false, false}, true},
         {"across the wrap", 0xFFFFFF00UL, {0xFFFFFF10UL, false, false}, {0x20UL, true, false}, true},
         {"after a look-up", 2500, down, {2850, true, false}, false},
@@ -590,7 +595,7 @@ TEST(TypedJournalTest, AnAnswerOnItsWayBehindTheLinesEnterThatAnsweredTheBoxIsTo
         SCOPED_TRACE(c.what);
         TypedJournal j;
         j.answeredOnceRead(c.answerAt);
-        j.joinsAnsweredLine(c.next);
+        j.joinsAnsweredLine(c.next, c.lineWhole);
         EXPECT_EQ(j.answerTypedOn(c.key), c.candidate);
     }
     TypedJournal j;
@@ -598,6 +603,21 @@ TEST(TypedJournalTest, AnAnswerOnItsWayBehindTheLinesEnterThatAnsweredTheBoxIsTo
     EXPECT_FALSE(j.joinsAnsweredLine(down));
     EXPECT_TRUE(j.answerTypedOn({2620, true, false}));
     EXPECT_FALSE(j.answerTypedOn({2630, true, false}));
+    // A candidate told to have ended a line of its own (a correction typed on
+    // behind the answer) leaves the next Enter a candidate, until he looks up.
+    TypedJournal k;
+    k.answeredOnceRead(2500);
+    EXPECT_TRUE(k.joinsAnsweredLine(correction, true));
+    EXPECT_TRUE(k.answerTypedOn({2550, true, false}));
+    k.candidateEndedLine(2540);
+    EXPECT_FALSE(k.answerTypedOn({2600, true, false}));
+    k.answeredOnceRead(2500);
+    k.joinsAnsweredLine(correction, true);
+    EXPECT_TRUE(k.answerTypedOn({2550, true, false}));
+    k.candidateEndedLine(2550);
+    EXPECT_TRUE(k.answerTypedOn({2610, true, false}));
+    k.candidateEndedLine(2610);
+    EXPECT_FALSE(k.answerTypedOn({2850, true, false}));
 }
 
 // A box gone that no key of the operator's answered (a key typed blind, or

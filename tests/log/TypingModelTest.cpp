@@ -344,6 +344,16 @@ std::vector<AtBoxes> atBoxes()
          "a correction typed without Down right behind a line ended at a box, each box read", {true, false, 15},
          u"↓xq1ead 59988 jn79er 19.01⏎↓xq2kau 59757 jn23gm 20260602 22.08⏎◆⏎◆⏎↓ea3aaa 59732 jn37so 22.51⏎◆⏎jn33sh⏎"
          u"↓xq3qaf 59407 jn66xf 15.40⏎"},
+        // He answers each duplicate's box as he sees it, 250 ms after it
+        // shows, the station behind: the Enter of the line typed on at the
+        // first reaches it once it could be read and answers it, and his own
+        // Return follows among the keys of the correction typed without Down
+        // and of the next line. It is his answer, landing in neither:
+        // "jn45mb" and "xq2aas" were split by it.
+        {"ACorrectionTypedWithoutDownAtADuplicateWhoseEveryBoxHeSawHeAnswers",
+         "a correction typed without Down at a duplicate, every box he saw answered", {true, true, 5, true},
+         u"↓ea3aaa 59430 jn67nk 21.14⏎◆⏎↓xq1bap 59278 jn93be 19.58⏎↓ea3aaa 59675 jn46ho 15.13⏎◆⏎jn45mb⏎"
+         u"↓xq2aas 59845 jn76hq 13.31⏎◆⏎↓xq3mae 59828 jn13dt 19.12⏎"},
         {"AListSwitchTypedBlindBehindTwoLinesPutAside",
          "a list switch typed blind behind two lines put aside on a full disk, blind", {false, false, 15},
          u"⛁↓xq2rab 59296 jn96wh 21.00⏎↓xq3zay 59890 jn32tq 19.06⏎⏏②①"},
