@@ -291,8 +291,17 @@ void BM_IdleWindowCpu(benchmark::State& state)
         loop.exec();
     };
     // The opening's own work in the background (the check of the kept
-    // figures) is over before the idling is timed.
-    idleFor(kIdleMs / 2);
+    // figures against a whole count) is over before the idling is timed:
+    // a second with next to no processor time. What it took is told apart.
+    const double opened = cpuSeconds();
+    idleFor(3000);  // the check starts two seconds after the opening
+    for (int second = 0; second < 120; ++second) {
+        const double before = cpuSeconds();
+        idleFor(1000);
+        if (cpuSeconds() - before < 0.02)
+            break;
+    }
+    state.counters["opening_check_cpu_ms"] = (cpuSeconds() - opened) * 1000;
     for (auto _ : state) {
         const double start = cpuSeconds();
         QElapsedTimer idle;

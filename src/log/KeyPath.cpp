@@ -614,7 +614,14 @@ void KeyPath::pump()
             continue;
         }
         if (QMessageBox* box = boxUp()) {
-            atBox(box, queue_.takeFirst());
+            // What came back from disk waits for the box (one a command of
+            // it raised) to be answered; the operator's keys answer it.
+            const auto typed = std::find_if(queue_.begin(), queue_.end(), [](const Stroke& s) { return !s.kept; });
+            if (typed == queue_.end())
+                return;
+            Stroke s = *typed;
+            queue_.erase(typed);
+            atBox(box, s);
             if (!self)
                 return;
             continue;
@@ -1506,6 +1513,8 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
     typed.first().target = on;
     if (!cut)
         typed.last().target = TypedJournal::Target{From::NewQso};
+    for (Stroke& s : typed)
+        s.kept = true;
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();
@@ -1535,6 +1544,8 @@ void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::Ke
     QList<Stroke> typed{{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
                         {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}};
     typed.first().target = on;
+    for (Stroke& s : typed)
+        s.kept = true;
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();

@@ -269,6 +269,9 @@ private:
         // It waited for the lines and now goes on: still typed ahead until
         // it is handled.
         bool resumed = false;
+        // Brought back from disk after a crash (a correction or a command
+        // kept there): no key the operator typed at a box now up.
+        bool kept = false;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {

@@ -277,6 +277,13 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
             above = 1;
             numbered = k.target->id;
             numbers.clear();
+        } else if (k.target && k.target->from == Target::From::NewQso) {
+            // Typed on the new QSO's line, below the lines kept (those put
+            // aside never stood in the grid; a key before it took the
+            // cursor down from the last): an Up from there reaches the last.
+            end();
+            above = 0;
+            numbered = 0;
         }
         if (k.switchesTo != 0) {
             end();

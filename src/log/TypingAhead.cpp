@@ -438,9 +438,17 @@ void LogEntry::keepLinesOnDisk(bool atPause)
                               && kept.corrections.size() == sentWaiting_.size() - sentLines
                               && keys_->keysWaitingForLines() == 0
                               && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
+        // Typed on the new QSO's line right below the lines still to come
+        // back, the keys reach those lines as they will be stored: an Up
+        // from there goes on from the row below the line typed last.
+        const bool belowKept = !ahead.empty() && ahead.front().target
+                               && ahead.front().target->from == TypedJournal::Target::From::NewQso;
+        const int keptLines = kept.linesOf(kept.list);
         const qsizetype before = kept.lines.size();
         kept.add(TypedJournal::entriesOf(kept.list, ahead,
-                                         fromRows ? rowsTypedOn() : TypedJournal::Rows{{}, 0, kept.linesOf(kept.list)}));
+                                         fromRows    ? rowsTypedOn()
+                                         : belowKept ? TypedJournal::Rows{{}, keptLines, 0}
+                                                     : TypedJournal::Rows{{}, 0, keptLines}));
         numberLinesAhead(kept, before);
         lastAheadEnded_ = !ahead.empty() && (ahead.back().key == Qt::Key_Return || ahead.back().key == Qt::Key_Enter);
     } else {

@@ -11,6 +11,8 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
+#include "support/StatementLog.h"
+#include "support/Waiting.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -632,6 +634,34 @@ TEST_F(QsoEntryWindowTest, TheQuickEntryLineBrowsesAndCorrects)
     EXPECT_EQ(m()->text(2, "INDICATIU"), "EA3CCC");
     EXPECT_EQ(m()->text(2, "RST REBUT"), "55");
     EXPECT_EQ(m()->text(1, "INDICATIU"), "EA3BBC");
+}
+
+// Each key of a quick-entry line costs the line edit's work alone: no
+// statement runs on the log's file until Enter stores the line.
+TEST_F(QsoEntryWindowTest, TheKeysOfAQuickEntryLineReadNothingUntilItsEnter)
+{
+    contest.exchange(1).method(2).pointsPerQso(1);
+    contest.mode("SSB", "S", 1.0);
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00"));
+    open();
+    quickEntryOn();
+    QLineEdit* line = text3();
+    press(line, Qt::Key_Down);
+    ASSERT_TRUE(m()->isNewRowLine(w->currentRow()));
+    QApplication::processEvents();
+    {
+        const test::StatementLog log(contest.db());
+        for (const QChar c : QStringLiteral("ea3bbb 59002 jn01ab"))
+            press(line, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+        QApplication::processEvents();
+        EXPECT_EQ(line->text(), "ea3bbb 59002 jn01ab");
+        EXPECT_TRUE(log.started().isEmpty()) << log.started().join(u'\n').toStdString();
+    }
+    press(line, Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return m()->count() == 2; }));
+    EXPECT_EQ(m()->text(1, "INDICATIU"), "EA3BBB");
+    EXPECT_EQ(m()->text(1, "QTH LOCATOR"), "JN01AB");
 }
 
 TEST_F(QsoEntryWindowTest, AMovedLocatorMovesItsMark)

@@ -1,4 +1,5 @@
 #include "RealKeys.h"
+#include <cstdio>
 
 #include "log/KeyPath.h"
 #include "log/LogEntry.h"
@@ -668,7 +669,8 @@ void RealKeysStation::holdWrites()
 
 void RealKeysStation::letGoOfFile()
 {
-    if (holder_)
+    // One that held the file for a while only has let go of it already.
+    if (holder_ && holder_->state() != QProcess::NotRunning && !holder_->waitForFinished(0))
         letGo(*holder_);
 }
 
@@ -974,19 +976,28 @@ bool RealKeysStation::settleUntil(int timeoutMs, bool lineMayStand)
     // Each look comes after the keys typed so far are in: idle twice running
     // is idle with nothing the last key started still to come.
     int idleLooks = 0;
+    QMap<QString, QString> last;
     while (waited.elapsed() < timeoutMs) {
         const QMap<QString, QString> now = look();
         if (now.isEmpty())
             return false;
-        const bool keptDone = now.value("held") == "0" || (lineMayStand && !now.value("line").isEmpty());
-        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && keptDone
-                          && now.value("waiting") == "0";
+        // A line that came back stands unsent until he sends it: what was
+        // typed behind it waits for it, as it did before the crash.
+        const bool keptDone = (now.value("held") == "0" && now.value("waiting") == "0")
+                              || (lineMayStand && !now.value("line").isEmpty());
+        const bool idle = now.value("caught") == "1" && now.value("box").isEmpty() && keptDone;
         idleLooks = idle ? idleLooks + 1 : 0;
         if (idleLooks == 2)
             return true;
         if (!idle)
             QThread::msleep(20);  // sparing the station while it works
+        last = now;
     }
+    // What it stood at, for the failure's reader.
+    QStringList shown;
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        shown << it.key() + u'=' + it.value();
+    std::fprintf(stderr, "not settled: %s\n", qPrintable(shown.join(QStringLiteral(" | "))));
     return false;
 }
 

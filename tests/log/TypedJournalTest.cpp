@@ -794,6 +794,13 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
                                   {L::Line, "xq3ccc 59103", 7},
                                   {L::Correction, "jn11ac", 7, 0, false, 3},
                                   {L::Line, "xq4d", 7, 0, true}}));
+    // Typed on the new QSO's line below two lines put aside (a Down before
+    // it took the cursor there): the first Up reaches the second line, the
+    // next the first.
+    std::vector<TypedJournal::KeyTyped> belowPutAside = keysOf(QStringLiteral("↑↑19.32\n↓↓↓xq3ccc 59103\n"));
+    belowPutAside.front().target = Target{Target::From::NewQso, 0, {2, 0}};
+    EXPECT_EQ(TypedJournal::entriesOf(7, belowPutAside, {{}, 2}),
+              (std::vector<Entry>{{L::Correction, "19.32", 7, 0, false, 1}, {L::Line, "xq3ccc 59103", 7}}));
 
     // Kept with their lists, each list's taken back in the order typed.
     TypedJournal::Kept kept{7, {}};

@@ -1430,4 +1430,80 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
     }
 }
 
+// Two lines put aside while the disk was full, and behind them, the disk
+// freed, a correction of the first typed from the new QSO's line (Down,
+// then Up twice) and a line: on disk the correction is one of the first
+// line's QSO, so a crash before they are stored loses none of it.
+TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine)
+{
+    test::FailingDisk disk;
+    twoQsosInQuickEntryOnThisDisk();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n⏸\n"));
+    disk.heal();
+    typeAll(QString::fromUtf8("↓↓↑↑19.32\n↓↓↓xq3ccc 59103 jn11ad 15.23\n"));
+    const QByteArray onDisk = keptOnDisk();
+    EXPECT_EQ(QString::fromUtf8(onDisk).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
+              QStringLiteral("%1|xq1aaa 59 101 jn11ab 15.21|xq2bbb 59 102 jn11ac 15.22|xq3ccc 59103 jn11ad 15.23|"
+                             "\t%1\t0\t19.32\t\t\t1\t0\t|")
+                  .arg(list)
+                  .toStdString());
+    crashAndReopen(onDisk);
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    for (const char* line : {"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22", "xq3ccc 59103 jn11ad 15.23"}) {
+        EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
+            << text3()->text().toStdString();
+        typeAll(QStringLiteral("\n"));
+    }
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+              "XQ1AAA 59 101 JN11AB 19:32 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
+}
+
+// A delete kept on disk behind lines asks again once they are stored; the
+// correction kept behind it waits for the operator's answer instead of
+// being typed at the question, where its Enter would answer it (No) and
+// the correction land on the QSO the question left current.
+TEST_F(TypingAheadTest, ACorrectionKeptBehindADeleteWaitsForTheQuestionsAnswer)
+{
+    contest = test::ContestBuilder();
+    twoQsos();
+    using Correction = TypedJournal::Kept::Correction;
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list,
+                                    {{QStringLiteral("xq1aaa 59101 jn11ab 15.21")},
+                                     {QStringLiteral("xq2bbb 59102 jn11ac 15.22")},
+                                     {QStringLiteral("xq3ccc 59103 jn11ad 15.23")}},
+                                    {},
+                                    {Correction{list, 0, {}, false, QStringLiteral("M_BorrarQSO"), 2},
+                                     Correction{list, 0, QStringLiteral("15.33"), false, {}, 3}}}));
+    open(true);
+    // He reads the question a while before he answers it: whatever is kept
+    // behind it has had time to reach it.
+    QStringList asked;
+    int seenFor = 0;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        seenFor = box ? seenFor + 1 : 0;
+        if (box && seenFor == 5) {
+            asked << box->text();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    reader.start(100);
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    for (const char* line : {"xq1aaa 59101 jn11ab 15.21", "xq2bbb 59102 jn11ac 15.22", "xq3ccc 59103 jn11ad 15.23"}) {
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
+            << text3()->text().toStdString();
+        typeAll(QStringLiteral("\n"));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return !asked.isEmpty(); }));
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("XQ2BBB"), Qt::CaseInsensitive)) << asked.first().toStdString();
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "XQ1AAA 59 101 JN11AB 15:21 | XQ3CCC 59 103 JN11AD 15:33");
+}
+
 }  // namespace
