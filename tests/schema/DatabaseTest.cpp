@@ -300,8 +300,9 @@ TEST_F(DatabaseTest, EachWriteOfAQsoRecordsTheQsosItChanged)
                   c.recorded);
         // Each QSO once in the record, at its latest change.
         EXPECT_EQ(db.scalar("SELECT count(*) - count(DISTINCT [ID]) FROM [QSO canvis]").toInt(), 0);
-        if (QString::fromUtf8(c.what).startsWith(QLatin1String("undone")))
+        if (QString::fromUtf8(c.what).startsWith(QLatin1String("undone"))) {
             EXPECT_EQ(db.scalar("SELECT group_concat([ID]) FROM [QSO]").toString(), rows);
+        }
     }
     // The key of the row stored is the QSO's, not the record's.
     db.exec("INSERT INTO [QSO] ([ID], [ID LLISTA]) VALUES (7, 1)");
