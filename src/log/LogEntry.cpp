@@ -135,10 +135,8 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     // changes the waiting one: the serial shown is that line's, and the next
     // one is known only once it is stored.
     keys_->setTypedWhileHeld([this] {
-        const LogSession* s = log_.session();
-        if (writes_->waiting() && s && s->contest().tipusDeControls == 1)
-            log_.label(20)->clear();
         keepLinesOnDisk();
+        showSerialAhead();
     });
     keys_->setSwitchesTo([this](const QKeyEvent& key) {
         const logkeys::WindowKey k = windowKeyOf(&key);
@@ -314,6 +312,8 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
     input.clock = clock();
     if (const std::optional<qint64> kept = journal_.runningNumber(s.idLlista()))
         input.serial = *kept;
+    else if (lineShownAhead_)
+        input.serial = lineShown_;
     input.copied = journal_.runningCopied(s.idLlista());
     return input;
 }
@@ -321,9 +321,12 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
 void LogEntry::readOnceFree(const std::function<void()>& read, const std::function<void()>& again)
 {
     guarded(&log_, [&] {
-        // The serial shown may be another's by then; it shows again in turn.
-        if (!readOrWait(read, again ? again : read))
+        // The serial shown may be another's by then; it shows again in turn,
+        // and meanwhile the one a line typed now is expected to get.
+        if (!readOrWait(read, again ? again : read)) {
             log_.label(20)->clear();
+            showSerialAhead();
+        }
     });
 }
 

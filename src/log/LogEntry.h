@@ -4,19 +4,23 @@
 #include "log/KeyPath.h"
 #include "log/LogKeys.h"
 #include "log/RowChange.h"
+#include "log/SerialHolds.h"
 #include "log/TypedJournal.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -78,6 +82,10 @@ public:
     // "Siguiente nº" as the lines typed and not yet stored decide it, on the
     // new QSO's line when `onNewQso`; false when none of them has a say.
     bool showTypedSerial(bool onNewQso);
+    // Reads what the lines typed while another station holds the file will
+    // show (see serialholds::outlook), looking once: a file held, or one
+    // with nothing committed since, keeps the last read.
+    void readNumbers();
     // `AvisarOperadors`: after the grid wrote a row.
     void AvisarOperadors();
     // Asks the other operators of the list to refresh, outside any write of
@@ -176,6 +184,15 @@ private:
     void serialWrite(int list, std::function<void(const LogSession&)> write, std::function<void()> failed = {});
     // "Siguiente nº" on a blank row: the number its QSO will store.
     void showSerialOn(int row);
+    // Behind a held file: what "Siguiente nº" shows for the line being
+    // typed, or for the next one; nothing where no read tells.
+    std::optional<qint64> serialAhead() const;
+    // Numbers the lines typed behind a held file added to `kept` from
+    // `from` on, each as shown (see serialholds::expectedNumbers).
+    void numberLinesAhead(TypedJournal::Kept& kept, qsizetype from);
+    // The line just stored as a new QSO on `row` was shown `shown`; told
+    // at once in the log's notice line where another number was stored.
+    void tellRenumbered(int row, qint64 shown);
     void showSerialNow(const QString& serial);
     bool windowKey(QKeyEvent* key);
     logkeys::WindowKey windowKeyOf(const QKeyEvent* key) const;
@@ -294,6 +311,35 @@ private:
     std::deque<TypedJournal::Entry> sentWaiting_;
     // The write of the first of them runs now.
     bool sentRunning_ = false;
+    // What this station last read of its list's numbers, and the numbers
+    // shown for the new QSOs' lines typed while a write waited, in the
+    // order typed, each until sent; a line typed on after them shows and
+    // keeps the next (see serialholds::expectedNumbers).
+    std::optional<serialholds::Outlook> outlook_;
+    // Of which list it was read, and the file's count of commits then.
+    struct OutlookRead {
+        int list = 0;
+        qint64 commits = -1;
+    } outlookRead_;
+    std::deque<qint64> aheadNumbers_;
+    int linesAhead_ = 0;        // such lines typed and not yet let go
+    bool lastAheadOpen_ = false;  // the last of them is still being typed
+    bool lastAheadEnded_ = false;  // the last key typed ahead was its Enter
+    // The line being stored: the number it was shown with, and whether
+    // that is the number given to it behind a held file.
+    qint64 lineShown_ = 0;
+    bool lineShownAhead_ = false;
+    QLabel* renumbered_ = nullptr;
+    QStringList renumberings_;
+    QElapsedTimer renumberedFor_;
+    // Behind a held file: "Siguiente nº" shows serialAhead(), or nothing.
+    void showSerialAhead();
+    // The numbers the lines sent and waiting were shown with, in order.
+    std::vector<qint64> sentLineNumbers() const;
+    // The numbers of the lines typed before those typed ahead, as last
+    // kept; and with them, those of every line that goes before the next.
+    std::vector<qint64> numbersBefore_;
+    std::vector<qint64> numbersGiven() const;
     // That line is stored or put aside: it leaves them, and the disk.
     void sentDone();
     // It leaves them, the disk not yet told: whether one was running.

@@ -10,7 +10,6 @@
 #include "tools/ProgramClock.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace kx {
@@ -262,9 +261,7 @@ namespace {
 template <class F>
 void withPatience(const Database& db, int ms, F&& step)
 {
-    const int patience = db.patience();
-    db.setPatience(ms);
-    const auto restore = qScopeGuard([&] { db.setPatience(patience); });
+    const Database::Patience once(db, ms);
     step();
 }
 

@@ -28,6 +28,8 @@ const QString kBlankFirst = QStringLiteral(
     "SELECT [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = "
     "(SELECT min([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?) AND trim(coalesce([INDICATIU], '')) = '' "
     "AND trim(coalesce([CONTROL REBUT], '')) = '' AND trim(coalesce([QTH LOCATOR], '')) = '' LIMIT 1");
+const QString kQsosAbove =
+    QStringLiteral("SELECT [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] > ?");
 const QString kFirstOfNumber =
     QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ? ORDER BY [ID] LIMIT 1");
 
@@ -360,6 +362,41 @@ void release(const Database& contest, const QString& usuari)
             if (h.kind != Hold::Freed && sameName(h.holder, usuari))
                 letGo(contest, h);
     });
+}
+
+std::optional<Outlook> outlook(const Database& contest, int idLlista, const QString& usuari)
+{
+    const std::optional<qint64> own = shown(contest, idLlista, usuari);
+    if (!own)
+        return std::nullopt;
+    Outlook o{idLlista, *own, {}};
+    for (const QSqlRecord& r : contest.select(kQsosAbove, {idLlista, *own}))
+        o.taken.push_back(r.value(0).toLongLong());
+    // A station judged gone may still come back for its number: passed over too.
+    for (const Hold& h : listHolds(contest, idLlista))
+        if (h.kind != Hold::Freed && h.number > *own && !(h.kind == Hold::Next && sameName(h.holder, usuari)))
+            o.taken.push_back(h.number);
+    std::sort(o.taken.begin(), o.taken.end());
+    o.taken.erase(std::unique(o.taken.begin(), o.taken.end()), o.taken.end());
+    return o;
+}
+
+std::vector<qint64> expectedNumbers(const Outlook& seen, const std::vector<qint64>& given, int count)
+{
+    std::vector<qint64> kept;
+    for (const qint64 n : given)
+        kept.push_back(n > 0 ? n : seen.own);
+    // Each after the lines before it, so that the list's numbers go up as typed.
+    qint64 next = seen.own;
+    for (const qint64 n : kept)
+        next = std::max(next, n + 1);
+    std::vector<qint64> out;
+    while (int(out.size()) < count) {
+        if (!std::binary_search(seen.taken.begin(), seen.taken.end(), next))
+            out.push_back(next);
+        ++next;
+    }
+    return out;
 }
 
 }  // namespace kx::serialholds

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -83,6 +84,27 @@ std::optional<qint64> unreserve(const Database& contest, int idLlista, const QSt
 
 // Lets go of every number `usuari` holds, to be given again.
 void release(const Database& contest, const QString& usuari);
+
+// What a station last read of a list's numbers, for the lines its operator
+// types while another station holds the file and nothing can be read: the
+// number it holds, and above it, ascending, those a QSO has or a station
+// (a line of its own too) holds.
+struct Outlook {
+    int list = 0;
+    qint64 own = 0;
+    std::vector<qint64> taken;
+    bool operator==(const Outlook&) const = default;
+};
+// Nothing where the station holds no number (an earlier release's file).
+std::optional<Outlook> outlook(const Database& contest, int idLlista, const QString& usuari);
+
+// The numbers `count` more lines waiting to be stored are expected to get,
+// one each, in the order typed: the station's own hold for the first line
+// waiting, then the next numbers after it that `seen` found nobody had.
+// `given`: the numbers the lines before them wait with, each kept (0 for a
+// line shown none, which takes the hold). A number nobody took by then is
+// kept as the line is stored (take); one taken meanwhile gives way.
+std::vector<qint64> expectedNumbers(const Outlook& seen, const std::vector<qint64>& given, int count);
 
 }  // namespace serialholds
 

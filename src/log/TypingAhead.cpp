@@ -56,6 +56,12 @@ QString digestOfRead(const ReadQso& read)
     return QString::fromLatin1(hash.result().toHex().left(20));
 }
 
+// One look at a file another station may hold.
+constexpr int kLookMs = 50;
+
+// How long a renumbering stays told once lines are stored as shown again.
+constexpr qint64 kRenumberedShownMs = 5000;
+
 // The picture of a QSO named by a correction behind an earlier one of the
 // same QSO brought back with it: as that one leaves it.
 const QString kAsLeftBefore = QStringLiteral("=");
@@ -102,8 +108,10 @@ void LogEntry::runQuickLine()
             letSerialGo(cameBack);
         }
     }
-    if (newQso && !done.outcomes.isEmpty())
+    if (newQso && !done.outcomes.isEmpty()) {
         wrote(done.row, cameBackLine, seen);
+        tellRenumbered(done.row, lineShown_);
+    }
     // The line is stored: what is read from here on only shows it. While
     // another station holds the file past the wait it is read in the next
     // turn, and the line still leaves the entry, never to be sent twice.
@@ -174,11 +182,158 @@ void LogEntry::showSerialOn(int row)
         || !qsos->text(row, QStringLiteral("CONTROL REBUT")).isEmpty()
         || !qsos->text(row, QStringLiteral("QTH LOCATOR")).isEmpty())
         return;
+    // The numbers given behind a held file are all sent: the log's own show again.
+    if (!aheadNumbers_.empty() && writes_ && !writes_->waiting() && keys_->caughtUp() && text3_ && text3_->text().isEmpty()) {
+        aheadNumbers_.clear();
+        numbersBefore_.clear();
+    }
     if (showTypedSerial(log_.isNewQsoRow(row)))
         return;
     if (const std::optional<QString> next =
             rowchange::nextSerial(s->db(), s->idLlista(), s->heldSerial(), log_.isNewQsoRow(row)))
         showSerialNow(*next);
+    if (log_.isNewQsoRow(row))
+        readNumbers();
+}
+
+void LogEntry::readNumbers()
+{
+    const LogSession* s = log_.session();
+    if (!s || s->contest().tipusDeControls != 1)
+        return;
+    try {
+        const Database::Patience once(s->db(), kLookMs);
+        // Not one commit since the last read: no number was taken or held
+        // meanwhile, and the file is not read again.
+        const qint64 commits = s->db().commitStamp().commits;
+        if (commits >= 0 && commits == outlookRead_.commits && s->idLlista() == outlookRead_.list)
+            return;
+        outlook_ = serialholds::outlook(s->db(), s->idLlista(), s->usuari());
+        outlookRead_ = {s->idLlista(), commits};
+    } catch (const DbError&) {
+    }
+}
+
+std::vector<qint64> LogEntry::sentLineNumbers() const
+{
+    const LogSession* s = log_.session();
+    std::vector<qint64> numbers;
+    for (const TypedJournal::Entry& e : sentWaiting_)
+        if (s && e.kind == TypedJournal::Entry::Kind::Line && e.list == s->idLlista())
+            numbers.push_back(e.number);
+    return numbers;
+}
+
+std::optional<qint64> LogEntry::serialAhead() const
+{
+    const LogSession* s = log_.session();
+    if (!s || !writes_ || s->contest().tipusDeControls != 1 || !quickEntryShown())
+        return std::nullopt;
+    if (!writes_->heldByAnother())
+        return aheadNumbers_.empty() ? std::nullopt : std::optional(aheadNumbers_.front());
+    if (!outlook_ || outlook_->list != s->idLlista())
+        return std::nullopt;
+    // The line being typed, or the one just sent, its QSO still being
+    // worked; else the one typed next.
+    const int index = linesAhead_ > 0 && (lastAheadOpen_ || lastAheadEnded_) ? linesAhead_ - 1 : linesAhead_;
+    if (index < int(aheadNumbers_.size()))
+        return aheadNumbers_.at(std::size_t(index));
+    return serialholds::expectedNumbers(*outlook_, numbersGiven(), index + 1 - int(aheadNumbers_.size())).back();
+}
+
+std::vector<qint64> LogEntry::numbersGiven() const
+{
+    std::vector<qint64> given = sentLineNumbers();
+    given.insert(given.end(), numbersBefore_.begin(), numbersBefore_.end());
+    given.insert(given.end(), aheadNumbers_.begin(), aheadNumbers_.end());
+    return given;
+}
+
+void LogEntry::showSerialAhead()
+{
+    const LogSession* s = log_.session();
+    if (!s || !writes_ || !writes_->waiting() || s->contest().tipusDeControls != 1)
+        return;
+    // Behind a write of its own (a box up in it) the next number is known
+    // only once that is stored; the lines typed at the box keep their own.
+    if (!writes_->heldByAnother())
+        log_.label(20)->clear();
+    else if (const std::optional<qint64> n = serialAhead())
+        showSerialNow(nextSentSerial(*n - 1));
+    else
+        log_.label(20)->clear();
+}
+
+void LogEntry::numberLinesAhead(TypedJournal::Kept& kept, qsizetype from)
+{
+    const LogSession* s = log_.session();
+    linesAhead_ = 0;
+    lastAheadOpen_ = false;
+    if (!s || !writes_->heldByAnother() || s->contest().tipusDeControls != 1 || !outlook_
+        || outlook_->list != s->idLlista())
+        return;
+    const int count = int(kept.lines.size() - from);
+    linesAhead_ = count;
+    lastAheadOpen_ = count > 0 && kept.lines.last().cut;
+    // The lines before them (sent, or kept at a box) keep their numbers: one
+    // given ahead that another line now has would be given twice.
+    numbersBefore_.clear();
+    for (qsizetype i = 0; i < from; ++i)
+        numbersBefore_.push_back(kept.lines.at(i).number > 0 ? kept.lines.at(i).number : outlook_->own);
+    if (!aheadNumbers_.empty() && !numbersBefore_.empty()
+        && aheadNumbers_.front() <= *std::max_element(numbersBefore_.begin(), numbersBefore_.end()))
+        aheadNumbers_.clear();
+    if (count > int(aheadNumbers_.size()))
+        for (const qint64 n : serialholds::expectedNumbers(*outlook_, numbersGiven(), count - int(aheadNumbers_.size())))
+            aheadNumbers_.push_back(n);
+    for (int i = 0; i < count; ++i)
+        kept.lines[from + i].number = aheadNumbers_.at(std::size_t(i));
+}
+
+void LogEntry::tellRenumbered(int row, qint64 shown)
+{
+    const QsoGridModel* qsos = log_.qsos();
+    if (row < 0 || row >= qsos->count())
+        return;
+    const qint64 stored = qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+    // The lines of this station go on from the one just stored.
+    if (outlook_ && stored >= outlook_->own) {
+        outlook_->own = serialholds::expectedNumbers(*outlook_, {stored}, 1).front();
+        std::erase_if(outlook_->taken, [&](qint64 n) { return n <= outlook_->own; });
+    }
+    if (shown <= 0 || stored == shown || stored <= 0) {
+        // Told long enough before: gone once a line is stored as shown.
+        if (renumbered_ && renumberedFor_.isValid() && renumberedFor_.elapsed() > kRenumberedShownMs) {
+            renumberings_.clear();
+            renumbered_->hide();
+        }
+        return;
+    }
+    const bool ca = state().Idioma == 1;
+    const QString call = qsos->text(row, QStringLiteral("INDICATIU"));
+    const QString was = nextSentSerial(shown - 1);
+    const QString now = nextSentSerial(stored - 1);
+    renumberings_ << (ca ? QStringLiteral("%1 s'ha desat amb el núm. %2, no amb el %3 mostrat: un altre lloc l'ha pres")
+                         : QStringLiteral("%1 se ha guardado con el nº %2, no con el %3 mostrado: otro puesto lo tomó"))
+                         .arg(call, now, was);
+    while (renumberings_.size() > 3)
+        renumberings_.removeFirst();
+    QTableView* grid = log_.grid();
+    if (!renumbered_) {
+        renumbered_ = new QLabel(grid->parentWidget());
+        renumbered_->setObjectName(QStringLiteral("SerialChanged"));
+        renumbered_->setStyleSheet(QStringLiteral("background: #ffb0b0; color: black; padding: 0px 6px;"));
+        QFont bold = renumbered_->font();
+        bold.setBold(true);
+        renumbered_->setFont(bold);
+    }
+    renumbered_->setText(renumberings_.join(QStringLiteral(" — ")));
+    // Above the notes of lines to come back and of a write that waits.
+    renumbered_->setGeometry(grid->x(), grid->y() + grid->height() - 68, grid->width(), 22);
+    renumbered_->raise();
+    renumbered_->show();
+    renumbered_->repaint();
+    renumberedFor_.start();
 }
 
 void LogEntry::showSerialNow(const QString& serial)
@@ -206,8 +361,13 @@ bool LogEntry::showTypedSerial(bool onNewQso)
     // with the number kept for it as it was typed.
     const std::optional<qint64> held = journal_.anyUnnumbered() ? s->heldSerial() : std::nullopt;
     const std::optional<TypedJournal::Shown> shown = journal_.nextShown(s->idLlista(), onNewQso, held);
-    if (!shown)
-        return false;
+    if (!shown) {
+        // Typed behind a held file, a line keeps the number it was shown.
+        const std::optional<qint64> ahead = onNewQso ? serialAhead() : std::nullopt;
+        if (ahead)
+            showSerialNow(nextSentSerial(*ahead - 1));
+        return ahead.has_value();
+    }
     if (shown->blank) {
         log_.label(20)->clear();
     } else {
@@ -294,7 +454,12 @@ void LogEntry::keepLinesOnDisk(bool atPause)
             else if (const int row = first->typed.qso != 0 ? qsos->rowOfId(first->typed.qso) : -1; row >= 0)
                 rows.numbers = {qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
         }
+        const qsizetype before = kept.lines.size();
         kept.add(TypedJournal::entriesOf(kept.list, ahead, rows));
+        numberLinesAhead(kept, before);
+        lastAheadEnded_ = !ahead.empty() && (ahead.back().key == Qt::Key_Return || ahead.back().key == Qt::Key_Enter);
+    } else {
+        linesAhead_ = 0;
     }
     kept.lines.removeIf([](const TypedJournal::Kept::Line& line) { return line.text.isEmpty(); });
     nameCorrections(kept);
@@ -602,6 +767,9 @@ void LogEntry::toQuickEntry()
 
 void LogEntry::listSwitched()
 {
+    // Numbers of the list left.
+    aheadNumbers_.clear();
+    numbersBefore_.clear();
     const LogSession* s = log_.session();
     if (!s || !keys_ || othersKept_.empty())
         return;
@@ -819,7 +987,13 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         const QString sent = text3_->text().trimmed();
         // The number it shows with as sent: a line that came back keeps its own.
         const std::optional<TypedJournal::Serial> numbered = journal_.numberOf(line);
-        const qint64 shown = numbered ? numbered->number : log_.label(20)->text().toLongLong();
+        // Typed behind a held file: the number shown for it then.
+        const bool ahead = toNew && !numbered && line == 0 && !sent.isEmpty() && !aheadNumbers_.empty();
+        const qint64 shown = numbered ? numbered->number
+                             : ahead  ? aheadNumbers_.front()
+                                      : log_.label(20)->text().toLongLong();
+        if (ahead)
+            aheadNumbers_.pop_front();
         const LogSession* s = log_.session();
         const bool kept = !sent.isEmpty() && s;
         // Sent, it is on disk before its write begins: a write that meets
@@ -833,9 +1007,11 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             const QScopedValueRollback<bool> now(sendingNow_, writes_->idle());
             keepLinesOnDisk();
         }
-        writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept] {
+        writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept, shown, ahead] {
             journal_.running(line, typedAt, seen);
             sentRunning_ = kept;
+            const QScopedValueRollback<qint64> shownAs(lineShown_, toNew ? shown : 0);
+            const QScopedValueRollback<bool> numberedAhead(lineShownAhead_, ahead);
             guarded(&log_, [&] {
                 // The QSO the line corrects is gone meanwhile (another
                 // station deleted it): the line stays, unsent, and says why.

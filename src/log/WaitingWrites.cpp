@@ -76,6 +76,7 @@ void WaitingWrites::runQueued()
                 // Not another station's hold: the write meets the failure and tells it.
             }
             if (!free) {
+                heldByAnother_ = true;
                 emit held();
                 showWaiting(true);
                 retry_->start();
@@ -107,6 +108,7 @@ void WaitingWrites::runQueued()
         }
     }
     showWaiting(false);
+    heldByAnother_ = false;
     if (!waiting())
         emit done();
 }

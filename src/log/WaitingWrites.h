@@ -42,6 +42,10 @@ public:
     // A write asked for now runs at once, unless the file is held: none
     // waits or runs.
     bool idle() const { return queue_.empty() && !running_; }
+    // They wait because another station held the file, not behind a write
+    // of this station's own (a box up in it): since a look found it held,
+    // until nothing waits any more.
+    bool heldByAnother() const { return heldByAnother_ && !queue_.empty(); }
 
 signals:
     // Nothing waits any more.
@@ -60,6 +64,7 @@ private:
     QLabel* notice_ = nullptr;
     bool turn_ = false;     // a transaction this object began is open
     bool running_ = false;  // a write of the queue runs now
+    bool heldByAnother_ = false;
 };
 
 }  // namespace kx

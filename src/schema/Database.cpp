@@ -312,6 +312,7 @@ struct Connection {
     QList<std::pair<qsizetype, qsizetype>> notedAtSavepoint;
     bool recording = false;      // writing the record itself
     int startAttempts = kBusyAttempts;  // tries of the next transaction's start
+    int patienceMs = -1;         // its busy timeout as last set (-1: not known yet)
     qint64 changesAtBegin = 0;   // the engine's count of rows written, as the transaction began
     // Whether the file keeps the record of its QSOs' changes, as asked in
     // the write transaction that runs (-1: not asked yet). Its lock keeps
@@ -2251,6 +2252,10 @@ bool Database::putListFiguresRightInTurns(int idLlista, const std::function<bool
 
 int Database::patience() const
 {
+    // Asked once: a timer's look at the file sets it twice a tick, and must
+    // run no statement of its own where nothing changed.
+    if (c_->patienceMs >= 0)
+        return c_->patienceMs;
     // Straight to the engine: on another station's file a statement of
     // ours would first wait to read its schema.
     sqlite3_stmt* st = nullptr;
@@ -2259,12 +2264,14 @@ int Database::patience() const
         && sqlite3_step(st) == SQLITE_ROW)
         ms = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
+    c_->patienceMs = ms;
     return ms;
 }
 
 void Database::setPatience(int ms) const
 {
     sqlite3_busy_timeout(c_->handle, ms);
+    c_->patienceMs = qMax(0, ms);
 }
 
 void Database::begin() const

@@ -283,6 +283,19 @@ public:
     // held file cannot keep a connection from getting its patience back.
     int patience() const;
     void setPatience(int ms) const;
+    // While it lives, the connection waits at most `ms`; then as before. A
+    // read that can try again later (at a timer's next tick) looks once.
+    class Patience {
+    public:
+        Patience(const Database& db, int ms) : db_(db), before_(db.patience()) { db.setPatience(ms); }
+        ~Patience() { db_.setPatience(before_); }
+        Patience(const Patience&) = delete;
+        Patience& operator=(const Patience&) = delete;
+
+    private:
+        const Database& db_;
+        int before_;
+    };
 
     // A table recordset: seek on its named indexes, add, edit, delete.
     Recordset table(const QString& name) const;

@@ -97,6 +97,8 @@ private:
 namespace {
 
 MainWindow* g_main = nullptr;
+// How long the clock's tick waits for a file another station holds.
+constexpr int kClockLookMs = 50;
 
 QHash<QString, MainWindow::WindowFactory>& factories()
 {
@@ -563,12 +565,20 @@ void MainWindow::followLocks()
 
 void MainWindow::clockTick()
 {
-    QVariant offset;
+    // The offset last read, kept on the clock's panel.
+    QVariant offset = panels_.at(8)->property("kxClockOffset");
     try {
-        offset = startup::clockOffset(Database::open(QStringLiteral("Contest.mdb")));
-    } catch (const DbError&) {
-        // A database out of reach (a network folder gone) leaves the system time.
+        const Database contest = Database::open(QStringLiteral("Contest.mdb"));
+        // A look each second: another station holding the file must not stall the window.
+        const Database::Patience once(contest, kClockLookMs);
+        offset = startup::clockOffset(contest);
+    } catch (const DbError& e) {
+        // A database out of reach (a network folder gone) leaves the system
+        // time; one another station holds keeps the offset until the next tick.
+        if (!e.heldByAnother())
+            offset = QVariant();
     }
+    panels_.at(8)->setProperty("kxClockOffset", offset);
     const startup::ClockTexts t = startup::clockTexts(QDateTime::currentDateTimeUtc(), offset);
     panels_.at(7)->setText(t.date);
     panels_.at(8)->setText(t.time);

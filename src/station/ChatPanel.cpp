@@ -16,15 +16,20 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+
+#include <optional>
 
 namespace kx {
 
 namespace {
 constexpr int kChatTab = 3;
-}
+// How long a poll waits for a file another station holds.
+constexpr int kLookMs = 50;
+}  // namespace
 
 ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed elapsed)
     : QObject(page), log_(log), operators_(std::move(elapsed))
@@ -101,10 +106,17 @@ void ChatPanel::poll()
     try {
         p = operators_.poll(state().UsuariXarxa, canRefresh);
     } catch (const DbError&) {
-        return;  // the next poll comes in 3 s
+        // The next poll comes in 3 s. A refresh flag it took before failing
+        // is not asked again: the list is read in then all the same.
+        readAgain_ = readAgain_ || canRefresh;
+        return;
     }
     if (p.refresh || (readAgain_ && canRefresh))
         readLogAgain();
+    // The numbers the lines typed behind a held file will show, as fresh
+    // as the poll: another station's new hold is passed over.
+    if (LogEntry* own = LogEntry::of(log_); own && canRefresh)
+        own->readNumbers();
     dbList1_->clear();
     dbList1_->addItems(p.operators);
     command10_->setEnabled(p.count != 1);
@@ -134,6 +146,10 @@ void ChatPanel::readLogAgain()
         return;
     }
     try {
+        // A look at the file, not a wait: held, the window would stall at every poll.
+        const LogSession* session = log_.session();
+        const std::optional<Database::Patience> once =
+            session ? std::optional<Database::Patience>(std::in_place, session->db(), kLookMs) : std::nullopt;
         // After a reading cut short, the figures are read again whatever the rows say.
         readAgain_ = !readLogAgainNow(readAgain_);
     } catch (const DbError&) {
@@ -162,14 +178,17 @@ bool ChatPanel::readLogAgainNow(bool whole)
     const bool newQso = !current.isValid() || log_.isNewQsoRow(row);
     const int column = current.isValid() ? current.column() : qsos->lastColumnOf(QStringLiteral("INDICATIU"));
     qsos->readChanges();
+    // Standing on the next QSO, the operator stays there, wherever another
+    // station's QSOs went; also where the figures could not be read after.
+    const auto standBack = qScopeGuard([&] {
+        const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);
+        const int at = back >= 0 ? back : qsos->count();
+        grid->setCurrentIndex(qsos->index(at, qMax(0, column)));
+        if (focused)
+            grid->setFocus();
+    });
     const bool stored = log_.refreshTotals();
     log_.refreshFigures();
-    // Standing on the next QSO, the operator stays there, wherever another station's QSOs went.
-    const int back = newQso ? log_.newQsoRow() : id == 0 ? qsos->count() : qsos->rowOfId(id);
-    const int at = back >= 0 ? back : qsos->count();
-    grid->setCurrentIndex(qsos->index(at, qMax(0, column)));
-    if (focused)
-        grid->setFocus();
     return stored;
 }
 

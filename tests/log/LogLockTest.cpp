@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDateTime>
 #include <QLabel>
 #include <QHeaderView>
 #include <QProcess>
@@ -238,6 +239,27 @@ TEST_F(LogLockTest, APeersQsoReadInWhileTheFileIsHeldLeavesTheTotalsForTheNextRe
     peerLogs("EA3PEB");
     chat->poll();
     EXPECT_EQ(storedCount(), logged());
+}
+
+// The clock's tick each second while another station holds the whole
+// file: the program clock keeps the offset last read, it never falls back to
+// the system's time, and the offset is read again once the file is free.
+TEST_F(LogLockTest, TheClockKeepsTheProgramClocksOffsetWhileAnotherStationHoldsTheFile)
+{
+    const auto today = [] { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("dd/MM/yy")); };
+    contest.db().exec(QStringLiteral("DELETE FROM [Dates]"));
+    contest.db().exec(QStringLiteral("INSERT INTO [Dates] ([DIF]) VALUES (3)"));
+    main.clockTick();
+    ASSERT_NE(main.statusPanel(8)->text(), today());
+    {
+        const HeldFile held(folder.file(QStringLiteral("Contest.mdb")), true);
+        ASSERT_TRUE(held.held());
+        main.clockTick();
+        EXPECT_NE(main.statusPanel(8)->text(), today());
+    }
+    contest.db().exec(QStringLiteral("UPDATE [Dates] SET [DIF] = 0"));
+    main.clockTick();
+    EXPECT_EQ(main.statusPanel(8)->text(), today());
 }
 
 // The list to be read again at a poll while another station holds the whole

@@ -948,8 +948,10 @@ void expectBroughtBackAfterKill(const KillCase& c)
         station.holdFile(kUntilLetGo);
         station.type(QStringLiteral("↓") + c.line + QStringLiteral("⏎↓") + c.more + QStringLiteral("⏎"), p.msPerKey);
         ASSERT_TRUE(keptOnDisk(c.line)) << "the first line sent never waited";
-        // Its Enter in: no longer cut short.
-        ASSERT_TRUE(keptOnDisk(c.more + QStringLiteral("\r\n"), true)) << "the second line sent never waited";
+        // Its Enter in, no longer cut short, with the number shown for it:
+        // the one after the first's.
+        ASSERT_TRUE(keptOnDisk(c.more + QStringLiteral("\t%1\r\n").arg(first + 2), true))
+            << "the second line sent never waited with its number";
     } else if (c.waits == Waits::CorrectionSent) {
         station.holdWrites();
         station.type(c.correction, p.msPerKey);
@@ -1030,17 +1032,21 @@ void expectBroughtBackAfterKill(const KillCase& c)
     EXPECT_EQ(back.value("focus").toStdString(), "Text3");
     EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), first + c.after);
     // Each line that comes back is sent as it stands.
-    const auto sendWhenBack = [&](const QString& line) {
+    const auto sendWhenBack = [&](const QString& line, qint64 shown = 0) {
         const QMap<QString, QString> seen = station.lookUntil([&line](const QMap<QString, QString>& now) {
             return now.value("caught") == "1" && now.value("line") == line;
         });
         ASSERT_EQ(seen.value("line").toStdString(), line.toStdString());
+        if (shown > 0)
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), shown);
         station.type(QStringLiteral("⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
     };
     if (!c.more.isEmpty()) {
         station.type(QStringLiteral("⏎"), p.msPerKey);
-        sendWhenBack(c.more);
+        // Typed behind a held file, it comes back with the number it showed then.
+        const bool held = c.waits == Waits::WholeFileHeld || c.waits == Waits::ForAnotherStation;
+        sendWhenBack(c.more, held ? first + 2 : 0);
     }
     station.type((c.line.isEmpty() || !c.more.isEmpty() ? QString() : QStringLiteral("⏎"))
                      + QStringLiteral("↓xq4kil 59104 jn11ab 15.04⏎"),

@@ -412,3 +412,46 @@ TEST_F(SerialHoldsTest, ALogOpeningAgainAfterAKillGivesWhatTheKilledRunHeld)
 }
 
 }  // namespace
+
+// Behind a held file: the first line waiting takes the station's hold, the
+// next ones the numbers after it that nobody had at the last read, one
+// each, after the lines before them; a number shown is never shown again.
+TEST(ExpectedNumbersTest, LinesWaitingBehindAHeldFileTakeTheNumbersNobodyHad)
+{
+    struct Case {
+        const char* what;
+        serialholds::Outlook seen;
+        std::vector<qint64> given;
+        int count;
+        std::vector<qint64> expected;
+    };
+    const std::vector<Case> cases = {
+        {"alone, nothing waiting yet", {1, 5, {}}, {}, 3, {5, 6, 7}},
+        {"the line sent first took the hold", {1, 5, {}}, {5}, 2, {6, 7}},
+        {"a line shown no number takes the hold", {1, 5, {}}, {0}, 1, {6}},
+        {"another station's hold passed over", {1, 5, {6}}, {5}, 2, {7, 8}},
+        {"holds and QSOs of others passed over", {1, 5, {6, 7, 9}}, {}, 3, {5, 8, 10}},
+        {"after the lines numbered before", {1, 5, {6}}, {5, 7}, 2, {8, 9}},
+        {"a line kept below the hold leaves the hold first", {1, 5, {}}, {3}, 2, {5, 6}},
+        {"nothing asked", {1, 5, {6}}, {5}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(serialholds::expectedNumbers(c.seen, c.given, c.count), c.expected);
+    }
+}
+
+// What a station reads for those lines: its hold, and above it the numbers
+// of the QSOs and of every other hold, a number let go or its own aside.
+TEST_F(SerialHoldsTest, TheOutlookNamesEveryNumberAboveTheHoldThatIsTaken)
+{
+    ASSERT_EQ(hold("A", list), 3);
+    ASSERT_EQ(hold("B", list), 4);
+    contest.qso(list, Qso().call("EA3CCC").serial(6).sent("006"));
+    EXPECT_EQ(serialholds::outlook(db(), list, "A"), (serialholds::Outlook{list, 3, {4, 6}}));
+    EXPECT_EQ(serialholds::outlook(db(), list, "B"), (serialholds::Outlook{list, 4, {6}}));
+    // B leaves: its 4 is let go, anybody's again.
+    serialholds::release(db(), "B");
+    EXPECT_EQ(serialholds::outlook(db(), list, "A"), (serialholds::Outlook{list, 3, {6}}));
+    EXPECT_EQ(serialholds::outlook(db(), list, "Z"), std::nullopt) << "a station holding nothing";
+}

@@ -419,6 +419,14 @@ KX_CHILD(::testing::Test, StationsOnOneListStation)
                                                             : QString()));
         } else if (word == QLatin1String("FORECAST")) {
             say(QStringLiteral("FORECAST ") + op.forecast());
+        } else if (word == QLatin1String("NOTICE")) {
+            // The log's notice line of a serial stored other than shown.
+            const auto* notice = log->findChild<QLabel*>(QStringLiteral("SerialChanged"));
+            say(QStringLiteral("NOTICE ") + (notice && notice->isVisible() ? notice->text() : QString()));
+        } else if (word == QLatin1String("NOPOLL")) {
+            // The station reads nothing in of its own: what it shows stays as last read.
+            if (auto* poll = log->findChild<QTimer*>(QStringLiteral("Timer4")))
+                poll->stop();
         } else if (word == QLatin1String("CELL")) {
             // The serial sent the grid shows on the current row: nothing on
             // a new-row line not yet started.
@@ -873,6 +881,15 @@ protected:
         return {};
     }
     QString storedSent(int list, const QString& call) const { return stored(list, call).section(u'|', 0, 0); }
+    // Each serial shown beside a line, by its callsign, is the one it is stored with.
+    void expectStoredAsShown(int list, const std::map<QString, QStringList>& shown) const
+    {
+        for (const auto& [call, serials] : shown)
+            for (const QString& serial : serials)
+                EXPECT_EQ(serial.toStdString(), storedSent(list, call).toStdString())
+                    << call.toStdString() << " shown " << serials.join(u' ').toStdString() << '\n'
+                    << listing(list).toStdString();
+    }
 
     ProgramFolderFixture folder;
     ContestBuilder contest;
@@ -2176,9 +2193,90 @@ TEST_F(StationsOnOneListTest, ALineTypedBehindAWaitingWriteIsNeverShownTheWaitin
     const QString bbb = storedSent(list, QStringLiteral("XQ1BBB"));
     const QString ccc = storedSent(list, QStringLiteral("XQ1CCC"));
     EXPECT_EQ(bbb.toStdString(), waitingLine.toStdString()) << listing(list).toStdString();
-    EXPECT_TRUE(typedBehind.isEmpty() || typedBehind == ccc)
-        << "shown while XQ1BBB waited: " << typedBehind.toStdString() << '\n' << listing(list).toStdString();
+    EXPECT_EQ(typedBehind.toStdString(), ccc.toStdString())
+        << "shown while XQ1BBB waited\n" << listing(list).toStdString();
     EXPECT_EQ(ccc.toStdString(), beforeEnter.toStdString()) << listing(list).toStdString();
+    expectSoundList(list, 144, before);
+}
+
+// Another station holds the file, to write or whole, while A's operator
+// sends a line and types three more behind it, B holding the number after
+// A's. "Siguiente nº" beside each line typed, and after its Enter while it
+// waits, is never blank: it is the number that line is stored with, B's
+// passed over.
+TEST_F(StationsOnOneListTest, EachLineTypedBehindAHeldFileShowsTheSerialItIsStoredWith)
+{
+    for (const Lock lock : {Lock::Write, Lock::Whole}) {
+        SCOPED_TRACE(lock == Lock::Write ? "held to write" : "held whole");
+        const auto [list, before] = listWithAQso(144);
+        start("A", list);
+        start("B", list);
+        run("A", "QUICK");
+        run("B", "QUICK");
+        run("A", "KEYS ↓xq1aaa 59101 jn01ab⏎");
+        run("A", "KEYS ↓");
+        holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{lock, kUntilLetGo}}});
+        ASSERT_TRUE(run("A", "BEGIN xq1bbb 59102 jn01ab⏎").contains("|waiting"));
+        std::map<QString, QStringList> shown;
+        shown["XQ1BBB"] << said(run("A", "FORECAST"), "FORECAST");
+        for (const char* call : {"XQ1CCC", "XQ1DDD", "XQ1EEE"}) {
+            run("A", QStringLiteral("BEGIN ↓%1 59103 jn01ab").arg(QString::fromLatin1(call).toLower()));
+            shown[call] << said(run("A", "FORECAST"), "FORECAST");
+            ASSERT_TRUE(run("A", "BEGIN ⏎").contains("|waiting"));
+            shown[call] << said(run("A", "FORECAST"), "FORECAST");
+        }
+        letGo(*holder);
+        run("A", "WAIT");
+        run("A", "KEYS ↓");
+        shown["XQ1FFF"] << said(run("A", "FORECAST"), "FORECAST");
+        run("A", "KEYS xq1fff 59106 jn01ab⏎");
+        run("B", "KEYS ↓xq2aaa 59201 jn02ab⏎");
+        expectShownIsStored("A", list);
+        EXPECT_TRUE(said(run("A", "NOTICE"), "NOTICE").isEmpty());
+        quitAll();
+        expectStoredAsShown(list, shown);
+        EXPECT_EQ(storedSent(list, QStringLiteral("XQ2AAA")).toStdString(), "003") << listing(list).toStdString();
+        expectSoundList(list, 144, before);
+        stations.clear();
+        holder->waitForFinished();
+        holder.reset();
+    }
+}
+
+// A showed its next numbers as last read when another station held the
+// file, B having stored a QSO and taken the next number meanwhile: the line
+// shown that number is stored with the next free one, never a serial twice,
+// and A's operator is told at once, both numbers named.
+TEST_F(StationsOnOneListTest, ALineTypedBehindAHeldFileWhoseSerialAnotherStationTookIsToldItsNewOne)
+{
+    const auto [list, before] = listWithAQso(144);
+    start("A", list);  // holds 002
+    start("B", list);  // holds 003
+    run("A", "QUICK");
+    run("B", "QUICK");
+    // A's last read: it holds 002, B 003.
+    run("A", "REFRESH");
+    run("A", "NOPOLL");
+    EXPECT_EQ(said(run("A", "FORECAST"), "FORECAST").toStdString(), "002");
+    // B stores its 003 and holds 004, unseen by A.
+    run("B", "KEYS ↓xq2aaa 59201 jn02ab⏎");
+    holder = startLockHolder(
+        {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, kUntilLetGo}}});
+    ASSERT_TRUE(run("A", "BEGIN xq1aaa 59101 jn01ab⏎").contains("|waiting"));
+    run("A", "BEGIN ↓xq1bbb 59102 jn01ab");
+    const QString shownBbb = said(run("A", "FORECAST"), "FORECAST");
+    run("A", "BEGIN ⏎");
+    letGo(*holder);
+    run("A", "WAIT");
+    const QString notice = said(run("A", "NOTICE"), "NOTICE");
+    run("B", "KEYS ↓xq2bbb 59202 jn02ab⏎");
+    quitAll();
+    EXPECT_EQ(shownBbb.toStdString(), "004");
+    const QString bbb = storedSent(list, QStringLiteral("XQ1BBB"));
+    EXPECT_EQ(storedSent(list, QStringLiteral("XQ1AAA")).toStdString(), "002") << listing(list).toStdString();
+    EXPECT_EQ(bbb.toStdString(), "005") << listing(list).toStdString();
+    EXPECT_EQ(storedSent(list, QStringLiteral("XQ2BBB")).toStdString(), "004") << listing(list).toStdString();
+    EXPECT_TRUE(notice.contains("XQ1BBB") && notice.contains("005") && notice.contains("004")) << notice.toStdString();
     expectSoundList(list, 144, before);
 }
 
@@ -2263,11 +2361,7 @@ TEST_F(StationsOnOneListTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneS
             run("A", "KEYS ⏎");
         }
         quitAll();
-        for (const auto& [call, serials] : shown)
-            for (const QString& serial : serials)
-                EXPECT_EQ(serial.toStdString(), storedSent(list, call).toStdString())
-                    << call.toStdString() << " shown " << serials.join(u' ').toStdString() << '\n'
-                    << listing(list).toStdString();
+        expectStoredAsShown(list, shown);
         expectSoundList(list, 144, before);
         stations.clear();
     }

@@ -1187,9 +1187,10 @@ TEST_F(TypingAheadTest, ALineNotYetStoredIsKeptOnDiskAndComesBackAfterACrash)
 // What is typed and not yet done is on disk from the moment it is typed
 // until it is done, in the order typed, each line with the number shown for
 // it: lines sent while another station holds the whole file (the second
-// typed while the first waits, so shown with no number), a line still being
-// typed behind them, marked cut short; a line typed at a box, still to come
-// back. Once the file is free and the lines are stored, nothing is left.
+// typed while the first waits, shown and kept with the number after the
+// first's), a line still being typed behind them, marked cut short; a line
+// typed at a box, still to come back. Once the file is free and the lines
+// are stored, nothing is left, each stored with the number it was shown.
 TEST_F(TypingAheadTest, WhatIsTypedAndNotYetDoneIsOnDiskInTheOrderTypedWithItsNumber)
 {
     struct Case {
@@ -1203,9 +1204,9 @@ TEST_F(TypingAheadTest, WhatIsTypedAndNotYetDoneIsOnDiskInTheOrderTypedWithItsNu
     };
     const std::vector<Case> cases = {
         {"two lines sent while the file is held", true, "↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n",
-         "ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02", "", "", "003 EA5AAA | 004 EA5BBB"},
+         "ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02\t4", "", "", "003 EA5AAA | 004 EA5BBB"},
         {"a line still being typed behind one sent", true, "↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 5910",
-         "ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 5910\t\tcut", "ea5bbb 5910", "2 jn11ac 15.02\n",
+         "ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 5910\t4\tcut", "ea5bbb 5910", "2 jn11ac 15.02\n",
          "003 EA5AAA | 004 EA5BBB"},
         {"a line typed at a box, still to come back", false,
          "↓↓↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 15.02\n", "ea5bbb 59102 jn11ac 15.02\t4",
@@ -1228,6 +1229,9 @@ TEST_F(TypingAheadTest, WhatIsTypedAndNotYetDoneIsOnDiskInTheOrderTypedWithItsNu
         EXPECT_TRUE(onDisk().startsWith(QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk).section(u'|', 0, 0))))
             << onDisk().toStdString();
         EXPECT_TRUE(test::waitFor([&] { return onDisk() == want; })) << onDisk().toStdString();
+        // Behind the held file the second line shows the number it is kept with.
+        if (c.held)
+            EXPECT_EQ(w->label(20)->text().toStdString(), "004");
         other.reset();
         EXPECT_TRUE(test::waitFor([&] {
             return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget()
@@ -1303,10 +1307,11 @@ QByteArray TypingAheadTest::keptOnDisk() const
 }
 
 // A correction typed behind two lines sent while another station holds the
-// whole file, on the QSO the second is to be (shown with no number yet): it
-// is kept on disk as one of that line, and made there once the file is
-// free. Kept so by a run killed meanwhile, it is made on the QSO that line
-// comes back as, once stored, whatever number that takes.
+// whole file, on the QSO the second is to be (not yet stored, shown with
+// the number it is expected to get): it is kept on disk as one of that
+// line, and made there once the file is free. Kept so by a run killed
+// meanwhile (by a build that kept such a line with no number), it is made
+// on the QSO that line comes back as, once stored, whatever number that takes.
 TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAfterACrash)
 {
     KeyPath* keys = twoQsosInQuickEntry();
@@ -1315,13 +1320,14 @@ TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAft
     typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n15.09\n"));
     ASSERT_TRUE(test::waitFor([&] { return keptOnDisk().contains("15.09"); })) << keptOnDisk().toStdString();
     EXPECT_EQ(QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
-              QStringLiteral("%1|ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02|\t%1\t0\t15.09\t\t\t2\t0\t|")
+              QStringLiteral("%1|ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02\t4|\t%1\t0\t15.09\t\t\t2\t0\t|")
                   .arg(list)
                   .toStdString());
     other.reset();
     settle();
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA5AAA 59 101 JN11AB 15:01 | EA5BBB 59 102 JN11AC 15:09");
+    EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA | 004 EA5BBB");
     closeLog();
 
     // Killed before: the first line's number taken meanwhile by another station.
