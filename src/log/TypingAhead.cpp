@@ -438,17 +438,24 @@ void LogEntry::keepLinesOnDisk(bool atPause)
                               && kept.corrections.size() == sentWaiting_.size() - sentLines
                               && keys_->keysWaitingForLines() == 0
                               && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
-        // Typed on the new QSO's line right below the lines still to come
-        // back, the keys reach those lines as they will be stored: an Up
-        // from there goes on from the row below the line typed last.
-        const bool belowKept = !ahead.empty() && ahead.front().target
-                               && ahead.front().target->from == TypedJournal::Target::From::NewQso;
+        // An Up typed on the new QSO's line goes on from the row below the
+        // line typed last: one still to come back is the last of the lines
+        // kept, reached as it will be stored; one stored is named by its
+        // number. Else the lines kept are out of the keys' reach.
         const int keptLines = kept.linesOf(kept.list);
+        TypedJournal::Rows rows{{}, 0, keptLines};
+        if (fromRows) {
+            rows = rowsTypedOn();
+        } else if (const std::optional<TypedJournal::Target>& first = ahead.empty() ? std::nullopt : ahead.front().target;
+                   first && first->from == TypedJournal::Target::From::NewQso) {
+            const QsoGridModel* qsos = log_.qsos();
+            if (first->typed.line != 0)
+                rows = {{}, keptLines, 0};
+            else if (const int row = first->typed.qso != 0 ? qsos->rowOfId(first->typed.qso) : -1; row >= 0)
+                rows.numbers = {qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
+        }
         const qsizetype before = kept.lines.size();
-        kept.add(TypedJournal::entriesOf(kept.list, ahead,
-                                         fromRows    ? rowsTypedOn()
-                                         : belowKept ? TypedJournal::Rows{{}, keptLines, 0}
-                                                     : TypedJournal::Rows{{}, 0, keptLines}));
+        kept.add(TypedJournal::entriesOf(kept.list, ahead, rows));
         numberLinesAhead(kept, before);
         lastAheadEnded_ = !ahead.empty() && (ahead.back().key == Qt::Key_Return || ahead.back().key == Qt::Key_Enter);
     } else {

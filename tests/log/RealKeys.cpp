@@ -1001,6 +1001,29 @@ bool RealKeysStation::settleUntil(int timeoutMs, bool lineMayStand)
     return false;
 }
 
+bool RealKeysStation::answerBoxesUp(int msPerKey, const Answer& answer, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int idleLooks = 0;
+    while (waited.elapsed() < timeoutMs) {
+        const QMap<QString, QString> now = look();
+        if (now.isEmpty())
+            return false;
+        if (const QString box = now.value("box"); !box.isEmpty()) {
+            idleLooks = 0;
+            if (stillUpOnceRead(box))
+                type(answer(box), msPerKey);
+            continue;
+        }
+        idleLooks = now.value("caught") == "1" ? idleLooks + 1 : 0;
+        if (idleLooks == 2)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 void RealKeysStation::typeAtAGoneWindow(const QString& text)
 {
     read();

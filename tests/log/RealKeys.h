@@ -140,6 +140,9 @@ public:
     // as the operator finds it: settled once no key waits, no box is up and
     // each line still to come back stands in the quick-entry line in turn.
     bool settleOnWhatCameBack(int timeoutMs = 60000);
+    // He answers each box that comes up, once he has read it, as `answer`
+    // says, until the station has every key and no box is up.
+    bool answerBoxesUp(int msPerKey, const Answer& answer, int timeoutMs = 60000);
     // Keys handed to a window of the station's connection that Qt does not
     // know, as a key typed at a box reaches the station after the box's
     // window is gone.

@@ -1461,6 +1461,31 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
               "XQ1AAA 59 101 JN11AB 19:32 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
 }
 
+// A line put aside while the disk was full, a line stored once it was
+// freed, and a delete of that stored QSO typed from the new QSO's line
+// behind them: on disk the delete names the QSO stored, by its number, not
+// the line put aside above it.
+TEST_F(TypingAheadTest, ADeleteTypedBelowAQsoStoredAfterALinePutAsideIsKeptForThatQso)
+{
+    test::FailingDisk disk;
+    twoQsosInQuickEntryOnThisDisk();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n"));
+    disk.heal();
+    typeAll(QString::fromUtf8("↓xq2bbb 59102 jn11ac 15.22\n"));
+    test::settle();
+    const qint64 stored = contest.db()
+                              .scalar("SELECT [NUM QSO] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = 'XQ2BBB'", {list})
+                              .toLongLong();
+    ASSERT_GT(stored, 0) << qsos().join(" | ").toStdString();
+    typeAll(QString::fromUtf8("↓↓↑⌦"));
+    const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
+    const QStringList deletes = onDisk.filter(QStringLiteral("M_BorrarQSO"));
+    ASSERT_EQ(deletes.size(), 1) << onDisk.join(u'|').toStdString();
+    EXPECT_TRUE(deletes.first().startsWith(QStringLiteral("\t%1\t%2\t").arg(list).arg(stored)))
+        << deletes.first().toStdString();
+}
+
 // A delete kept on disk behind lines asks again once they are stored; the
 // correction kept behind it waits for the operator's answer instead of
 // being typed at the question, where its Enter would answer it (No) and

@@ -521,6 +521,8 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
         const QString whole = script.mid(k.lineFrom, k.lineEnd - k.lineFrom);
         bool finished = false;
         for (int round = 0; round < 30 && !finished; ++round) {
+            // A line sent before the one cut may raise a box: he answers it.
+            ASSERT_TRUE(station.answerBoxesUp(t.msPerKey, meant));
             ASSERT_TRUE(station.settleOnWhatCameBack());
             const QString standing = station.look().value("line");
             if (standing.isEmpty())
