@@ -3,6 +3,9 @@
 #include "log/QsoGridModel.h"
 #include "schema/Database.h"
 
+#include <QLabel>
+#include <QTableView>
+
 namespace kx {
 
 Notice Notice::error(const QString& es, const QString& ca)
@@ -35,6 +38,25 @@ void tellWriteFailure(QWidget* parent, const DbError& e, const QString& es, cons
         : cause ? ca + u' ' + e.message(1)
                 : ca,
         QStringLiteral("Error"), QStringLiteral("Error"));
+}
+
+void showAtGridFoot(QLabel*& note, QTableView* grid, const QString& name, const QString& background, bool bold,
+                    const QString& text, int row)
+{
+    if (!note) {
+        note = new QLabel(grid->parentWidget());
+        note->setObjectName(name);
+        note->setStyleSheet(QStringLiteral("background: %1; color: black; padding: 0px 6px;").arg(background));
+        if (bold) {
+            QFont f = note->font();
+            f.setBold(true);
+            note->setFont(f);
+        }
+    }
+    note->setText(text);
+    note->setGeometry(grid->x(), grid->y() + grid->height() - 24 - 22 * row, grid->width(), 22);
+    note->raise();
+    note->show();
 }
 
 }  // namespace kx

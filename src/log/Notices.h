@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class QLabel;
+class QTableView;
 class QWidget;
 
 namespace kx {
@@ -56,5 +58,11 @@ void guarded(QWidget* parent, F&& body)
     tryWrite(parent, QStringLiteral("No se ha podido completar la operación en el log."),
              QStringLiteral("No s'ha pogut completar l'operació al log."), std::forward<F>(body));
 }
+
+// A note of the log in a line over the grid's foot, made the first time it
+// is shown; `row` counts the lines up from the foot, so that notes shown at
+// once stand one above the other.
+void showAtGridFoot(QLabel*& note, QTableView* grid, const QString& name, const QString& background, bool bold,
+                    const QString& text, int row);
 
 }  // namespace kx

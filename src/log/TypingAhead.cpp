@@ -318,20 +318,9 @@ void LogEntry::tellRenumbered(int row, qint64 shown)
                          .arg(call, now, was);
     while (renumberings_.size() > 3)
         renumberings_.removeFirst();
-    QTableView* grid = log_.grid();
-    if (!renumbered_) {
-        renumbered_ = new QLabel(grid->parentWidget());
-        renumbered_->setObjectName(QStringLiteral("SerialChanged"));
-        renumbered_->setStyleSheet(QStringLiteral("background: #ffb0b0; color: black; padding: 0px 6px;"));
-        QFont bold = renumbered_->font();
-        bold.setBold(true);
-        renumbered_->setFont(bold);
-    }
-    renumbered_->setText(renumberings_.join(QStringLiteral(" — ")));
     // Above the notes of lines to come back and of a write that waits.
-    renumbered_->setGeometry(grid->x(), grid->y() + grid->height() - 68, grid->width(), 22);
-    renumbered_->raise();
-    renumbered_->show();
+    showAtGridFoot(renumbered_, log_.grid(), QStringLiteral("SerialChanged"), QStringLiteral("#ffb0b0"), true,
+                   renumberings_.join(QStringLiteral(" — ")), 2);
     renumbered_->repaint();
     renumberedFor_.start();
 }
@@ -788,16 +777,10 @@ void LogEntry::showLinesToComeBack()
         lines << (journal_.isCut(line.line) ? line.text + (ca ? QStringLiteral(" (tallada)") : QStringLiteral(" (cortada)"))
                                             : line.text);
     const bool waiting = keys_->keysWaitingForLines() > 0;
-    QTableView* grid = log_.grid();
     if (lines.isEmpty() && !waiting) {
         if (linesToComeBack_)
             linesToComeBack_->hide();
         return;
-    }
-    if (!linesToComeBack_) {
-        linesToComeBack_ = new QLabel(grid->parentWidget());
-        linesToComeBack_->setObjectName(QStringLiteral("LinesToComeBack"));
-        linesToComeBack_->setStyleSheet(QStringLiteral("background: #ffd0a0; color: black; padding: 0px 6px;"));
     }
     QStringList said;
     if (!lines.isEmpty())
@@ -807,11 +790,9 @@ void LogEntry::showLinesToComeBack()
     if (waiting)
         said << (ca ? QStringLiteral("les ordres teclejades després esperen que es desi la línia")
                     : QStringLiteral("las órdenes tecleadas después esperan a que se guarde la línea"));
-    linesToComeBack_->setText(said.join(QStringLiteral(" — ")));
     // Above the note of a write that waits, which takes the grid's foot.
-    linesToComeBack_->setGeometry(grid->x(), grid->y() + grid->height() - 46, grid->width(), 22);
-    linesToComeBack_->raise();
-    linesToComeBack_->show();
+    showAtGridFoot(linesToComeBack_, log_.grid(), QStringLiteral("LinesToComeBack"), QStringLiteral("#ffd0a0"), false,
+                   said.join(QStringLiteral(" — ")), 1);
 }
 
 void LogEntry::keepSerialFor(int line, bool down)

@@ -131,23 +131,12 @@ void WaitingWrites::showWaiting(bool on)
             notice_->hide();
         return;
     }
-    QTableView* grid = log_.grid();
-    if (!notice_) {
-        notice_ = new QLabel(grid->parentWidget());
-        notice_->setObjectName(QStringLiteral("WritesWaiting"));
-        notice_->setStyleSheet(QStringLiteral("background: #ffff80; color: black; padding: 0px 6px;"));
-        QFont bold = notice_->font();
-        bold.setBold(true);
-        notice_->setFont(bold);
-    }
-    notice_->setText(state().Idioma == 1
-                         ? QStringLiteral("Un altre lloc està escrivint al log: el QSO es desarà quan acabi. "
-                                          "Podeu continuar escrivint.")
-                         : QStringLiteral("Otro puesto está escribiendo en el log: el QSO se guardará en cuanto "
-                                          "termine. Puede seguir escribiendo."));
-    notice_->setGeometry(grid->x(), grid->y() + grid->height() - 24, grid->width(), 22);
-    notice_->raise();
-    notice_->show();
+    showAtGridFoot(notice_, log_.grid(), QStringLiteral("WritesWaiting"), QStringLiteral("#ffff80"), true,
+                   state().Idioma == 1 ? QStringLiteral("Un altre lloc està escrivint al log: el QSO es desarà quan "
+                                                        "acabi. Podeu continuar escrivint.")
+                                       : QStringLiteral("Otro puesto está escribiendo en el log: el QSO se guardará "
+                                                        "en cuanto termine. Puede seguir escribiendo."),
+                   0);
 }
 
 }  // namespace kx

@@ -1037,8 +1037,9 @@ void expectBroughtBackAfterKill(const KillCase& c)
             return now.value("caught") == "1" && now.value("line") == line;
         });
         ASSERT_EQ(seen.value("line").toStdString(), line.toStdString());
-        if (shown > 0)
+        if (shown > 0) {
             EXPECT_EQ(station.text(QStringLiteral("Label20")).toLongLong(), shown);
+        }
         station.type(QStringLiteral("⏎"), p.msPerKey);
         ASSERT_TRUE(station.settle());
     };

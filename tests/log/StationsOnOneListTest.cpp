@@ -1424,9 +1424,10 @@ TEST_F(StationsOnOneListTest, OthersQsosAreReadInWhereverTheCursorStands)
         for (const Row& r : rows(list))
             calls << r.call;
         EXPECT_EQ(calls.join(" | ").toStdString(), c.logged) << listing(list).toStdString();
-        if (*c.after)
+        if (*c.after) {
             EXPECT_EQ(storedSent(list, QStringLiteral("XQ1DDD")).toStdString(), "004")
                 << listing(list).toStdString();
+        }
         expectSoundList(list, 144);
         stations.clear();
         ownFolders.clear();

@@ -1230,8 +1230,9 @@ TEST_F(TypingAheadTest, WhatIsTypedAndNotYetDoneIsOnDiskInTheOrderTypedWithItsNu
             << onDisk().toStdString();
         EXPECT_TRUE(test::waitFor([&] { return onDisk() == want; })) << onDisk().toStdString();
         // Behind the held file the second line shows the number it is kept with.
-        if (c.held)
+        if (c.held) {
             EXPECT_EQ(w->label(20)->text().toStdString(), "004");
+        }
         other.reset();
         EXPECT_TRUE(test::waitFor([&] {
             return keys->caughtUp() && keys->boxesTypedAt() == 0 && !QApplication::activeModalWidget()
