@@ -269,6 +269,9 @@ protected:
     void crashAndReopen(const QByteArray& onDisk, const std::function<void()>& meanwhile = {});
     // The kept lines' file as it stands; empty where there is none.
     QByteArray keptOnDisk() const;
+    // Waits for each line that came back to stand in the entry line, then
+    // sends it.
+    void sendEachLineBack(std::initializer_list<const char*> lines);
 
     Typist typist;
 };
@@ -1307,6 +1310,16 @@ QByteArray TypingAheadTest::keptOnDisk() const
     return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
 }
 
+void TypingAheadTest::sendEachLineBack(std::initializer_list<const char*> lines)
+{
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    for (const char* line : lines) {
+        EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
+            << text3()->text().toStdString();
+        typeAll(QStringLiteral("\n"));
+    }
+}
+
 // A correction typed behind two lines sent while another station holds the
 // whole file, on the QSO the second is to be (not yet stored, shown with
 // the number it is expected to get): it is kept on disk as one of that
@@ -1315,7 +1328,7 @@ QByteArray TypingAheadTest::keptOnDisk() const
 // on the QSO that line comes back as, once stored, whatever number that takes.
 TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAfterACrash)
 {
-    KeyPath* keys = twoQsosInQuickEntry();
+    twoQsosInQuickEntry();
     auto other = std::make_unique<test::HeldFile>(folder.file(QStringLiteral("Contest.mdb")), true);
     ASSERT_TRUE(other->held());
     typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n15.09\n"));
@@ -1343,12 +1356,7 @@ TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAft
                                     {{list, 0, QStringLiteral("15.09"), false, {}, 2},
                                      {list, 0, QStringLiteral("jn11aa"), false, {}, 1}}}));
     open(true);
-    keys = LogEntry::of(*w)->keys();
-    for (const char* line : {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"}) {
-        EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
-            << text3()->text().toStdString();
-        typeAll(QStringLiteral("\n"));
-    }
+    sendEachLineBack({"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"});
     settle();
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
@@ -1450,12 +1458,7 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
                   .arg(list)
                   .toStdString());
     crashAndReopen(onDisk);
-    KeyPath* keys = LogEntry::of(*w)->keys();
-    for (const char* line : {"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22", "xq3ccc 59103 jn11ad 15.23"}) {
-        EXPECT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QString::fromUtf8(line); }))
-            << text3()->text().toStdString();
-        typeAll(QStringLiteral("\n"));
-    }
+    sendEachLineBack({"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22", "xq3ccc 59103 jn11ad 15.23"});
     settle();
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
