@@ -1,4 +1,4 @@
-#include "station/SndfileWriter.h"
+#include "station/encoders/SndfileWriter.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>

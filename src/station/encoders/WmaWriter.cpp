@@ -1,4 +1,4 @@
-#include "station/WmaWriter.h"
+#include "station/encoders/WmaWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

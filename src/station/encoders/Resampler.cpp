@@ -1,4 +1,4 @@
-#include "station/Resampler.h"
+#include "station/encoders/Resampler.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "station/AudioFileWriter.h"
-#include "station/Resampler.h"
+#include "station/encoders/Resampler.h"
 
 #include <QFile>
 
