@@ -164,6 +164,17 @@ qint64 TypedJournal::takeCorrecting(int line)
     return take(corrections_, line).value_or(0);
 }
 
+std::optional<TypedJournal::Typed> TypedJournal::movedAtBoxOf(int line) const
+{
+    const auto at = movedAtBox_.find(line);
+    return at == movedAtBox_.end() ? std::nullopt : std::optional(at->second);
+}
+
+std::optional<TypedJournal::Typed> TypedJournal::takeMovedAtBox(int line)
+{
+    return take(movedAtBox_, line);
+}
+
 qint64 TypedJournal::correctingOf(int line) const
 {
     const auto at = corrections_.find(line);

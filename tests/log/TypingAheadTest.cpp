@@ -271,7 +271,7 @@ protected:
     QByteArray keptOnDisk() const;
     // Waits for each line that came back to stand in the entry line, then
     // sends it.
-    void sendEachLineBack(std::initializer_list<const char*> lines);
+    void sendEachLineBack(const std::vector<const char*>& lines);
 
     Typist typist;
 };
@@ -410,6 +410,71 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxComesBackWhereTheCursorStoodAsItWasTyped
         typeAll(QStringLiteral("\n"));
         settle();
         EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), c.after.join(" | ").toStdString());
+        closeLog();
+    }
+}
+
+// Up and Down typed at a box ahead of a correction, with a QSO stored
+// before the correction comes back: they lead where they would have as
+// typed, so the correction stands on the QSO meant, not on one they reach
+// from where the lines stored since left the cursor. At an out-of-hours
+// box the cursor stood on the QSO the box is about; at the box of a full
+// disk, on the line put aside and the line typed at that box, each of them
+// to come back.
+TEST_F(TypingAheadTest, MovesTypedAtABoxLeadWhereTheyWouldHaveAsTyped)
+{
+    struct Case {
+        const char* what;
+        bool diskFull;
+        const char* atBox;  // typed while the box is up
+        const char* after;  // typed once it is answered (the disk freed)
+        std::vector<const char*> back;  // the lines that come back before the correction, sent as they do
+        const char* onDisk;  // the correction in Pendents.txt, its list as %1
+        QStringList stored;  // the QSOs after the list's two
+    };
+    const std::vector<Case> cases = {
+        {"out of hours, Down Down Up Up",
+         false,
+         "↓↓↓ea5aaa 59101 jn11ab 13.01\n↓↓↑↑15.17\n",
+         "↓ea5bbb 59102 jn11ac 15.02\n",
+         {},
+         "\t%1\t2\t15.17\tcut\t",
+         {"EA5AAA 59 101 JN11AB 13:01", "EA5BBB 59 102 JN11AC 15:02"}},
+        {"out of hours, Up alone", false, "↓↓↓ea5aaa 59101 jn11ab 13.01\n↑15.17\n",
+         "↓ea5bbb 59102 jn11ac 15.02\n", {}, "\t%1\t2\t15.17\tcut\t",
+         {"EA5AAA 59 101 JN11AB 13:01", "EA5BBB 59 102 JN11AC 15:02"}},
+        {"disk full, Down Down Up Up",
+         true,
+         "↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n↓↓↑↑19.32\n",
+         "↓↓↓xq3ccc 59103 jn11ad 15.23\n",
+         {"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22"},
+         "\t%1\t0\t19.32\tcut\t\t1\t",
+         {"XQ3CCC 59 103 JN11AD 15:23", "XQ1AAA 59 101 JN11AB 19:32", "XQ2BBB 59 102 JN11AC 15:22"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FailingDisk disk;
+        KeyPath* keys = twoQsosInQuickEntryOnThisDisk();
+        if (c.diskFull)
+            disk.fail(SQLITE_FULL);
+        typeAll(QString::fromUtf8(c.atBox));
+        disk.heal();
+        typeAll(QString::fromUtf8(c.after));
+        // Kept on disk meanwhile as a correction of that QSO (by its
+        // number) or of that line (the first kept), never as a line of its own.
+        const QString kept = QString::fromUtf8(c.onDisk).arg(list);
+        EXPECT_TRUE(test::waitFor([&] { return QString::fromUtf8(keptOnDisk()).contains(kept); }))
+            << keptOnDisk().toStdString();
+        sendEachLineBack(c.back);
+        const QString correction = c.diskFull ? QStringLiteral("19.32") : QStringLiteral("15.17");
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == correction; }))
+            << text3()->text().toStdString() << " / " << qsos().join(" | ").toStdString();
+        EXPECT_FALSE(newQsoShown());
+        typeAll(QStringLiteral("\n"));
+        settle();
+        const QStringList expected =
+            QStringList{c.diskFull ? "EA3BBB 59 002 JN12AA 15:10" : "EA3BBB 59 002 JN12AA 15:17"} + c.stored;
+        EXPECT_EQ(qsos().mid(1).join(" | ").toStdString(), expected.join(" | ").toStdString());
         closeLog();
     }
 }
@@ -1310,7 +1375,7 @@ QByteArray TypingAheadTest::keptOnDisk() const
     return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
 }
 
-void TypingAheadTest::sendEachLineBack(std::initializer_list<const char*> lines)
+void TypingAheadTest::sendEachLineBack(const std::vector<const char*>& lines)
 {
     KeyPath* keys = LogEntry::of(*w)->keys();
     for (const char* line : lines) {
