@@ -1757,11 +1757,14 @@ TEST_F(StationsOnOneListTest, LinesSentOntoANewListsBlankFirstQsoWhileAnotherSta
 // the list it chose within the minute, its keys never held past it, each
 // line stored once in the list it was typed for, with the serial its station
 // shows, and none left waiting in Pendents.txt. KX_SWITCH_ROUNDS rounds, the
-// list emptied again between rounds.
+// list emptied again between rounds; KX_SWITCH_FIRST numbers the first round
+// (its callsigns and the holder's seed), so a long soak runs in batches.
 TEST_F(StationsOnOneListTest, AListSwitchPressedAtOnceOnThreeStationsLandsEachLineInItsList)
 {
     const int rounds = qEnvironmentVariableIsSet("KX_SWITCH_ROUNDS") ? qEnvironmentVariableIntValue("KX_SWITCH_ROUNDS")
                                                                      : 2;
+    const int first = qEnvironmentVariableIsSet("KX_SWITCH_FIRST") ? qEnvironmentVariableIntValue("KX_SWITCH_FIRST") : 1;
+    const int last = first + rounds - 1;
     const bool held = qEnvironmentVariableIsSet("KX_SWITCH_HELD");
     const auto [list, before] = listWithAQso(144);
     const int other = contest.list(List().band(432).title("XQ1TST 432"));
@@ -1777,7 +1780,7 @@ TEST_F(StationsOnOneListTest, AListSwitchPressedAtOnceOnThreeStationsLandsEachLi
     }
     std::map<QString, Typed> typedHere;  // on the first list, by callsign
     int passed = 0;
-    for (int round = 1; round <= rounds && !HasFailure(); ++round) {
+    for (int round = first; round <= last && !HasFailure(); ++round) {
         SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
         std::map<QString, Typed> typedThere;
         // With KX_SWITCH_HELD another station reads and writes the file
@@ -1823,7 +1826,7 @@ TEST_F(StationsOnOneListTest, AListSwitchPressedAtOnceOnThreeStationsLandsEachLi
         expectStoredAsTyped(rows(empty), typedThere, 0);
         expectSoundList(empty, 1296);
         EXPECT_TRUE(rows(other).empty()) << listing(other).toStdString();
-        say(QStringLiteral("round %1 of %2: %3 ms").arg(round).arg(rounds).arg(ms));
+        say(QStringLiteral("round %1 of %2: %3 ms").arg(round).arg(last).arg(ms));
         if (!HasFailure())
             ++passed;
         // Empty again for the next round, as another station's delete.
@@ -1870,6 +1873,93 @@ TEST_F(StationsOnOneListTest, AStationOfThePreviousBuildAndOneOfThisLogTogether)
             .arg(got.size() - 1)
             .arg(shownOtherwise[0])
             .arg(shownOtherwise[1]));
+}
+
+// A folder the previous build (KX_PREVIOUS_TEST_LOG) laid out as its program
+// started there, holding the contest this test builds, and logged in by a
+// station of that build, is taken by this build's program as it starts
+// there, with no step by the user: no box, every QSO read back as typed,
+// the record of changes its own and the file whole. A station of the
+// previous build then joins it again and logs beside this build's, none
+// lost. KX_PAIR_QSOS QSOs a station (20 unless told). Run by
+// scripts/previous-build-pair.
+TEST_F(StationsOnOneListTest, AFolderThePreviousBuildMadeIsTakenByThisBuildAsItStarts)
+{
+    const QString previous = qEnvironmentVariable("KX_PREVIOUS_TEST_LOG");
+    if (previous.isEmpty())
+        GTEST_SKIP() << "needs the previous build's test program in KX_PREVIOUS_TEST_LOG";
+    const int each = qEnvironmentVariableIsSet("KX_PAIR_QSOS") ? qEnvironmentVariableIntValue("KX_PAIR_QSOS") : 20;
+    const auto [list, before] = listWithAQso(144);
+    // The previous build lays out a program folder as its program starts in it.
+    const QTemporaryDir made;
+    ownFolders["M"] = made.path();
+    programs["M"] = previous;
+    programStarts << "M";
+    start("M", 0, true);
+    quit("M");
+    // Its databases, holding the rows built here, become the folder's own:
+    // each table of its files takes this file's rows, by the columns both
+    // know, and each file is then restored over the folder's.
+    const QString timeout = QStringLiteral(".timeout 20000\n");
+    for (const QString name : {"Contest.mdb", "Extres.mdb", "Predefinidos.mdb"}) {
+        const QString laid = QDir(made.path()).filePath(name);
+        ASSERT_TRUE(QFileInfo::exists(laid)) << name.toStdString();
+        QString script = timeout + ".dbconfig enable_trigger off\nATTACH '" + folder.file(name) + "' AS here;\n";
+        const QStringList tables =
+            readElsewhere(laid, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%';")
+                .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& table : tables) {
+            const QString columns = readElsewhere(laid, timeout + "ATTACH '" + folder.file(name) +
+                                                            "' AS here;\nSELECT group_concat('[' || m.name || ']') "
+                                                            "FROM pragma_table_info('" + table +
+                                                            "', 'main') m JOIN pragma_table_info('" + table +
+                                                            "', 'here') h ON h.name = m.name;");
+            if (columns.isEmpty())
+                continue;
+            script += "DELETE FROM main.[" + table + "];\nINSERT INTO main.[" + table + "] (" + columns + ") SELECT " +
+                      columns + " FROM here.[" + table + "];\n";
+        }
+        alterElsewhere(laid, script);
+        alterElsewhere(folder.file(name), timeout + ".restore '" + laid + "'");
+    }
+    ASSERT_GT(contest.db().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'QSO'")
+                  .toInt(),
+              0)
+        << "the previous build's file keeps the record of changes by triggers";
+    // A station of the previous build, its program started in the folder, logs.
+    programs["P"] = previous;
+    programStarts << "P";
+    start("P", list, true);
+    std::map<QString, Typed> typed;
+    std::map<QString, QString> forecasts;
+    soakAtOnce({"P"}, each, 1, {}, typed, forecasts);
+    quit("P");
+    expectStoredAsTyped(rows(list), typed, before);
+    // This build's program starts in the folder: no box, no step.
+    programStarts << "N";
+    launch("N", list, true);
+    const QByteArray opening = heard("N", "OPEN");
+    EXPECT_FALSE(opening.contains("BOX ")) << opening.toStdString();
+    EXPECT_EQ(contest.db().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'QSO'")
+                  .toInt(),
+              0);
+    EXPECT_TRUE(contest.db().hasTable(QStringLiteral("QSO canvis")));
+    EXPECT_EQ(contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+    run("N", "REFRESH");
+    expectShownIsStored("N", list);
+    // A station of the previous build joins from a program folder of its
+    // own and logs beside this build's.
+    const QTemporaryDir own;
+    ownFolders["Q"] = own.path();
+    programs["Q"] = previous;
+    launch("Q", list, false);
+    const QByteArray joined = heard("Q", "OPEN");
+    EXPECT_FALSE(joined.contains("BOX ")) << joined.toStdString();
+    soakAtOnce({"Q", "N"}, each, 1, {}, typed, forecasts);
+    quitAll();
+    expectStoredAsTyped(rows(list), typed, before);
+    expectSoundList(list, 144, before);
+    say(QStringLiteral("PREVIOUS FOLDER typed %1, stored %2 after the first").arg(typed.size()).arg(rows(list).size() - 1));
 }
 
 // A, B and C log a list; A and C go to a new list at once, B a moment later
