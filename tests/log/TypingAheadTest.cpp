@@ -1465,6 +1465,34 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
               "XQ1AAA 59 101 JN11AB 19:32 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
 }
 
+// Two lines put aside while the disk was full, a line stored once it was
+// freed, and behind them, from the new QSO's line, a correction two rows
+// up: the second line put aside, which stands above the QSO stored as its
+// number puts it. On disk it is one of that line's QSO, and made there
+// after a crash.
+TEST_F(TypingAheadTest, ACorrectionTypedPastAQsoStoredBelowLinesPutAsideIsKeptForTheLineItReaches)
+{
+    test::FailingDisk disk;
+    twoQsosInQuickEntryOnThisDisk();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n⏸\n"));
+    disk.heal();
+    typeAll(QString::fromUtf8("↓xq3ccc 59103 jn11ad 15.23\n"));
+    test::settle();
+    typeAll(QString::fromUtf8("↓↓↑↑20.46\n"));
+    const QByteArray onDisk = keptOnDisk();
+    EXPECT_TRUE(QString::fromUtf8(onDisk).endsWith(QStringLiteral("\t%1\t0\t20.46\t\t\t2\t0\t\r\n").arg(list)))
+        << onDisk.toStdString();
+    crashAndReopen(onDisk);
+    sendEachLineBack({"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22"});
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(byNumber(true).mid(2).join(" | ").toStdString(),
+              "003 XQ1AAA 101 JN11AB | 004 XQ2BBB 102 JN11AC | 005 XQ3CCC 103 JN11AD");
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+              "XQ3CCC 59 103 JN11AD 15:23 | XQ1AAA 59 101 JN11AB 15:21 | XQ2BBB 59 102 JN11AC 20:46");
+}
+
 // A line put aside while the disk was full, a line stored once it was
 // freed, and a delete of that stored QSO typed from the new QSO's line
 // behind them: on disk the delete names the QSO stored, by its number, not
