@@ -1558,6 +1558,46 @@ TEST_F(TypingAheadTest, AnF7TypedBehindALinePutAsideIsKeptOnDiskAndStepsTheModeA
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
 }
 
+// A delete and a time correction kept on disk behind a line of the 144 MHz
+// list: the delete asks again once the line is stored, and the operator,
+// reading the question, switches to the 432 MHz list before he answers it.
+// The correction, typed before the crash, is made first on the line's QSO;
+// the switch goes through after it.
+TEST_F(TypingAheadTest, AListSwitchTypedAtAQuestionAKeptDeleteAsksWaitsForWhatWasKeptBehindIt)
+{
+    contest = test::ContestBuilder();
+    twoQsos();
+    const int uhf = twoBands();
+    using Correction = TypedJournal::Kept::Correction;
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list,
+                                    {{QStringLiteral("xq1aaa 59101 jn11ab 15.21")}},
+                                    {},
+                                    {Correction{list, 2, {}, false, QStringLiteral("M_BorrarQSO")},
+                                     Correction{list, 0, QStringLiteral("15.33"), false, {}, 1}}}));
+    open(true);
+    QStringList told;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->text().contains(QStringLiteral("EA3BBB"))) {
+            reader.stop();
+            typeAll(QString::fromUtf8("②ⓢ"));
+            reader.start(20);
+        } else if (box) {
+            told << box->text();
+            box->accept();
+        }
+    });
+    reader.start(20);
+    sendEachLineBack({"xq1aaa 59101 jn11ab 15.21"});
+    ASSERT_TRUE(test::waitFor([&] { return w->session()->idLlista() == uhf; }));
+    settle();
+    EXPECT_EQ(told.join(" || ").toStdString(), "");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().join(" | ").toStdString(), "EA3AAA 59 001 JN11AA 15:00 | XQ1AAA 59 101 JN11AB 15:33");
+}
+
 // A delete kept on disk behind lines asks again once they are stored; the
 // correction kept behind it waits for the operator's answer instead of
 // being typed at the question, where its Enter would answer it (No) and
