@@ -92,6 +92,22 @@ QString LogSession::logSql() const
     return kLog.arg(logOrder(contest_));
 }
 
+std::vector<qint64> LogSession::lastNumbers(int idLlista, int count) const
+{
+    // The log's order turned round, the last rows first.
+    QStringList order = logOrder(contest_).split(QStringLiteral(", "));
+    for (QString& column : order)
+        column += QStringLiteral(" DESC");
+    const QList<QSqlRecord> rows =
+        db_.select(QStringLiteral("SELECT [NUM QSO] FROM [LLIBRE] WHERE [ID LLISTA] = ? ORDER BY %1 LIMIT ?")
+                       .arg(order.join(QStringLiteral(", "))),
+                   {idLlista, count});
+    std::vector<qint64> numbers;
+    for (auto r = rows.crbegin(); r != rows.crend(); ++r)
+        numbers.push_back(r->value(0).toLongLong());
+    return numbers;
+}
+
 QString LogSession::searchSql(const QsoFilter& filter)
 {
     return kSearch.arg(filter.isEmpty() ? QStringLiteral("1") : filter.where);

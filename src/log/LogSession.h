@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -60,6 +61,9 @@ public:
     // (as numbers) in serial-number contests, else by date, time and serial.
     QString logSql() const;
     QVariantList logParams() const { return {list_.idLlista}; }
+    // The numbers of the last `count` QSOs of list `idLlista` of the
+    // contest, in that order: the rows its log shows last.
+    std::vector<qint64> lastNumbers(int idLlista, int count) const;
     // The QSOs a search selected, read-only, by date and time.
     static QString searchSql(const QsoFilter& filter);
 

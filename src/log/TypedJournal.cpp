@@ -246,6 +246,9 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
         numbers.push_back({0, rows.earlier + l});
     // The lines of each list kept so far, the keys' own after those.
     std::map<int, int> linesKept{{list, rows.earlier + rows.lines}};
+    for (const auto& [other, r] : rows.lists)
+        if (other != list)
+            linesKept[other] = r.kept;
     QString line;
     int above = rows.lines > 0 ? 1 : 0;  // rows above the new QSO's line
     qint64 numbered = 0;  // the number of the QSO the cursor was put on, while it stays there
@@ -290,8 +293,15 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
             list = k.switchesTo;
             above = 0;
             numbered = 0;
-            // Its QSOs are not those above.
+            // Its QSOs, where known, and below them its lines kept, stored
+            // before the keys after the switch act.
             numbers.clear();
+            if (const auto listed = rows.lists.find(list); listed != rows.lists.end()) {
+                for (const qint64 n : listed->second.numbers)
+                    numbers.push_back({n, 0});
+                for (int l = 1; l <= linesKept[list]; ++l)
+                    numbers.push_back({0, l});
+            }
             entries.push_back({Entry::Kind::Switch, {}, list});
         } else if (k.key == Qt::Key_Return || k.key == Qt::Key_Enter) {
             // The cursor stays on the QSO stored or corrected: where the rows

@@ -362,7 +362,8 @@ public:
         int switchesTo = 0;  // a list switch: the list it chose as it was typed
         std::optional<Target> target;  // where it acts, when named as typed
         // A delete or an annul of the QSO the cursor stands on: the Log
-        // menu's entry it runs ("M_BorrarQSO", "M_AnularQSO").
+        // menu's entry it runs ("M_BorrarQSO", "M_AnularQSO"); F7, the
+        // next mode of that QSO: "F7".
         QString command = {};
     };
     // What keys typed ahead hold, in the order typed: a new QSO's line, in
@@ -373,7 +374,7 @@ public:
         enum class Kind { Line, Switch, Correction, Command };
         Kind kind = Kind::Line;
         // A line: as it stands, its Backspaces applied; a command: the Log
-        // menu's entry it runs.
+        // menu's entry it runs, or "F7" (see KeyTyped::command).
         QString text;
         int list = 0;  // the line's list; the list a switch chooses
         // A correction or a command: the number of the QSO it acts on; a line: the
@@ -391,10 +392,18 @@ public:
     // waiting for another station's write): the keys then begin on the last
     // of those, else on the new QSO's line. Before those lines the list may
     // have `earlier` lines kept that the keys never reach.
+    // After a list switch the keys go on among that list's rows: its QSOs'
+    // numbers (as `numbers`), and how many of its lines are kept before
+    // these keys, stored below them before the keys after the switch act.
+    struct ListRows {
+        std::vector<qint64> numbers;
+        int kept = 0;
+    };
     struct Rows {
         std::vector<qint64> numbers;
         int lines = 0;
         int earlier = 0;
+        std::map<int, ListRows> lists = {};
     };
     // Read from keys typed in `list`: a line ends at its Enter, or, cut
     // short, at the last key still being typed; Up and Page Up leave the new QSO's line
@@ -402,7 +411,8 @@ public:
     // known, the keys are followed from row to row as the log moves (after
     // a line's Enter, on its QSO), and an edit of a QSO whose number is
     // known, or of a line's QSO, is a correction; a key typed for a QSO by
-    // its number begins an edit of that QSO.
+    // its number begins an edit of that QSO. After a switch to a list of
+    // `rows.lists` the keys go on among its rows.
     static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys, const Rows& rows);
     static std::vector<Entry> entriesOf(int list, const std::vector<KeyTyped>& keys)
     {
@@ -447,7 +457,8 @@ public:
             QString text;
             bool cut = false;  // its Enter never came: it comes back unsent
             // Instead of a text, a delete or an annul of that QSO: the Log
-            // menu's entry it runs, asking as it does when typed.
+            // menu's entry it runs, asking as it does when typed; or "F7",
+            // its next mode.
             QString command = {};
             // Of the QSO a line kept here is to be: that line, the
             // how-manieth of its list's (see take), 1 for the first.

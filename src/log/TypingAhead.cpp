@@ -44,6 +44,10 @@ bool isQsoCommand(const QString& menuItem)
     return menuItem == QLatin1String("M_BorrarQSO") || menuItem == QLatin1String("M_AnularQSO");
 }
 
+// F7 kept behind lines: the next mode of the QSO the cursor stands on,
+// which changes what that QSO stores.
+const QString kNextMode = QStringLiteral("F7");
+
 // A QSO as read, short enough for a line of the kept file: what identifies
 // it, hashed.
 QString digestOfRead(const ReadQso& read)
@@ -58,6 +62,10 @@ QString digestOfRead(const ReadQso& read)
 
 // One look at a file another station may hold.
 constexpr int kLookMs = 50;
+
+// The rows above the new QSO's line that keys typed ahead are followed
+// onto: far enough for any run of Ups typed blind.
+constexpr int kRowsReached = 100;
 
 // How long a renumbering stays told once lines are stored as shown again.
 constexpr qint64 kRenumberedShownMs = 5000;
@@ -415,11 +423,18 @@ void LogEntry::keepLinesOnDisk(bool atPause)
         // Typed right behind the lines sent, or on the new QSO's line, with
         // nothing else before them: the rows they move onto are known.
         std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead(writes_->waiting());
-        // A delete or an annul comes back with the QSO it acts on.
-        for (TypedJournal::KeyTyped& k : ahead)
-            if (const logkeys::WindowKey w = logkeys::windowKey(k.key, k.modifiers, 0, false);
-                w.action == logkeys::WindowKey::Action::LogMenu && isQsoCommand(w.menuItem))
+        // A delete, an annul or F7 comes back with the QSO it acts on; after
+        // a list switch, among the rows of the list chosen.
+        std::map<int, TypedJournal::ListRows> switchedTo;
+        for (TypedJournal::KeyTyped& k : ahead) {
+            if (k.key == Qt::Key_F7 && k.modifiers == Qt::NoModifier)
+                k.command = kNextMode;
+            else if (const logkeys::WindowKey w = logkeys::windowKey(k.key, k.modifiers, 0, false);
+                     w.action == logkeys::WindowKey::Action::LogMenu && isQsoCommand(w.menuItem))
                 k.command = w.menuItem;
+            if (k.switchesTo != 0)
+                switchedTo.try_emplace(k.switchesTo);
+        }
         using Kind = TypedJournal::Entry::Kind;
         const auto sentLines = std::size_t(std::count_if(
             sentWaiting_.begin(), sentWaiting_.end(), [](const TypedJournal::Entry& e) { return e.kind == Kind::Line; }));
@@ -443,6 +458,20 @@ void LogEntry::keepLinesOnDisk(bool atPause)
             else if (const int row = first->typed.qso != 0 ? qsos->rowOfId(first->typed.qso) : -1; row >= 0)
                 rows.numbers = {qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
         }
+        for (auto& [list, listed] : switchedTo) {
+            if (list == kept.list) {
+                listed.numbers = rowsTypedOn().numbers;
+                continue;
+            }
+            listed.kept = othersKept_.linesOf(list) + kept.linesOf(list);
+            try {
+                listed.numbers = log_.session()->lastNumbers(list, kRowsReached);
+            } catch (const DbError&) {
+                // Unread (the file held): the keys after the switch reach
+                // none of its QSOs, only its new QSO's line.
+            }
+        }
+        rows.lists = std::move(switchedTo);
         const qsizetype before = kept.lines.size();
         kept.add(TypedJournal::entriesOf(kept.list, ahead, rows));
         numberLinesAhead(kept, before);
@@ -645,6 +674,10 @@ bool LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
             keys_->correctBehindLines(on, c.text, c.cut);
             continue;
         }
+        if (c.command == kNextMode) {
+            keys_->commandBehindLines(on, Qt::Key_F7, Qt::NoModifier);
+            continue;
+        }
         for (int f = Qt::Key_F1; f <= Qt::Key_F9; ++f)
             if (isQsoCommand(c.command) && logkeys::windowKey(f, Qt::ShiftModifier, 0, false).menuItem == c.command) {
                 keys_->commandBehindLines(on, f, Qt::ShiftModifier);
@@ -676,7 +709,7 @@ bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
     // A correction refused because another station changed its QSO is not
     // lost: once told, it stands unsent on the QSO as it now is, for the
     // operator to send or drop; on disk meanwhile.
-    bool standsAgain = !failed && target.from == From::Numbered && id != 0 && !isQsoCommand(target.said) && row >= 0
+    bool standsAgain = !failed && target.from == From::Numbered && id != 0 && !isQsoCommand(target.said) && target.said != kNextMode && row >= 0
                        && row < qsos->count() && qsos->id(row) == id;
     std::optional<TypedJournal::Kept::Correction> again;
     if (standsAgain) {
@@ -705,6 +738,9 @@ bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
     } else if (target.said == QLatin1String("M_AnularQSO")) {
         es = QStringLiteral("No se ha anulado ni recuperado el QSO %1.").arg(number);
         ca = QStringLiteral("No s'ha anul·lat ni recuperat el QSO %1.").arg(number);
+    } else if (target.said == kNextMode) {
+        es = QStringLiteral("No se ha cambiado el modo del QSO %1.").arg(number);
+        ca = QStringLiteral("No s'ha canviat el mode del QSO %1.").arg(number);
     } else {
         es = QStringLiteral("No se ha hecho la corrección «%1» del QSO %2.").arg(target.said, number);
         ca = QStringLiteral("No s'ha fet la correcció «%1» del QSO %2.").arg(target.said, number);
@@ -1067,11 +1103,9 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
 
 TypedJournal::Rows LogEntry::rowsTypedOn() const
 {
-    // Far enough for any run of Ups typed blind.
-    constexpr int kRows = 100;
     const QsoGridModel* qsos = log_.qsos();
     TypedJournal::Rows rows;
-    for (int row = qMax(0, qsos->count() - kRows); row < qsos->count(); ++row)
+    for (int row = qMax(0, qsos->count() - kRowsReached); row < qsos->count(); ++row)
         if (!log_.isNewQsoRow(row))
             rows.numbers.push_back(qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong());
     // The lines sent and waiting are stored below them, the cursor then on

@@ -160,6 +160,7 @@ QList<Key> keysOf(const QString& script)
         {u'ⓝ', {Qt::Key_N, Qt::AltModifier, "n"}},      {u'⏸', {0, Qt::NoModifier, {}}},
         {u'⇱', {Qt::Key_Home, Qt::NoModifier, {}}},     {u'→', {Qt::Key_Right, Qt::NoModifier, {}}},
         {u'⌫', {Qt::Key_Backspace, Qt::NoModifier, "\b"}}, {u'←', {Qt::Key_Left, Qt::NoModifier, {}}},
+        {u'⒎', {Qt::Key_F7, Qt::NoModifier, {}}},
     };
     QList<Key> keys;
     for (const QChar c : script)

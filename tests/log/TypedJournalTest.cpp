@@ -13,7 +13,8 @@ using Serial = TypedJournal::Serial;
 using Target = TypedJournal::Target;
 
 // The keys of `typed`, one a character: ↑ ↓ ⇞ Up, Down, Page Up; ⌫
-// Backspace; ② ① Alt+2 and Alt+1, switching to lists 8 and 7; ⌦ Shift+F1.
+// Backspace; ② ① Alt+2 and Alt+1, switching to lists 8 and 7; ⌦ Shift+F1;
+// ⒎ F7.
 std::vector<TypedJournal::KeyTyped> keysOf(const QString& typed)
 {
     std::vector<TypedJournal::KeyTyped> k;
@@ -45,6 +46,9 @@ std::vector<TypedJournal::KeyTyped> keysOf(const QString& typed)
             break;
         case u'⊘':  // Shift+F2: the next one
             k.push_back({Qt::Key_F2, Qt::ShiftModifier});
+            break;
+        case u'⒎':
+            k.push_back({Qt::Key_F7});
             break;
         case u'ⓢ':  // Alt+S: Sí at a question
             k.push_back({Qt::Key_S, Qt::AltModifier, QStringLiteral("s")});
@@ -736,7 +740,8 @@ TEST(TypedJournalTest, KeysTypedAheadReadAsTheLinesOfNewQsosInTheirLists)
 // QSO a line kept is to be (sent and waiting, or typed among the keys) is
 // one of that line, whatever number it is stored with; an edit beyond the
 // rows known stays out. A key typed for a QSO by its number begins an edit
-// of it.
+// of it. F7 is a command of its QSO as a delete is. After a list switch the
+// keys go on among the rows of the list chosen, where they are known.
 TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
 {
     using Entry = TypedJournal::Entry;
@@ -748,6 +753,8 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
         std::vector<Entry> entries;
     };
     const TypedJournal::Rows sent{{101, 102}, 1};  // behind a line sent, stored below 102
+    // The same, list 8's last QSOs 31 and 32 and a line of it kept.
+    const TypedJournal::Rows withLists{{101, 102}, 1, 0, {{7, {{101, 102}, 0}}, {8, {{31, 32}, 1}}}};
     const std::vector<Case> cases = {
         {"behind a line sent", sent, QStringLiteral("↑15.09\n↓↓xq3ccc 59103\n"),
          {{L::Correction, "15.09", 7, 102}, {L::Line, "xq3ccc 59103", 7}}},
@@ -771,14 +778,31 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
         {"an annul a row up", sent, QStringLiteral("↑⊘\n↓↓xq3ccc\n"),
          {{L::Command, "M_AnularQSO", 7, 102}, {L::Line, "xq3ccc", 7}}},
         {"a delete on the new QSO's line", sent, QStringLiteral("↓⌦ⓢ"), {}},
+        // F7, the next mode: a command of the QSO it was typed on.
+        {"F7 on the line sent, then a row up", sent, QStringLiteral("⒎↑⒎↓↓xq3ccc\n"),
+         {{L::Command, "F7", 7, 0, false, 1}, {L::Command, "F7", 7, 102}, {L::Line, "xq3ccc", 7}}},
+        {"F7 on the new QSO's line", sent, QStringLiteral("↓⒎"), {}},
+        // After a list switch, among that list's rows: its QSOs, and below
+        // them its lines kept, which are stored before.
+        {"after a switch to a list whose rows are known", withLists, QStringLiteral("②↑15.09\n↑⒎"),
+         {{L::Switch, {}, 8}, {L::Correction, "15.09", 8, 0, false, 1}, {L::Command, "F7", 8, 32}}},
+        {"a line typed after the switch, then up onto it", withLists, QStringLiteral("②↓dl9xyz\n⒎↑↑⒎"),
+         {{L::Switch, {}, 8}, {L::Line, "dl9xyz", 8}, {L::Command, "F7", 8, 0, false, 2},
+          {L::Command, "F7", 8, 32}}},
+        {"back on the list shown", withLists, QStringLiteral("②①↑⒎↑15.08\n"),
+         {{L::Switch, {}, 8}, {L::Switch, {}, 7}, {L::Command, "F7", 7, 0, false, 1},
+          {L::Correction, "15.08", 7, 102}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<TypedJournal::KeyTyped> keys = keysOf(c.typed);
         // As the window names them.
-        for (TypedJournal::KeyTyped& k : keys)
+        for (TypedJournal::KeyTyped& k : keys) {
             if (k.modifiers == Qt::ShiftModifier && (k.key == Qt::Key_F1 || k.key == Qt::Key_F2))
                 k.command = k.key == Qt::Key_F1 ? QStringLiteral("M_BorrarQSO") : QStringLiteral("M_AnularQSO");
+            if (k.key == Qt::Key_F7)
+                k.command = QStringLiteral("F7");
+        }
         EXPECT_EQ(TypedJournal::entriesOf(7, keys, c.rows), c.entries);
     }
     std::vector<TypedJournal::KeyTyped> numbered = keysOf(QStringLiteral("15.09\n↓xq3ccc\n"));

@@ -1490,6 +1490,46 @@ TEST_F(TypingAheadTest, ADeleteTypedBelowAQsoStoredAfterALinePutAsideIsKeptForTh
         << deletes.first().toStdString();
 }
 
+// F7 typed behind a line put aside while the disk was full, on that line,
+// and after a switch to the 432 MHz list on its last QSO: on disk each is a
+// command of its QSO. After a crash the line's QSO steps to the next mode
+// once stored, and the other list's QSO once its log is shown.
+TEST_F(TypingAheadTest, AnF7TypedBehindALinePutAsideIsKeptOnDiskAndStepsTheModeAfterACrash)
+{
+    test::FailingDisk disk;
+    contest = test::ContestBuilder();
+    contest.mode(QStringLiteral("SSB"), QStringLiteral("S")).mode(QStringLiteral("CW"), QStringLiteral("C"));
+    twoQsos();
+    const int uhf = twoBands();
+    contest.qso(uhf, Qso().call("DL1AAA").received("001").locator("JO11AA").at("2026-07-04", "15:05:00").serial(7).sent("007"));
+    Database::closeAll();
+    open(true);
+    quickEntryOn();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n"));
+    disk.heal();
+    typeAll(QString::fromUtf8("↓↓↑⒎②↓↓↑⒎"));
+    const QByteArray onDisk = keptOnDisk();
+    const QStringList steps = QString::fromUtf8(onDisk).split(QStringLiteral("\r\n")).filter(QStringLiteral("\tF7"));
+    ASSERT_EQ(steps.size(), 2) << onDisk.toStdString();
+    EXPECT_TRUE(steps.at(0).startsWith(QStringLiteral("\t%1\t0\t\t\tF7\t1\t").arg(list))) << steps.at(0).toStdString();
+    EXPECT_TRUE(steps.at(1).startsWith(QStringLiteral("\t%1\t7\t\t\tF7").arg(uhf))) << steps.at(1).toStdString();
+    crashAndReopen(onDisk);
+    sendEachLineBack({"xq1aaa 59 101 jn11ab 15.21"});
+    settle();
+    const auto modeOf = [&](const char* call) {
+        return contest.db().scalar("SELECT [MODE] FROM [QSO] WHERE [INDICATIU] = ?", {QString::fromUtf8(call)}).toString();
+    };
+    EXPECT_EQ(modeOf("XQ1AAA").toStdString(), "CW");
+    EXPECT_EQ(modeOf("DL1AAA").toStdString(), "SSB");
+    typeAll(QString::fromUtf8("②"));
+    settle();
+    EXPECT_EQ(w->session()->idLlista(), uhf);
+    EXPECT_EQ(modeOf("DL1AAA").toStdString(), "CW");
+    EXPECT_EQ(modeOf("EA3BBB").toStdString(), "SSB");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+}
+
 // A delete kept on disk behind lines asks again once they are stored; the
 // correction kept behind it waits for the operator's answer instead of
 // being typed at the question, where its Enter would answer it (No) and
