@@ -1248,6 +1248,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         takeAim(s, switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt);
         switchedAt_ = box;
         typingBehindLines_ = true;
+        // Keys brought back from disk, waiting for this box one of them
+        // raised, were typed before the crash: they go on ahead of the
+        // switch, on the list they were typed for.
+        while (!queue_.isEmpty() && queue_.first().kept)
+            waitingForLines_ << queue_.takeFirst();
         waitingForLines_ << s;
         linesChanged();
         return;

@@ -408,11 +408,15 @@ public:
         std::vector<qint64> numbers;
         int kept = 0;
     };
+    // A line kept with the number shown for it (`shown`, in the order kept;
+    // 0 where none) stands among the QSOs where that number puts it, not
+    // below them: stored later, it is numbered as typed.
     struct Rows {
         std::vector<qint64> numbers;
         int lines = 0;
         int earlier = 0;
         std::map<int, ListRows> lists = {};
+        std::vector<qint64> shown = {};
     };
     // Read from keys typed in `list`: a line ends at its Enter, or, cut
     // short, at the last key still being typed; Up and Page Up leave the new QSO's line

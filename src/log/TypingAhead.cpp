@@ -445,8 +445,10 @@ void LogEntry::keepLinesOnDisk(bool atPause)
                               && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
         // An Up typed on the new QSO's line goes on from the row below the
         // line typed last: one still to come back is the last of the lines
-        // kept, reached as it will be stored; one stored is named by its
-        // number. Else the lines kept are out of the keys' reach.
+        // kept, reached as it will be stored; from one stored the keys go
+        // on up the rows above it, the lines kept standing among them where
+        // their numbers put them. Else the lines kept are out of the keys'
+        // reach.
         const int keptLines = kept.linesOf(kept.list);
         TypedJournal::Rows rows{{}, 0, keptLines};
         if (fromRows) {
@@ -456,8 +458,14 @@ void LogEntry::keepLinesOnDisk(bool atPause)
             const QsoGridModel* qsos = log_.qsos();
             if (first->typed.line != 0)
                 rows = {{}, keptLines, 0};
-            else if (const int row = first->typed.qso != 0 ? qsos->rowOfId(first->typed.qso) : -1; row >= 0)
-                rows.numbers = {qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
+            else if (const int row = first->typed.qso != 0 ? qsos->rowOfId(first->typed.qso) : -1; row >= 0) {
+                rows = {{}, keptLines, 0};
+                for (int above = qMax(0, row + 1 - kRowsReached); above <= row; ++above)
+                    if (!log_.isNewQsoRow(above))
+                        rows.numbers.push_back(qsos->storedValue(above, QStringLiteral("NUM QSO")).toLongLong());
+                for (const TypedJournal::Kept::Line& line : std::as_const(kept.lines))
+                    rows.shown.push_back(line.number);
+            }
         }
         for (auto& [list, listed] : switchedTo) {
             if (list == kept.list) {

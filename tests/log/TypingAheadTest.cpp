@@ -1530,6 +1530,34 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
               "XQ1AAA 59 101 JN11AB 19:32 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
 }
 
+// Two lines put aside while the disk was full, a line stored once it was
+// freed, and behind them, from the new QSO's line, a correction two rows
+// up: the second line put aside, which stands above the QSO stored as its
+// number puts it. On disk it is one of that line's QSO, and made there
+// after a crash.
+TEST_F(TypingAheadTest, ACorrectionTypedPastAQsoStoredBelowLinesPutAsideIsKeptForTheLineItReaches)
+{
+    test::FailingDisk disk;
+    twoQsosInQuickEntryOnThisDisk();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n⏸\n"));
+    disk.heal();
+    typeAll(QString::fromUtf8("↓xq3ccc 59103 jn11ad 15.23\n"));
+    test::settle();
+    typeAll(QString::fromUtf8("↓↓↑↑20.46\n"));
+    const QByteArray onDisk = keptOnDisk();
+    EXPECT_TRUE(QString::fromUtf8(onDisk).endsWith(QStringLiteral("\t%1\t0\t20.46\t\t\t2\t0\t\r\n").arg(list)))
+        << onDisk.toStdString();
+    crashAndReopen(onDisk);
+    sendEachLineBack({"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22"});
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(byNumber(true).mid(2).join(" | ").toStdString(),
+              "003 XQ1AAA 101 JN11AB | 004 XQ2BBB 102 JN11AC | 005 XQ3CCC 103 JN11AD");
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+              "XQ3CCC 59 103 JN11AD 15:23 | XQ1AAA 59 101 JN11AB 15:21 | XQ2BBB 59 102 JN11AC 20:46");
+}
+
 // A line put aside while the disk was full, a line stored once it was
 // freed, and a delete of that stored QSO typed from the new QSO's line
 // behind them: on disk the delete names the QSO stored, by its number, not
@@ -1593,6 +1621,46 @@ TEST_F(TypingAheadTest, AnF7TypedBehindALinePutAsideIsKeptOnDiskAndStepsTheModeA
     EXPECT_EQ(modeOf("DL1AAA").toStdString(), "CW");
     EXPECT_EQ(modeOf("EA3BBB").toStdString(), "SSB");
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+}
+
+// A delete and a time correction kept on disk behind a line of the 144 MHz
+// list: the delete asks again once the line is stored, and the operator,
+// reading the question, switches to the 432 MHz list before he answers it.
+// The correction, typed before the crash, is made first on the line's QSO;
+// the switch goes through after it.
+TEST_F(TypingAheadTest, AListSwitchTypedAtAQuestionAKeptDeleteAsksWaitsForWhatWasKeptBehindIt)
+{
+    contest = test::ContestBuilder();
+    twoQsos();
+    const int uhf = twoBands();
+    using Correction = TypedJournal::Kept::Correction;
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list,
+                                    {{QStringLiteral("xq1aaa 59101 jn11ab 15.21")}},
+                                    {},
+                                    {Correction{list, 2, {}, false, QStringLiteral("M_BorrarQSO")},
+                                     Correction{list, 0, QStringLiteral("15.33"), false, {}, 1}}}));
+    open(true);
+    QStringList told;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->text().contains(QStringLiteral("EA3BBB"))) {
+            reader.stop();
+            typeAll(QString::fromUtf8("②ⓢ"));
+            reader.start(20);
+        } else if (box) {
+            told << box->text();
+            box->accept();
+        }
+    });
+    reader.start(20);
+    sendEachLineBack({"xq1aaa 59101 jn11ab 15.21"});
+    ASSERT_TRUE(test::waitFor([&] { return w->session()->idLlista() == uhf; }));
+    settle();
+    EXPECT_EQ(told.join(" || ").toStdString(), "");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().join(" | ").toStdString(), "EA3AAA 59 001 JN11AA 15:00 | XQ1AAA 59 101 JN11AB 15:33");
 }
 
 // A delete kept on disk behind lines asks again once they are stored; the
