@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kx::keymeaning {
 
 std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned long keyAt)
@@ -247,6 +249,29 @@ LineAfterBoxMeaning lineAfterBox(const LineAtBox& l)
         return {true, l.answerIsEnter};
     // Else it is kept, numbered after the lines before it, and comes back.
     return {};
+}
+
+TypedJournal::Typed movedAtBox(const TypedJournal::Typed& from, bool up, const RowsAtBox& rows)
+{
+    using Typed = TypedJournal::Typed;
+    std::vector<Typed> order;
+    order.reserve(rows.stored.size() + rows.lines.size());
+    for (const qint64 qso : rows.stored)
+        order.push_back({0, qso});
+    for (const int line : rows.lines)
+        order.push_back({line, 0});
+    const auto at = std::find(order.cbegin(), order.cend(), from);
+    if (from != Typed{} && at == order.cend())
+        return from;
+    // The new QSO's line stands below every row.
+    const auto i = std::size_t(at - order.cbegin());
+    if (up)
+        return order.empty() ? from : order.at(i == 0 ? 0 : i - 1);
+    if (i == order.size())
+        return from;
+    if (from.qso != 0 && from.qso == rows.loggedLast)
+        return rows.lines.empty() ? Typed{} : Typed{rows.lines.front(), 0};
+    return i + 1 < order.size() ? order.at(i + 1) : Typed{};
 }
 
 }  // namespace kx::keymeaning

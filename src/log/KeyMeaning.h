@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -319,6 +320,25 @@ struct LineAfterBoxMeaning {
     bool operator==(const LineAfterBoxMeaning&) const = default;
 };
 LineAfterBoxMeaning lineAfterBox(const LineAtBox& l);
+
+// ----- moves kept at a box
+
+// The rows as the operator had them while he typed at a box, top to
+// bottom: the QSOs stored (those within reach, by key), then the lines
+// still to come back, each a new QSO's (by name), then the new QSO's line.
+struct RowsAtBox {
+    std::vector<qint64> stored;
+    std::vector<int> lines;
+    // The QSO this station logged last: Down from it passes any QSO of
+    // another station read in below it.
+    qint64 loggedLast = 0;
+};
+// Where an Up (`up`) or a Down kept at a box, ahead of any other key of its
+// line, leads from `from` (a stored QSO, a line still to come back, or,
+// naming neither, the new QSO's line): named as it was typed, so that the
+// line lands there however many QSOs are stored before it comes back. A
+// place not among the rows stays where it is.
+TypedJournal::Typed movedAtBox(const TypedJournal::Typed& from, bool up, const RowsAtBox& rows);
 
 }  // namespace keymeaning
 

@@ -1248,6 +1248,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         takeAim(s, switchedAt_ != box && kind == logkeys::BoxKey::Drop ? aimOf(s) : std::nullopt);
         switchedAt_ = box;
         typingBehindLines_ = true;
+        // Keys brought back from disk, waiting for this box one of them
+        // raised, were typed before the crash: they go on ahead of the
+        // switch, on the list they were typed for.
+        while (!queue_.isEmpty() && queue_.first().kept)
+            waitingForLines_ << queue_.takeFirst();
         waitingForLines_ << s;
         linesChanged();
         return;
@@ -1257,10 +1262,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
             typedAtBoxes_.append(QList<Stroke>());
             typingAt_ = box;
         }
-        Stroke kept = s;
-        kept.line = begins ? keepLine(s.key == Qt::Key_Down) : typedAtBoxes_.last().first().line;
-        typedAtBoxes_.last().append(kept);
-        linesChanged();
+        keepAtBox(s, begins);
         return;
     }
     case Does::Answer:
@@ -1416,8 +1418,9 @@ void KeyPath::giveBackFirst()
     const int line = typed.isEmpty() ? 0 : typed.first().line;
     linesChanged();
     // A Tab was kept only to go on with the keys as typed: given back it
-    // would take what stands before it.
-    typed.removeIf([](const Stroke& s) { return s.key == Qt::Key_Tab || s.key == Qt::Key_Backtab; });
+    // would take what stands before it. Moves placed as typed are done.
+    typed.removeIf(
+        [](const Stroke& s) { return s.key == Qt::Key_Tab || s.key == Qt::Key_Backtab || s.placed; });
     givenBack_.clear();
     const QPointer<KeyPath> self(this);
     ++busy_;
@@ -1470,6 +1473,42 @@ void KeyPath::giveBackAgain()
     typedAtBoxes_.prepend(std::exchange(givenBack_, {}));
     linesChanged();
     settleLater();
+}
+
+void KeyPath::keepAtBox(const Stroke& s, bool begins)
+{
+    const auto plainMove = [](const Stroke& k) {
+        return (k.key == Qt::Key_Up || k.key == Qt::Key_Down)
+               && (k.modifiers == Qt::NoModifier || k.modifiers == Qt::KeypadModifier);
+    };
+    Stroke kept = s;
+    kept.line = begins ? ++lines_ : typedAtBoxes_.last().first().line;
+    const QList<Stroke>& before = typedAtBoxes_.last();
+    // Nothing but moves so far: the line is not named to the window yet.
+    const bool leading = std::all_of(before.cbegin(), before.cend(), plainMove);
+    if (leading && plainMove(kept)) {
+        typedAtBoxes_.last().append(kept);
+        // Moves that reach up from where he typed them are placed now, as
+        // typed: given back later they would go on from wherever the lines
+        // stored meanwhile left the cursor, onto another QSO.
+        QList<Stroke>& moves = typedAtBoxes_.last();
+        const bool up = std::any_of(moves.cbegin(), moves.cend(), [](const Stroke& k) { return k.key == Qt::Key_Up; });
+        QList<bool> ups;
+        for (const Stroke& k : moves)
+            if (!k.placed)
+                ups << (k.key == Qt::Key_Up);
+        if (up && movesKept_ && movesKept_(kept.line, ups))
+            for (Stroke& k : moves)
+                k.placed = true;
+        linesChanged();
+        return;
+    }
+    if (leading && lineKept_) {
+        const Stroke& first = before.isEmpty() ? kept : before.first();
+        lineKept_(kept.line, !first.placed && first.key == Qt::Key_Down);
+    }
+    typedAtBoxes_.last().append(kept);
+    linesChanged();
 }
 
 int KeyPath::keepLine(bool down)

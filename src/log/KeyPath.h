@@ -185,6 +185,12 @@ public:
     // is put aside: `id` names the line until it has come back; `down`: it
     // begins with Down (a new QSO's line put aside does too).
     void setLineKept(std::function<void(int id, bool down)> kept) { lineKept_ = std::move(kept); }
+    // Run as an Up or a Down is kept at a box ahead of any other key of its
+    // line, from the first Up on (with the Downs before it, `ups` telling
+    // which is which): the window names where they lead, as typed, and they
+    // are not given back; false where it does not (the grid). Such a line
+    // is named to setLineKept only at its first other key.
+    void setMovesKept(std::function<bool(int line, const QList<bool>& ups)> kept) { movesKept_ = std::move(kept); }
     // Run once the keys of line `id` have been given back.
     void setLineGivenBack(std::function<void(int id)> back) { lineGivenBack_ = std::move(back); }
     // The box of this window that is up, if any.
@@ -272,6 +278,9 @@ private:
         // Brought back from disk after a crash (a correction or a command
         // kept there): no key the operator typed at a box now up.
         bool kept = false;
+        // A move kept at a box whose place the window named as typed
+        // (setMovesKept): never given back.
+        bool placed = false;
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -343,6 +352,9 @@ private:
     void queueWaiting();
     // Names a new line of keys kept, `down` when it begins with Down; its id.
     int keepLine(bool down);
+    // The key `s`, kept at the box it was typed at, joins the last list of
+    // keys kept there (`begins`: it starts one).
+    void keepAtBox(const Stroke& s, bool begins);
     // What the operator could see of the box up as he typed `s`.
     TypedJournal::Sight sightOf(const Stroke& s) const;
     static TypedJournal::Key keyOf(const Stroke& s);
@@ -382,6 +394,7 @@ private:
     std::function<void()> unreadChanged_;
     std::function<void(int, bool)> lineKept_;
     std::function<void(int)> lineGivenBack_;
+    std::function<bool(int, const QList<bool>&)> movesKept_;
     int lines_ = 0;                      // lines named so far
     std::function<void()> typedWhileHeld_;
     std::function<int(const QKeyEvent&)> switchesTo_;

@@ -114,6 +114,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             keptSynced_ = true;
     });
     keys_->setLineKept([this](int line, bool down) { keepSerialFor(line, down); });
+    keys_->setMovesKept([this](int line, const QList<bool>& ups) { return movesKeptAtBox(line, ups); });
     keys_->setLineGivenBack([this](int line) { lineCameBack(line); });
     if (text3_)
         connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {

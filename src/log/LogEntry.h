@@ -131,6 +131,10 @@ private:
     // The operator types lines in quick entry, not cells of the grid.
     bool quickEntryShown() const;
     void giveBackOnNewQso(int line, bool down);
+    // Up and Down kept at a box ahead of the other keys of line `line`
+    // (`ups`: which is which): where they lead, named as typed against the
+    // rows as the operator had them; false in the grid.
+    bool movesKeptAtBox(int line, const QList<bool>& ups);
     void giveBackOnRowTyped(const TypedJournal::GridRow& typed);
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();

@@ -164,6 +164,17 @@ qint64 TypedJournal::takeCorrecting(int line)
     return take(corrections_, line).value_or(0);
 }
 
+std::optional<TypedJournal::Typed> TypedJournal::movedAtBoxOf(int line) const
+{
+    const auto at = movedAtBox_.find(line);
+    return at == movedAtBox_.end() ? std::nullopt : std::optional(at->second);
+}
+
+std::optional<TypedJournal::Typed> TypedJournal::takeMovedAtBox(int line)
+{
+    return take(movedAtBox_, line);
+}
+
 qint64 TypedJournal::correctingOf(int line) const
 {
     const auto at = corrections_.find(line);
@@ -242,8 +253,13 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
     std::vector<Row> numbers;
     for (const qint64 n : rows.numbers)
         numbers.push_back({n, 0});
-    for (int l = 1; l <= rows.lines; ++l)
-        numbers.push_back({0, rows.earlier + l});
+    for (int l = 1; l <= rows.lines; ++l) {
+        const qint64 shown = std::size_t(rows.earlier + l) <= rows.shown.size() ? rows.shown.at(rows.earlier + l - 1) : 0;
+        const auto below = shown <= 0 ? numbers.end() : std::find_if(numbers.begin(), numbers.end(), [shown](const Row& r) {
+            return r.number > shown;
+        });
+        numbers.insert(below, {0, rows.earlier + l});
+    }
     // The lines of each list kept so far, the keys' own after those.
     std::map<int, int> linesKept{{list, rows.earlier + rows.lines}};
     for (const auto& [other, r] : rows.lists)

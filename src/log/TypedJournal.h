@@ -303,6 +303,15 @@ public:
         qint64 qso = 0;
         bool operator==(const Typed&) const = default;
     };
+    // Where the moves kept at a box ahead of any other key of line `line`
+    // lead, named as they were typed (see keymeaning::movedAtBox): the QSO
+    // or the line it corrects, or, naming neither, the new QSO's line.
+    void movedAtBox(int line, Typed at) { movedAtBox_[line] = at; }
+    std::optional<Typed> movedAtBoxOf(int line) const;
+    std::optional<Typed> takeMovedAtBox(int line);
+    // The line typed last, named by its line while still to come back.
+    Typed lastTyped() const { return lastTyped_; }
+
     // Where a key typed behind lines still to come back acts (a move, a
     // delete, an annul, F7, a list switch), named as it was typed, against
     // the lines typed before it: it is run there once they are stored,
@@ -399,11 +408,15 @@ public:
         std::vector<qint64> numbers;
         int kept = 0;
     };
+    // A line kept with the number shown for it (`shown`, in the order kept;
+    // 0 where none) stands among the QSOs where that number puts it, not
+    // below them: stored later, it is numbered as typed.
     struct Rows {
         std::vector<qint64> numbers;
         int lines = 0;
         int earlier = 0;
         std::map<int, ListRows> lists = {};
+        std::vector<qint64> shown = {};
     };
     // Read from keys typed in `list`: a line ends at its Enter, or, cut
     // short, at the last key still being typed; Up and Page Up leave the new QSO's line
@@ -528,6 +541,7 @@ private:
     std::set<int> cut_;
     std::map<int, GridRow> rows_;
     std::map<int, qint64> corrections_;  // lines typed at a box without Down, by the QSO each corrects
+    std::map<int, Typed> movedAtBox_;
     std::set<int> pastMode_;
     int standing_ = 0;
     int running_ = 0;

@@ -5,6 +5,7 @@
 // window.
 #include "log/LogEntry.h"
 
+#include "log/KeyMeaning.h"
 #include "log/KeyPath.h"
 #include "log/LogKeys.h"
 #include "log/LogSession.h"
@@ -444,8 +445,10 @@ void LogEntry::keepLinesOnDisk(bool atPause)
                               && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
         // An Up typed on the new QSO's line goes on from the row below the
         // line typed last: one still to come back is the last of the lines
-        // kept, reached as it will be stored; one stored is named by its
-        // number. Else the lines kept are out of the keys' reach.
+        // kept, reached as it will be stored; from one stored the keys go
+        // on up the rows above it, the lines kept standing among them where
+        // their numbers put them. Else the lines kept are out of the keys'
+        // reach.
         const int keptLines = kept.linesOf(kept.list);
         TypedJournal::Rows rows{{}, 0, keptLines};
         if (fromRows) {
@@ -455,8 +458,14 @@ void LogEntry::keepLinesOnDisk(bool atPause)
             const QsoGridModel* qsos = log_.qsos();
             if (first->typed.line != 0)
                 rows = {{}, keptLines, 0};
-            else if (const int row = first->typed.qso != 0 ? qsos->rowOfId(first->typed.qso) : -1; row >= 0)
-                rows.numbers = {qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
+            else if (const int row = first->typed.qso != 0 ? qsos->rowOfId(first->typed.qso) : -1; row >= 0) {
+                rows = {{}, keptLines, 0};
+                for (int above = qMax(0, row + 1 - kRowsReached); above <= row; ++above)
+                    if (!log_.isNewQsoRow(above))
+                        rows.numbers.push_back(qsos->storedValue(above, QStringLiteral("NUM QSO")).toLongLong());
+                for (const TypedJournal::Kept::Line& line : std::as_const(kept.lines))
+                    rows.shown.push_back(line.number);
+            }
         }
         for (auto& [list, listed] : switchedTo) {
             if (list == kept.list) {
@@ -531,20 +540,35 @@ bool LogEntry::sentLeaves()
 void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const
 {
     const QsoGridModel* qsos = log_.qsos();
+    std::map<int, int> keptAs;  // lines kept here, by the how-manieth of the list's each is
+    // Moved at their heads onto a line kept: corrections of that line's QSO.
+    std::vector<std::pair<int, KeyPath::LineToComeBack>> ofLines;
     for (const KeyPath::LineToComeBack& line : keys_->linesToComeBackNamed()) {
         const bool cut = line.open || journal_.isCut(line.line);
+        const std::optional<TypedJournal::Typed> at = journal_.movedAtBoxOf(line.line);
+        const std::optional<qint64> stored =
+            at && at->line != 0 ? journal_.qsoAimed({TypedJournal::Target::From::Line, 0, *at}) : std::nullopt;
+        if (at && at->line != 0 && !stored) {
+            ofLines.emplace_back(at->line, line);
+            continue;
+        }
         // Typed at a box on a QSO, without Down, it corrects that QSO: it
         // comes back so, unsent, never as a new QSO's line.
-        if (const qint64 qso = journal_.correctingOf(line.line)) {
+        if (const qint64 qso = stored ? *stored : journal_.correctingOf(line.line)) {
             const int row = qsos->rowOfId(qso);
             const qint64 number = row >= 0 ? qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() : 0;
             if (number > 0 && !line.text.isEmpty())
                 kept.corrections.push_back({kept.list, number, line.text, true, {}, 0, qso, {}, line.open});
             continue;
         }
-        if (!line.text.isEmpty())
+        if (!line.text.isEmpty()) {
             kept.lines << TypedJournal::Kept::Line{line.text, numberOf(line.line), cut};
+            keptAs[line.line] = int(kept.lines.size());
+        }
     }
+    for (const auto& [of, line] : ofLines)
+        if (const auto as = keptAs.find(of); as != keptAs.end() && !line.text.isEmpty())
+            kept.corrections.push_back({kept.list, 0, line.text, true, {}, as->second, 0, {}, line.open});
 }
 
 void LogEntry::nameCorrections(TypedJournal::Kept& kept)
@@ -845,6 +869,15 @@ void LogEntry::keepSerialFor(int line, bool down)
                                    qsos->lastInserted()});
         return;
     }
+    // Moves at its head named where it lands as typed: a QSO, or a line still
+    // to come back, it corrects; else it is a new QSO's line.
+    if (const std::optional<TypedJournal::Typed> at = journal_.movedAtBoxOf(line)) {
+        if (at->qso != 0)
+            journal_.correcting(line, at->qso);
+        if (at->qso != 0 || at->line != 0)
+            return;
+        down = true;
+    }
     const int row = currentRow();
     const qint64 typedOn = lineStoredAs_ != 0                              ? lineStoredAs_
                            : atNewQso() || row >= log_.qsos()->count() ? 0
@@ -861,6 +894,46 @@ void LogEntry::keepSerialFor(int line, bool down)
     }
     journal_.typedLine(line);
     keepSerials();
+}
+
+bool LogEntry::movesKeptAtBox(int line, const QList<bool>& ups)
+{
+    if (!log_.session() || !quickEntryShown() || log_.isSearchView())
+        return false;
+    const QsoGridModel* qsos = log_.qsos();
+    // Where he typed the first of them: the QSO the window stands on, else
+    // the line he typed last while it is still to come back (a line's Enter
+    // leaves him on its QSO), else the new QSO's line.
+    TypedJournal::Typed at;
+    if (const std::optional<TypedJournal::Typed> moved = journal_.movedAtBoxOf(line)) {
+        at = *moved;
+    } else if (const int row = currentRow(); lineStoredAs_ != 0) {
+        at.qso = lineStoredAs_;
+    } else if (!atNewQso() && row >= 0 && row < qsos->count()) {
+        at.qso = qsos->id(row);
+    } else if (const TypedJournal::Typed last = journal_.lastTyped();
+               last.line != 0 && keys_->stillToComeBack(last.line) && !journal_.leftLine(last.line)) {
+        at = last;
+    }
+    // Far enough for any run of Ups typed blind.
+    constexpr int kRows = 100;
+    keymeaning::RowsAtBox rows;
+    const int from = at.qso != 0 ? qsos->rowOfId(at.qso) : qsos->count();
+    for (int r = qMax(0, qMin(from, qsos->count()) - kRows); r < qsos->count(); ++r)
+        if (!log_.isNewQsoRow(r))
+            rows.stored.push_back(qsos->id(r));
+    // The new QSOs' lines still to come back; not those that correct a QSO.
+    for (const KeyPath::LineToComeBack& kept : keys_->linesToComeBackNamed()) {
+        const std::optional<TypedJournal::Typed> moved = journal_.movedAtBoxOf(kept.line);
+        if (kept.line != line && !kept.text.isEmpty() && journal_.correctingOf(kept.line) == 0
+            && (!moved || *moved == TypedJournal::Typed{}))
+            rows.lines.push_back(kept.line);
+    }
+    rows.loggedLast = journal_.lastLogged() != 0 ? journal_.lastLogged() : qsos->lastInserted();
+    for (const bool up : ups)
+        at = keymeaning::movedAtBox(at, up, rows);
+    journal_.movedAtBox(line, at);
+    return true;
 }
 
 void LogEntry::keepSerials()
@@ -1275,7 +1348,18 @@ void LogEntry::giveBackOnNewQso(int line, bool down)
     // latest.
     if (!quickEntryShown() || log_.isSearchView())
         return;
-    const qint64 typedOn = journal_.takeCorrecting(line);
+    qint64 typedOn = journal_.takeCorrecting(line);
+    // Where moves kept at its head led as typed: on the QSO a line still to
+    // come back then is stored as by now.
+    if (const std::optional<TypedJournal::Typed> at = journal_.takeMovedAtBox(line)) {
+        using From = TypedJournal::Target::From;
+        typedOn = *at == TypedJournal::Typed{}
+                      ? 0
+                      : journal_.qsoAimed(at->line != 0 ? TypedJournal::Target{From::Line, 0, *at}
+                                                        : TypedJournal::Target{From::Qso, at->qso})
+                            .value_or(0);
+        down = typedOn == 0;
+    }
     if (const std::optional<qint64> on =
             TypedJournal::standsOn(down, typedOn, typedOn != 0 && log_.qsos()->rowOfId(typedOn) >= 0)) {
         standOn(false, *on);

@@ -686,5 +686,49 @@ TEST(KeyMeaningTest, WhatWasTypedAtABoxGoesOnOnceItIsAnsweredInTheOrderTyped)
     }
 }
 
+// Up and Down kept at a box, ahead of the line they lead to: each lands
+// where it would have as typed, among the QSOs stored (10, 11, 12), the
+// lines still to come back below them (lines 7 and 8) and the new QSO's
+// line at the foot; not where the cursor stands once they come back.
+TEST(KeyMeaningTest, MovesKeptAtABoxLeadWhereTheyWouldHaveAsTyped)
+{
+    using Typed = TypedJournal::Typed;
+    const Typed newQso{};
+    const auto qso = [](qint64 id) { return Typed{0, id}; };
+    const auto line = [](int id) { return Typed{id, 0}; };
+    const keymeaning::RowsAtBox plain{{10, 11, 12}, {}, 12};
+    const keymeaning::RowsAtBox behindLines{{10, 11, 12}, {7, 8}, 12};
+    // QSO 12 of another station read in below the one logged last.
+    const keymeaning::RowsAtBox readIn{{10, 11, 12}, {}, 11};
+    struct Case {
+        const char* what;
+        Typed from;
+        const char* moves;  // U and D
+        const keymeaning::RowsAtBox& rows;
+        Typed to;
+    };
+    const std::vector<Case> cases = {
+        {"Down, Down, Up, Up from the QSO just stored", qso(12), "DDUU", plain, qso(11)},
+        {"Up from the new QSO's line", newQso, "U", plain, qso(12)},
+        {"Down from the new QSO's line", newQso, "DD", plain, newQso},
+        {"Up past the first QSO in reach", qso(11), "UUU", plain, qso(10)},
+        {"Down, Down, Up, Up from the last line still to come back", line(8), "DDUU", behindLines, line(7)},
+        {"Up from the new QSO's line below lines to come back", newQso, "U", behindLines, line(8)},
+        {"Up from the first line to come back", line(7), "U", behindLines, qso(12)},
+        {"Down from the QSO logged last, lines below it", qso(12), "D", behindLines, line(7)},
+        {"Down from the QSO logged last, another's read in below it", qso(11), "D", readIn, newQso},
+        {"Down between QSOs", qso(10), "D", plain, qso(11)},
+        {"a QSO no longer in reach stays", qso(99), "UD", plain, qso(99)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Typed at = c.from;
+        for (const char* m = c.moves; *m != 0; ++m)
+            at = keymeaning::movedAtBox(at, *m == 'U', c.rows);
+        EXPECT_EQ(at.line, c.to.line);
+        EXPECT_EQ(at.qso, c.to.qso);
+    }
+}
+
 }  // namespace
 }  // namespace kx

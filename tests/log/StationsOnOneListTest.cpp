@@ -1881,8 +1881,8 @@ TEST_F(StationsOnOneListTest, AStationOfThePreviousBuildAndOneOfThisLogTogether)
 // there, with no step by the user: no box, every QSO read back as typed,
 // the record of changes its own and the file whole. A station of the
 // previous build then joins it again and logs beside this build's, none
-// lost. KX_PAIR_QSOS QSOs a station (20 unless told). Run by
-// scripts/previous-build-pair.
+// lost. KX_PAIR_QSOS QSOs a station (20 unless told), KX_PAIR_HOW their kind
+// of entry. Run by scripts/previous-build-pair.
 TEST_F(StationsOnOneListTest, AFolderThePreviousBuildMadeIsTakenByThisBuildAsItStarts)
 {
     const QString previous = qEnvironmentVariable("KX_PREVIOUS_TEST_LOG");
@@ -1932,7 +1932,8 @@ TEST_F(StationsOnOneListTest, AFolderThePreviousBuildMadeIsTakenByThisBuildAsItS
     start("P", list, true);
     std::map<QString, Typed> typed;
     std::map<QString, QString> forecasts;
-    soakAtOnce({"P"}, each, 1, {}, typed, forecasts);
+    const QString how = qEnvironmentVariable("KX_PAIR_HOW");
+    soakAtOnce({"P"}, each, 1, how, typed, forecasts);
     quit("P");
     expectStoredAsTyped(rows(list), typed, before);
     // This build's program starts in the folder: no box, no step.
@@ -1955,7 +1956,7 @@ TEST_F(StationsOnOneListTest, AFolderThePreviousBuildMadeIsTakenByThisBuildAsItS
     launch("Q", list, false);
     const QByteArray joined = heard("Q", "OPEN");
     EXPECT_FALSE(joined.contains("BOX ")) << joined.toStdString();
-    soakAtOnce({"Q", "N"}, each, 1, {}, typed, forecasts);
+    soakAtOnce({"Q", "N"}, each, 1, how, typed, forecasts);
     quitAll();
     expectStoredAsTyped(rows(list), typed, before);
     expectSoundList(list, 144, before);

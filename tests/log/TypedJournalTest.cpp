@@ -778,6 +778,14 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
         {"an annul a row up", sent, QStringLiteral("↑⊘\n↓↓xq3ccc\n"),
          {{L::Command, "M_AnularQSO", 7, 102}, {L::Line, "xq3ccc", 7}}},
         {"a delete on the new QSO's line", sent, QStringLiteral("↓⌦ⓢ"), {}},
+        // Lines kept with their numbers stand among the QSOs where those put
+        // them; one without a number below them all.
+        {"up past a QSO stored after lines kept with lower numbers", {{101, 104}, 2, 0, {}, {102, 103}},
+         QStringLiteral("↓↑↑15.09\n↑15.08\n↑⒎"),
+         {{L::Correction, "15.09", 7, 0, false, 2}, {L::Correction, "15.08", 7, 0, false, 1},
+          {L::Command, "F7", 7, 101}}},
+        {"a line kept without a number", {{101, 104}, 2, 0, {}, {102, 0}}, QStringLiteral("↓↑⒎↑⒎↑⒎"),
+         {{L::Command, "F7", 7, 0, false, 2}, {L::Command, "F7", 7, 104}, {L::Command, "F7", 7, 0, false, 1}}},
         // F7, the next mode: a command of the QSO it was typed on.
         {"F7 on the line sent, then a row up", sent, QStringLiteral("⒎↑⒎↓↓xq3ccc\n"),
          {{L::Command, "F7", 7, 0, false, 1}, {L::Command, "F7", 7, 102}, {L::Line, "xq3ccc", 7}}},

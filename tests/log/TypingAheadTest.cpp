@@ -271,7 +271,7 @@ protected:
     QByteArray keptOnDisk() const;
     // Waits for each line that came back to stand in the entry line, then
     // sends it.
-    void sendEachLineBack(std::initializer_list<const char*> lines);
+    void sendEachLineBack(const std::vector<const char*>& lines);
 
     Typist typist;
 };
@@ -410,6 +410,71 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxComesBackWhereTheCursorStoodAsItWasTyped
         typeAll(QStringLiteral("\n"));
         settle();
         EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), c.after.join(" | ").toStdString());
+        closeLog();
+    }
+}
+
+// Up and Down typed at a box ahead of a correction, with a QSO stored
+// before the correction comes back: they lead where they would have as
+// typed, so the correction stands on the QSO meant, not on one they reach
+// from where the lines stored since left the cursor. At an out-of-hours
+// box the cursor stood on the QSO the box is about; at the box of a full
+// disk, on the line put aside and the line typed at that box, each of them
+// to come back.
+TEST_F(TypingAheadTest, MovesTypedAtABoxLeadWhereTheyWouldHaveAsTyped)
+{
+    struct Case {
+        const char* what;
+        bool diskFull;
+        const char* atBox;  // typed while the box is up
+        const char* after;  // typed once it is answered (the disk freed)
+        std::vector<const char*> back;  // the lines that come back before the correction, sent as they do
+        const char* onDisk;  // the correction in Pendents.txt, its list as %1
+        QStringList stored;  // the QSOs after the list's two
+    };
+    const std::vector<Case> cases = {
+        {"out of hours, Down Down Up Up",
+         false,
+         "↓↓↓ea5aaa 59101 jn11ab 13.01\n↓↓↑↑15.17\n",
+         "↓ea5bbb 59102 jn11ac 15.02\n",
+         {},
+         "\t%1\t2\t15.17\tcut\t",
+         {"EA5AAA 59 101 JN11AB 13:01", "EA5BBB 59 102 JN11AC 15:02"}},
+        {"out of hours, Up alone", false, "↓↓↓ea5aaa 59101 jn11ab 13.01\n↑15.17\n",
+         "↓ea5bbb 59102 jn11ac 15.02\n", {}, "\t%1\t2\t15.17\tcut\t",
+         {"EA5AAA 59 101 JN11AB 13:01", "EA5BBB 59 102 JN11AC 15:02"}},
+        {"disk full, Down Down Up Up",
+         true,
+         "↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n↓↓↑↑19.32\n",
+         "↓↓↓xq3ccc 59103 jn11ad 15.23\n",
+         {"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22"},
+         "\t%1\t0\t19.32\tcut\t\t1\t",
+         {"XQ3CCC 59 103 JN11AD 15:23", "XQ1AAA 59 101 JN11AB 19:32", "XQ2BBB 59 102 JN11AC 15:22"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FailingDisk disk;
+        KeyPath* keys = twoQsosInQuickEntryOnThisDisk();
+        if (c.diskFull)
+            disk.fail(SQLITE_FULL);
+        typeAll(QString::fromUtf8(c.atBox));
+        disk.heal();
+        typeAll(QString::fromUtf8(c.after));
+        // Kept on disk meanwhile as a correction of that QSO (by its
+        // number) or of that line (the first kept), never as a line of its own.
+        const QString kept = QString::fromUtf8(c.onDisk).arg(list);
+        EXPECT_TRUE(test::waitFor([&] { return QString::fromUtf8(keptOnDisk()).contains(kept); }))
+            << keptOnDisk().toStdString();
+        sendEachLineBack(c.back);
+        const QString correction = c.diskFull ? QStringLiteral("19.32") : QStringLiteral("15.17");
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == correction; }))
+            << text3()->text().toStdString() << " / " << qsos().join(" | ").toStdString();
+        EXPECT_FALSE(newQsoShown());
+        typeAll(QStringLiteral("\n"));
+        settle();
+        const QStringList expected =
+            QStringList{c.diskFull ? "EA3BBB 59 002 JN12AA 15:10" : "EA3BBB 59 002 JN12AA 15:17"} + c.stored;
+        EXPECT_EQ(qsos().mid(1).join(" | ").toStdString(), expected.join(" | ").toStdString());
         closeLog();
     }
 }
@@ -1310,7 +1375,7 @@ QByteArray TypingAheadTest::keptOnDisk() const
     return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
 }
 
-void TypingAheadTest::sendEachLineBack(std::initializer_list<const char*> lines)
+void TypingAheadTest::sendEachLineBack(const std::vector<const char*>& lines)
 {
     KeyPath* keys = LogEntry::of(*w)->keys();
     for (const char* line : lines) {
@@ -1465,6 +1530,34 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
               "XQ1AAA 59 101 JN11AB 19:32 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
 }
 
+// Two lines put aside while the disk was full, a line stored once it was
+// freed, and behind them, from the new QSO's line, a correction two rows
+// up: the second line put aside, which stands above the QSO stored as its
+// number puts it. On disk it is one of that line's QSO, and made there
+// after a crash.
+TEST_F(TypingAheadTest, ACorrectionTypedPastAQsoStoredBelowLinesPutAsideIsKeptForTheLineItReaches)
+{
+    test::FailingDisk disk;
+    twoQsosInQuickEntryOnThisDisk();
+    disk.fail(SQLITE_FULL);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n⏸\n"));
+    disk.heal();
+    typeAll(QString::fromUtf8("↓xq3ccc 59103 jn11ad 15.23\n"));
+    test::settle();
+    typeAll(QString::fromUtf8("↓↓↑↑20.46\n"));
+    const QByteArray onDisk = keptOnDisk();
+    EXPECT_TRUE(QString::fromUtf8(onDisk).endsWith(QStringLiteral("\t%1\t0\t20.46\t\t\t2\t0\t\r\n").arg(list)))
+        << onDisk.toStdString();
+    crashAndReopen(onDisk);
+    sendEachLineBack({"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22"});
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(byNumber(true).mid(2).join(" | ").toStdString(),
+              "003 XQ1AAA 101 JN11AB | 004 XQ2BBB 102 JN11AC | 005 XQ3CCC 103 JN11AD");
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+              "XQ3CCC 59 103 JN11AD 15:23 | XQ1AAA 59 101 JN11AB 15:21 | XQ2BBB 59 102 JN11AC 20:46");
+}
+
 // A line put aside while the disk was full, a line stored once it was
 // freed, and a delete of that stored QSO typed from the new QSO's line
 // behind them: on disk the delete names the QSO stored, by its number, not
@@ -1528,6 +1621,46 @@ TEST_F(TypingAheadTest, AnF7TypedBehindALinePutAsideIsKeptOnDiskAndStepsTheModeA
     EXPECT_EQ(modeOf("DL1AAA").toStdString(), "CW");
     EXPECT_EQ(modeOf("EA3BBB").toStdString(), "SSB");
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+}
+
+// A delete and a time correction kept on disk behind a line of the 144 MHz
+// list: the delete asks again once the line is stored, and the operator,
+// reading the question, switches to the 432 MHz list before he answers it.
+// The correction, typed before the crash, is made first on the line's QSO;
+// the switch goes through after it.
+TEST_F(TypingAheadTest, AListSwitchTypedAtAQuestionAKeptDeleteAsksWaitsForWhatWasKeptBehindIt)
+{
+    contest = test::ContestBuilder();
+    twoQsos();
+    const int uhf = twoBands();
+    using Correction = TypedJournal::Kept::Correction;
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list,
+                                    {{QStringLiteral("xq1aaa 59101 jn11ab 15.21")}},
+                                    {},
+                                    {Correction{list, 2, {}, false, QStringLiteral("M_BorrarQSO")},
+                                     Correction{list, 0, QStringLiteral("15.33"), false, {}, 1}}}));
+    open(true);
+    QStringList told;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->text().contains(QStringLiteral("EA3BBB"))) {
+            reader.stop();
+            typeAll(QString::fromUtf8("②ⓢ"));
+            reader.start(20);
+        } else if (box) {
+            told << box->text();
+            box->accept();
+        }
+    });
+    reader.start(20);
+    sendEachLineBack({"xq1aaa 59101 jn11ab 15.21"});
+    ASSERT_TRUE(test::waitFor([&] { return w->session()->idLlista() == uhf; }));
+    settle();
+    EXPECT_EQ(told.join(" || ").toStdString(), "");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    EXPECT_EQ(qsos().join(" | ").toStdString(), "EA3AAA 59 001 JN11AA 15:00 | XQ1AAA 59 101 JN11AB 15:33");
 }
 
 // A delete kept on disk behind lines asks again once they are stored; the

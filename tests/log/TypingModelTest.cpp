@@ -8,7 +8,9 @@
 #include "OperatorModel.h"
 #include "RealKeys.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlRecord>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -503,6 +505,16 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
     station.look();
     QThread::msleep(k.afterMs);
     station.kill();
+    // What the killed station kept, for the trace of a failure.
+    QByteArray keptAtKill;
+    for (QDirIterator found(station.folder.path(), {QStringLiteral("Pendents.txt")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+         found.hasNext();) {
+        QFile file(found.next());
+        if (file.open(QIODevice::ReadOnly))
+            keptAtKill += file.readAll();
+    }
+    SCOPED_TRACE("kept at the kill: " + keptAtKill.replace("\r\n", " | ").toStdString());
     station.letGoOfFile();
     station.fillDisk(false);
     station.recovering = true;
