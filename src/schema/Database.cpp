@@ -167,9 +167,10 @@ bool DbError::heldByAnother() const
         // SQLITE_LOCKED comes only from this connection's own statements
         // (no cache is shared): no other station, and waiting cures nothing.
         return (code_ & 0xff) == SQLITE_BUSY;
-    const QString text = message();
-    return text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+    // Without a code, only the engine's own words for a held file count:
+    // the message may name a folder, and a folder named "busy" or "Blocked"
+    // must not turn a dropped write into a wait for another station.
+    return message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
 }
 
 namespace {
@@ -2142,12 +2143,6 @@ void Database::execScript(const QString& script) const
 
 namespace {
 
-bool isBusy(const DbError& e)
-{
-    return e.code() != 0 ? (e.code() & 0xff) == SQLITE_BUSY
-                         : e.message().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
-}
-
 template <class F>
 void retryWhileBusy(int attempts, F&& step)
 {
@@ -2156,7 +2151,7 @@ void retryWhileBusy(int attempts, F&& step)
             step();
             return;
         } catch (const DbError& e) {
-            if (attempt >= attempts || !isBusy(e))
+            if (attempt >= attempts || !e.heldByAnother())
                 throw;
         }
     }
@@ -2184,7 +2179,7 @@ bool Database::putListFiguresRightInTurns(int idLlista, const std::function<bool
                 underOneReadLock(*this, c, body);
                 return;
             } catch (const DbError& e) {
-                if (!isBusy(e) || attempt >= kHeldTurns || stopped())
+                if (!e.heldByAnother() || attempt >= kHeldTurns || stopped())
                     throw;
             }
         }

@@ -801,6 +801,20 @@ TEST(DatabaseLockTest, OnlyAnotherConnectionsLockIsHeldByAnother)
         EXPECT_TRUE(another->heldByAnother()) << another->what();
     }
     Database::closeAll();
+
+    // A failure that is not the engine's may name a folder: its name is
+    // no word of the engine's.
+    const struct {
+        const char* message;
+        bool held;
+    } told[] = {
+        {"The new row was not stored in /home/ea3/busy/Contest.mdb", false},
+        {"The new row was not stored in /media/Blocked/Contest.mdb", false},
+        {"Statement failed: database table is locked", false},
+        {"Cannot open database /home/ea3/Contest.mdb: database is locked", true},
+    };
+    for (const auto& t : told)
+        EXPECT_EQ(DbError(QString::fromUtf8(t.message)).heldByAnother(), t.held) << t.message;
 }
 
 // What the engine refuses is told in the interface language, never in the
