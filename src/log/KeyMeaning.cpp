@@ -274,4 +274,13 @@ TypedJournal::Typed movedAtBox(const TypedJournal::Typed& from, bool up, const R
     return i + 1 < order.size() ? order.at(i + 1) : Typed{};
 }
 
+CameBackKey onLineCameBack(const OnLineCameBack& k)
+{
+    if (k.cut)
+        return TypedJournal::blind(k.sight) && (k.enter || k.down || k.text) ? CameBackKey::PutsBack
+                                                                              : CameBackKey::TypedOn;
+    return k.down || k.text ? CameBackKey::PutsBack : CameBackKey::TypedOn;
+}
+
 }  // namespace kx::keymeaning
+

@@ -321,6 +321,29 @@ struct LineAfterBoxMeaning {
 };
 LineAfterBoxMeaning lineAfterBox(const LineAtBox& l);
 
+// ----- a line that came back
+
+// A key typed on the new QSO's line while a line that came back (kept at a
+// box, or after a crash) stands there as it came, no key typed on it yet.
+struct OnLineCameBack {
+    bool cut = false;    // the line was cut short: its Enter never came
+    bool enter = false;  // an Enter
+    bool down = false;   // a Down
+    bool text = false;   // text of a line
+    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;  // the key against the line coming back
+};
+enum class CameBackKey {
+    TypedOn,   // acts on the line: an Enter sends it, text goes on with it
+    PutsBack,  // the line waits for his next pause; the key acts on the empty line
+};
+// A whole line is sent by an Enter, and waits while he starts another line
+// (text, or Down to a new QSO). A line cut short is his to finish: what he
+// types once he could read it goes on with it, and an Enter then sends it
+// as he finished it; a key typed before he could read it (an Enter typed
+// on behind the line before, a line begun) was typed on the empty line:
+// it never sends the cut line as whole, nor joins it.
+CameBackKey onLineCameBack(const OnLineCameBack& k);
+
 // ----- moves kept at a box
 
 // The rows as the operator had them while he typed at a box, top to

@@ -718,6 +718,7 @@ void KeyPath::pump()
                                && keymeaning::endedLineToo(lineStanding(), s.text);
         if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s), lineWhole)) {
             givenBack_.clear();
+            cutGivenBack_.clear();
             if (lineWhole) {
                 // The answer ended that line too: this key begins the next.
                 Stroke enter = s;
@@ -739,8 +740,10 @@ void KeyPath::pump()
         // The last key that waited is handled: none is typed ahead now.
         if (s.resumed && std::none_of(queue_.cbegin(), queue_.cend(), [](const Stroke& q) { return q.resumed; }))
             linesChanged();
-        if (s.type == QEvent::KeyPress && logkeys::touchesTheLine(s.key, s.modifiers, s.text))
+        if (s.type == QEvent::KeyPress && logkeys::touchesTheLine(s.key, s.modifiers, s.text)) {
             givenBack_.clear();
+            cutGivenBack_.clear();
+        }
     }
     if (busy_ == 0 && holds_ == 0) {
         if (giveBackContinued())
@@ -1038,11 +1041,6 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
                 keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
     }
     return keys;
-}
-
-bool KeyPath::typedSeeingLineGivenBack(unsigned long keyAt) const
-{
-    return !TypedJournal::blind(TypedJournal::sight(keyAt, givenBackAt_));
 }
 
 void KeyPath::deliver(const Stroke& s)
@@ -1422,6 +1420,7 @@ void KeyPath::giveBackFirst()
     typed.removeIf(
         [](const Stroke& s) { return s.key == Qt::Key_Tab || s.key == Qt::Key_Backtab || s.placed; });
     givenBack_.clear();
+    cutGivenBack_.clear();
     const QPointer<KeyPath> self(this);
     ++busy_;
     if (beforeGivingBack_) {
@@ -1465,12 +1464,16 @@ void KeyPath::giveBackFirst()
 
 void KeyPath::giveBackAgain()
 {
-    if (givenBack_.isEmpty())
+    QList<Stroke> back = std::exchange(givenBack_, {});
+    if (back.isEmpty())
+        back = std::exchange(cutGivenBack_, {});
+    if (back.isEmpty())
         return;
+    cutGivenBack_.clear();
     // The keys typed at a box still up start a list of their own.
     if (typedAtBoxes_.isEmpty())
         typingAt_ = nullptr;
-    typedAtBoxes_.prepend(std::exchange(givenBack_, {}));
+    typedAtBoxes_.prepend(back);
     linesChanged();
     settleLater();
 }

@@ -199,12 +199,23 @@ public:
     // reached the window.
     bool givenBackUntouched() const { return !givenBack_.isEmpty(); }
     // The line given back is the operator's to go on typing, as one cut
-    // short: what he types next joins it instead of starting a line of its own.
-    void goOnWithLineGivenBack() { givenBack_.clear(); }
+    // short: what he types next joins it instead of starting a line of its
+    // own. Until a key reaches it, it can still be taken back.
+    void goOnWithLineGivenBack() { cutGivenBack_ = std::exchange(givenBack_, {}); }
+    // Such a line stands as it came: no key typed since has reached it.
+    bool cutLineUntouched() const { return !cutGivenBack_.isEmpty(); }
     // A key typed at `keyAt` (the X server's time, as the key event carries
-    // it) was typed once the line given back could be read where it came
-    // back (so too where a time is unknown).
-    bool typedSeeingLineGivenBack(unsigned long keyAt) const;
+    // it) against the line given back last: before, as, or once it could be
+    // read where it came back.
+    TypedJournal::Sight lineGivenBackSight(unsigned long keyAt) const
+    {
+        return TypedJournal::sight(keyAt, givenBackAt_);
+    }
+    // Typed once it could be read (so too where a time is unknown).
+    bool typedSeeingLineGivenBack(unsigned long keyAt) const
+    {
+        return !TypedJournal::blind(lineGivenBackSight(keyAt));
+    }
     // When the last of those keys was typed (ms since the epoch); 0 once touched.
     qint64 givenBackTypedAt() const { return givenBack_.isEmpty() ? 0 : givenBack_.last().typedAt; }
     // Takes them back, to be given back again at the operator's next pause
@@ -401,6 +412,7 @@ private:
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first
     QList<Stroke> givenBack_;            // the last list given back, while untouched
+    QList<Stroke> cutGivenBack_;         // the line cut short given back last, while untouched
     unsigned long givenBackAt_ = 0;      // the X server's time it came back
     QList<Stroke> waitingForLines_;      // keys typed behind lines still to be stored
     bool typingBehindLines_ = false;     // the keys typed blind now join them

@@ -302,9 +302,10 @@ std::optional<qint64> reserve(const Database& contest, int idLlista, const QStri
     if (!available(contest))
         return std::nullopt;
     // Numbered before a crash: its number, let go as the log opened again,
-    // is its own still, unless stored or given to another station since.
+    // is its own still, unless stored, given to another station or kept for
+    // another of this station's lines since: one number is never two lines'.
     if (wanted > 0 && !takenByQso(contest, idLlista, wanted) && !othersHold(contest, idLlista, wanted, usuari)
-        && blankFirst(contest, idLlista) != wanted) {
+        && !keptForALine(contest, idLlista, usuari, wanted) && blankFirst(contest, idLlista) != wanted) {
         contest.exec(kDrop, {idLlista, freedName(wanted)});
         contest.exec(kPut, {idLlista, lineName(usuari, wanted), wanted});
         if (const std::optional<qint64> mine = holding(contest, idLlista, usuari); !mine || *mine == wanted)

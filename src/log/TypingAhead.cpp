@@ -161,7 +161,7 @@ void LogEntry::runQuickLine()
 
 bool LogEntry::putBackLineGivenBack()
 {
-    if (!keys_->givenBackUntouched() || text3_->text().isEmpty())
+    if (!(keys_->givenBackUntouched() || keys_->cutLineUntouched()) || text3_->text().isEmpty())
         return false;
     keys_->giveBackAgain();
     journal_.takeStanding();
@@ -286,9 +286,14 @@ void LogEntry::numberLinesAhead(TypedJournal::Kept& kept, qsizetype from)
     lastAheadOpen_ = count > 0 && kept.lines.last().cut;
     // The lines before them (sent, or kept at a box) keep their numbers: one
     // given ahead that another line now has would be given twice.
+    // One still waiting for its number (put aside with the disk full) takes
+    // the next expected after those before it: two such lines never count
+    // as one number.
     numbersBefore_.clear();
-    for (qsizetype i = 0; i < from; ++i)
-        numbersBefore_.push_back(kept.lines.at(i).number > 0 ? kept.lines.at(i).number : outlook_->own);
+    for (qsizetype i = 0; i < from; ++i) {
+        const qint64 shown = kept.lines.at(i).number;
+        numbersBefore_.push_back(shown > 0 ? shown : serialholds::expectedNumbers(*outlook_, numbersBefore_, 1).front());
+    }
     if (!aheadNumbers_.empty() && !numbersBefore_.empty()
         && aheadNumbers_.front() <= *std::max_element(numbersBefore_.begin(), numbersBefore_.end()))
         aheadNumbers_.clear();
@@ -1061,6 +1066,19 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     QTableView* grid = log_.grid();
     const int row = currentRow();
     const bool pastLast = atNewQso();
+    // A key on a line that came back and stands as it came: one that starts
+    // another line, or typed before he could read a line cut short, leaves
+    // it to wait for his next pause.
+    bool putBack = false;
+    if (pastLast && !text3_->text().isEmpty() && (keys_->givenBackUntouched() || keys_->cutLineUntouched())) {
+        const keymeaning::OnLineCameBack on{keys_->cutLineUntouched(),
+                                            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter,
+                                            key->key() == Qt::Key_Down,
+                                            logkeys::typesText(key->modifiers(), key->text()),
+                                            keys_->lineGivenBackSight(key->timestamp())};
+        if (keymeaning::onLineCameBack(on) == keymeaning::CameBackKey::PutsBack)
+            putBack = putBackLineGivenBack();
+    }
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
@@ -1138,7 +1156,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             // next QSO: the line waits for the operator's next pause rather
             // than take what he types now. With that line still to come back
             // he leaves it all the same.
-            if (!putBackLineGivenBack() && keys_->boxesTypedAt() > 0)
+            if (!putBack && keys_->boxesTypedAt() > 0)
                 journal_.leftLineTypedLast();
             return true;
         }
@@ -1166,10 +1184,6 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         return true;
     }
     default:
-        // What is typed on a line that came back, untouched, starts a line
-        // of its own: the line waits for the operator's next pause.
-        if (pastLast && logkeys::typesText(key->modifiers(), key->text()))
-            putBackLineGivenBack();
         return false;
     }
 }

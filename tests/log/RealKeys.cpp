@@ -634,6 +634,13 @@ void RealKeysStation::kill()
 {
     station_.kill();
     station_.waitForFinished(10000);
+    // Its boxes went with it: none is up to be answered once it starts again.
+    const qint64 now = monotonicMs();
+    for (ShownBox& box : shown_)
+        if (!box.shut) {
+            box.shut = true;
+            box.shutAt = now;
+        }
     pending_.clear();
     looks_.clear();
 }

@@ -1530,6 +1530,57 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
               "XQ1AAA 59 101 JN11AB 19:32 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
 }
 
+// Two lines put aside while the disk was full still wait for their
+// numbers; typed behind them while another station holds the file, the
+// next lines are kept on disk with the numbers after both, never with the
+// second one's. After a crash every line comes back with a number of its
+// own, in the order typed: so too from a file that gave one number to two
+// of them, where the later lines give way rather than swap places.
+TEST_F(TypingAheadTest, LinesTypedBehindTwoPutAsideWhileTheFileIsHeldAreNumberedAfterBoth)
+{
+    const QString keptFirst = QStringLiteral("%1|xq1aaa 59 101 jn11ab 15.21|xq2bbb 59 102 jn11ac 15.22|");
+    QByteArray onDisk;
+    {
+        test::FailingDisk disk;
+        twoQsosInQuickEntryOnThisDisk();
+        disk.fail(SQLITE_FULL);
+        typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n⏸\n↓xq2bbb 59102 jn11ac 15.22\n⏸\n"));
+        disk.heal();
+        auto other = std::make_unique<test::HeldFile>(folder.file(QStringLiteral("Contest.mdb")), true);
+        ASSERT_TRUE(other->held());
+        typeAll(QString::fromUtf8("↓xq3ccc 59103 jn11ad 15.23\n↓xq4ddd 59104 jn11ae 15.24\n"));
+        ASSERT_TRUE(test::waitFor([&] { return keptOnDisk().contains("xq4ddd"); })) << keptOnDisk().toStdString();
+        onDisk = keptOnDisk();
+        EXPECT_EQ(QString::fromUtf8(onDisk).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
+                  (keptFirst + QStringLiteral("xq3ccc 59103 jn11ad 15.23\t5|xq4ddd 59104 jn11ae 15.24\t6|"))
+                      .arg(list)
+                      .toStdString());
+        // Gone there (its writes finished on a file let go, as no kill
+        // would: the file below is what it left).
+        other.reset();
+        w.reset();
+    }
+    const std::vector<const char*> lines{"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22",
+                                         "xq3ccc 59103 jn11ad 15.23", "xq4ddd 59104 jn11ae 15.24"};
+    const std::string inOrder = "003 XQ1AAA 101 JN11AB | 004 XQ2BBB 102 JN11AC | 005 XQ3CCC 103 JN11AD | "
+                                "006 XQ4DDD 104 JN11AE";
+    // Each file for the list of a contest laid anew.
+    const QString left = QString::fromUtf8(onDisk);
+    for (const QString& file : {QStringLiteral("%1") + left.mid(left.indexOf(QStringLiteral("\r\n"))),
+                                QString(keptFirst + QStringLiteral("xq3ccc 59103 jn11ad 15.23\t4|xq4ddd 59104 jn11ae 15.24\t5|"))
+                                    .replace(u'|', QStringLiteral("\r\n"))}) {
+        SCOPED_TRACE(file.toStdString());
+        w.reset();
+        contest = test::ContestBuilder();
+        twoQsos();
+        crashAndReopen(file.arg(list).toUtf8());
+        sendEachLineBack(lines);
+        settle();
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+        EXPECT_EQ(byNumber(true).mid(2).join(" | ").toStdString(), inOrder);
+    }
+}
+
 // Two lines put aside while the disk was full, a line stored once it was
 // freed, and behind them, from the new QSO's line, a correction two rows
 // up: the second line put aside, which stands above the QSO stored as its

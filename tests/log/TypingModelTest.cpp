@@ -539,9 +539,10 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
             const QString standing = station.look().value("line");
             if (standing.isEmpty())
                 break;
-            // What came back of it stands unsent: he types the rest.
+            // What came back of it stands unsent: he reads it, and types the rest.
             if (whole.startsWith(standing, Qt::CaseInsensitive) && standing.size() < whole.size()
                 && standing.size() <= k.cut - k.lineFrom) {
+                QThread::msleep(kLookUpMs + kReadMarginMs);
                 station.typeReacting(whole.mid(standing.size()) + u'⏎', t.msPerKey, meant);
                 finished = true;
             } else {
