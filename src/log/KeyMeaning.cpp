@@ -289,8 +289,7 @@ TypedJournal::Typed movedAtBox(const TypedJournal::Typed& from, bool up, const R
 CameBackKey onLineCameBack(const OnLineCameBack& k)
 {
     if (k.cut)
-        return TypedJournal::blind(k.sight) && (k.enter || k.down || k.text) ? CameBackKey::PutsBack
-                                                                              : CameBackKey::TypedOn;
+        return k.typedBefore && (k.enter || k.down || k.text) ? CameBackKey::PutsBack : CameBackKey::TypedOn;
     return k.down || k.text ? CameBackKey::PutsBack : CameBackKey::TypedOn;
 }
 

@@ -352,7 +352,9 @@ struct OnLineCameBack {
     bool enter = false;  // an Enter
     bool down = false;   // a Down
     bool text = false;   // text of a line
-    TypedJournal::Sight sight = TypedJournal::Sight::Unknown;  // the key against the line coming back
+    // Typed before the line came back, by the X server's times (false where
+    // either is unknown).
+    bool typedBefore = false;
 };
 enum class CameBackKey {
     TypedOn,   // acts on the line: an Enter sends it, text goes on with it
@@ -360,10 +362,10 @@ enum class CameBackKey {
 };
 // A whole line is sent by an Enter, and waits while he starts another line
 // (text, or Down to a new QSO). A line cut short is his to finish: what he
-// types once he could read it goes on with it, and an Enter then sends it
-// as he finished it; a key typed before he could read it (an Enter typed
-// on behind the line before, a line begun) was typed on the empty line:
-// it never sends the cut line as whole, nor joins it.
+// types once it stands there goes on with it, and an Enter then sends it
+// as he finished it; a key typed before it came back (an Enter typed on
+// behind the line before, a line begun) was typed on the empty line: it
+// never sends the cut line as whole, nor joins it.
 CameBackKey onLineCameBack(const OnLineCameBack& k);
 
 // ----- moves kept at a box

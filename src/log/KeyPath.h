@@ -205,16 +205,16 @@ public:
     // Such a line stands as it came: no key typed since has reached it.
     bool cutLineUntouched() const { return !cutGivenBack_.isEmpty(); }
     // A key typed at `keyAt` (the X server's time, as the key event carries
-    // it) against the line given back last: before, as, or once it could be
-    // read where it came back.
-    TypedJournal::Sight lineGivenBackSight(unsigned long keyAt) const
-    {
-        return TypedJournal::sight(keyAt, givenBackAt_);
-    }
-    // Typed once it could be read (so too where a time is unknown).
+    // it) was typed once the line given back could be read where it came
+    // back (so too where a time is unknown).
     bool typedSeeingLineGivenBack(unsigned long keyAt) const
     {
-        return !TypedJournal::blind(lineGivenBackSight(keyAt));
+        return !TypedJournal::blind(TypedJournal::sight(keyAt, givenBackAt_));
+    }
+    // It was typed before that line came back (false where a time is unknown).
+    bool typedBeforeLineGivenBack(unsigned long keyAt) const
+    {
+        return keyAt != 0 && givenBackAt_ != 0 && qint32(quint32(keyAt) - quint32(givenBackAt_)) < 0;
     }
     // When the last of those keys was typed (ms since the epoch); 0 once touched.
     qint64 givenBackTypedAt() const { return givenBack_.isEmpty() ? 0 : givenBack_.last().typedAt; }

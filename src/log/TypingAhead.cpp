@@ -1067,15 +1067,15 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     const int row = currentRow();
     const bool pastLast = atNewQso();
     // A key on a line that came back and stands as it came: one that starts
-    // another line, or typed before he could read a line cut short, leaves
-    // it to wait for his next pause.
+    // another line, or typed before a line cut short came back, leaves it
+    // to wait for his next pause.
     bool putBack = false;
     if (pastLast && !text3_->text().isEmpty() && (keys_->givenBackUntouched() || keys_->cutLineUntouched())) {
         const keymeaning::OnLineCameBack on{keys_->cutLineUntouched(),
                                             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter,
                                             key->key() == Qt::Key_Down,
                                             logkeys::typesText(key->modifiers(), key->text()),
-                                            keys_->lineGivenBackSight(key->timestamp())};
+                                            keys_->typedBeforeLineGivenBack(key->timestamp())};
         if (keymeaning::onLineCameBack(on) == keymeaning::CameBackKey::PutsBack)
             putBack = putBackLineGivenBack();
     }

@@ -732,38 +732,36 @@ TEST(KeyMeaningTest, MovesKeptAtABoxLeadWhereTheyWouldHaveAsTyped)
 
 // A key typed on the new QSO's line where a line came back and stands as
 // it came. A line the kill cut is never sent as whole nor joined by a key
-// typed before the operator could read it: an Enter typed on right behind
-// the line before (which brought it back) sent it, cut, as a QSO of its own.
-TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCouldBeReadLeavesItWaiting)
+// typed before it came back: an Enter typed on right behind the line
+// before (which brought it back) sent it, cut, as a QSO of its own.
+TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
 {
-    using Sight = TypedJournal::Sight;
     using Does = keymeaning::CameBackKey;
     enum Key { Enter, Down, Text, Up };
     struct Case {
         const char* what;
         bool cut;
         Key key;
-        Sight sight;
+        bool typedBefore;
         Does does;
     };
     const std::vector<Case> cases = {
-        {"Enter on a cut line, typed as it came back", true, Enter, Sight::Through, Does::PutsBack},
-        {"Enter on a cut line, before it could be read", true, Enter, Sight::Unread, Does::PutsBack},
-        {"Enter on a cut line he read and finished", true, Enter, Sight::Read, Does::TypedOn},
-        {"text on a cut line, before it could be read", true, Text, Sight::Unread, Does::PutsBack},
-        {"text on a cut line he read: the rest of it", true, Text, Sight::Read, Does::TypedOn},
-        {"Down on a cut line, typed as it came back", true, Down, Sight::Through, Does::PutsBack},
-        {"Down on a cut line he read", true, Down, Sight::Read, Does::TypedOn},
-        {"Up on a cut line, typed as it came back", true, Up, Sight::Through, Does::TypedOn},
-        {"a cut line off X, its times unknown", true, Enter, Sight::Unknown, Does::TypedOn},
-        {"Enter on a whole line, typed as it came back", false, Enter, Sight::Through, Does::TypedOn},
-        {"Enter on a whole line he read", false, Enter, Sight::Read, Does::TypedOn},
-        {"text on a whole line he read: another line", false, Text, Sight::Read, Does::PutsBack},
-        {"Down on a whole line: the next QSO", false, Down, Sight::Unknown, Does::PutsBack},
+        {"Enter on a cut line, typed before it came back", true, Enter, true, Does::PutsBack},
+        {"Enter on a cut line standing there: he finished it", true, Enter, false, Does::TypedOn},
+        {"text on a cut line, typed before it came back", true, Text, true, Does::PutsBack},
+        {"text on a cut line standing there: the rest of it", true, Text, false, Does::TypedOn},
+        {"Down on a cut line, typed before it came back", true, Down, true, Does::PutsBack},
+        {"Down on a cut line standing there", true, Down, false, Does::TypedOn},
+        {"Up on a cut line, typed before it came back", true, Up, true, Does::TypedOn},
+        {"Enter on a whole line, typed before it came back", false, Enter, true, Does::TypedOn},
+        {"Enter on a whole line standing there", false, Enter, false, Does::TypedOn},
+        {"text on a whole line standing there: another line", false, Text, false, Does::PutsBack},
+        {"Down on a whole line: the next QSO", false, Down, false, Does::PutsBack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(keymeaning::onLineCameBack({c.cut, c.key == Enter, c.key == Down, c.key == Text, c.sight}), c.does);
+        EXPECT_EQ(keymeaning::onLineCameBack({c.cut, c.key == Enter, c.key == Down, c.key == Text, c.typedBefore}),
+                  c.does);
     }
 }
 

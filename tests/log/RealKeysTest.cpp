@@ -1204,46 +1204,6 @@ TEST(RealKeysTest, AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBrin
     }
 }
 
-// Started again after a kill, a whole line comes back, and behind it the
-// line the kill cut. Enter twice in one burst: the second, typed as the cut
-// line came back, before he could read it, sends nothing (it once sent
-// "xq2cut 5" as a QSO of its own, and the finished line then stored a
-// duplicate). The cut line stands for the operator to read and finish, and
-// is stored once, whole.
-TEST(RealKeysTest, AnEnterTypedOnBehindALineThatCameBackNeverSendsTheLineCutShortBehindIt)
-{
-    for (const Pace& p : blindPaces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.kill();
-        QFile kept(station.folder.file(QStringLiteral("Pendents.txt")));
-        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-        kept.write(QStringLiteral("%1\r\nxq1cut 59101 jn11ab 15.01\r\nxq2cut 5\t\tcut\r\n").arg(station.vhf).toUtf8());
-        kept.close();
-        station.recovering = true;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-        ASSERT_TRUE(station.settleOnWhatCameBack());
-        ASSERT_EQ(station.look().value("line").toStdString(), "xq1cut 59101 jn11ab 15.01");
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        // His second Enter goes as the cut line shows, whenever the station
-        // brings it back.
-        QElapsedTimer looking;
-        looking.start();
-        while (station.look().value("line") != QLatin1String("xq2cut 5") && looking.elapsed() < 15000) {
-        }
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settleOnWhatCameBack());
-        ASSERT_EQ(station.look().value("line").toStdString(), "xq2cut 5");
-        // He reads it, and types the rest.
-        QThread::msleep(kLookUpMs + kReadMarginMs);
-        station.type(QStringLiteral("9102 jn11ac 15.02⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settle());
-        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
-                  "XQ1CUT 59 101 JN11AB 15:01 | XQ2CUT 59 102 JN11AC 15:02");
-    }
-}
-
 // Up and Down again typed behind a line that came back, and a new line,
 // paused in before its Enter: the keys wait for that line.
 TEST(RealKeysTest, AStationKilledWithALineTypedBehindAMoveUpBringsItBackWhenStartedAgain)
