@@ -53,6 +53,18 @@ bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& 
            && TypedJournal::rightAfter(next.at, enter.at);
 }
 
+bool typedBeforeBox(const KeyWaitingAtBox& k)
+{
+    if (k.at != 0 && k.boxAt != 0)
+        return qint32(quint32(k.at) - quint32(k.boxAt)) < 0;
+    return k.received <= k.receivedByBox;
+}
+
+bool handledAtBox(const KeyWaitingAtBox& k)
+{
+    return !k.keptAhead || !typedBeforeBox(k);
+}
+
 AtBoxMeaning atBox(const KeyAtBox& k)
 {
     using Does = AtBoxMeaning::Does;

@@ -78,6 +78,28 @@ bool endsInWholeToken(const QString& line);
 // is held for the key after it to tell, this rule is asked first.
 bool endedLineToo(const QString& lineBefore, const QString& nextText);
 
+// A key of the operator's waiting its turn while a box of the window is
+// up, behind keys brought back from disk that wait for that box (one of
+// them raised it).
+struct KeyWaitingAtBox {
+    unsigned long at = 0;     // its X time; 0 where unknown
+    unsigned long boxAt = 0;  // the box's, as it showed; 0 where unknown
+    // Where a time is unknown: the keys received when it came (itself
+    // included), and when the box showed.
+    int received = 0;
+    int receivedByBox = 0;
+    bool keptAhead = false;  // such keys wait ahead of it
+};
+// Whether it was typed before the box showed: by the X server's times
+// where both are known, else by the order the keys reached the program.
+bool typedBeforeBox(const KeyWaitingAtBox& k);
+// Whether it is handled at the box now. One typed before the box showed
+// could not have been meant for it: it keeps its place behind the keys
+// brought back from disk, and goes on after them as typed. (With none
+// ahead of it, it is the key typed right behind the one that raised the
+// box, and the box takes it as ever.)
+bool handledAtBox(const KeyWaitingAtBox& k);
+
 // A key pressed while a box of the window is up, and what stood around it
 // as it was typed.
 struct KeyAtBox {

@@ -421,6 +421,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         queue_.append({event->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
                        qobject_cast<QWidget*>(watched), QDateTime::currentMSecsSinceEpoch(), 0,
                        QGuiApplication::platformName() == QLatin1String("xcb") ? k->timestamp() : 0});
+        queue_.last().received = received_;
         queue_.last().tentative = atBoxGone != 0;
         queue_.last().atBoxGone = atBoxGone;
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key())) {
@@ -452,6 +453,8 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 goOnAfterBox();
                 shown_ = {box, box->button(QMessageBox::Yes) != nullptr, {}};
                 const unsigned long at = serverTime(box);
+                shown_.at = at;
+                shown_.receivedBy = received_;
                 journal_.boxShown(at);
                 boxesShown_.append({box, at != 0 ? box->internalWinId() : 0, at, false, shown_.question});
                 if (boxesShown_.size() > 8)
@@ -616,11 +619,10 @@ void KeyPath::pump()
         if (QMessageBox* box = boxUp()) {
             // What came back from disk waits for the box (one a command of
             // it raised) to be answered; the operator's keys answer it.
-            const auto typed = std::find_if(queue_.begin(), queue_.end(), [](const Stroke& s) { return !s.kept; });
-            if (typed == queue_.end())
+            const qsizetype typed = firstAtBox(box);
+            if (typed == queue_.size())
                 return;
-            Stroke s = *typed;
-            queue_.erase(typed);
+            Stroke s = queue_.takeAt(typed);
             atBox(box, s);
             if (!self)
                 return;
@@ -748,6 +750,23 @@ void KeyPath::pump()
         settleLater();
         resumeAfterLines();
     }
+}
+
+qsizetype KeyPath::firstAtBox(const QMessageBox* box) const
+{
+    bool keptAhead = false;
+    for (qsizetype i = 0; i < queue_.size(); ++i) {
+        const Stroke& s = queue_.at(i);
+        keptAhead = keptAhead || s.kept;
+        if (!s.kept
+            && keymeaning::handledAtBox({.at = s.xTime,
+                                         .boxAt = shown_.box == box ? shown_.at : 0,
+                                         .received = s.received,
+                                         .receivedByBox = shown_.box == box ? shown_.receivedBy : 0,
+                                         .keptAhead = keptAhead}))
+            return i;
+    }
+    return queue_.size();
 }
 
 bool KeyPath::giveBackContinued()
@@ -1250,8 +1269,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         typingBehindLines_ = true;
         // Keys brought back from disk, waiting for this box one of them
         // raised, were typed before the crash: they go on ahead of the
-        // switch, on the list they were typed for.
-        while (!queue_.isEmpty() && queue_.first().kept)
+        // switch, on the list they were typed for, and so do the keys typed
+        // behind them before the box showed.
+        for (qsizetype ahead = firstAtBox(box); ahead > 0; --ahead)
             waitingForLines_ << queue_.takeFirst();
         waitingForLines_ << s;
         linesChanged();

@@ -281,6 +281,7 @@ private:
         // A move kept at a box whose place the window named as typed
         // (setMovesKept): never given back.
         bool placed = false;
+        int received = 0;  // the keys received when it came, itself included
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {
@@ -290,6 +291,8 @@ private:
         QList<Stroke> lineAfter;  // the line they end on, when it is answered
         Stroke answer{};          // its answer then
         bool lineIsNew = false;   // that line is a new QSO's
+        unsigned long at = 0;     // when it showed (X time), 0 where unknown
+        int receivedBy = 0;       // the keys received by then
     };
     // The text of the line that the keys typed at the box up leave open,
     // and of the line as it stands: empty where the operator types no lines.
@@ -326,6 +329,11 @@ private:
     // The X window of a box shown, 0 where unknown.
     unsigned long windowOf(const QMessageBox* box) const;
     void pump();
+    // The first key waiting its turn to be handled at the box up (the size
+    // of the queue for none): those ahead of it came back from disk, or
+    // were typed behind them before the box showed
+    // (keymeaning::handledAtBox).
+    qsizetype firstAtBox(const QMessageBox* box) const;
     void deliver(const Stroke& s);
     // `atAGlance`: `s` is an Enter the key after it told was the operator's
     // answer to `box`, read at a glance.

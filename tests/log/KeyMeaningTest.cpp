@@ -730,5 +730,68 @@ TEST(KeyMeaningTest, MovesKeptAtABoxLeadWhereTheyWouldHaveAsTyped)
     }
 }
 
+// A box raised by a key brought back from disk after a crash (a delete's
+// question), keys kept with it still waiting: of the operator's keys
+// waiting their turn behind them, only one typed after the box showed is
+// handled at it. One typed before (a list switch typed while the lines came
+// back) keeps its place behind the kept keys, which were typed before it.
+TEST(KeyMeaningTest, OnlyAKeyTypedAfterABoxShowedIsHandledThereAheadOfKeysKeptFromDisk)
+{
+    // The box showed at X time 5000, the 12th key received.
+    const keymeaning::KeyWaitingAtBox after{.at = 5270, .boxAt = 5000, .received = 14, .receivedByBox = 12,
+                                            .keptAhead = true};
+    const auto with = [&](auto change) {
+        keymeaning::KeyWaitingAtBox k = after;
+        change(k);
+        return k;
+    };
+    const auto untimed = [&](int received) {
+        return with([received](auto& k) {
+            k.at = 0;
+            k.boxAt = 0;
+            k.received = received;
+        });
+    };
+    struct Case {
+        const char* what;
+        keymeaning::KeyWaitingAtBox k;
+        bool before;
+        bool handled;
+    };
+    const std::vector<Case> cases = {
+        {"typed once the box showed", after, false, true},
+        {"typed before it showed, reaching the program after",
+         with([](auto& k) { k.at = 4100; }), true, false},
+        {"typed as it mapped", with([](auto& k) { k.at = 5000; }), false, true},
+        {"the X clock wrapped between the box and the key",
+         with([](auto& k) {
+             k.boxAt = 0xfffffff0ul;
+             k.at = 0x20ul;
+         }),
+         false, true},
+        {"typed before the X clock wrapped, the box after",
+         with([](auto& k) {
+             k.boxAt = 0x20ul;
+             k.at = 0xfffffff0ul;
+         }),
+         true, false},
+        {"the box's time unknown, the key received after it showed", with([](auto& k) { k.boxAt = 0; }), false, true},
+        {"no X times, the key received before the box showed", untimed(9), true, false},
+        {"no X times, the key received as the last before the box", untimed(12), true, false},
+        {"no X times, the key received right after the box showed", untimed(13), false, true},
+        {"typed before it showed, nothing kept ahead: right behind the key that raised it",
+         with([](auto& k) {
+             k.at = 4100;
+             k.keptAhead = false;
+         }),
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::typedBeforeBox(c.k), c.before);
+        EXPECT_EQ(keymeaning::handledAtBox(c.k), c.handled);
+    }
+}
+
 }  // namespace
 }  // namespace kx

@@ -272,6 +272,7 @@ protected:
     // Waits for each line that came back to stand in the entry line, then
     // sends it.
     void sendEachLineBack(const std::vector<const char*>& lines);
+    void switchAroundAKeptDelete(const QString& beforeSending, const QString& atQuestion);
 
     Typist typist;
 };
@@ -1624,11 +1625,13 @@ TEST_F(TypingAheadTest, AnF7TypedBehindALinePutAsideIsKeptOnDiskAndStepsTheModeA
 }
 
 // A delete and a time correction kept on disk behind a line of the 144 MHz
-// list: the delete asks again once the line is stored, and the operator,
-// reading the question, switches to the 432 MHz list before he answers it.
-// The correction, typed before the crash, is made first on the line's QSO;
-// the switch goes through after it.
-TEST_F(TypingAheadTest, AListSwitchTypedAtAQuestionAKeptDeleteAsksWaitsForWhatWasKeptBehindIt)
+// list: the delete asks again once the line is stored, and the operator
+// switches to the 432 MHz list before he answers it Yes, at the question
+// (`atQuestion`) or before it showed, while the line still stood to be sent
+// (`beforeSending`, then a look-up). The correction, typed before the
+// crash, is made first on the line's QSO; the switch goes through after it,
+// and only a key typed at the question answers it.
+void TypingAheadTest::switchAroundAKeptDelete(const QString& beforeSending, const QString& atQuestion)
 {
     contest = test::ContestBuilder();
     twoQsos();
@@ -1641,13 +1644,21 @@ TEST_F(TypingAheadTest, AListSwitchTypedAtAQuestionAKeptDeleteAsksWaitsForWhatWa
                                     {Correction{list, 2, {}, false, QStringLiteral("M_BorrarQSO")},
                                      Correction{list, 0, QStringLiteral("15.33"), false, {}, 1}}}));
     open(true);
+    if (!beforeSending.isEmpty()) {
+        KeyPath* keys = LogEntry::of(*w)->keys();
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        typeAll(beforeSending + QString::fromUtf8("⏸⏸⏸"));
+        const std::vector<TypedJournal::KeyTyped> ahead = keys->keysTypedAhead(false);
+        ASSERT_FALSE(ahead.empty());
+        ASSERT_EQ(ahead.back().switchesTo, uhf);
+    }
     QStringList told;
     QTimer reader;
     QObject::connect(&reader, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box && box->text().contains(QStringLiteral("EA3BBB"))) {
             reader.stop();
-            typeAll(QString::fromUtf8("②ⓢ"));
+            typeAll(atQuestion);
             reader.start(20);
         } else if (box) {
             told << box->text();
@@ -1661,6 +1672,16 @@ TEST_F(TypingAheadTest, AListSwitchTypedAtAQuestionAKeptDeleteAsksWaitsForWhatWa
     EXPECT_EQ(told.join(" || ").toStdString(), "");
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
     EXPECT_EQ(qsos().join(" | ").toStdString(), "EA3AAA 59 001 JN11AA 15:00 | XQ1AAA 59 101 JN11AB 15:33");
+}
+
+TEST_F(TypingAheadTest, AListSwitchTypedAtAQuestionAKeptDeleteAsksWaitsForWhatWasKeptBehindIt)
+{
+    switchAroundAKeptDelete({}, QString::fromUtf8("②ⓢ"));
+}
+
+TEST_F(TypingAheadTest, AListSwitchTypedBeforeAKeptDeleteAsksGoesOnAfterWhatWasKeptAheadOfIt)
+{
+    switchAroundAKeptDelete(QString::fromUtf8("②"), QString::fromUtf8("ⓢ"));
 }
 
 // A delete kept on disk behind lines asks again once they are stored; the
