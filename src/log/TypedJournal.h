@@ -115,14 +115,28 @@ public:
     }
     bool boxTimed() const { return boxAt_ != 0; }
     Sight sightOf(unsigned long keyAt) const { return sight(keyAt, boxAt_); }
+    // Two keys stamped this close were not typed at an operator's pace: a
+    // stalled X server handed over together the keys queued meanwhile, each
+    // stamped as it went, and so does a program typing late in a burst.
+    static constexpr int kTogetherMs = 1;
+    // Whether a key stamped at `at` was handed over together with the one
+    // before it, stamped at `before`: its time tells only that it was typed
+    // by then, right behind that key, not what he could see as he typed it.
+    static bool handedTogether(unsigned long at, unsigned long before)
+    {
+        return at != 0 && before != 0 && quint32(at) - quint32(before) <= quint32(kTogetherMs);
+    }
     // Whether a key typed at `at`, right behind one typed at `before` before
     // the box up could be read, was typed blind as well, whatever its own
     // time: with no look-up between them the fingers were still going on
-    // past the box. An operator who reads it answers it after keys typed
-    // once it could be read, or after a look-up.
+    // past the box. So was one handed over together with the key before it,
+    // however late both were stamped. An operator who reads it answers it
+    // after keys typed once it could be read, or after a look-up.
     bool typedOnBlind(unsigned long at, unsigned long before) const
     {
-        return at != 0 && blind(sightOf(before)) && rightAfter(at, before);
+        if (at == 0 || !boxTimed())
+            return false;
+        return handedTogether(at, before) || (blind(sightOf(before)) && rightAfter(at, before));
     }
     // A key was typed at the box up; true for the first one, the key typed
     // right behind the one that raised it.
