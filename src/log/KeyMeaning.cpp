@@ -294,4 +294,3 @@ CameBackKey onLineCameBack(const OnLineCameBack& k)
 }
 
 }  // namespace kx::keymeaning
-
