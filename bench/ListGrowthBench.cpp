@@ -346,10 +346,7 @@ void BM_ListeningRefresh(benchmark::State& state)
     QsoGridModel model;
     model.setSource(session.db(), session.logSql(), session.logParams(), false);
     session.totals().refresh();
-    for (auto _ : state) {
-        state.PauseTiming();
-        other.logOne(othersTotals);
-        state.ResumeTiming();
+    const auto refresh = [&] {
         model.readChanges();
         const int rows = model.rowCount();
         for (int r = qMax(0, rows - kScreenRows); r < rows; ++r)
@@ -357,7 +354,21 @@ void BM_ListeningRefresh(benchmark::State& state)
                 benchmark::DoNotOptimize(model.data(model.index(r, c)));
         benchmark::DoNotOptimize(session.totals().refresh());
         readFigures(session);
+    };
+    // The file was filled outside the program, whose commits no station
+    // recorded: the first refresh after this station's own first write
+    // reads the list whole, once. The refreshes timed are those after it.
+    other.logOne(othersTotals);
+    refresh();
+    int wholeReads = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++wholeReads; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.logOne(othersTotals);
+        state.ResumeTiming();
+        refresh();
     }
+    state.counters["whole_reads"] = wholeReads;
     state.counters["per_operation"] = 1;
 }
 BENCHMARK(BM_ListeningRefresh)->Apply(perQso);

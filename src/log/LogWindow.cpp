@@ -282,22 +282,31 @@ void LogWindow::build()
     // Reading the rows again keeps the cursor on its QSO (or on the new-row
     // line): a grid left without a current row would jump to the first QSO
     // on its next focus, and the quick-entry line would correct that one.
-    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    const auto remember = [this] {
         const QModelIndex at = grid_->currentIndex();
         resetColumn_ = at.isValid() ? at.column() : -1;
         resetId_ = at.isValid() && at.row() < model_->count() ? model_->id(at.row()) : 0;
         // The next QSO may have moved: another station logged into the first one.
         resetAtNewQso_ = at.isValid() && isNewQsoRow(at.row());
-    });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    };
+    const auto putBack = [this] {
         // An empty list gets its first QSO at the grid's next move, not here.
         if (resetColumn_ < 0 || model_->count() == 0 || model_->columnCount() == 0)
             return;
         int row = resetAtNewQso_ ? newQsoRow() : resetId_ > 0 ? model_->rowOfId(resetId_) : -1;
         if (row < 0)
             row = model_->rowCount() - 1;
-        grid_->setCurrentIndex(model_->index(row, qMin(resetColumn_, model_->columnCount() - 1)));
-    });
+        const QModelIndex at = model_->index(row, qMin(resetColumn_, model_->columnCount() - 1));
+        grid_->setCurrentIndex(at);
+        // Rows taken in above it may have pushed it out of sight; the view
+        // lays its rows out anew first, or it would scroll as they were.
+        grid_->doItemsLayout();
+        grid_->scrollTo(at);
+    };
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, remember);
+    connect(model_, &QAbstractItemModel::modelReset, this, putBack);
+    connect(model_, &QsoGridModel::aboutToReadChanges, this, remember);
+    connect(model_, &QsoGridModel::changesRead, this, putBack);
     connect(model_, &QsoGridModel::valueRefused, this, [] { beep(); });
 
     picture7_ = new QWidget(body);

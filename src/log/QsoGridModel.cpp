@@ -271,6 +271,9 @@ void QsoGridModel::requery()
     readCommits_ = commits;
     keptSinceRead_ = false;
     readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
+    highestKey_ = readHighest_;
+    sortedKeys_.clear();
+    keysSorted_ = false;
     forgetRows();
     endResetModel();
 }
@@ -340,46 +343,159 @@ bool QsoGridModel::readChanges()
     for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();)
         present.push_back(c.integer(0));
 
-    std::vector<qint64> keys;
-    keys.reserve(keys_.size() + present.size());
-    keys.assign(keys_.begin(), keys_.end());
-    for (const qint64 id : touched) {
-        // The rows changed are mostly the latest.
-        const auto it = std::find(keys.rbegin(), keys.rend(), id);
-        if (it != keys.rend())
-            keys.erase(std::next(it).base());
-    }
-    // Each QSO in the query's order, so each goes after the one before it;
-    // most go at the end.
-    std::size_t from = 0;
-    for (const qint64 id : present) {
-        std::size_t lo = from;
-        std::size_t hi = keys.size();
-        if (lo < hi && !before(keys.back(), id)) {
-            while (lo < hi) {
-                const std::size_t mid = lo + (hi - lo) / 2;
-                if (before(keys[mid], id))
-                    lo = mid + 1;
-                else
-                    hi = mid;
+    // Taken in row by row, so that the view keeps its current cell and its
+    // place: a reset under the operator's cursor would lose both. Each QSO
+    // still in the list either stays in its row (the rows beside it still
+    // before and after it) or moves; one gone from the list loses its row;
+    // one new to it gets a row where the query puts it.
+    const QSet<qint64> inList(present.begin(), present.end());
+    QList<qint64> held;  // of the QSOs touched, those that have a row
+    QSet<qint64> heldSet;
+    QSet<qint64> seen;
+    for (const qint64 id : std::as_const(touched))
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            if (holds(id)) {
+                held << id;
+                heldSet.insert(id);
             }
-        } else {
-            lo = hi;
         }
-        keys.insert(keys.begin() + std::ptrdiff_t(lo), id);
-        from = lo + 1;
+    const bool any = !held.isEmpty() || !present.empty();
+    if (any)
+        emit aboutToReadChanges();
+    for (const qint64 id : std::as_const(held)) {
+        if (inList.contains(id))
+            continue;
+        const int row = rowOfId(id);
+        beginRemoveRows(QModelIndex(), row, row);
+        eraseKey(row);
+        endRemoveRows();
+    }
+    // The rows not touched keep their order; each QSO changed is placed
+    // among them and those placed before it.
+    QSet<qint64> unplaced;
+    for (const qint64 id : std::as_const(held))
+        if (inList.contains(id))
+            unplaced.insert(id);
+    QList<qint64> inPlace;
+    for (const qint64 id : present) {
+        if (!unplaced.contains(id))
+            continue;
+        unplaced.remove(id);
+        const int row = rowOfId(id);
+        int previous = row - 1;
+        while (previous >= 0 && unplaced.contains(keys_[previous]))
+            --previous;
+        int next = row + 1;
+        while (next < count() && unplaced.contains(keys_[next]))
+            ++next;
+        if ((previous < 0 || before(keys_[previous], id)) && (next >= count() || before(id, keys_[next]))) {
+            inPlace << id;
+            continue;
+        }
+        const int to = placeOf(id, row, unplaced);
+        if (to == row || to == row + 1) {
+            inPlace << id;
+            continue;
+        }
+        beginMoveRows(QModelIndex(), row, row, QModelIndex(), to);
+        if (to > row)
+            std::rotate(keys_.begin() + row, keys_.begin() + row + 1, keys_.begin() + to);
+        else
+            std::rotate(keys_.begin() + to, keys_.begin() + row, keys_.begin() + row + 1);
+        forgetFrom(std::min(row, to), std::max(row, to));
+        endMoveRows();
+    }
+    // The QSOs new to the list, in the query's order: each goes after the
+    // one before it, and most go at the end.
+    int from = 0;
+    for (const qint64 id : present) {
+        if (heldSet.contains(id))
+            continue;
+        int at = count();
+        if (from < at && !before(keys_.back(), id))
+            at = std::max(from, placeOf(id, -1, {}));
+        beginInsertRows(QModelIndex(), at, at);
+        insertKey(at, id);
+        endInsertRows();
+        from = at + 1;
+    }
+    for (const qint64 id : std::as_const(inPlace)) {
+        const int row = rowOfId(id);
+        forgetFrom(row, row);
+        if (columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
 
-    beginResetModel();
-    keys_ = std::move(keys);
     readChange_ = change;
     readCommits_ = stamp.commits;
     keptSinceRead_ = false;
     // The highest key deleted may come back, stored again under its key.
-    readHighest_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
-    forgetRows();
-    endResetModel();
+    readHighest_ = highestKey_;
+    if (any)
+        emit changesRead();
     return true;
+}
+
+int QsoGridModel::placeOf(qint64 id, int self, const QSet<qint64>& unplaced) const
+{
+    // The first row placed that does not come before `id`; rows not placed
+    // yet are passed over, as they are no guide to the order.
+    int lo = 0;
+    int hi = count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        int at = mid;
+        while (at < hi && (at == self || unplaced.contains(keys_[at])))
+            ++at;
+        if (at < hi && before(keys_[at], id))
+            lo = at + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool QsoGridModel::holds(qint64 id) const
+{
+    if (id > highestKey_)
+        return false;
+    if (!keysSorted_) {
+        sortedKeys_.assign(keys_.begin(), keys_.end());
+        if (!std::is_sorted(sortedKeys_.begin(), sortedKeys_.end()))
+            std::sort(sortedKeys_.begin(), sortedKeys_.end());
+        keysSorted_ = true;
+    }
+    return std::binary_search(sortedKeys_.begin(), sortedKeys_.end(), id);
+}
+
+void QsoGridModel::insertKey(int at, qint64 id)
+{
+    keys_.insert(keys_.begin() + at, id);
+    highestKey_ = std::max(highestKey_, id);
+    if (keysSorted_)
+        sortedKeys_.insert(std::upper_bound(sortedKeys_.begin(), sortedKeys_.end(), id), id);
+    // Rows read after it moved down; a row added last moves none.
+    if (at + 1 < count())
+        forgetFrom(at);
+}
+
+void QsoGridModel::eraseKey(int at)
+{
+    const qint64 id = keys_[at];
+    keys_.erase(keys_.begin() + at);
+    if (keysSorted_) {
+        const auto it = std::lower_bound(sortedKeys_.begin(), sortedKeys_.end(), id);
+        if (it != sortedKeys_.end() && *it == id)
+            sortedKeys_.erase(it);
+    }
+    if (id == highestKey_) {
+        if (keysSorted_)
+            highestKey_ = sortedKeys_.empty() ? 0 : sortedKeys_.back();
+        else
+            highestKey_ = keys_.empty() ? 0 : *std::max_element(keys_.begin(), keys_.end());
+    }
+    forgetFrom(at);
 }
 
 void QsoGridModel::reread()
@@ -403,6 +519,15 @@ void QsoGridModel::forgetRows() const
         b.first = -1;
         b.rows.clear();
     }
+}
+
+void QsoGridModel::forgetFrom(int row, int through) const
+{
+    for (Block& b : blocks_)
+        if (b.first >= 0 && b.first + kBlockRows > row && b.first <= through) {
+            b.first = -1;
+            b.rows.clear();
+        }
 }
 
 const QsoGridModel::Block& QsoGridModel::block(int row) const
@@ -736,7 +861,7 @@ int QsoGridModel::storeRow()
         // The written row takes the new-row line's place; a new line follows it.
         row = count();
         beginInsertRows(QModelIndex(), row + 1, row + 1);
-        keys_.push_back(lastModified_);
+        insertKey(row, lastModified_);
         keepWritten(row, written);
         endInsertRows();
     } else {
@@ -804,7 +929,7 @@ int QsoGridModel::addRecord(const QVariantMap& values)
     const Row written = readBack(lastModified_);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    keys_.push_back(lastModified_);
+    insertKey(row, lastModified_);
     keepWritten(row, written);
     if (editRow_ >= row)
         ++editRow_;
@@ -839,8 +964,7 @@ void QsoGridModel::forgetRow(int row)
         cancelRow();
     beginRemoveRows(QModelIndex(), row, row);
     keptSinceRead_ = true;
-    keys_.erase(keys_.begin() + row);
-    forgetRows();  // every later row moved up
+    eraseKey(row);  // every later row moved up
     if (editRow_ > row)
         --editRow_;
     endRemoveRows();

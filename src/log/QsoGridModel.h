@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace kx {
@@ -196,6 +197,10 @@ public:
 signals:
     // A typed value was refused by its field; the cell keeps its value.
     void valueRefused(int row, int column);
+    // Around readChanges() taking in what other stations changed, row by row
+    // rather than by a reset: the rows then hold the file's QSOs in order.
+    void aboutToReadChanges();
+    void changesRead();
 
 private:
     using Row = QVariantList;  // by the query's column positions
@@ -223,6 +228,16 @@ private:
     QVariant shown(int row, const QString& field) const;
     const Block& block(int first) const;
     void forgetRows() const;
+    // Forgets the blocks holding any row from `row` through `through`.
+    void forgetFrom(int row, int through = std::numeric_limits<int>::max()) const;
+    // The keys held, kept in step with keys_ and the bound of the highest.
+    void insertKey(int at, qint64 id);
+    void eraseKey(int at);
+    // Whether QSO `id` has a row.
+    bool holds(qint64 id) const;
+    // Where `id` goes in the query's order among the rows, passing over the
+    // row `self` and those of `unplaced` (not in their places yet).
+    int placeOf(qint64 id, int self, const QSet<qint64>& unplaced) const;
     void keepWritten(int row, const Row& written);
     bool unchangedSince(const Database::CommitStamp& stamp) const;
     int position(const QString& field) const;
@@ -245,6 +260,11 @@ private:
     qint64 readCommits_ = -1; // the file's count of commits then
     bool keptSinceRead_ = false;  // rows written or dropped here since, in a write that may be undone
     qint64 readHighest_ = 0;  // the highest key read
+    qint64 highestKey_ = 0;   // of the keys held now, rows added here among them
+    // The keys held in their own order, for telling whether a QSO has a
+    // row; made at the first need, since most refreshes bring only new QSOs.
+    mutable std::vector<qint64> sortedKeys_;
+    mutable bool keysSorted_ = false;
     QVariantList params_;
     bool readOnly_ = true;
     std::vector<qint64> keys_;

@@ -8,9 +8,13 @@
 #include "support/ContestBuilder.h"
 #include "support/TempFolder.h"
 #include "support/ChildProcess.h"
+#include "support/QtPrinting.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QSqlRecord>
 #include <QTableView>
@@ -225,9 +229,42 @@ std::vector<qint64> keysOf(const QsoGridModel& model)
     return keys;
 }
 
+// Qt's checker of what a model tells its views: every signal consistent
+// with the rows before and after it. Its findings come as warnings,
+// gathered here while the model is watched.
+class ModelChecks {
+public:
+    explicit ModelChecks(QAbstractItemModel& model)
+    {
+        found().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QStringLiteral("FAIL!")))
+                found() << text;
+        });
+        tester_ = std::make_unique<QAbstractItemModelTester>(&model,
+                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    ~ModelChecks()
+    {
+        tester_.reset();
+        qInstallMessageHandler(previous_);
+    }
+    static QStringList& found()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+};
+
 // A listening station reads in only the QSOs changed since it last read:
 // after each kind of change it shows the rows, in the order, that reading
-// the whole list gives.
+// the whole list gives. It takes them in row by row, never by a reset
+// (which would lose the operator's cursor), telling its views each row
+// added, gone or moved: a view's hold on a row stays on that row's QSO.
 TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
 {
     fill(contest, list, kQsos);
@@ -235,12 +272,18 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
     const qint64 elsewhere = contest.qso(otherList, Qso().call("OK1MOV").serial(3).at("2026-07-04", "12:10:01"));
     open();
     const Database& db = contest.db();
+    const ModelChecks checks(model);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     const auto at = [&](const char* time, int serial, const char* call) {
         return contest.qso(list, Qso().call(QString::fromLatin1(call)).serial(serial).at("2026-07-04", time));
     };
     struct Case {
         const char* what;
         std::function<void()> change;
+        // Read in whole, as a reset: too many changes to take one by one.
+        bool whole = false;
+        // QSOs deleted and stored again under their keys: other rows.
+        bool keysAgain = false;
     };
     const std::vector<Case> cases = {
         {"nothing", [] {}},
@@ -255,6 +298,14 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
          [&] {
              db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = '11:30:00' WHERE [ID] = ?"), {model.id(700)});
              db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = '23:30:00' WHERE [ID] = ?"), {model.id(3)});
+         }},
+        {"two neighbours' times swapped, one moved past the other",
+         [&] {
+             const QString first = contest.qsoField(model.id(400), "HORA").toString();
+             const QString second = contest.qsoField(model.id(401), "HORA").toString();
+             db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = ? WHERE [ID] = ?"), {second, model.id(400)});
+             db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = ? WHERE [ID] = ?"), {first, model.id(401)});
+             db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = '12:00:00' WHERE [ID] = ?"), {model.id(900)});
          }},
         {"a QSO's serial alone changed, at an equal moment",
          [&] { db.exec(QStringLiteral("UPDATE [QSO] SET [NUM QSO] = 0 WHERE [ID] = ?"), {model.id(301)}); }},
@@ -274,6 +325,12 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
              db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = ?"), {list, elsewhere});
              db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = ?"), {otherList, model.id(50)});
          }},
+        {"a QSO of another list changed", [&] {
+             db.exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'OK1OUT' WHERE [ID] = ?"), {model.id(60)});
+             db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = ?"), {otherList, model.id(60)});
+             model.readChanges();
+             db.exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'OK1OTH' WHERE [ID LLISTA] = ?"), {otherList});
+         }},
         {"QSOs written here, which went last, and one stored elsewhere after them",
          [&] {
              model.addRecord({{"ID LLISTA", list}, {"DATA", "2026-07-04"}, {"HORA", "12:05:00"}, {"NUM QSO", 2},
@@ -292,26 +349,44 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
                  db.exec(QStringLiteral("INSERT INTO [QSO] ([ID], [ID LLISTA], [NUM QSO], [DATA], [HORA], "
                                         "[INDICATIU]) VALUES (?, ?, 4, '2026-07-04', '12:02:00', 'EA4BACK')"),
                          {id, list});
-         }},
+         },
+         false, true},
         {"every QSO changed (a recount)",
          [&] {
              db.exec(QStringLiteral("UPDATE [QSO] SET [PUNTS] = [PUNTS] + 1 WHERE [ID LLISTA] = ?"), {list});
-         }},
+         },
+         true},
         {"a QSO changed after the recount", [&] { at("12:07:00", 9, "EA3LAST"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A view's hold on every 25th row, and on the rows read last.
+        std::vector<std::pair<QPersistentModelIndex, qint64>> held;
+        for (int r = 0; r < model.count(); r += 25)
+            held.emplace_back(model.index(r, 0), model.id(r));
+        held.emplace_back(model.index(model.count() - 1, 0), model.id(model.count() - 1));
+        resets.clear();
         c.change();
         model.readChanges();
         QsoGridModel whole;
         whole.setSource(db, logSql(), logParams(), false);
         ASSERT_EQ(keysOf(model), keysOf(whole));
-        for (const int r : {0, 10, 11, 20, 700, model.count() - 1})
-            EXPECT_EQ(model.text(r, "INDICATIU") + model.text(r, "NUL") + model.text(r, "PUNTS"),
-                      whole.text(r, "INDICATIU") + whole.text(r, "NUL") + whole.text(r, "PUNTS"))
+        for (const int r : {0, 10, 11, 20, 399, 400, 401, 700, model.count() - 1})
+            EXPECT_EQ(model.text(r, "INDICATIU") + model.text(r, "NUL") + model.text(r, "PUNTS") + model.text(r, "HORA"),
+                      whole.text(r, "INDICATIU") + whole.text(r, "NUL") + whole.text(r, "PUNTS") + whole.text(r, "HORA"))
                 << r;
+        EXPECT_EQ(resets.size(), c.whole ? 1 : 0);
+        if (c.whole)
+            continue;
+        for (const auto& [index, id] : held) {
+            if (index.isValid())
+                EXPECT_EQ(model.id(index.row()), id) << "row " << index.row();
+            else if (!c.keysAgain)
+                EXPECT_EQ(model.rowOfId(id), -1) << "QSO " << id << " lost its row, though still listed";
+        }
     }
     expectRowsAsStored(model, db, logSql(), logParams());
+    EXPECT_TRUE(ModelChecks::found().isEmpty()) << ModelChecks::found().join(u'\n').toStdString();
 }
 
 class GridPagingWindowTest : public LogWindowFixture {
@@ -378,6 +453,58 @@ TEST_F(GridPagingWindowTest, EveryCellShownFromTheEndToTheStartIsTheStoredOne)
     QApplication::processEvents();
     EXPECT_EQ(grid->currentIndex().row(), 0);
     expectShownAsStored(expected);
+}
+
+// Another station's QSOs read in while the operator stands on a QSO leave
+// him on it, and on the next QSO's line he stays there, in sight, however
+// many come in above it; a QSO deleted under him leaves him on that line.
+TEST_F(GridPagingWindowTest, OtherStationsChangesLeaveTheCursorOnItsQsoOrOnTheNextQsoInSight)
+{
+    open(true);
+    QTableView* grid = w->grid();
+    QsoGridModel* qsos = w->qsos();
+    const Database& db = contest.db();
+    const int call = qsos->columnOf(QStringLiteral("INDICATIU"));
+    const auto inSight = [&] { return grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())); };
+    grid->setFocus();
+    grid->setCurrentIndex(qsos->index(700, call));
+    QApplication::processEvents();
+    const qint64 on = qsos->id(700);
+
+    contest.qso(list, Qso().call("EA1EARLY").serial(1).at("2026-07-04", "11:00:00"));
+    contest.qso(list, Qso().call("EA1LATE").serial(kQsos + 1).at("2026-07-04", "23:00:00"));
+    db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {qsos->id(10)});
+    db.exec(QStringLiteral("UPDATE [QSO] SET [RST REBUT] = '57' WHERE [ID] = ?"), {on});
+    qsos->readChanges();
+    QApplication::processEvents();
+    EXPECT_EQ(qsos->id(grid->currentIndex().row()), on);
+    EXPECT_EQ(grid->currentIndex().column(), call);
+    EXPECT_EQ(qsos->text(grid->currentIndex().row(), QStringLiteral("RST REBUT")), "57");
+    EXPECT_TRUE(inSight());
+
+    grid->setCurrentIndex(qsos->index(qsos->count(), call));
+    QApplication::processEvents();
+    ASSERT_TRUE(inSight());
+    db.transaction([&] {
+        for (int i = 0; i < 60; ++i)
+            contest.qso(list, Qso()
+                                  .call(QStringLiteral("DL%1NEW").arg(i))
+                                  .serial(kQsos + 2 + i)
+                                  .at("2026-07-04", QTime(23, 1).addSecs(i).toString(QStringLiteral("HH:mm:ss"))));
+    });
+    qsos->readChanges();
+    QApplication::processEvents();
+    EXPECT_TRUE(qsos->isNewRowLine(grid->currentIndex().row()));
+    EXPECT_EQ(grid->currentIndex().column(), call);
+    EXPECT_TRUE(inSight());
+
+    grid->setCurrentIndex(qsos->index(qsos->count() - 30, call));
+    QApplication::processEvents();
+    db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {qsos->id(grid->currentIndex().row())});
+    qsos->readChanges();
+    QApplication::processEvents();
+    EXPECT_TRUE(qsos->isNewRowLine(grid->currentIndex().row()));
+    EXPECT_TRUE(inSight());
 }
 
 }  // namespace
