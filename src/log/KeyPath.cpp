@@ -455,6 +455,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 const unsigned long at = serverTime(box);
                 shown_.at = at;
                 shown_.receivedBy = received_;
+                shown_.raisedByKept = deliveringKept_;
                 journal_.boxShown(at);
                 boxesShown_.append({box, at != 0 ? box->internalWinId() : 0, at, false, shown_.question});
                 if (boxesShown_.size() > 8)
@@ -734,9 +735,11 @@ void KeyPath::pump()
         }
         ++busy_;
         handlingResumed_ = s.resumed;
+        deliveringKept_ = s.kept;
         deliver(s);
         if (!self)
             return;
+        deliveringKept_ = false;
         handlingResumed_ = false;
         --busy_;
         // The last key that waited is handled: none is typed ahead now.
@@ -760,7 +763,9 @@ qsizetype KeyPath::firstAtBox(const QMessageBox* box) const
     bool keptAhead = false;
     for (qsizetype i = 0; i < queue_.size(); ++i) {
         const Stroke& s = queue_.at(i);
-        keptAhead = keptAhead || s.kept;
+        // Only where one of them raised the box, and only keys still to
+        // act (a release acts on nothing).
+        keptAhead = keptAhead || (shown_.box == box && shown_.raisedByKept && s.kept && s.type == QEvent::KeyPress);
         if (!s.kept
             && keymeaning::handledAtBox({.at = s.xTime,
                                          .boxAt = shown_.box == box ? shown_.at : 0,

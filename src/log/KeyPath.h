@@ -304,6 +304,7 @@ private:
         bool lineIsNew = false;   // that line is a new QSO's
         unsigned long at = 0;     // when it showed (X time), 0 where unknown
         int receivedBy = 0;       // the keys received by then
+        bool raisedByKept = false;  // a key brought back from disk raised it
     };
     // The text of the line that the keys typed at the box up leave open,
     // and of the line as it stands: empty where the operator types no lines.
@@ -341,9 +342,9 @@ private:
     unsigned long windowOf(const QMessageBox* box) const;
     void pump();
     // The first key waiting its turn to be handled at the box up (the size
-    // of the queue for none): those ahead of it came back from disk, or
-    // were typed behind them before the box showed
-    // (keymeaning::handledAtBox).
+    // of the queue for none): those ahead of it came back from disk, or,
+    // where one of those raised the box, were typed behind them before it
+    // showed (keymeaning::handledAtBox).
     qsizetype firstAtBox(const QMessageBox* box) const;
     void deliver(const Stroke& s);
     // `atAGlance`: `s` is an Enter the key after it told was the operator's
@@ -436,6 +437,7 @@ private:
     bool unclaimed_ = false;             // it reached the window untaken
     int busy_ = 0;                       // a key is being handled
     bool handlingResumed_ = false;       // it waited for the lines
+    bool deliveringKept_ = false;        // it was brought back from disk
     int givingBack_ = 0;                 // the line being given back
     bool restKept_ = false;              // its keys not yet given back wait for the next pause
     int holds_ = 0;

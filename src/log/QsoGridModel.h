@@ -100,9 +100,10 @@ public:
     // Reads in what was added, changed or deleted since the rows were last
     // read, as requery() would, reading only those QSOs where the file keeps
     // a record of its changes and the query is one the rows can be placed
-    // by; else, or after many changes, reads the rows again whole. With not
-    // one commit since the rows were read it reads no row and tells nothing:
-    // false.
+    // by, and telling the views each row added, gone, moved or changed;
+    // else, or after many changes, reads the rows again whole (a reset).
+    // With not one commit since the rows were read it reads no row and
+    // tells nothing: false.
     bool readChanges();
     // Whether readChanges() would find nothing to read, asking the file only
     // its count of commits.

@@ -87,7 +87,10 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
             }
             station.type(keys, p.msPerKey);
             if (k == u'⋯') {
-                QThread::msleep(kCountedReadMs);
+                // By the X server's clock, as the program counts it: a sleep
+                // of the same length, stretched by a busy machine, would make
+                // his hesitation a look-up.
+                station.untilBoxShownFor(kCountedReadMs);
                 keys.clear();
                 continue;
             }
