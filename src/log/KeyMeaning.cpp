@@ -44,6 +44,24 @@ bool endedLineToo(const QString& lineBefore, const QString& nextText)
     return !nextText.isEmpty() && nextText.at(0).isPrint() && nextText.at(0) != u' ' && endsInWholeToken(lineBefore);
 }
 
+KeptLineTakes keptLineTakes(QString line, unsigned long lastAt, const std::vector<KeyWaiting>& keys)
+{
+    KeptLineTakes takes;
+    for (const KeyWaiting& k : keys) {
+        const TypedJournal::KeptLine goes = TypedJournal::keyGoesOnWithKeptLine(lastAt, k.key);
+        takes.ended = goes == TypedJournal::KeptLine::Ends;
+        if (goes != TypedJournal::KeptLine::Joins || endedLineToo(line, k.text))
+            break;
+        if (k.backspace)
+            line.chop(1);
+        else if (!k.text.isEmpty() && k.text.at(0).isPrint())
+            line += k.text;
+        lastAt = k.key.at;
+        ++takes.joined;
+    }
+    return takes;
+}
+
 bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& next, const QString& lineBefore,
                        const QString& nextText)
 {

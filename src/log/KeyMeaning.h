@@ -368,6 +368,29 @@ enum class CameBackKey {
 // never sends the cut line as whole, nor joins it.
 CameBackKey onLineCameBack(const OnLineCameBack& k);
 
+// ----- keys waiting behind a line answered in its middle
+
+// A key on its way, as the line it may join sees it.
+struct KeyWaiting {
+    TypedJournal::Key key;
+    QString text;
+    bool backspace = false;
+};
+// Of the keys waiting (a write held up), in the order typed, how many of
+// the first go on with the line kept at a box whose answer fell in its
+// middle (TypedJournal::answeredInKeptLine), the line `line` as it stands
+// and its last key taken at `lastAt`, and whether the key after them is
+// the Enter ending it: what the line will be once they are handled, and
+// so what it is until then. They are judged as they will be then
+// (TypedJournal::keyGoesOnWithKeptLine, and no key right behind a whole
+// token, which begins the next line).
+struct KeptLineTakes {
+    int joined = 0;
+    bool ended = false;
+    bool operator==(const KeptLineTakes&) const = default;
+};
+KeptLineTakes keptLineTakes(QString line, unsigned long lastAt, const std::vector<KeyWaiting>& keys);
+
 // ----- moves kept at a box
 
 // The rows as the operator had them while he typed at a box, top to

@@ -822,6 +822,29 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
     return true;
 }
 
+KeyPath::KeptLineOn KeyPath::keptLineGoesOn() const
+{
+    KeptLineOn on;
+    const int line = journal_.keptLineGoingOn();
+    const auto kept = std::find_if(typedAtBoxes_.begin(), typedAtBoxes_.end(), [line](const QList<Stroke>& typed) {
+        return line != 0 && !typed.isEmpty() && typed.first().line == line;
+    });
+    // A box up takes the keys first, as they are handled.
+    if (kept == typedAtBoxes_.end() || boxUp())
+        return on;
+    QList<Stroke> presses;
+    std::vector<keymeaning::KeyWaiting> waiting;
+    for (const Stroke& s : queue_)
+        if (s.type == QEvent::KeyPress) {
+            presses << s;
+            waiting.push_back({keyOf(s), s.text, s.key == Qt::Key_Backspace});
+        }
+    const keymeaning::KeptLineTakes takes = keymeaning::keptLineTakes(typedText(*kept), journal_.keptLineLastAt(), waiting);
+    on.joined = presses.mid(0, takes.joined);
+    on.ended = takes.ended;
+    return on;
+}
+
 TypedJournal::Key KeyPath::keyOf(const Stroke& s)
 {
     return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text), s.beforeAt, s.afterCommand};
@@ -1034,8 +1057,16 @@ QStringList KeyPath::linesToComeBack() const
 QList<KeyPath::LineToComeBack> KeyPath::linesToComeBackNamed() const
 {
     QList<LineToComeBack> lines;
-    for (const QList<Stroke>& typed : typedAtBoxes_)
-        lines.append({typed.isEmpty() ? 0 : typed.first().line, textOf(typed), false});
+    // The keys waiting to go on with a line whose answer fell in its middle
+    // are that line's: with no Enter yet it is still being typed.
+    const KeptLineOn on = keptLineGoesOn();
+    for (const QList<Stroke>& typed : typedAtBoxes_) {
+        const int line = typed.isEmpty() ? 0 : typed.first().line;
+        if (line != 0 && line == journal_.keptLineGoingOn() && !on.joined.isEmpty())
+            lines.append({line, textOf(typed + on.joined), !on.ended});
+        else
+            lines.append({line, textOf(typed), false});
+    }
     // The keys typed at the box up go on with the last list until an Enter
     // answers it.
     if (!lines.isEmpty() && typingAt_ && typingAt_ == boxUp())
@@ -1056,13 +1087,22 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedUnread() const
 std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
 {
     std::vector<TypedJournal::KeyTyped> keys;
+    // Those going on with a line kept at a box are listed with it.
+    qsizetype keptLines = keptLineGoesOn().presses();
     for (const QList<Stroke>* typed : {&waitingForLines_, &queue_}) {
         // Keys merely passing through are on their way into the line; those
         // that waited for the lines are typed ahead until handled.
         const bool all = typed != &queue_ || (held && holds_ > 0);
-        for (const Stroke& s : *typed)
-            if (s.type == QEvent::KeyPress && (all || s.resumed))
+        for (const Stroke& s : *typed) {
+            if (s.type != QEvent::KeyPress)
+                continue;
+            if (typed == &queue_ && keptLines > 0) {
+                --keptLines;
+                continue;
+            }
+            if (all || s.resumed)
                 keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
+        }
     }
     return keys;
 }

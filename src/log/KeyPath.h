@@ -394,6 +394,15 @@ private:
     // Whether `s`, typed right after the answer to a box in the middle of
     // the line kept at it, goes on with that line: taken into it.
     bool goesOnWithKeptLine(const Stroke& s);
+    // The keys pressed at the head of the queue that the line kept at a box
+    // will take once handled (see goesOnWithKeptLine), and whether an Enter
+    // among them ends it: until then they are that line's, not one of their own.
+    struct KeptLineOn {
+        QList<Stroke> joined;
+        bool ended = false;
+        qsizetype presses() const { return joined.size() + (ended ? 1 : 0); }
+    };
+    KeptLineOn keptLineGoesOn() const;
     // The Enter that ended a line given back or put back goes on first,
     // before the keys waiting behind it.
     void enterBefore(Stroke enter);

@@ -65,18 +65,21 @@ bool TypedJournal::answerEndedLine(unsigned long answerAt, const Key& next)
     return !(next.at != 0 && answerAt != 0 && rightAfter(next.at, answerAt) && next.text);
 }
 
+TypedJournal::KeptLine TypedJournal::keyGoesOnWithKeptLine(unsigned long lastAt, const Key& next)
+{
+    if (next.at == 0 || !rightAfter(next.at, lastAt) || !(next.text || next.enter))
+        return KeptLine::No;
+    return next.text ? KeptLine::Joins : KeptLine::Ends;
+}
+
 TypedJournal::KeptLine TypedJournal::goesOnWithKeptLine(const Key& next)
 {
-    if (keptLine_.line == 0 || next.at == 0 || !rightAfter(next.at, keptLine_.lastAt) || !(next.text || next.enter)) {
+    const KeptLine goes = keptLine_.line == 0 ? KeptLine::No : keyGoesOnWithKeptLine(keptLine_.lastAt, next);
+    if (goes == KeptLine::Joins)
+        keptLine_.lastAt = next.at;
+    else
         keptLine_ = {};
-        return KeptLine::No;
-    }
-    if (!next.text) {
-        keptLine_ = {};
-        return KeptLine::Ends;
-    }
-    keptLine_.lastAt = next.at;
-    return KeptLine::Joins;
+    return goes;
 }
 
 std::vector<int> TypedJournal::takeUnnumbered()

@@ -207,6 +207,11 @@ public:
     };
     KeptLine goesOnWithKeptLine(const Key& next);
     void keptLineOver() { keptLine_ = {}; }
+    // What goesOnWithKeptLine will tell of `next`, asked ahead while the
+    // keys wait (a write held up): `lastAt` the X time of the last key the
+    // line took, as keptLineLastAt gives and each key joining moves on.
+    static KeptLine keyGoesOnWithKeptLine(unsigned long lastAt, const Key& next);
+    unsigned long keptLineLastAt() const { return keptLine_.lastAt; }
     // The last key pressed (modifiers alone aside) was the text of a line.
     void pressed(bool text) { lastWasText_ = text; }
     bool lastWasText() const { return lastWasText_; }

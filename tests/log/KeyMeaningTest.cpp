@@ -765,6 +765,59 @@ TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
     }
 }
 
+// A box answered once read in the middle of the line typed at it, while a
+// write is held up: the keys typed right after the answer wait, and are
+// that line's, its Enter with them, until the line takes them. Kept on
+// disk as a line of their own, a kill split the line in two QSOs.
+TEST(KeyMeaningTest, KeysWaitingRightAfterAnAnswerMidLineGoOnWithThatLine)
+{
+    // Keys at 15 ms a key from X time `from`: ⏎ an Enter, ⌫ a Backspace,
+    // ↓ a Down, ⏸ a look-up (400 ms).
+    const auto typed = [](const QString& script, unsigned long from) {
+        std::vector<keymeaning::KeyWaiting> keys;
+        unsigned long at = from;
+        for (const QChar c : script) {
+            if (c == u'⏸') {
+                at += 400;
+                continue;
+            }
+            keymeaning::KeyWaiting k;
+            k.key.at = at;
+            k.key.enter = c == u'⏎';
+            k.backspace = c == u'⌫';
+            k.key.text = !k.key.enter && c != u'↓';
+            k.text = k.key.enter ? QStringLiteral("\r") : k.backspace ? QStringLiteral("\b") : c == u'↓' ? QString() : QString(c);
+            keys.push_back(k);
+            at += 15;
+        }
+        return keys;
+    };
+    struct Case {
+        const char* what;
+        const char* line;  // as it stands, answered at X time 1000
+        const char* keys;  // waiting, the first typed at 1015
+        keymeaning::KeptLineTakes takes;
+    };
+    const std::vector<Case> cases = {
+        {"the rest of the line and its Enter", "xq0pbd 59926 jn2", "7vl 16.14⏎↓xq1aaa", {9, true}},
+        {"the rest still being typed", "xq0pbd 59926 jn2", "7vl", {3, false}},
+        {"a Backspace in the rest", "xq0pbd 59926 jn2", "7x⌫vl 16.14⏎", {11, true}},
+        {"a look-up before the first key: a line of its own", "xq0pbd 59926 jn2", "⏸7vl 16.14⏎", {0, false}},
+        {"a look-up in the middle of the rest", "xq0pbd 59926 jn2", "7v⏸l 16.14⏎", {2, false}},
+        {"a Down right after: the next QSO", "xq0pbd 59926 jn27vl 16.14", "↓xq1aaa", {0, false}},
+        {"a letter right behind a whole time begins the next line", "xq0pbd 59926 jn27vl 16.14", "xq1aaa", {0, false}},
+        {"only the Enter", "xq0pbd 59926 jn27vl 16.14", "⏎", {0, true}},
+        {"nothing waiting", "xq0pbd 59926 jn2", "", {0, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const keymeaning::KeptLineTakes takes =
+            keymeaning::keptLineTakes(QString::fromUtf8(c.line), 1000, typed(QString::fromUtf8(c.keys), 1015));
+        EXPECT_EQ(takes.joined, c.takes.joined);
+        EXPECT_EQ(takes.ended, c.takes.ended);
+    }
+}
+
 // A box raised by a key brought back from disk after a crash (a delete's
 // question), keys kept with it still waiting: of the operator's keys
 // waiting their turn behind them, only one typed after the box showed is
