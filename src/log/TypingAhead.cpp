@@ -920,11 +920,9 @@ bool LogEntry::movesKeptAtBox(int line, const QList<bool>& ups)
                last.line != 0 && keys_->stillToComeBack(last.line) && !journal_.leftLine(last.line)) {
         at = last;
     }
-    // Far enough for any run of Ups typed blind.
-    constexpr int kRows = 100;
     keymeaning::RowsAtBox rows;
     const int from = at.qso != 0 ? qsos->rowOfId(at.qso) : qsos->count();
-    for (int r = qMax(0, qMin(from, qsos->count()) - kRows); r < qsos->count(); ++r)
+    for (int r = qMax(0, qMin(from, qsos->count()) - kRowsReached); r < qsos->count(); ++r)
         if (!log_.isNewQsoRow(r))
             rows.stored.push_back(qsos->id(r));
     // The new QSOs' lines still to come back; not those that correct a QSO.
