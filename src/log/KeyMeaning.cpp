@@ -67,14 +67,14 @@ bool answeredAtAGlance(const TypedJournal::Key& enter, const TypedJournal::Key& 
 {
     if (endedLineToo(lineBefore, nextText))
         return false;
-    return next.text && !next.enter && enter.at != 0 && next.at != 0 && qint32(quint32(next.at) - quint32(enter.at)) >= 0
+    return next.text && !next.enter && enter.at != 0 && next.at != 0 && TypedJournal::msAfter(next.at, enter.at) >= 0
            && TypedJournal::rightAfter(next.at, enter.at);
 }
 
 bool typedBeforeBox(const KeyWaitingAtBox& k)
 {
     if (k.at != 0 && k.boxAt != 0)
-        return qint32(quint32(k.at) - quint32(k.boxAt)) < 0;
+        return TypedJournal::msAfter(k.at, k.boxAt) < 0;
     return k.received <= k.receivedByBox;
 }
 

@@ -214,7 +214,7 @@ public:
     // It was typed before that line came back (false where a time is unknown).
     bool typedBeforeLineGivenBack(unsigned long keyAt) const
     {
-        return keyAt != 0 && givenBackAt_ != 0 && qint32(quint32(keyAt) - quint32(givenBackAt_)) < 0;
+        return keyAt != 0 && givenBackAt_ != 0 && TypedJournal::msAfter(keyAt, givenBackAt_) < 0;
     }
     // When the last of those keys was typed (ms since the epoch); 0 once touched.
     qint64 givenBackTypedAt() const { return givenBack_.isEmpty() ? 0 : givenBack_.last().typedAt; }

@@ -51,7 +51,7 @@ TypedJournal::Sight TypedJournal::sight(unsigned long keyAt, unsigned long boxAt
 {
     if (keyAt == 0 || boxAt == 0)
         return Sight::Unknown;
-    const qint32 after = qint32(quint32(keyAt) - quint32(boxAt));
+    const qint32 after = msAfter(keyAt, boxAt);
     if (after < kThroughMs)
         return Sight::Through;
     return after < kReadMs ? Sight::Unread : Sight::Read;

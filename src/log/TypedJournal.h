@@ -44,6 +44,9 @@ public:
     // ----- what was on screen as a key was typed
     // Times are the X server's, in ms as it stamps keys (wrapping at 32
     // bits); 0 where unknown, off X.
+    // From `from` to `at` on that clock, negative where `at` came first:
+    // right across its wrap.
+    static qint32 msAfter(unsigned long at, unsigned long from) { return qint32(quint32(at) - quint32(from)); }
     // A box is read, and answered seeing it, no sooner than this after it
     // shows: keys typed before were typed without it.
     static constexpr int kReadMs = 200;
@@ -66,7 +69,7 @@ public:
     // `after`, without looking up between them.
     static bool rightAfter(unsigned long at, unsigned long after)
     {
-        return qint32(quint32(at) - quint32(after)) < kLookUpMs;
+        return msAfter(at, after) < kLookUpMs;
     }
     // The same of two keys' times as they reached the program (ms since
     // the epoch).
@@ -124,7 +127,7 @@ public:
     // by then, right behind that key, not what he could see as he typed it.
     static bool handedTogether(unsigned long at, unsigned long before)
     {
-        return at != 0 && before != 0 && quint32(at) - quint32(before) <= quint32(kTogetherMs);
+        return at != 0 && before != 0 && msAfter(at, before) >= 0 && msAfter(at, before) <= kTogetherMs;
     }
     // Whether a key typed at `at`, right behind one typed at `before` before
     // the box up could be read, was typed blind as well, whatever its own
@@ -171,7 +174,7 @@ public:
     bool answerTypedOn(const Key& key)
     {
         const unsigned long answer = std::exchange(lineEnterAnsweredAt_, 0);
-        const bool candidate = answer != 0 && key.at != 0 && qint32(quint32(key.at) - quint32(answer)) > 0
+        const bool candidate = answer != 0 && key.at != 0 && msAfter(key.at, answer) > 0
                                && rightAfter(key.at, answer);
         candidate_ = candidate ? Candidate{key.at, answer} : Candidate{};
         return candidate;
