@@ -336,6 +336,20 @@ void LogEntry::showInTurn(const std::function<void()>& read)
     guarded(&log_, [&] { readOrWait(read, read); });
 }
 
+void LogEntry::showOnceFree(const std::function<void()>& show)
+{
+    const LogSession* s = log_.session();
+    if (!s)
+        return;
+    // Made again in its turn it finds the file free: no look needed then.
+    readOnceFree(
+        [&] {
+            const Database::Patience once(s->db(), Database::kOneLookMs);
+            show();
+        },
+        show);
+}
+
 bool LogEntry::readOrWait(const std::function<void()>& read, const std::function<void()>& again)
 {
     try {
@@ -860,7 +874,7 @@ void LogEntry::CanviFila()
         qsos->text(row, QStringLiteral("INDICATIU")), qsos->value(row, QStringLiteral("NUL")).toInt() != 0, hasMoment);
     showRowCommands(commands);
 
-    showSerialOn(row);
+    showOnceFree([this] { showSerialOn(currentRow()); });
 
     if (state().ModeTACLog) {
         if (qsos->isNewRowLine(row)) {

@@ -170,6 +170,14 @@ private:
     // goes at once; what is only being typed once the operator pauses
     // (`atPause`: he has).
     void keepLinesOnDisk(bool atPause = false);
+    // Builds the picture of what is typed and not yet done and writes it when
+    // due; true when the disk then holds it. `switchedToLists`: the other
+    // lists a key typed ahead switches to, whose last rows the keys after
+    // it reach.
+    bool keepOnDisk(bool atPause, std::vector<int>& switchedToLists);
+    // Reads those rows, with one look at a held file, once the disk holds
+    // the keys typed; where they changed, the disk is told again.
+    void readRowsSwitchedTo(const std::vector<int>& lists);
     void bringBackKeptLines();
     // Switches the log to quick entry, where lines typed there go on.
     void toQuickEntry();
@@ -231,6 +239,10 @@ private:
     // As readOnceFree, for a read after a write that only shows what was
     // stored (a title, the figures): the serial shown stays.
     void showInTurn(const std::function<void()>& read);
+    // As readOnceFree, for a step that only shows what the file holds (the
+    // next serial) while keys are handled: one look at a file another
+    // station holds, never the whole wait, before it is put off.
+    void showOnceFree(const std::function<void()>& show);
     // Runs `read`; false when it waits, to run `again` in turn.
     bool readOrWait(const std::function<void()>& read, const std::function<void()>& again);
     // A new row started while another station held the file gets its
@@ -294,6 +306,9 @@ private:
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     QTimer* keepAtPause_ = nullptr;
+    // The last rows of each list a key typed ahead switches to, as read.
+    std::map<int, std::vector<qint64>> rowsSwitchedTo_;
+    bool rowsSwitchedToHeld_ = false;  // the last look at them found the file held
     KeyPath* keys_ = nullptr;
     WaitingWrites* writes_ = nullptr;
     QLabel* linesToComeBack_ = nullptr;

@@ -954,9 +954,36 @@ int LogWindow::newQsoRow() const
     // The list's first QSO, not yet worked, is the next QSO of the station
     // holding its number; another station's next QSO is a row of its own,
     // numbered as it shows.
-    if (const std::optional<qint64> held = session_ ? session_->heldSerial() : std::nullopt)
+    if (const std::optional<qint64> held = heldSerialAtAGlance())
         return *held == model_->storedValue(0, QStringLiteral("NUM QSO")).toLongLong() ? 0 : model_->count();
     return model_->count() == 1 ? 0 : model_->count();
+}
+
+std::optional<qint64> LogWindow::heldSerialAtAGlance() const
+{
+    // How long a look that found the file held stands for the next ones.
+    constexpr qint64 kHeldLookAgainMs = 250;
+    if (!session_)
+        return std::nullopt;
+    // Asked at every key: while another station holds the file, the number
+    // as last read rather than a wait (and a failure) at each, and a look
+    // again only now and then.
+    const bool lookedLately = heldLookFailed_.isValid() && heldLookFailed_.elapsed() < kHeldLookAgainMs;
+    if (!lookedLately) {
+        try {
+            const Database::Patience once(session_->db(), Database::kOneLookMs);
+            heldRead_ = session_->heldSerial();
+            heldReadOn_ = session_->idLlista();
+            heldLookFailed_.invalidate();
+        } catch (const DbError& e) {
+            if (!e.heldByAnother())
+                throw;
+            heldLookFailed_.start();
+        }
+    }
+    if (heldReadOn_ != session_->idLlista())
+        return std::nullopt;
+    return heldRead_;
 }
 
 bool LogWindow::isNewQsoRow(int row) const

@@ -3,6 +3,7 @@
 #include "log/ColumnLayout.h"
 #include "log/LogSession.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QWidget>
@@ -157,6 +158,8 @@ private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void takeMainWindow();
     void giveBackMainWindow();
+    // The number this station holds on its list, with one look at the file.
+    std::optional<qint64> heldSerialAtAGlance() const;
 
     std::unique_ptr<LogSession> session_;
     std::unique_ptr<FiguresCheck> figuresCheck_;  // the opening's check of the kept figures
@@ -174,6 +177,11 @@ private:
     int resetColumn_ = -1;  // the cursor while the rows are read again
     qint64 resetId_ = 0;
     bool resetAtNewQso_ = false;
+    // The number this station holds on its list, as last read, and since
+    // when a look found the file held.
+    mutable int heldReadOn_ = 0;
+    mutable std::optional<qint64> heldRead_;
+    mutable QElapsedTimer heldLookFailed_;
 
     QTimer* timer1_ = nullptr;
     QLineEdit* text1_ = nullptr;

@@ -61,9 +61,6 @@ QString digestOfRead(const ReadQso& read)
     return QString::fromLatin1(hash.result().toHex().left(20));
 }
 
-// One look at a file another station may hold.
-constexpr int kLookMs = 50;
-
 // The rows above the new QSO's line that keys typed ahead are followed
 // onto: far enough for any run of Ups typed blind.
 constexpr int kRowsReached = 100;
@@ -122,9 +119,9 @@ void LogEntry::runQuickLine()
         tellRenumbered(done.row, lineShown_);
     }
     // The line is stored: what is read from here on only shows it. While
-    // another station holds the file past the wait it is read in the next
-    // turn, and the line still leaves the entry, never to be sent twice.
-    readOnceFree([this, row = done.row] { showNextOnceLogged(row); });
+    // another station holds the file it is read in its turn, and the line
+    // still leaves the entry, never to be sent twice.
+    showOnceFree([this, row = done.row] { showNextOnceLogged(row); });
     if (done.totals)
         log_.showTotals(*done.totals);
     {
@@ -167,7 +164,7 @@ bool LogEntry::putBackLineGivenBack()
     journal_.takeStanding();
     text3_->clear();
     // Its number stays kept for it: the line typed now shows its own.
-    readOnceFree([this] { showSerialOn(currentRow()); });
+    showOnceFree([this] { showSerialOn(currentRow()); });
     return true;
 }
 
@@ -211,7 +208,7 @@ void LogEntry::readNumbers()
     if (!s || s->contest().tipusDeControls != 1)
         return;
     try {
-        const Database::Patience once(s->db(), kLookMs);
+        const Database::Patience once(s->db(), Database::kOneLookMs);
         // Not one commit since the last read: no number was taken or held
         // meanwhile, and the file is not read again.
         const qint64 commits = s->db().commitStamp().commits;
@@ -386,9 +383,55 @@ QString LogEntry::keptLinesFile()
 
 void LogEntry::keepLinesOnDisk(bool atPause)
 {
+    std::vector<int> switchedTo;
+    const bool onDisk = keepOnDisk(atPause, switchedTo);
+    if (switchedTo.empty())
+        rowsSwitchedToHeld_ = false;
+    if (!onDisk || switchedTo.empty())
+        return;
+    // Once a look found the file held, the next waits for the operator's
+    // pause: not a look at every key he types meanwhile.
+    if (rowsSwitchedToHeld_ && !atPause) {
+        keepAtPause_->start();
+        return;
+    }
+    readRowsSwitchedTo(switchedTo);
+}
+
+void LogEntry::readRowsSwitchedTo(const std::vector<int>& lists)
+{
+    const LogSession* s = log_.session();
+    if (!s)
+        return;
+    std::map<int, std::vector<qint64>> read;
+    try {
+        const Database::Patience once(s->db(), Database::kOneLookMs);
+        for (const int list : lists)
+            read[list] = s->lastNumbers(list, kRowsReached);
+    } catch (const DbError& e) {
+        // Unread: the keys on disk reach the rows read before, or only the
+        // new QSO's line there; held, looked at again at the next pause.
+        rowsSwitchedToHeld_ = e.heldByAnother();
+        if (rowsSwitchedToHeld_)
+            keepAtPause_->start();
+        return;
+    }
+    rowsSwitchedToHeld_ = false;
+    bool changed = false;
+    for (auto& [list, numbers] : read) {
+        const auto before = rowsSwitchedTo_.find(list);
+        changed = changed || before == rowsSwitchedTo_.end() || before->second != numbers;
+        rowsSwitchedTo_[list] = std::move(numbers);
+    }
+    if (changed)
+        keepLinesOnDisk(true);
+}
+
+bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
+{
     const LogSession* s = log_.session();
     if (!s || !writes_ || !keys_)
-        return;
+        return false;
     TypedJournal::Kept kept{s->idLlista(), {}};
     // A line's number as it was shown when typed, where one was kept for it.
     const auto numberOf = [this, list = s->idLlista()](int line) -> qint64 {
@@ -478,13 +521,13 @@ void LogEntry::keepLinesOnDisk(bool atPause)
                 continue;
             }
             listed.kept = othersKept_.linesOf(list) + kept.linesOf(list);
-            try {
-                listed.numbers = log_.session()->lastNumbers(list, kRowsReached);
-            } catch (const DbError&) {
-                // Unread (the file held): the keys after the switch reach
-                // none of its QSOs, only its new QSO's line.
-            }
+            // As read last: read again once the disk holds these keys. Never
+            // read, they reach none of its QSOs, only its new QSO's line.
+            if (const auto read = rowsSwitchedTo_.find(list); read != rowsSwitchedTo_.end())
+                listed.numbers = read->second;
+            switchedToLists.push_back(list);
         }
+        std::erase_if(rowsSwitchedTo_, [&](const auto& read) { return !switchedTo.contains(read.first); });
         rows.lists = std::move(switchedTo);
         const qsizetype before = kept.lines.size();
         kept.add(TypedJournal::entriesOf(kept.list, ahead, rows));
@@ -492,6 +535,7 @@ void LogEntry::keepLinesOnDisk(bool atPause)
         lastAheadEnded_ = !ahead.empty() && (ahead.back().key == Qt::Key_Return || ahead.back().key == Qt::Key_Enter);
     } else {
         linesAhead_ = 0;
+        rowsSwitchedTo_.clear();
     }
     kept.lines.removeIf([](const TypedJournal::Kept::Line& line) { return line.text.isEmpty(); });
     nameCorrections(kept);
@@ -500,18 +544,18 @@ void LogEntry::keepLinesOnDisk(bool atPause)
     kept.corrections.insert(kept.corrections.begin(), othersKept_.corrections.begin(), othersKept_.corrections.end());
     if (kept == keptOnDisk_) {
         keepAtPause_->stop();
-        return;
+        return true;
     }
     // Another list's lines, not yet brought back, stay until there is
     // something of this one's to keep.
     if (kept.empty() && keptOnDisk_.empty())
-        return;
+        return true;
     // Only a line or correction still being typed changed, or began: the
     // disk need not follow each key of it, only the operator's pause. One
     // sent or dropped leaves the disk at once, never to come back done.
     if (!atPause && kept.sent() == keptOnDisk_.sent() && kept.typing() >= keptOnDisk_.typing()) {
         keepAtPause_->start();
-        return;
+        return false;
     }
     keepAtPause_->stop();
     // A kill leaves what was written to the system; only a machine's crash
@@ -522,10 +566,11 @@ void LogEntry::keepLinesOnDisk(bool atPause)
     // synced then (WaitingWrites::held).
     const bool lessOnly = kept.sent().within(keptOnDisk_.sent());
     const bool durable = !sendingNow_ && !lessOnly;
-    if (TypedJournal::keep(keptLinesFile(), kept, durable)) {
-        keptOnDisk_ = kept;
-        keptSynced_ = durable || kept.empty() || (keptSynced_ && lessOnly);
-    }
+    if (!TypedJournal::keep(keptLinesFile(), kept, durable))
+        return false;
+    keptOnDisk_ = kept;
+    keptSynced_ = durable || kept.empty() || (keptSynced_ && lessOnly);
+    return true;
 }
 
 void LogEntry::sentDone()
@@ -833,9 +878,11 @@ void LogEntry::listSwitched()
 
 void LogEntry::showLinesToComeBack()
 {
-    if (!log_.isSearchView())
-        readOnceFree([this] { showSerialOn(currentRow()); });
+    // On disk before anything is read for it: a read may meet another
+    // station's hold, and a crash meanwhile must not take what was typed.
     keepLinesOnDisk();
+    if (!log_.isSearchView())
+        showOnceFree([this] { showSerialOn(currentRow()); });
     const bool ca = state().Idioma == 1;
     QStringList lines;
     for (const KeyPath::LineToComeBack& line : keys_->linesToComeBackNamed())
@@ -973,8 +1020,8 @@ void LogEntry::lineCameBack(int line)
         journal_.standing(line);
         if (journal_.isCut(line))
             keys_->goOnWithLineGivenBack();
-        readOnceFree([this] { showSerialOn(currentRow()); });
         keepLinesOnDisk();
+        showOnceFree([this] { showSerialOn(currentRow()); });
     } else {
         letSerialGo(line);
     }

@@ -39,8 +39,6 @@ constexpr int kTotalsIndex = 99;
 // Generic rows stand 315 twips apart; the band groups add theirs 300 apart.
 constexpr int kPitch = 315;
 constexpr int kGroupPitch = 300;
-// How long a look for other stations' lists waits for a held file.
-constexpr int kListsLookMs = 50;
 
 int px(int twips)
 {
@@ -304,7 +302,7 @@ void ContestHub::offerListsOfOthers()
     try {
         const Database db = Database::open(QStringLiteral("Contest.mdb"));
         // A look, not a wait: held, the window would stall at every look.
-        const Database::Patience once(db, kListsLookMs);
+        const Database::Patience once(db, Database::kOneLookMs);
         now = activeLists(db, contest_.numContest);
     } catch (const DbError&) {
         return;  // a busy or unreachable share: the next look tries again

@@ -283,8 +283,12 @@ public:
     // held file cannot keep a connection from getting its patience back.
     int patience() const;
     void setPatience(int ms) const;
+    // One look at a file another station may hold: how long a read waits
+    // that can be made again later (at a timer's next tick, or once the
+    // file is free) rather than hold up the window for the busy timeout.
+    static constexpr int kOneLookMs = 50;
     // While it lives, the connection waits at most `ms`; then as before. A
-    // read that can try again later (at a timer's next tick) looks once.
+    // read that can try again later looks once (kOneLookMs).
     class Patience {
     public:
         Patience(const Database& db, int ms) : db_(db), before_(db.patience()) { db.setPatience(ms); }

@@ -97,8 +97,6 @@ private:
 namespace {
 
 MainWindow* g_main = nullptr;
-// How long the clock's tick waits for a file another station holds.
-constexpr int kClockLookMs = 50;
 
 QHash<QString, MainWindow::WindowFactory>& factories()
 {
@@ -570,7 +568,7 @@ void MainWindow::clockTick()
     try {
         const Database contest = Database::open(QStringLiteral("Contest.mdb"));
         // A look each second: another station holding the file must not stall the window.
-        const Database::Patience once(contest, kClockLookMs);
+        const Database::Patience once(contest, Database::kOneLookMs);
         offset = startup::clockOffset(contest);
     } catch (const DbError& e) {
         // A database out of reach (a network folder gone) leaves the system

@@ -27,8 +27,6 @@ namespace kx {
 
 namespace {
 constexpr int kChatTab = 3;
-// How long a poll waits for a file another station holds.
-constexpr int kLookMs = 50;
 }  // namespace
 
 ChatPanel::ChatPanel(LogWindow& log, QWidget* page, station::Operators::Elapsed elapsed)
@@ -149,7 +147,7 @@ void ChatPanel::readLogAgain()
         // A look at the file, not a wait: held, the window would stall at every poll.
         const LogSession* session = log_.session();
         const std::optional<Database::Patience> once =
-            session ? std::optional<Database::Patience>(std::in_place, session->db(), kLookMs) : std::nullopt;
+            session ? std::optional<Database::Patience>(std::in_place, session->db(), Database::kOneLookMs) : std::nullopt;
         // After a reading cut short, the figures are read again whatever the rows say.
         readAgain_ = !readLogAgainNow(readAgain_);
     } catch (const DbError&) {

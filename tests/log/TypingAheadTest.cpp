@@ -241,6 +241,16 @@ protected:
         quickEntryOn();
         return LogEntry::of(*w)->keys();
     }
+    // Another station holds the whole file of the log open: how long the
+    // log would wait for it.
+    int holdWholeFile(std::unique_ptr<test::HeldFile>& other)
+    {
+        other = std::make_unique<test::HeldFile>(folder.file(QStringLiteral("Contest.mdb")), true);
+        EXPECT_TRUE(other->held());
+        const int patience = w->session()->db().patience();
+        EXPECT_GE(patience, 2000);
+        return patience;
+    }
     void closeLog()
     {
         w->close();
@@ -1781,3 +1791,71 @@ TEST_F(TypingAheadTest, ACorrectionKeptBehindADeleteWaitsForTheQuestionsAnswer)
 }
 
 }  // namespace
+
+// While another station holds the whole file, the keys typed are handled
+// as they come, never each after the wait for the file: a line sent is on
+// disk as its Enter is handled, and a list switch and keys on the other
+// list typed behind it take far less than that wait (where the station
+// read that list's rows at each key). Once the file is free the line is
+// stored, the switch made, and the F7 steps the other list's last QSO.
+TEST_F(TypingAheadTest, KeysTypedWhileAnotherStationHoldsTheFileNeverWaitForIt)
+{
+    contest = test::ContestBuilder();
+    contest.mode(QStringLiteral("SSB"), QStringLiteral("S")).mode(QStringLiteral("CW"), QStringLiteral("C"));
+    twoQsos();
+    const int uhf = twoBands();
+    contest.qso(uhf, Qso().call("DL1AAA").received("001").locator("JO11AA").at("2026-07-04", "15:05:00").serial(7).sent("007"));
+    open(true);
+    quickEntryOn();
+    std::unique_ptr<test::HeldFile> other;
+    const int patience = holdWholeFile(other);
+    QElapsedTimer typing;
+    typing.start();
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n"));
+    EXPECT_TRUE(QString::fromUtf8(keptOnDisk()).contains(QStringLiteral("\r\nxq1aaa 59101 jn11ab 15.21\t3\r\n")))
+        << keptOnDisk().toStdString();
+    typeAll(QString::fromUtf8("②↓↓↑⒎"));
+    EXPECT_LT(typing.elapsed(), patience / 2);
+    ASSERT_TRUE(other->held());
+    EXPECT_TRUE(QString::fromUtf8(keptOnDisk()).contains(QStringLiteral("\r\nxq1aaa 59101 jn11ab 15.21\t3\r\n")))
+        << keptOnDisk().toStdString();
+    other.reset();
+    settle();
+    EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 XQ1AAA");
+    EXPECT_EQ(w->session()->idLlista(), uhf);
+    const auto modeOf = [&](const char* call) {
+        return contest.db().scalar("SELECT [MODE] FROM [QSO] WHERE [INDICATIU] = ?", {QString::fromUtf8(call)}).toString();
+    };
+    EXPECT_EQ(modeOf("DL1AAA").toStdString(), "CW");
+    EXPECT_EQ(modeOf("XQ1AAA").toStdString(), "SSB");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+}
+
+// On a list whose first QSO is not yet worked, whether a row is the new
+// QSO's asks which number this station holds, at every key. While another
+// station holds the whole file that is the number as last read: a line
+// and the next typed behind it are handled at once (the wait for the file
+// at each key made them take seconds, and its failure ended the program),
+// the line on disk while the file is held and stored once it is free.
+TEST_F(TypingAheadTest, TypingOnAnEmptyListWhileAnotherStationHoldsTheFileNeverWaitsForIt)
+{
+    contest = test::ContestBuilder();
+    list = contest.list(List().band(144).title("EA4TST 144"));
+    open(true);
+    quickEntryOn();
+    settle();
+    std::unique_ptr<test::HeldFile> other;
+    const int patience = holdWholeFile(other);
+    QElapsedTimer typing;
+    typing.start();
+    typeAll(QString::fromUtf8("xq1aaa 59101 jn11ab 15.21\n↓xq2bbb 59102"));
+    EXPECT_LT(typing.elapsed(), patience / 2);
+    ASSERT_TRUE(other->held());
+    EXPECT_TRUE(QString::fromUtf8(keptOnDisk()).contains(QStringLiteral("\r\nxq1aaa 59101 jn11ab 15.21\t1\r\n")))
+        << keptOnDisk().toStdString();
+    other.reset();
+    typeAll(QString::fromUtf8(" jn11ac 15.22\n"));
+    settle();
+    EXPECT_EQ(byNumber().join(" | ").toStdString(), "001 XQ1AAA | 002 XQ2BBB");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+}
