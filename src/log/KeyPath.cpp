@@ -1616,15 +1616,7 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
         typed << Stroke{QEvent::KeyPress, key, Qt::NoModifier, QString(c), false, nullptr, now};
         typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
     }
-    using From = TypedJournal::Target::From;
-    typed.first().target = on;
-    if (!cut)
-        typed.last().target = TypedJournal::Target{From::NewQso};
-    for (Stroke& s : typed)
-        s.kept = true;
-    waitingForLines_ += typed;
-    linesChanged();
-    lookUp_->start();
+    keepBehindLines(typed, on, !cut);
 }
 
 void KeyPath::dropKeysOfTarget()
@@ -1648,9 +1640,19 @@ void KeyPath::dropKeysOfTarget()
 void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QList<Stroke> typed{{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
-                        {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}};
+    keepBehindLines({{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
+                     {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}},
+                    on, true);
+}
+
+void KeyPath::keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso)
+{
     typed.first().target = on;
+    // The keys that took him back to the new QSO's line after it were not
+    // kept: done, it leaves the cursor there, as he left it, so the next
+    // line he types is a QSO of its own, not a correction of this one's.
+    if (backToNewQso)
+        typed.last().target = TypedJournal::Target{TypedJournal::Target::From::NewQso};
     for (Stroke& s : typed)
         s.kept = true;
     waitingForLines_ += typed;

@@ -370,6 +370,10 @@ private:
     void resumeAfterLines();
     // The keys waiting for the lines go on, before those queued.
     void queueWaiting();
+    // Keys brought back from disk (a correction, a command) wait for the
+    // lines, going on at `on`; `backToNewQso`: the cursor goes back to the
+    // new QSO's line once they are done.
+    void keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso);
     // Names a new line of keys kept, `down` when it begins with Down; its id.
     int keepLine(bool down);
     // The key `s`, kept at the box it was typed at, joins the last list of

@@ -54,6 +54,9 @@ public:
     // The file of this station's own folder that keeps the lines typed and
     // not yet stored.
     static QString keptLinesFile();
+    // The highest number shown for a line of the list typed behind a held
+    // file and still to be stored; 0 for none.
+    qint64 highestShownWaiting() const;
 
     // The grid's `Tag`.
     QString tag() const { return tag_; }
@@ -325,7 +328,7 @@ private:
         int list = 0;
         qint64 commits = -1;
     } outlookRead_;
-    std::deque<qint64> aheadNumbers_;
+    TypedJournal::AheadNumbers aheadNumbers_;
     int linesAhead_ = 0;        // such lines typed and not yet let go
     bool lastAheadOpen_ = false;  // the last of them is still being typed
     bool lastAheadEnded_ = false;  // the last key typed ahead was its Enter

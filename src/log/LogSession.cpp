@@ -60,9 +60,9 @@ void LogSession::keepHolding() const
         holdSerial();
 }
 
-void LogSession::afterDelete() const
+void LogSession::afterDelete(qint64 shownWaiting) const
 {
-    db_.transaction([&] { serialholds::afterDelete(db_, list_.idLlista, usuari_); });
+    db_.transaction([&] { serialholds::afterDelete(db_, list_.idLlista, usuari_, shownWaiting); });
 }
 
 std::optional<qint64> LogSession::reserveSerial(qint64 shown) const

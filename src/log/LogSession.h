@@ -46,8 +46,9 @@ public:
     // logged into holds the next number.
     void keepHolding() const;
     // After a QSO of the list is deleted: the station's hold comes back to
-    // just after the QSOs left and the other stations' holds.
-    void afterDelete() const;
+    // just after the QSOs left and the other stations' holds, and after
+    // `shownWaiting` (see serialholds::afterDelete).
+    void afterDelete(qint64 shownWaiting = 0) const;
     // The serial shown is kept for a line typed that waits to be stored;
     // the station shows the next. What was kept, if anything. `shown`: the
     // number the line was shown with before a crash, kept again where free.

@@ -193,8 +193,9 @@ void LogToolbar::deleteQso()
             // The QSO, its number's hold and its group's judgement go in one
             // write: a file held past the wait refuses them all, and the
             // operator is told; once done, nothing after it can say otherwise.
-            qsos->removeRecord(row, [this, session, &group] {
-                session->afterDelete();
+            const LogEntry* entry = LogEntry::of(log_);
+            qsos->removeRecord(row, [this, session, &group, entry] {
+                session->afterDelete(entry ? entry->highestShownWaiting() : 0);
                 rejudgeDuplicates(group);
             }, &asked);
             deleted = true;

@@ -322,7 +322,7 @@ std::optional<qint64> reserve(const Database& contest, int idLlista, const QStri
     return n;
 }
 
-std::optional<qint64> afterDelete(const Database& contest, int idLlista, const QString& usuari)
+std::optional<qint64> afterDelete(const Database& contest, int idLlista, const QString& usuari, qint64 shownWaiting)
 {
     if (!available(contest))
         return std::nullopt;
@@ -331,7 +331,7 @@ std::optional<qint64> afterDelete(const Database& contest, int idLlista, const Q
     if (!mine || blankFirst(contest, idLlista) == mine)
         return mine;
     const std::optional<QSet<QString>> live = present();
-    qint64 highest = highestSerial(contest, idLlista);
+    qint64 highest = std::max(highestSerial(contest, idLlista), shownWaiting);
     for (const Hold& h : listHolds(contest, idLlista))
         if (h.kind != Hold::Freed && !(h.kind == Hold::Next && sameName(h.holder, usuari)) && !gone(live, h))
             highest = std::max(highest, h.number);

@@ -67,8 +67,12 @@ qint64 take(const Database& contest, int idLlista, const QString& usuari, qint64
 // Inside the write that deleted a QSO of the list: a hold of `usuari` past
 // every remaining QSO and every other station's hold comes back to just
 // after them, so that a station deleting its highest QSO numbers on from the
-// QSOs it kept, as it does alone. What it holds afterwards.
-std::optional<qint64> afterDelete(const Database& contest, int idLlista, const QString& usuari);
+// QSOs it kept, as it does alone. Never below `shownWaiting`: the highest
+// number its operator was shown for a line still to be stored (typed behind
+// a held file), which that line is stored with; the next comes after it. What
+// it holds afterwards.
+std::optional<qint64> afterDelete(const Database& contest, int idLlista, const QString& usuari,
+                                  qint64 shownWaiting = 0);
 
 // Inside a write: the number `usuari` shows next is kept for a line its
 // operator typed that waits to be stored, which takes it when it is; the

@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <QtGlobal>
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -299,6 +300,38 @@ public:
     void correcting(int line, qint64 qso) { corrections_[line] = qso; }
     // The QSO line `line` corrects, 0 for a new QSO's line; forgotten.
     qint64 takeCorrecting(int line);
+
+    // ----- numbers shown for lines typed behind a held file
+    // "Siguiente nº" showed each new QSO's line typed while another station
+    // held the file the number it is to be stored with, in the order typed;
+    // the lines still being named (typed at a box) take theirs from the log
+    // as they come back. A line sent unnamed takes the first number still
+    // free. One the log kept for a named line is that line's: it leaves the
+    // queue, or the lines typed behind would each take the number meant for
+    // the line before them.
+    class AheadNumbers {
+    public:
+        bool empty() const { return numbers_.empty(); }
+        std::size_t size() const { return numbers_.size(); }
+        qint64 front() const { return numbers_.front(); }
+        qint64 at(std::size_t i) const { return numbers_.at(i); }
+        auto begin() const { return numbers_.begin(); }
+        auto end() const { return numbers_.end(); }
+        void push_back(qint64 n) { numbers_.push_back(n); }
+        void clear() { numbers_.clear(); }
+        // The number of the line sent now, taken.
+        qint64 take()
+        {
+            const qint64 n = numbers_.front();
+            numbers_.pop_front();
+            return n;
+        }
+        // The log kept `n` for a named line.
+        void keptForLine(qint64 n) { std::erase(numbers_, n); }
+
+    private:
+        std::deque<qint64> numbers_;
+    };
 
     // ----- lines typed in the grid
     void typedOnRow(int line, GridRow row) { rows_[line] = row; }

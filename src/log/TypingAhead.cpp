@@ -250,6 +250,13 @@ std::optional<qint64> LogEntry::serialAhead() const
     return serialholds::expectedNumbers(*outlook_, numbersGiven(), index + 1 - int(aheadNumbers_.size())).back();
 }
 
+qint64 LogEntry::highestShownWaiting() const
+{
+    std::vector<qint64> given = sentLineNumbers();
+    given.insert(given.end(), aheadNumbers_.begin(), aheadNumbers_.end());
+    return given.empty() ? 0 : *std::max_element(given.begin(), given.end());
+}
+
 std::vector<qint64> LogEntry::numbersGiven() const
 {
     std::vector<qint64> given = sentLineNumbers();
@@ -419,6 +426,9 @@ void LogEntry::keepLinesOnDisk(bool atPause)
     // box is about: a line without Down corrects it. The keys waiting
     // behind a move, a list switch or a write come after all of them.
     if (quickEntryShown()) {
+        // The lines typed at the box before it could be read are sent unnamed
+        // like those typed ahead, and first: numbered among them.
+        const qsizetype before = kept.lines.size();
         if (std::vector<TypedJournal::KeyTyped> unread = keys_->keysTypedUnread(); !unread.empty()) {
             const QsoGridModel* qsos = log_.qsos();
             if (const int row = lineStoredAs_ != 0 ? qsos->rowOfId(lineStoredAs_) : -1; row >= 0 && !unread.front().target)
@@ -486,7 +496,6 @@ void LogEntry::keepLinesOnDisk(bool atPause)
             }
         }
         rows.lists = std::move(switchedTo);
-        const qsizetype before = kept.lines.size();
         kept.add(TypedJournal::entriesOf(kept.list, ahead, rows));
         numberLinesAhead(kept, before);
         lastAheadEnded_ = !ahead.empty() && (ahead.back().key == Qt::Key_Return || ahead.back().key == Qt::Key_Enter);
@@ -957,6 +966,7 @@ void LogEntry::keepSerials()
                 if (const std::optional<qint64> kept = session.reserveSerial(journal_.shownWith(line))) {
                     journal_.numbered(line, {session.idLlista(), *kept,
                                              latestCopied(session.db(), session.idLlista())});
+                    aheadNumbers_.keptForLine(*kept);
                     if (atNew && !atNewQso())
                         log_.goToNewQso();
                 }
@@ -1096,10 +1106,8 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
         // Typed behind a held file: the number shown for it then.
         const bool ahead = toNew && !numbered && line == 0 && !sent.isEmpty() && !aheadNumbers_.empty();
         const qint64 shown = numbered ? numbered->number
-                             : ahead  ? aheadNumbers_.front()
+                             : ahead  ? aheadNumbers_.take()
                                       : log_.label(20)->text().toLongLong();
-        if (ahead)
-            aheadNumbers_.pop_front();
         const LogSession* s = log_.session();
         const bool kept = !sent.isEmpty() && s;
         // Sent, it is on disk before its write begins: a write that meets

@@ -197,12 +197,18 @@ TEST_F(SerialHoldsTest, AHoldFollowsADeleteDownToTheNextFreeNumber)
         qint64 bHolds;    // 0: B holds nothing in the list
         qint64 heldAfter;
         bool blankFirst = false;  // QSO 1 still blank, A holding it instead
+        // The highest number A's operator was shown for a line typed behind
+        // a held file and not yet stored.
+        qint64 shownWaiting = 0;
     };
     const std::vector<Case> cases = {
         {"its highest, alone", 4, 0, 4},
         {"one below its highest", 3, 0, 5},
         {"its highest, B holding above", 4, 6, 5},
         {"the highest, A holding the list's blank first QSO", 4, 0, 1, true},
+        {"its highest, lines shown 5 and 6 still to be stored", 4, 0, 5, false, 6},
+        {"its highest, a line shown 4 still to be stored", 4, 0, 5, false, 4},
+        {"its highest, a line shown 3 still to be stored", 4, 0, 4, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,7 +229,7 @@ TEST_F(SerialHoldsTest, AHoldFollowsADeleteDownToTheNextFreeNumber)
             db().exec(QStringLiteral("UPDATE [SerialHolds] SET [NUM QSO] = 5 WHERE [Usuari] = 'A'"));
         db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {gone});
         std::optional<qint64> after;
-        db().transaction([&] { after = serialholds::afterDelete(db(), l, "A"); });
+        db().transaction([&] { after = serialholds::afterDelete(db(), l, "A", c.shownWaiting); });
         EXPECT_EQ(after, c.heldAfter);
         // A QSO has the number of the blank first QSO: A shows it, as its own.
         EXPECT_EQ((c.blankFirst ? serialholds::shown : serialholds::held)(db(), l, "A"), c.heldAfter);

@@ -95,6 +95,43 @@ TEST(TypedJournalTest, ANumberGoesWithItsLineOnceStoredOrBackOnceDropped)
     EXPECT_FALSE(j.anyUnnumbered());
 }
 
+// The numbers shown for the lines typed behind a held file, in the order
+// typed: each line sent unnamed takes the first still free; a number the log
+// kept meanwhile for a line that came back from a box is that line's, and the
+// lines behind it still take the ones they were shown.
+TEST(TypedJournalTest, ANumberShownBehindAHeldFileGoesToTheLineItWasShownFor)
+{
+    struct Case {
+        const char* what;
+        std::vector<qint64> shown;  // given ahead, in the order typed
+        // What happens, in order: a number kept for a line that came back
+        // (positive), or a line sent unnamed (0), which takes one.
+        std::vector<qint64> then;
+        std::vector<qint64> taken;
+    };
+    const std::vector<Case> cases = {
+        {"lines sent in the order typed", {6, 7, 8}, {0, 0, 0}, {6, 7, 8}},
+        {"the first line came back from its box and was kept 6", {6, 7}, {6, 0}, {7}},
+        {"a line in the middle kept its own", {6, 7, 8}, {0, 7, 0}, {6, 8}},
+        {"a number kept that none was shown", {6, 7}, {9, 0, 0}, {6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedJournal::AheadNumbers ahead;
+        for (const qint64 n : c.shown)
+            ahead.push_back(n);
+        std::vector<qint64> taken;
+        for (const qint64 e : c.then) {
+            if (e > 0)
+                ahead.keptForLine(e);
+            else
+                taken.push_back(ahead.take());
+        }
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_TRUE(ahead.empty());
+    }
+}
+
 // "Siguiente nº" beside a line that came back: the line's own number on
 // the new QSO's line of its list, the station's held one while its own is
 // not yet kept and it is the first line to get one, blank while another

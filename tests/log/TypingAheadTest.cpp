@@ -1780,4 +1780,48 @@ TEST_F(TypingAheadTest, ACorrectionKeptBehindADeleteWaitsForTheQuestionsAnswer)
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "XQ1AAA 59 101 JN11AB 15:21 | XQ3CCC 59 103 JN11AD 15:33");
 }
 
+// An annul or F7 of the first of two lines kept on disk, typed before the
+// crash and followed there by the operator's way back to the new QSO's
+// line, which the disk does not keep: once done after the lines are stored,
+// the cursor is back on the new QSO's line, as he left it, so the line he
+// types next (with a Down, as after any line) is a QSO of its own and
+// corrects none of those that came back.
+TEST_F(TypingAheadTest, AKeptCommandDoneAfterACrashLeavesTheCursorOnTheNewQsosLine)
+{
+    struct Case {
+        const char* command;
+        const char* annulled;
+    };
+    for (const Case& c : std::vector<Case>{{"M_AnularQSO", "XQ1AAA"}, {"F7", ""}}) {
+        SCOPED_TRACE(c.command);
+        w.reset();
+        contest = test::ContestBuilder();
+        contest.mode(QStringLiteral("SSB"), QStringLiteral("S")).mode(QStringLiteral("CW"), QStringLiteral("C"));
+        twoQsos();
+        using Correction = TypedJournal::Kept::Correction;
+        ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                       {list,
+                                        {{QStringLiteral("xq1aaa 59101 jn11ab 15.21")},
+                                         {QStringLiteral("xq2bbb 59102 jn11ac 15.22")}},
+                                        {},
+                                        {Correction{list, 0, {}, false, QString::fromUtf8(c.command), 1}}}));
+        open(true);
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+        });
+        reader.start(50);
+        sendEachLineBack({"xq1aaa 59101 jn11ab 15.21", "xq2bbb 59102 jn11ac 15.22"});
+        settle();
+        EXPECT_TRUE(newQsoShown());
+        typeAll(QString::fromUtf8("↓xq3ccc 59103 jn11ad 15.23\n"));
+        settle();
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+        EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:21 | XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
+        EXPECT_EQ(annulled().join(u' ').toStdString(), c.annulled);
+    }
+}
+
 }  // namespace
