@@ -1074,6 +1074,14 @@ QList<KeyPath::LineToComeBack> KeyPath::linesToComeBackNamed() const
     return lines;
 }
 
+QList<KeyPath::LineToComeBack> KeyPath::linesOwedToDisk() const
+{
+    QList<LineToComeBack> lines = linesToComeBackNamed();
+    if (givingBackWhole_)
+        lines.prepend(*givingBackWhole_);
+    return lines;
+}
+
 std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedUnread() const
 {
     std::vector<TypedJournal::KeyTyped> keys;
@@ -1479,6 +1487,10 @@ void KeyPath::giveBackFirst()
 {
     QList<Stroke> typed = typedAtBoxes_.takeFirst();
     const int line = typed.isEmpty() ? 0 : typed.first().line;
+    // A line stays owed to the disk until it stands in the entry line whole,
+    // its keys handed over one by one meanwhile (a kill may fall among them).
+    if (line != 0 && lineStanding_ && lineStanding_())
+        givingBackWhole_ = {line, textOf(typed), false};
     linesChanged();
     // A Tab was kept only to go on with the keys as typed: given back it
     // would take what stands before it. Moves placed as typed are done.
@@ -1508,6 +1520,7 @@ void KeyPath::giveBackFirst()
         if (!self)
             return;
         if (std::exchange(restKept_, false) && i + 1 < typed.size()) {
+            givingBackWhole_.reset();
             typedAtBoxes_.prepend(typed.mid(i + 1));
             typed.resize(i + 1);
             whole = false;
@@ -1519,6 +1532,8 @@ void KeyPath::giveBackFirst()
     givenBack_ = typed;
     givenBackAt_ = serverTime(&window_);
     --busy_;
+    // The window keeps it from here on, as the line standing.
+    givingBackWhole_.reset();
     if (line != 0 && whole && lineGivenBack_) {
         lineGivenBack_(line);
         if (!self)

@@ -147,6 +147,10 @@ public:
         bool open = false;
     };
     QList<LineToComeBack> linesToComeBackNamed() const;
+    // The same, and ahead of them, in quick entry, the line whose keys are
+    // being given back, until the window has it standing whole (see
+    // setLineGivenBack): what the disk must hold of them.
+    QList<LineToComeBack> linesOwedToDisk() const;
     // Run whenever the lines still to come back, or the keys waiting for
     // them, change.
     void setLinesChanged(std::function<void()> changed) { linesChanged_ = std::move(changed); }
@@ -452,6 +456,7 @@ private:
     bool handlingResumed_ = false;       // it waited for the lines
     bool deliveringKept_ = false;        // it was brought back from disk
     int givingBack_ = 0;                 // the line being given back
+    std::optional<LineToComeBack> givingBackWhole_;  // it, whole, until it stands
     bool restKept_ = false;              // its keys not yet given back wait for the next pause
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back

@@ -557,7 +557,7 @@ void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function
     std::map<int, int> keptAs;  // lines kept here, by the how-manieth of the list's each is
     // Moved at their heads onto a line kept: corrections of that line's QSO.
     std::vector<std::pair<int, KeyPath::LineToComeBack>> ofLines;
-    for (const KeyPath::LineToComeBack& line : keys_->linesToComeBackNamed()) {
+    for (const KeyPath::LineToComeBack& line : keys_->linesOwedToDisk()) {
         const bool cut = line.open || journal_.isCut(line.line);
         const std::optional<TypedJournal::Typed> at = journal_.movedAtBoxOf(line.line);
         const std::optional<qint64> stored =

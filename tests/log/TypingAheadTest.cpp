@@ -1824,4 +1824,33 @@ TEST_F(TypingAheadTest, AKeptCommandDoneAfterACrashLeavesTheCursorOnTheNewQsosLi
     }
 }
 
+// A line kept on disk is still there, once, while its keys are given back
+// to the quick-entry line, until it stands there whole: a crash at any key
+// of that loses nothing and brings back nothing twice.
+TEST_F(TypingAheadTest, ALineComingBackStaysOnDiskWhileItsKeysAreGivenBack)
+{
+    contest = test::ContestBuilder();
+    twoQsos();
+    const std::vector<const char*> lines{"xq1aaa 59101 jn11ab 15.21", "dl2bbb 59102 jn11ac 15.22"};
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list, {{QString::fromUtf8(lines.at(0))}, {QString::fromUtf8(lines.at(1))}}}));
+    open(true);
+    // Each key given back, where the disk held the line other than once.
+    QStringList missed;
+    int seen = 0;
+    QObject::connect(text3(), &QLineEdit::textChanged, [&](const QString& text) {
+        for (const char* line : lines)
+            if (!text.isEmpty() && QString::fromUtf8(line).startsWith(text)) {
+                ++seen;
+                if (keptOnDisk().count(line) != 1)
+                    missed << text;
+            }
+    });
+    sendEachLineBack(lines);
+    settle();
+    EXPECT_GT(seen, 20);
+    EXPECT_EQ(missed.join(" | ").toStdString(), "");
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "XQ1AAA 59 101 JN11AB 15:21 | DL2BBB 59 102 JN11AC 15:22");
+}
+
 }  // namespace

@@ -501,8 +501,9 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
     };
     typeScript(station, t, script.left(k.cut), answer, k.heldFrom);
     // Killed that long after the station has the last key: keys the window
-    // system never handed it are no one's to keep.
-    station.look();
+    // system never handed it are no one's to keep. A station that has not
+    // taken them within a look's minute is stuck, not killed mid-line.
+    ASSERT_FALSE(station.look().isEmpty()) << "the station has not taken the keys typed";
     QThread::msleep(k.afterMs);
     station.kill();
     // What the killed station kept, for the trace of a failure.
