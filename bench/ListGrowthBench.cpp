@@ -352,8 +352,7 @@ void BM_ListeningRefresh(benchmark::State& state)
         for (int r = qMax(0, rows - kScreenRows); r < rows; ++r)
             for (int c = 0; c < model.columnCount(); ++c)
                 benchmark::DoNotOptimize(model.data(model.index(r, c)));
-        benchmark::DoNotOptimize(session.totals().refresh());
-        readFigures(session);
+        readPanels(session);
     };
     // The file was filled outside the program, whose commits no station
     // recorded: the first refresh after this station's own first write

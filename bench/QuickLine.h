@@ -65,13 +65,28 @@ inline const QStringList kPlainQso = {
 };
 
 // The statistics panel as the window shows it after every QSO.
-inline void readFigures(const LogSession& session)
+inline void readFigures(const DistanceFigures& f)
 {
-    const DistanceFigures f = session.figures();
     benchmark::DoNotOptimize(f.MillorDX());
     benchmark::DoNotOptimize(f.MitjaQSO());
     benchmark::DoNotOptimize(f.QuinsQTHs());
     benchmark::DoNotOptimize(f.QuinsDXCC());
+}
+
+inline void readFigures(const LogSession& session)
+{
+    readFigures(session.figures());
+}
+
+// Both panels after a change of the list, as a listening station reads them.
+inline void readPanels(LogSession& session)
+{
+    if (const std::optional<LogSession::Panels> panels = session.refreshPanels()) {
+        readFigures(panels->figures);
+        return;
+    }
+    benchmark::DoNotOptimize(session.totals().refresh());
+    readFigures(session);
 }
 
 // The same panel read the plain way.

@@ -166,6 +166,28 @@ LiveTotals LogSession::openingTotals()
     return totals_.refresh();
 }
 
+std::optional<LogSession::Panels> LogSession::refreshPanels()
+{
+    std::optional<Panels> read;
+    bool held = false;
+    db_.readTogether([&] {
+        const std::optional<Database::ListFigureSet> kept = totals_.keptFigures();
+        if (!kept)
+            return;
+        read.emplace(Panels{totals_.fromFigures(*kept), figures(*kept)});
+        held = totals_.recordHolds(read->totals);
+        read->figures.MillorDX();
+    });
+    if (!read)
+        return std::nullopt;
+    try {
+        totals_.refresh(read->totals, held);
+    } catch (const DbError&) {
+        read->stored = false;
+    }
+    return read;
+}
+
 bool LogSession::clearAutomaticMultipliers()
 {
     return contest_.tipusMultiplicadors != 3 && clearMultiplierCredits(db_, list_.idLlista);

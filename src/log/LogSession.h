@@ -90,6 +90,22 @@ public:
     bool clearAutomaticMultipliers();
 
     DistanceFigures figures() const { return DistanceFigures(db_, list_.idLlista); }
+    DistanceFigures figures(Database::ListFigureSet read) const
+    {
+        return DistanceFigures(db_, list_.idLlista, std::move(read));
+    }
+
+    // The score and statistics panels after the list changed: the kept
+    // figures and all that is made of them read under one lock, then the
+    // list's record brought in step (`stored` false where it could not be
+    // written: the next refresh writes it). Nothing where the figures are to
+    // be counted again: each panel then reads them on its own, keeping them.
+    struct Panels {
+        LiveTotals totals;
+        DistanceFigures figures;
+        bool stored = true;
+    };
+    std::optional<Panels> refreshPanels();
 
     // `PosarTitol`'s texts for the part of the current row.
     struct Title {

@@ -312,6 +312,9 @@ void LogWindow::build()
     picture7_ = new QWidget(body);
     picture7_->setObjectName(QStringLiteral("Picture7"));
     picture7_->setGeometry(8, kScoreTop - 4 - 28, 992, 28);
+    // Painting its own plain background, the line's strip is repainted
+    // alone at each key typed, not the window and its frame behind it.
+    picture7_->setAutoFillBackground(true);
     auto* text3 = new QLineEdit(picture7_);
     text3->setObjectName(QStringLiteral("Text3"));
     text3->setGeometry(0, 1, 860, 26);
@@ -764,10 +767,8 @@ void LogWindow::checkKeptFigures()
     if (!figuresCheck_) {
         figuresCheck_ = std::make_unique<FiguresCheck>();
         connect(figuresCheck_.get(), &FiguresCheck::putRight, this, [this](int idLlista) {
-            if (session_ && session_->idLlista() == idLlista) {
-                refreshTotals();
-                refreshFigures();
-            }
+            if (session_ && session_->idLlista() == idLlista)
+                refreshTotalsAndFigures();
         });
     }
     figuresCheck_->start(session_->db(), session_->idLlista());
@@ -1030,11 +1031,30 @@ void LogWindow::showTotals(const LiveTotals& t)
     }
 }
 
+bool LogWindow::refreshTotalsAndFigures()
+{
+    if (!session_)
+        return true;
+    const std::optional<LogSession::Panels> read = session_->refreshPanels();
+    if (!read) {
+        const bool stored = refreshTotals();
+        refreshFigures();
+        return stored;
+    }
+    showTotals(read->totals);
+    showFigures(read->figures);
+    return read->stored;
+}
+
 void LogWindow::refreshFigures()
 {
     if (!session_)
         return;
-    const DistanceFigures f = session_->figures();
+    showFigures(session_->figures());
+}
+
+void LogWindow::showFigures(const DistanceFigures& f)
+{
     const std::optional<BestDx> best = f.MillorDX();
     label(17)->setText(best ? best->indicatiu : QString());
     label(19)->setText(best ? best->qthLocator + QStringLiteral(", ") + formatNumber(double(best->qrb), u"#,##0")

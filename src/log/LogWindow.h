@@ -94,6 +94,9 @@ public:
     void showTotals(const LiveTotals& totals);
     // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.
     void refreshFigures();
+    // Both, from one reading of the kept figures; false as refreshTotals().
+    bool refreshTotalsAndFigures();
+    void showFigures(const DistanceFigures& figures);
 
     // `PosarTitol`: the heading, band and title for the part of the current
     // row, and `GridPropi`; a heading left from another list gives way to the

@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <cmath>
 
@@ -138,6 +139,7 @@ QsoGridModel::QsoGridModel(QObject* parent) : QAbstractTableModel(parent), colum
 void QsoGridModel::setColumns(const QList<GridColumn>& columns)
 {
     // A layout over the same columns keeps the grid's current cell.
+    forgetColumns();
     if (columns.size() == columns_.size()) {
         columns_ = columns;
         if (!columns_.isEmpty()) {
@@ -155,6 +157,7 @@ void QsoGridModel::setColumns(const QList<GridColumn>& columns)
 void QsoGridModel::setColumn(int c, const GridColumn& column)
 {
     columns_[c] = column;
+    forgetColumns();
     emit headerDataChanged(Qt::Horizontal, c, c);
     if (rowCount() > 0)
         emit dataChanged(index(0, c), index(rowCount() - 1, c));
@@ -164,6 +167,7 @@ void QsoGridModel::insertGridColumn(int at, const GridColumn& column)
 {
     beginInsertColumns(QModelIndex(), at, at);
     columns_.insert(at, column);
+    forgetColumns();
     endInsertColumns();
 }
 
@@ -266,6 +270,7 @@ void QsoGridModel::requery()
     keys_ = std::move(keys);
     names_ = names;
     byName_ = byName;
+    forgetColumns();
     keyColumn_ = byName_.value(kKey.toLower(), -1);
     readChange_ = change;
     readCommits_ = commits;
@@ -308,40 +313,85 @@ bool QsoGridModel::readChanges()
         requery();
         return true;
     }
-    // A station that keeps no record of its changes wrote last, and the
-    // file was written since the rows were read: what it changed is unknown.
-    const Database::CommitStamp stamp = db_.commitStamp();
-    if (stamp.commits < 0 || (stamp.commits != stamp.recorded && stamp.commits != readCommits_)) {
-        requery();
-        return true;
-    }
-    if (unchangedSince(stamp))
-        return false;
-    const qint64 change = latestChange();
-    if (change < readChange_) {
-        // Another file in its place (a backup put back): its record is not the one read.
-        requery();
-        return true;
-    }
+    // What changed is read under one lock, so that the reads agree with one
+    // another and the file is locked once, not at each statement.
+    enum class Reading { Changes, Whole, Nothing };
+    Reading reading = Reading::Changes;
+    Database::CommitStamp stamp;
+    qint64 change = 0;
     QList<qint64> touched;  // changed, deleted or added: each goes, and comes back where the query puts it
-    for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();)
-        touched << c.integer(0);
-    if (touched.contains(Database::kEveryQsoChanged)) {
-        requery();  // such a station wrote before a recording one
-        return true;
-    }
-    for (Cursor c = db_.cursor(addedSql_, params_ + QVariantList{readHighest_}); c.next();)
-        touched << c.integer(0);
-    if (touched.size() > kMostChanges) {
+    std::vector<qint64> present;
+    // Whether the first QSO new to the list comes after the last row, asked
+    // with the rest: most refreshes bring only QSOs that go at the end.
+    std::optional<std::pair<qint64, qint64>> asked;
+    bool askedBefore = false;
+    QHash<qint64, Row> fresh;
+    fresh_.clear();
+    db_.readTogether([&] {
+        // A station that keeps no record of its changes wrote last, and the
+        // file was written since the rows were read: what it changed is unknown.
+        stamp = db_.commitStamp();
+        if (stamp.commits < 0 || (stamp.commits != stamp.recorded && stamp.commits != readCommits_)) {
+            reading = Reading::Whole;
+            return;
+        }
+        if (unchangedSince(stamp)) {
+            reading = Reading::Nothing;
+            return;
+        }
+        change = latestChange();
+        if (change < readChange_) {
+            // Another file in its place (a backup put back): its record is not the one read.
+            reading = Reading::Whole;
+            return;
+        }
+        for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();)
+            touched << c.integer(0);
+        if (touched.contains(Database::kEveryQsoChanged)) {
+            reading = Reading::Whole;  // such a station wrote before a recording one
+            return;
+        }
+        for (Cursor c = db_.cursor(addedSql_, params_ + QVariantList{readHighest_}); c.next();)
+            touched << c.integer(0);
+        if (touched.size() > kMostChanges) {
+            reading = Reading::Whole;
+            return;
+        }
+        QStringList list;
+        for (const qint64 id : std::as_const(touched))
+            list << QString::number(id);
+        for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();)
+            present.push_back(c.integer(0));
+        // The rows of the QSOs new to the list are read now, under the same
+        // lock, rather than at the next paint under another.
+        std::vector<qint64> added;
+        for (const qint64 id : present)
+            if (!holds(id))
+                added.push_back(id);
+        if (!blockTakesParams_ && !added.empty() && added.size() <= size_t(kBlockRows)) {
+            const QHash<qint64, QList<Row>> read = readKeys(added.data(), int(added.size()));
+            for (auto it = read.cbegin(); it != read.cend(); ++it)
+                if (it->size() == 1)
+                    fresh.insert(it.key(), it->first());
+        }
+        if (keys_.empty() || std::any_of(touched.cbegin(), touched.cend(), [&](qint64 id) { return holds(id); }))
+            return;
+        if (const auto first = std::find_if(present.cbegin(), present.cend(), [&](qint64 id) { return !holds(id); });
+            first != present.cend()) {
+            asked = std::pair(keys_.back(), *first);
+            askedBefore = before(keys_.back(), *first);
+        }
+    });
+    if (reading == Reading::Whole) {
         requery();
         return true;
     }
-    QStringList list;
-    for (const qint64 id : touched)
-        list << QString::number(id);
-    std::vector<qint64> present;
-    for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();)
-        present.push_back(c.integer(0));
+    if (reading == Reading::Nothing)
+        return false;
+    fresh_ = std::move(fresh);
+    const auto comesBefore = [&](qint64 a, qint64 b) {
+        return asked && *asked == std::pair(a, b) ? askedBefore : before(a, b);
+    };
 
     // Taken in row by row, so that the view keeps its current cell and its
     // place: a reset under the operator's cursor would lose both. Each QSO
@@ -413,7 +463,7 @@ bool QsoGridModel::readChanges()
         if (heldSet.contains(id))
             continue;
         int at = count();
-        if (from < at && !before(keys_.back(), id))
+        if (from < at && !comesBefore(keys_.back(), id))
             at = std::max(from, placeOf(id, -1, {}));
         beginInsertRows(QModelIndex(), at, at);
         insertKey(at, id);
@@ -515,18 +565,23 @@ int QsoGridModel::position(const QString& field) const
 
 void QsoGridModel::forgetRows() const
 {
+    fresh_.clear();
     for (Block& b : blocks_) {
         b.first = -1;
         b.rows.clear();
+        b.texts.clear();
     }
 }
 
 void QsoGridModel::forgetFrom(int row, int through) const
 {
+    fresh_.clear();
     for (Block& b : blocks_)
         if (b.first >= 0 && b.first + kBlockRows > row && b.first <= through) {
             b.first = -1;
             b.rows.clear();
+            b.texts.clear();
+        b.texts.clear();
         }
 }
 
@@ -539,47 +594,76 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
             b.used = ++clock_;
             return b;
         }
+        if (b.first == first && !b.rows.isEmpty()) {
+            // The block's rows still stand; only the QSOs added after them
+            // are read (a refresh bringing a QSO at the end reads that one).
+            b.rows << readRows(first + int(b.rows.size()), std::min(kBlockRows, count() - first) - int(b.rows.size()));
+            b.used = ++clock_;
+            return b;
+        }
         if (b.first == first || b.used < oldest->used)
             oldest = &b;
     }
     Block& b = *oldest;
     b.first = -1;
     b.rows.clear();
-    const int n = std::min(kBlockRows, count() - first);
+    b.texts.clear();
+    b.rows = readRows(first, std::min(kBlockRows, count() - first));
+    b.first = first;
+    b.used = ++clock_;
+    return b;
+}
+
+QHash<qint64, QList<QsoGridModel::Row>> QsoGridModel::readKeys(const qint64* keys, int n) const
+{
+    // The statement takes a whole block of keys: the last one fills it.
     QVariantList params = blockTakesParams_ ? params_ : QVariantList();
     for (int i = 0; i < kBlockRows; ++i)
-        params << keys_[first + std::min(i, n - 1)];
-    // A query may give one key in several rows (a QSO joined to two parts):
-    // each of its places in the log takes its own row, in turn.
+        params << keys[std::min(i, n - 1)];
+    // A query may give one key in several rows (a QSO joined to two parts).
     QHash<qint64, QList<Row>> found;
     found.reserve(n);
-    Cursor rows = db_.cursor(blockSql_, params);
-    const int width = std::min(int(names_.size()), rows.columnCount());
-    while (rows.next()) {
+    Cursor read = db_.cursor(blockSql_, params);
+    const int width = std::min(int(names_.size()), read.columnCount());
+    while (read.next()) {
         Row r(names_.size());
         for (int i = 0; i < width; ++i)
-            r[i] = rows.value(i);
-        found[rows.integer(keyColumn_)] << r;
+            r[i] = read.value(i);
+        found[read.integer(keyColumn_)] << r;
     }
-    b.rows.reserve(n);
+    return found;
+}
+
+QList<QsoGridModel::Row> QsoGridModel::readRows(int from, int n) const
+{
+    QList<Row> rows;
+    if (n <= 0)
+        return rows;
+    // The QSOs new to the list were read with the changes that brought them.
+    QHash<qint64, QList<Row>> found;
+    if (std::all_of(keys_.begin() + from, keys_.begin() + from + n, [&](qint64 key) { return fresh_.contains(key); }))
+        for (int i = 0; i < n; ++i)
+            found.insert(keys_[from + i], {fresh_.value(keys_[from + i])});
+    else
+        found = readKeys(keys_.data() + from, n);
+    rows.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const qint64 key = keys_[first + i];
+        const qint64 key = keys_[from + i];
         auto it = found.find(key);
+        // Each place of a key given in several rows takes its own, in turn.
         const qsizetype turn = it != found.end() && it->size() > 1
-            ? std::count(keys_.begin(), keys_.begin() + first + i, key) % it->size()
+            ? std::count(keys_.begin(), keys_.begin() + from + i, key) % it->size()
             : 0;
         if (it != found.end()) {
-            b.rows << it->at(turn);
+            rows << it->at(turn);
         } else {
             // Deleted (or moved out of the list) since the keys were read.
             Row gone(names_.size());
             gone[keyColumn_] = QVariant(key);
-            b.rows << gone;
+            rows << gone;
         }
     }
-    b.first = first;
-    b.used = ++clock_;
-    return b;
+    return rows;
 }
 
 const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
@@ -590,11 +674,14 @@ const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
 
 void QsoGridModel::keepWritten(int row, const Row& written)
 {
+    fresh_.clear();
     keptSinceRead_ = true;
     const int first = row - row % kBlockRows;
     for (Block& b : blocks_) {
         if (b.first != first)
             continue;
+        if (row - first < b.texts.size())
+            b.texts[row - first].clear();
         if (row - first < b.rows.size())
             b.rows[row - first] = written;
         else if (row - first == b.rows.size())
@@ -645,6 +732,70 @@ QVariant QsoGridModel::value(int row, const QString& field) const
             return {};
     }
     return storedValue(row, field);
+}
+
+void QsoGridModel::forgetColumns() const
+{
+    columnPositions_.clear();
+    for (Block& b : blocks_)
+        b.texts.clear();
+}
+
+QString QsoGridModel::shownText(int row, int column) const
+{
+    const GridColumn& c = columns_.at(column);
+    if (row == editRow_ || row < 0 || row >= count())
+        return display(shownIn(row, column), c.dataField, c.numberFormat);
+    // A row's texts are made once, not at every paint of the grid: only the
+    // rows the file changed are read and made again.
+    const int first = row - row % kBlockRows;
+    for (Block& each : blocks_)
+        if (each.first == first && row - first < each.texts.size()) {
+            const QList<QVariant>& texts = each.texts.at(row - first);
+            if (column < texts.size() && texts.at(column).isValid()) {
+                each.used = ++clock_;
+                return texts.at(column).toString();
+            }
+        }
+    const QVariant value = shownIn(row, column);
+    Block* b = nullptr;
+    for (Block& each : blocks_)
+        if (each.first == first && row - first < each.rows.size())
+            b = &each;
+    if (!b)
+        return display(value, c.dataField, c.numberFormat);
+    if (b->texts.size() < b->rows.size())
+        b->texts.resize(b->rows.size());
+    QList<QVariant>& texts = b->texts[row - first];
+    if (texts.size() != columns_.size())
+        texts.resize(columns_.size());
+    QVariant& text = texts[column];
+    if (!text.isValid())
+        text = display(value, c.dataField, c.numberFormat);
+    return text.toString();
+}
+
+QVariant QsoGridModel::shownIn(int row, int column) const
+{
+    // A cell is read at every paint: its field's place in the query is
+    // found once per layout, not by name at each read.
+    if (row == editRow_ || row < 0 || row >= count())
+        return shown(row, columns_.at(column).dataField);
+    if (columnPositions_.size() != size_t(columns_.size())) {
+        forgetColumns();
+        for (const GridColumn& c : std::as_const(columns_))
+            columnPositions_.push_back(c.dataField.isEmpty() ? -1 : position(c.dataField));
+    }
+    const int at = columnPositions_[size_t(column)];
+    if (at < 0)
+        return {};
+    if (at == keyColumn_)
+        return QVariant(keys_[row]);
+    try {
+        return storedRow(row).at(at);
+    } catch (const DbError&) {
+        return {};
+    }
 }
 
 QVariant QsoGridModel::shown(int row, const QString& field) const
@@ -1092,11 +1243,11 @@ QVariant QsoGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (c.dataField.isEmpty())
             return {};
-        return display(shown(index.row(), c.dataField), c.dataField, c.numberFormat);
+        return shownText(index.row(), index.column());
     case Qt::EditRole: {
         if (c.dataField.isEmpty())
             return {};
-        const QVariant v = shown(index.row(), c.dataField);
+        const QVariant v = shownIn(index.row(), index.column());
         const Kind k = kindOf(c.dataField);
         if (k == Kind::Date || k == Kind::Time)
             return display(v, c.dataField, k == Kind::Date ? QStringLiteral("DD/MM/YY") : QStringLiteral("HH:MM"));

@@ -211,6 +211,7 @@ private:
     struct Block {
         int first = -1;  // row of its first QSO, -1 when free
         QList<Row> rows;
+        QList<QList<QVariant>> texts;  // each row's cells as shown, by grid column; invalid until made
         quint64 used = 0;
     };
 
@@ -227,7 +228,16 @@ private:
     qint64 latestChange() const;
     const Row& storedRow(int row) const;
     QVariant shown(int row, const QString& field) const;
+    // The same for the grid's column `column`.
+    QVariant shownIn(int row, int column) const;
+    QString shownText(int row, int column) const;
+    // Forgets what depends on the grid's columns.
+    void forgetColumns() const;
     const Block& block(int first) const;
+    // The rows of the `n` QSOs from row `from` on, read from the file.
+    QList<Row> readRows(int from, int n) const;
+    // The rows of `n` keys (at most a block's), by key.
+    QHash<qint64, QList<Row>> readKeys(const qint64* keys, int n) const;
     void forgetRows() const;
     // Forgets the blocks holding any row from `row` through `through`.
     void forgetFrom(int row, int through = std::numeric_limits<int>::max()) const;
@@ -273,8 +283,12 @@ private:
     QHash<QString, int> byName_;   // by lower-case name
     int keyColumn_ = -1;
     mutable std::array<Block, kBlocks> blocks_;
+    // Rows of QSOs new to the list, read with the changes and not shown yet;
+    // dropped at any other change of the rows.
+    mutable QHash<qint64, Row> fresh_;
     mutable quint64 clock_ = 0;
     QList<GridColumn> columns_;
+    mutable std::vector<int> columnPositions_;  // each column's place in the query, -1 for none
     QStringList writable_;  // fields of table QSO
     int editRow_ = -1;
     bool editNew_ = false;

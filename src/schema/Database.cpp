@@ -1511,6 +1511,11 @@ void underOneReadLock(const Database& db, Connection& c, F&& body)
 
 }  // namespace
 
+void Database::readTogether(const std::function<void()>& body) const
+{
+    underOneReadLock(*this, *c_, body);
+}
+
 Database::CommitStamp Database::commitStamp() const
 {
     Connection& c = *c_;
@@ -1787,10 +1792,31 @@ Database::ListFigureSet Database::countListFigures(int idLlista) const
     return countedSet(counted.value(idLlista));
 }
 
+std::optional<Database::ListFigureSet> Database::keptListFigures(int idLlista, const QStringList& valuesOf) const
+{
+    Connection& c = *c_;
+    if (!figureRule().figures || c.depth > 0)
+        return std::nullopt;
+    // The tables asked for, the stamp, the file's count of commits and the
+    // figures under one read lock, which no commit passes.
+    std::optional<ListFigureSet> kept;
+    underOneReadLock(*this, c, [&] {
+        if (keepsFigures(c) && keptAtLastCommit(idLlista))
+            kept = readFigures(idLlista, valuesOf);
+    });
+    return kept;
+}
+
 Database::ListFigureSet Database::listFigures(int idLlista, const QStringList& valuesOf) const
 {
     Connection& c = *c_;
-    if (!figureRule().figures || !keepsFigures(c))
+    if (!figureRule().figures)
+        return onlyValuesOf(countListFigures(idLlista), valuesOf);
+    if (c.depth == 0) {
+        if (std::optional<ListFigureSet> kept = keptListFigures(idLlista, valuesOf))
+            return std::move(*kept);
+    }
+    if (!keepsFigures(c))
         return onlyValuesOf(countListFigures(idLlista), valuesOf);
     if (c.depth > 0) {
         applyFigures();
@@ -1801,15 +1827,6 @@ Database::ListFigureSet Database::listFigures(int idLlista, const QStringList& v
         storeFigures(idLlista, counted);
         return onlyValuesOf(std::move(counted), valuesOf);
     }
-    // The stamp, the file's count of commits and the figures under one read
-    // lock, which no commit passes.
-    std::optional<ListFigureSet> kept;
-    underOneReadLock(*this, c, [&] {
-        if (keptAtLastCommit(idLlista))
-            kept = readFigures(idLlista, valuesOf);
-    });
-    if (kept)
-        return *kept;
     ListFigureSet result;
     try {
         c.startAttempts = 1;

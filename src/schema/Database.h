@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace kx {
@@ -218,6 +219,10 @@ public:
     };
     // As kept; counted again in whole, and kept so, when the file's are not right.
     ListFigureSet listFigures(int idLlista, const QStringList& valuesOf = {}) const;
+    // As kept, where they are right at the file's last commit; nothing where
+    // they are to be counted again (which listFigures() does, and keeps).
+    // Writes nothing: it can run among other reads under one lock.
+    std::optional<ListFigureSet> keptListFigures(int idLlista, const QStringList& valuesOf = {}) const;
     // Counted in whole from the list's QSOs by the rule, every value given.
     ListFigureSet countListFigures(int idLlista) const;
     // Counts the list's figures in whole and keeps them where the kept ones
@@ -231,6 +236,11 @@ public:
     // False when they were right, or when `stop` says so, or the file kept
     // changing or stayed held: a later check makes it.
     bool putListFiguresRightInTurns(int idLlista, const std::function<bool()>& stop) const;
+
+    // Runs `body`, whose statements only read, under one read lock that no
+    // commit passes: its reads see one commit's file, and the lock is taken
+    // once rather than by each statement. Within a transaction, just runs it.
+    void readTogether(const std::function<void()>& body) const;
 
     // Nested transactions: the outermost begins and commits, inner ones are
     // savepoints. A throwing body rolls its own level back and rethrows.

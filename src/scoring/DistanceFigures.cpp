@@ -23,6 +23,12 @@ DistanceFigures::DistanceFigures(Database db, int idLlista) : db_(std::move(db))
     keepListFigures();
 }
 
+DistanceFigures::DistanceFigures(Database db, int idLlista, Database::ListFigureSet figures)
+    : db_(std::move(db)), idLlista_(idLlista), figures_(std::move(figures))
+{
+    keepListFigures();
+}
+
 const Database::ListFigureSet& DistanceFigures::figures() const
 {
     if (!figures_)
@@ -32,13 +38,18 @@ const Database::ListFigureSet& DistanceFigures::figures() const
 
 std::optional<BestDx> DistanceFigures::MillorDX() const
 {
+    if (best_)
+        return *best_;
     const QList<QSqlRecord> rows = db_.select(kBest, {idLlista_, idLlista_});
-    if (rows.isEmpty() || rows.first().value(2).toLongLong() == 0)
+    if (rows.isEmpty() || rows.first().value(2).toLongLong() == 0) {
+        best_.emplace();
         return std::nullopt;
+    }
     const QSqlRecord& r = rows.first();
     const QVariant call = r.value(0);
-    return BestDx{call.isNull() ? QStringLiteral("<?\?>") : call.toString(), r.value(1).toString(),
-                  r.value(2).toLongLong()};
+    best_.emplace(BestDx{call.isNull() ? QStringLiteral("<?\?>") : call.toString(), r.value(1).toString(),
+                         r.value(2).toLongLong()});
+    return *best_;
 }
 
 double DistanceFigures::MitjaQSO() const

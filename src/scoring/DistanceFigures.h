@@ -18,10 +18,13 @@ struct BestDx {
 
 // The statistics panel of a list, over its valid QSOs only (neither
 // annulled nor duplicate), whatever part they were logged in. The average
-// and the counts come from the list's kept figures, read once per object.
+// and the counts come from the list's kept figures, read once per object,
+// as is the best DX.
 class DistanceFigures {
 public:
     DistanceFigures(Database db, int idLlista);
+    // The same over the list's figures read already.
+    DistanceFigures(Database db, int idLlista, Database::ListFigureSet figures);
 
     // `MillorDX`: absent when no valid QSO has a distance.
     std::optional<BestDx> MillorDX() const;
@@ -44,6 +47,7 @@ private:
     Database db_;
     int idLlista_;
     mutable std::optional<Database::ListFigureSet> figures_;
+    mutable std::optional<std::optional<BestDx>> best_;
 };
 
 }  // namespace kx

@@ -103,6 +103,11 @@ Database::ListFigureSet ListTotals::figures() const
     return db_.listFigures(list_.idLlista, MultiplierCount::valuesNeeded(contest_));
 }
 
+std::optional<Database::ListFigureSet> ListTotals::keptFigures() const
+{
+    return db_.keptListFigures(list_.idLlista, MultiplierCount::valuesNeeded(contest_));
+}
+
 ListSums ListTotals::sums() const
 {
     return sumsOf(figures());
@@ -163,16 +168,26 @@ LiveTotals ListTotals::fromFigures(const Database::ListFigureSet& f) const
 
 LiveTotals ListTotals::refresh()
 {
-    const LiveTotals t = compute();
+    return refresh(figures());
+}
+
+LiveTotals ListTotals::refresh(const Database::ListFigureSet& figures)
+{
+    const LiveTotals t = fromFigures(figures);
+    refresh(t, false);
+    return t;
+}
+
+void ListTotals::refresh(const LiveTotals& t, bool held)
+{
     // A QSO that scores nothing (a duplicate) still changes the count the
     // record keeps.
     const bool changed = !shown_ || shown_->main.finalScore != t.main.finalScore || shown_->qsos != t.qsos ||
                          shown_->qsos2 != t.qsos2 ||
                          (t.second && (!shown_->second || shown_->second->finalScore != t.second->finalScore));
-    if (changed)
+    if (changed && !held)
         write(t, nullptr);
     shown_ = t;
-    return t;
 }
 
 void ListTotals::GravarPuntsLlista(const std::function<bool(qint64)>& mayDrop)
@@ -200,7 +215,7 @@ LiveTotals ListTotals::store()
     return *shown_;
 }
 
-void ListTotals::write(const LiveTotals& t, const ListSums* counts) const
+std::pair<QStringList, QVariantList> ListTotals::recordOf(const LiveTotals& t, const ListSums* counts)
 {
     QStringList fields = kMainTotals;
     QVariantList values{t.qsos, t.main.points, t.main.multipliers, t.main.finalScore};
@@ -216,21 +231,38 @@ void ListTotals::write(const LiveTotals& t, const ListSums* counts) const
         fields << kCounts;
         values << counts->nuls << counts->repetits;
     }
-    QStringList sets;
+    return {fields, values};
+}
+
+bool ListTotals::recordHolds(const LiveTotals& totals) const
+{
+    const auto [fields, values] = recordOf(totals, nullptr);
+    return holds(fields, values);
+}
+
+bool ListTotals::holds(const QStringList& fields, const QVariantList& values) const
+{
     QStringList differs;
-    for (const QString& f : fields) {
-        sets << f + QStringLiteral(" = ?");
+    for (const QString& f : fields)
         differs << f + QStringLiteral(" IS NOT ?");
-    }
+    return db_
+        .scalar("SELECT 1 FROM [Llistes] WHERE [ID LLISTA] = ? AND (" + differs.join(QStringLiteral(" OR ")) + ')',
+                QVariantList{list_.idLlista} + values)
+        .isNull();
+}
+
+void ListTotals::write(const LiveTotals& t, const ListSums* counts) const
+{
+    const auto [fields, values] = recordOf(t, counts);
+    QStringList sets;
+    for (const QString& f : fields)
+        sets << f + QStringLiteral(" = ?");
     // Every station logging the list counts the same totals after a QSO:
     // the record another one stored already is left alone, so a listening
     // station neither waits for the file nor holds it.
-    const QVariantList key{list_.idLlista};
-    if (db_.scalar("SELECT 1 FROM [Llistes] WHERE [ID LLISTA] = ? AND (" + differs.join(QStringLiteral(" OR "))
-                       + ')',
-                   key + values)
-            .isNull())
+    if (holds(fields, values))
         return;
+    const QVariantList key{list_.idLlista};
     db_.exec("UPDATE [Llistes] SET " + sets.join(QStringLiteral(", ")) + " WHERE [ID LLISTA] = ?", values + key);
 }
 

@@ -75,6 +75,8 @@ public:
 
     // The list's kept figures, with the values the multiplier count reads.
     Database::ListFigureSet figures() const;
+    // The same where they are right as kept, read without writing anything.
+    std::optional<Database::ListFigureSet> keptFigures() const;
     ListSums sums() const;
     // `SumaPunts`: the points of the list; of a two-part list, its first part.
     double SumaPunts() const;
@@ -83,12 +85,20 @@ public:
     // `SumaPunts2`: the second-score points of the list.
     double SumaPunts2() const;
 
-    // Everything the score panels show, from the kept figures.
+    // Everything the score panels show, from the kept figures (or from
+    // `figures`, read already).
     LiveTotals compute() const;
+    LiveTotals fromFigures(const Database::ListFigureSet& figures) const;
     // compute(), writing the list's QSO count, points, multipliers and final
     // scores (both panels) into its record when a final score or a QSO count
     // differs from the one shown before; the first refresh always writes.
     LiveTotals refresh();
+    LiveTotals refresh(const Database::ListFigureSet& figures);
+    // Whether the list's record holds `totals` already.
+    bool recordHolds(const LiveTotals& totals) const;
+    // refresh() of totals computed already, and `held` where the record was
+    // found holding them.
+    void refresh(const LiveTotals& totals, bool held);
     // Totals shown from elsewhere (the stored panels of a two-part list at
     // opening) become the ones the next refresh compares with.
     void setShown(const LiveTotals& totals) { shown_ = totals; }
@@ -103,8 +113,10 @@ public:
     LiveTotals store();
 
 private:
-    LiveTotals fromFigures(const Database::ListFigureSet& f) const;
     void write(const LiveTotals& t, const ListSums* counts) const;
+    // The record's fields for `t` (and `counts`), and their values.
+    static std::pair<QStringList, QVariantList> recordOf(const LiveTotals& t, const ListSums* counts);
+    bool holds(const QStringList& fields, const QVariantList& values) const;
 
     Database db_;
     ContestRules contest_;

@@ -50,14 +50,15 @@ struct CataTable {
 PrefixTable loadPrefixes(const Database& db)
 {
     PrefixTable t;
-    const auto rows = db.select(QStringLiteral("SELECT [PREFIX], [IDPais] FROM [DXCC]"));
-    t.ids.reserve(size_t(rows.size()));
-    for (const QSqlRecord& r : rows) {
-        const QString prefix = r.value(0).toString().toUpper();
+    // Read as it comes, row by row: the first QSO logged after the program
+    // starts waits for the whole table.
+    t.ids.reserve(8192);
+    for (Cursor rows = db.cursor(QStringLiteral("SELECT [PREFIX], [IDPais] FROM [DXCC]")); rows.next();) {
+        QString prefix = rows.text(0).toUpper();
         if (prefix.isEmpty())
             continue;
-        t.ids.emplace(prefix, r.value(1).toString());
         t.longest = std::max(t.longest, prefix.size());
+        t.ids.emplace(std::move(prefix), rows.text(1));
     }
     return t;
 }

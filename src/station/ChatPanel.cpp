@@ -185,9 +185,7 @@ bool ChatPanel::readLogAgainNow(bool whole)
         if (focused)
             grid->setFocus();
     });
-    const bool stored = log_.refreshTotals();
-    log_.refreshFigures();
-    return stored;
+    return log_.refreshTotalsAndFigures();
 }
 
 }  // namespace kx

@@ -2,12 +2,15 @@
 
 #include "log/CrashMarker.h"
 #include "log/QsoGridModel.h"
+#include "log/LogSession.h"
 #include "log/SerialHolds.h"
 #include "log/StationTables.h"
+#include "shell/Formats.h"
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
 #include "support/HeldFile.h"
+#include "support/OtherMachines.h"
 #include "support/StatementLog.h"
 #include "support/TempFolder.h"
 #include "support/Waiting.h"
@@ -600,6 +603,84 @@ TEST_F(LogWindowTest, EveryFigureShowsTheLargestTotalWhole)
                     }
         }
         w->close();
+    }
+}
+
+// A listening station's refresh after each change another station makes:
+// its score and statistics panels show what a whole count of the list
+// gives, whether the figures were kept by the writer or must be counted
+// again (a station that keeps none wrote).
+TEST_F(LogWindowTest, TheRefreshAfterAnotherStationsChangeShowsThePanelsOfAWholeCount)
+{
+    contest.method(1).multipliers(1).repeatMultipliers(2);
+    const int l = contest.list();
+    contest.qso(l, Qso().call("EA3AAA").points(100).key("JN01").locator("JN01AA").qrb(100).dxcc("EA"));
+    contest.qso(l, Qso().call("F6BBB").points(500).key("JN12").locator("JN12AA").qrb(500).dxcc("F"));
+    const auto w = open(l);
+    const Database& file = contest.db();
+    const auto exec = [&](const char* sql) { file.exec(QString::fromLatin1(sql)); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* best;  // the best DX's callsign shown
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, "F6BBB"},
+        {"a QSO logged, the longest, in a new square and country",
+         [&] {
+             contest.qso(l, Qso().call("DL1CCC").points(900).key("JO40").locator("JO40AA").qrb(900).dxcc("DL"));
+         },
+         "DL1CCC"},
+        {"a QSO's points changed, the best DX annulled",
+         [&] {
+             exec("UPDATE [QSO] SET [PUNTS] = 200 WHERE [INDICATIU] = 'EA3AAA'");
+             exec("UPDATE [QSO] SET [NUL] = 1, [PUNTS] = 0 WHERE [INDICATIU] = 'DL1CCC'");
+         },
+         "F6BBB"},
+        {"a QSO deleted", [&] { exec("DELETE FROM [QSO] WHERE [INDICATIU] = 'F6BBB'"); }, "EA3AAA"},
+        {"a QSO logged by a station that keeps no figures",
+         [&] {
+             test::alterElsewhere(file.path(),
+                                  QStringLiteral(".timeout 20000\n"
+                                                 "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [DATA], [HORA], [INDICATIU], "
+                                                 "[INDICATIU NET], [ID REPETICIO], [QTH LOCATOR], [GRID], [QRB], [PUNTS], "
+                                                 "[ID MULTIPLICADOR], [DXCC], [NUL], [REPETIT]) VALUES (%1, 9, "
+                                                 "'2026-07-04', '12:30:00', 'OK2DDD', 'OK2DDD', 'OK2DDD', 'JN79AA', "
+                                                 "'JN79', 700, 700, 'JN79', 'OK', 0, 0);")
+                                      .arg(l));
+         },
+         "OK2DDD"},
+        {"a QSO logged after it", [&] { contest.qso(l, Qso().call("EA3EEE").points(50).key("JN01").locator("JN01BB").qrb(50).dxcc("EA")); },
+         "OK2DDD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_TRUE(w->refreshTotalsAndFigures());
+        // What a station that counts the whole list shows.
+        LogSession counting(contest.contest(), l);
+        const Database::ListFigureSet whole = file.countListFigures(l);
+        const LiveTotals totals = counting.totals().fromFigures(whole);
+        const DistanceFigures figures(file, l, whole);
+        ASSERT_TRUE(figures.MillorDX());
+        EXPECT_EQ(figures.MillorDX()->indicatiu.toStdString(), c.best);
+        const std::vector<std::pair<int, QString>> shown = {
+            {2, formatNumber(double(totals.main.points), u"#,##0")},
+            {3, QString::number(totals.main.multipliers)},
+            {4, formatNumber(double(totals.main.finalScore), u"#,##0")},
+            {16, formatNumber(figures.MitjaQSO(), u"#,##0")},
+            {17, figures.MillorDX()->indicatiu},
+            {19, figures.MillorDX()->qthLocator + QStringLiteral(", ")
+                     + formatNumber(double(figures.MillorDX()->qrb), u"#,##0") + QStringLiteral(" Kms.")},
+            {18, QString::number(figures.QuinsQTHs())},
+            {26, QString::number(figures.QuinsDXCC())},
+        };
+        for (const auto& [label, want] : shown)
+            EXPECT_EQ(text(*w, label).toStdString(), want.toStdString()) << "Label" << label;
+        // The list's record holds the totals shown.
+        EXPECT_EQ(file.scalar(QStringLiteral("SELECT [PUNTUACIO FINAL] FROM [Llistes] WHERE [ID LLISTA] = ?"), {l})
+                      .toLongLong(),
+                  totals.main.finalScore);
     }
 }
 

@@ -317,18 +317,23 @@ TEST_F(QsoGridModelTest, AStoredQsosWriteIsCheckedByTheWriteItselfAndReadBackOnc
 }
 
 // A row read again without a write shows what is stored now, and a later
-// write of it is judged against that.
+// write of it is judged against that. The grid, painted before each, shows
+// the row as read again and as written.
 TEST_F(QsoGridModelTest, ARowReadAgainIsWrittenAsNowRead)
 {
-    const qint64 id = contest.qso(list, Qso().call("XQ1005U").serial(5));
+    const qint64 id = contest.qso(list, Qso().call("XQ1005U").serial(5).received("005"));
     open();
+    EXPECT_EQ(model.data(cell(0, "INDICATIU")).toString(), "XQ1005U");
+    EXPECT_EQ(model.data(cell(0, "CONTROL REBUT")).toString(), "005");
     contest.db().exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'XQ3006U' WHERE [ID] = ?"), {id});
     model.rereadRow(0);
     EXPECT_EQ(model.text(0, QStringLiteral("INDICATIU")), "XQ3006U");
+    EXPECT_EQ(model.data(cell(0, "INDICATIU")).toString(), "XQ3006U");
     model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
     EXPECT_EQ(model.storeRow(), 0);
     EXPECT_EQ(contest.qsoField(id, "CONTROL REBUT").toString(), "123");
     EXPECT_EQ(contest.qsoField(id, "INDICATIU").toString(), "XQ3006U");
+    EXPECT_EQ(model.data(cell(0, "CONTROL REBUT")).toString(), "123");
 }
 
 // A source whose rows cannot be read leaves the grid on the rows and the

@@ -358,8 +358,25 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
          true},
         {"a QSO changed after the recount", [&] { at("12:07:00", 9, "EA3LAST"); }},
     };
+    // Every cell of some rows as the grid shows them, the last screen included.
+    const auto rowsShown = [](const QsoGridModel& m) {
+        std::vector<int> rows = {0, 10, 11, 20, 399, 400, 401, 700};
+        for (int r = std::max(0, m.count() - 70); r <= m.count(); ++r)
+            rows.push_back(r);
+        return rows;
+    };
+    const auto cells = [](const QsoGridModel& m, const std::vector<int>& rows) {
+        QStringList shown;
+        for (const int r : rows)
+            for (int c = 0; c < m.columnCount(); ++c)
+                shown << QStringLiteral("%1/%2 %3").arg(r).arg(c).arg(m.index(r, c).data().toString());
+        return shown;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Painted before the change, as a grid on screen is: what is shown
+        // after it is read again where the file changed.
+        cells(model, rowsShown(model));
         // A view's hold on every 25th row, and on the rows read last.
         std::vector<std::pair<QPersistentModelIndex, qint64>> held;
         for (int r = 0; r < model.count(); r += 25)
@@ -375,6 +392,8 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
             EXPECT_EQ(model.text(r, "INDICATIU") + model.text(r, "NUL") + model.text(r, "PUNTS") + model.text(r, "HORA"),
                       whole.text(r, "INDICATIU") + whole.text(r, "NUL") + whole.text(r, "PUNTS") + whole.text(r, "HORA"))
                 << r;
+        const std::vector<int> rows = rowsShown(whole);
+        EXPECT_EQ(cells(model, rows), cells(whole, rows));
         EXPECT_EQ(resets.size(), c.whole ? 1 : 0);
         if (c.whole)
             continue;
