@@ -435,7 +435,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             queue_.last().switchesTo = switchesTo_(*k);
         if (answersClosed)
             queue_.removeLast();
-        else if (holds_ > 0 && event->type() == QEvent::KeyPress && typedWhileHeld_)
+        else if ((holds_ > 0 || busy_ > 0) && event->type() == QEvent::KeyPress && typedWhileHeld_)
             typedWhileHeld_();
         pump();
         return true;
@@ -1092,15 +1092,15 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedUnread() const
     return keys;
 }
 
-std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
+std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead() const
 {
     std::vector<TypedJournal::KeyTyped> keys;
     // Those going on with a line kept at a box are listed with it.
     qsizetype keptLines = keptLineGoesOn().presses();
+    // The keys received and not yet handled are the operator's as well: a
+    // box up in the key before them (its exec) may keep them there long
+    // after the window system handed them over, whole lines among them.
     for (const QList<Stroke>* typed : {&waitingForLines_, &queue_}) {
-        // Keys merely passing through are on their way into the line; those
-        // that waited for the lines are typed ahead until handled.
-        const bool all = typed != &queue_ || (held && holds_ > 0);
         for (const Stroke& s : *typed) {
             if (s.type != QEvent::KeyPress)
                 continue;
@@ -1108,8 +1108,7 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead(bool held) const
                 --keptLines;
                 continue;
             }
-            if (all || s.resumed)
-                keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
+            keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
         }
     }
     return keys;

@@ -161,14 +161,14 @@ public:
     // Which list a key switches to (0 for none), asked as it is typed.
     void setSwitchesTo(std::function<int(const QKeyEvent& key)> to) { switchesTo_ = std::move(to); }
     // The keys pressed that wait behind the lines still to come back (a
-    // move, a list switch), in the order typed; `held`: then those waiting
-    // behind a hold that lasts (a write waiting for another station), all
-    // typed after it began.
-    std::vector<TypedJournal::KeyTyped> keysTypedAhead(bool held) const;
+    // move, a list switch), and then those received and not yet handled
+    // (behind a hold, or behind a key whose box is up), in the order typed.
+    std::vector<TypedJournal::KeyTyped> keysTypedAhead() const;
     // The key being handled waited for the lines before it (see
     // setWaitForLines): the operator typed it earlier, not now.
     bool handlingResumed() const { return handlingResumed_; }
-    // Run as a key comes in while a hold makes the keys wait.
+    // Run as a key comes in while a hold, or a key being handled (its box
+    // up), makes the keys wait.
     void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
     // A line whose write failed: it comes back as the keys typed at a box
     // do, once the operator looks up with an empty place to type in, and

@@ -169,6 +169,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
             MarcarGrids();
             CanviFila();
         });
+        readRowsOfOtherLists();
         QMetaObject::invokeMethod(this, [this] { bringBackKeptLines(); }, Qt::QueuedConnection);
     });
 }

@@ -181,6 +181,10 @@ private:
     // Reads those rows, with one look at a held file, once the disk holds
     // the keys typed; where they changed, the disk is told again.
     void readRowsSwitchedTo(const std::vector<int>& lists);
+    // Reads the last rows of the chooser's other lists, with one look: a
+    // switch typed while another station holds the file reaches them as
+    // seen then.
+    void readRowsOfOtherLists();
     void bringBackKeptLines();
     // Switches the log to quick entry, where lines typed there go on.
     void toQuickEntry();
@@ -312,6 +316,8 @@ private:
     // The last rows of each list a key typed ahead switches to, as read.
     std::map<int, std::vector<qint64>> rowsSwitchedTo_;
     bool rowsSwitchedToHeld_ = false;  // the last look at them found the file held
+    // The last rows of the other lists, as last read.
+    std::map<int, std::vector<qint64>> rowsSeen_;
     KeyPath* keys_ = nullptr;
     WaitingWrites* writes_ = nullptr;
     QLabel* linesToComeBack_ = nullptr;
@@ -325,6 +331,8 @@ private:
     bool keptSynced_ = true;
     // A line is sent whose write runs at once (see keepLinesOnDisk).
     bool sendingNow_ = false;
+    // The quick-entry line is being run: what it holds is the line sent.
+    bool quickLineRunning_ = false;
     // Other lists' lines and corrections kept before a crash, until their
     // log brings them back.
     TypedJournal::Kept othersKept_;

@@ -296,9 +296,18 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
     for (const KeyTyped& k : keys) {
         if (k.target && k.target->from == Target::From::Numbered) {
             end();
-            above = 1;
-            numbered = k.target->id;
-            numbers.clear();
+            // Among the rows known the keys go on from its row; else from
+            // that QSO alone.
+            const auto at = std::find_if(numbers.rbegin(), numbers.rend(),
+                                         [&k](const Row& r) { return r.number == k.target->id; });
+            if (at != numbers.rend()) {
+                above = int(at - numbers.rbegin()) + 1;
+                numbered = 0;
+            } else {
+                above = 1;
+                numbered = k.target->id;
+                numbers.clear();
+            }
         } else if (k.target && k.target->from == Target::From::NewQso) {
             // Typed on the new QSO's line, below the lines kept (those put
             // aside never stood in the grid; a key before it took the

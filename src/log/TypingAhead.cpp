@@ -21,6 +21,7 @@
 #include "shell/ProgramState.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,6 +82,8 @@ void LogEntry::runQuickLine()
         return;
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
+    // The line stays in the entry line until it is done, boxes and all.
+    const QScopedValueRollback<bool> running(quickLineRunning_, true);
     const QString line = unglueReportAndSerial(text3_->text());
     text3_->setText(line);
     // The line goes exactly where the indicator says it goes.
@@ -426,6 +429,7 @@ void LogEntry::readRowsSwitchedTo(const std::vector<int>& lists)
     rowsSwitchedToHeld_ = false;
     bool changed = false;
     for (auto& [list, numbers] : read) {
+        rowsSeen_[list] = numbers;
         const auto before = rowsSwitchedTo_.find(list);
         changed = changed || before == rowsSwitchedTo_.end() || before->second != numbers;
         rowsSwitchedTo_[list] = std::move(numbers);
@@ -449,6 +453,9 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     // unsent, were typed before the lines still to come back.
     kept.add({sentWaiting_.begin(), sentWaiting_.end()});
     // So is one typed earlier that waited for them, standing as it came.
+    // Else what the line holds is the beginning of one still being typed,
+    // kept only with the keys received behind it (see keysTypedAhead).
+    QString typing;
     if (const int standing = journal_.standingLine();
         text3_ && !sentWaiting_.empty() && sentWaiting_.back().text == text3_->text().trimmed()) {
         // Still in the line until stored: the one sent, kept as such.
@@ -461,6 +468,8 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
              && !atNewQso() && row >= 0 && row < log_.qsos()->count() && !text3_->text().trimmed().isEmpty())
         kept.corrections.push_back({kept.list, log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
                                     text3_->text().trimmed(), true, {}, 0, log_.qsos()->id(row), {}, true});
+    else if (text3_ && sentWaiting_.empty() && !quickLineRunning_ && keys_->lineGivingBack() == 0)
+        typing = text3_->text();
     // Refused, told, and still to stand in the line again.
     kept.corrections.insert(kept.corrections.end(), refused_.begin(), refused_.end());
     keepLinesToComeBack(kept, numberOf);
@@ -481,7 +490,14 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         }
         // Typed right behind the lines sent, or on the new QSO's line, with
         // nothing else before them: the rows they move onto are known.
-        std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead(writes_->waiting());
+        std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead();
+        if (!ahead.empty() && !ahead.front().target && !typing.isEmpty()) {
+            std::vector<TypedJournal::KeyTyped> begun;
+            for (const QChar c : std::as_const(typing))
+                begun.push_back({c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), Qt::NoModifier,
+                                 QString(c)});
+            ahead.insert(ahead.begin(), begun.begin(), begun.end());
+        }
         // A delete, an annul or F7 comes back with the QSO it acts on; after
         // a list switch, among the rows of the list chosen.
         std::map<int, TypedJournal::ListRows> switchedTo;
@@ -501,6 +517,17 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
                               && kept.corrections.size() == sentWaiting_.size() - sentLines
                               && keys_->keysWaitingForLines() == 0
                               && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
+        // Received behind a key whose box is up, or behind a correction,
+        // with nothing typed before them still to be done: they begin on the
+        // QSO the cursor stands on, where a line without Down corrects it,
+        // and go on among the rows around it.
+        const int row = lineStoredAs_ != 0 ? log_.qsos()->rowOfId(lineStoredAs_) : currentRow();
+        const bool onRow = !fromRows && !ahead.empty() && !ahead.front().target && kept.empty() && sentWaiting_.empty()
+                           && keys_->keysWaitingForLines() == 0 && !atNewQso() && row >= 0
+                           && row < log_.qsos()->count() && !log_.isNewQsoRow(row);
+        if (onRow)
+            ahead.front().target = TypedJournal::Target{TypedJournal::Target::From::Numbered,
+                                                        log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
         // An Up typed on the new QSO's line goes on from the row below the
         // line typed last: one still to come back is the last of the lines
         // kept, reached as it will be stored; from one stored the keys go
@@ -509,7 +536,7 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         // reach.
         const int keptLines = kept.linesOf(kept.list);
         TypedJournal::Rows rows{{}, 0, keptLines};
-        if (fromRows) {
+        if (fromRows || onRow) {
             rows = rowsTypedOn();
         } else if (const std::optional<TypedJournal::Target>& first = ahead.empty() ? std::nullopt : ahead.front().target;
                    first && first->from == TypedJournal::Target::From::NewQso) {
@@ -531,10 +558,14 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
                 continue;
             }
             listed.kept = othersKept_.linesOf(list) + kept.linesOf(list);
-            // As read last: read again once the disk holds these keys. Never
-            // read, they reach none of its QSOs, only its new QSO's line.
+            // As read last: read again once the disk holds these keys. Not
+            // read since the switch was typed (the file held from before
+            // it), as seen before then; never read, they reach none of its
+            // QSOs, only its new QSO's line.
             if (const auto read = rowsSwitchedTo_.find(list); read != rowsSwitchedTo_.end())
                 listed.numbers = read->second;
+            else if (const auto seen = rowsSeen_.find(list); seen != rowsSeen_.end())
+                listed.numbers = seen->second;
             switchedToLists.push_back(list);
         }
         std::erase_if(rowsSwitchedTo_, [&](const auto& read) { return !switchedTo.contains(read.first); });
@@ -873,11 +904,28 @@ void LogEntry::toQuickEntry()
             taclog->trigger();
 }
 
+void LogEntry::readRowsOfOtherLists()
+{
+    const LogSession* s = log_.session();
+    const QComboBox* chooser = MainWindow::instance() ? MainWindow::instance()->logChooser() : nullptr;
+    if (!s || !chooser || log_.isSearchView())
+        return;
+    try {
+        const Database::Patience once(s->db(), Database::kOneLookMs);
+        for (int i = 0; i < chooser->count(); ++i)
+            if (const int list = chooser->itemData(i).toInt(); list != 0 && list != s->idLlista())
+                rowsSeen_[list] = s->lastNumbers(list, kRowsReached);
+    } catch (const DbError&) {
+        // Held: the rows seen before stand.
+    }
+}
+
 void LogEntry::listSwitched()
 {
     // Numbers of the list left.
     aheadNumbers_.clear();
     numbersBefore_.clear();
+    readRowsOfOtherLists();
     const LogSession* s = log_.session();
     if (!s || !keys_ || othersKept_.empty())
         return;

@@ -861,6 +861,18 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
     numbered.front().target = Target{Target::From::Numbered, 57};
     EXPECT_EQ(TypedJournal::entriesOf(7, numbered),
               (std::vector<Entry>{{L::Correction, "15.09", 7, 57}, {L::Line, "xq3ccc", 7}}));
+    // Received behind the box of QSO 102, the last of the rows known: Down
+    // leaves it for the new QSO's line, Up from there reaches it again, and
+    // Up from the line stored below it too.
+    std::vector<TypedJournal::KeyTyped> onRows = keysOf(QString::fromUtf8("\n↓↓↑⊘↓xq3ccc\n↑15.07\n"));
+    onRows.front().target = Target{Target::From::Numbered, 102};
+    for (TypedJournal::KeyTyped& k : onRows)
+        if (k.modifiers == Qt::ShiftModifier && k.key == Qt::Key_F2)
+            k.command = QStringLiteral("M_AnularQSO");
+    EXPECT_EQ(TypedJournal::entriesOf(7, onRows, {{100, 101, 102}}),
+              (std::vector<Entry>{{L::Command, "M_AnularQSO", 7, 102},
+                                  {L::Line, "xq3ccc", 7},
+                                  {L::Correction, "15.07", 7, 102}}));
     // Typed on at a box about QSO 57, behind two lines of the list kept: a
     // line without Down corrects 57, one after a new QSO's line that line's QSO.
     std::vector<TypedJournal::KeyTyped> atBox = keysOf(QStringLiteral("jn22bb\n↓xq3ccc 59103\njn11ac\n↓xq4d"));

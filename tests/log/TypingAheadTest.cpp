@@ -393,6 +393,45 @@ TEST_F(TypingAheadTest, LinesTypedAtSeveralBoxesComeBackOneByOneInOrder)
     EXPECT_EQ(qsos().join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
 
+// The window system hands a blind operator's keys over late, all at once,
+// while the box of his out-of-hours line is up: its answer, then two whole
+// lines behind it, received before the key that raised the box is done.
+// They are on disk from the moment they come in, and stored as typed once
+// that key is done. Kept only once the key path took each Enter, they were
+// lost to a kill meanwhile.
+TEST_F(TypingAheadTest, LinesReceivedWhileTheKeyBeforeThemRaisedABoxAreOnDiskAsTheyComeIn)
+{
+    twoQsosInQuickEntry();
+    typeAll(QString::fromUtf8("↓↓↓ea5aaa 59101 jn11ab 13.01"));
+    QByteArray atKill;
+    QTimer burst;
+    QObject::connect(&burst, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->focusWidget())
+            return;
+        burst.stop();
+        const auto send = [](QWidget* to, const QString& keys) {
+            for (const Key& k : keysOf(keys)) {
+                QKeyEvent down(QEvent::KeyPress, k.code, k.modifiers, k.text);
+                QApplication::sendEvent(to, &down);
+                QKeyEvent up(QEvent::KeyRelease, k.code, k.modifiers, k.text);
+                QApplication::sendEvent(to, &up);
+            }
+        };
+        send(box->focusWidget(), QStringLiteral("\n"));
+        send(text3(), QString::fromUtf8("↓ea5bbb 59102 jn11ac 15.02\n↓ea5ccc 59103 jn11ad 15.03\n"));
+        atKill = keptOnDisk();
+    });
+    burst.start(5);
+    typeAll(QStringLiteral("\n"));
+    settle();
+    EXPECT_EQ(QString::fromUtf8(atKill).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
+              QStringLiteral("%1|ea5bbb 59102 jn11ac 15.02|ea5ccc 59103 jn11ad 15.03|").arg(list).toStdString());
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
+              "EA5AAA 59 101 JN11AB 13:01 | EA5BBB 59 102 JN11AC 15:02 | EA5CCC 59 103 JN11AD 15:03");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+}
+
 // A line typed at the box of an out-of-hours line comes back where the
 // cursor stood as it was typed, whatever the box: without Down on the QSO
 // that line stored, "QSO nuevo" hidden, and sent there it corrects that
@@ -1709,7 +1748,7 @@ void TypingAheadTest::switchAroundAKeptDelete(const QString& beforeSending, cons
         KeyPath* keys = LogEntry::of(*w)->keys();
         ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
         typeAll(beforeSending + QString::fromUtf8("⏸⏸⏸"));
-        const std::vector<TypedJournal::KeyTyped> ahead = keys->keysTypedAhead(false);
+        const std::vector<TypedJournal::KeyTyped> ahead = keys->keysTypedAhead();
         ASSERT_FALSE(ahead.empty());
         ASSERT_EQ(ahead.back().switchesTo, uhf);
     }
@@ -1901,6 +1940,59 @@ TEST_F(TypingAheadTest, KeysTypedWhileAnotherStationHoldsTheFileNeverWaitForIt)
     };
     EXPECT_EQ(modeOf("DL1AAA").toStdString(), "CW");
     EXPECT_EQ(modeOf("XQ1AAA").toStdString(), "SSB");
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+}
+
+// Another station holds the whole file from before a list switch: the F7
+// typed on the other list's last QSO behind it is on disk while the file is
+// held, as a command of that QSO, and a crash meanwhile steps that QSO once
+// its log is shown again. It reached only the new QSO's line there, unread,
+// and was lost.
+TEST_F(TypingAheadTest, AnF7TypedOnAnotherListWhileTheFileIsHeldOutlivesACrash)
+{
+    int uhf = 0;
+    const auto lay = [&] {
+        contest = test::ContestBuilder();
+        contest.mode(QStringLiteral("SSB"), QStringLiteral("S")).mode(QStringLiteral("CW"), QStringLiteral("C"));
+        twoQsos();
+        uhf = twoBands();
+        contest.qso(uhf,
+                    Qso().call("DL1AAA").received("001").locator("JO11AA").at("2026-07-04", "15:05:00").serial(7).sent("007"));
+    };
+    lay();
+    open(true);
+    quickEntryOn();
+    std::unique_ptr<test::HeldFile> other;
+    holdWholeFile(other);
+    typeAll(QString::fromUtf8("↓xq1aaa 59101 jn11ab 15.21\n②↓↓↑⒎"));
+    ASSERT_TRUE(other->held());
+    QByteArray onDisk;
+    EXPECT_TRUE(test::waitFor([&] {
+        onDisk = keptOnDisk();
+        return onDisk.contains(QStringLiteral("\t%1\t7\t\t\tF7").arg(uhf).toUtf8());
+    }, 10000)) << onDisk.toStdString();
+    ASSERT_TRUE(onDisk.contains("\r\nxq1aaa 59101 jn11ab 15.21\t3\r\n")) << onDisk.toStdString();
+    // Killed there: what it left is the file above, on the contest as it was.
+    other.reset();
+    w.reset();
+    const int vhfBefore = list;
+    const int uhfBefore = uhf;
+    lay();
+    QString left = QString::fromUtf8(onDisk);
+    left.replace(QStringLiteral("\t%1\t").arg(uhfBefore), QStringLiteral("\t%1\t").arg(uhf));
+    left.replace(0, QString::number(vhfBefore).size(), QString::number(list));
+    crashAndReopen(left.toUtf8());
+    sendEachLineBack({"xq1aaa 59101 jn11ab 15.21"});
+    typeAll(QString::fromUtf8("②"));
+    settle();
+    EXPECT_EQ(w->session()->idLlista(), uhf);
+    const auto modeOf = [&](int of, const char* call) {
+        return contest.db()
+            .scalar("SELECT [MODE] FROM [QSO] WHERE [ID LLISTA] = ? AND [INDICATIU] = ?", {of, QString::fromUtf8(call)})
+            .toString();
+    };
+    EXPECT_EQ(modeOf(uhf, "DL1AAA").toStdString(), "CW");
+    EXPECT_EQ(modeOf(list, "XQ1AAA").toStdString(), "SSB");
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
 }
 
