@@ -345,15 +345,12 @@ void LogEntry::tellRenumbered(int row, qint64 shown)
 
 void LogEntry::showSerialNow(const QString& serial)
 {
-    // Painted at once where it changes, so it is read on air before the
-    // work that follows; a paint forced for the same number would paint
-    // every pending change of the window again, the grid's too, at each
-    // move of the cursor.
+    // Painted with the rest of what the key changed, as soon as it is done:
+    // a paint forced here paints every pending change of the window, the
+    // grid's too, and the grid is painted again for the changes after it.
     QLabel* shown = log_.label(20);
-    if (shown->text() == serial)
-        return;
-    shown->setText(serial);
-    shown->repaint();
+    if (shown->text() != serial)
+        shown->setText(serial);
 }
 
 bool LogEntry::showTypedSerial(bool onNewQso)
@@ -385,7 +382,16 @@ bool LogEntry::showTypedSerial(bool onNewQso)
 
 QString LogEntry::keptLinesFile()
 {
-    return ProgramFolder::fileIn(ProgramFolder::ownPath(), QStringLiteral("Pendents.txt"));
+    // Found once for its folder: the file is looked for at every line and
+    // mostly absent, and a look without regard to case lists the folder.
+    static QString folder;
+    static QString file;
+    const QString own = ProgramFolder::ownPath();
+    if (file.isEmpty() || own != folder) {
+        folder = own;
+        file = ProgramFolder::fileIn(own, QStringLiteral("Pendents.txt"));
+    }
+    return file;
 }
 
 void LogEntry::keepLinesOnDisk(bool atPause)
