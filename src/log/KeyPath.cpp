@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 #include <QGuiApplication>
@@ -1378,13 +1379,22 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         linesChanged();
     }
     holdKeyboardAfterBox(window_);
+    const QPointer<KeyPath> self(this);
+    const QPointer<QMessageBox> answered(box);
+    // Answered, the box no longer holds open the line typed at it: its Enter
+    // came. The disk is told as this key is handled, not once the box's loop
+    // has gone back to what raised it: a crash meanwhile keeps the line whole.
+    const bool keptAtIt = typingAt_ == box && !typedAtBoxes_.isEmpty();
+    const auto told = qScopeGuard([&] {
+        if (self && keptAtIt && !(answered && answered->isVisible()))
+            linesChanged();
+    });
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a
         // moment, and keys typed after the answer would reach the box.
         const QKeySequence wanted(Qt::ALT | Qt::Key(s.key));
         for (QAbstractButton* b : box->buttons())
             if (QKeySequence::mnemonic(b->text()) == wanted) {
-                const QPointer<KeyPath> self(this);
                 answering_ = s;
                 b->click();
                 if (self)
@@ -1397,8 +1407,6 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     QKeyEvent e(QEvent::KeyPress, s.key, s.modifiers, s.text, s.autoRepeat);
     const QKeyEvent* outer = passing_;
     passing_ = &e;
-    const QPointer<KeyPath> self(this);
-    const QPointer<QMessageBox> answered(box);
     answering_ = s;
     QApplication::sendEvent(to, &e);
     if (!self)
