@@ -90,7 +90,7 @@ void LogEntry::runQuickLine()
     context.newQso = newQso;
 
     CommittedLine done;
-    const QString aside = newQso ? line : QString();
+    const SentLine sent{line, newQso, !newQso && row >= 0 && row < qsos->count() ? qsos->id(row) : 0};
     const bool ok = committed([&] {
         const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
         done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
@@ -98,7 +98,7 @@ void LogEntry::runQuickLine()
             grid->setCurrentIndex(qsos->index(r, column));
             addNewColumn_ = column;
         });
-    }, &aside);
+    }, &sent);
     if (!ok)
         return;
     // Stored: off the disk before any box about it comes up.
@@ -160,6 +160,9 @@ bool LogEntry::putBackLineGivenBack()
 {
     if (!(keys_->givenBackUntouched() || keys_->cutLineUntouched()) || text3_->text().isEmpty())
         return false;
+    // A correction goes back to its QSO when it comes back again.
+    if (const int row = currentRow(); !atNewQso() && row >= 0 && row < log_.qsos()->count())
+        journal_.correcting(keys_->lineUntouched(), log_.qsos()->id(row));
     keys_->giveBackAgain();
     journal_.takeStanding();
     text3_->clear();
@@ -457,7 +460,8 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
     // A correction that came back (or waited behind lines) and stands unsent
     // on its QSO was owed to the disk before: it stays there until sent.
-    else if (const int row = currentRow(); text3_ && quickEntryShown() && text3Resumed_ && standing == 0
+    else if (const int row = currentRow();
+             text3_ && quickEntryShown() && (text3Resumed_ || keys_->givenBackUntouched()) && standing == 0
              && !atNewQso() && row >= 0 && row < log_.qsos()->count() && !text3_->text().trimmed().isEmpty())
         kept.corrections.push_back({kept.list, log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
                                     text3_->text().trimmed(), true, {}, 0, log_.qsos()->id(row), {}, true});
@@ -940,7 +944,8 @@ void LogEntry::keepSerialFor(int line, bool down)
         down = true;
     }
     const int row = currentRow();
-    const qint64 typedOn = lineStoredAs_ != 0                              ? lineStoredAs_
+    const qint64 typedOn = refusedOn_ != 0                                 ? refusedOn_
+                           : lineStoredAs_ != 0                            ? lineStoredAs_
                            : atNewQso() || row >= log_.qsos()->count() ? 0
                                                                         : log_.qsos()->id(row);
     if (!TypedJournal::newQsoLine(down, typedOn)) {
@@ -1026,6 +1031,10 @@ void LogEntry::keepSerials()
 
 void LogEntry::lineCameBack(int line)
 {
+    // It stands whole where it was typed for: the line in the entry tells
+    // from here on.
+    journal_.takeCorrecting(line);
+    journal_.takeMovedAtBox(line);
     if (text3_ && !text3_->text().isEmpty() && quickEntryShown() && atNewQso()) {
         journal_.standing(line);
         if (journal_.isCut(line))
@@ -1033,7 +1042,9 @@ void LogEntry::lineCameBack(int line)
         keepLinesOnDisk();
         showOnceFree([this] { showSerialOn(currentRow()); });
     } else {
+        // A correction stands on its QSO, kept on disk so until sent.
         letSerialGo(line);
+        keepLinesOnDisk();
     }
 }
 
@@ -1121,11 +1132,12 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     QTableView* grid = log_.grid();
     const int row = currentRow();
     const bool pastLast = atNewQso();
-    // A key on a line that came back and stands as it came: one that starts
-    // another line, or typed before a line cut short came back, leaves it
-    // to wait for his next pause.
+    // A key on a line that came back and stands as it came (on the new QSO's
+    // line, or a correction on its QSO): one that starts another line, or
+    // typed before a line cut short came back, leaves it to wait for his
+    // next pause.
     bool putBack = false;
-    if (pastLast && !text3_->text().isEmpty() && (keys_->givenBackUntouched() || keys_->cutLineUntouched())) {
+    if (!text3_->text().isEmpty() && (keys_->givenBackUntouched() || keys_->cutLineUntouched())) {
         const keymeaning::OnLineCameBack on{keys_->cutLineUntouched(),
                                             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter,
                                             key->key() == Qt::Key_Down,
@@ -1415,10 +1427,12 @@ void LogEntry::giveBackOnNewQso(int line, bool down)
     // latest.
     if (!quickEntryShown() || log_.isSearchView())
         return;
-    qint64 typedOn = journal_.takeCorrecting(line);
+    // Named so until it stands whole: the disk keeps it as that QSO's
+    // correction while its keys are handed over.
+    qint64 typedOn = journal_.correctingOf(line);
     // Where moves kept at its head led as typed: on the QSO a line still to
     // come back then is stored as by now.
-    if (const std::optional<TypedJournal::Typed> at = journal_.takeMovedAtBox(line)) {
+    if (const std::optional<TypedJournal::Typed> at = journal_.movedAtBoxOf(line)) {
         using From = TypedJournal::Target::From;
         typedOn = *at == TypedJournal::Typed{}
                       ? 0

@@ -1143,6 +1143,52 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsSto
     EXPECT_EQ(sent("EA5BBB"), "004");
 }
 
+// A correction typed without Down whose write fails (the disk full) waits
+// aside as a correction of its QSO, on disk so meanwhile, and comes back
+// on that QSO once the operator looks up, in the order typed: the next
+// line, typed with Down right after the box, is a QSO of its own, never
+// joined to it, whether it is stored at once or put aside in turn.
+TEST_F(TypingAheadTest, ACorrectionWhoseWriteFailedComesBackOnItsQsoAndTheNextLineIsOneOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        const char* full;    // typed while the disk is full
+        const char* healed;  // typed once it has room
+        std::vector<const char*> after;  // the lines that come back after the correction, sent as they do
+    };
+    const std::vector<Case> cases = {
+        {"the next line typed once there is room", "↑jn22bb\n⏸\n", "↓ea5bbb 59102 jn11ac 15.22\n", {}},
+        {"the next line put aside too", "↑jn22bb\n⏸\n↓ea5bbb 59102 jn11ac 15.22\n⏸\n", "",
+         {"ea5bbb 59 102 jn11ac 15.22"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FailingDisk disk;
+        KeyPath* keys = twoQsosInQuickEntryOnThisDisk();
+        disk.fail(SQLITE_FULL);
+        typeAll(QString::fromUtf8(c.full));
+        ASSERT_FALSE(typist.boxes.isEmpty());
+        EXPECT_TRUE(typist.boxes.first().startsWith("No se ha podido guardar el QSO."))
+            << typist.boxes.first().toStdString();
+        const QString kept = QStringLiteral("\t%1\t2\tjn22bb\t").arg(list);
+        EXPECT_TRUE(test::waitFor([&] { return QString::fromUtf8(keptOnDisk()).contains(kept); }))
+            << keptOnDisk().toStdString();
+        disk.heal();
+        typeAll(QString::fromUtf8(c.healed));
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QStringLiteral("jn22bb"); }))
+            << text3()->text().toStdString() << " / " << qsos().join(" | ").toStdString();
+        EXPECT_FALSE(newQsoShown());
+        typeAll(QStringLiteral("\n"));
+        sendEachLineBack(c.after);
+        settle();
+        EXPECT_EQ(qsos().mid(1).join(" | ").toStdString(),
+                  "EA3BBB 59 002 JN22BB 15:10 | EA5BBB 59 102 JN11AC 15:22");
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
+            << keptOnDisk().toStdString();
+        closeLog();
+    }
+}
+
 // A line whose write fails is put aside to come back: while the box saying
 // so is up, the disk holds it once, no longer also as a line sent. Should
 // the program die then, it comes back once and is stored once.
