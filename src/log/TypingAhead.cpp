@@ -443,10 +443,13 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     if (!s || !writes_ || !keys_)
         return false;
     TypedJournal::Kept kept{s->idLlista(), {}};
-    // A line's number as it was shown when typed, where one was kept for it.
+    // A line's number as it was shown when typed: the one kept for it, else,
+    // while that waits its turn, the one it is to be kept with.
     const auto numberOf = [this, list = s->idLlista()](int line) -> qint64 {
         const std::optional<TypedJournal::Serial> kept = journal_.numberOf(line);
-        return kept && kept->list == list ? kept->number : 0;
+        if (!kept)
+            return journal_.shownWith(line);
+        return kept->list == list ? kept->number : 0;
     };
     // The lines sent and waiting for another station's write, or standing
     // unsent, were typed before the lines still to come back.
@@ -952,11 +955,20 @@ void LogEntry::keepSerialFor(int line, bool down)
         journal_.correcting(line, typedOn);
         return;
     }
+    // Typed at a box with nothing before it waiting to be stored or
+    // numbered, the line takes the number "Siguiente nº" shows as it
+    // begins. Its own is kept only once the write the box is in is done: a
+    // crash meanwhile must bring it back with that one, not the next free.
+    const bool shownAtBox = !comingBack_ && keys_->boxUp() && !journal_.anyUnnumbered() && sentWaiting_.empty()
+                            && journal_.standingLine() == 0 && aheadNumbers_.empty() && writes_
+                            && !writes_->heldByAnother();
     journal_.needsNumber(line);
     if (comingBack_) {
         journal_.shownWith(line, comingBack_->number);
         if (comingBack_->cut)
             journal_.cutShort(line);
+    } else if (shownAtBox) {
+        journal_.shownWith(line, log_.label(20)->text().toLongLong());
     }
     journal_.typedLine(line);
     keepSerials();
