@@ -736,10 +736,12 @@ void KeyPath::pump()
         ++busy_;
         handlingResumed_ = s.resumed;
         deliveringKept_ = s.kept;
+        delivering_ = {s.beforeAt, s.afterCommand};
         deliver(s);
         if (!self)
             return;
         deliveringKept_ = false;
+        delivering_ = {};
         handlingResumed_ = false;
         --busy_;
         // The last key that waited is handled: none is typed ahead now.
