@@ -285,32 +285,20 @@ std::optional<Database> openTransfer(const QString& path,
 
 // What the import of a transfer file will not read is never written: no
 // value past its bound, and no table whose values take more memory, as the
-// import reads them (a text two bytes a character), than one read may.
+// import reads them (a text two bytes a UTF-16 unit), than one read may.
 void keepImportBounds(const Database& out, const QStringList& tables)
 {
     const OutsideLimits bounds;
     for (const QString& table : tables) {
-        QStringList longer, sizes;
-        for (const QSqlRecord& f : out.select(QStringLiteral("SELECT name FROM pragma_table_info(?, 'main')"), {table})) {
-            const QString c = bracket(f.value(0).toString());
-            longer << QStringLiteral("length(CAST(%1 AS BLOB)) > ?1").arg(c);
-            sizes << QStringLiteral("CASE typeof(%1) WHEN 'text' THEN 2 * length(%1) WHEN 'blob' THEN length(%1) ELSE 0 END")
-                         .arg(c);
-        }
-        if (longer.isEmpty())
-            continue;
-        if (out.scalar(QStringLiteral("SELECT 1 FROM [main].%1 WHERE %2 LIMIT 1").arg(bracket(table), longer.join(" OR ")),
-                       {bounds.valueBytes})
-                .isValid())
+        const Database::ValueSizes sizes = out.valueSizes(table);
+        if (sizes.longest > bounds.valueBytes)
             throw DbError(QStringLiteral("[%1] tiene un dato de más de %2 bytes: el fichero no se podría importar")
                               .arg(table)
                               .arg(bounds.valueBytes),
                           QStringLiteral("[%1] té una dada de més de %2 bytes: el fitxer no es podria importar")
                               .arg(table)
                               .arg(bounds.valueBytes));
-        const qint64 read =
-            out.scalar(QStringLiteral("SELECT total(%1) FROM [main].%2").arg(sizes.join(" + "), bracket(table))).toLongLong();
-        if (read > bounds.readBytes)
+        if (sizes.held > bounds.readBytes)
             throw DbError(QStringLiteral("[%1] tiene más de %2 MB de datos: el fichero no se podría importar")
                               .arg(table)
                               .arg(bounds.readBytes >> 20),

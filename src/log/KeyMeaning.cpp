@@ -131,9 +131,13 @@ AtBoxMeaning atBox(const KeyAtBox& k)
         const bool answers =
             k.answerAtAGlance || (answerKey && !(blind && !k.firstAtBox) && k.answersThisBox);
         // Typed behind a list switch typed at the box, an Enter that does not
-        // answer it was typed for the list chosen.
+        // answer it was typed for the list chosen; in the middle of the line
+        // typed for it, once the box could be glanced at, it may be his answer
+        // all the same, wherever his fingers were.
         if (!answers && k.switchedHere)
-            return does(Does::BehindLines);
+            return does(answerKey && mayAnswerAtAGlance(k.key, k.sight, k.firstAtBox, k.lineOpenBehindSwitch)
+                            ? Does::HeldAtAGlance
+                            : Does::BehindLines);
         if (!answers && answerKey && mayAnswerAtAGlance(k.key, k.sight, k.firstAtBox, lineOpen))
             return does(Does::HeldAtAGlance);
         // They go on from where the box's line left the cursor: a line begun
@@ -151,9 +155,10 @@ AtBoxMeaning atBox(const KeyAtBox& k)
     // switch) acts as typed once the box is answered and they are stored;
     // every key typed at the box after it but its answer goes with it. An
     // Enter typed behind the switch before the box could be read ends the
-    // line typed for the list chosen, whatever the box.
+    // line typed for the list chosen, whatever the box, unless the key after
+    // it told it was his answer read at a glance.
     const bool enterBehindSwitch =
-        k.timed && !k.typedThrough && !k.question && k.enter && k.switchedHere && blind;
+        k.timed && !k.typedThrough && !k.question && k.enter && k.switchedHere && blind && !k.answerAtAGlance;
     if ((!answerKey || enterBehindSwitch)
         && (k.switchedHere || (k.kind == BoxKey::Drop && k.waitsForLines()))) {
         if (k.timed)

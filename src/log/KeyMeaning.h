@@ -119,6 +119,9 @@ struct KeyAtBox {
     // typed whatever the answer.
     bool onlyWarns = false;
     bool switchedHere = false;    // a list switch was typed at this box
+    // The last key waiting behind that switch is text: the line typed for
+    // the list chosen stands open.
+    bool lineOpenBehindSwitch = false;
     bool behindCellHere = false;  // it tells of a value left in its cell that keys wait behind
     // An Enter held in the middle of a line, which the key after it told
     // was his answer read at a glance.
@@ -167,7 +170,8 @@ struct AtBoxMeaning {
 // after it.
 // A box of the quick-entry line that only warns likewise, and an Enter
 // typed at it in the middle of a line, before it counts as read, waits for
-// the key after it to tell whether it was his answer.
+// the key after it to tell whether it was his answer: behind a list switch
+// typed there too, in the middle of the line typed for the list chosen.
 AtBoxMeaning atBox(const KeyAtBox& k);
 
 // A key that answers a box (atBox's Does::Answer), and what stood around it.

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 #include <QGuiApplication>
@@ -1169,25 +1170,36 @@ QString KeyPath::lineStanding() const
     return lineStanding_ ? lineStanding_().value_or(QString()) : QString();
 }
 
+qsizetype KeyPath::openLineFrom(const QList<Stroke>& typed)
+{
+    qsizetype from = typed.size();
+    while (from > 0 && joinsTheLine(typed.at(from - 1).key, typed.at(from - 1).modifiers, typed.at(from - 1).text))
+        --from;
+    return from;
+}
+
+QString KeyPath::openLine(const QList<Stroke>& typed)
+{
+    QString line;
+    for (const Stroke& b : typed.mid(openLineFrom(typed)))
+        if (b.type != QEvent::KeyPress)
+            continue;
+        else if (b.key == Qt::Key_Backspace)
+            line.chop(1);
+        else
+            line += b.text;
+    return line;
+}
+
 QString KeyPath::lineBefore() const
 {
     if (!lineStanding_ || !lineStanding_())
         return {};
     // The keys typed at the box since the last that ends or leaves a line...
-    qsizetype from = shown_.before.size();
-    while (from > 0 && joinsTheLine(shown_.before.at(from - 1).key, shown_.before.at(from - 1).modifiers,
-                                     shown_.before.at(from - 1).text))
-        --from;
-    QString typed;
-    for (const Stroke& b : shown_.before.mid(from))
-        if (b.key == Qt::Key_Backspace)
-            typed.chop(1);
-        else if (b.type == QEvent::KeyPress)
-            typed += b.text;
-    if (from > 0)
-        return typed;
+    if (openLineFrom(shown_.before) > 0)
+        return openLine(shown_.before);
     // ...after what stands on the line typed before the box showed.
-    return lineStanding() + typed;
+    return lineStanding() + openLine(shown_.before);
 }
 
 void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
@@ -1198,18 +1210,21 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     // up from the one before it, gone: it may be his answer to that one.
     if (!atAGlance && shown_.box == box && TypedJournal::blind(sightOf(s)))
         heldAsAnswer(s);
-    // An Enter held in the middle of a line typed at the box: his answer to
-    // it where this key goes on with that line, else the line's own Enter.
-    if (!atAGlance && !shown_.before.isEmpty() && shown_.before.last().atAGlance) {
-        Stroke enter = shown_.before.takeLast();
+    // An Enter held in the middle of a line typed at the box (behind a list
+    // switch typed there, for the list chosen): his answer to it where this
+    // key goes on with that line, else the line's own Enter.
+    QList<Stroke>& typedAt = switchedAt_ == box ? waitingForLines_ : shown_.before;
+    if (!atAGlance && !typedAt.isEmpty() && typedAt.last().atAGlance) {
+        Stroke enter = typedAt.takeLast();
         enter.atAGlance = false;
-        if (shown_.box == box && keymeaning::answeredAtAGlance(keyOf(enter), keyOf(s), lineBefore(), s.text)) {
+        const QString line = &typedAt == &waitingForLines_ ? openLine(waitingForLines_) : lineBefore();
+        if (shown_.box == box && keymeaning::answeredAtAGlance(keyOf(enter), keyOf(s), line, s.text)) {
             // This key goes on after the answer, with the line.
             queue_.prepend(s);
             atBox(box, enter, true);
             return;
         }
-        shown_.before << enter;
+        typedAt << enter;
     }
     // Still undecided, an Enter that answered the box before is no answer
     // to this one: it goes on after it with the line it may end.
@@ -1250,6 +1265,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     k.typedThrough = through;
     k.onlyWarns = onlyWarns_ && onlyWarns_() && !(enterTakesKept_ && enterTakesKept_());
     k.switchedHere = switchedAt_ == box;
+    const auto lastWaiting = std::find_if(waitingForLines_.crbegin(), waitingForLines_.crend(),
+                                          [](const Stroke& w) { return w.type == QEvent::KeyPress; });
+    k.lineOpenBehindSwitch = k.switchedHere && lastWaiting != waitingForLines_.crend() && keyOf(*lastWaiting).text;
     k.behindCellHere = behindCellAt_ == box;
     k.answerAtAGlance = atAGlance;
     k.nothingBefore = shown_.before.isEmpty();
@@ -1307,6 +1325,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         return;
     case Does::HeldAtAGlance:
         s.atAGlance = true;
+        if (k.switchedHere) {
+            waitingForLines_ << s;
+            linesChanged();
+            return;
+        }
         [[fallthrough]];
     case Does::AfterBox:
         shown_.before << s;
@@ -1380,13 +1403,22 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         linesChanged();
     }
     holdKeyboardAfterBox(window_);
+    const QPointer<KeyPath> self(this);
+    const QPointer<QMessageBox> answered(box);
+    // Answered, the box no longer holds open the line typed at it: its Enter
+    // came. The disk is told as this key is handled, not once the box's loop
+    // has gone back to what raised it: a crash meanwhile keeps the line whole.
+    const bool keptAtIt = typingAt_ == box && !typedAtBoxes_.isEmpty();
+    const auto told = qScopeGuard([&] {
+        if (self && keptAtIt && !(answered && answered->isVisible()))
+            linesChanged();
+    });
     if (s.modifiers & Qt::AltModifier) {
         // The button of the letter, at once: the box's own mnemonic waits a
         // moment, and keys typed after the answer would reach the box.
         const QKeySequence wanted(Qt::ALT | Qt::Key(s.key));
         for (QAbstractButton* b : box->buttons())
             if (QKeySequence::mnemonic(b->text()) == wanted) {
-                const QPointer<KeyPath> self(this);
                 answering_ = s;
                 b->click();
                 if (self)
@@ -1399,8 +1431,6 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     QKeyEvent e(QEvent::KeyPress, s.key, s.modifiers, s.text, s.autoRepeat);
     const QKeyEvent* outer = passing_;
     passing_ = &e;
-    const QPointer<KeyPath> self(this);
-    const QPointer<QMessageBox> answered(box);
     answering_ = s;
     QApplication::sendEvent(to, &e);
     if (!self)

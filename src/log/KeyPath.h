@@ -322,6 +322,10 @@ private:
     // The text of the line that the keys typed at the box up leave open,
     // and of the line as it stands: empty where the operator types no lines.
     QString lineBefore() const;
+    // Where the line that `typed` ends on begins: after the last key that
+    // ends or leaves a line (0 where none does); the text it holds.
+    static qsizetype openLineFrom(const QList<Stroke>& typed);
+    static QString openLine(const QList<Stroke>& typed);
     QString lineStanding() const;
 
     bool ours(const QObject* o) const;

@@ -2461,6 +2461,47 @@ void Database::rollback() const
     c_->tablesLoaded = false;
 }
 
+Database::ValueSizes Database::valueSizes(const QString& table) const
+{
+    // By type and length alone: an expression for each value would cost
+    // several times the scan itself.
+    const bool utf8 = encoding() == QLatin1String("UTF-8");
+    ValueSizes sizes;
+    Cursor c = cursor(QStringLiteral("SELECT * FROM [main].%1").arg(bracket(table)));
+    const int columns = c.columnCount();
+    while (c.next()) {
+        auto* st = static_cast<sqlite3_stmt*>(c.st_);
+        for (int i = 0; i < columns; ++i) {
+            qint64 stored = 0;
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_TEXT:
+                if (utf8) {
+                    const auto* text = sqlite3_column_text(st, i);
+                    stored = sqlite3_column_bytes(st, i);
+                    // A UTF-16 unit for each character, two for one past the
+                    // first plane (four bytes in UTF-8).
+                    qint64 units = 0;
+                    for (qint64 b = 0; b < stored; ++b)
+                        units += int((text[b] & 0xc0) != 0x80) + int(text[b] >= 0xf0);
+                    sizes.held += 2 * units;
+                } else {
+                    stored = sqlite3_column_bytes16(st, i);
+                    sizes.held += stored;
+                }
+                break;
+            case SQLITE_BLOB:
+                stored = sqlite3_column_bytes(st, i);
+                sizes.held += stored;
+                break;
+            default:
+                break;
+            }
+            sizes.longest = std::max(sizes.longest, stored);
+        }
+    }
+    return sizes;
+}
+
 QString Database::encoding() const
 {
     return scalar(QStringLiteral("PRAGMA encoding")).toString();

@@ -323,6 +323,15 @@ public:
     // again while another connection holds the file, as a transaction is.
     void vacuum() const;
 
+    // What the values of a table of the main file take: the longest one in
+    // bytes as stored, and all of them as a reader holds them (a text two
+    // bytes a UTF-16 unit, a blob its bytes).
+    struct ValueSizes {
+        qint64 longest = 0;
+        qint64 held = 0;
+    };
+    ValueSizes valueSizes(const QString& table) const;
+
     // Tables and views, compared without regard to case.
     bool hasTable(const QString& name) const;
     bool isView(const QString& name) const;

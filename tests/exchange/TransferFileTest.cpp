@@ -361,16 +361,20 @@ TEST(TransferFile, TheExportKeepsTheImportsBounds)
         int values;
         int chars;
         const char* told;
+        QChar fill = QChar('x');
     } cases[] = {
         {"one value too long", 1, 1200000, "[QSO] tiene un dato de más de 1000000 bytes"},
         {"70 values just short of it", 70, 990000, "[QSO] tiene más de 128 MB de datos"},
+        // Bytes are counted, not characters: three to each of these.
+        {"one value of fewer characters but too many bytes", 1, 400000, "[QSO] tiene un dato de más de 1000000 bytes",
+         QChar(0x20ac)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FixtureContest f;
         const Database db = f.b.db();
         for (int i = 0; i < c.values; ++i)
-            f.b.qso(f.l144, test::Qso().call(QStringLiteral("EA3B%1").arg(i)).set("GRID", QString(c.chars, QChar('x'))));
+            f.b.qso(f.l144, test::Qso().call(QStringLiteral("EA3B%1").arg(i)).set("GRID", QString(c.chars, c.fill)));
         try {
             writeTransferFile(db, f.base("KXgran"), {f.b.contest()}, {});
             ADD_FAILURE() << "written";

@@ -261,6 +261,16 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
     KeyAtBox enterBehindSwitch = warning(midLine(enter(Sight::Unread)));
     enterBehindSwitch.switchedHere = true;
     enterBehindSwitch.onlyWarns = false;
+    // An Enter in the middle of the line typed behind a list switch typed at
+    // a warning, for the list chosen.
+    const auto inLineBehindSwitch = [&warning](KeyAtBox k) {
+        k = warning(k);
+        k.switchedHere = true;
+        k.lineOpenBehindSwitch = true;
+        return k;
+    };
+    KeyAtBox toldBehindSwitch = inLineBehindSwitch(enter(Sight::Unread));
+    toldBehindSwitch.answerAtAGlance = true;
     KeyAtBox behindCell = letter(Sight::Read);
     behindCell.behindCellHere = true;
     KeyAtBox inCells = letter(Sight::Through);
@@ -338,6 +348,12 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
              k.switchedHere = true;
              return k;
          }(), {Does::BehindLines, true}},
+        {"a warning: an Enter at a glance in the line typed behind a switch there, held",
+         inLineBehindSwitch(enter(Sight::Unread)), {Does::HeldAtAGlance, true}},
+        {"a warning: that Enter told to be his answer, however far his fingers had gone", toldBehindSwitch,
+         {Does::Answer, true, false, true}},
+        {"a warning: an Enter as it showed, in that line, waits behind the switch",
+         inLineBehindSwitch(enter(Sight::Through)), {Does::BehindLines, true}},
         {"an Enter blind behind a switch typed there", enterBehindSwitch, {Does::SwitchWaits, true}},
         {"a letter at the box of a value left in its cell", behindCell, {Does::BehindLines}},
         {"a letter typed on in the grid's cells, kept", inCells, {Does::Keep}},

@@ -80,6 +80,8 @@ public:
     QStringList boxes;
     // Called as each box takes its first key, while it is up.
     std::function<void()> atBox;
+    // Called right after the key that closed a box, before anything else runs.
+    std::function<void()> boxClosed;
 
 private:
     void next()
@@ -114,10 +116,13 @@ private:
             if (atBox)
                 atBox();
         }
+        const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(to->window());
         QKeyEvent down(QEvent::KeyPress, k.code, k.modifiers, k.text);
         QApplication::sendEvent(to, &down);
         QKeyEvent up(QEvent::KeyRelease, k.code, k.modifiers, k.text);
         QApplication::sendEvent(to, &up);
+        if (box && !box->isVisible() && boxClosed)
+            boxClosed();
     }
 
     QList<Key> keys_;
@@ -1170,6 +1175,51 @@ TEST_F(TypingAheadTest, ALineWhoseWriteFailedIsOnDiskOnceWhileTheBoxIsUp)
     EXPECT_TRUE(test::waitFor([&] { return text3()->text().isEmpty() && !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
         << text3()->text().toStdString();
     EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA");
+}
+
+// A line typed at a box and ended by the Enter that answers it is on disk,
+// no longer as a line still being typed, as that Enter is handled: a crash
+// before anything else runs keeps it whole. A line put aside on a full
+// disk, and one warned to be out of hours.
+TEST_F(TypingAheadTest, ALineTypedAtABoxIsOnDiskWholeAsTheEnterThatAnswersItIsHandled)
+{
+    struct Case {
+        const char* what;
+        bool diskFull;
+        const char* typed;
+        const char* onDisk;  // after the list's line, each line's text
+        std::vector<const char*> back;  // the lines that come back, sent as they do
+    };
+    const std::vector<Case> cases = {
+        {"a line put aside on a full disk", true, "↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n",
+         "ea5aaa 59 101 jn11ab 15.01|ea5bbb 59102 jn11ac 15.02", {"ea5aaa 59 101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"}},
+        {"a line out of hours", false, "↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 15.02\n",
+         "ea5bbb 59102 jn11ac 15.02", {"ea5bbb 59102 jn11ac 15.02"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FailingDisk disk;
+        twoQsosInQuickEntryOnThisDisk();
+        if (c.diskFull)
+            disk.fail(SQLITE_FULL);
+        // Each line's text, where none is marked cut short.
+        QString atAnswer;
+        typist.boxClosed = [&] {
+            QStringList lines = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
+            for (QString& line : lines)
+                line = line.endsWith(QStringLiteral("\tcut")) ? QStringLiteral("[cut] ") + line : line.section(u'\t', 0, 0);
+            atAnswer = lines.join(u'|');
+        };
+        typeAll(QString::fromUtf8(c.typed));
+        typist.boxClosed = {};
+        disk.heal();
+        EXPECT_EQ(atAnswer.toStdString(), QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk)).toStdString());
+        sendEachLineBack(c.back);
+        settle();
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+        EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA | 004 EA5BBB");
+        closeLog();
+    }
 }
 
 // A line sent is on disk before its write begins and leaves it once

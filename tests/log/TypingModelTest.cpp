@@ -409,6 +409,20 @@ TEST(TypingModelTest, SeedNineUnderAWindowManagerAtFiveMsAKeyIsStoredAsMeant)
         typeAndCompare(9, {reacting, true, 5}, 10);
 }
 
+// He reads each box in his own time (seed 31's), 5 ms a key under a window
+// manager: his Return to a duplicate's box, 136 ms after it showed, fell in
+// the middle of the line he typed behind the list switch he typed at it,
+// and ended that line there ("xq2bae 5923", then "2 jn18dm 15.11" correcting
+// it; a date typo's correction stored as serials), wherever his fingers were.
+TEST(TypingModelTest, HisAnswerAtAGlanceInALineTypedBehindAListSwitchAtTheBoxEndsNoLine)
+{
+    typeAndCompare(31, {true, true, 5, false, true}, 0,
+                   QStringLiteral("↓xq1uai 59517 jn42en 22.00⏎↓ea3aaa 59270 jn20so 19.30⏎◆⏎jn89ig⏎"
+                                  "②↓dl1abc 59553 jn09es 22.11⏎◆⏎↓↓↑⌦◆ⓢ↓①↓↓↑⒎↓②①↓xq2bae 59232 jn18dm 15.11⏎"
+                                  "↓xq3iao 59500 jn99rr 20260706 22.48⏎◆⏎◆⏎↓↑20260704⏎↓↓xq4gai 59900 jn45ob 13.26⏎◆⏎"
+                                  "↓xq5jax 59409 jn56at 16.22⏎"));
+}
+
 // Killed at a point drawn from the seed: right after the Enter of a new
 // QSO's line, in the middle of one, or with another station holding the
 // whole file while the last lines are typed; 0 to 400 ms after the last key,
