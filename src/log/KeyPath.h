@@ -225,7 +225,7 @@ public:
     // line came back: typed for the place the move led to, not for the line.
     bool typedBlindBehindMoveBeforeLineGivenBack(unsigned long keyAt) const
     {
-        return delivering_.afterMove && delivering_.beforeAt != 0 && givenBackAt_ != 0
+        return delivering_.afterDown && delivering_.beforeAt != 0 && givenBackAt_ != 0
                && TypedJournal::msAfter(delivering_.beforeAt, givenBackAt_) < 0
                && TypedJournal::blind(TypedJournal::sight(keyAt, givenBackAt_));
     }
@@ -293,6 +293,7 @@ private:
         // a command (see TypedJournal::Key).
         unsigned long beforeAt = 0;
         bool afterCommand = false;
+        bool afterDown = false;  // that key was a Down
         // Where a key waiting for the lines acts, named as it was typed;
         // none where it follows the keys before it.
         std::optional<TypedJournal::Target> target;
@@ -470,7 +471,7 @@ private:
     bool deliveringKept_ = false;        // it was brought back from disk
     struct {
         unsigned long beforeAt = 0;  // the X time of the key pressed before it
-        bool afterMove = false;      // that key was a move or a command
+        bool afterDown = false;      // that key was a Down
     } delivering_;                       // of the key being handled
     int givingBack_ = 0;                 // the line being given back
     std::optional<LineToComeBack> givingBackWhole_;  // it, whole, until it stands
@@ -481,6 +482,7 @@ private:
     struct {
         unsigned long at = 0;  // its X time
         bool command = false;  // a move or a command
+        bool down = false;
     } lastPress_;                        // the last key pressed, modifiers alone aside
     BoxShown shown_;
     bool backAtOnce_ = false;            // the first list typed at a box goes on at once
