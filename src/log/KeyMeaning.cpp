@@ -270,6 +270,17 @@ AfterSwitch afterSwitchAnswered(const SwitchBoxAnswered& s)
     return {true, s.byEnter && s.lastWaitingIsText, !s.linesToComeBack};
 }
 
+RefusedMeaning lineRefused(const LineRefused& l)
+{
+    if (l.empty)
+        return {};
+    if (l.newQso)
+        return {true, true, 0};
+    if (l.on == 0)
+        return {};
+    return {true, false, l.on};
+}
+
 LineAfterBoxMeaning lineAfterBox(const LineAtBox& l)
 {
     // A correction of a QSO, or a line the keys before it left behind a box

@@ -347,6 +347,30 @@ struct LineAfterBoxMeaning {
 };
 LineAfterBoxMeaning lineAfterBox(const LineAtBox& l);
 
+// ----- a line whose write was refused
+
+// A quick-entry line sent whose write was refused (the disk full): as the
+// cursor stood at its Enter.
+struct LineRefused {
+    bool empty = false;   // nothing to keep
+    bool newQso = false;  // sent on the new QSO's line
+    qint64 on = 0;        // else the QSO it corrects; 0 where none is known
+};
+struct RefusedMeaning {
+    // It waits aside, to come back at the operator's pause: the keys typed
+    // meanwhile make lines of their own, never joined to it.
+    bool putAside = false;
+    // Kept as a new QSO's line (begun with Down), else as the correction
+    // of QSO `corrects`, on which it comes back, in the order typed.
+    bool down = false;
+    qint64 corrects = 0;
+    bool operator==(const RefusedMeaning&) const = default;
+};
+// Put aside it keeps its meaning: a correction is never sent again as a
+// QSO of its own. One whose QSO is unknown stays in the line, unsent.
+RefusedMeaning lineRefused(const LineRefused& l);
+
+
 // ----- a line that came back
 
 // A key typed on the new QSO's line while a line that came back (kept at a

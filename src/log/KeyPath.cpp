@@ -1637,12 +1637,12 @@ int KeyPath::keepLine(bool down)
     return id;
 }
 
-int KeyPath::putAside(const QString& line, int id)
+int KeyPath::putAside(const QString& line, int id, bool down)
 {
     if (line.isEmpty())
         return 0;
     if (id == 0)
-        id = keepLine(true);
+        id = keepLine(down);
     QList<Stroke> typed;
     for (const QChar c : line)
         typed << Stroke{QEvent::KeyPress, c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),

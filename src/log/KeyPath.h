@@ -174,8 +174,9 @@ public:
     // do, once the operator looks up with an empty place to type in, and
     // the keys typed meanwhile make lines of their own. `id`: the line as
     // it was named when it came back before (see setLineKept), else 0.
-    // Its name (0 for an empty line, not kept).
-    int putAside(const QString& line, int id = 0);
+    // `down`: a new QSO's line, else a correction (see setLineKept). Its
+    // name (0 for an empty line, not kept).
+    int putAside(const QString& line, int id = 0, bool down = true);
     // The correction `text` of the QSO `on` names (the one of the list shown
     // numbered so, or the one a line put aside is stored as), kept when it
     // could not run (see putAside): it waits for the lines still to come
@@ -208,6 +209,12 @@ public:
     void goOnWithLineGivenBack() { cutGivenBack_ = std::exchange(givenBack_, {}); }
     // Such a line stands as it came: no key typed since has reached it.
     bool cutLineUntouched() const { return !cutGivenBack_.isEmpty(); }
+    // The name of the line given back that stands as it came, 0 for none.
+    int lineUntouched() const
+    {
+        const QList<Stroke>& back = givenBack_.isEmpty() ? cutGivenBack_ : givenBack_;
+        return back.isEmpty() ? 0 : back.first().line;
+    }
     // A key typed at `keyAt` (the X server's time, as the key event carries
     // it) was typed once the line given back could be read where it came
     // back (so too where a time is unknown).

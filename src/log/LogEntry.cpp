@@ -1,6 +1,7 @@
 #include "log/LogEntry.h"
 
 #include "log/CrashMarker.h"
+#include "log/KeyMeaning.h"
 #include "log/KeyPath.h"
 #include "log/LogKeys.h"
 #include "log/LogMap.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -452,7 +454,7 @@ void LogEntry::flagOthers()
 
 // ----- validation
 
-bool LogEntry::committed(const std::function<void()>& writes, const QString* line, bool retyped)
+bool LogEntry::committed(const std::function<void()>& writes, const SentLine* line, bool retyped)
 {
     ++validating_;
     try {
@@ -465,19 +467,23 @@ bool LogEntry::committed(const std::function<void()>& writes, const QString* lin
         } catch (const DbError&) {
             // The engine gave the transaction up already.
         }
-        // The grid shows again what the database holds; what was typed stays
-        // in the line, to be sent again. A new QSO's line comes back once the
-        // operator looks up, so that what he types meanwhile, at the box
-        // or after it, is never joined to it.
+        // The grid shows again what the database holds. A line comes back
+        // once the operator looks up, so that what he types meanwhile, at
+        // the box or after it, is never joined to it: a correction on its
+        // QSO, in the order typed.
         const QString typed = text3_ ? text3_->text() : QString();
-        const bool aside = line && !line->isEmpty() && text3_;
+        const keymeaning::RefusedMeaning refused =
+            line && text3_ ? keymeaning::lineRefused({line->text.isEmpty(), line->newQso, line->on})
+                           : keymeaning::RefusedMeaning{};
+        const bool aside = refused.putAside;
         if (aside) {
             // Put aside, the line sent leaves the lines sent in the same
             // write of the disk that keeps it to come back: a crash while
             // the box below is up must not bring it back twice.
             const bool wasSent = sentLeaves();
             // A line that came back keeps its name, and the number kept for it.
-            keys_->putAside(*line, journal_.takeRunning());
+            const QScopedValueRollback<qint64> on(refusedOn_, refused.corrects);
+            keys_->putAside(line->text, journal_.takeRunning(), refused.down);
             text3_->clear();
             if (wasSent)
                 keepLinesOnDisk();

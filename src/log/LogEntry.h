@@ -257,10 +257,16 @@ private:
     // Runs the writes of a typed value, telling the other operators of the
     // rows written only once they are done. A database failure is told and
     // the grid shows again what the database holds: false then.
-    // A line given for a new QSO (`line`) whose write failed is put aside,
-    // to come back once the operator looks up.
+    // A quick-entry line (`line`) whose write failed is put aside, to come
+    // back once the operator looks up, as the line it was (see
+    // keymeaning::lineRefused).
     // A grid value whose write failed goes back into its cell (`retyped`).
-    bool committed(const std::function<void()>& writes, const QString* line = nullptr, bool retyped = false);
+    struct SentLine {
+        QString text;
+        bool newQso = false;
+        qint64 on = 0;  // the QSO a correction was sent on
+    };
+    bool committed(const std::function<void()>& writes, const SentLine* line = nullptr, bool retyped = false);
     // What a typed value is checked with, read from the window's controls.
     EditContext editContext() const;
     void showOutcome(const EditOutcome& outcome, bool move);
@@ -306,6 +312,7 @@ private:
     bool retyping_ = false;    // a value whose write failed goes in again
     bool warningUp_ = false;   // the box up only warns: the QSO stands as typed and the run goes on
     qint64 lineStoredAs_ = 0;  // while the boxes of a quick-entry line are up: the QSO it stored or corrected
+    qint64 refusedOn_ = 0;     // while a refused correction is put aside: its QSO
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     QTimer* keepAtPause_ = nullptr;

@@ -315,9 +315,15 @@ void LogWindow::build()
     // Painting its own plain background, the line's strip is repainted
     // alone at each key typed, not the window and its frame behind it.
     picture7_->setAutoFillBackground(true);
+    // A plain box behind a frameless line: the style's rounded, shaded frame
+    // cost more to paint at each key than all the rest the key does.
+    auto* box = new QFrame(picture7_);
+    box->setFrameStyle(QFrame::Box | QFrame::Plain);
+    box->setGeometry(0, 1, 860, 26);
     auto* text3 = new QLineEdit(picture7_);
     text3->setObjectName(QStringLiteral("Text3"));
-    text3->setGeometry(0, 1, 860, 26);
+    text3->setFrame(false);
+    text3->setGeometry(1, 2, 858, 24);
     addLabel(25, picture7_, QStringLiteral("QSO nuevo"), {868, 4, 120, 20})->setFont(boldFont());
     picture7_->hide();
 

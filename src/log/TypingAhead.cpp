@@ -90,7 +90,7 @@ void LogEntry::runQuickLine()
     context.newQso = newQso;
 
     CommittedLine done;
-    const QString aside = newQso ? line : QString();
+    const SentLine sent{line, newQso, !newQso && row >= 0 && row < qsos->count() ? qsos->id(row) : 0};
     const bool ok = committed([&] {
         const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
         done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
@@ -98,7 +98,7 @@ void LogEntry::runQuickLine()
             grid->setCurrentIndex(qsos->index(r, column));
             addNewColumn_ = column;
         });
-    }, &aside);
+    }, &sent);
     if (!ok)
         return;
     // Stored: off the disk before any box about it comes up.
@@ -160,6 +160,9 @@ bool LogEntry::putBackLineGivenBack()
 {
     if (!(keys_->givenBackUntouched() || keys_->cutLineUntouched()) || text3_->text().isEmpty())
         return false;
+    // A correction goes back to its QSO when it comes back again.
+    if (const int row = currentRow(); !atNewQso() && row >= 0 && row < log_.qsos()->count())
+        journal_.correcting(keys_->lineUntouched(), log_.qsos()->id(row));
     keys_->giveBackAgain();
     journal_.takeStanding();
     text3_->clear();
@@ -345,15 +348,12 @@ void LogEntry::tellRenumbered(int row, qint64 shown)
 
 void LogEntry::showSerialNow(const QString& serial)
 {
-    // Painted at once where it changes, so it is read on air before the
-    // work that follows; a paint forced for the same number would paint
-    // every pending change of the window again, the grid's too, at each
-    // move of the cursor.
+    // Painted with the rest of what the key changed, as soon as it is done:
+    // a paint forced here paints every pending change of the window, the
+    // grid's too, and the grid is painted again for the changes after it.
     QLabel* shown = log_.label(20);
-    if (shown->text() == serial)
-        return;
-    shown->setText(serial);
-    shown->repaint();
+    if (shown->text() != serial)
+        shown->setText(serial);
 }
 
 bool LogEntry::showTypedSerial(bool onNewQso)
@@ -385,7 +385,16 @@ bool LogEntry::showTypedSerial(bool onNewQso)
 
 QString LogEntry::keptLinesFile()
 {
-    return ProgramFolder::fileIn(ProgramFolder::ownPath(), QStringLiteral("Pendents.txt"));
+    // Found once for its folder: the file is looked for at every line and
+    // mostly absent, and a look without regard to case lists the folder.
+    static QString folder;
+    static QString file;
+    const QString own = ProgramFolder::ownPath();
+    if (file.isEmpty() || own != folder) {
+        folder = own;
+        file = ProgramFolder::fileIn(own, QStringLiteral("Pendents.txt"));
+    }
+    return file;
 }
 
 void LogEntry::keepLinesOnDisk(bool atPause)
@@ -440,10 +449,13 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     if (!s || !writes_ || !keys_)
         return false;
     TypedJournal::Kept kept{s->idLlista(), {}};
-    // A line's number as it was shown when typed, where one was kept for it.
+    // A line's number as it was shown when typed: the one kept for it, else,
+    // while that waits its turn, the one it is to be kept with.
     const auto numberOf = [this, list = s->idLlista()](int line) -> qint64 {
         const std::optional<TypedJournal::Serial> kept = journal_.numberOf(line);
-        return kept && kept->list == list ? kept->number : 0;
+        if (!kept)
+            return journal_.shownWith(line);
+        return kept->list == list ? kept->number : 0;
     };
     // The lines sent and waiting for another station's write, or standing
     // unsent, were typed before the lines still to come back.
@@ -457,7 +469,8 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
     // A correction that came back (or waited behind lines) and stands unsent
     // on its QSO was owed to the disk before: it stays there until sent.
-    else if (const int row = currentRow(); text3_ && quickEntryShown() && text3Resumed_ && standing == 0
+    else if (const int row = currentRow();
+             text3_ && quickEntryShown() && (text3Resumed_ || keys_->givenBackUntouched()) && standing == 0
              && !atNewQso() && row >= 0 && row < log_.qsos()->count() && !text3_->text().trimmed().isEmpty())
         kept.corrections.push_back({kept.list, log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
                                     text3_->text().trimmed(), true, {}, 0, log_.qsos()->id(row), {}, true});
@@ -940,18 +953,28 @@ void LogEntry::keepSerialFor(int line, bool down)
         down = true;
     }
     const int row = currentRow();
-    const qint64 typedOn = lineStoredAs_ != 0                              ? lineStoredAs_
+    const qint64 typedOn = refusedOn_ != 0                                 ? refusedOn_
+                           : lineStoredAs_ != 0                            ? lineStoredAs_
                            : atNewQso() || row >= log_.qsos()->count() ? 0
                                                                         : log_.qsos()->id(row);
     if (!TypedJournal::newQsoLine(down, typedOn)) {
         journal_.correcting(line, typedOn);
         return;
     }
+    // Typed at a box with nothing before it waiting to be stored or
+    // numbered, the line takes the number "Siguiente nº" shows as it
+    // begins. Its own is kept only once the write the box is in is done: a
+    // crash meanwhile must bring it back with that one, not the next free.
+    const bool shownAtBox = !comingBack_ && keys_->boxUp() && !journal_.anyUnnumbered() && sentWaiting_.empty()
+                            && journal_.standingLine() == 0 && aheadNumbers_.empty() && writes_
+                            && !writes_->heldByAnother();
     journal_.needsNumber(line);
     if (comingBack_) {
         journal_.shownWith(line, comingBack_->number);
         if (comingBack_->cut)
             journal_.cutShort(line);
+    } else if (shownAtBox) {
+        journal_.shownWith(line, log_.label(20)->text().toLongLong());
     }
     journal_.typedLine(line);
     keepSerials();
@@ -1026,6 +1049,10 @@ void LogEntry::keepSerials()
 
 void LogEntry::lineCameBack(int line)
 {
+    // It stands whole where it was typed for: the line in the entry tells
+    // from here on.
+    journal_.takeCorrecting(line);
+    journal_.takeMovedAtBox(line);
     if (text3_ && !text3_->text().isEmpty() && quickEntryShown() && atNewQso()) {
         journal_.standing(line);
         if (journal_.isCut(line))
@@ -1033,7 +1060,9 @@ void LogEntry::lineCameBack(int line)
         keepLinesOnDisk();
         showOnceFree([this] { showSerialOn(currentRow()); });
     } else {
+        // A correction stands on its QSO, kept on disk so until sent.
         letSerialGo(line);
+        keepLinesOnDisk();
     }
 }
 
@@ -1121,11 +1150,12 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
     QTableView* grid = log_.grid();
     const int row = currentRow();
     const bool pastLast = atNewQso();
-    // A key on a line that came back and stands as it came: one that starts
-    // another line, or typed before a line cut short came back, leaves it
-    // to wait for his next pause.
+    // A key on a line that came back and stands as it came (on the new QSO's
+    // line, or a correction on its QSO): one that starts another line, or
+    // typed before a line cut short came back, leaves it to wait for his
+    // next pause.
     bool putBack = false;
-    if (pastLast && !text3_->text().isEmpty() && (keys_->givenBackUntouched() || keys_->cutLineUntouched())) {
+    if (!text3_->text().isEmpty() && (keys_->givenBackUntouched() || keys_->cutLineUntouched())) {
         const keymeaning::OnLineCameBack on{keys_->cutLineUntouched(),
                                             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter,
                                             key->key() == Qt::Key_Down,
@@ -1416,10 +1446,12 @@ void LogEntry::giveBackOnNewQso(int line, bool down)
     // latest.
     if (!quickEntryShown() || log_.isSearchView())
         return;
-    qint64 typedOn = journal_.takeCorrecting(line);
+    // Named so until it stands whole: the disk keeps it as that QSO's
+    // correction while its keys are handed over.
+    qint64 typedOn = journal_.correctingOf(line);
     // Where moves kept at its head led as typed: on the QSO a line still to
     // come back then is stored as by now.
-    if (const std::optional<TypedJournal::Typed> at = journal_.takeMovedAtBox(line)) {
+    if (const std::optional<TypedJournal::Typed> at = journal_.movedAtBoxOf(line)) {
         using From = TypedJournal::Target::From;
         typedOn = *at == TypedJournal::Typed{}
                       ? 0

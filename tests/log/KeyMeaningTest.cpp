@@ -791,6 +791,30 @@ TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
     }
 }
 
+// A line sent whose write was refused (the disk full) waits aside as the
+// line it was: a correction sent without Down on its QSO comes back there,
+// never as a new QSO's line, and never stays in the line for the next line
+// typed blind to join.
+TEST(KeyMeaningTest, ALineWhoseWriteWasRefusedWaitsAsTheLineItWas)
+{
+    using Meaning = keymeaning::RefusedMeaning;
+    struct Case {
+        const char* what;
+        keymeaning::LineRefused line;
+        Meaning meaning;
+    };
+    const std::vector<Case> cases = {
+        {"a new QSO's line", {false, true, 0}, {true, true, 0}},
+        {"a correction of the QSO it was sent on", {false, false, 42}, {true, false, 42}},
+        {"a correction of a QSO not known: it stays in the line", {false, false, 0}, {}},
+        {"nothing typed", {true, true, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::lineRefused(c.line), c.meaning);
+    }
+}
+
 // A box answered once read in the middle of the line typed at it, while a
 // write is held up: the keys typed right after the answer wait, and are
 // that line's, its Enter with them, until the line takes them. Kept on

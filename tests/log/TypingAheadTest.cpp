@@ -1148,6 +1148,52 @@ TEST_F(TypingAheadTest, TheSerialShownBesideALineWhoseWriteFailedIsTheOneItIsSto
     EXPECT_EQ(sent("EA5BBB"), "004");
 }
 
+// A correction typed without Down whose write fails (the disk full) waits
+// aside as a correction of its QSO, on disk so meanwhile, and comes back
+// on that QSO once the operator looks up, in the order typed: the next
+// line, typed with Down right after the box, is a QSO of its own, never
+// joined to it, whether it is stored at once or put aside in turn.
+TEST_F(TypingAheadTest, ACorrectionWhoseWriteFailedComesBackOnItsQsoAndTheNextLineIsOneOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        const char* full;    // typed while the disk is full
+        const char* healed;  // typed once it has room
+        std::vector<const char*> after;  // the lines that come back after the correction, sent as they do
+    };
+    const std::vector<Case> cases = {
+        {"the next line typed once there is room", "↑jn22bb\n⏸\n", "↓ea5bbb 59102 jn11ac 15.22\n", {}},
+        {"the next line put aside too", "↑jn22bb\n⏸\n↓ea5bbb 59102 jn11ac 15.22\n⏸\n", "",
+         {"ea5bbb 59 102 jn11ac 15.22"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FailingDisk disk;
+        KeyPath* keys = twoQsosInQuickEntryOnThisDisk();
+        disk.fail(SQLITE_FULL);
+        typeAll(QString::fromUtf8(c.full));
+        ASSERT_FALSE(typist.boxes.isEmpty());
+        EXPECT_TRUE(typist.boxes.first().startsWith("No se ha podido guardar el QSO."))
+            << typist.boxes.first().toStdString();
+        const QString kept = QStringLiteral("\t%1\t2\tjn22bb\t").arg(list);
+        EXPECT_TRUE(test::waitFor([&] { return QString::fromUtf8(keptOnDisk()).contains(kept); }))
+            << keptOnDisk().toStdString();
+        disk.heal();
+        typeAll(QString::fromUtf8(c.healed));
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == QStringLiteral("jn22bb"); }))
+            << text3()->text().toStdString() << " / " << qsos().join(" | ").toStdString();
+        EXPECT_FALSE(newQsoShown());
+        typeAll(QStringLiteral("\n"));
+        sendEachLineBack(c.after);
+        settle();
+        EXPECT_EQ(qsos().mid(1).join(" | ").toStdString(),
+                  "EA3BBB 59 002 JN22BB 15:10 | EA5BBB 59 102 JN11AC 15:22");
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
+            << keptOnDisk().toStdString();
+        closeLog();
+    }
+}
+
 // A line whose write fails is put aside to come back: while the box saying
 // so is up, the disk holds it once, no longer also as a line sent. Should
 // the program die then, it comes back once and is stored once.
@@ -1179,22 +1225,29 @@ TEST_F(TypingAheadTest, ALineWhoseWriteFailedIsOnDiskOnceWhileTheBoxIsUp)
 
 // A line typed at a box and ended by the Enter that answers it is on disk,
 // no longer as a line still being typed, as that Enter is handled: a crash
-// before anything else runs keeps it whole. A line put aside on a full
-// disk, and one warned to be out of hours.
+// before anything else runs keeps it whole, with the number "Siguiente nº"
+// showed for it, though its own is kept only once the box's write is done.
+// Brought back by a crash then, it takes that number, however far another
+// station logged meanwhile. A line put aside on a full disk, and one warned
+// to be out of hours.
 TEST_F(TypingAheadTest, ALineTypedAtABoxIsOnDiskWholeAsTheEnterThatAnswersItIsHandled)
 {
     struct Case {
         const char* what;
         bool diskFull;
         const char* typed;
-        const char* onDisk;  // after the list's line, each line's text
+        const char* onDisk;  // after the list's line, each line's text and number
         std::vector<const char*> back;  // the lines that come back, sent as they do
+        // After a crash at the answer, with another station's QSO 005 logged
+        // meanwhile: the QSOs by number (none: not tried).
+        const char* afterCrash;
     };
     const std::vector<Case> cases = {
         {"a line put aside on a full disk", true, "↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n",
-         "ea5aaa 59 101 jn11ab 15.01|ea5bbb 59102 jn11ac 15.02", {"ea5aaa 59 101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"}},
+         "ea5aaa 59 101 jn11ab 15.01|ea5bbb 59102 jn11ac 15.02", {"ea5aaa 59 101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"},
+         nullptr},
         {"a line out of hours", false, "↓ea5aaa 59101 jn11ab 13.01\n↓ea5bbb 59102 jn11ac 15.02\n",
-         "ea5bbb 59102 jn11ac 15.02", {"ea5bbb 59102 jn11ac 15.02"}},
+         "ea5bbb 59102 jn11ac 15.02\t4", {"ea5bbb 59102 jn11ac 15.02"}, "003 EA5AAA | 004 EA5BBB | 005 EA5XXX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1202,22 +1255,35 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxIsOnDiskWholeAsTheEnterThatAnswersItIsHa
         twoQsosInQuickEntryOnThisDisk();
         if (c.diskFull)
             disk.fail(SQLITE_FULL);
-        // Each line's text, where none is marked cut short.
-        QString atAnswer;
-        typist.boxClosed = [&] {
-            QStringList lines = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
-            for (QString& line : lines)
-                line = line.endsWith(QStringLiteral("\tcut")) ? QStringLiteral("[cut] ") + line : line.section(u'\t', 0, 0);
-            atAnswer = lines.join(u'|');
-        };
+        // Each line's text and number, where none is marked cut short.
+        QByteArray atAnswer;
+        typist.boxClosed = [&] { atAnswer = keptOnDisk(); };
         typeAll(QString::fromUtf8(c.typed));
         typist.boxClosed = {};
         disk.heal();
-        EXPECT_EQ(atAnswer.toStdString(), QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk)).toStdString());
+        QStringList lines = QString::fromUtf8(atAnswer).split(QStringLiteral("\r\n"));
+        for (QString& line : lines)
+            line = line.endsWith(QStringLiteral("\tcut")) ? QStringLiteral("[cut] ") + line : line.section(u'\t', 0, 1);
+        EXPECT_EQ(lines.join(u'|').toStdString(),
+                  QStringLiteral("%1|%2|").arg(list).arg(QString::fromUtf8(c.onDisk)).toStdString());
         sendEachLineBack(c.back);
         settle();
         EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
         EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), "003 EA5AAA | 004 EA5BBB");
+        closeLog();
+        if (!c.afterCrash)
+            continue;
+        // The log as the crash left it: the QSO warned of stored.
+        contest = test::ContestBuilder();
+        twoQsos();
+        contest.qso(list, Qso().call("EA5AAA").received("101").locator("JN11AB").at("2026-07-04", "13:01:00").serial(3).sent("003"));
+        crashAndReopen(QByteArray::number(list) + atAnswer.mid(atAnswer.indexOf("\r\n")), [&] {
+            contest.qso(list, Qso().call("EA5XXX").received("105").locator("JN11AX").at("2026-07-04", "15:03:00").serial(5).sent("005"));
+        });
+        sendEachLineBack({c.back.back()});
+        settle();
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+        EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(), c.afterCrash);
         closeLog();
     }
 }
