@@ -322,6 +322,8 @@ TypedJournal::Typed movedAtBox(const TypedJournal::Typed& from, bool up, const R
 
 CameBackKey onLineCameBack(const OnLineCameBack& k)
 {
+    if (k.enter && k.blindBehindMove)
+        return CameBackKey::PutsBack;
     if (k.cut)
         return k.typedBefore && (k.enter || k.down || k.text) ? CameBackKey::PutsBack : CameBackKey::TypedOn;
     return k.down || k.text ? CameBackKey::PutsBack : CameBackKey::TypedOn;

@@ -383,6 +383,9 @@ struct OnLineCameBack {
     // Typed before the line came back, by the X server's times (false where
     // either is unknown).
     bool typedBefore = false;
+    // Typed before the line could be read, right behind a move typed before
+    // it came back (Down to the new QSO's line, then empty).
+    bool blindBehindMove = false;
 };
 enum class CameBackKey {
     TypedOn,   // acts on the line: an Enter sends it, text goes on with it
@@ -393,7 +396,11 @@ enum class CameBackKey {
 // types once it stands there goes on with it, and an Enter then sends it
 // as he finished it; a key typed before it came back (an Enter typed on
 // behind the line before, a line begun) was typed on the empty line: it
-// never sends the cut line as whole, nor joins it.
+// never sends the cut line as whole, nor joins it. An Enter typed blind
+// right behind a Down that left for the empty new QSO's line before the
+// line came back was typed on that empty line: it never sends the line
+// (stored, the line would stand current, and the next one, typed as a new
+// QSO, would correct it).
 CameBackKey onLineCameBack(const OnLineCameBack& k);
 
 // ----- keys waiting behind a line answered in its middle

@@ -428,8 +428,11 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress && !modifierAlone(k->key())) {
             queue_.last().beforeAt = lastPress_.at;
             queue_.last().afterCommand = lastPress_.command;
-            lastPress_ = {queue_.last().xTime, !joinsTheLine(k->key(), k->modifiers(), k->text())
-                                                   && !isEnter(k->key()) && k->key() != Qt::Key_Escape};
+            queue_.last().afterDown = lastPress_.down;
+            lastPress_ = {queue_.last().xTime,
+                          !joinsTheLine(k->key(), k->modifiers(), k->text()) && !isEnter(k->key())
+                              && k->key() != Qt::Key_Escape,
+                          k->key() == Qt::Key_Down};
         }
         // The list a switch chooses is the one its key named as typed.
         if (event->type() == QEvent::KeyPress && switchesTo_)
@@ -737,10 +740,12 @@ void KeyPath::pump()
         ++busy_;
         handlingResumed_ = s.resumed;
         deliveringKept_ = s.kept;
+        delivering_ = {s.beforeAt, s.afterDown};
         deliver(s);
         if (!self)
             return;
         deliveringKept_ = false;
+        delivering_ = {};
         handlingResumed_ = false;
         --busy_;
         // The last key that waited is handled: none is typed ahead now.

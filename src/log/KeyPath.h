@@ -227,6 +227,15 @@ public:
     {
         return keyAt != 0 && givenBackAt_ != 0 && TypedJournal::msAfter(keyAt, givenBackAt_) < 0;
     }
+    // The key being handled, typed at `keyAt`, came before the line given
+    // back could be read, right behind a move (a Down) typed before that
+    // line came back: typed for the place the move led to, not for the line.
+    bool typedBlindBehindMoveBeforeLineGivenBack(unsigned long keyAt) const
+    {
+        return delivering_.afterDown && delivering_.beforeAt != 0 && givenBackAt_ != 0
+               && TypedJournal::msAfter(delivering_.beforeAt, givenBackAt_) < 0
+               && TypedJournal::blind(TypedJournal::sight(keyAt, givenBackAt_));
+    }
     // When the last of those keys was typed (ms since the epoch); 0 once touched.
     qint64 givenBackTypedAt() const { return givenBack_.isEmpty() ? 0 : givenBack_.last().typedAt; }
     // Takes them back, to be given back again at the operator's next pause
@@ -291,6 +300,7 @@ private:
         // a command (see TypedJournal::Key).
         unsigned long beforeAt = 0;
         bool afterCommand = false;
+        bool afterDown = false;  // that key was a Down
         // Where a key waiting for the lines acts, named as it was typed;
         // none where it follows the keys before it.
         std::optional<TypedJournal::Target> target;
@@ -466,6 +476,10 @@ private:
     int busy_ = 0;                       // a key is being handled
     bool handlingResumed_ = false;       // it waited for the lines
     bool deliveringKept_ = false;        // it was brought back from disk
+    struct {
+        unsigned long beforeAt = 0;  // the X time of the key pressed before it
+        bool afterDown = false;      // that key was a Down
+    } delivering_;                       // of the key being handled
     int givingBack_ = 0;                 // the line being given back
     std::optional<LineToComeBack> givingBackWhole_;  // it, whole, until it stands
     bool restKept_ = false;              // its keys not yet given back wait for the next pause
@@ -475,6 +489,7 @@ private:
     struct {
         unsigned long at = 0;  // its X time
         bool command = false;  // a move or a command
+        bool down = false;
     } lastPress_;                        // the last key pressed, modifiers alone aside
     BoxShown shown_;
     bool backAtOnce_ = false;            // the first list typed at a box goes on at once

@@ -1208,7 +1208,8 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
                                             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter,
                                             key->key() == Qt::Key_Down,
                                             logkeys::typesText(key->modifiers(), key->text()),
-                                            keys_->typedBeforeLineGivenBack(key->timestamp())};
+                                            keys_->typedBeforeLineGivenBack(key->timestamp()),
+                                            keys_->typedBlindBehindMoveBeforeLineGivenBack(key->timestamp())};
         if (keymeaning::onLineCameBack(on) == keymeaning::CameBackKey::PutsBack)
             putBack = putBackLineGivenBack();
     }

@@ -749,7 +749,10 @@ TEST(KeyMeaningTest, MovesKeptAtABoxLeadWhereTheyWouldHaveAsTyped)
 // A key typed on the new QSO's line where a line came back and stands as
 // it came. A line the kill cut is never sent as whole nor joined by a key
 // typed before it came back: an Enter typed on right behind the line
-// before (which brought it back) sent it, cut, as a QSO of its own.
+// before (which brought it back) sent it, cut, as a QSO of its own. An
+// Enter typed blind behind a Down that reached the empty new QSO's line
+// before the line came back sent it, and the next line, typed as a new
+// QSO, corrected it.
 TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
 {
     using Does = keymeaning::CameBackKey;
@@ -760,6 +763,7 @@ TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
         Key key;
         bool typedBefore;
         Does does;
+        bool blindBehindMove = false;
     };
     const std::vector<Case> cases = {
         {"Enter on a cut line, typed before it came back", true, Enter, true, Does::PutsBack},
@@ -773,10 +777,16 @@ TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
         {"Enter on a whole line standing there", false, Enter, false, Does::TypedOn},
         {"text on a whole line standing there: another line", false, Text, false, Does::PutsBack},
         {"Down on a whole line: the next QSO", false, Down, false, Does::PutsBack},
+        {"Enter on a whole line, blind behind a Down typed before it came back", false, Enter, true, Does::PutsBack,
+         true},
+        {"Enter on a whole line, blind behind that Down, typed once it had come back", false, Enter, false,
+         Does::PutsBack, true},
+        {"Enter on a cut line, blind behind that Down", true, Enter, false, Does::PutsBack, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(keymeaning::onLineCameBack({c.cut, c.key == Enter, c.key == Down, c.key == Text, c.typedBefore}),
+        EXPECT_EQ(keymeaning::onLineCameBack(
+                      {c.cut, c.key == Enter, c.key == Down, c.key == Text, c.typedBefore, c.blindBehindMove}),
                   c.does);
     }
 }

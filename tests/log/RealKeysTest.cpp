@@ -596,6 +596,37 @@ TEST(RealKeysTest, ALineTypedOnceThereIsRoomShowsTheSerialAfterTheLinePutAside)
     }
 }
 
+// A line sent while the disk is full, its box answered once there is room
+// again with Down typed right behind the answer: the line comes back only
+// after that Down, on the new QSO's line he left empty. An Enter he types
+// there before he could see it (his answer to a box already gone, a
+// habit) was typed on an empty line: it must not send the line that came
+// back meanwhile, for the next line, typed after Down as a new QSO, would
+// then correct that QSO and overwrite it.
+TEST(RealKeysTest, AnEnterTypedBlindBehindDownNeverSendsALineThatCameBackMeanwhile)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq4oay 59550 jn09bm 16.20⏎"), p.msPerKey);
+        ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
+        station.fillDisk(false);
+        station.untilBoxShownFor(kReadingMs);
+        // Answer and Down reach the station together, as on a busy machine:
+        // the Down is handled on the empty line before the line comes back.
+        station.fallBehind(true);
+        station.type(QStringLiteral("⏎↓"), p.msPerKey);
+        station.fallBehind(false);
+        QThread::msleep(30);
+        station.type(QStringLiteral("⏎xq6yad 59050 jn43jf 20.47⏎"), p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ4OAY 59 550 JN09BM 16:20 | XQ6YAD 59 050 JN43JF 20:47");
+    }
+}
+
 // A line the operator has not seen yet: typed at a box, or put aside as the
 // disk was full and given back once the box is answered. What he types on
 // blind, for the next QSO, never lands on it.
