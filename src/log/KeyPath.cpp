@@ -1644,8 +1644,8 @@ int KeyPath::putAside(const QString& line, int id, bool down)
         id = keepLine(down);
     QList<Stroke> typed;
     for (const QChar c : line)
-        typed << Stroke{QEvent::KeyPress, c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
-                        Qt::NoModifier, QString(c), false, nullptr, QDateTime::currentMSecsSinceEpoch(), id};
+        typed << Stroke{QEvent::KeyPress, keyTyping(c), Qt::NoModifier, QString(c), false, nullptr,
+                        QDateTime::currentMSecsSinceEpoch(), id};
     typedAtBoxes_.append(typed);
     // The keys typed at the box telling why start a list of their own.
     typingAt_ = nullptr;
@@ -1661,7 +1661,7 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<Stroke> typed;
     for (const QChar c : cut ? text : text + u'\r') {
-        const int key = c == u'\r' ? int(Qt::Key_Return) : c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        const int key = keyTyping(c);
         typed << Stroke{QEvent::KeyPress, key, Qt::NoModifier, QString(c), false, nullptr, now};
         typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
     }

@@ -158,6 +158,12 @@ public:
     // after it as typed, in the order typed; run `changed` as they change.
     std::vector<TypedJournal::KeyTyped> keysTypedUnread() const;
     void setUnreadChanged(std::function<void()> changed) { unreadChanged_ = std::move(changed); }
+    // The key that types `c` on the quick-entry line (Return for a line's
+    // end), as a line kept as text is typed again.
+    static int keyTyping(QChar c)
+    {
+        return c == u'\r' ? int(Qt::Key_Return) : c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+    }
     // Which list a key switches to (0 for none), asked as it is typed.
     void setSwitchesTo(std::function<int(const QKeyEvent& key)> to) { switchesTo_ = std::move(to); }
     // The keys pressed that wait behind the lines still to come back (a

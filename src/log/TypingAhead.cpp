@@ -507,8 +507,7 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         if (!ahead.empty() && !ahead.front().target && !typing.isEmpty()) {
             std::vector<TypedJournal::KeyTyped> begun;
             for (const QChar c : std::as_const(typing))
-                begun.push_back({c.unicode() < 0x7f ? int(c.toUpper().unicode()) : int(Qt::Key_unknown), Qt::NoModifier,
-                                 QString(c)});
+                begun.push_back({KeyPath::keyTyping(c), Qt::NoModifier, QString(c)});
             ahead.insert(ahead.begin(), begun.begin(), begun.end());
         }
         // A delete, an annul or F7 comes back with the QSO it acts on; after
