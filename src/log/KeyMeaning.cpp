@@ -322,7 +322,7 @@ TypedJournal::Typed movedAtBox(const TypedJournal::Typed& from, bool up, const R
 
 CameBackKey onLineCameBack(const OnLineCameBack& k)
 {
-    if (k.enter && k.blindBehindMove)
+    if (k.enter && k.blindBehindDown)
         return CameBackKey::PutsBack;
     if (k.cut)
         return k.typedBefore && (k.enter || k.down || k.text) ? CameBackKey::PutsBack : CameBackKey::TypedOn;

@@ -383,9 +383,9 @@ struct OnLineCameBack {
     // Typed before the line came back, by the X server's times (false where
     // either is unknown).
     bool typedBefore = false;
-    // Typed before the line could be read, right behind a move typed before
-    // it came back (Down to the new QSO's line, then empty).
-    bool blindBehindMove = false;
+    // Typed before the line could be read, right behind a Down typed before
+    // it came back (to the new QSO's line, then empty).
+    bool blindBehindDown = false;
 };
 enum class CameBackKey {
     TypedOn,   // acts on the line: an Enter sends it, text goes on with it

@@ -234,9 +234,9 @@ public:
         return keyAt != 0 && givenBackAt_ != 0 && TypedJournal::msAfter(keyAt, givenBackAt_) < 0;
     }
     // The key being handled, typed at `keyAt`, came before the line given
-    // back could be read, right behind a move (a Down) typed before that
-    // line came back: typed for the place the move led to, not for the line.
-    bool typedBlindBehindMoveBeforeLineGivenBack(unsigned long keyAt) const
+    // back could be read, right behind a Down typed before that line came
+    // back: typed for the place the Down led to, not for the line.
+    bool typedBlindBehindDownBeforeLineGivenBack(unsigned long keyAt) const
     {
         return delivering_.afterDown && delivering_.beforeAt != 0 && givenBackAt_ != 0
                && TypedJournal::msAfter(delivering_.beforeAt, givenBackAt_) < 0

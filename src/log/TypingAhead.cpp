@@ -1208,7 +1208,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
                                             key->key() == Qt::Key_Down,
                                             logkeys::typesText(key->modifiers(), key->text()),
                                             keys_->typedBeforeLineGivenBack(key->timestamp()),
-                                            keys_->typedBlindBehindMoveBeforeLineGivenBack(key->timestamp())};
+                                            keys_->typedBlindBehindDownBeforeLineGivenBack(key->timestamp())};
         if (keymeaning::onLineCameBack(on) == keymeaning::CameBackKey::PutsBack)
             putBack = putBackLineGivenBack();
     }

@@ -763,7 +763,7 @@ TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
         Key key;
         bool typedBefore;
         Does does;
-        bool blindBehindMove = false;
+        bool blindBehindDown = false;
     };
     const std::vector<Case> cases = {
         {"Enter on a cut line, typed before it came back", true, Enter, true, Does::PutsBack},
@@ -786,7 +786,7 @@ TEST(KeyMeaningTest, AKeyTypedBeforeALineCutShortCameBackLeavesItWaiting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(keymeaning::onLineCameBack(
-                      {c.cut, c.key == Enter, c.key == Down, c.key == Text, c.typedBefore, c.blindBehindMove}),
+                      {c.cut, c.key == Enter, c.key == Down, c.key == Text, c.typedBefore, c.blindBehindDown}),
                   c.does);
     }
 }
