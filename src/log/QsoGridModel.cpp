@@ -52,6 +52,10 @@ struct Reads {
     QString keys;
     QString block;
     bool blockTakesParams = false;
+    // One row by its key alone: a list of keys is sought through a table the
+    // engine builds for it at each read, a cost most refreshes, which bring
+    // one QSO, need not pay.
+    QString one;
     // Reading in only what changed, for a query over one source by key in
     // an order that ends on the key; empty otherwise.
     QString changed;  // the QSOs changed after a change, in the order of their changes
@@ -88,9 +92,15 @@ Reads readsOf(const QString& sql, int blockRows)
     const QString byKey = " WHERE [ID] IN (" + QStringList(blockRows, QStringLiteral("?")).join(',') + ')';
     const QRegularExpressionMatch source = oneSource.match(sql);
     if (!source.hasMatch() || !onePerKey.match(source.captured(1)).hasMatch())
-        return {sql, "SELECT * FROM (" + sql + ')' + byKey, true, {}, {}, {}, {}};
+        return {sql, "SELECT * FROM (" + sql + ')' + byKey, true, {}, {}, {}, {}, {}};
     Reads reads{orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID] FROM " + sql.mid(source.capturedStart(1)) : sql,
-                "SELECT * FROM " + source.captured(1) + byKey, false, {}, {}, {}, {}};
+                "SELECT * FROM " + source.captured(1) + byKey,
+                false,
+                "SELECT * FROM " + source.captured(1) + " WHERE [ID] = ?",
+                {},
+                {},
+                {},
+                {}};
     if (const QRegularExpressionMatch m = filterAndOrder.match(sql); m.hasMatch()) {
         const QString from = "SELECT [ID] FROM " + source.captured(1) + " WHERE ";
         const QString filter = m.captured(1).isEmpty() ? QString() : '(' + m.captured(1) + ") AND ";
@@ -213,6 +223,7 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
     const Reads reads = readsOf(sql_, kBlockRows);
     keysSql_ = reads.keys;
     blockSql_ = reads.block;
+    oneSql_ = reads.one;
     blockTakesParams_ = reads.blockTakesParams;
     changedSql_ = reads.changed;
     presentSql_ = reads.present;
@@ -360,8 +371,19 @@ bool QsoGridModel::readChanges()
         QStringList list;
         for (const qint64 id : std::as_const(touched))
             list << QString::number(id);
-        for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();)
-            present.push_back(c.integer(0));
+        // The last row goes in with them: where the query puts it among them
+        // tells whether they go after it, without a sort of their own.
+        const qint64 last = keys_.empty() || touched.contains(keys_.back()) ? 0 : keys_.back();
+        if (last != 0)
+            list << QString::number(last);
+        std::optional<std::size_t> lastAt;
+        for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();) {
+            const qint64 id = c.integer(0);
+            if (last != 0 && id == last)
+                lastAt = present.size();
+            else
+                present.push_back(id);
+        }
         // The rows of the QSOs new to the list are read now, under the same
         // lock, rather than at the next paint under another.
         std::vector<qint64> added;
@@ -379,7 +401,7 @@ bool QsoGridModel::readChanges()
         if (const auto first = std::find_if(present.cbegin(), present.cend(), [&](qint64 id) { return !holds(id); });
             first != present.cend()) {
             asked = std::pair(keys_.back(), *first);
-            askedBefore = before(keys_.back(), *first);
+            askedBefore = lastAt ? *lastAt <= std::size_t(first - present.cbegin()) : before(keys_.back(), *first);
         }
     });
     if (reading == Reading::Whole) {
@@ -618,12 +640,13 @@ QHash<qint64, QList<QsoGridModel::Row>> QsoGridModel::readKeys(const qint64* key
 {
     // The statement takes a whole block of keys: the last one fills it.
     QVariantList params = blockTakesParams_ ? params_ : QVariantList();
-    for (int i = 0; i < kBlockRows; ++i)
+    const bool one = n == 1 && !oneSql_.isEmpty();
+    for (int i = 0; i < (one ? 1 : kBlockRows); ++i)
         params << keys[std::min(i, n - 1)];
     // A query may give one key in several rows (a QSO joined to two parts).
     QHash<qint64, QList<Row>> found;
     found.reserve(n);
-    Cursor read = db_.cursor(blockSql_, params);
+    Cursor read = db_.cursor(one ? oneSql_ : blockSql_, params);
     const int width = std::min(int(names_.size()), read.columnCount());
     while (read.next()) {
         Row r(names_.size());

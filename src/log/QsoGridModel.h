@@ -259,6 +259,7 @@ private:
     QString sql_;
     QString keysSql_;
     QString blockSql_;
+    QString oneSql_;
     bool blockTakesParams_ = false;
     // Reading in only the changes: the QSOs changed, those of the query
     // among some keys and those added after a key, and their order.
