@@ -321,6 +321,12 @@ struct Connection {
     // schema changes forget it.
     int keepsChangeLog = -1;
     int keepsFigures = -1;  // and its lists' figures, asked the same way
+    // Outside a write, whether it keeps the figures as last found, and the
+    // schema's counter then: a station's refresh every few seconds reads
+    // the counter rather than the whole schema, which only a change of the
+    // counter (or our own schema change) can have changed.
+    int figuresFound = -1;
+    int figuresFoundAt = -1;
     // The lists' kept figures: the rule's fields by position in [QSO] (-1
     // for one the file lacks), for the rule of `ruleGeneration` and a table
     // of `qsoColumnCount` columns; what the transaction's writes add to each
@@ -1340,9 +1346,17 @@ bool keepsFigures(Connection& c)
         return c.keepsFigures != 0;
     static const QString kFind = QStringLiteral(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('ListFigures', 'ListValues') COLLATE NOCASE");
+    static const QString kCounter = QStringLiteral("PRAGMA schema_version");
+    const int counter = c.depth > 0 ? -1 : tablesFound(c, kCounter);
+    if (c.depth == 0 && c.figuresFound >= 0 && counter == c.figuresFoundAt)
+        return c.figuresFound != 0;
     const bool found = tablesFound(c, kFind) == 2;
-    if (c.depth > 0)
+    if (c.depth > 0) {
         c.keepsFigures = found ? 1 : 0;
+    } else {
+        c.figuresFound = found ? 1 : 0;
+        c.figuresFoundAt = counter;
+    }
     return found;
 }
 
@@ -1398,6 +1412,7 @@ int Database::exec(const QString& sql, const QVariantList& params) const
         c_->qsoColumnCount = -1;
         c_->keepsChangeLog = -1;
         c_->keepsFigures = -1;
+        c_->figuresFound = -1;
     }
     if (inserts(sql))
         c_->lastInsertStored = n > 0;
@@ -2154,6 +2169,7 @@ void Database::execScript(const QString& script) const
     c_->qsoColumnCount = -1;
     c_->keepsChangeLog = -1;
     c_->keepsFigures = -1;
+    c_->figuresFound = -1;
     recordChanges();
     applyFigures();
 }
@@ -2443,6 +2459,7 @@ void Database::rollback() const
     }
     c_->keepsChangeLog = -1;
     c_->keepsFigures = -1;
+    c_->figuresFound = -1;
     c_->keptLists.clear();
     c_->figuresChecked = false;
     // After a full disk or an I/O error the engine has rolled the whole

@@ -2,8 +2,6 @@
 
 #include "scoring/ListFigures.h"
 
-#include <QSqlRecord>
-
 namespace kx {
 
 namespace {
@@ -40,12 +38,12 @@ std::optional<BestDx> DistanceFigures::MillorDX() const
 {
     if (best_)
         return *best_;
-    const QList<QSqlRecord> rows = db_.select(kBest, {idLlista_, idLlista_});
-    if (rows.isEmpty() || rows.first().value(2).toLongLong() == 0) {
+    // One row, read off its cursor: a listening station asks at every refresh.
+    Cursor r = db_.cursor(kBest, {idLlista_, idLlista_});
+    if (!r.next() || r.value(2).toLongLong() == 0) {
         best_.emplace();
         return std::nullopt;
     }
-    const QSqlRecord& r = rows.first();
     const QVariant call = r.value(0);
     best_.emplace(BestDx{call.isNull() ? QStringLiteral("<?\?>") : call.toString(), r.value(1).toString(),
                          r.value(2).toLongLong()});
