@@ -181,7 +181,7 @@ std::optional<LogSession::Panels> LogSession::refreshPanels()
     if (!read)
         return std::nullopt;
     try {
-        totals_.refresh(read->totals, held);
+        totals_.show(read->totals, held);
     } catch (const DbError&) {
         read->stored = false;
     }

@@ -764,20 +764,21 @@ void QsoGridModel::forgetColumns() const
         b.texts.clear();
 }
 
-QString QsoGridModel::shownText(int row, int column) const
+QVariant QsoGridModel::shownText(int row, int column) const
 {
     const GridColumn& c = columns_.at(column);
     if (row == editRow_ || row < 0 || row >= count())
         return display(shownIn(row, column), c.dataField, c.numberFormat);
     // A row's texts are made once, not at every paint of the grid: only the
-    // rows the file changed are read and made again.
+    // rows the file changed are read and made again. The text made is given
+    // as kept, not copied out and wrapped again, at each of a screen's cells.
     const int first = row - row % kBlockRows;
     for (Block& each : blocks_)
         if (each.first == first && row - first < each.texts.size()) {
             const QList<QVariant>& texts = each.texts.at(row - first);
             if (column < texts.size() && texts.at(column).isValid()) {
                 each.used = ++clock_;
-                return texts.at(column).toString();
+                return texts.at(column);
             }
         }
     const QVariant value = shownIn(row, column);
@@ -795,7 +796,7 @@ QString QsoGridModel::shownText(int row, int column) const
     QVariant& text = texts[column];
     if (!text.isValid())
         text = display(value, c.dataField, c.numberFormat);
-    return text.toString();
+    return text;
 }
 
 QVariant QsoGridModel::shownIn(int row, int column) const

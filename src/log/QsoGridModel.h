@@ -230,7 +230,7 @@ private:
     QVariant shown(int row, const QString& field) const;
     // The same for the grid's column `column`.
     QVariant shownIn(int row, int column) const;
-    QString shownText(int row, int column) const;
+    QVariant shownText(int row, int column) const;
     // Forgets what depends on the grid's columns.
     void forgetColumns() const;
     const Block& block(int first) const;

@@ -174,18 +174,18 @@ LiveTotals ListTotals::refresh()
 LiveTotals ListTotals::refresh(const Database::ListFigureSet& figures)
 {
     const LiveTotals t = fromFigures(figures);
-    refresh(t, false);
+    show(t, false);
     return t;
 }
 
-void ListTotals::refresh(const LiveTotals& t, bool held)
+void ListTotals::show(const LiveTotals& t, bool recordHolds)
 {
     // A QSO that scores nothing (a duplicate) still changes the count the
     // record keeps.
     const bool changed = !shown_ || shown_->main.finalScore != t.main.finalScore || shown_->qsos != t.qsos ||
                          shown_->qsos2 != t.qsos2 ||
                          (t.second && (!shown_->second || shown_->second->finalScore != t.second->finalScore));
-    if (changed && !held)
+    if (changed && !recordHolds)
         write(t, nullptr);
     shown_ = t;
 }

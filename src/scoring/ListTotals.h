@@ -96,9 +96,10 @@ public:
     LiveTotals refresh(const Database::ListFigureSet& figures);
     // Whether the list's record holds `totals` already.
     bool recordHolds(const LiveTotals& totals) const;
-    // refresh() of totals computed already, and `held` where the record was
-    // found holding them.
-    void refresh(const LiveTotals& totals, bool held);
+    // `totals`, computed already, become the ones shown, and the record is
+    // written as refresh() writes it unless `recordHolds` says it was found
+    // holding them.
+    void show(const LiveTotals& totals, bool recordHolds);
     // Totals shown from elsewhere (the stored panels of a two-part list at
     // opening) become the ones the next refresh compares with.
     void setShown(const LiveTotals& totals) { shown_ = totals; }
