@@ -971,12 +971,12 @@ bool RealKeysStation::settle(int timeoutMs)
     return settleUntil(timeoutMs, false);
 }
 
-bool RealKeysStation::settleOnWhatCameBack(int timeoutMs)
+bool RealKeysStation::settleOnWhatCameBack(int msPerKey, const Answer& answer, int timeoutMs)
 {
-    return settleUntil(timeoutMs, true);
+    return settleUntil(timeoutMs, true, answer, msPerKey);
 }
 
-bool RealKeysStation::settleUntil(int timeoutMs, bool lineMayStand)
+bool RealKeysStation::settleUntil(int timeoutMs, bool lineMayStand, const Answer& answer, int msPerKey)
 {
     QElapsedTimer waited;
     waited.start();
@@ -988,6 +988,12 @@ bool RealKeysStation::settleUntil(int timeoutMs, bool lineMayStand)
         const QMap<QString, QString> now = look();
         if (now.isEmpty())
             return false;
+        if (const QString box = now.value("box"); answer && !box.isEmpty()) {
+            idleLooks = 0;
+            if (stillUpOnceRead(box))
+                type(answer(box), msPerKey);
+            continue;
+        }
         // A line that came back stands unsent until he sends it: what was
         // typed behind it waits for it, as it did before the crash.
         const bool keptDone = (now.value("held") == "0" && now.value("waiting") == "0")
@@ -1005,29 +1011,6 @@ bool RealKeysStation::settleUntil(int timeoutMs, bool lineMayStand)
     for (auto it = last.cbegin(); it != last.cend(); ++it)
         shown << it.key() + u'=' + it.value();
     std::fprintf(stderr, "not settled: %s\n", qPrintable(shown.join(QStringLiteral(" | "))));
-    return false;
-}
-
-bool RealKeysStation::answerBoxesUp(int msPerKey, const Answer& answer, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    int idleLooks = 0;
-    while (waited.elapsed() < timeoutMs) {
-        const QMap<QString, QString> now = look();
-        if (now.isEmpty())
-            return false;
-        if (const QString box = now.value("box"); !box.isEmpty()) {
-            idleLooks = 0;
-            if (stillUpOnceRead(box))
-                type(answer(box), msPerKey);
-            continue;
-        }
-        idleLooks = now.value("caught") == "1" ? idleLooks + 1 : 0;
-        if (idleLooks == 2)
-            return true;
-        QThread::msleep(20);
-    }
     return false;
 }
 

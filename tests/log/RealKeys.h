@@ -139,10 +139,10 @@ public:
     // The same, but a line that came back after a crash may stand unsent,
     // as the operator finds it: settled once no key waits, no box is up and
     // each line still to come back stands in the quick-entry line in turn.
-    bool settleOnWhatCameBack(int timeoutMs = 60000);
-    // He answers each box that comes up, once he has read it, as `answer`
-    // says, until the station has every key and no box is up.
-    bool answerBoxesUp(int msPerKey, const Answer& answer, int timeoutMs = 60000);
+    // Meanwhile he answers each box that comes up, once he has read it, as
+    // `answer` says: a command kept across the crash asks again as it runs,
+    // before or after any line comes back.
+    bool settleOnWhatCameBack(int msPerKey, const Answer& answer, int timeoutMs = 60000);
     // Keys handed to a window of the station's connection that Qt does not
     // know, as a key typed at a box reaches the station after the box's
     // window is gone.
@@ -214,7 +214,8 @@ public:
 
 private:
     void read();
-    bool settleUntil(int timeoutMs, bool lineMayStand);
+    // With `answer`, each box up is answered once read, as `answer` says.
+    bool settleUntil(int timeoutMs, bool lineMayStand, const Answer& answer = {}, int msPerKey = 0);
     // What the station answers to `command` with a line "TEXT ...".
     QString askText(const QByteArray& command);
     // He reads the box up: whether it is still up once he has.

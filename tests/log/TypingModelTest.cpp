@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kx::test {
@@ -155,6 +157,36 @@ void expectStoredAsMeant(RealKeysStation& station, const OperatorModel& model)
     EXPECT_EQ(station.contest.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
 }
 
+// The answer he means for each box, at whichever time it comes up: to a
+// question, the script maker's for its text, or a fixed script's in the
+// order its questions come up; Enter to a box that only tells.
+RealKeysStation::Answer meantAnswers(const QMap<QString, QStringList>& questions, const QString& fixed)
+{
+    QStringList inOrder;
+    for (qsizetype i = 1; i < fixed.size(); ++i)
+        if (fixed.at(i - 1) == u'◆' && (fixed.at(i) == u'ⓢ' || fixed.at(i) == u'ⓝ'))
+            inOrder << fixed.at(i);
+    auto left = std::make_shared<std::pair<QMap<QString, QStringList>, QStringList>>(questions, inOrder);
+    const bool byText = fixed.isEmpty();
+    return [left, byText](const QString& box) {
+        if (!box.startsWith(u'¿'))
+            return QStringLiteral("⏎");
+        QStringList& answers = byText ? left->first[box] : left->second;
+        return answers.isEmpty() ? QStringLiteral("ⓝ") : answers.takeFirst();
+    };
+}
+
+// What `t` types at a box as his fingers go on: the blind operator gave his
+// answers in the burst, and reads only the boxes he did not expect.
+RealKeysStation::Answer answerOf(const Typist& t, const RealKeysStation::Answer& meant)
+{
+    return [t, meant](const QString& box) {
+        if (t.reacting || box.startsWith(QStringLiteral("No se ha podido guardar")))
+            return meant(box);
+        return QString();
+    };
+}
+
 // Types the script made from `seed`, or `fixed`.
 void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fixed = {})
 {
@@ -177,27 +209,8 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
     model.type(script);
     SCOPED_TRACE("script: " + script.toStdString());
 
-    QMap<QString, QStringList> questions = maker.answers;
-    // A fixed script gives its answers in the order its questions come up.
-    QStringList inOrder;
-    for (qsizetype i = 1; i < fixed.size(); ++i)
-        if (fixed.at(i - 1) == u'◆' && (fixed.at(i) == u'ⓢ' || fixed.at(i) == u'ⓝ'))
-            inOrder << fixed.at(i);
-    // The answer meant for a question, at whichever time it comes up.
-    const auto meant = [&questions, &inOrder, &fixed](const QString& box) {
-        if (!box.startsWith(u'¿'))
-            return QStringLiteral("⏎");
-        QStringList& answers = fixed.isEmpty() ? questions[box] : inOrder;
-        return answers.isEmpty() ? QStringLiteral("ⓝ") : answers.takeFirst();
-    };
-    // The blind operator gave his answers in the burst: he reads only the
-    // boxes he did not expect, and a question his keys did not answer.
-    const auto answer = [&](const QString& box) {
-        if (t.reacting || box.startsWith(QStringLiteral("No se ha podido guardar")))
-            return meant(box);
-        return QString();
-    };
-    typeScript(station, t, script, answer);
+    const RealKeysStation::Answer meant = meantAnswers(maker.answers, fixed);
+    typeScript(station, t, script, answerOf(t, meant));
     // Whatever line he finds standing he sends where it stands: the
     // table tells whether that was where he typed it.
     station.lookUpAndSendWhatCameBack(t.msPerKey, meant, false);
@@ -503,17 +516,8 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
     // What he meant: the keys typed, the line cut short finished.
     const QString meantKeys = script.left(k.kind == KillPoint::Kind::MidLine ? k.lineEnd + 1 : k.cut);
     model.type(meantKeys);
-    QMap<QString, QStringList> questions = maker.answers;
-    const auto meant = [&questions](const QString& box) {
-        if (!box.startsWith(u'¿'))
-            return QStringLiteral("⏎");
-        QStringList& answers = questions[box];
-        return answers.isEmpty() ? QStringLiteral("ⓝ") : answers.takeFirst();
-    };
-    const auto answer = [&](const QString& box) {
-        return t.reacting || box.startsWith(QStringLiteral("No se ha podido guardar")) ? meant(box) : QString();
-    };
-    typeScript(station, t, script.left(k.cut), answer, k.heldFrom);
+    const RealKeysStation::Answer meant = meantAnswers(maker.answers, {});
+    typeScript(station, t, script.left(k.cut), answerOf(t, meant), k.heldFrom);
     // Killed that long after the station has the last key: keys the window
     // system never handed it are no one's to keep. A station that has not
     // taken them within a look's minute is stuck, not killed mid-line.
@@ -534,13 +538,13 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
     station.fillDisk(false);
     station.recovering = true;
     ASSERT_TRUE(station.start(false, t.managed)) << station.failure.toStdString();
-    ASSERT_TRUE(station.settleOnWhatCameBack());
+    ASSERT_TRUE(station.settleOnWhatCameBack(t.msPerKey, meant));
 
     // On the list he was logging, he finishes the line the kill cut.
     const auto onList = [&](int index) {
         if (!station.text(QStringLiteral("Label64")).startsWith(index == 0 ? QStringLiteral("144") : QStringLiteral("432"))) {
             station.typeReacting(index == 0 ? QStringLiteral("①") : QStringLiteral("②"), t.msPerKey, meant);
-            ASSERT_TRUE(station.settleOnWhatCameBack());
+            ASSERT_TRUE(station.settleOnWhatCameBack(t.msPerKey, meant));
         }
     };
     onList(model.currentIndex());
@@ -549,8 +553,7 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
         bool finished = false;
         for (int round = 0; round < 30 && !finished; ++round) {
             // A line sent before the one cut may raise a box: he answers it.
-            ASSERT_TRUE(station.answerBoxesUp(t.msPerKey, meant));
-            ASSERT_TRUE(station.settleOnWhatCameBack());
+            ASSERT_TRUE(station.settleOnWhatCameBack(t.msPerKey, meant));
             const QString standing = station.look().value("line");
             if (standing.isEmpty())
                 break;
@@ -565,7 +568,7 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
             }
         }
         if (!finished) {
-            ASSERT_TRUE(station.settleOnWhatCameBack());
+            ASSERT_TRUE(station.settleOnWhatCameBack(t.msPerKey, meant));
             station.typeReacting(u'↓' + whole + u'⏎', t.msPerKey, meant);
         }
     }
