@@ -19,46 +19,57 @@ StagedRows::StagedRows(const Database& db, const QString& table, const QStringLi
         marks << QStringLiteral("?");
     }
     fields_ = names.join(QStringLiteral(", "));
-    oneRow_ = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    manyRows_ = rowsOf(kStagedRowsAStatement);
-}
-
-QString StagedRows::rowsOf(int rows) const
-{
+    const QString oneRow = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     QStringList all;
-    for (int r = 0; r < rows; ++r)
-        all << oneRow_;
-    return QStringLiteral("INSERT INTO [temp].%1 (%2) VALUES ").arg(stage_, fields_) + all.join(QStringLiteral(", "));
+    for (int r = 0; r < kStagedRowsAStatement; ++r)
+        all << oneRow;
+    manyRows_ = QStringLiteral("INSERT INTO [temp].%1 (%2) VALUES ").arg(stage_, fields_) + all.join(QStringLiteral(", "));
 }
 
-void StagedRows::add(const QVariantList& values)
+BindingStatement& StagedRows::gathering()
 {
-    if (!made_) {
+    if (!rows_) {
         // Fields without a type keep each value as bound: the table's own
         // fields then make of it what they make of the value bound to them.
         db_.exec(QStringLiteral("DROP TABLE IF EXISTS [temp].%1").arg(stage_));
         db_.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(stage_, fields_));
-        made_ = true;
+        rows_.emplace(db_, manyRows_);
     }
-    pending_ += values;
+    return *rows_;
+}
+
+void StagedRows::add(const QVariantList& values)
+{
+    addBound([&](BindingStatement& rows) {
+        for (const QVariant& v : values)
+            rows.add(v);
+    });
+}
+
+void StagedRows::added()
+{
+    ++gathered_;
     if (++pendingRows_ == kStagedRowsAStatement) {
-        db_.exec(manyRows_, pending_);
-        pending_.clear();
+        rows_->run();
         pendingRows_ = 0;
     }
 }
 
 void StagedRows::store()
 {
-    if (!made_)
+    if (!rows_)
         return;
+    // The rows of a statement left short come after the gathered ones, all
+    // Null, and stay behind.
     if (pendingRows_ > 0)
-        db_.exec(rowsOf(pendingRows_), pending_);
-    pending_.clear();
+        rows_->run();
     pendingRows_ = 0;
-    db_.exec(QStringLiteral("INSERT INTO [main].%1 (%2) SELECT %2 FROM [temp].%3 ORDER BY rowid").arg(table_, fields_, stage_));
+    rows_.reset();
+    db_.exec(QStringLiteral("INSERT INTO [main].%1 (%2) SELECT %2 FROM [temp].%3 WHERE rowid <= ? ORDER BY rowid")
+                 .arg(table_, fields_, stage_),
+             {gathered_});
     db_.exec(QStringLiteral("DROP TABLE [temp].%1").arg(stage_));
-    made_ = false;
+    gathered_ = 0;
 }
 
 }  // namespace kx

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 namespace kx {
 
 // Rows an import writes into one table of the logging database, many at a
@@ -27,22 +29,30 @@ public:
 
     // One row's values, in the order of the fields.
     void add(const QVariantList& values);
+    // One row whose values `bind` adds to the statement that gathers it, in
+    // the order of the fields: a cursor's on another file among them.
+    template <class Bind>
+    void addBound(Bind&& bind)
+    {
+        bind(gathering());
+        added();
+    }
     // The rows added since the last store, stored in the table in the order
     // added.
     void store();
 
 private:
-    QString rowsOf(int rows) const;
+    BindingStatement& gathering();
+    void added();
 
     Database db_;
     QString stage_;
     QString fields_;
     QString table_;
-    QString oneRow_;
     QString manyRows_;
-    QVariantList pending_;
+    std::optional<BindingStatement> rows_;
     int pendingRows_ = 0;
-    bool made_ = false;
+    qint64 gathered_ = 0;
 };
 
 }  // namespace kx

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <optional>
@@ -82,7 +83,10 @@ public:
                 }
             }
         }
-        if (staged && !fields.isEmpty())
+        for (int i = 0; i < source.size(); ++i)
+            if (std::none_of(order_.cbegin(), order_.cend(), [i](const Source& s) { return s.index == i; }))
+                unused_ << i;
+        if (staged)
             staged_.emplace(db, table, fields);
         insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(bracket(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -101,6 +105,27 @@ public:
             db_.exec(insert_, values_);
     }
 
+    // The row a cursor of the file is on, staged, its values as the file
+    // stores them; `key` in place of its column `keyAt` (-1: none).
+    void copy(const Cursor& c, int keyAt, const QVariant& key)
+    {
+        // What the log leaves out is read all the same: the file's bound
+        // on a reading counts every value of a row taken.
+        for (const int i : std::as_const(unused_))
+            if (c.kind(i) == Cursor::Kind::Text || c.kind(i) == Cursor::Kind::Blob)
+                c.value(i);
+        staged_->addBound([&](BindingStatement& rows) {
+            for (const Source& s : std::as_const(order_)) {
+                if (s.index < 0)
+                    rows.add(set_.value(s.field));
+                else if (s.index == keyAt)
+                    rows.add(key);
+                else
+                    rows.add(c, s.index);
+            }
+        });
+    }
+
     void finish()
     {
         if (staged_)
@@ -115,6 +140,7 @@ private:
     Database db_;
     QHash<QString, QVariant> set_;
     QList<Source> order_;
+    QList<int> unused_;  // the source's positions that no field takes
     QString insert_;
     QVariantList values_;
     std::optional<StagedRows> staged_;
@@ -151,33 +177,52 @@ QString text(bool catalan, const char* es, const char* ca)
     return QString::fromUtf8(catalan ? ca : es);
 }
 
+// Whether `text` (QStringView or QByteArrayView), in the log's own form
+// "yyyy-MM-dd" (`time` false) or "HH:mm:ss", names a date or a time;
+// nullopt where it is not of that form.
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unitOf(char c)
+{
+    return char16_t(uchar(c));
+}
+
+template <class Text>
+std::optional<bool> ownFormStamp(Text text, bool time)
+{
+    const qsizetype size = time ? 8 : 10;
+    const qsizetype first = time ? 2 : 4, second = time ? 5 : 7;
+    const char16_t mark = time ? u':' : u'-';
+    if (text.size() != size || unitOf(text[first]) != mark || unitOf(text[second]) != mark)
+        return std::nullopt;
+    int part[3] = {0, 0, 0};
+    int n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = unitOf(text[i]);
+        if (i == first || i == second)
+            ++n;
+        else if (c < u'0' || c > u'9')
+            return std::nullopt;
+        else
+            part[n] = part[n] * 10 + (c - u'0');
+    }
+    return time ? QTime::isValid(part[0], part[1], part[2]) : QDate::isValid(part[0], part[1], part[2]);
+}
+
 // Whether `text` is a valid date "yyyy-MM-dd" (`time` false) or a valid
 // time "HH:mm:ss"; digits and separators read by hand, the parse of the
 // format only for what is not so plain.
 bool validStamp(const QString& text, bool time)
 {
-    const qsizetype size = time ? 8 : 10;
-    if (text.size() != size)
+    if (const std::optional<bool> valid = ownFormStamp(QStringView(text), time))
+        return *valid;
+    if (text.size() != (time ? 8 : 10))
         return false;
-    const auto number = [&](qsizetype from, qsizetype n, int& out) {
-        out = 0;
-        for (qsizetype i = from; i < from + n; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            out = out * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int a = 0, b = 0, c = 0;
-    if (time) {
-        if (text.at(2) == u':' && text.at(5) == u':' && number(0, 2, a) && number(3, 2, b) && number(6, 2, c))
-            return QTime::isValid(a, b, c);
-        return QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid();
-    }
-    if (text.at(4) == u'-' && text.at(7) == u'-' && number(0, 4, a) && number(5, 2, b) && number(8, 2, c))
-        return QDate::isValid(a, b, c);
-    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+    return time ? QTime::fromString(text, QStringLiteral("HH:mm:ss")).isValid()
+                : QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
 }
 
 // The fields without which a row is no QSO.
@@ -218,6 +263,56 @@ QString qsoFault(const QStringList& fields, const QList<bool>& numeric, const QV
     if (!time.isNull() && !validStamp(time.toString(), true))
         return text(catalan, "la hora no es válida (%1)", "l'hora no és vàlida (%1)").arg(time.toString());
     return {};
+}
+
+// Where qsoFault() looks in a row of the file's [QSO].
+struct QsoPositions {
+    QsoPositions(const QList<bool>& numeric, const QStringList& fields)
+        : numeric(numeric),
+          call(int(fields.indexOf(QStringLiteral("INDICATIU")))),
+          date(int(fields.indexOf(QStringLiteral("DATA")))),
+          time(int(fields.indexOf(QStringLiteral("HORA"))))
+    {
+    }
+    QList<bool> numeric;
+    int call, date, time;
+};
+
+// Whether qsoFault() would plainly find nothing in the row a cursor of the
+// file's [QSO] is on, told from its values as stored: no blob, no NUL, no
+// text where the log holds a number, a call of printable ASCII, a date and
+// a time Null or in the form the log writes. Any other row is left to
+// qsoFault(), which alone may refuse it.
+bool plainlyAQso(const Cursor& c, const QsoPositions& at)
+{
+    if (c.columnCount() != at.numeric.size())
+        return false;
+    for (int i = 0; i < at.numeric.size(); ++i) {
+        switch (c.kind(i)) {
+        case Cursor::Kind::Blob:
+            return false;
+        case Cursor::Kind::Text: {
+            const QByteArrayView v = c.utf8(i);
+            if (v.contains('\0') || (at.numeric.at(i) && !v.isEmpty()))
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (c.kind(at.call) != Cursor::Kind::Text)
+        return false;
+    const QByteArrayView call = c.utf8(at.call);
+    if (!std::all_of(call.begin(), call.end(), [](char b) { return b >= 0x20 && b <= 0x7e; })
+        || std::all_of(call.begin(), call.end(), [](char b) { return b == ' '; }))
+        return false;
+    const auto stamp = [&](int i, bool time) {
+        const Cursor::Kind kind = c.kind(i);
+        return kind == Cursor::Kind::Null
+               || (kind == Cursor::Kind::Text && ownFormStamp(c.utf8(i), time).value_or(false));
+    };
+    return stamp(at.date, false) && stamp(at.time, true);
 }
 
 bool isEngineFile(const QString& path)
@@ -572,7 +667,10 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
             // `ofContest`: rows of the contest that name no list come too,
             // still naming none (parts of databases older than the parts of
             // each list).
+            // `plain`: whether a row passes `check` plainly, told from its
+            // values as stored; such a row is copied as the file stores it.
             const auto copyOfList = [&](const QString& table, const QString& key, const QStringList& skip,
+                                        const std::function<bool(const Cursor&)>& plain,
                                         const std::function<void(const QVariantList&)>& check, bool ofContest) {
                 if (!has(table))
                     return;
@@ -598,13 +696,16 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                         contestAt >= 0 && c.isNull(keyAt) && c.integer(contestAt) == contest.numContest;
                     if (to == newLists.cend() && !noList)
                         continue;
+                    if (!copy)
+                        copy.emplace(db, table, names, skip, inContest, true);
+                    if (!check || plain(c)) {
+                        copy->copy(c, noList ? -1 : keyAt, noList ? QVariant() : QVariant(*to));
+                        continue;
+                    }
                     row.clear();
                     for (int i = 0; i < names.size(); ++i)
                         row << c.value(i);
-                    if (check)
-                        check(row);
-                    if (!copy)
-                        copy.emplace(db, table, names, skip, inContest, true);
+                    check(row);
                     if (!noList)
                         row[keyAt] = *to;
                     copy->copy(row);
@@ -612,8 +713,10 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                 if (copy)
                     copy->finish();
             };
-            copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {}, true);
+            copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {}, {}, true);
+            const QsoPositions at{numeric, qsoFields};
             copyOfList(QStringLiteral("QSO"), QStringLiteral("ID LLISTA"), {QStringLiteral("ID")},
+                       [&](const Cursor& c) { return plainlyAQso(c, at); },
                        [&](const QVariantList& row) {
                            const QString fault = qsoFault(qsoFields, numeric, row, catalan);
                            if (fault.isEmpty())

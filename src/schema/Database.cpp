@@ -658,6 +658,8 @@ bool isNullValue(const QVariant& v)
     }
 }
 
+void bindOne(const Connection& c, sqlite3_stmt* st, const QString& sql, int at, const QVariant& value);
+
 void bind(const Connection& c, sqlite3_stmt* st, const QString& sql, const QVariantList& params)
 {
     if (!st)
@@ -667,45 +669,49 @@ void bind(const Connection& c, sqlite3_stmt* st, const QString& sql, const QVari
                           .arg(params.size())
                           .arg(sqlite3_bind_parameter_count(st))
                           .arg(sql));
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant v = toDb(params.at(i));
-        int rc;
-        if (isNullValue(v)) {
-            rc = sqlite3_bind_null(st, i + 1);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString t = v.toString();
-                rc = sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-                break;
-            }
-            }
+    for (int i = 0; i < params.size(); ++i)
+        bindOne(c, st, sql, i + 1, params.at(i));
+}
+
+void bindOne(const Connection& c, sqlite3_stmt* st, const QString& sql, int at, const QVariant& value)
+{
+    const QVariant v = toDb(value);
+    int rc;
+    if (isNullValue(v)) {
+        rc = sqlite3_bind_null(st, at);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(st, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
         }
-        if (rc != SQLITE_OK)
-            failOn(c, QStringLiteral("Statement failed"), sql);
+        default: {
+            const QString t = v.toString();
+            rc = sqlite3_bind_text16(st, at, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+            break;
+        }
+        }
     }
+    if (rc != SQLITE_OK)
+        failOn(c, QStringLiteral("Statement failed"), sql);
 }
 
 QVariant columnValue(sqlite3_stmt* st, int i)
@@ -2051,13 +2057,26 @@ namespace {
 
 // A value of a file from outside, charged to its statement's bound before
 // it is copied out: text as the copy holds it, two bytes a character.
-void charge(Connection& c, sqlite3_stmt* st, int i)
+// A text as a reader holds it, two bytes a UTF-16 unit: one of ASCII alone
+// measured from its UTF-8 bytes, with nothing converted.
+qint64 heldTextBytes(sqlite3_stmt* st, int i)
+{
+    const auto* text = sqlite3_column_text(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    if (std::all_of(text, text + n, [](unsigned char b) { return b < 0x80; }))
+        return 2 * qint64(n);
+    return sqlite3_column_bytes16(st, i);
+}
+
+// `asStored`: the value is taken as the file stores it (a text in its own
+// encoding), not converted for Qt.
+void charge(Connection& c, sqlite3_stmt* st, int i, bool asStored = false)
 {
     if (c.readBudget <= 0)
         return;
     const int type = sqlite3_column_type(st, i);
     if (type == SQLITE_TEXT)
-        c.readBytes += sqlite3_column_bytes16(st, i);
+        c.readBytes += asStored ? heldTextBytes(st, i) : sqlite3_column_bytes16(st, i);
     else if (type == SQLITE_BLOB)
         c.readBytes += sqlite3_column_bytes(st, i);
     if (c.readBytes <= c.readBudget)
@@ -2072,6 +2091,29 @@ void charge(Connection& c, sqlite3_stmt* st, int i)
 bool Cursor::isNull(int i) const
 {
     return sqlite3_column_type(onRow(st_, onRow_, i), i) == SQLITE_NULL;
+}
+
+Cursor::Kind Cursor::kind(int i) const
+{
+    switch (sqlite3_column_type(onRow(st_, onRow_, i), i)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Null;
+    }
+}
+
+QByteArrayView Cursor::utf8(int i) const
+{
+    sqlite3_stmt* st = onRow(st_, onRow_, i);
+    const auto* text = sqlite3_column_text(st, i);
+    return QByteArrayView(text, text ? sqlite3_column_bytes(st, i) : 0);
 }
 
 QVariant Cursor::value(int i) const
@@ -2135,6 +2177,54 @@ QDate Cursor::date(int i) const
 QTime Cursor::time(int i) const
 {
     return timeFromDb(value(i));
+}
+
+BindingStatement::BindingStatement(const Database& db, const QString& sql) : db_(db), sql_(sql) {}
+
+BindingStatement::~BindingStatement()
+{
+    letGo(*db_.c_, static_cast<sqlite3_stmt*>(st_), cached_);
+}
+
+void* BindingStatement::statement()
+{
+    if (!st_)
+        st_ = acquire(*db_.c_, sql_, cached_);
+    return st_;
+}
+
+void BindingStatement::add(const QVariant& value)
+{
+    bindOne(*db_.c_, static_cast<sqlite3_stmt*>(statement()), sql_, ++bound_, value);
+}
+
+void BindingStatement::add(const Cursor& row, int column)
+{
+    sqlite3_stmt* from = onRow(row.st_, row.onRow_, column);
+    charge(*row.c_, from, column, true);
+    // The engine copies the value, converting a text to this file's encoding.
+    if (sqlite3_bind_value(static_cast<sqlite3_stmt*>(statement()), ++bound_, sqlite3_column_value(from, column))
+        != SQLITE_OK)
+        failOn(*db_.c_, QStringLiteral("Statement failed"), sql_);
+}
+
+int BindingStatement::run()
+{
+    Connection& c = *db_.c_;
+    // Its changes are recorded, and the figures kept, as that transaction commits.
+    if (c.depth == 0)
+        throw DbError(QStringLiteral("Statement outside a transaction\n") + sql_);
+    statement();
+    bound_ = 0;
+    resolveRuleColumns(c);
+    // The cursor lets the statement go when done, its values cleared.
+    Cursor cursor(db_.c_, std::exchange(st_, nullptr), cached_);
+    while (cursor.next()) {
+    }
+    const int n = int(sqlite3_changes64(c.handle));
+    if (inserts(sql_))
+        c.lastInsertStored = n > 0;
+    return n;
 }
 
 void Database::execScript(const QString& script) const

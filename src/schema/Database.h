@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QPair>
@@ -80,6 +81,12 @@ public:
     QString columnName(int i) const;
 
     bool isNull(int i) const;
+    // A value's kind as the file stores it, and a text's bytes in UTF-8
+    // (valid until the next row): a check that reads each value once, with
+    // nothing of it kept, takes them without making Qt values of them.
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    Kind kind(int i) const;
+    QByteArrayView utf8(int i) const;
     // As select() gives it.
     QVariant value(int i) const;
     // Typed reads; a Null column gives "", 0, false or an invalid date/time.
@@ -92,6 +99,7 @@ public:
 
 private:
     friend class Database;
+    friend class BindingStatement;
     Cursor(std::shared_ptr<Connection> c, void* statement, bool cached);
     void release();
     int step();
@@ -365,6 +373,36 @@ private:
     std::shared_ptr<Connection> c_;
     friend class Recordset;
     friend class Cursor;
+    friend class BindingStatement;
+};
+
+// A statement of one file whose values are bound as they come, one after
+// the other, and which then runs, inside the caller's transaction. A value
+// of a cursor on another file goes in as that file stores it, with no Qt
+// value made of it and back (the most of a copy between files), and counts
+// against that file's bound on what one reading takes as value() does.
+// Values not bound when it runs are Null.
+class BindingStatement {
+public:
+    BindingStatement(const Database& db, const QString& sql);
+    ~BindingStatement();
+    BindingStatement(const BindingStatement&) = delete;
+    BindingStatement& operator=(const BindingStatement&) = delete;
+
+    void add(const QVariant& value);
+    // Column `column` of the row `row` is on.
+    void add(const Cursor& row, int column);
+    // Runs it with the values bound; the next value is its first again.
+    // Returns the rows it changed.
+    int run();
+
+private:
+    void* statement();
+    Database db_;
+    QString sql_;
+    void* st_ = nullptr;  // sqlite3_stmt, held from the first value to the run
+    bool cached_ = false;
+    int bound_ = 0;
 };
 
 // How values go into the database: dates "YYYY-MM-DD", times "HH:MM:SS",

@@ -609,6 +609,11 @@ TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
         {"a blob date", "UPDATE [QSO] SET [DATA] = CAST('2026-07-04' AS BLOB) WHERE %1",
          "DATA no es un texto ni un número"},
         {"a time that is none", "UPDATE [QSO] SET [HORA] = '25:61:00' WHERE %1", "la hora no es válida (25:61:00)"},
+        // Written in the log's own form, yet none.
+        {"a date past its month's end", "UPDATE [QSO] SET [DATA] = '2026-02-30' WHERE %1", "la fecha no es válida (2026-02-30)"},
+        {"the hour 24", "UPDATE [QSO] SET [HORA] = '24:00:00' WHERE %1", "la hora no es válida (24:00:00)"},
+        {"a call ending in DEL", "UPDATE [QSO] SET [INDICATIU] = 'EA3X' || char(127) WHERE %1", "caracteres de control"},
+        {"a call holding a tab", "UPDATE [QSO] SET [INDICATIU] = 'EA3' || char(9) || 'X' WHERE %1", "caracteres de control"},
         {"points that are no number", "UPDATE [QSO] SET [PUNTS] = 'many' WHERE %1", "PUNTS no es un número (many)"},
         {"no date field", "ALTER TABLE [QSO] DROP COLUMN [DATA]", "la tabla QSO no tiene el campo DATA"},
         {"no call field", "ALTER TABLE [QSO] DROP COLUMN [INDICATIU]", "la tabla QSO no tiene el campo INDICATIU"},

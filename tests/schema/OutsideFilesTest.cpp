@@ -297,6 +297,63 @@ TEST(OutsideFiles, ALookUpBetweenRowsDoesNotRestartTheReadsBounds)
     EXPECT_EQ(f.scalar("SELECT length([DENOMINACIO]) FROM [Dades generals] WHERE [NUM CONTEST] = 8").toInt(), 200000);
 }
 
+// A value bound into another file's statement as its file stores it comes
+// whole, and counts against the reading's bound on memory as a value read
+// for Qt does: a text two bytes a UTF-16 unit, a blob its bytes.
+TEST(OutsideFiles, ValuesBoundAsStoredKeepThemselvesAndTheReadsBound)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        const char* value;  // of each of the 8 rows, as SQL
+        int stored;         // rows copied before the bound of 1 MB is passed
+    } cases[] = {
+        {"ASCII text, 400 KB as held", "printf('%.*c', 200000, 'x')", 2},
+        {"two-byte letters, 200 KB as held from 200 KB stored", "replace(printf('%.*c', 100000, 'x'), 'x', char(233))", 5},
+        {"letters past the basic plane, 400 KB as held", "replace(printf('%.*c', 100000, 'x'), 'x', char(128512))", 2},
+        {"a blob of 300 KB", "zeroblob(300000)", 3},
+        {"text holding NUL", "'EA' || char(0) || 'X'", 8},
+        {"numbers", "12.5", 8},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString from = dir.filePath(QStringLiteral("KXfrom%1.Mdb").arg(++n));
+        {
+            const Database db = Database::create(from);
+            db.exec("CREATE TABLE [QSO] ([ID] INTEGER, [V])");
+            for (int i = 1; i <= 8; ++i)
+                db.exec(QStringLiteral("INSERT INTO [QSO] VALUES (?, %1)").arg(QString::fromUtf8(c.value)), {i});
+            Database::closeFile(from);
+        }
+        OutsideLimits limits;
+        limits.readBytes = 1 << 20;
+        const Database f = Database::openOutside(from, limits);
+        const Database to = Database::create(dir.filePath(QStringLiteral("to%1.db").arg(n)));
+        to.exec("CREATE TABLE [QSO] ([ID] INTEGER, [V])");
+        to.begin();
+        int rows = 0;
+        try {
+            BindingStatement insert(to, "INSERT INTO [QSO] ([ID], [V]) VALUES (?, ?)");
+            for (Cursor r = f.cursor("SELECT [ID], [V] FROM [QSO] ORDER BY [ID]"); r.next(); ++rows) {
+                insert.add(r, 0);
+                insert.add(r, 1);
+                insert.run();
+            }
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains("una lectura pasa de 1 MB")) << e.message().toStdString();
+        }
+        to.commit();
+        EXPECT_EQ(rows, c.stored);
+        to.exec("ATTACH DATABASE ? AS [kxfrom]", {from});
+        EXPECT_EQ(to.scalar("SELECT count(*) FROM [QSO] t JOIN [kxfrom].[QSO] f USING ([ID]) "
+                            "WHERE typeof(t.[V]) = typeof(f.[V]) AND CAST(t.[V] AS BLOB) = CAST(f.[V] AS BLOB)")
+                      .toInt(),
+                  c.stored);
+        to.exec("DETACH DATABASE [kxfrom]");
+    }
+}
+
 // Another station's folder with a contest of 20 QSOs, its Contest.mdb
 // changed by `earlier` before this station connects to it.
 QString sharedContest(const QTemporaryDir& share, const QString& earlier)
