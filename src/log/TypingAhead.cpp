@@ -530,10 +530,18 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         using Kind = TypedJournal::Entry::Kind;
         const auto sentLines = std::size_t(std::count_if(
             sentWaiting_.begin(), sentWaiting_.end(), [](const TypedJournal::Entry& e) { return e.kind == Kind::Line; }));
+        // Behind a correction still waiting the cursor stays on the QSO it
+        // corrects: a line typed there without Down corrects it again.
+        const bool afterCorrection = !sentWaiting_.empty() && sentWaiting_.back().kind == Kind::Correction
+                                     && sentWaiting_.back().number > 0;
         const bool fromRows = !ahead.empty() && std::size_t(kept.lines.size()) == sentLines
                               && kept.corrections.size() == sentWaiting_.size() - sentLines
                               && keys_->keysWaitingForLines() == 0
-                              && (sentWaiting_.empty() ? atNewQso() : sentWaiting_.back().kind == Kind::Line);
+                              && (sentWaiting_.empty() ? atNewQso()
+                                                       : sentWaiting_.back().kind == Kind::Line || afterCorrection);
+        if (fromRows && afterCorrection && !ahead.front().target)
+            ahead.front().target =
+                TypedJournal::Target{TypedJournal::Target::From::Numbered, sentWaiting_.back().number};
         // Received behind a key whose box is up, or behind a correction,
         // with nothing typed before them still to be done: they begin on the
         // QSO the cursor stands on, where a line without Down corrects it,
