@@ -23,11 +23,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QWindow>
 
 #include <ctime>
 #include <sys/stat.h>
@@ -56,7 +60,10 @@ struct OpenWindow {
     MainWindow main;
     QPointer<LogWindow> log;
 
-    explicit OpenWindow(const SizedContest& c)
+    // The main window shown, the log not yet opened: the hub opens it from a
+    // main window already standing.
+    enum Log { Opened, Later };
+    explicit OpenWindow(const SizedContest& c, Log opening = Opened)
     {
         test::freshLogState();
         ProgramState& s = state();
@@ -68,6 +75,12 @@ struct OpenWindow {
         }();
         (void)registered;
         main.show();
+        test::settle();
+        if (opening == Opened)
+            openLog();
+    }
+    void openLog()
+    {
         log = openLogWindow();
         test::waitFor([this] { return !log || log->ready(); });
         test::settle();
@@ -88,7 +101,11 @@ void BM_OpenLogWindow(benchmark::State& state)
     { const OpenWindow warm(w.contest); }
     std::optional<OpenWindow> open;
     for (auto _ : state) {
-        open.emplace(w.contest);
+        // The main window stands before the click, as it does under the hub.
+        state.PauseTiming();
+        open.emplace(w.contest, OpenWindow::Later);
+        state.ResumeTiming();
+        open->openLog();
         state.PauseTiming();
         open.reset();
         state.ResumeTiming();
@@ -97,12 +114,13 @@ void BM_OpenLogWindow(benchmark::State& state)
     state.counters["per_operation"] = 1;  // one opening, whatever its size
 }
 
-// The least an opening reads: the first and the last screen of rows in the
-// log's order, the list's kept totals and the next serial, by their indexes.
+// The least an opening does: the file opened, the first and the last screen
+// of rows in the log's order, the list's kept totals and the next serial
+// read by their indexes, and shown in a plain window of a grid and labels
+// until painted, as the log window is.
 void BM_OpenLogWindow_Baseline(benchmark::State& state)
 {
     const Workspace w(int(state.range(0)), true, 1);
-    const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
     const std::string screen = std::to_string(kScreenRows);
     const std::vector<std::string> reads = {
         "SELECT * FROM [QSO] WHERE [ID LLISTA] = ?1 ORDER BY [NUM QSO], [ID] LIMIT " + screen,
@@ -110,15 +128,44 @@ void BM_OpenLogWindow_Baseline(benchmark::State& state)
         "SELECT [QSOS], [SUMAPUNTS], [MULTIPLICADORS], [PUNTUACIO FINAL] FROM [Llistes] WHERE [ID LLISTA] = ?1",
         "SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?1",
     };
+    std::optional<QWidget> window;
     for (auto _ : state) {
+        const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+        window.emplace();
+        window->resize(1008, 740);
+        auto* rows = new QStandardItemModel(&*window);
+        auto* grid = new QTableView(&*window);
+        grid->setGeometry(8, 30, 992, 350);
+        grid->setModel(rows);
+        auto* figures = new QHBoxLayout;
         for (const std::string& sql : reads) {
             Statement st(db, sql);
             st.bind(1, std::int64_t(w.contest.openedList));
             const int columns = st.columns();
-            while (st.step())
+            rows->setColumnCount(qMax(rows->columnCount(), columns));
+            while (st.step()) {
+                QList<QStandardItem*> row;
                 for (int c = 0; c < columns; ++c)
-                    benchmark::DoNotOptimize(st.text(c));
+                    row << new QStandardItem(QString::fromUtf8(st.text(c)));
+                if (columns > 4)
+                    rows->appendRow(row);
+                else
+                    for (QStandardItem* figure : std::as_const(row)) {
+                        figures->addWidget(new QLabel(figure->text()));
+                        delete figure;
+                    }
+            }
         }
+        auto* panel = new QWidget(&*window);
+        panel->setGeometry(8, 390, 992, 40);
+        panel->setLayout(figures);
+        window->show();
+        test::waitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+        test::settle();
+        state.PauseTiming();
+        window.reset();
+        test::settle();
+        state.ResumeTiming();
     }
     state.counters["QSOs"] = w.contest.qsosPerList();
     state.counters["per_operation"] = 1;

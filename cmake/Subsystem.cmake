@@ -16,7 +16,23 @@ function(kx_subsystem name)
   # flags the headers were compiled with (OWN_HEADERS), which GCC would refuse.
   if(KX_PRECOMPILED_HEADERS AND NOT KX_OWN_HEADERS AND (kx_shell IN_LIST KX_DEPS OR Qt6::Widgets IN_LIST KX_DEPS))
     target_precompile_headers(kx_${name} REUSE_FROM kx_libheaders)
+    kx_empty_moc_without_pch(kx_${name} ${_src})
   endif()
+endfunction()
+
+# Loading a precompiled header costs a compile seconds of CPU (it maps
+# hundreds of megabytes); the moc file of a target whose files declare no
+# QObject is empty, so it is compiled without one. A Q_OBJECT added later
+# without CMake running again still compiles, only more slowly.
+function(kx_empty_moc_without_pch target)
+  foreach(f ${ARGN})
+    file(STRINGS ${f} _qobject REGEX "Q_(OBJECT|GADGET|NAMESPACE)")
+    if(_qobject)
+      return()
+    endif()
+  endforeach()
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Targets are compiled in units of several files each (CMAKE_UNITY_BUILD):
@@ -153,6 +169,7 @@ set(KX_TEST_HEADERS ${KX_LIBRARY_HEADERS}
   <QTemporaryDir> <QThread> <random> <string>)
 if(KX_PRECOMPILED_HEADERS)
   add_library(kx_libheaders OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  set_target_properties(kx_libheaders PROPERTIES AUTOMOC OFF)
   target_link_libraries(kx_libheaders PRIVATE Qt6::Widgets Qt6::Sql)
   kx_warnings(kx_libheaders)
   target_precompile_headers(kx_libheaders PRIVATE ${KX_LIBRARY_HEADERS})

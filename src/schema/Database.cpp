@@ -256,6 +256,7 @@ Database::ListFigureSet countedSet(const PendingFigures& p)
 struct TableInfo {
     QString name;
     bool view = false;
+    bool columnsRead = false;
     QStringList fields;
     QStringList primaryKey;
     bool integerKey = false;  // one INTEGER key column: the rowid itself
@@ -752,63 +753,89 @@ QString columnNameOf(sqlite3_stmt* st, int i)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
+// Straight from the engine, the name bound: a file's names are its own.
+std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> prepareRaw(Connection& c, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.handle, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    return {st, &sqlite3_finalize};
+}
+
+template <typename Row>
+void eachRawRow(Connection& c, sqlite3_stmt* st, const Row& row)
+{
+    if (!st)
+        return;
+    restartClock(c);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        row(st);
+    sqlite3_reset(st);
+}
+
+// The names of the tables and views. Their columns are read when first
+// asked for: an opening asks for a few of the file's many tables, and
+// reading a view's columns compiles the view.
 void loadTables(Connection& c)
 {
     if (c.tablesLoaded)
         return;
     c.tables.clear();
-    // Straight from the engine, the name bound: a file's names are its own.
-    const auto prepare = [&c](const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(c.handle, sql, -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            st = nullptr;
-        }
-        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, &sqlite3_finalize);
-    };
-    const auto rows = [&c](sqlite3_stmt* st, const auto& row) {
-        if (!st)
-            return;
-        restartClock(c);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            row(st);
-        sqlite3_reset(st);
-    };
-    QList<QPair<QString, bool>> names;
-    rows(prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
-                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'").get(),
-         [&](sqlite3_stmt* st) { names << qMakePair(columnText(st, 0), columnText(st, 1) == QLatin1String("view")); });
-    const auto columns = prepare("SELECT name, type, pk FROM pragma_table_info(?)");
-    for (const auto& [name, view] : names) {
-        TableInfo t;
-        t.name = name;
-        t.view = view;
-        QList<QPair<int, QString>> pk;
-        QString firstKeyType;
-        if (columns)
-            sqlite3_bind_text16(columns.get(), 1, name.utf16(), int(name.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-        rows(columns.get(), [&](sqlite3_stmt* st) {
-            const QString field = columnText(st, 0);
-            const int key = sqlite3_column_int(st, 2);
-            t.fields << field;
-            if (key > 0)
-                pk << qMakePair(key, field);
-            if (key == 1)
-                firstKeyType = columnText(st, 1);
-        });
-        std::sort(pk.begin(), pk.end());
-        for (const auto& p : pk)
-            t.primaryKey << p.second;
-        t.integerKey = !t.view && pk.size() == 1 && firstKeyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-        c.tables.insert(t.name.toLower(), t);
-    }
+    eachRawRow(c,
+               prepareRaw(c, "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
+                             "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'")
+                   .get(),
+               [&](sqlite3_stmt* st) {
+                   TableInfo t;
+                   t.name = columnText(st, 0);
+                   t.view = columnText(st, 1) == QLatin1String("view");
+                   c.tables.insert(t.name.toLower(), t);
+               });
     c.tablesLoaded = true;
 }
 
+void readColumns(Connection& c, TableInfo& t)
+{
+    const auto columns = prepareRaw(c, "SELECT name, type, pk FROM pragma_table_info(?)");
+    QList<QPair<int, QString>> pk;
+    QString firstKeyType;
+    if (columns)
+        sqlite3_bind_text16(columns.get(), 1, t.name.utf16(), int(t.name.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    eachRawRow(c, columns.get(), [&](sqlite3_stmt* st) {
+        const QString field = columnText(st, 0);
+        const int key = sqlite3_column_int(st, 2);
+        t.fields << field;
+        if (key > 0)
+            pk << qMakePair(key, field);
+        if (key == 1)
+            firstKeyType = columnText(st, 1);
+    });
+    std::sort(pk.begin(), pk.end());
+    for (const auto& p : pk)
+        t.primaryKey << p.second;
+    t.integerKey = !t.view && pk.size() == 1 && firstKeyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    t.columnsRead = true;
+}
+
+// A table or view by name, with its columns.
 const TableInfo* info(Connection& c, const QString& name)
 {
     loadTables(c);
-    auto it = c.tables.constFind(name.toLower());
+    const auto it = c.tables.find(name.toLower());
+    if (it == c.tables.end())
+        return nullptr;
+    if (!it->columnsRead)
+        readColumns(c, *it);
+    return &it.value();
+}
+
+// A table or view by name, its columns perhaps not read.
+const TableInfo* named(Connection& c, const QString& name)
+{
+    loadTables(c);
+    const auto it = c.tables.constFind(name.toLower());
     return it == c.tables.constEnd() ? nullptr : &it.value();
 }
 
@@ -2648,12 +2675,12 @@ void Database::vacuum() const
 
 bool Database::hasTable(const QString& name) const
 {
-    return info(*c_, name) != nullptr;
+    return named(*c_, name) != nullptr;
 }
 
 bool Database::isView(const QString& name) const
 {
-    const TableInfo* t = info(*c_, name);
+    const TableInfo* t = named(*c_, name);
     return t && t->view;
 }
 

@@ -1670,6 +1670,83 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
     }
 }
 
+// Lines sent without Down while another station holds the whole file, the
+// cursor on the QSO just stored: each corrects that QSO, and is on disk as
+// its correction until made, never as a new QSO's line. Killed while the
+// file is held, they come back and are made on that QSO, in the order typed;
+// a line begun with Down behind them is a QSO of its own.
+TEST_F(TypingAheadTest, LinesSentWithoutDownBehindAHeldFileAreKeptAsCorrectionsOfTheQsoTheyCorrect)
+{
+    struct Case {
+        const char* what;
+        const char* typed;   // behind the QSO 3 stored, the file held
+        const char* onDisk;  // after the list's line: each line as "text[ TAB number]", each correction as "~number text"
+        const char* stored;  // the QSOs from the second on, by number, once done (after a crash too)
+    };
+    const std::vector<Case> cases = {
+        {"two corrections of the QSO just stored", "jn22bb\n15.09\n", "~3 jn22bb|~3 15.09",
+         "EA3BBB 002 JN12AA 15:10 | 003 EA5AAA 101 JN22BB 15:09"},
+        {"a correction, then a new QSO's line", "jn22bb\n↓ea5bbb 59102 jn11ac 15.02\n",
+         "ea5bbb 59102 jn11ac 15.02\t4|~3 jn22bb", "EA3BBB 002 JN12AA 15:10 | 003 EA5AAA 101 JN22BB 15:01 | 004 EA5BBB 102 JN11AC 15:02"},
+        {"a correction, then one of the QSO above it", "jn22bb\n↑15.09\n", "~3 jn22bb|~2 15.09",
+         "EA3BBB 002 JN12AA 15:09 | 003 EA5AAA 101 JN22BB 15:01"},
+    };
+    // Each line of the file as the case names it.
+    const auto onDisk = [&] {
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")).mid(1)) {
+            const QStringList parts = line.split(u'\t');
+            if (line.startsWith(u'\t') && parts.size() >= 4)
+                out << QStringLiteral("~%1 %2").arg(parts.at(2), parts.at(3));
+            else if (!line.isEmpty())
+                out << parts.mid(0, 2).join(u'\t');
+        }
+        return out.join(u'|');
+    };
+    const auto qsosAfter = [&] {
+        return test::qsoLines(contest.db(), list,
+                              "[CONTROL ENVIAT], [INDICATIU], [CONTROL REBUT], [QTH LOCATOR], substr([HORA], 1, 5)",
+                              "[NUM QSO]")
+            .mid(1)
+            .join(" | ")
+            .trimmed();
+    };
+    for (const bool crash : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromUtf8(c.what), crash ? ", killed" : "").toStdString());
+            QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
+            twoQsosInQuickEntry();
+            typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n"));
+            settle();
+            std::unique_ptr<test::HeldFile> other;
+            holdWholeFile(other);
+            typeAll(QString::fromUtf8(c.typed));
+            EXPECT_TRUE(test::waitFor([&] { return onDisk() == QString::fromUtf8(c.onDisk); })) << onDisk().toStdString();
+            ASSERT_TRUE(other->held());
+            if (crash) {
+                // Killed while held, the other station's write then undone.
+                // Nothing of the window's own closing waits for the file.
+                const Database db = w->session()->db();
+                const int patience = db.patience();
+                db.setPatience(Database::kOneLookMs);
+                crashAndReopen(keptOnDisk(), [&] {
+                    other.reset();
+                    db.setPatience(patience);
+                });
+                if (QByteArray(c.onDisk).contains('\t'))
+                    sendEachLineBack({"ea5bbb 59102 jn11ac 15.02"});
+            } else {
+                other.reset();
+            }
+            settle();
+            EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
+                << keptOnDisk().toStdString();
+            EXPECT_EQ(qsosAfter().toStdString(), c.stored);
+            closeLog();
+        }
+    }
+}
+
 // Two lines put aside while the disk was full, and behind them, the disk
 // freed, a correction of the first typed from the new QSO's line (Down,
 // then Up twice) and a line: on disk the correction is one of the first
