@@ -177,9 +177,8 @@ QString text(bool catalan, const char* es, const char* ca)
     return QString::fromUtf8(catalan ? ca : es);
 }
 
-// Whether `text` (QStringView or QByteArrayView), in the log's own form
-// "yyyy-MM-dd" (`time` false) or "HH:mm:ss", names a date or a time;
-// nullopt where it is not of that form.
+// A character of a text read as UTF-16 or as bytes, for the checks below
+// that look at ASCII alone.
 char16_t unitOf(QChar c)
 {
     return c.unicode();
@@ -190,6 +189,9 @@ char16_t unitOf(char c)
     return char16_t(uchar(c));
 }
 
+// Whether `text` (QStringView or QByteArrayView), in the log's own form
+// "yyyy-MM-dd" (`time` false) or "HH:mm:ss", names a date or a time;
+// nullopt where it is not of that form.
 template <class Text>
 std::optional<bool> ownFormStamp(Text text, bool time)
 {

@@ -1375,22 +1375,22 @@ void resolveRuleColumns(Connection& c)
 // Whether the file keeps its lists' figures, asked as the record is.
 bool keepsFigures(Connection& c)
 {
-    if (c.depth > 0 && c.keepsFigures >= 0)
-        return c.keepsFigures != 0;
     static const QString kFind = QStringLiteral(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('ListFigures', 'ListValues') COLLATE NOCASE");
-    static const QString kCounter = QStringLiteral("PRAGMA schema_version");
-    const int counter = c.depth > 0 ? -1 : tablesFound(c, kCounter);
-    if (c.depth == 0 && c.figuresFound >= 0 && counter == c.figuresFoundAt)
-        return c.figuresFound != 0;
-    const bool found = tablesFound(c, kFind) == 2;
     if (c.depth > 0) {
-        c.keepsFigures = found ? 1 : 0;
-    } else {
-        c.figuresFound = found ? 1 : 0;
+        if (c.keepsFigures < 0)
+            c.keepsFigures = tablesFound(c, kFind) == 2 ? 1 : 0;
+        return c.keepsFigures != 0;
+    }
+    // Outside a write another station may change the schema at any time,
+    // but only with the schema's counter.
+    static const QString kCounter = QStringLiteral("PRAGMA schema_version");
+    const int counter = tablesFound(c, kCounter);
+    if (c.figuresFound < 0 || counter != c.figuresFoundAt) {
+        c.figuresFound = tablesFound(c, kFind) == 2 ? 1 : 0;
         c.figuresFoundAt = counter;
     }
-    return found;
+    return c.figuresFound != 0;
 }
 
 // Writing the record of changes: its rows are not noted as QSO writes, and
