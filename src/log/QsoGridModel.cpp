@@ -58,8 +58,8 @@ struct Reads {
     QString one;
     // Reading in only what changed, for a query over one source by key in
     // an order that ends on the key; empty otherwise.
-    QString changed;  // the QSOs changed after a change, in the order of their changes
-    QString present;  // which of some keys (a JSON list) the query gives, in its order
+    QString changed;  // the latest change, then the QSOs changed after a change, in the order of their changes
+    QString present;  // the rows of some keys (a JSON list) the query gives, in its order
     QString added;    // the query's keys above a key
     QString before;   // of two keys, the one the query gives first
 };
@@ -105,11 +105,15 @@ Reads readsOf(const QString& sql, int blockRows)
         const QString from = "SELECT [ID] FROM " + source.captured(1) + " WHERE ";
         const QString filter = m.captured(1).isEmpty() ? QString() : '(' + m.captured(1) + ") AND ";
         const QString order = " ORDER BY " + m.captured(2);
-        reads.changed = QStringLiteral("SELECT [ID] FROM [QSO canvis] WHERE [VERSIO] > ? ORDER BY [VERSIO] LIMIT %1")
+        // The latest change first, its key Null, then those after a change.
+        reads.changed = QStringLiteral("SELECT NULL, coalesce(max([VERSIO]), 0) FROM [QSO canvis] UNION ALL "
+                                       "SELECT * FROM (SELECT [ID], [VERSIO] FROM [QSO canvis] WHERE [VERSIO] > ? "
+                                       "ORDER BY [VERSIO] LIMIT %1)")
                             .arg(kMostChanges + 1);
         // Sought by key, then ordered: with the filter beside the order the
-        // engine would rather go through the list in its order.
-        reads.present = "SELECT [ID] FROM " + source.captured(1) + " WHERE [ID] IN (" + from + filter
+        // engine would rather go through the list in its order. Whole rows,
+        // so that those new to the grid need no read of their own.
+        reads.present = "SELECT * FROM " + source.captured(1) + " WHERE [ID] IN (" + from + filter
                         + "[ID] IN (SELECT [value] FROM json_each(?)))" + order;
         reads.added = from + filter + QStringLiteral("[ID] > ? LIMIT %1").arg(kMostChanges + 1);
         reads.before = from + "[ID] IN (?, ?)" + order + " LIMIT 1";
@@ -350,14 +354,17 @@ bool QsoGridModel::readChanges()
             reading = Reading::Nothing;
             return;
         }
-        change = latestChange();
+        for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();) {
+            if (c.isNull(0))
+                change = c.integer(1);
+            else
+                touched << c.integer(0);
+        }
         if (change < readChange_) {
             // Another file in its place (a backup put back): its record is not the one read.
             reading = Reading::Whole;
             return;
         }
-        for (Cursor c = db_.cursor(changedSql_, {readChange_}); c.next();)
-            touched << c.integer(0);
         if (touched.contains(Database::kEveryQsoChanged)) {
             reading = Reading::Whole;  // such a station wrote before a recording one
             return;
@@ -376,25 +383,23 @@ bool QsoGridModel::readChanges()
         const qint64 last = keys_.empty() || touched.contains(keys_.back()) ? 0 : keys_.back();
         if (last != 0)
             list << QString::number(last);
+        // The rows of the QSOs new to the list are taken now, under the same
+        // lock, rather than read at the next paint under another.
         std::optional<std::size_t> lastAt;
         for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();) {
-            const qint64 id = c.integer(0);
-            if (last != 0 && id == last)
+            const qint64 id = c.integer(keyColumn_);
+            if (last != 0 && id == last) {
                 lastAt = present.size();
-            else
-                present.push_back(id);
-        }
-        // The rows of the QSOs new to the list are read now, under the same
-        // lock, rather than at the next paint under another.
-        std::vector<qint64> added;
-        for (const qint64 id : present)
-            if (!holds(id))
-                added.push_back(id);
-        if (!blockTakesParams_ && !added.empty() && added.size() <= size_t(kBlockRows)) {
-            const QHash<qint64, QList<Row>> read = readKeys(added.data(), int(added.size()));
-            for (auto it = read.cbegin(); it != read.cend(); ++it)
-                if (it->size() == 1)
-                    fresh.insert(it.key(), it->first());
+                continue;
+            }
+            present.push_back(id);
+            if (!holds(id) && fresh.size() < kBlockRows) {
+                Row r(names_.size());
+                const int width = std::min(int(names_.size()), c.columnCount());
+                for (int i = 0; i < width; ++i)
+                    r[i] = c.value(i);
+                fresh.insert(id, r);
+            }
         }
         if (keys_.empty() || std::any_of(touched.cbegin(), touched.cend(), [&](qint64 id) { return holds(id); }))
             return;
@@ -603,7 +608,6 @@ void QsoGridModel::forgetFrom(int row, int through) const
             b.first = -1;
             b.rows.clear();
             b.texts.clear();
-        b.texts.clear();
         }
 }
 
@@ -773,19 +777,25 @@ QVariant QsoGridModel::shownText(int row, int column) const
     // rows the file changed are read and made again. The text made is given
     // as kept, not copied out and wrapped again, at each of a screen's cells.
     const int first = row - row % kBlockRows;
-    for (Block& each : blocks_)
-        if (each.first == first && row - first < each.texts.size()) {
-            const QList<QVariant>& texts = each.texts.at(row - first);
-            if (column < texts.size() && texts.at(column).isValid()) {
-                each.used = ++clock_;
-                return texts.at(column);
-            }
+    const auto holding = [&]() -> Block* {
+        for (Block& each : blocks_)
+            if (each.first == first && row - first < each.rows.size())
+                return &each;
+        return nullptr;
+    };
+    Block* b = holding();
+    if (b && row - first < b->texts.size()) {
+        const QList<QVariant>& texts = b->texts.at(row - first);
+        if (column < texts.size() && texts.at(column).isValid()) {
+            b->used = ++clock_;
+            return texts.at(column);
         }
+    }
+    // Reading the row leaves a block that holds it as it was; one that
+    // did not is read now.
     const QVariant value = shownIn(row, column);
-    Block* b = nullptr;
-    for (Block& each : blocks_)
-        if (each.first == first && row - first < each.rows.size())
-            b = &each;
+    if (!b)
+        b = holding();
     if (!b)
         return display(value, c.dataField, c.numberFormat);
     if (b->texts.size() < b->rows.size())

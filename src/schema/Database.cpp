@@ -264,12 +264,11 @@ struct TableInfo {
     QString keyField() const { return integerKey ? primaryKey.first() : QStringLiteral("rowid"); }
 };
 
-// A statement kept prepared for its SQL text. `busy` while a caller steps
+// A statement kept prepared for its SQL text. Busy while a caller steps
 // through it: the same text asked for again meanwhile (a look-up inside a
 // loop over its own rows) gets a statement of its own.
 struct CachedStatement {
     sqlite3_stmt* statement = nullptr;
-    bool busy = false;
 };
 
 struct Connection {
@@ -280,6 +279,9 @@ struct Connection {
     QHash<QString, TableInfo> tables;  // by lower-case name
     bool tablesLoaded = false;
     QHash<QString, CachedStatement> statements;
+    // The cached statements being stepped, found by handle as each is let
+    // go rather than by a walk through the whole cache.
+    QSet<sqlite3_stmt*> busyStatements;
     // A file from outside: a statement is stopped past this time, and past
     // this much memory taken by the values its rows give (0: no bound).
     int statementMilliseconds = 0;
@@ -593,8 +595,8 @@ DbError engineError(const Connection& c, const QString& what, const QString& sql
 sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
 {
     auto it = c.statements.find(sql);
-    if (it != c.statements.end() && !it->busy) {
-        it->busy = true;
+    if (it != c.statements.end() && !c.busyStatements.contains(it->statement)) {
+        c.busyStatements.insert(it->statement);
         cached = true;
         return it->statement;
     }
@@ -616,7 +618,7 @@ sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
     if (it == c.statements.end() && st) {
         if (c.statements.size() >= kMaxCachedStatements) {
             for (auto i = c.statements.begin(); i != c.statements.end();) {
-                if (i->busy) {
+                if (c.busyStatements.contains(i->statement)) {
                     ++i;
                 } else {
                     sqlite3_finalize(i->statement);
@@ -624,7 +626,8 @@ sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
                 }
             }
         }
-        c.statements.insert(sql, CachedStatement{st, true});
+        c.statements.insert(sql, CachedStatement{st});
+        c.busyStatements.insert(st);
         cached = true;
     }
     return st;
@@ -641,12 +644,9 @@ void letGo(Connection& c, sqlite3_stmt* st, bool cached)
     // Reset ends the read: a statement left stepping would hold the file.
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    for (CachedStatement& s : c.statements)
-        if (s.statement == st) {
-            s.busy = false;
-            return;
-        }
-    sqlite3_finalize(st);  // evicted meanwhile
+    // A busy statement is never evicted: it is in the cache still.
+    if (!c.busyStatements.remove(st))
+        sqlite3_finalize(st);
 }
 
 // Null the way the engine's Qt driver has always bound it: a null string,
@@ -1584,6 +1584,10 @@ const QString kFiguresStamp =
 const QString kStampFigures = QStringLiteral(
     "INSERT INTO [ListFigures] ([ID LLISTA], [FIGURE], [AMOUNT]) VALUES (0, 'commits', ?) "
     "ON CONFLICT DO UPDATE SET [AMOUNT] = excluded.[AMOUNT]");
+const QString kStampFigure = QStringLiteral("commits");
+// The stamp (list 0) and a list's figures with its mark of being kept ('').
+const QString kKeptAmounts =
+    QStringLiteral("SELECT [ID LLISTA], [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] IN (0, ?)");
 const QString kListKept =
     QStringLiteral("SELECT 1 FROM [ListFigures] WHERE [ID LLISTA] = ? AND [FIGURE] = ''");
 const QString kEveryListUnkept = QStringLiteral("DELETE FROM [ListFigures] WHERE [FIGURE] = ''");
@@ -1773,6 +1777,12 @@ Database::ListFigureSet Database::readFigures(int idLlista, const QStringList& v
     ListFigureSet set;
     for (Cursor c = cursor(kAmounts, {idLlista}); c.next();)
         set.amounts.insert(c.text(0), c.real(1));
+    readValues(set, idLlista, valuesOf);
+    return set;
+}
+
+void Database::readValues(ListFigureSet& set, int idLlista, const QStringList& valuesOf) const
+{
     for (const QString& f : valuesOf) {
         Cursor c = f.isEmpty() ? cursor(kEveryValue, {idLlista})
                    : f.endsWith(u'@') ? cursor(kValuesFrom, {idLlista, f, f.left(f.size() - 1) + QChar(u'@' + 1)})
@@ -1780,7 +1790,6 @@ Database::ListFigureSet Database::readFigures(int idLlista, const QStringList& v
         while (c.next())
             set.values[c.text(0)].append({c.text(1), c.integer(2)});
     }
-    return set;
 }
 
 void Database::storeFigures(int idLlista, const ListFigureSet& counted) const
@@ -1849,8 +1858,30 @@ std::optional<Database::ListFigureSet> Database::keptListFigures(int idLlista, c
     // figures under one read lock, which no commit passes.
     std::optional<ListFigureSet> kept;
     underOneReadLock(*this, c, [&] {
-        if (keepsFigures(c) && keptAtLastCommit(idLlista))
-            kept = readFigures(idLlista, valuesOf);
+        if (!keepsFigures(c))
+            return;
+        // The stamp, the list's mark and its amounts in one read: a
+        // listening station asks at every refresh.
+        std::optional<qint64> stamp;
+        bool marked = false;
+        ListFigureSet set;
+        for (Cursor r = cursor(kKeptAmounts, {idLlista}); r.next();) {
+            const qint64 list = r.integer(0);
+            const QString figure = r.text(1);
+            if (list == 0 && figure == kStampFigure)
+                stamp = r.integer(2);
+            if (list != idLlista)
+                continue;
+            if (figure.isEmpty())
+                marked = true;
+            else
+                set.amounts.insert(figure, r.real(2));
+        }
+        const qint64 commits = fileCommits(c);
+        if (commits < 0 || stamp != commits || !marked)
+            return;
+        readValues(set, idLlista, valuesOf);
+        kept = std::move(set);
     });
     return kept;
 }

@@ -365,6 +365,7 @@ private:
     bool figuresKept(int idLlista) const;
     bool keptAtLastCommit(int idLlista) const;
     ListFigureSet readFigures(int idLlista, const QStringList& valuesOf) const;
+    void readValues(ListFigureSet& set, int idLlista, const QStringList& valuesOf) const;
     void storeFigures(int idLlista, const ListFigureSet& counted) const;
     void* holdCheckedSchema() const;
     static Database connect(const QString& path, bool mustExist);

@@ -178,14 +178,14 @@ LiveTotals ListTotals::refresh(const Database::ListFigureSet& figures)
     return t;
 }
 
-void ListTotals::show(const LiveTotals& t, bool recordHolds)
+void ListTotals::show(const LiveTotals& t, bool foundInRecord)
 {
     // A QSO that scores nothing (a duplicate) still changes the count the
     // record keeps.
     const bool changed = !shown_ || shown_->main.finalScore != t.main.finalScore || shown_->qsos != t.qsos ||
                          shown_->qsos2 != t.qsos2 ||
                          (t.second && (!shown_->second || shown_->second->finalScore != t.second->finalScore));
-    if (changed && !recordHolds)
+    if (changed && !foundInRecord)
         write(t, nullptr);
     shown_ = t;
 }

@@ -97,9 +97,9 @@ public:
     // Whether the list's record holds `totals` already.
     bool recordHolds(const LiveTotals& totals) const;
     // `totals`, computed already, become the ones shown, and the record is
-    // written as refresh() writes it unless `recordHolds` says it was found
-    // holding them.
-    void show(const LiveTotals& totals, bool recordHolds);
+    // written as refresh() writes it unless `foundInRecord` says it was
+    // found holding them.
+    void show(const LiveTotals& totals, bool foundInRecord);
     // Totals shown from elsewhere (the stored panels of a two-part list at
     // opening) become the ones the next refresh compares with.
     void setShown(const LiveTotals& totals) { shown_ = totals; }
