@@ -281,6 +281,16 @@ RefusedMeaning lineRefused(const LineRefused& l)
     return {true, false, l.on};
 }
 
+KeptCorrects keptLineCorrects(const LineKept& l)
+{
+    if (l.down)
+        return {};
+    // Typed after the line before it was: the later of the two places.
+    if (l.lineBefore != 0)
+        return {0, l.lineBefore};
+    return {l.typedOn, 0};
+}
+
 LineAfterBoxMeaning lineAfterBox(const LineAtBox& l)
 {
     // A correction of a QSO, or a line the keys before it left behind a box

@@ -370,6 +370,25 @@ struct RefusedMeaning {
 // QSO of its own. One whose QSO is unknown stays in the line, unsent.
 RefusedMeaning lineRefused(const LineRefused& l);
 
+// A line kept to come back (typed at a box, or put aside), as it was typed:
+// begun with Down; the QSO the cursor stood on (the one its box is about),
+// 0 for the new QSO's line; and the line typed last before it (0 for none)
+// where that line is itself still to come back and no Down left it: its
+// Enter left the cursor on that line's QSO, not yet stored.
+struct LineKept {
+    bool down = false;
+    qint64 typedOn = 0;
+    int lineBefore = 0;
+};
+// What it corrects: the QSO `qso`, or the QSO line `line` is stored as;
+// neither (both 0), it is a new QSO's line.
+struct KeptCorrects {
+    qint64 qso = 0;
+    int line = 0;
+    bool operator==(const KeptCorrects&) const = default;
+};
+KeptCorrects keptLineCorrects(const LineKept& l);
+
 
 // ----- a line that came back
 

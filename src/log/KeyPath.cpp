@@ -741,6 +741,8 @@ void KeyPath::pump()
         handlingResumed_ = s.resumed;
         deliveringKept_ = s.kept;
         delivering_ = {s.beforeAt, s.afterDown};
+        if (s.type == QEvent::KeyPress)
+            ++reached_;
         deliver(s);
         if (!self)
             return;

@@ -135,6 +135,10 @@ public:
     bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
     // Boxes whose typed keys are still to be given back.
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
+    // How many key presses typed have reached the window so far: one typed
+    // at a box, or waiting, has not (yet); keys given back are not counted
+    // again, the operator typed none of them then.
+    int keysReached() const { return reached_; }
     // Keys waiting for the lines before them to be stored.
     int keysWaitingForLines() const { return int(waitingForLines_.size()); }
     // The lines still to come back, oldest first, each as it will stand.
@@ -492,6 +496,7 @@ private:
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far
+    int reached_ = 0;                    // key presses typed and handed to the window so far
     struct {
         unsigned long at = 0;  // its X time
         bool command = false;  // a move or a command

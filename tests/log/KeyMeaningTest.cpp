@@ -815,6 +815,30 @@ TEST(KeyMeaningTest, ALineWhoseWriteWasRefusedWaitsAsTheLineItWas)
     }
 }
 
+// A line kept to come back means what it would with no box: begun with
+// Down a new QSO's; else it corrects the QSO it was typed on, or, typed
+// right behind a line itself still to come back, that line's QSO.
+TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
+{
+    struct Case {
+        const char* what;
+        keymeaning::LineKept line;
+        keymeaning::KeptCorrects corrects;
+    };
+    const std::vector<Case> cases = {
+        {"begun with Down", {true, 42, 0}, {}},
+        {"begun with Down behind a line to come back", {true, 0, 3}, {}},
+        {"on the new QSO's line", {false, 0, 0}, {}},
+        {"on a QSO", {false, 42, 0}, {42, 0}},
+        {"behind a line to come back", {false, 0, 3}, {0, 3}},
+        {"behind a line to come back, typed after the QSO its box is about", {false, 42, 3}, {0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::keptLineCorrects(c.line), c.corrects);
+    }
+}
+
 // A box answered once read in the middle of the line typed at it, while a
 // write is held up: the keys typed right after the answer wait, and are
 // that line's, its Enter with them, until the line takes them. Kept on
