@@ -373,8 +373,9 @@ RefusedMeaning lineRefused(const LineRefused& l);
 // A line kept to come back (typed at a box, or put aside), as it was typed:
 // begun with Down; the QSO the cursor stood on (the one its box is about),
 // 0 for the new QSO's line; and the line typed last before it (0 for none)
-// where that line is itself still to come back and no Down left it: its
-// Enter left the cursor on that line's QSO, not yet stored.
+// where that line is itself still to come back and no key typed since its
+// Enter has reached the window: that Enter left the cursor on that line's
+// QSO, not yet stored, and nothing he saw since told him otherwise.
 struct LineKept {
     bool down = false;
     qint64 typedOn = 0;

@@ -197,7 +197,7 @@ private:
     // what is typed next without Down was typed blind on its QSO, as that
     // Enter left the cursor. 0 for none: the window shows where he types.
     int lineTypedBehind() const;
-    int reachedAtLineTyped_ = -1;  // the keys that had reached the window as it was named
+    int reachedAtLineTyped_ = -1;  // the keys typed that had reached the window as it was named
     // Keeps the numbers of the lines still without one, in the order typed.
     void keepSerials();
     // Line `line` is back in the quick-entry line, or lets its number go.

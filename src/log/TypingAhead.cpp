@@ -1434,8 +1434,9 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
         return TypedJournal::Target{};
     // Text begun on the new QSO's line (empty, or over a line given back
     // untouched, which goes back) right behind a line still to come back,
-    // no Down between: that line's Enter left the cursor on its QSO, which
-    // this line corrects once that line is stored, as typed.
+    // no key typed between having reached the window: that line's Enter
+    // left the cursor on its QSO, which this line corrects once that line
+    // is stored, as typed.
     if (const int before = lineTypedBehind();
         before != 0 && !atBox && !waits && text3_ && atNewQso() && keys_->keysWaitingForLines() == 0
         && logkeys::typesText(key.modifiers(), key.text())
