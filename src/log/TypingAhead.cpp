@@ -1027,7 +1027,8 @@ void LogEntry::keepSerialFor(int line, bool down)
                            : atNewQso() || row >= log_.qsos()->count() ? 0
                                                                         : log_.qsos()->id(row);
     const int before = refusedOn_ == 0 ? lineTypedBehind() : 0;
-    const keymeaning::KeptCorrects corrects = keymeaning::keptLineCorrects({down, typedOn, before != line ? before : 0});
+    const keymeaning::KeptCorrects corrects =
+        keymeaning::keptLineCorrects({down, typedOn, before != line ? before : 0, keys_->judgedTypedUnread()});
     if (corrects.line != 0) {
         journal_.movedAtBox(line, {corrects.line, 0});
         return;
@@ -1434,12 +1435,12 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
         return TypedJournal::Target{};
     // Text begun on the new QSO's line (empty, or over a line given back
     // untouched, which goes back) right behind a line still to come back,
-    // no key typed between having reached the window: that line's Enter
-    // left the cursor on its QSO, which this line corrects once that line
-    // is stored, as typed.
+    // no key typed between having reached the window, before the box could
+    // be read: that line's Enter left the cursor on its QSO, which this line
+    // corrects once that line is stored, as typed.
     if (const int before = lineTypedBehind();
         before != 0 && !atBox && !waits && text3_ && atNewQso() && keys_->keysWaitingForLines() == 0
-        && logkeys::typesText(key.modifiers(), key.text())
+        && logkeys::typesText(key.modifiers(), key.text()) && keys_->judgedTypedUnread()
         && (text3_->text().isEmpty() || putBackLineGivenBack()))
         return TypedJournal::aimBehind(before);
     if (!waits)

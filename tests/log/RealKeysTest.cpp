@@ -475,6 +475,28 @@ TEST(RealKeysTest, ACorrectionTypedAtABoxBehindALineTypedUnreadIsKeptForThatLine
     }
 }
 
+// The same line typed once the operator has read the box telling that the
+// line before it was not saved: that line is no QSO to correct, and his line
+// is one of its own, never stored over it.
+TEST(RealKeysTest, ALineTypedAtABoxOnceReadIsALineOfItsOwn)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
+        ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
+        station.untilBoxShownFor(kReadingMs);
+        station.type(QStringLiteral("xq2kim 59103 jn11ac 15.03⏎"), p.msPerKey);
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ2KIL 59 102 JN11AB 15:02 | XQ2KIM 59 103 JN11AC 15:03");
+    }
+}
+
 // Starts the station in quick entry at pace `p`: the serial it shows before
 // the first key; 0 when it did not come up.
 qint64 startShowingTheFirstSerial(RealKeysStation& station, const Pace& p)
