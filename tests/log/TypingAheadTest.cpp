@@ -1565,7 +1565,7 @@ TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAft
     typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n15.09\n"));
     ASSERT_TRUE(test::waitFor([&] { return keptOnDisk().contains("15.09"); })) << keptOnDisk().toStdString();
     EXPECT_EQ(QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
-              QStringLiteral("%1|ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02\t4|\t%1\t0\t15.09\t\t\t2\t0\t|")
+              QStringLiteral("%1|ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02\t4|\t%1\t0\t15.09\t\t\t2\t0\t\t2|")
                   .arg(list)
                   .toStdString());
     other.reset();
@@ -1833,7 +1833,7 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
     const QByteArray onDisk = keptOnDisk();
     EXPECT_EQ(QString::fromUtf8(onDisk).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
               QStringLiteral("%1|xq1aaa 59 101 jn11ab 15.21|xq2bbb 59 102 jn11ac 15.22|xq3ccc 59103 jn11ad 15.23|"
-                             "\t%1\t0\t19.32\t\t\t1\t0\t|")
+                             "\t%1\t0\t19.32\t\t\t1\t0\t\t2|")
                   .arg(list)
                   .toStdString());
     crashAndReopen(onDisk);
@@ -1911,7 +1911,7 @@ TEST_F(TypingAheadTest, ACorrectionTypedPastAQsoStoredBelowLinesPutAsideIsKeptFo
     test::settle();
     typeAll(QString::fromUtf8("↓↓↑↑20.46\n"));
     const QByteArray onDisk = keptOnDisk();
-    EXPECT_TRUE(QString::fromUtf8(onDisk).endsWith(QStringLiteral("\t%1\t0\t20.46\t\t\t2\t0\t\r\n").arg(list)))
+    EXPECT_TRUE(QString::fromUtf8(onDisk).endsWith(QStringLiteral("\t%1\t0\t20.46\t\t\t2\t0\t\t2\r\n").arg(list)))
         << onDisk.toStdString();
     crashAndReopen(onDisk);
     sendEachLineBack({"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22"});
