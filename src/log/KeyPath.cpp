@@ -1243,6 +1243,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         }
         return;
     }
+    bool heldEnterEnded = false;
     if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
         const Stroke held = shown_.before.takeLast();
         const QString line = lineBefore();
@@ -1250,6 +1251,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         if (keymeaning::heldEnterWas(keyOf(held), keyOf(s), line, s.text) == keymeaning::HeldEnter::EndsLine) {
             shown_.before.last().tentative = false;
             endedLine(shown_.before.last());
+            heldEnterEnded = true;
         } else {
             answeredAlone(shown_.before.last());
             shown_.before.removeLast();
@@ -1290,9 +1292,20 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
                && (b.xTime == 0 || s.xTime == 0 || TypedJournal::rightAfter(s.xTime, b.xTime));
     });
     k.waitsForLines = [this, &s] { return aimOf(s).has_value(); };
+    k.heldEnterEnded = heldEnterEnded;
+    k.keptLineOpen = shown_.before.size() == 1 && typingAt_ == box && !typedAtBoxes_.isEmpty()
+                     && !typedAtBoxes_.last().isEmpty() && keyOf(typedAtBoxes_.last().last()).text;
     const keymeaning::AtBoxMeaning meant = keymeaning::atBox(k);
     if (meant.keyed)
         journal_.keyedAtBox();
+    if (meant.endsKeptLine) {
+        // Its Enter came: the line is whole, and what is kept from here on
+        // makes a line of its own.
+        shown_.before.clear();
+        typingAt_ = nullptr;
+        linesChanged();
+        unreadChanged();
+    }
     if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
                                              [](const Stroke& b) { return b.type == QEvent::KeyPress; });
