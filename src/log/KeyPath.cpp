@@ -429,6 +429,9 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             queue_.last().beforeAt = lastPress_.at;
             queue_.last().afterCommand = lastPress_.command;
             queue_.last().afterDown = lastPress_.down;
+            pressesAt_.append({received_, queue_.last().xTime});
+            if (pressesAt_.size() > 256)
+                pressesAt_.removeFirst();
             lastPress_ = {queue_.last().xTime,
                           !joinsTheLine(k->key(), k->modifiers(), k->text()) && !isEnter(k->key())
                               && k->key() != Qt::Key_Escape,
@@ -741,6 +744,8 @@ void KeyPath::pump()
         handlingResumed_ = s.resumed;
         deliveringKept_ = s.kept;
         delivering_ = {s.beforeAt, s.afterDown};
+        if (s.type == QEvent::KeyPress)
+            ++reached_;
         deliver(s);
         if (!self)
             return;
@@ -790,7 +795,8 @@ bool KeyPath::giveBackContinued()
     backAtOnce_ = false;
     if (typedAtBoxes_.isEmpty() || (ready_ && !ready_()))
         return false;
-    giveBackFirst();
+    if (!resumeAheadOfLine())
+        giveBackFirst();
     return true;
 }
 
@@ -863,6 +869,16 @@ void KeyPath::enterBefore(Stroke enter)
     release.type = QEvent::KeyRelease;
     queue_.prepend(release);
     queue_.prepend(enter);
+}
+
+bool KeyPath::typedUnread(const Stroke& s) const
+{
+    const auto at = std::find_if(pressesAt_.crbegin(), pressesAt_.crend(),
+                                 [&s](const std::pair<int, unsigned long>& p) { return p.first == s.received; });
+    QList<unsigned long> keysAt;
+    for (auto p = at; p != pressesAt_.crend(); ++p)
+        keysAt.prepend(p->second);
+    return keymeaning::typedBeforeBoxRead(keysAt, shown_.at);
 }
 
 TypedJournal::Sight KeyPath::sightOf(const Stroke& s) const
@@ -972,6 +988,9 @@ void KeyPath::takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aime
 
 bool KeyPath::waitsForLines(Stroke& s)
 {
+    // Let go ahead of the lines typed after it.
+    if (s.aheadOf != 0 && s.resumed)
+        return false;
     if (typingBehindLines_)
         return true;
     // Keys typed before the operator looked up still wait for the lines: a
@@ -986,7 +1005,9 @@ bool KeyPath::waitsForLines(Stroke& s)
     // A line given back untouched is still to be stored as well.
     if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || s.type != QEvent::KeyPress)
         return false;
+    judgedUnread_ = typedUnread(s);
     const std::optional<TypedJournal::Target> aimed = aimOf(s);
+    judgedUnread_ = false;
     typingBehindLines_ = aimed.has_value();
     takeAim(s, aimed);
     // A key that takes the cell the lines come back into follows them at
@@ -1305,7 +1326,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
                                              [](const Stroke& b) { return b.type == QEvent::KeyPress; });
+        judgedUnread_ = firstPress != shown_.before.cend() && typedUnread(*firstPress);
         const int id = keepLine(firstPress != shown_.before.cend() && firstPress->key == Qt::Key_Down);
+        judgedUnread_ = false;
         QList<Stroke> kept = std::exchange(shown_.before, {});
         for (Stroke& b : kept)
             b.line = id;
@@ -1527,6 +1550,8 @@ void KeyPath::settle()
         return;
     if (ready_ && !ready_())
         return;
+    if (resumeAheadOfLine())
+        return;
     giveBackFirst();
 }
 
@@ -1635,7 +1660,9 @@ void KeyPath::keepAtBox(const Stroke& s, bool begins)
     }
     if (leading && lineKept_) {
         const Stroke& first = before.isEmpty() ? kept : before.first();
+        judgedUnread_ = typedUnread(first);
         lineKept_(kept.line, !first.placed && first.key == Qt::Key_Down);
+        judgedUnread_ = false;
     }
     typedAtBoxes_.last().append(kept);
     linesChanged();
@@ -1667,7 +1694,7 @@ int KeyPath::putAside(const QString& line, int id, bool down)
     return id;
 }
 
-void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut)
+void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut, int aheadOf)
 {
     if (text.isEmpty())
         return;
@@ -1678,7 +1705,7 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
         typed << Stroke{QEvent::KeyPress, key, Qt::NoModifier, QString(c), false, nullptr, now};
         typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
     }
-    keepBehindLines(typed, on, !cut);
+    keepBehindLines(typed, on, !cut, aheadOf);
 }
 
 void KeyPath::dropKeysOfTarget()
@@ -1699,15 +1726,38 @@ void KeyPath::dropKeysOfTarget()
     }
 }
 
-void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)
+void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers,
+                                 int aheadOf)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     keepBehindLines({{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
                      {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}},
-                    on, true);
+                    on, true, aheadOf);
 }
 
-void KeyPath::keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso)
+bool KeyPath::resumeAheadOfLine()
+{
+    if (typedAtBoxes_.isEmpty() || typedAtBoxes_.first().isEmpty())
+        return false;
+    // Names grow in the order the lines were put aside.
+    const int line = typedAtBoxes_.first().first().line;
+    qsizetype ahead = 0;
+    while (ahead < waitingForLines_.size() && waitingForLines_.at(ahead).aheadOf != 0
+           && waitingForLines_.at(ahead).aheadOf <= line)
+        ++ahead;
+    if (ahead == 0)
+        return false;
+    QList<Stroke> resumed = waitingForLines_.mid(0, ahead);
+    waitingForLines_.remove(0, ahead);
+    for (Stroke& s : resumed)
+        s.resumed = true;
+    queue_ = resumed + queue_;
+    linesChanged();
+    QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void KeyPath::keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso, int aheadOf)
 {
     typed.first().target = on;
     // The keys that took him back to the new QSO's line after it were not
@@ -1715,8 +1765,10 @@ void KeyPath::keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& o
     // line he types is a QSO of its own, not a correction of this one's.
     if (backToNewQso)
         typed.last().target = TypedJournal::Target{TypedJournal::Target::From::NewQso};
-    for (Stroke& s : typed)
+    for (Stroke& s : typed) {
         s.kept = true;
+        s.aheadOf = aheadOf;
+    }
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();

@@ -135,6 +135,14 @@ public:
     bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
     // Boxes whose typed keys are still to be given back.
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
+    // How many key presses typed have reached the window so far: one typed
+    // at a box, or waiting, has not (yet); keys given back are not counted
+    // again, the operator typed none of them then.
+    int keysReached() const { return reached_; }
+    // The key being judged at the window (setWaitForLines), or the first key
+    // of the line being named at a box (setLineKept), was typed before the
+    // last box shown could be read (keymeaning::typedBeforeBoxRead).
+    bool judgedTypedUnread() const { return judgedUnread_; }
     // Keys waiting for the lines before them to be stored.
     int keysWaitingForLines() const { return int(waitingForLines_.size()); }
     // The lines still to come back, oldest first, each as it will stand.
@@ -189,9 +197,11 @@ public:
     // back, then goes on there, and the cursor back to the new QSO's line.
     // A correction `cut` short (its Enter never came) goes there and
     // stands unsent on that QSO.
-    void correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut = false);
+    // Typed before line `aheadOf` (a name putAside gave), it goes on once
+    // the lines before that one are stored, ahead of it; 0: behind them all.
+    void correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut = false, int aheadOf = 0);
     // The same of a command key (a delete, an annul) typed on that QSO.
-    void commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers);
+    void commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers, int aheadOf = 0);
     // Run when the keys typed at a box begin a line of their own, or a line
     // is put aside: `id` names the line until it has come back; `down`: it
     // begins with Down (a new QSO's line put aside does too).
@@ -316,6 +326,9 @@ private:
         // Brought back from disk after a crash (a correction or a command
         // kept there): no key the operator typed at a box now up.
         bool kept = false;
+        // Kept so, typed before the line put aside of this name: it goes on
+        // ahead of that line (see correctBehindLines).
+        int aheadOf = 0;
         // A move kept at a box whose place the window named as typed
         // (setMovesKept): never given back.
         bool placed = false;
@@ -404,7 +417,10 @@ private:
     // Keys brought back from disk (a correction, a command) wait for the
     // lines, going on at `on`; `backToNewQso`: the cursor goes back to the
     // new QSO's line once they are done.
-    void keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso);
+    void keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso, int aheadOf);
+    // Lets the keys kept ahead of the first line to give back go on, before
+    // it: true where any did.
+    bool resumeAheadOfLine();
     // Names a new line of keys kept, `down` when it begins with Down; its id.
     int keepLine(bool down);
     // The key `s`, kept at the box it was typed at, joins the last list of
@@ -492,6 +508,13 @@ private:
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far
+    int reached_ = 0;                    // key presses typed and handed to the window so far
+    bool judgedUnread_ = false;          // see judgedTypedUnread
+    // The last keys pressed, oldest first: when each was received (see
+    // Stroke::received) and its X time.
+    QList<std::pair<int, unsigned long>> pressesAt_;
+    // Whether `s` was typed before the last box shown could be read.
+    bool typedUnread(const Stroke& s) const;
     struct {
         unsigned long at = 0;  // its X time
         bool command = false;  // a move or a command
