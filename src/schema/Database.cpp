@@ -264,12 +264,11 @@ struct TableInfo {
     QString keyField() const { return integerKey ? primaryKey.first() : QStringLiteral("rowid"); }
 };
 
-// A statement kept prepared for its SQL text. `busy` while a caller steps
+// A statement kept prepared for its SQL text. Busy while a caller steps
 // through it: the same text asked for again meanwhile (a look-up inside a
 // loop over its own rows) gets a statement of its own.
 struct CachedStatement {
     sqlite3_stmt* statement = nullptr;
-    bool busy = false;
 };
 
 struct Connection {
@@ -280,6 +279,9 @@ struct Connection {
     QHash<QString, TableInfo> tables;  // by lower-case name
     bool tablesLoaded = false;
     QHash<QString, CachedStatement> statements;
+    // The cached statements a caller holds, found by the statement as it is
+    // let go: several go back for each write.
+    QSet<sqlite3_stmt*> busyStatements;
     // A file from outside: a statement is stopped past this time, and past
     // this much memory taken by the values its rows give (0: no bound).
     int statementMilliseconds = 0;
@@ -593,8 +595,8 @@ DbError engineError(const Connection& c, const QString& what, const QString& sql
 sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
 {
     auto it = c.statements.find(sql);
-    if (it != c.statements.end() && !it->busy) {
-        it->busy = true;
+    if (it != c.statements.end() && !c.busyStatements.contains(it->statement)) {
+        c.busyStatements.insert(it->statement);
         cached = true;
         return it->statement;
     }
@@ -616,7 +618,7 @@ sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
     if (it == c.statements.end() && st) {
         if (c.statements.size() >= kMaxCachedStatements) {
             for (auto i = c.statements.begin(); i != c.statements.end();) {
-                if (i->busy) {
+                if (c.busyStatements.contains(i->statement)) {
                     ++i;
                 } else {
                     sqlite3_finalize(i->statement);
@@ -624,7 +626,8 @@ sqlite3_stmt* acquire(Connection& c, const QString& sql, bool& cached)
                 }
             }
         }
-        c.statements.insert(sql, CachedStatement{st, true});
+        c.statements.insert(sql, CachedStatement{st});
+        c.busyStatements.insert(st);
         cached = true;
     }
     return st;
@@ -641,12 +644,9 @@ void letGo(Connection& c, sqlite3_stmt* st, bool cached)
     // Reset ends the read: a statement left stepping would hold the file.
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    for (CachedStatement& s : c.statements)
-        if (s.statement == st) {
-            s.busy = false;
-            return;
-        }
-    sqlite3_finalize(st);  // evicted meanwhile
+    // A busy statement is never evicted: it is still in the cache.
+    if (!c.busyStatements.remove(st))
+        sqlite3_finalize(st);
 }
 
 // Null the way the engine's Qt driver has always bound it: a null string,
