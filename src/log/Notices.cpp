@@ -3,7 +3,9 @@
 #include "log/QsoGridModel.h"
 #include "schema/Database.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTableView>
 
 namespace kx {
@@ -40,6 +42,51 @@ void tellWriteFailure(QWidget* parent, const DbError& e, const QString& es, cons
         QStringLiteral("Error"), QStringLiteral("Error"));
 }
 
+namespace {
+
+// Keeps a note over its grid's foot, as wide as the grid, as the grid is
+// resized; a text wider than that is cut at its end, marked so: its start
+// says what the note is about, and must show.
+class GridFoot : public QObject {
+public:
+    GridFoot(QLabel* note, QTableView* grid)
+        : QObject(note), note_(note), grid_(grid)
+    {
+        setObjectName(QStringLiteral("GridFoot"));
+        grid->installEventFilter(this);
+    }
+    void show(const QString& text, int row)
+    {
+        text_ = text;
+        row_ = row;
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        if (!grid_)
+            return;
+        note_->setGeometry(grid_->x(), grid_->y() + grid_->height() - 24 - 22 * row_, grid_->width(), 22);
+        note_->setText(note_->fontMetrics().elidedText(text_, Qt::ElideRight, note_->contentsRect().width()));
+    }
+
+    QLabel* note_;
+    QPointer<QTableView> grid_;
+    QString text_;
+    int row_ = 0;
+};
+
+}  // namespace
+
 void showAtGridFoot(QLabel*& note, QTableView* grid, const QString& name, const QString& background, bool bold,
                     const QString& text, int row)
 {
@@ -52,9 +99,10 @@ void showAtGridFoot(QLabel*& note, QTableView* grid, const QString& name, const 
             f.setBold(true);
             note->setFont(f);
         }
+        new GridFoot(note, grid);
     }
-    note->setText(text);
-    note->setGeometry(grid->x(), grid->y() + grid->height() - 24 - 22 * row, grid->width(), 22);
+    static_cast<GridFoot*>(note->findChild<QObject*>(QStringLiteral("GridFoot"), Qt::FindDirectChildrenOnly))
+        ->show(text, row);
     note->raise();
     note->show();
 }

@@ -61,7 +61,8 @@ void guarded(QWidget* parent, F&& body)
 
 // A note of the log in a line over the grid's foot, made the first time it
 // is shown; `row` counts the lines up from the foot, so that notes shown at
-// once stand one above the other.
+// once stand one above the other. It keeps to the grid's foot and width as
+// the window is resized; a text longer than the line ends in "…".
 void showAtGridFoot(QLabel*& note, QTableView* grid, const QString& name, const QString& background, bool bold,
                     const QString& text, int row);
 

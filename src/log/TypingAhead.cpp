@@ -976,9 +976,14 @@ void LogEntry::showLinesToComeBack()
         said << (ca ? QStringLiteral("Línies pendents (%1): ") : QStringLiteral("Líneas pendientes (%1): "))
                         .arg(lines.size())
                     + lines.join(QStringLiteral("  |  "));
-    if (waiting)
-        said << (ca ? QStringLiteral("les ordres teclejades després esperen que es desi la línia")
-                    : QStringLiteral("las órdenes tecleadas después esperan a que se guarde la línea"));
+    if (waiting) {
+        QString waits = ca ? QStringLiteral("les ordres teclejades després esperen que es desi la línia")
+                           : QStringLiteral("las órdenes tecleadas después esperan a que se guarde la línea");
+        // Alone, a sentence of its own: never read as the tail of a longer note.
+        if (lines.isEmpty())
+            waits[0] = waits[0].toUpper();
+        said << waits;
+    }
     // Above the note of a write that waits, which takes the grid's foot.
     showAtGridFoot(linesToComeBack_, log_.grid(), QStringLiteral("LinesToComeBack"), QStringLiteral("#ffd0a0"), false,
                    said.join(QStringLiteral(" — ")), 1);

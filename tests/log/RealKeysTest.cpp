@@ -627,6 +627,102 @@ TEST(RealKeysTest, AnEnterTypedBlindBehindDownNeverSendsALineThatCameBackMeanwhi
     }
 }
 
+// The disk full as a line is sent; the next line typed at the box telling
+// so, blind or once read (its Enter answering the box). The first comes
+// back, the second is still to come back behind it: what the operator types
+// over the first, seeing it, means what it means on the new QSO's line where
+// it stands. An edit is that line's; a line begun there is a new QSO's
+// line, and the line given back waits for his next pause. Neither corrects
+// the QSO the second line is to be stored as, nor is kept so on disk across
+// a kill.
+TEST(RealKeysTest, WhatIsTypedOverALineGivenBackNeverCorrectsALineStillToComeBack)
+{
+    struct Case {
+        const char* what;
+        bool readFirst;      // the line typed at the box once read, its Enter answering the box
+        const char* over;    // typed over the line given back, seeing it
+        bool kill;           // killed once `over` is sent, then started again
+        QStringList stored;  // in any order, beyond the first two
+    };
+    const QStringList three{"XQ1AAA 59 101 JN01AB 15:00", "XQ2BBB 59 102 JN01AC 15:00", "XQ3CCC 59 103 JN01AD 15:00"};
+    const std::vector<Case> cases = {
+        {"typed blind at the box, a line begun over it", false, "xq3ccc 59103 jn01ad⏎", false, three},
+        {"typed once read, a line begun over it", true, "xq3ccc 59103 jn01ad⏎", false, three},
+        {"typed blind at the box, its last letter edited", false, "⌫d⏎", false,
+         {"XQ1AAA 59 101 JN01AD 15:00", "XQ2BBB 59 102 JN01AC 15:00"}},
+        {"typed blind at the box, a line begun over it, killed", false, "xq3ccc 59103 jn01ad⏎", true, three},
+        {"typed once read, a line begun over it, killed", true, "xq3ccc 59103 jn01ad⏎", true, three},
+    };
+    const QStringList before{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            station.fillDisk(true);
+            station.type(QStringLiteral("↓xq1aaa 59101 jn01ab⏎"), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
+            if (c.readFirst) {
+                station.untilBoxShownFor(kReadingMs);
+                station.fillDisk(false);
+                station.type(QStringLiteral("↓xq2bbb 59102 jn01ac⏎"), p.msPerKey);
+            } else {
+                station.type(QStringLiteral("↓xq2bbb 59102 jn01ac⏎"), p.msPerKey);
+                station.fillDisk(false);
+                if (!station.look().value("box").isEmpty()) {
+                    station.untilBoxShownFor(kReadingMs);
+                    station.type(QStringLiteral("⏎"), p.msPerKey);
+                }
+            }
+            // At his pause the first line comes back; the second waits behind it.
+            const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+                return seen.value("caught") == "1" && seen.value("box").isEmpty()
+                       && seen.value("line").startsWith("xq1aaa") && seen.value("held") == "1";
+            });
+            ASSERT_TRUE(back.value("line").startsWith("xq1aaa")) << back.value("line").toStdString();
+            ASSERT_EQ(back.value("held").toStdString(), "1");
+            EXPECT_EQ(back.value("new").toStdString(), "1");
+            // He reads it, then types over it.
+            QThread::msleep(kLookUpMs + kReadMarginMs);
+            station.type(QString::fromUtf8(c.over), p.msPerKey);
+            if (c.kill) {
+                // Once it is stored the disk keeps the two lines still to
+                // come back, as new QSOs' lines: no correction.
+                const QMap<QString, QString> sent = station.lookUntil([](const QMap<QString, QString>& seen) {
+                    return seen.value("caught") == "1" && seen.value("line").isEmpty();
+                });
+                ASSERT_TRUE(sent.value("line").isEmpty()) << sent.value("line").toStdString();
+                const QByteArray keptNow{"1\r\nxq1aaa 59 101 jn01ab\t3\r\nxq2bbb 59102 jn01ac\t4\r\n"};
+                QByteArray kept;
+                QElapsedTimer waited;
+                waited.start();
+                while (kept != keptNow && waited.elapsed() < 10000) {
+                    QThread::msleep(20);
+                    QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                    if (f.open(QIODevice::ReadOnly))
+                        kept = f.readAll();
+                }
+                EXPECT_EQ(kept.toStdString(), keptNow.toStdString());
+                station.kill();
+                station.recovering = true;
+                ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+                EXPECT_TRUE(station.recoveryQuestion.contains(
+                    QStringLiteral("Se han conservado 2 líneas tecleadas y aún no guardadas (XQ1AAA, XQ2BBB):")))
+                    << station.recoveryQuestion.toStdString();
+                EXPECT_FALSE(station.recoveryQuestion.contains(QStringLiteral("corrección")))
+                    << station.recoveryQuestion.toStdString();
+            }
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            QStringList stored = station.stored(station.vhf);
+            QStringList expected = before + c.stored;
+            std::sort(stored.begin(), stored.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(stored.join(" | ").toStdString(), expected.join(" | ").toStdString());
+        }
+    }
+}
+
 // A line the operator has not seen yet: typed at a box, or put aside as the
 // disk was full and given back once the box is answered. What he types on
 // blind, for the next QSO, never lands on it.

@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
@@ -1074,6 +1075,68 @@ TEST_F(TypingAheadTest, LinesStillToComeBackAreShownAndFollowOneAnother)
         EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(),
                   "EA5AAA 59 101 JN11AB 13:01 | EA5CCC 59 103 JN11AD 13:03 | EA5BBB 59 102 JN11AC 13:02 | "
                   "EA5DDD 59 104 JN11AE 13:04");
+        closeLog();
+    }
+    state().Idioma = 0;
+}
+
+// Lines still to come back, more than their note's line holds: it shows
+// its start, the count and the first of them, and ends in "…", as wide as
+// the grid, also once the window is made wider. Keys waiting for a line that
+// came back, with none still to come back, are told in a sentence of their
+// own.
+TEST_F(TypingAheadTest, TheNoteOfLinesStillToComeBackShowsItsStart)
+{
+    struct Case {
+        int idioma;
+        const char* caption;
+        const char* waitsAlone;
+    };
+    const std::vector<Case> cases = {
+        {0, "Líneas pendientes", "Las órdenes tecleadas después esperan a que se guarde la línea"},
+        {1, "Línies pendents", "Les ordres teclejades després esperen que es desi la línia"},
+    };
+    // Out of hours: every other line is typed at the box the one before raised.
+    QString script = QStringLiteral("↓↓↓");
+    for (int i = 0; i < 16; ++i)
+        script += QStringLiteral("%1ea5%2%2%2 59%3 jn11a%2 13.%4\n")
+                      .arg(i == 0 ? QString() : QStringLiteral("↓"))
+                      .arg(QChar(u'a' + i))
+                      .arg(101 + i)
+                      .arg(i + 1, 2, 10, QChar(u'0'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        state().Idioma = c.idioma;
+        twoQsosInQuickEntry();
+        typeAll(script);
+        auto* shown = w->findChild<QLabel*>("LinesToComeBack");
+        ASSERT_NE(shown, nullptr);
+        const auto expectStart = [&] {
+            const QRegularExpression start(QStringLiteral("^%1 \\(\\d+\\): ea5(\\w)\\1\\1 59\\d{3} jn11a\\1 13\\.\\d\\d  \\|  ")
+                                               .arg(QString::fromUtf8(c.caption)));
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_TRUE(start.match(shown->text()).hasMatch()) << shown->text().toStdString();
+            EXPECT_TRUE(shown->text().endsWith(u'…')) << shown->text().toStdString();
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+            EXPECT_EQ(shown->width(), grid()->width());
+        };
+        expectStart();
+        w->resize(w->width() + 300, w->height());
+        QApplication::processEvents();
+        expectStart();
+        closeLog();
+
+        twoQsosInQuickEntry();
+        KeyPath* keys = LogEntry::of(*w)->keys();
+        typeAll(QString::fromUtf8("↓↓↓ea5ooo 59095 jn11cj 13.45\n↓ea5zzz 59012 im98aa 15.50\n↓↓↑"));
+        ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && !text3()->text().isEmpty(); }));
+        ASSERT_GT(keys->keysWaitingForLines(), 0);
+        shown = w->findChild<QLabel*>("LinesToComeBack");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->text().toStdString(), c.waitsAlone);
+        typeAll(QStringLiteral("\n"));
+        settle();
         closeLog();
     }
     state().Idioma = 0;
