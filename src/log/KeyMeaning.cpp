@@ -94,6 +94,10 @@ AtBoxMeaning atBox(const KeyAtBox& k)
         m.does = d;
         return m;
     };
+    // The line it ended waits at the box to come back, unsent as every line
+    // typed at a box: it ends at that Enter all the same, and the keys after
+    // it make another, never joined to it.
+    m.endsKeptLine = k.heldEnterEnded && k.keptLineOpen;
     if (k.timed && k.question) {
         m.keyed = true;
         // Tab or an arrow typed once the question could be read moves within
@@ -116,8 +120,9 @@ AtBoxMeaning atBox(const KeyAtBox& k)
         if (!answerKey || (!k.firstAtBox && blind && !letterAtAGlance) || (k.enter && k.inBurstBehindThem))
             return does(Does::AfterBox);
     }
-    bool nothingBefore = k.nothingBefore;
-    bool lineOpen = k.lineOpen;
+    // Gone with its line, that Enter is no key typed before this one.
+    bool nothingBefore = k.nothingBefore || m.endsKeptLine;
+    bool lineOpen = k.lineOpen && !m.endsKeptLine;
     const bool switches = k.timed && !answerKey && (k.switchedHere || (k.kind == BoxKey::Drop && k.waitsForLines()));
     if (switches && !k.question && !nothingBefore && !k.enterBefore) {
         m.keepsLineBefore = true;

@@ -136,6 +136,11 @@ struct KeyAtBox {
     // A command (neither text, Enter, Esc nor a move: a key that may raise a
     // question of its own) is among them, in the same burst as this key.
     bool commandBefore = false;
+    // An Enter held at the box right before it, as his possible answer to a
+    // box before this one, which this key told ended its line; that line
+    // was being kept at the box (its last key kept there, text).
+    bool heldEnterEnded = false;
+    bool keptLineOpen = false;
     // Whether the key, a command the box would drop, waits for the lines
     // still to come back (a list switch); asked only where it matters.
     std::function<bool()> waitsForLines = [] { return false; };
@@ -160,6 +165,10 @@ struct AtBoxMeaning {
     // Answered while the last line typed at the box was being typed: that
     // line goes on after the others (KeyPath::lineAfterBox).
     bool splitsLineAfter = false;
+    // The held Enter before it ended the line kept at the box: that line is
+    // whole there, and comes back unsent as every line typed at a box; this
+    // key, kept, begins the next.
+    bool endsKeptLine = false;
     bool operator==(const AtBoxMeaning&) const = default;
 };
 // What a key pressed at a box means. A question is answered only by a key

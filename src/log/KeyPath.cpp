@@ -790,7 +790,8 @@ bool KeyPath::giveBackContinued()
     backAtOnce_ = false;
     if (typedAtBoxes_.isEmpty() || (ready_ && !ready_()))
         return false;
-    giveBackFirst();
+    if (!resumeAheadOfLine())
+        giveBackFirst();
     return true;
 }
 
@@ -972,6 +973,9 @@ void KeyPath::takeAim(Stroke& s, const std::optional<TypedJournal::Target>& aime
 
 bool KeyPath::waitsForLines(Stroke& s)
 {
+    // Let go ahead of the lines typed after it.
+    if (s.aheadOf != 0 && s.resumed)
+        return false;
     if (typingBehindLines_)
         return true;
     // Keys typed before the operator looked up still wait for the lines: a
@@ -1239,6 +1243,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         }
         return;
     }
+    bool heldEnterEnded = false;
     if (!shown_.before.isEmpty() && shown_.before.last().tentative) {
         const Stroke held = shown_.before.takeLast();
         const QString line = lineBefore();
@@ -1246,6 +1251,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         if (keymeaning::heldEnterWas(keyOf(held), keyOf(s), line, s.text) == keymeaning::HeldEnter::EndsLine) {
             shown_.before.last().tentative = false;
             endedLine(shown_.before.last());
+            heldEnterEnded = true;
         } else {
             answeredAlone(shown_.before.last());
             shown_.before.removeLast();
@@ -1286,9 +1292,20 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
                && (b.xTime == 0 || s.xTime == 0 || TypedJournal::rightAfter(s.xTime, b.xTime));
     });
     k.waitsForLines = [this, &s] { return aimOf(s).has_value(); };
+    k.heldEnterEnded = heldEnterEnded;
+    k.keptLineOpen = shown_.before.size() == 1 && typingAt_ == box && !typedAtBoxes_.isEmpty()
+                     && !typedAtBoxes_.last().isEmpty() && keyOf(typedAtBoxes_.last().last()).text;
     const keymeaning::AtBoxMeaning meant = keymeaning::atBox(k);
     if (meant.keyed)
         journal_.keyedAtBox();
+    if (meant.endsKeptLine) {
+        // Its Enter came: the line is whole, and what is kept from here on
+        // makes a line of its own.
+        shown_.before.clear();
+        typingAt_ = nullptr;
+        linesChanged();
+        unreadChanged();
+    }
     if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
                                              [](const Stroke& b) { return b.type == QEvent::KeyPress; });
@@ -1514,6 +1531,8 @@ void KeyPath::settle()
         return;
     if (ready_ && !ready_())
         return;
+    if (resumeAheadOfLine())
+        return;
     giveBackFirst();
 }
 
@@ -1654,7 +1673,7 @@ int KeyPath::putAside(const QString& line, int id, bool down)
     return id;
 }
 
-void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut)
+void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut, int aheadOf)
 {
     if (text.isEmpty())
         return;
@@ -1665,7 +1684,7 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
         typed << Stroke{QEvent::KeyPress, key, Qt::NoModifier, QString(c), false, nullptr, now};
         typed << Stroke{QEvent::KeyRelease, key, Qt::NoModifier, QString(c), false, nullptr, now};
     }
-    keepBehindLines(typed, on, !cut);
+    keepBehindLines(typed, on, !cut, aheadOf);
 }
 
 void KeyPath::dropKeysOfTarget()
@@ -1686,15 +1705,38 @@ void KeyPath::dropKeysOfTarget()
     }
 }
 
-void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers)
+void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers,
+                                 int aheadOf)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     keepBehindLines({{QEvent::KeyPress, key, modifiers, QString(), false, nullptr, now},
                      {QEvent::KeyRelease, key, modifiers, QString(), false, nullptr, now}},
-                    on, true);
+                    on, true, aheadOf);
 }
 
-void KeyPath::keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso)
+bool KeyPath::resumeAheadOfLine()
+{
+    if (typedAtBoxes_.isEmpty() || typedAtBoxes_.first().isEmpty())
+        return false;
+    // Names grow in the order the lines were put aside.
+    const int line = typedAtBoxes_.first().first().line;
+    qsizetype ahead = 0;
+    while (ahead < waitingForLines_.size() && waitingForLines_.at(ahead).aheadOf != 0
+           && waitingForLines_.at(ahead).aheadOf <= line)
+        ++ahead;
+    if (ahead == 0)
+        return false;
+    QList<Stroke> resumed = waitingForLines_.mid(0, ahead);
+    waitingForLines_.remove(0, ahead);
+    for (Stroke& s : resumed)
+        s.resumed = true;
+    queue_ = resumed + queue_;
+    linesChanged();
+    QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void KeyPath::keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso, int aheadOf)
 {
     typed.first().target = on;
     // The keys that took him back to the new QSO's line after it were not
@@ -1702,8 +1744,10 @@ void KeyPath::keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& o
     // line he types is a QSO of its own, not a correction of this one's.
     if (backToNewQso)
         typed.last().target = TypedJournal::Target{TypedJournal::Target::From::NewQso};
-    for (Stroke& s : typed)
+    for (Stroke& s : typed) {
         s.kept = true;
+        s.aheadOf = aheadOf;
+    }
     waitingForLines_ += typed;
     linesChanged();
     lookUp_->start();

@@ -189,9 +189,11 @@ public:
     // back, then goes on there, and the cursor back to the new QSO's line.
     // A correction `cut` short (its Enter never came) goes there and
     // stands unsent on that QSO.
-    void correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut = false);
+    // Typed before line `aheadOf` (a name putAside gave), it goes on once
+    // the lines before that one are stored, ahead of it; 0: behind them all.
+    void correctBehindLines(const TypedJournal::Target& on, const QString& text, bool cut = false, int aheadOf = 0);
     // The same of a command key (a delete, an annul) typed on that QSO.
-    void commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers);
+    void commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers, int aheadOf = 0);
     // Run when the keys typed at a box begin a line of their own, or a line
     // is put aside: `id` names the line until it has come back; `down`: it
     // begins with Down (a new QSO's line put aside does too).
@@ -316,6 +318,9 @@ private:
         // Brought back from disk after a crash (a correction or a command
         // kept there): no key the operator typed at a box now up.
         bool kept = false;
+        // Kept so, typed before the line put aside of this name: it goes on
+        // ahead of that line (see correctBehindLines).
+        int aheadOf = 0;
         // A move kept at a box whose place the window named as typed
         // (setMovesKept): never given back.
         bool placed = false;
@@ -404,7 +409,10 @@ private:
     // Keys brought back from disk (a correction, a command) wait for the
     // lines, going on at `on`; `backToNewQso`: the cursor goes back to the
     // new QSO's line once they are done.
-    void keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso);
+    void keepBehindLines(QList<Stroke> typed, const TypedJournal::Target& on, bool backToNewQso, int aheadOf);
+    // Lets the keys kept ahead of the first line to give back go on, before
+    // it: true where any did.
+    bool resumeAheadOfLine();
     // Names a new line of keys kept, `down` when it begins with Down; its id.
     int keepLine(bool down);
     // The key `s`, kept at the box it was typed at, joins the last list of

@@ -408,9 +408,15 @@ bool TypedJournal::Kept::within(const Kept& other) const
         for (const Line& l : b.lines)
             if (!found(b.list, l))
                 return false;
-    std::vector<Correction> left = other.corrections;
+    // A line stored before a correction moves it up, and adds nothing.
+    const auto unplaced = [](Correction c) {
+        c.before = -1;
+        return c;
+    };
+    std::vector<Correction> left;
+    std::transform(other.corrections.begin(), other.corrections.end(), std::back_inserter(left), unplaced);
     for (const Correction& c : corrections) {
-        const auto at = std::find(left.begin(), left.end(), c);
+        const auto at = std::find(left.begin(), left.end(), unplaced(c));
         if (at == left.end())
             return false;
         left.erase(at);
@@ -437,7 +443,7 @@ void TypedJournal::Kept::add(const std::vector<Entry>& entries)
             // Of a QSO neither numbered nor kept as a line: nowhere to come back to.
             if (e.number != 0 || e.line != 0)
                 corrections.push_back({e.list, e.number, command ? QString() : e.text, e.cut,
-                                       command ? e.text : QString(), e.line, 0, {}, e.cut});
+                                       command ? e.text : QString(), e.line, 0, {}, e.cut, linesOf(e.list)});
         } else if (e.kind == Entry::Kind::Switch) {
             switched.push_back({e.list, {}});
         } else if (switched.empty() && e.list == list) {
@@ -522,16 +528,20 @@ bool TypedJournal::keep(const QString& path, const Kept& kept, bool durable)
     // a third Tab: no block's line, which ends at its list. Then the mark of
     // one cut short; a command after a fifth Tab, its text empty; the line
     // whose QSO it acts on, and the QSO as read, its key and digest, after a
-    // sixth, seventh and eighth.
+    // sixth, seventh and eighth; how many of its list's lines came before it
+    // after a ninth.
     for (const Kept::Correction& c : kept.corrections) {
         text += "\t" + QByteArray::number(c.list) + "\t" + QByteArray::number(c.number) + "\t" + c.text.toUtf8();
-        const bool named = c.line != 0 || c.id != 0;
+        const bool placed = c.before >= 0;
+        const bool named = c.line != 0 || c.id != 0 || placed;
         if (c.cut || !c.command.isEmpty() || named)
             text += "\t" + (c.cut ? kCutMark : QByteArray());
         if (!c.command.isEmpty() || named)
             text += "\t" + c.command.toUtf8();
         if (named)
             text += "\t" + QByteArray::number(c.line) + "\t" + QByteArray::number(c.id) + "\t" + c.read.toUtf8();
+        if (placed)
+            text += "\t" + QByteArray::number(c.before);
         text += "\r\n";
     }
     bool written = file.write(text) == text.size() && file.flush();
@@ -577,12 +587,15 @@ std::optional<TypedJournal::Kept> TypedJournal::kept(const QString& path)
     const QString cutMark = QString::fromUtf8(kCutMark);
     for (const QString& line : std::as_const(lines)) {
         const QStringList parts = line.split(u'\t');
-        if (parts.size() >= 4 && parts.size() <= 9 && parts.at(0).isEmpty()) {
+        if (parts.size() >= 4 && parts.size() <= 10 && parts.at(0).isEmpty()) {
             bool list = false;
             bool number = false;
+            bool placed = false;
+            const int before = parts.value(9).toInt(&placed);
             Kept::Correction c{parts.at(1).toInt(&list), parts.at(2).toLongLong(&number), parts.at(3),
                                parts.value(4) == cutMark, parts.value(5), qMax(0, parts.value(6).toInt()),
-                               qMax(0LL, parts.value(7).toLongLong()), parts.value(8)};
+                               qMax(0LL, parts.value(7).toLongLong()), parts.value(8), false,
+                               placed ? qMax(0, before) : -1};
             if (list && number && (c.number > 0 || c.line > 0)
                 && (!c.text.trimmed().isEmpty() || !c.command.isEmpty()))
                 kept.corrections.push_back(c);

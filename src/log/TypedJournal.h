@@ -517,8 +517,8 @@ public:
             bool operator==(const Block&) const = default;
         };
         std::vector<Block> switched;
-        // Corrections of older QSOs, each of its list, in the order typed:
-        // they come back once the lines are stored.
+        // Corrections of older QSOs, each of its list: they come back among
+        // the lines where they were typed.
         struct Correction {
             int list = 0;
             qint64 number = 0;  // the QSO's; 0 for the QSO of `line`
@@ -539,8 +539,13 @@ public:
             // Still being typed: a cut one comes back unsent whether or not
             // its Enter came (typed at a box), this tells which. Not on disk.
             bool open = false;
+            // How many of its list's lines kept here were typed before it:
+            // it is done once they are stored, before the lines typed after
+            // it. -1 for behind them all (a file of an earlier release).
+            int before = -1;
             bool operator==(const Correction&) const = default;
         };
+        // In the order typed, each placed among its list's lines (`before`).
         std::vector<Correction> corrections;
         bool operator==(const Kept&) const = default;
 

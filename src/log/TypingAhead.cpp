@@ -599,7 +599,11 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     }
     kept.lines.removeIf([](const TypedJournal::Kept::Line& line) { return line.text.isEmpty(); });
     nameCorrections(kept);
-    // Other lists' lines brought back from disk stay until their log opens.
+    // Other lists' lines brought back from disk stay until their log opens,
+    // ahead of those typed for them since.
+    for (TypedJournal::Kept::Correction& c : kept.corrections)
+        if (c.before >= 0)
+            c.before += othersKept_.linesOf(c.list);
     kept.switched.insert(kept.switched.begin(), othersKept_.switched.begin(), othersKept_.switched.end());
     kept.corrections.insert(kept.corrections.begin(), othersKept_.corrections.begin(), othersKept_.corrections.end());
     if (kept == keptOnDisk_) {
@@ -786,11 +790,16 @@ bool LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
         named.push_back(keys_->putAside(line.text));
     }
     comingBack_.reset();
-    // Once those lines are stored, on the QSOs they were typed for, each
-    // only where still as its station read it, else told; a delete or an
-    // annul by its key, which asks as it did.
+    // Once the lines typed before it are stored, ahead of those typed after
+    // it, on the QSOs they were typed for, each only where still as its
+    // station read it, else told; a delete or an annul by its key, which
+    // asks as it did.
     std::set<qint64> corrected;
     for (const TypedJournal::Kept::Correction& c : corrections) {
+        int aheadOf = 0;
+        for (std::size_t after = std::size_t(qMax(0, c.before)); c.before >= 0 && after < named.size() && aheadOf == 0;
+             ++after)
+            aheadOf = named.at(after);
         using From = TypedJournal::Target::From;
         TypedJournal::Target on{From::Numbered, c.number};
         if (const auto done = stored.find(std::size_t(c.line - 1)); c.line != 0 && done != stored.end()) {
@@ -805,16 +814,16 @@ bool LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
         }
         on.said = c.command.isEmpty() ? c.text : c.command;
         if (c.command.isEmpty()) {
-            keys_->correctBehindLines(on, c.text, c.cut);
+            keys_->correctBehindLines(on, c.text, c.cut, aheadOf);
             continue;
         }
         if (c.command == kNextMode) {
-            keys_->commandBehindLines(on, Qt::Key_F7, Qt::NoModifier);
+            keys_->commandBehindLines(on, Qt::Key_F7, Qt::NoModifier, aheadOf);
             continue;
         }
         for (int f = Qt::Key_F1; f <= Qt::Key_F9; ++f)
             if (isQsoCommand(c.command) && logkeys::windowKey(f, Qt::ShiftModifier, 0, false).menuItem == c.command) {
-                keys_->commandBehindLines(on, f, Qt::ShiftModifier);
+                keys_->commandBehindLines(on, f, Qt::ShiftModifier, aheadOf);
                 break;
             }
     }
@@ -1030,6 +1039,7 @@ void LogEntry::keepSerialFor(int line, bool down)
                             && !writes_->heldByAnother();
     journal_.needsNumber(line);
     if (comingBack_) {
+        copiesAsStored_.insert(line);
         journal_.shownWith(line, comingBack_->number);
         if (comingBack_->cut)
             journal_.cutShort(line);
@@ -1095,7 +1105,9 @@ void LogEntry::keepSerials()
                 const bool atNew = atNewQso();
                 if (const std::optional<qint64> kept = session.reserveSerial(journal_.shownWith(line))) {
                     journal_.numbered(line, {session.idLlista(), *kept,
-                                             latestCopied(session.db(), session.idLlista())});
+                                             copiesAsStored_.erase(line) > 0
+                                                 ? QVariantList()
+                                                 : latestCopied(session.db(), session.idLlista())});
                     aheadNumbers_.keptForLine(*kept);
                     if (atNew && !atNewQso())
                         log_.goToNewQso();

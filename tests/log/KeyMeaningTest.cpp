@@ -293,12 +293,31 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         return k;
     };
 
+    // A Down typed behind an Enter held at the box (his answer, maybe, to
+    // the box before it), which the Down told ended its line.
+    const auto behindHeldEnter = [&key](bool keptLineOpen, Sight sight) {
+        KeyAtBox k = key(BoxKey::Keep, sight);
+        k.nothingBefore = false;
+        k.enterBefore = true;
+        k.heldEnterEnded = true;
+        k.keptLineOpen = keptLineOpen;
+        return k;
+    };
+
     struct Case {
         const char* what;
         KeyAtBox key;
         AtBoxMeaning meant;
     };
     const std::vector<Case> cases = {
+        {"a box that only tells: a Down behind a held Enter that ended the line kept there begins the next",
+         behindHeldEnter(true, Sight::Unread), {Does::Keep, false, false, false, true}},
+        {"a box that only tells: that Down behind a held Enter that ended no line kept there, kept",
+         behindHeldEnter(false, Sight::Unread), {Does::Keep}},
+        {"a warning: that Down once read, behind a held Enter that ended the line kept there, begins the next",
+         warning(behindHeldEnter(true, Sight::Read)), {Does::Keep, true, false, true, true}},
+        {"a warning: that Down once read, behind a held Enter that ended a line typed for after it, after it too",
+         warning(behindHeldEnter(false, Sight::Read)), {Does::AfterBox, true}},
         {"a question: Tab once read, within it", atQuestion(tab), {Does::WithinBox, true}},
         {"a question: a Down once read, typed on right behind keys for after it, for after it too",
          atQuestion(downBehindCommand), {Does::AfterBox, true}},
@@ -373,6 +392,7 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         EXPECT_EQ(meant.keyed, c.meant.keyed);
         EXPECT_EQ(meant.keepsLineBefore, c.meant.keepsLineBefore);
         EXPECT_EQ(meant.splitsLineAfter, c.meant.splitsLineAfter);
+        EXPECT_EQ(meant.endsKeptLine, c.meant.endsKeptLine);
     }
 }
 

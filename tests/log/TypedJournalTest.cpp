@@ -890,20 +890,23 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
     EXPECT_EQ(TypedJournal::entriesOf(7, belowPutAside, {{}, 2}),
               (std::vector<Entry>{{L::Correction, "19.32", 7, 0, false, 1}, {L::Line, "xq3ccc 59103", 7}}));
 
-    // Kept with their lists, each list's taken back in the order typed.
+    // Kept with their lists, each list's taken back in the order typed, each
+    // placed after the lines of its list typed before it.
     TypedJournal::Kept kept{7, {}};
     kept.add({{L::Correction, "15.09", 7, 102}, {L::Switch, {}, 8}, {L::Correction, "59", 8, 3},
-              {L::Switch, {}, 7}, {L::Correction, "15.08", 7, 101}, {L::Command, "M_BorrarQSO", 7, 100},
+              {L::Switch, {}, 7}, {L::Line, "xq1aaa", 7}, {L::Correction, "15.08", 7, 101},
+              {L::Command, "M_BorrarQSO", 7, 100}, {L::Line, "xq2bbb", 7},
               {L::Correction, "15.07", 7, 0, false, 2}, {L::Command, "M_AnularQSO", 7, 0, false, 1}});
     using Correction = TypedJournal::Kept::Correction;
     EXPECT_FALSE(kept.empty());
-    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09"},
-                                                                {7, 101, "15.08"},
-                                                                {7, 100, {}, false, "M_BorrarQSO"},
-                                                                {7, 0, "15.07", false, {}, 2},
-                                                                {7, 0, {}, false, "M_AnularQSO", 1}}));
+    EXPECT_EQ(kept.takeCorrections(7), (std::vector<Correction>{{7, 102, "15.09", false, {}, 0, 0, {}, false, 0},
+                                                                {7, 101, "15.08", false, {}, 0, 0, {}, false, 1},
+                                                                {7, 100, {}, false, "M_BorrarQSO", 0, 0, {}, false, 1},
+                                                                {7, 0, "15.07", false, {}, 2, 0, {}, false, 2},
+                                                                {7, 0, {}, false, "M_AnularQSO", 1, 0, {}, false, 2}}));
     EXPECT_EQ(kept.takeCorrections(7), std::vector<Correction>{});
-    EXPECT_EQ(kept.takeCorrections(8), (std::vector<Correction>{{8, 3, "59"}}));
+    EXPECT_EQ(kept.takeCorrections(8), (std::vector<Correction>{{8, 3, "59", false, {}, 0, 0, {}, false, 0}}));
+    EXPECT_EQ(kept.take(7), (TypedJournal::Kept::Lines{QStringLiteral("xq1aaa"), QStringLiteral("xq2bbb")}));
     EXPECT_TRUE(kept.empty());
 }
 
@@ -950,6 +953,14 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
            {12, 0, {}, false, QStringLiteral("M_AnularQSO"), 1},
            {12, 41, QStringLiteral("jn11ab"), true, {}, 0, 5507, QStringLiteral("0a1b2c")},
            {12, 40, {}, false, QStringLiteral("M_BorrarQSO"), 0, 5506, QStringLiteral("3d4e5f")}}},
+         true},
+        {"corrections placed among the lines typed around them",
+         {12,
+          {QStringLiteral("ea5ccc"), QStringLiteral("ea5ddd")},
+          {},
+          {{12, 41, QStringLiteral("15.09"), false, {}, 0, 0, {}, false, 0},
+           {12, 0, QStringLiteral("20260705"), false, {}, 1, 0, {}, false, 1},
+           {12, 40, {}, false, QStringLiteral("F7"), 0, 5506, QStringLiteral("3d4e5f"), false, 2}}},
          true},
         {"an empty block", {12, {}, {{13, {}}}}, false},
         {"nothing", {12, {}}, false},
@@ -1039,7 +1050,9 @@ TEST(TypedJournalTest, AJournalThatOnlyLostEntriesIsWithinTheOneBefore)
     using Kept = TypedJournal::Kept;
     const Kept::Line a{QStringLiteral("ea5aaa 59101"), 101};
     const Kept::Line b{QStringLiteral("ea5bbb 59102"), 102};
-    const Kept::Correction fix{12, 41, QStringLiteral("15.09")};
+    const Kept::Correction fix{12, 41, QStringLiteral("15.09"), false, {}, 0, 0, {}, false, 2};
+    Kept::Correction movedUp = fix;
+    movedUp.before = 1;
     const Kept before{12, {a, b}, {{13, {QStringLiteral("dl9xyz")}}}, {fix}};
     struct Case {
         const char* what;
@@ -1048,7 +1061,7 @@ TEST(TypedJournalTest, AJournalThatOnlyLostEntriesIsWithinTheOneBefore)
     };
     const std::vector<Case> cases = {
         {"the same", before, true},
-        {"the first line stored", {12, {b}, {{13, {QStringLiteral("dl9xyz")}}}, {fix}}, true},
+        {"the first line stored", {12, {b}, {{13, {QStringLiteral("dl9xyz")}}}, {movedUp}}, true},
         {"all done", {12}, true},
         {"a line sent", {12, {a, b, {QStringLiteral("ea5ccc"), 103}}, {{13, {QStringLiteral("dl9xyz")}}}, {fix}}, false},
         {"a line kept twice", {12, {a, a}}, false},

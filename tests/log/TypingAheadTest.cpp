@@ -1628,7 +1628,7 @@ TEST_F(TypingAheadTest, ACorrectionOfALineNotYetNumberedIsKeptAndMadeOnItsQsoAft
     typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n15.09\n"));
     ASSERT_TRUE(test::waitFor([&] { return keptOnDisk().contains("15.09"); })) << keptOnDisk().toStdString();
     EXPECT_EQ(QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
-              QStringLiteral("%1|ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02\t4|\t%1\t0\t15.09\t\t\t2\t0\t|")
+              QStringLiteral("%1|ea5aaa 59101 jn11ab 15.01\t3|ea5bbb 59102 jn11ac 15.02\t4|\t%1\t0\t15.09\t\t\t2\t0\t\t2|")
                   .arg(list)
                   .toStdString());
     other.reset();
@@ -1810,6 +1810,77 @@ TEST_F(TypingAheadTest, LinesSentWithoutDownBehindAHeldFileAreKeptAsCorrectionsO
     }
 }
 
+// A correction sent while another station holds the whole file, and lines
+// typed behind it: on disk it stands among them where it was typed, and
+// after a crash it is made there again, so the lines typed after it copy
+// the date it set. Kept behind every line, it was made last, and they
+// copied the date it put right.
+TEST_F(TypingAheadTest, ACorrectionTypedBeforeLinesComesBackAheadOfThemAfterACrash)
+{
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* placed;  // how many lines came before the correction, on disk
+        const char* stored;  // the QSOs after the two there
+    };
+    const std::vector<Case> cases = {
+        {"of the QSO above, before both lines",
+         "↑20260705\n↓↓ea5aaa 59101 jn11ab 15.01\n↓ea5bbb 59102 jn11ac 15.02\n", "0",
+         "EA3BBB 2026-07-05 | EA5AAA 2026-07-05 | EA5BBB 2026-07-05"},
+        {"of the first line's QSO, between them",
+         "↓ea5aaa 59101 jn11ab 15.01\n20260705\n↓ea5bbb 59102 jn11ac 15.02\n", "1",
+         "EA3BBB 2026-07-04 | EA5AAA 2026-07-05 | EA5BBB 2026-07-05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
+        contest = test::ContestBuilder();
+        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
+                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        std::unique_ptr<test::HeldFile> other;
+        holdWholeFile(other);
+        typeAll(QString::fromUtf8(c.typed));
+        // The correction's line of the file, split at its Tabs.
+        const auto correction = [&] {
+            for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")))
+                if (line.startsWith(u'\t') && line.count(u'\t') >= 3)
+                    return line.split(u'\t');
+            return QStringList();
+        };
+        EXPECT_TRUE(test::waitFor([&] {
+            return keptOnDisk().contains("ea5bbb 59102 jn11ac 15.02") && correction().value(3) == QStringLiteral("20260705");
+        })) << keptOnDisk().toStdString();
+        EXPECT_EQ(correction().value(9).toStdString(), c.placed) << keptOnDisk().toStdString();
+        ASSERT_TRUE(other->held());
+        // Killed while held: nothing of the window's own closing reaches
+        // the file, and what it tells of that goes unread.
+        const Database db = w->session()->db();
+        const int patience = db.patience();
+        db.setPatience(Database::kOneLookMs);
+        QTimer unread;
+        QObject::connect(&unread, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        unread.start(20);
+        crashAndReopen(keptOnDisk(), [&] {
+            unread.stop();
+            other.reset();
+            db.setPatience(patience);
+        });
+        sendEachLineBack({"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"});
+        settle();
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
+            << keptOnDisk().toStdString();
+        EXPECT_EQ(test::qsoLines(contest.db(), list, "[INDICATIU], [DATA]", "[NUM QSO]").mid(1).join(" | ").toStdString(),
+                  c.stored);
+        closeLog();
+    }
+}
+
 // Two lines put aside while the disk was full, and behind them, the disk
 // freed, a correction of the first typed from the new QSO's line (Down,
 // then Up twice) and a line: on disk the correction is one of the first
@@ -1825,7 +1896,7 @@ TEST_F(TypingAheadTest, ACorrectionTypedBelowLinesPutAsideIsKeptOnDiskForItsLine
     const QByteArray onDisk = keptOnDisk();
     EXPECT_EQ(QString::fromUtf8(onDisk).split(QStringLiteral("\r\n")).join(u'|').toStdString(),
               QStringLiteral("%1|xq1aaa 59 101 jn11ab 15.21|xq2bbb 59 102 jn11ac 15.22|xq3ccc 59103 jn11ad 15.23|"
-                             "\t%1\t0\t19.32\t\t\t1\t0\t|")
+                             "\t%1\t0\t19.32\t\t\t1\t0\t\t2|")
                   .arg(list)
                   .toStdString());
     crashAndReopen(onDisk);
@@ -1903,7 +1974,7 @@ TEST_F(TypingAheadTest, ACorrectionTypedPastAQsoStoredBelowLinesPutAsideIsKeptFo
     test::settle();
     typeAll(QString::fromUtf8("↓↓↑↑20.46\n"));
     const QByteArray onDisk = keptOnDisk();
-    EXPECT_TRUE(QString::fromUtf8(onDisk).endsWith(QStringLiteral("\t%1\t0\t20.46\t\t\t2\t0\t\r\n").arg(list)))
+    EXPECT_TRUE(QString::fromUtf8(onDisk).endsWith(QStringLiteral("\t%1\t0\t20.46\t\t\t2\t0\t\t2\r\n").arg(list)))
         << onDisk.toStdString();
     crashAndReopen(onDisk);
     sendEachLineBack({"xq1aaa 59 101 jn11ab 15.21", "xq2bbb 59 102 jn11ac 15.22"});

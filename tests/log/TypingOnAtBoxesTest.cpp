@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kx::test {
 namespace {
@@ -119,6 +120,56 @@ TEST(TypingOnAtBoxesTest, TheSerialShownBesideTheLineAfterALineHeldAtABoxIsItsOw
         };
         EXPECT_EQ(held.toStdString(), sent("XS1RDL"));
         EXPECT_EQ(shown.toStdString(), sent("XS2QGB"));
+    }
+}
+
+// He answers an out-of-hours box once read with the Enter of the line he
+// typed at it, and types on at 5 ms a key: the next line raises a box of its
+// own, and the Enter of the line he types at that box comes so soon after his
+// answer that it may be his own answer to the first box, on its way. The Down
+// behind it tells it ended its line: that line ends there, even where the box
+// (the disk full) keeps it to come back, and the next line, typed at the box
+// too, is a QSO of its own, never joined to it.
+struct RightAfterAnAnswer {
+    const char* what;
+    bool diskFull;  // full from his answer on, until he looks up
+    const char* typedOn;
+    const char* stored;  // "CALL SERIAL LOCATOR", by call
+};
+
+TEST(TypingOnAtBoxesTest, AnEnterRightAfterAnAnswerEndsTheLineTypedAtTheNextBox)
+{
+    constexpr int msPerKey = 5;
+    const std::vector<RightAfterAnAnswer> cases = {
+        {"the disk full", true, "↓xq4oay 59550⏎↓xq5rat 59777 jn67jt⏎↓xq6yad 59050 jn43jf⏎",
+         "EA3AAA 001 JN11AA | EA3BBB 001 JN11AA | XQ4OAY 550  | XQ5RAT 777 JN67JT | XQ6YAD 050 JN43JF | "
+         "XS0AAA 101 JN11AB | XS1RDL 102 JN11AB"},
+        {"an out-of-hours box", false, "↓xq4oay 59550 13.20⏎↓xq5rat 59777 jn67jt⏎↓xq6yad 59050 jn43jf⏎",
+         "EA3AAA 001 JN11AA | EA3BBB 001 JN11AA | XQ4OAY 550  | XQ5RAT 777 JN67JT | XQ6YAD 050 JN43JF | "
+         "XS0AAA 101 JN11AB | XS1RDL 102 JN11AB"},
+        {"a duplicate's box", false, "↓ea3aaa 59550⏎↓xq5rat 59777 jn67jt⏎↓xq6yad 59050 jn43jf⏎",
+         "EA3AAA 001 JN11AA | EA3AAA 550  | EA3BBB 001 JN11AA | XQ5RAT 777 JN67JT | XQ6YAD 050 JN43JF | "
+         "XS0AAA 101 JN11AB | XS1RDL 102 JN11AB"},
+    };
+    for (const RightAfterAnAnswer& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool managed : {false, true}) {
+            SCOPED_TRACE(screenOf(managed));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, managed)) << station.failure.toStdString();
+            station.type(QStringLiteral("↓xs0aaa 59101 jn11ab 13.01⏎"), msPerKey);
+            ASSERT_EQ(station.readBox().toStdString(), "QSO fuera de horario");
+            station.type(QStringLiteral("↓xs1rdl 59102 jn11ab 15.01⏎"), msPerKey);
+            station.fillDisk(c.diskFull);
+            station.type(QString::fromUtf8(c.typedOn), msPerKey);
+            // Every key handled, he looks up: the disk has room again.
+            station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("caught") == "1"; });
+            station.fillDisk(false);
+            station.lookUpAndSendWhatCameBack(msPerKey);
+            const QStringList stored = qsoLines(station.contest.db(), station.vhf,
+                                                "[INDICATIU], [CONTROL REBUT], [QTH LOCATOR]", "[INDICATIU], [ID]");
+            EXPECT_EQ(stored.join(" | ").toStdString(), c.stored) << station.boxes.join(" | ").toStdString();
+        }
     }
 }
 
