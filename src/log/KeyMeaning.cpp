@@ -286,6 +286,32 @@ RefusedMeaning lineRefused(const LineRefused& l)
     return {true, false, l.on};
 }
 
+bool typedBeforeBoxRead(const QList<unsigned long>& keysAt, unsigned long boxAt)
+{
+    if (boxAt == 0)
+        return false;
+    for (qsizetype i = keysAt.size() - 1; i >= 0; --i) {
+        const unsigned long at = keysAt.at(i);
+        if (at == 0)
+            return false;
+        if (TypedJournal::blind(TypedJournal::sight(at, boxAt)))
+            return i == keysAt.size() - 1 || TypedJournal::msAfter(at, boxAt) >= 0;
+        if (i == 0 || !TypedJournal::rightAfter(at, keysAt.at(i - 1)))
+            return false;
+    }
+    return false;
+}
+
+KeptCorrects keptLineCorrects(const LineKept& l)
+{
+    if (l.down)
+        return {};
+    // Typed after the line before it was: the later of the two places.
+    if (l.lineBefore != 0 && l.beforeBoxRead)
+        return {0, l.lineBefore};
+    return {l.typedOn, 0};
+}
+
 LineAfterBoxMeaning lineAfterBox(const LineAtBox& l)
 {
     // A correction of a QSO, or a line the keys before it left behind a box

@@ -379,6 +379,36 @@ struct RefusedMeaning {
 // QSO of its own. One whose QSO is unknown stays in the line, unsent.
 RefusedMeaning lineRefused(const LineRefused& l);
 
+// Whether the last of the keys pressed at `keysAt` (X times, oldest first)
+// was typed before the box shown at `boxAt` could be read: so typed itself,
+// or typed on with no look-up behind a key typed so as it showed. A key typed
+// before it showed tells nothing of a pause across the time to read it. Not
+// where a time is unknown.
+bool typedBeforeBoxRead(const QList<unsigned long>& keysAt, unsigned long boxAt);
+
+// A line kept to come back (typed at a box, or put aside), as it was typed:
+// begun with Down; the QSO the cursor stood on (the one its box is about),
+// 0 for the new QSO's line; the line typed last before it (0 for none) where
+// that line is itself still to come back and no key typed since its Enter
+// has reached the window; and whether its first key was typed before the
+// last box could be read. Then that Enter left the cursor on that line's
+// QSO, not yet stored, and nothing he saw since told him otherwise; once he
+// could read that the line was not saved, he types a line of its own.
+struct LineKept {
+    bool down = false;
+    qint64 typedOn = 0;
+    int lineBefore = 0;
+    bool beforeBoxRead = false;
+};
+// What it corrects: the QSO `qso`, or the QSO line `line` is stored as;
+// neither (both 0), it is a new QSO's line.
+struct KeptCorrects {
+    qint64 qso = 0;
+    int line = 0;
+    bool operator==(const KeptCorrects&) const = default;
+};
+KeptCorrects keptLineCorrects(const LineKept& l);
+
 
 // ----- a line that came back
 

@@ -429,6 +429,9 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             queue_.last().beforeAt = lastPress_.at;
             queue_.last().afterCommand = lastPress_.command;
             queue_.last().afterDown = lastPress_.down;
+            pressesAt_.append({received_, queue_.last().xTime});
+            if (pressesAt_.size() > 256)
+                pressesAt_.removeFirst();
             lastPress_ = {queue_.last().xTime,
                           !joinsTheLine(k->key(), k->modifiers(), k->text()) && !isEnter(k->key())
                               && k->key() != Qt::Key_Escape,
@@ -741,6 +744,8 @@ void KeyPath::pump()
         handlingResumed_ = s.resumed;
         deliveringKept_ = s.kept;
         delivering_ = {s.beforeAt, s.afterDown};
+        if (s.type == QEvent::KeyPress)
+            ++reached_;
         deliver(s);
         if (!self)
             return;
@@ -864,6 +869,16 @@ void KeyPath::enterBefore(Stroke enter)
     release.type = QEvent::KeyRelease;
     queue_.prepend(release);
     queue_.prepend(enter);
+}
+
+bool KeyPath::typedUnread(const Stroke& s) const
+{
+    const auto at = std::find_if(pressesAt_.crbegin(), pressesAt_.crend(),
+                                 [&s](const std::pair<int, unsigned long>& p) { return p.first == s.received; });
+    QList<unsigned long> keysAt;
+    for (auto p = at; p != pressesAt_.crend(); ++p)
+        keysAt.prepend(p->second);
+    return keymeaning::typedBeforeBoxRead(keysAt, shown_.at);
 }
 
 TypedJournal::Sight KeyPath::sightOf(const Stroke& s) const
@@ -990,7 +1005,9 @@ bool KeyPath::waitsForLines(Stroke& s)
     // A line given back untouched is still to be stored as well.
     if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || s.type != QEvent::KeyPress)
         return false;
+    judgedUnread_ = typedUnread(s);
     const std::optional<TypedJournal::Target> aimed = aimOf(s);
+    judgedUnread_ = false;
     typingBehindLines_ = aimed.has_value();
     takeAim(s, aimed);
     // A key that takes the cell the lines come back into follows them at
@@ -1309,7 +1326,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
                                              [](const Stroke& b) { return b.type == QEvent::KeyPress; });
+        judgedUnread_ = firstPress != shown_.before.cend() && typedUnread(*firstPress);
         const int id = keepLine(firstPress != shown_.before.cend() && firstPress->key == Qt::Key_Down);
+        judgedUnread_ = false;
         QList<Stroke> kept = std::exchange(shown_.before, {});
         for (Stroke& b : kept)
             b.line = id;
@@ -1641,7 +1660,9 @@ void KeyPath::keepAtBox(const Stroke& s, bool begins)
     }
     if (leading && lineKept_) {
         const Stroke& first = before.isEmpty() ? kept : before.first();
+        judgedUnread_ = typedUnread(first);
         lineKept_(kept.line, !first.placed && first.key == Qt::Key_Down);
+        judgedUnread_ = false;
     }
     typedAtBoxes_.last().append(kept);
     linesChanged();

@@ -135,6 +135,14 @@ public:
     bool caughtUp() const { return queue_.isEmpty() && busy_ == 0 && holds_ == 0; }
     // Boxes whose typed keys are still to be given back.
     int boxesTypedAt() const { return int(typedAtBoxes_.size()); }
+    // How many key presses typed have reached the window so far: one typed
+    // at a box, or waiting, has not (yet); keys given back are not counted
+    // again, the operator typed none of them then.
+    int keysReached() const { return reached_; }
+    // The key being judged at the window (setWaitForLines), or the first key
+    // of the line being named at a box (setLineKept), was typed before the
+    // last box shown could be read (keymeaning::typedBeforeBoxRead).
+    bool judgedTypedUnread() const { return judgedUnread_; }
     // Keys waiting for the lines before them to be stored.
     int keysWaitingForLines() const { return int(waitingForLines_.size()); }
     // The lines still to come back, oldest first, each as it will stand.
@@ -500,6 +508,13 @@ private:
     int holds_ = 0;
     QTimer* lookUp_ = nullptr;           // the operator's pause before the typed keys come back
     int received_ = 0;                   // keys received so far
+    int reached_ = 0;                    // key presses typed and handed to the window so far
+    bool judgedUnread_ = false;          // see judgedTypedUnread
+    // The last keys pressed, oldest first: when each was received (see
+    // Stroke::received) and its X time.
+    QList<std::pair<int, unsigned long>> pressesAt_;
+    // Whether `s` was typed before the last box shown could be read.
+    bool typedUnread(const Stroke& s) const;
     struct {
         unsigned long at = 0;  // its X time
         bool command = false;  // a move or a command

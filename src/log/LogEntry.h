@@ -192,6 +192,13 @@ private:
     // next one typed gets the number after it. One typed without Down
     // (`down`) on a QSO corrects it instead, and keeps none.
     void keepSerialFor(int line, bool down);
+    // The line typed last while it is still to come back, no key having
+    // reached the window since its Enter (so no Down has left it either):
+    // what is typed next without Down before the box could be read
+    // (KeyPath::judgedTypedUnread) was typed blind on its QSO, as that Enter
+    // left the cursor. 0 for none: the window shows where he types.
+    int lineTypedBehind() const;
+    int reachedAtLineTyped_ = -1;  // the keys typed that had reached the window as it was named
     // Keeps the numbers of the lines still without one, in the order typed.
     void keepSerials();
     // Line `line` is back in the quick-entry line, or lets its number go.
@@ -410,8 +417,9 @@ private:
     // `row` as its station read it; else the operator is told.
     bool stillAsKept(const TypedJournal::Target& target, int row);
     // Adds the lines still to come back to `kept`: a new QSO's as a line, one
-    // correcting a QSO as a correction of it.
-    void keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const;
+    // correcting a QSO as a correction of it. The new QSOs' lines by name,
+    // each the how-manieth of the list kept.
+    std::map<int, int> keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const;
 };
 
 }  // namespace kx

@@ -485,7 +485,8 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         typing = text3_->text();
     // Refused, told, and still to stand in the line again.
     kept.corrections.insert(kept.corrections.end(), refused_.begin(), refused_.end());
-    keepLinesToComeBack(kept, numberOf);
+    // By their names, the lines to come back as kept, the how-manieth of the list each is.
+    const std::map<int, int> keptAs = keepLinesToComeBack(kept, numberOf);
     // Typed at the box up before it could be read, they were typed after
     // the lines kept at boxes before it, and go on as typed from the QSO the
     // box is about: a line without Down corrects it. The keys waiting
@@ -499,7 +500,11 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
             if (const int row = lineStoredAs_ != 0 ? qsos->rowOfId(lineStoredAs_) : -1; row >= 0 && !unread.front().target)
                 unread.front().target = TypedJournal::Target{
                     TypedJournal::Target::From::Numbered, qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
-            kept.add(TypedJournal::entriesOf(kept.list, unread, {{}, 0, kept.linesOf(kept.list)}));
+            // Else, typed right behind the last line kept, they begin on its QSO.
+            const int keptLines = kept.linesOf(kept.list);
+            const auto behind = keptAs.find(lineStoredAs_ == 0 ? lineTypedBehind() : 0);
+            const bool onLine = !unread.front().target && behind != keptAs.end() && behind->second == keptLines;
+            kept.add(TypedJournal::entriesOf(kept.list, unread, {{}, onLine ? keptLines : 0, onLine ? 0 : keptLines}));
         }
         // Typed right behind the lines sent, or on the new QSO's line, with
         // nothing else before them: the rows they move onto are known.
@@ -559,7 +564,15 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         if (fromRows || onRow) {
             rows = rowsTypedOn();
         } else if (const std::optional<TypedJournal::Target>& first = ahead.empty() ? std::nullopt : ahead.front().target;
-                   first && first->from == TypedJournal::Target::From::NewQso) {
+                   first && first->from == TypedJournal::Target::From::LoggedLast && first->typed.line != 0) {
+            // A line typed right behind the last line kept, unread: it
+            // corrects that line's QSO. A move typed behind a line that came
+            // back was typed on the new QSO's line, where that line stood.
+            if (const auto as = keptAs.find(first->typed.line);
+                as != keptAs.end() && as->second == keptLines
+                && logkeys::typesText(ahead.front().modifiers, ahead.front().text))
+                rows = {{}, keptLines, 0};
+        } else if (first && first->from == TypedJournal::Target::From::NewQso) {
             const QsoGridModel* qsos = log_.qsos();
             if (first->typed.line != 0)
                 rows = {{}, keptLines, 0};
@@ -651,7 +664,7 @@ bool LogEntry::sentLeaves()
     return true;
 }
 
-void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const
+std::map<int, int> LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function<qint64(int)>& numberOf) const
 {
     const QsoGridModel* qsos = log_.qsos();
     std::map<int, int> keptAs;  // lines kept here, by the how-manieth of the list's each is
@@ -683,6 +696,7 @@ void LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const std::function
     for (const auto& [of, line] : ofLines)
         if (const auto as = keptAs.find(of); as != keptAs.end() && !line.text.isEmpty())
             kept.corrections.push_back({kept.list, 0, line.text, true, {}, as->second, 0, {}, line.open});
+    return keptAs;
 }
 
 void LogEntry::nameCorrections(TypedJournal::Kept& kept)
@@ -1026,8 +1040,15 @@ void LogEntry::keepSerialFor(int line, bool down)
                            : lineStoredAs_ != 0                            ? lineStoredAs_
                            : atNewQso() || row >= log_.qsos()->count() ? 0
                                                                         : log_.qsos()->id(row);
-    if (!TypedJournal::newQsoLine(down, typedOn)) {
-        journal_.correcting(line, typedOn);
+    const int before = refusedOn_ == 0 ? lineTypedBehind() : 0;
+    const keymeaning::KeptCorrects corrects =
+        keymeaning::keptLineCorrects({down, typedOn, before != line ? before : 0, keys_->judgedTypedUnread()});
+    if (corrects.line != 0) {
+        journal_.movedAtBox(line, {corrects.line, 0});
+        return;
+    }
+    if (corrects.qso != 0) {
+        journal_.correcting(line, corrects.qso);
         return;
     }
     // Typed at a box with nothing before it waiting to be stored or
@@ -1047,7 +1068,17 @@ void LogEntry::keepSerialFor(int line, bool down)
         journal_.shownWith(line, log_.label(20)->text().toLongLong());
     }
     journal_.typedLine(line);
+    reachedAtLineTyped_ = keys_->keysReached();
     keepSerials();
+}
+
+int LogEntry::lineTypedBehind() const
+{
+    const TypedJournal::Typed last = journal_.lastTyped();
+    return last.line != 0 && keys_->keysReached() == reachedAtLineTyped_ && keys_->stillToComeBack(last.line)
+                   && !journal_.leftLine(last.line)
+               ? last.line
+               : 0;
 }
 
 bool LogEntry::movesKeptAtBox(int line, const QList<bool>& ups)
@@ -1419,6 +1450,16 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
         && (key.key() == Qt::Key_Down || logkeys::typesText(key.modifiers(), key.text())) && atNewQso()
         && putBackLineGivenBack())
         return TypedJournal::Target{};
+    // Text begun on the new QSO's line (empty, or over a line given back
+    // untouched, which goes back) right behind a line still to come back,
+    // no key typed between having reached the window, before the box could
+    // be read: that line's Enter left the cursor on its QSO, which this line
+    // corrects once that line is stored, as typed.
+    if (const int before = lineTypedBehind();
+        before != 0 && !atBox && !waits && text3_ && atNewQso() && keys_->keysWaitingForLines() == 0
+        && logkeys::typesText(key.modifiers(), key.text()) && keys_->judgedTypedUnread()
+        && (text3_->text().isEmpty() || putBackLineGivenBack()))
+        return TypedJournal::aimBehind(before);
     if (!waits)
         return std::nullopt;
     // A line given back and not yet touched is still to be stored too: it

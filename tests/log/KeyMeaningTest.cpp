@@ -835,6 +835,73 @@ TEST(KeyMeaningTest, ALineWhoseWriteWasRefusedWaitsAsTheLineItWas)
     }
 }
 
+// A line kept to come back means what it would with no box: begun with
+// Down a new QSO's; else it corrects the QSO it was typed on, or, typed
+// right behind a line itself still to come back, before the box could be
+// read, that line's QSO. Typed once he could read the box (that the line
+// was not saved), it is a line of its own.
+TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
+{
+    struct Case {
+        const char* what;
+        keymeaning::LineKept line;
+        keymeaning::KeptCorrects corrects;
+    };
+    const std::vector<Case> cases = {
+        {"begun with Down", {true, 42, 0}, {}},
+        {"begun with Down behind a line to come back", {true, 0, 3, true}, {}},
+        {"on the new QSO's line", {false, 0, 0}, {}},
+        {"on a QSO", {false, 42, 0}, {42, 0}},
+        {"behind a line to come back, before the box could be read", {false, 0, 3, true}, {0, 3}},
+        {"behind a line to come back, once the box could be read", {false, 0, 3, false}, {}},
+        {"behind a line to come back typed after the QSO its box is about, before the box could be read",
+         {false, 42, 3, true},
+         {0, 3}},
+        {"behind a line to come back typed after the QSO its box is about, once the box could be read",
+         {false, 42, 3, false},
+         {42, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::keptLineCorrects(c.line), c.corrects);
+    }
+}
+
+// A key was typed before a box could be read where it was typed so itself
+// (before the box showed, or as it showed), or typed on with no look-up
+// behind a key typed as it showed. Keys typed before it showed tell nothing
+// of the time it took to read it.
+TEST(KeyMeaningTest, AKeyTypedOnBehindKeysTypedAsTheBoxShowedWasTypedBeforeItCouldBeRead)
+{
+    struct Case {
+        const char* what;
+        QList<long> keysAt;  // after the box showed, in ms, oldest first
+        bool unread;
+    };
+    const std::vector<Case> cases = {
+        {"before it showed", {-400, -20}, true},
+        {"as it showed", {-20, 50}, true},
+        {"just before it could be read", {199}, true},
+        {"once it could be read, alone", {250}, false},
+        {"once it could be read, right behind a key typed as it showed", {-20, 50, 65, 80, 350}, true},
+        {"a burst long on behind a key typed as it showed", {150, 400, 650, 900, 1150}, true},
+        {"after a look-up behind keys typed as it showed", {50, 65, 400}, false},
+        {"once it could be read, right behind keys typed only before it showed", {-400, -13, 250}, false},
+        {"a burst long on behind keys typed only before it showed", {-13, 210, 450}, false},
+    };
+    constexpr unsigned long box = 0xffffff00ul;  // the X clock wraps as it shows
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<unsigned long> keysAt;
+        for (const long ms : c.keysAt)
+            keysAt << quint32(box + ms);
+        EXPECT_EQ(keymeaning::typedBeforeBoxRead(keysAt, box), c.unread);
+    }
+    EXPECT_FALSE(keymeaning::typedBeforeBoxRead({quint32(box + 50)}, 0)) << "the box's time unknown";
+    EXPECT_FALSE(keymeaning::typedBeforeBoxRead({0, quint32(box + 250)}, box)) << "a key's time unknown";
+    EXPECT_FALSE(keymeaning::typedBeforeBoxRead({}, box)) << "no key";
+}
+
 // A box answered once read in the middle of the line typed at it, while a
 // write is held up: the keys typed right after the answer wait, and are
 // that line's, its Enter with them, until the line takes them. Kept on

@@ -442,6 +442,61 @@ TEST(RealKeysTest, LinesTypedWhileTheDiskIsFullAreEachLoggedOnceThereIsRoom)
     }
 }
 
+// A correction typed without Down right behind a line typed at a box before
+// it could be read (the disk full, the line put aside): the disk keeps it as
+// a correction of that line's QSO, never as a new QSO's line (after a crash
+// it would come back as a QSO holding only a locator), and it waits for that
+// line, to be made on its QSO, not stored as a QSO of its own.
+TEST(RealKeysTest, ACorrectionTypedAtABoxBehindALineTypedUnreadIsKeptForThatLinesQso)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎↓xq3kil 59103 jn11ab 15.03⏎jn22bb⏎"), p.msPerKey);
+        QByteArray asLine;
+        bool asCorrection = false;
+        const QMap<QString, QString> seen = station.lookUntil([&](const QMap<QString, QString>& now) {
+            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+            const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            if (kept.contains("\njn22bb"))
+                asLine = kept;
+            asCorrection = asCorrection || kept.contains("\tjn22bb\t");
+            return now.value("caught") == "1" && asCorrection;
+        });
+        EXPECT_TRUE(asCorrection) << seen.value("line").toStdString();
+        EXPECT_TRUE(asLine.isEmpty()) << asLine.toStdString();
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, {}, false);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ2KIL 59 102 JN11AB 15:02 | XQ3KIL 59 103 JN22BB 15:03");
+    }
+}
+
+// The same line typed once the operator has read the box telling that the
+// line before it was not saved: that line is no QSO to correct, and his line
+// is one of its own, never stored over it.
+TEST(RealKeysTest, ALineTypedAtABoxOnceReadIsALineOfItsOwn)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        station.type(QStringLiteral("↓xq2kil 59102 jn11ab 15.02⏎"), p.msPerKey);
+        ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."));
+        station.untilBoxShownFor(kReadingMs);
+        station.type(QStringLiteral("xq2kim 59103 jn11ac 15.03⏎"), p.msPerKey);
+        station.fillDisk(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ2KIL 59 102 JN11AB 15:02 | XQ2KIM 59 103 JN11AC 15:03");
+    }
+}
+
 // Starts the station in quick entry at pace `p`: the serial it shows before
 // the first key; 0 when it did not come up.
 qint64 startShowingTheFirstSerial(RealKeysStation& station, const Pace& p)
