@@ -26,6 +26,17 @@ const QString kLatestChange = QStringLiteral("SELECT coalesce(max([VERSIO]), 0) 
 constexpr int kMostChanges = 256;
 const QString kKey = QStringLiteral("ID");
 
+// The keys as read, held with room for a session's QSOs beyond them and no
+// more: grown by its first QSO, a list of 200,000 would be copied whole
+// into fresh memory as that QSO is stored.
+std::vector<qint64> withRoom(const std::vector<qint64>& keys)
+{
+    std::vector<qint64> held;
+    held.reserve(keys.size() + 4096);
+    held.assign(keys.begin(), keys.end());
+    return held;
+}
+
 enum class Kind { Text, Date, Time, Integer, Flag };
 
 // Asked for every cell painted: compared in place, nothing allocated.
@@ -275,7 +286,7 @@ void QsoGridModel::requery()
         }
         while (rows.next())
             keys.push_back(rows.integer(key));
-        keys.shrink_to_fit();
+        keys = withRoom(keys);
     }
     beginResetModel();
     editRow_ = -1;
@@ -538,7 +549,7 @@ bool QsoGridModel::holds(qint64 id) const
     if (id > highestKey_)
         return false;
     if (!keysSorted_) {
-        sortedKeys_.assign(keys_.begin(), keys_.end());
+        sortedKeys_ = withRoom(keys_);
         if (!std::is_sorted(sortedKeys_.begin(), sortedKeys_.end()))
             std::sort(sortedKeys_.begin(), sortedKeys_.end());
         keysSorted_ = true;

@@ -279,8 +279,8 @@ struct Connection {
     QHash<QString, TableInfo> tables;  // by lower-case name
     bool tablesLoaded = false;
     QHash<QString, CachedStatement> statements;
-    // The cached statements being stepped, found by handle as each is let
-    // go rather than by a walk through the whole cache.
+    // The cached statements a caller holds, found by the statement as it is
+    // let go: several go back for each write.
     QSet<sqlite3_stmt*> busyStatements;
     // A file from outside: a statement is stopped past this time, and past
     // this much memory taken by the values its rows give (0: no bound).
@@ -644,7 +644,7 @@ void letGo(Connection& c, sqlite3_stmt* st, bool cached)
     // Reset ends the read: a statement left stepping would hold the file.
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    // A busy statement is never evicted: it is in the cache still.
+    // A busy statement is never evicted: it is still in the cache.
     if (!c.busyStatements.remove(st))
         sqlite3_finalize(st);
 }

@@ -480,8 +480,12 @@ QMenu* MainWindow::menu(const QString& name) const
 
 QAction* MainWindow::menuItem(const QString& name) const
 {
-    if (QAction* a = findChild<QAction*>(name))
+    if (const QPointer<QAction> known = menuItems_.value(name); known && known->objectName() == name)
+        return known;
+    if (QAction* a = findChild<QAction*>(name)) {
+        menuItems_.insert(name, a);
         return a;
+    }
     // A top menu answers by the action that shows it in the menu bar.
     const QMenu* m = menu(name);
     return m ? m->menuAction() : nullptr;

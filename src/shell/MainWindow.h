@@ -127,6 +127,8 @@ private:
     std::unique_ptr<KeyboardLocks> locks_;
     Recordset llistes_;
     QHash<QString, QPointer<QWidget>> open_;
+    // Menu items found by name: a move in the log's grid sets three of them.
+    mutable QHash<QString, QPointer<QAction>> menuItems_;
     // The window that was active when each window opened, the control of it
     // that had the keyboard then, and whether the window went while it had
     // the keyboard.
