@@ -432,8 +432,9 @@ TEST_F(DossierFixture, ABackgroundThatIsNoFileNeitherHoldsNorGrowsThePage)
                 EXPECT_FALSE(QFileInfo(copy).isSymLink());
                 EXPECT_EQ(readBytes(copy), "background");
             }
-            if (!beside)
+            if (!beside) {
                 EXPECT_FALSE(pathTaken(copy));
+            }
         }
     }
     clear(fondo);

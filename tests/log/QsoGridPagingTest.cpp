@@ -398,10 +398,11 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
         if (c.whole)
             continue;
         for (const auto& [index, id] : held) {
-            if (index.isValid())
+            if (index.isValid()) {
                 EXPECT_EQ(model.id(index.row()), id) << "row " << index.row();
-            else if (!c.keysAgain)
+            } else if (!c.keysAgain) {
                 EXPECT_EQ(model.rowOfId(id), -1) << "QSO " << id << " lost its row, though still listed";
+            }
         }
     }
     expectRowsAsStored(model, db, logSql(), logParams());

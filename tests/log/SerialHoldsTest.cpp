@@ -161,7 +161,6 @@ TEST_F(SerialHoldsTest, AFolderOfAnEarlierReleaseNumbersFromItsQsosAlone)
     EXPECT_EQ(take("A", list, 2), 3);
 }
 
-
 // A first QSO with its callsign, its received exchange or its locator is
 // worked: nobody stands on it, and the first station on the list holds the
 // number after it. Only one with none of them is its holder's next QSO.
@@ -417,7 +416,6 @@ TEST_F(SerialHoldsTest, ALogOpeningAgainAfterAKillGivesWhatTheKilledRunHeld)
     EXPECT_EQ(serialholds::shown(db(), l, "A"), 6);
 }
 
-}  // namespace
 
 // Behind a held file: the first line waiting takes the station's hold, the
 // next ones the numbers after it that nobody had at the last read, one
@@ -461,3 +459,5 @@ TEST_F(SerialHoldsTest, TheOutlookNamesEveryNumberAboveTheHoldThatIsTaken)
     EXPECT_EQ(serialholds::outlook(db(), list, "A"), (serialholds::Outlook{list, 3, {6}}));
     EXPECT_EQ(serialholds::outlook(db(), list, "Z"), std::nullopt) << "a station holding nothing";
 }
+
+}  // namespace

@@ -2229,8 +2229,6 @@ TEST_F(TypingAheadTest, ALineComingBackStaysOnDiskWhileItsKeysAreGivenBack)
     EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "XQ1AAA 59 101 JN11AB 15:21 | DL2BBB 59 102 JN11AC 15:22");
 }
 
-}  // namespace
-
 // While another station holds the whole file, the keys typed are handled
 // as they come, never each after the wait for the file: a line sent is on
 // disk as its Enter is handled, and a list switch and keys on the other
@@ -2351,3 +2349,5 @@ TEST_F(TypingAheadTest, TypingOnAnEmptyListWhileAnotherStationHoldsTheFileNeverW
     EXPECT_EQ(byNumber().join(" | ").toStdString(), "001 XQ1AAA | 002 XQ2BBB");
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
 }
+
+}  // namespace
