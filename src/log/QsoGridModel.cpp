@@ -404,13 +404,8 @@ bool QsoGridModel::readChanges()
                 continue;
             }
             present.push_back(id);
-            if (!holds(id) && fresh.size() < kBlockRows) {
-                Row r(names_.size());
-                const int width = std::min(int(names_.size()), c.columnCount());
-                for (int i = 0; i < width; ++i)
-                    r[i] = c.value(i);
-                fresh.insert(id, r);
-            }
+            if (!holds(id) && fresh.size() < kBlockRows)
+                fresh.insert(id, rowAt(c));
         }
         if (keys_.empty() || std::any_of(touched.cbegin(), touched.cend(), [&](qint64 id) { return holds(id); }))
             return;
@@ -662,14 +657,18 @@ QHash<qint64, QList<QsoGridModel::Row>> QsoGridModel::readKeys(const qint64* key
     QHash<qint64, QList<Row>> found;
     found.reserve(n);
     Cursor read = db_.cursor(one ? oneSql_ : blockSql_, params);
-    const int width = std::min(int(names_.size()), read.columnCount());
-    while (read.next()) {
-        Row r(names_.size());
-        for (int i = 0; i < width; ++i)
-            r[i] = read.value(i);
-        found[read.integer(keyColumn_)] << r;
-    }
+    while (read.next())
+        found[read.integer(keyColumn_)] << rowAt(read);
     return found;
+}
+
+QsoGridModel::Row QsoGridModel::rowAt(const Cursor& c) const
+{
+    Row r(names_.size());
+    const int width = std::min(int(names_.size()), c.columnCount());
+    for (int i = 0; i < width; ++i)
+        r[i] = c.value(i);
+    return r;
 }
 
 QList<QsoGridModel::Row> QsoGridModel::readRows(int from, int n) const

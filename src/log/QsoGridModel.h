@@ -238,6 +238,8 @@ private:
     QList<Row> readRows(int from, int n) const;
     // The rows of `n` keys (at most a block's), by key.
     QHash<qint64, QList<Row>> readKeys(const qint64* keys, int n) const;
+    // The row `c` stands on, of a read of the source's whole rows.
+    Row rowAt(const Cursor& c) const;
     void forgetRows() const;
     // Forgets the blocks holding any row from `row` through `through`.
     void forgetFrom(int row, int through = std::numeric_limits<int>::max()) const;
