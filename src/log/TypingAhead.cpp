@@ -50,6 +50,19 @@ bool isQsoCommand(const QString& menuItem)
 // which changes what that QSO stores.
 const QString kNextMode = QStringLiteral("F7");
 
+// Names the keys that act on the QSO the cursor stands on (a delete, an
+// annul, F7): on disk they come back with that QSO, and ask again.
+void nameCommands(std::vector<TypedJournal::KeyTyped>& keys)
+{
+    for (TypedJournal::KeyTyped& k : keys) {
+        if (k.key == Qt::Key_F7 && k.modifiers == Qt::NoModifier)
+            k.command = kNextMode;
+        else if (const logkeys::WindowKey w = logkeys::windowKey(k.key, k.modifiers, 0, false);
+                 w.action == logkeys::WindowKey::Action::LogMenu && isQsoCommand(w.menuItem))
+            k.command = w.menuItem;
+    }
+}
+
 // A QSO as read, short enough for a line of the kept file: what identifies
 // it, hashed.
 QString digestOfRead(const ReadQso& read)
@@ -504,7 +517,13 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
             const int keptLines = kept.linesOf(kept.list);
             const auto behind = keptAs.find(lineStoredAs_ == 0 ? lineTypedBehind() : 0);
             const bool onLine = !unread.front().target && behind != keptAs.end() && behind->second == keptLines;
-            kept.add(TypedJournal::entriesOf(kept.list, unread, {{}, onLine ? keptLines : 0, onLine ? 0 : keptLines}));
+            nameCommands(unread);
+            // On the QSO stored, the rows around it are those typed on: an Up
+            // after Down from there lands on it again, not on no row.
+            const bool onStored = unread.front().target && unread.front().target->from == TypedJournal::Target::From::Numbered;
+            kept.add(TypedJournal::entriesOf(
+                kept.list, unread,
+                {onStored ? rowsTypedOn().numbers : std::vector<qint64>{}, onLine ? keptLines : 0, onLine ? 0 : keptLines}));
         }
         // Typed right behind the lines sent, or on the new QSO's line, with
         // nothing else before them: the rows they move onto are known.
@@ -518,15 +537,10 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         // A delete, an annul or F7 comes back with the QSO it acts on; after
         // a list switch, among the rows of the list chosen.
         std::map<int, TypedJournal::ListRows> switchedTo;
-        for (TypedJournal::KeyTyped& k : ahead) {
-            if (k.key == Qt::Key_F7 && k.modifiers == Qt::NoModifier)
-                k.command = kNextMode;
-            else if (const logkeys::WindowKey w = logkeys::windowKey(k.key, k.modifiers, 0, false);
-                     w.action == logkeys::WindowKey::Action::LogMenu && isQsoCommand(w.menuItem))
-                k.command = w.menuItem;
+        nameCommands(ahead);
+        for (const TypedJournal::KeyTyped& k : ahead)
             if (k.switchesTo != 0)
                 switchedTo.try_emplace(k.switchesTo);
-        }
         using Kind = TypedJournal::Entry::Kind;
         const auto sentLines = std::size_t(std::count_if(
             sentWaiting_.begin(), sentWaiting_.end(), [](const TypedJournal::Entry& e) { return e.kind == Kind::Line; }));

@@ -1389,6 +1389,42 @@ TEST(RealKeysTest, AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBrin
     }
 }
 
+// A duplicate's box, and Down Down Up Delete typed blind at it for the QSO
+// just stored: the delete reaches the disk before its question could be
+// asked. Killed there and started again, the question comes back naming
+// that QSO, and Yes deletes it, not the earlier QSO of the same call.
+TEST(RealKeysTest, AStationKilledWithADeleteTypedAtADuplicatesBoxAsksItAgainWhenStartedAgain)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦"), p.msPerKey);
+        const auto deleteKept = [&] {
+            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+            return f.open(QIODevice::ReadOnly)
+                   && f.readAll().contains(QStringLiteral("\t%1\t").arg(first).toUtf8() + "\t\tM_BorrarQSO");
+        };
+        const QMap<QString, QString> atBox = station.lookUntil([&](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && deleteKept();
+        });
+        ASSERT_TRUE(deleteKept()) << "the delete typed at the box was never kept; box: "
+                                  << atBox.value("box").toStdString();
+        station.kill();
+        station.recovering = true;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        EXPECT_TRUE(station.recoveryQuestion.contains(QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO")))
+            << station.recoveryQuestion.toStdString();
+        ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+        EXPECT_TRUE(station.boxes.contains(QStringLiteral("¿ Desea borrar el QSO con EA3AAA ?")))
+            << station.boxes.join(" | ").toStdString();
+        EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), "");
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                  "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00");
+    }
+}
+
 // Up and Down again typed behind a line that came back, and a new line,
 // paused in before its Enter: the keys wait for that line.
 TEST(RealKeysTest, AStationKilledWithALineTypedBehindAMoveUpBringsItBackWhenStartedAgain)
