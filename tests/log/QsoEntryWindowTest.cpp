@@ -664,9 +664,11 @@ TEST_F(QsoEntryWindowTest, TheLogCommandsNameTheQsoAsTheQuickEntryLineLeavesIt)
         const QString call = QString::fromLatin1(l.call);
         ASSERT_EQ(m()->text(w->currentRow(), "INDICATIU"), call);
         EXPECT_EQ(QStringList({main.menuItem("M_BorrarQSO")->text(), main.menuItem("M_AnularQSO")->text(),
-                               main.menuItem("M_Info")->text(), button("BORRAR")->toolTip()}),
+                               main.menuItem("M_Info")->text(), button("BORRAR")->toolTip()})
+                      .join(u'|'),
                   QStringList({"Borrar QSO con " + call, "Anular QSO con " + call, "Info. sobre " + call,
-                               "Borrar QSO con " + call}));
+                               "Borrar QSO con " + call})
+                      .join(u'|'));
         EXPECT_TRUE(main.menuItem("M_BorrarQSO")->isEnabled());
         EXPECT_TRUE(w->label(25)->isHidden());
     }
