@@ -1686,8 +1686,9 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
         const auto correctionOnDisk = [&] {
             const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
             const QStringList correction = onDisk.value(1).split(u'\t');
-            return onDisk.size() == 3 && correction.size() == 9
-                   && correction.mid(0, 8).join(u'|') == QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(id);
+            return onDisk.size() == 3 && correction.size() == 10
+                   && correction.mid(0, 8).join(u'|') == QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(id)
+                   && correction.at(9) == QStringLiteral("0");
         };
         ASSERT_TRUE(correctionOnDisk()) << keptOnDisk().toStdString();
         crashAndReopen(keptOnDisk(), [&] {
@@ -1877,6 +1878,159 @@ TEST_F(TypingAheadTest, ACorrectionTypedBeforeLinesComesBackAheadOfThemAfterACra
             << keptOnDisk().toStdString();
         EXPECT_EQ(test::qsoLines(contest.db(), list, "[INDICATIU], [DATA]", "[NUM QSO]").mid(1).join(" | ").toStdString(),
                   c.stored);
+        closeLog();
+    }
+}
+
+// The same correction, between the second and third of three lines, still
+// waiting for the lines before it when the program is killed again after the
+// restart: the file, written anew meanwhile, keeps it where it was typed
+// (less the lines stored since), so the next restart makes it there too.
+// Written behind every line, it came back last, and the third line copied
+// the wrong date.
+TEST_F(TypingAheadTest, ACorrectionWaitingForTheLinesBeforeItKeepsItsPlaceThroughASecondCrash)
+{
+    const std::vector<const char*> lines = {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02",
+                                            "ea5ccc 59103 jn11ad 15.03"};
+    // The correction's place on disk once the first `sent` lines are sent
+    // again after the first crash, the next one standing in the line.
+    for (const auto& [sent, placed] : {std::pair{0, "2"}, std::pair{1, "1"}}) {
+        SCOPED_TRACE(sent);
+        QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
+        contest = test::ContestBuilder();
+        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
+                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        std::unique_ptr<test::HeldFile> other;
+        holdWholeFile(other);
+        typeAll(QStringLiteral("↓%1\n↓%2\n20260705\n↓%3\n").arg(lines.at(0), lines.at(1), lines.at(2)));
+        const auto placeOnDisk = [&] {
+            for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")))
+                if (line.startsWith(u'\t') && line.count(u'\t') >= 3 && line.split(u'\t').value(3) == QStringLiteral("20260705"))
+                    return line.split(u'\t').value(9);
+            return QString();
+        };
+        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(2)) && placeOnDisk() == QStringLiteral("2"); }))
+            << keptOnDisk().toStdString();
+        ASSERT_TRUE(other->held());
+        const Database db = w->session()->db();
+        const int patience = db.patience();
+        db.setPatience(Database::kOneLookMs);
+        QTimer unread;
+        QObject::connect(&unread, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        unread.start(20);
+        crashAndReopen(keptOnDisk(), [&] {
+            unread.stop();
+            other.reset();
+            db.setPatience(patience);
+        });
+        sendEachLineBack({lines.begin(), lines.begin() + sent});
+        KeyPath* keys = LogEntry::of(*w)->keys();
+        EXPECT_TRUE(test::waitFor([&] {
+            return keys->caughtUp() && text3()->text() == QString::fromUtf8(lines.at(sent)) && placeOnDisk() == QString::fromUtf8(placed);
+        })) << keptOnDisk().toStdString();
+        crashAndReopen(keptOnDisk());
+        sendEachLineBack({lines.begin() + sent, lines.end()});
+        settle();
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
+            << keptOnDisk().toStdString();
+        EXPECT_EQ(test::qsoLines(contest.db(), list, "[INDICATIU], [DATA]", "[NUM QSO]").mid(1).join(" | ").toStdString(),
+                  "EA3BBB 2026-07-04 | EA5AAA 2026-07-04 | EA5BBB 2026-07-05 | EA5CCC 2026-07-05");
+        closeLog();
+    }
+}
+
+// The same correction, typed before both lines, standing unsent on its QSO
+// after the restart, ahead of them: cut short (its Enter never came), or
+// refused as another station changed the QSO (told, it stands in the line
+// again). Killed then, it is on disk ahead of the lines still, and comes
+// back ahead of them again; sent, the lines copy the date it sets. Kept
+// behind every line, the lines came back first and copied the wrong date.
+TEST_F(TypingAheadTest, ACorrectionStandingUnsentAheadOfLinesStaysAheadOfThemThroughACrash)
+{
+    struct Case {
+        const char* what;
+        bool cut;
+        const char* meanwhile;  // another station's change of the QSO, SQL
+    };
+    const std::vector<Case> cases = {
+        {"cut short", true, nullptr},
+        {"refused", false, "UPDATE [QSO] SET [HORA] = '15:11:00' WHERE [INDICATIU] = 'EA3BBB'"},
+    };
+    const std::vector<const char*> lines = {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"};
+    const QString path = folder.file(QStringLiteral("Pendents.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        contest = test::ContestBuilder();
+        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
+                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        std::unique_ptr<test::HeldFile> other;
+        holdWholeFile(other);
+        typeAll(QStringLiteral("↑20260705\n↓↓%1\n↓%2\n").arg(lines.at(0), lines.at(1)));
+        const auto placeOnDisk = [&] {
+            for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")))
+                if (const QStringList parts = line.split(u'\t'); line.startsWith(u'\t') && parts.value(3) == QStringLiteral("20260705"))
+                    return parts.value(9, QStringLiteral("none"));
+            return QString();
+        };
+        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(1)) && placeOnDisk() == QStringLiteral("0"); }))
+            << keptOnDisk().toStdString();
+        ASSERT_TRUE(other->held());
+        const Database db = w->session()->db();
+        const int patience = db.patience();
+        db.setPatience(Database::kOneLookMs);
+        QStringList told;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told << box->text();
+                box->accept();
+            }
+        });
+        reader.start(20);
+        crashAndReopen(keptOnDisk(), [&] {
+            other.reset();
+            db.setPatience(patience);
+            told.clear();
+            std::optional<TypedJournal::Kept> kept = TypedJournal::kept(path);
+            ASSERT_TRUE(kept && kept->corrections.size() == 1U);
+            kept->corrections.front().cut = c.cut;
+            ASSERT_TRUE(TypedJournal::keep(path, *kept));
+            if (c.meanwhile)
+                contest.db().exec(QString::fromUtf8(c.meanwhile));
+        });
+        for (int crash = 1; crash <= 2; ++crash) {
+            SCOPED_TRACE(crash);
+            KeyPath* keys = LogEntry::of(*w)->keys();
+            EXPECT_TRUE(test::waitFor([&] {
+                return keys->caughtUp() && !QApplication::activeModalWidget()
+                       && text3()->text().trimmed() == QStringLiteral("20260705") && keys->linesToComeBack().size() == 2
+                       && placeOnDisk() == QStringLiteral("0");
+            })) << text3()->text().toStdString() << " | " << keys->linesToComeBack().join(u'|').toStdString() << " | "
+                << keptOnDisk().toStdString();
+            if (crash == 1)
+                crashAndReopen(keptOnDisk());
+        }
+        if (c.meanwhile) {
+            EXPECT_TRUE(told.value(0).startsWith(QStringLiteral("No se ha hecho la corrección «20260705» del QSO 2.")))
+                << told.join(u'|').toStdString();
+        }
+        typeAll(QStringLiteral("\n"));
+        sendEachLineBack(lines);
+        settle();
+        reader.stop();
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(path); })) << keptOnDisk().toStdString();
+        EXPECT_EQ(test::qsoLines(contest.db(), list, "[INDICATIU], [DATA]", "[NUM QSO]").mid(1).join(" | ").toStdString(),
+                  "EA3BBB 2026-07-05 | EA5AAA 2026-07-05 | EA5BBB 2026-07-05");
         closeLog();
     }
 }
