@@ -409,6 +409,75 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
     EXPECT_TRUE(ModelChecks::found().isEmpty()) << ModelChecks::found().join(u'\n').toStdString();
 }
 
+// Where one block of rows read ends and the next begins (the grid reads 64
+// rows at a time), and the last row: a value typed into the row the
+// operator stands on is written to the QSO shown there, after rows above it
+// came or went since its block was read, and the last row can go.
+TEST_F(QsoGridPagingTest, AWriteAtABlocksEdgeGoesToTheQsoShownThereAfterRowsAboveItMoved)
+{
+    fill(contest, list, kQsos);
+    open();
+    const Database& db = contest.db();
+    const ModelChecks checks(model);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    int peer = 0;
+    const std::vector<Change> changes = {
+        {"another station's QSO stored above every row",
+         [&] {
+             contest.qso(list, Qso().call(QStringLiteral("EA5UP%1").arg(++peer)).serial(1).at("2026-07-04", "11:00:00"));
+             model.readChanges();
+         }},
+        {"the first QSO deleted by another station",
+         [&] {
+             db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {model.id(0)});
+             model.readChanges();
+         }},
+        {"the first QSO deleted here", [&] { model.removeRecord(0); }},
+    };
+    int typed = 0;
+    for (const Change& change : changes) {
+        for (const int edge : {63, 64, 127, 128, -1}) {
+            const int row = edge < 0 ? model.count() - 1 : edge;
+            SCOPED_TRACE(std::string(change.what) + ", row " + std::to_string(row));
+            // The rows around the edge painted, so that their blocks are held.
+            for (int r = std::max(0, row - 2); r <= std::min(model.count() - 1, row + 2); ++r)
+                model.text(r, "INDICATIU");
+            const QPersistentModelIndex standing = model.index(row, 0);
+            const qint64 id = model.id(row);
+            change.make();
+            ASSERT_TRUE(standing.isValid());
+            ASSERT_EQ(model.id(standing.row()), id);
+            const QString call = QStringLiteral("EA6E%1").arg(++typed);
+            model.setValue(standing.row(), QStringLiteral("INDICATIU"), call);
+            model.storeRow();
+            EXPECT_EQ(contest.qsoField(id, "INDICATIU").toString(), call);
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [INDICATIU] = ?"), {call}).toInt(), 1);
+            EXPECT_EQ(model.text(standing.row(), "INDICATIU"), call);
+        }
+    }
+
+    // The last row deleted: the row before it is the last, shown as stored,
+    // with the new-row line after it, as a whole read has them.
+    const int last = model.count() - 1;
+    const qint64 before = model.id(last - 1);
+    model.text(last, "INDICATIU");
+    model.removeRecord(last);
+    EXPECT_EQ(model.count(), last);
+    EXPECT_EQ(model.rowCount(), last + 1);
+    EXPECT_TRUE(model.isNewRowLine(last));
+    EXPECT_EQ(model.id(last - 1), before);
+    EXPECT_EQ(model.text(last - 1, "INDICATIU"), contest.qsoField(before, "INDICATIU").toString());
+    model.readChanges();
+    QsoGridModel whole;
+    whole.setSource(db, logSql(), logParams(), false);
+    EXPECT_EQ(keysOf(model), keysOf(whole));
+    expectRowsAsStored(model, db, logSql(), logParams());
+    EXPECT_TRUE(ModelChecks::found().isEmpty()) << ModelChecks::found().join(u'\n').toStdString();
+}
+
 class GridPagingWindowTest : public LogWindowFixture {
 protected:
     GridPagingWindowTest()
