@@ -247,6 +247,51 @@ protected:
         quickEntryOn();
         return LogEntry::of(*w)->keys();
     }
+    // Two QSOs on a list of a contest running over two days, in quick entry,
+    // the whole file then held by another station.
+    void twoDaysHeld(std::unique_ptr<test::HeldFile>& other)
+    {
+        QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
+        contest = test::ContestBuilder();
+        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
+                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        holdWholeFile(other);
+    }
+    // Killed while held: nothing of the window's own closing reaches the
+    // file, and what it tells of that goes unread. The other station lets
+    // go, and `meanwhile` runs, before the log opens again.
+    void killWhileHeld(std::unique_ptr<test::HeldFile>& other, const std::function<void()>& meanwhile = {})
+    {
+        ASSERT_TRUE(other->held());
+        const Database db = w->session()->db();
+        const int patience = db.patience();
+        db.setPatience(Database::kOneLookMs);
+        QTimer unread;
+        QObject::connect(&unread, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        unread.start(20);
+        crashAndReopen(keptOnDisk(), [&] {
+            unread.stop();
+            other.reset();
+            db.setPatience(patience);
+            if (meanwhile)
+                meanwhile();
+        });
+    }
+    // Where the correction `text` kept on disk stands among the lines (its
+    // tenth field; "none" without one); empty where it is not there.
+    QString placeOnDisk(const QString& text) const
+    {
+        for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")))
+            if (const QStringList parts = line.split(u'\t'); line.startsWith(u'\t') && parts.value(3) == text)
+                return parts.value(9, QStringLiteral("none"));
+        return {};
+    }
     // Another station holds the whole file of the log open: how long the
     // log would wait for it.
     int holdWholeFile(std::unique_ptr<test::HeldFile>& other)
@@ -1834,15 +1879,8 @@ TEST_F(TypingAheadTest, ACorrectionTypedBeforeLinesComesBackAheadOfThemAfterACra
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
-        contest = test::ContestBuilder();
-        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
-                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
-        twoQsos();
-        open(true);
-        quickEntryOn();
         std::unique_ptr<test::HeldFile> other;
-        holdWholeFile(other);
+        twoDaysHeld(other);
         typeAll(QString::fromUtf8(c.typed));
         // The correction's line of the file, split at its Tabs.
         const auto correction = [&] {
@@ -1855,23 +1893,7 @@ TEST_F(TypingAheadTest, ACorrectionTypedBeforeLinesComesBackAheadOfThemAfterACra
             return keptOnDisk().contains("ea5bbb 59102 jn11ac 15.02") && correction().value(3) == QStringLiteral("20260705");
         })) << keptOnDisk().toStdString();
         EXPECT_EQ(correction().value(9).toStdString(), c.placed) << keptOnDisk().toStdString();
-        ASSERT_TRUE(other->held());
-        // Killed while held: nothing of the window's own closing reaches
-        // the file, and what it tells of that goes unread.
-        const Database db = w->session()->db();
-        const int patience = db.patience();
-        db.setPatience(Database::kOneLookMs);
-        QTimer unread;
-        QObject::connect(&unread, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->accept();
-        });
-        unread.start(20);
-        crashAndReopen(keptOnDisk(), [&] {
-            unread.stop();
-            other.reset();
-            db.setPatience(patience);
-        });
+        killWhileHeld(other);
         sendEachLineBack({"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"});
         settle();
         EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
@@ -1892,47 +1914,22 @@ TEST_F(TypingAheadTest, ACorrectionWaitingForTheLinesBeforeItKeepsItsPlaceThroug
 {
     const std::vector<const char*> lines = {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02",
                                             "ea5ccc 59103 jn11ad 15.03"};
+    const QString fix = QStringLiteral("20260705");
     // The correction's place on disk once the first `sent` lines are sent
     // again after the first crash, the next one standing in the line.
     for (const auto& [sent, placed] : {std::pair{0, "2"}, std::pair{1, "1"}}) {
         SCOPED_TRACE(sent);
-        QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
-        contest = test::ContestBuilder();
-        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
-                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
-        twoQsos();
-        open(true);
-        quickEntryOn();
         std::unique_ptr<test::HeldFile> other;
-        holdWholeFile(other);
+        twoDaysHeld(other);
         typeAll(QStringLiteral("↓%1\n↓%2\n20260705\n↓%3\n").arg(lines.at(0), lines.at(1), lines.at(2)));
-        const auto placeOnDisk = [&] {
-            for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")))
-                if (line.startsWith(u'\t') && line.count(u'\t') >= 3 && line.split(u'\t').value(3) == QStringLiteral("20260705"))
-                    return line.split(u'\t').value(9);
-            return QString();
-        };
-        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(2)) && placeOnDisk() == QStringLiteral("2"); }))
+        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(2)) && placeOnDisk(fix) == QStringLiteral("2"); }))
             << keptOnDisk().toStdString();
-        ASSERT_TRUE(other->held());
-        const Database db = w->session()->db();
-        const int patience = db.patience();
-        db.setPatience(Database::kOneLookMs);
-        QTimer unread;
-        QObject::connect(&unread, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->accept();
-        });
-        unread.start(20);
-        crashAndReopen(keptOnDisk(), [&] {
-            unread.stop();
-            other.reset();
-            db.setPatience(patience);
-        });
+        killWhileHeld(other);
         sendEachLineBack({lines.begin(), lines.begin() + sent});
         KeyPath* keys = LogEntry::of(*w)->keys();
         EXPECT_TRUE(test::waitFor([&] {
-            return keys->caughtUp() && text3()->text() == QString::fromUtf8(lines.at(sent)) && placeOnDisk() == QString::fromUtf8(placed);
+            return keys->caughtUp() && text3()->text() == QString::fromUtf8(lines.at(sent))
+                   && placeOnDisk(fix) == QString::fromUtf8(placed);
         })) << keptOnDisk().toStdString();
         crashAndReopen(keptOnDisk());
         sendEachLineBack({lines.begin() + sent, lines.end()});
@@ -1963,31 +1960,15 @@ TEST_F(TypingAheadTest, ACorrectionStandingUnsentAheadOfLinesStaysAheadOfThemThr
         {"refused", false, "UPDATE [QSO] SET [HORA] = '15:11:00' WHERE [INDICATIU] = 'EA3BBB'"},
     };
     const std::vector<const char*> lines = {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"};
+    const QString fix = QStringLiteral("20260705");
     const QString path = folder.file(QStringLiteral("Pendents.txt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(path);
-        contest = test::ContestBuilder();
-        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
-                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
-        twoQsos();
-        open(true);
-        quickEntryOn();
         std::unique_ptr<test::HeldFile> other;
-        holdWholeFile(other);
+        twoDaysHeld(other);
         typeAll(QStringLiteral("↑20260705\n↓↓%1\n↓%2\n").arg(lines.at(0), lines.at(1)));
-        const auto placeOnDisk = [&] {
-            for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")))
-                if (const QStringList parts = line.split(u'\t'); line.startsWith(u'\t') && parts.value(3) == QStringLiteral("20260705"))
-                    return parts.value(9, QStringLiteral("none"));
-            return QString();
-        };
-        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(1)) && placeOnDisk() == QStringLiteral("0"); }))
+        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(1)) && placeOnDisk(fix) == QStringLiteral("0"); }))
             << keptOnDisk().toStdString();
-        ASSERT_TRUE(other->held());
-        const Database db = w->session()->db();
-        const int patience = db.patience();
-        db.setPatience(Database::kOneLookMs);
         QStringList told;
         QTimer reader;
         QObject::connect(&reader, &QTimer::timeout, [&] {
@@ -1997,9 +1978,7 @@ TEST_F(TypingAheadTest, ACorrectionStandingUnsentAheadOfLinesStaysAheadOfThemThr
             }
         });
         reader.start(20);
-        crashAndReopen(keptOnDisk(), [&] {
-            other.reset();
-            db.setPatience(patience);
+        killWhileHeld(other, [&] {
             told.clear();
             std::optional<TypedJournal::Kept> kept = TypedJournal::kept(path);
             ASSERT_TRUE(kept && kept->corrections.size() == 1U);
@@ -2014,7 +1993,7 @@ TEST_F(TypingAheadTest, ACorrectionStandingUnsentAheadOfLinesStaysAheadOfThemThr
             EXPECT_TRUE(test::waitFor([&] {
                 return keys->caughtUp() && !QApplication::activeModalWidget()
                        && text3()->text().trimmed() == QStringLiteral("20260705") && keys->linesToComeBack().size() == 2
-                       && placeOnDisk() == QStringLiteral("0");
+                       && placeOnDisk(fix) == QStringLiteral("0");
             })) << text3()->text().toStdString() << " | " << keys->linesToComeBack().join(u'|').toStdString() << " | "
                 << keptOnDisk().toStdString();
             if (crash == 1)
