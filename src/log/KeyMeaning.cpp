@@ -100,11 +100,13 @@ AtBoxMeaning atBox(const KeyAtBox& k)
     m.endsKeptLine = k.heldEnterEnded && k.keptLineOpen;
     if (k.timed && k.question) {
         m.keyed = true;
-        // Tab or an arrow typed once the question could be read moves within
-        // it (the box keeps its default, as meant): never given on to the log.
-        // Typed on right behind keys typed for after it, with no look-up
-        // between, it was typed for after it as well: the fingers were going
-        // on past the box (a Down after a command, to the new QSO's line).
+        // Tab, Left or Right typed once the question could be read moves
+        // within it (the box keeps its default, as meant): never given on to
+        // the log. Typed on right behind keys typed for after it, with no
+        // look-up between, it was typed for after it as well: the fingers
+        // were going on past the box. Up and Down move nothing in it: the
+        // log's whatever their time, they go on after it as any key it does
+        // not take.
         const bool typedOnBehindThem =
             !k.nothingBefore && (k.key.at != 0 && k.key.beforeAt != 0
                                      ? TypedJournal::rightAfter(k.key.at, k.key.beforeAt)
@@ -221,6 +223,15 @@ HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJ
 {
     if (next && next->text && endedLineToo(lineBefore, nextText))
         return HeldEnter::EndsLine;
+    // A box took it as its answer: one key answers one thing. It ended the
+    // line too only where what follows says the line was over (a key that
+    // joins no line, or nothing more behind a whole token), whenever the
+    // next key came: a busy machine's pause before it tells nothing.
+    if (held.answered && held.enter && !TypedJournal::noLineOpen(held)) {
+        if (!next)
+            return endsInWholeToken(lineBefore) ? HeldEnter::EndsLine : HeldEnter::AnsweredAlone;
+        return next->text || next->enter ? HeldEnter::AnsweredAlone : HeldEnter::EndsLine;
+    }
     return TypedJournal::answeredAlone(held, next) ? HeldEnter::AnsweredAlone : HeldEnter::EndsLine;
 }
 
@@ -257,8 +268,9 @@ LookUpMeaning atLookUp(const AtLookUp& s)
     // Nothing typed on after the held Enter: whether it ended its line is
     // told by what stood before it alone.
     if (s.enterHeld && !s.keysQueued && !s.boxUp)
-        return {heldEnterWas(s.heldEnter, std::nullopt) == HeldEnter::AnsweredAlone ? Does::EnterAnsweredAlone
-                                                                                     : Does::EnterEndsLine,
+        return {heldEnterWas(s.heldEnter, std::nullopt, s.heldLine) == HeldEnter::AnsweredAlone
+                    ? Does::EnterAnsweredAlone
+                    : Does::EnterEndsLine,
                 true};
     return {Does::GiveBack, true};
 }

@@ -237,7 +237,10 @@ AnswerMeaning answering(const AnswerAtBox& a);
 
 // Whether an Enter or Esc held until the key after it (`next`; nullopt where
 // the operator looked up first) answered a box alone, or ended the line
-// typed on as well (see TypedJournal::answeredAlone).
+// typed on as well (see TypedJournal::answeredAlone). One a box took as its
+// answer (`held.answered`) is told by what follows alone, never by when: text
+// or an Enter goes on, other keys say the line was over, and with nothing
+// more only a whole token ends it.
 enum class HeldEnter {
     AnsweredAlone,  // dropped: the box took it
     EndsLine,       // it goes on first, ending its line
@@ -293,6 +296,7 @@ struct AtLookUp {
     bool grid = false;        // an Enter typed on takes the keys kept (the grid)
     bool enterHeld = false;   // an Enter waits for the key after it to tell
     TypedJournal::Key heldEnter;
+    QString heldLine;  // the line standing that it may end
     bool keysQueued = false;
     bool boxUp = false;
 };

@@ -276,8 +276,10 @@ KeyPath::KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready r
                 at.behindCell = behindCell_;
                 at.grid = enterTakesKept_ && enterTakesKept_();
                 at.enterHeld = pendingEnter_.has_value();
-                if (pendingEnter_)
+                if (pendingEnter_) {
                     at.heldEnter = keyOf(*pendingEnter_);
+                    at.heldLine = lineStanding();
+                }
                 at.keysQueued = !queue_.isEmpty();
                 at.boxUp = boxUp() != nullptr;
                 const keymeaning::LookUpMeaning meant = keymeaning::atLookUp(at);
@@ -859,7 +861,7 @@ KeyPath::KeptLineOn KeyPath::keptLineGoesOn() const
 
 TypedJournal::Key KeyPath::keyOf(const Stroke& s)
 {
-    return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text), s.beforeAt, s.afterCommand};
+    return {s.xTime, isEnter(s.key), joinsTheLine(s.key, s.modifiers, s.text), s.beforeAt, s.afterCommand, s.answered};
 }
 
 void KeyPath::enterBefore(Stroke enter)
@@ -927,6 +929,7 @@ void KeyPath::afterSwitchAt(const QMessageBox* box)
     if (meant.holdsEnter) {
         Stroke enter = *answering_;
         enter.tentative = true;
+        enter.answered = true;
         enter.atBoxGone = windowOf(box);
         waitingForLines_ << enter;
     }
@@ -1354,6 +1357,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
             shown_.before.resize(start);
             shown_.answer = s;
             shown_.answer.atBoxGone = windowOf(box);
+            shown_.answer.answered = meant.does == keymeaning::AtBoxMeaning::Does::Answer;
         }
     }
     using Does = keymeaning::AtBoxMeaning::Does;

@@ -302,9 +302,10 @@ private:
         int line = 0;        // the line typed at a box it belongs to
         unsigned long xTime = 0;  // the X server's time of the key, 0 where unknown
         // The Enter that answered a box while a line was being typed, put
-        // back behind that line: it ends the line only if the keys typed
-        // right after it do not go on with it.
+        // back behind that line, or one that may answer a box gone: the key
+        // after it tells whether it ended the line (keymeaning::heldEnterWas).
         bool tentative = false;
+        bool answered = false;  // tentative: that box took it as its answer
         int switchesTo = 0;  // the list a list switch chose as it was typed
         unsigned long atBoxGone = 0;  // tentative: the window of the box it may have answered
         bool told = false;  // an Enter the key after it told ended a line: never held again

@@ -131,8 +131,6 @@ bool movesWithinBox(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Backtab:
     case Qt::Key_Left:
     case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
         return true;
     default:
         return false;

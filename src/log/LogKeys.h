@@ -56,8 +56,11 @@ enum class BoxKey { Answer, Keep, Drop };
 BoxKey boxKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool typedThrough = false);
 
 // A key that only moves within a box, from button to button: Tab,
-// Shift+Tab and the arrows, alone. Typed at a question the operator has
+// Shift+Tab, Left and Right, alone. Typed at a question the operator has
 // read, it is the question's, and never goes on to the window behind it.
+// Up and Down are not: a question is answered by Enter, Esc or its letters,
+// while they move the log from QSO to QSO, so the log takes them after it
+// (dropped, the next line would land on the QSO they left).
 bool movesWithinBox(int key, Qt::KeyboardModifiers modifiers);
 
 // A key that takes what stands in the grid's cell and moves on from it:

@@ -85,6 +85,8 @@ public:
         // text of a line nor an Enter or Esc, which a box may have taken).
         unsigned long beforeAt = 0;
         bool afterCommand = false;
+        // An Enter a box took as its answer, held behind the line it fell in.
+        bool answered = false;
     };
     // Whether no line stood open for the Enter `key` to end: the key typed
     // right before it, in the same burst, was a move or a command.

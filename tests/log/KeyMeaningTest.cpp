@@ -239,17 +239,33 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         return k;
     };
     KeyAtBox tab = key(BoxKey::Drop, Sight::Read);
-    tab.movesWithinBox = true;
-    // A Down typed on 15 ms behind a command typed for after the question.
-    KeyAtBox downBehindCommand = tab;
-    downBehindCommand.nothingBefore = false;
-    downBehindCommand.key.beforeAt = downBehindCommand.key.at - 15;
-    downBehindCommand.key.afterCommand = true;
-    KeyAtBox downOnceLookedUp = downBehindCommand;
-    downOnceLookedUp.key.beforeAt = downOnceLookedUp.key.at - TypedJournal::kLookUpMs;
-    KeyAtBox downUntimedInBurst = downBehindCommand;
-    downUntimedInBurst.key.beforeAt = 0;
-    downUntimedInBurst.inBurstBehindThem = true;
+    tab.movesWithinBox = logkeys::movesWithinBox(Qt::Key_Tab, Qt::NoModifier);
+    // A Tab typed on 15 ms behind a command typed for after the question.
+    KeyAtBox tabBehindCommand = tab;
+    tabBehindCommand.nothingBefore = false;
+    tabBehindCommand.key.beforeAt = tabBehindCommand.key.at - 15;
+    tabBehindCommand.key.afterCommand = true;
+    KeyAtBox tabOnceLookedUp = tabBehindCommand;
+    tabOnceLookedUp.key.beforeAt = tabOnceLookedUp.key.at - TypedJournal::kLookUpMs;
+    KeyAtBox tabUntimedInBurst = tabBehindCommand;
+    tabUntimedInBurst.key.beforeAt = 0;
+    tabUntimedInBurst.inBurstBehindThem = true;
+    // The log's arrows, Down and Up, once the question could be read: with
+    // nothing typed at it before; behind a line typed for after it, 358 ms
+    // after that line's Enter (a busy machine's gap); the same with that
+    // line's time unknown.
+    const auto arrow = [&key](int which) {
+        KeyAtBox k = key(BoxKey::Keep, Sight::Read);
+        k.key.text = false;
+        k.movesWithinBox = logkeys::movesWithinBox(which, Qt::NoModifier);
+        return k;
+    };
+    const auto behindALine = [](KeyAtBox k, unsigned long gap) {
+        k.nothingBefore = false;
+        k.enterBefore = true;
+        k.key.beforeAt = gap == 0 ? 0 : k.key.at - gap;
+        return k;
+    };
     KeyAtBox endsTheirLine = atQuestion(first(midLine(enter(Sight::Read))));
     endsTheirLine.inBurstBehindThem = true;
     KeyAtBox listSwitch = warning(midLine(key(BoxKey::Drop, Sight::Unread)));
@@ -319,12 +335,23 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         {"a warning: that Down once read, behind a held Enter that ended a line typed for after it, after it too",
          warning(behindHeldEnter(false, Sight::Read)), {Does::AfterBox, true}},
         {"a question: Tab once read, within it", atQuestion(tab), {Does::WithinBox, true}},
-        {"a question: a Down once read, typed on right behind keys for after it, for after it too",
-         atQuestion(downBehindCommand), {Does::AfterBox, true}},
-        {"a question: a Down once read behind keys for after it, once he looked up: within it",
-         atQuestion(downOnceLookedUp), {Does::WithinBox, true}},
-        {"a question: a Down in the burst of keys for after it, the time before it unknown: for after it",
-         atQuestion(downUntimedInBurst), {Does::AfterBox, true}},
+        {"a question: Tab once read, typed on right behind keys for after it, for after it too",
+         atQuestion(tabBehindCommand), {Does::AfterBox, true}},
+        {"a question: Tab once read behind keys for after it, once he looked up: within it",
+         atQuestion(tabOnceLookedUp), {Does::WithinBox, true}},
+        {"a question: Tab in the burst of keys for after it, the time before it unknown: for after it",
+         atQuestion(tabUntimedInBurst), {Does::AfterBox, true}},
+        // A question's buttons take no Down nor Up: the log does, after it.
+        {"a question: a Down once read, nothing before it, for the log after it", atQuestion(arrow(Qt::Key_Down)),
+         {Does::AfterBox, true}},
+        {"a question: an Up once read, nothing before it, for the log after it", atQuestion(arrow(Qt::Key_Up)),
+         {Does::AfterBox, true}},
+        {"a question: a Down once read behind a line for after it, after a gap, for after it too",
+         atQuestion(behindALine(arrow(Qt::Key_Down), 358)), {Does::AfterBox, true}},
+        {"a question: that Down, the time before it unknown, for after it too",
+         atQuestion(behindALine(arrow(Qt::Key_Down), 0)), {Does::AfterBox, true}},
+        {"a question: Right once read, nothing before it, within it", atQuestion(arrow(Qt::Key_Right)),
+         {Does::WithinBox, true}},
         {"a question: a letter, for after it", atQuestion(letter(Sight::Read)), {Does::AfterBox, true}},
         {"a question: the key right behind the one that raised it answers", atQuestion(first(enter(Sight::Unread))),
          {Does::Answer, true}},
@@ -596,6 +623,37 @@ TEST(KeyMeaningTest, AnEnterOnItsWayIsHeldOnlyWhereItMayBeHisAnswerToABoxAnswere
         SCOPED_TRACE(std::string(line) + "|" + next);
         EXPECT_EQ(keymeaning::heldEnterWas(enter, typedOn, QString::fromLatin1(line), QString::fromLatin1(next)), was);
     }
+    // An Enter a box took as its answer, held behind the line it fell in:
+    // one key answers one thing. What follows tells whether the line was
+    // over as well, never how long after it came (330 ms: a busy machine's
+    // gap).
+    Key answered = enter;
+    answered.answered = true;
+    const Key late{5120 + 330, false, true};
+    struct AfterAnswer {
+        const char* what;
+        std::optional<Key> next;
+        const char* line;
+        const char* nextText;
+        HeldEnter was;
+    };
+    const std::vector<AfterAnswer> afterAnswer = {
+        {"the token it fell in goes on, late", late, "xq2rbl 5913", "3", HeldEnter::AnsweredAlone},
+        {"the token goes on, its time unknown", Key{0, false, true}, "xq2rbl 5913", "3", HeldEnter::AnsweredAlone},
+        {"a blank, late, behind a whole token", late, "xq2rbl 59133 jn88hb", " ", HeldEnter::AnsweredAlone},
+        {"text begun right behind a whole token: the next line", late, "xq2rbl 59133 jn88hb 16.17", "x",
+         HeldEnter::EndsLine},
+        {"an Enter of its own ends the line", Key{5450, true, false}, "xq2rbl 5913", "", HeldEnter::AnsweredAlone},
+        {"a Down: the line was over", Key{5450, false, false}, "xq2rbl 5913", "", HeldEnter::EndsLine},
+        {"nothing more, in the middle of a token", std::nullopt, "xq2rbl 5913", "", HeldEnter::AnsweredAlone},
+        {"nothing more, behind a whole token", std::nullopt, "xq2rbl 59133 jn88hb 16.17", "", HeldEnter::EndsLine},
+    };
+    for (const AfterAnswer& c : afterAnswer) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::heldEnterWas(answered, c.next, QString::fromLatin1(c.line),
+                                           QString::fromLatin1(c.nextText)),
+                  c.was);
+    }
 }
 
 // The operator pauses long enough to look up: whether it counts as his
@@ -631,6 +689,12 @@ TEST(KeyMeaningTest, APauseIsALookUpUnlessHeIsInTheMiddleOfALineTypedBehindTheLi
     heldBehindKeys.keysQueued = true;
     AtLookUp heldAtBox = held({5120, true, false});
     heldAtBox.boxUp = true;
+    // An Enter a box took as its answer in the middle of a token, nothing
+    // typed after it yet; and behind a whole token.
+    AtLookUp answeredMidToken = held({5120, true, false, 5105, false, true});
+    answeredMidToken.heldLine = QStringLiteral("xq2rbl 5913");
+    AtLookUp answeredBehindWhole = answeredMidToken;
+    answeredBehindWhole.heldLine = QStringLiteral("xq2rbl 59133 jn88hb 16.17");
     struct Case {
         const char* what;
         AtLookUp at;
@@ -648,6 +712,10 @@ TEST(KeyMeaningTest, APauseIsALookUpUnlessHeIsInTheMiddleOfALineTypedBehindTheLi
         {"an Esc held: it answered the box alone", held({5120, false, false}), {Does::EnterAnsweredAlone, true}},
         {"an Enter held with keys behind it: they tell", heldBehindKeys, {Does::GiveBack, true}},
         {"an Enter held at a box up: the box tells", heldAtBox, {Does::GiveBack, true}},
+        {"an answer held in the middle of a token: the line stands open", answeredMidToken,
+         {Does::EnterAnsweredAlone, true}},
+        {"an answer held behind a whole token: it ended the line", answeredBehindWhole,
+         {Does::EnterEndsLine, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

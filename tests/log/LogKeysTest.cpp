@@ -127,7 +127,9 @@ TEST(LogKeysTest, F7StepsThroughTheContestsModes)
 
 }  // namespace
 
-TEST(LogKeysTest, TabShiftTabAndTheArrowsAloneMoveWithinABox)
+// Tab, Shift+Tab, Left and Right move between a box's buttons; Up and Down
+// move the log between QSOs, never a question's answer.
+TEST(LogKeysTest, TabShiftTabLeftAndRightAloneMoveWithinABox)
 {
     struct Case {
         const char* name;
@@ -141,8 +143,8 @@ TEST(LogKeysTest, TabShiftTabAndTheArrowsAloneMoveWithinABox)
         {"shift+tab", Qt::Key_Backtab, shift, true},
         {"right", Qt::Key_Right, none, true},
         {"left", Qt::Key_Left, none, true},
-        {"up", Qt::Key_Up, none, true},
-        {"down", Qt::Key_Down, none, true},
+        {"up", Qt::Key_Up, none, false},
+        {"down", Qt::Key_Down, none, false},
         {"keypad right", Qt::Key_Right, Qt::KeypadModifier, true},
         {"ctrl+tab", Qt::Key_Tab, Qt::ControlModifier, false},
         {"alt+down", Qt::Key_Down, Qt::AltModifier, false},

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <ostream>
 #include <tuple>
+#include <vector>
 #include <utility>
 
 namespace kx::test {
@@ -110,6 +111,74 @@ TEST(ReactingOperatorTest, ADownTypedOnPastAQuestionUnreadReachesTheLog)
                   "XQ1AAA 59 101 JN11AB 15:01 | XQ1FFF 59 106 JN11AB 15:06 NUL | XQ1GGG 59 107 JN11AB 15:07");
         EXPECT_EQ(station.boxes.join(" | ").toStdString(),
                   "¿ Desea borrar el QSO con XQ1EEE ? | ¿ Desea anular el QSO con XQ1FFF ?");
+    }
+}
+
+// At the annul question for EA3BBB he reads it and, after a pause (a busy
+// machine's gap, or his own), types Down, then his No and the next QSO: a
+// question's buttons take no Down, so it was typed for the log and reaches
+// it once the question is answered. The line after it is a QSO of its own,
+// never a correction of the QSO the cursor stood on. So with nothing typed
+// at the question before the Down, and behind a line typed on at it blind,
+// the Down 400 ms after that line's Enter (the sweep's XQ8RAC).
+TEST(ReactingOperatorTest, ADownTypedAtAQuestionOnceReadReachesTheLogWhateverTheGapBeforeIt)
+{
+    struct Case {
+        const char* what;
+        const char* typedOn;  // typed on blind, right behind the annul
+        const char* logged;   // the QSOs after the list's two
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed at the question before", "", "XQ9KAN 59 207 JN31LF 15:24"},
+        {"behind a line typed on at it blind", "↓xq8rac 59855 jn22sd 15.10⏎",
+         "XQ8RAC 59 855 JN22SD 15:10 | XQ9KAN 59 207 JN31LF 15:24"},
+    };
+    for (const Pace& p : kTwoPaces) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", " + c.what);
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            const QStringList before = station.listed(station.vhf);
+            station.type(QStringLiteral("↓↓↑⊘") + QString::fromUtf8(c.typedOn), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("¿ Desea anular el QSO con EA3BBB")))
+                << station.boxes.join(" | ").toStdString();
+            // He reads it, and looks up from the keys before.
+            station.untilBoxShownFor(kReadingMs);
+            QThread::msleep(kLookUpMs + 100);
+            station.type(QStringLiteral("↓ⓝxq9kan 59207 jn31lf 15.24⏎"), p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+            EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                      (before + QStringList{QString::fromUtf8(c.logged)}).join(" | ").toStdString());
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), "¿ Desea anular el QSO con EA3BBB ?");
+        }
+    }
+}
+
+// His lines typed blind past a duplicate's box: a delete of that QSO after
+// Up, and the next QSO; his Return, once he has read the box, falls inside
+// that QSO's serial ("5913|3"), and his fingers go on after a pause (a busy
+// machine's gap). The Return answered the box: it ends no line, at the
+// delete's question its keys go on to either. He answers Yes there: the
+// duplicate is deleted and the next QSO stored whole, serial 133.
+TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAfterIt)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        const QStringList before = station.listed(station.vhf);
+        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦↓↓xq2rbl 5913"), p.msPerKey);
+        ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
+            << station.boxes.join(" | ").toStdString();
+        station.untilBoxShownFor(kReadingMs);
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        QThread::msleep(kLookUpMs + 100);
+        station.type(QStringLiteral("3 jn88hb 16.17⏎"), p.msPerKey);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+        EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                  (before + QStringList{QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}).join(" | ").toStdString());
+        ASSERT_EQ(station.boxes.size(), 2) << station.boxes.join(" | ").toStdString();
+        EXPECT_EQ(station.boxes.at(1).toStdString(), "¿ Desea borrar el QSO con EA3AAA ?");
     }
 }
 

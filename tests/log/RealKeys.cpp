@@ -541,6 +541,13 @@ RealKeysStation::RealKeysStation()
 
 RealKeysStation::~RealKeysStation()
 {
+    // A pause the machine made shows beside the test's own pauses.
+    if (::testing::Test::HasFailure()) {
+        if (keyboard_)
+            gaps_ += keyboard_->gaps();
+        for (const QString& gap : std::as_const(gaps_))
+            std::fprintf(stderr, "key gap %s\n", qPrintable(gap));
+    }
     if (holder_) {
         holder_->kill();
         holder_->waitForFinished(5000);
@@ -574,6 +581,8 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     XServer* x = server(managed, &failure);
     if (!x)
         return false;
+    if (keyboard_)
+        gaps_ += keyboard_->gaps();
     keyboard_ = std::make_unique<XKeyboard>(x->display());
     if (!keyboard_->connected()) {
         failure = QStringLiteral("no XTest on ") + x->display();

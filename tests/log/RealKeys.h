@@ -227,6 +227,7 @@ private:
 
     QProcess station_;
     std::unique_ptr<XKeyboard> keyboard_;
+    QStringList gaps_;  // of the keyboards before the last start()
     std::unique_ptr<QProcess> holder_;
     QByteArray pending_;
     // Every box shown: when (the steady clock, ms), and whether it has gone

@@ -246,7 +246,7 @@ TEST_F(WindowKeysTest, KeysThatMoveWithinAQuestionStayThere)
     onBareXAndManaged([&](RealKeysStation& station, bool) {
         const QStringList before = station.stored(station.vhf);
         const QString panel = station.look().value("panel");
-        for (const QString& moves : {QStringLiteral("⇥→"), QStringLiteral("⇤←↓")}) {
+        for (const QString& moves : {QStringLiteral("⇥→"), QStringLiteral("⇤←")}) {
             SCOPED_TRACE(moves.toStdString());
             station.type("↓↓↑⊘", 15);
             ASSERT_TRUE(station.waitForBox().startsWith("¿ Desea anular")) << station.boxes.join(" | ").toStdString();

@@ -198,6 +198,18 @@ void XKeyboard::stroke(unsigned long keysym, unsigned long modifier)
     XSync(dpy_, False);
 }
 
+void XKeyboard::noteGap(QChar c)
+{
+    // Synced, the key is the server's by now: the time is its, give or take
+    // this thread's turn.
+    const auto now = std::chrono::steady_clock::now();
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastKeyAt_).count();
+    if (!lastKeys_.isEmpty() && gap >= kGapMs)
+        gaps_ << QStringLiteral("+%1 ms %2 after …%3").arg(gap).arg(c).arg(lastKeys_);
+    lastKeyAt_ = now;
+    lastKeys_ = (lastKeys_ + c).right(12);
+}
+
 unsigned long XKeyboard::serverTime()
 {
     // A property change comes back stamped with the time the server made it,
@@ -272,6 +284,7 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         else
             k = {c.unicode(), 0};
         stroke(k.keysym, k.modifier);
+        noteGap(c);
         if (k.keysym == XK_Return)
             lastEnterAt_ = serverTime();
         due += std::chrono::milliseconds(msPerKey);

@@ -2,8 +2,10 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -77,13 +79,23 @@ public:
     unsigned long serverTime();
     // Returns once the server's clock has reached `at` (wrapping at 32 bits).
     void waitForServerTime(unsigned long at);
+    // Each key the server took this long or longer after the key before it
+    // (a pause of the test's own, or of a busy machine), with the keys
+    // typed before it: "+358 ms ↓ after …13.10⏎".
+    static constexpr int kGapMs = 300;
+    QStringList gaps() const { return gaps_; }
 
 private:
     void stroke(unsigned long keysym, unsigned long modifier);
+    // The key `c` was just taken by the server.
+    void noteGap(QChar c);
 
     Display* dpy_ = nullptr;
     unsigned long clock_ = 0;  // a window of ours whose property changes tell the time
     unsigned long lastEnterAt_ = 0;
+    std::chrono::steady_clock::time_point lastKeyAt_;
+    QString lastKeys_;
+    QStringList gaps_;
 };
 
 }  // namespace kx::test
