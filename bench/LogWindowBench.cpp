@@ -231,6 +231,13 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
         return;
     QsoGridModel* qsos = open.log->qsos();
     int n = 0;
+    // Each run opens a fresh program folder, whose reference tables (the
+    // country prefixes) the first line reads: a user pays that once per
+    // folder, not once per ten lines. That line is not timed.
+    pressKey(text3, Qt::Key_Down);
+    typeLine(text3, lineOf(++n));
+    if (!enterStores(text3, *qsos, state))
+        return;
     double keys = 0;
     double enterToDisk = 0;
     double keysCpu = 0;

@@ -164,6 +164,12 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
         }
     };
     connect(&log, &LogWindow::currentCellChanged, this, [this] {
+        // A quick-entry line's moves from cell to cell show only where the
+        // line ends: the hook runs once, there.
+        if (lineMoving_) {
+            lineMoved_ = true;
+            return;
+        }
         readOnceFree([this] { CanviFila(); });
     });
     connect(&log, &LogWindow::opened, this, [this] {

@@ -347,6 +347,8 @@ private:
     bool sendingNow_ = false;
     // The quick-entry line is being run: what it holds is the line sent.
     bool quickLineRunning_ = false;
+    bool lineMoving_ = false;  // a quick-entry line moves the cursor from value to value
+    bool lineMoved_ = false;   // ... and the row-change hook waits for its end
     // Other lists' lines and corrections kept before a crash, until their
     // log brings them back.
     TypedJournal::Kept othersKept_;

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace kx {
 
@@ -97,11 +98,19 @@ void LogEntry::runQuickLine()
     const SentLine sent{line, newQso, !newQso && row >= 0 && row < qsos->count() ? qsos->id(row) : 0};
     const bool ok = committed([&] {
         const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
-        done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
-            grid->setFocus();
-            grid->setCurrentIndex(qsos->index(r, column));
-            addNewColumn_ = column;
-        });
+        lineMoved_ = false;
+        {
+            const QScopedValueRollback<bool> moving(lineMoving_, true);
+            done = enterQuickLine(*s, *qsos, row, line, context, [this, grid, qsos](int r, int column) {
+                grid->setFocus();
+                grid->setCurrentIndex(qsos->index(r, column));
+                addNewColumn_ = column;
+            });
+        }
+        // A line that failed leaves the grid as it stood before it, and the
+        // hook's last run with it.
+        if (std::exchange(lineMoved_, false))
+            readOnceFree([this] { CanviFila(); });
     }, &sent);
     if (!ok)
         return;

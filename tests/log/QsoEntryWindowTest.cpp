@@ -636,6 +636,44 @@ TEST_F(QsoEntryWindowTest, TheQuickEntryLineBrowsesAndCorrects)
     EXPECT_EQ(m()->text(1, "INDICATIU"), "EA3BBC");
 }
 
+// The log commands name the QSO as a quick-entry line leaves it, the
+// callsign typed last included, whether the line made the QSO or corrected it.
+TEST_F(QsoEntryWindowTest, TheLogCommandsNameTheQsoAsTheQuickEntryLineLeavesIt)
+{
+    contest.exchange(1).method(2).pointsPerQso(1);
+    contest.mode("SSB", "S", 1.0);
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00"));
+    open();
+    quickEntryOn();
+    press(text3(), Qt::Key_Down);
+    const struct {
+        const char* name;
+        const char* line;
+        bool down;  // Down first: the line makes a new QSO
+        const char* call;
+    } lines[] = {
+        {"a new QSO, its callsign last", "59 002 jn01ab ea3bbb", true, "EA3BBB"},
+        {"the same QSO corrected, its callsign last", "57 ea3bbc", false, "EA3BBC"},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.name);
+        if (l.down)
+            press(text3(), Qt::Key_Down);
+        quickLine(QString::fromLatin1(l.line));
+        const QString call = QString::fromLatin1(l.call);
+        ASSERT_EQ(m()->text(w->currentRow(), "INDICATIU"), call);
+        EXPECT_EQ(QStringList({main.menuItem("M_BorrarQSO")->text(), main.menuItem("M_AnularQSO")->text(),
+                               main.menuItem("M_Info")->text(), button("BORRAR")->toolTip()})
+                      .join(u'|'),
+                  QStringList({"Borrar QSO con " + call, "Anular QSO con " + call, "Info. sobre " + call,
+                               "Borrar QSO con " + call})
+                      .join(u'|'));
+        EXPECT_TRUE(main.menuItem("M_BorrarQSO")->isEnabled());
+        EXPECT_TRUE(w->label(25)->isHidden());
+    }
+}
+
 // Each key of a quick-entry line costs the line edit's work alone: no
 // statement runs on the log's file until Enter stores the line.
 TEST_F(QsoEntryWindowTest, TheKeysOfAQuickEntryLineReadNothingUntilItsEnter)
