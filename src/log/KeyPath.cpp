@@ -1138,7 +1138,7 @@ std::vector<TypedJournal::KeyTyped> KeyPath::keysTypedAhead() const
                 --keptLines;
                 continue;
             }
-            keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target});
+            keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target, {}, s.aheadOf});
         }
     }
     return keys;

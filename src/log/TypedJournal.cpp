@@ -269,6 +269,7 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
         if (other != list)
             linesKept[other] = r.kept;
     QString line;
+    int lineAheadOf = 0;  // the line's first key's place (see KeyTyped::aheadOf)
     int above = rows.lines > 0 ? 1 : 0;  // rows above the new QSO's line
     qint64 numbered = 0;  // the number of the QSO the cursor was put on, while it stays there
     // The row the cursor stands on; none (0, 0) where unknown.
@@ -288,7 +289,7 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
             entries.push_back({Entry::Kind::Line, line, list, 0, cut});
             ++linesKept[list];
         } else if (const Row r = on(); !line.isEmpty() && known(r)) {
-            entries.push_back({Entry::Kind::Correction, line, list, r.number, cut, r.line});
+            entries.push_back({Entry::Kind::Correction, line, list, r.number, cut, r.line, lineAheadOf});
         }
         line.clear();
         return stored;
@@ -308,6 +309,22 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
                 numbered = k.target->id;
                 numbers.clear();
             }
+        } else if (const auto named = k.target && k.target->from == Target::From::Line
+                                          ? rows.named.find(k.target->typed.line)
+                                          : rows.named.end();
+                   named != rows.named.end()) {
+            // On the QSO that line is to be: among the rows known, from its
+            // row; else from it alone. Never a new QSO's line.
+            end();
+            const auto at = std::find_if(numbers.rbegin(), numbers.rend(),
+                                         [named](const Row& r) { return r.line == named->second; });
+            if (at != numbers.rend()) {
+                above = int(at - numbers.rbegin()) + 1;
+            } else {
+                numbers = {{0, named->second}};
+                above = 1;
+            }
+            numbered = 0;
         } else if (k.target && k.target->from == Target::From::NewQso) {
             // Typed on the new QSO's line, below the lines kept (those put
             // aside never stood in the grid; a key before it took the
@@ -348,7 +365,7 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
             // On the QSO the cursor stands on, once the line before it ends.
             end();
             if (const Row r = on(); known(r))
-                entries.push_back({Entry::Kind::Command, k.command, list, r.number, false, r.line});
+                entries.push_back({Entry::Kind::Command, k.command, list, r.number, false, r.line, k.aheadOf});
         } else if (k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
             continue;
         } else if (k.key == Qt::Key_Up) {
@@ -366,6 +383,8 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
         } else if (k.key == Qt::Key_Backspace) {
             line.chop(1);
         } else if (!k.text.isEmpty() && k.text.at(0).isPrint()) {
+            if (line.isEmpty())
+                lineAheadOf = k.aheadOf;
             line += k.text;
         }
     }
@@ -435,15 +454,20 @@ int TypedJournal::Kept::typing() const
     return n + int(std::count_if(corrections.begin(), corrections.end(), [](const Correction& c) { return c.open; }));
 }
 
-void TypedJournal::Kept::add(const std::vector<Entry>& entries)
+void TypedJournal::Kept::add(const std::vector<Entry>& entries, const std::map<int, int>& keptAs)
 {
     for (const Entry& e : entries) {
         if (e.kind == Entry::Kind::Correction || e.kind == Entry::Kind::Command) {
             const bool command = e.kind == Entry::Kind::Command;
+            // Names grow in the order the lines were put aside: those stored
+            // since it was placed no longer count.
+            int before = linesOf(e.list);
+            if (const auto next = keptAs.lower_bound(e.aheadOf); e.aheadOf != 0 && e.list == list && next != keptAs.end())
+                before = next->second - 1;
             // Of a QSO neither numbered nor kept as a line: nowhere to come back to.
             if (e.number != 0 || e.line != 0)
                 corrections.push_back({e.list, e.number, command ? QString() : e.text, e.cut,
-                                       command ? e.text : QString(), e.line, 0, {}, e.cut, linesOf(e.list)});
+                                       command ? e.text : QString(), e.line, 0, {}, e.cut, before});
         } else if (e.kind == Entry::Kind::Switch) {
             switched.push_back({e.list, {}});
         } else if (switched.empty() && e.list == list) {

@@ -431,6 +431,9 @@ public:
         // menu's entry it runs ("M_BorrarQSO", "M_AnularQSO"); F7, the
         // next mode of that QSO: "F7".
         QString command = {};
+        // Brought back from disk to go on ahead of the line of this name (see
+        // KeyPath::correctBehindLines): its place among the lines kept.
+        int aheadOf = 0;
     };
     // What keys typed ahead hold, in the order typed: a new QSO's line, in
     // the list it was typed for, a list switch, or the correction, delete or
@@ -451,6 +454,8 @@ public:
         // stored is to be: that line, the how-manieth kept of its list (see
         // Kept::take), its number then 0.
         int line = 0;
+        // A correction or a command: the KeyTyped::aheadOf of its keys.
+        int aheadOf = 0;
         bool operator==(const Entry&) const = default;
     };
     // The QSOs of a list the keys may move up onto, by their numbers, top
@@ -468,12 +473,15 @@ public:
     // A line kept with the number shown for it (`shown`, in the order kept;
     // 0 where none) stands among the QSOs where that number puts it, not
     // below them: stored later, it is numbered as typed.
+    // A key aimed at the QSO a line kept is to be (Target::From::Line) acts
+    // there where `named` has that line (by name, the how-manieth kept).
     struct Rows {
         std::vector<qint64> numbers;
         int lines = 0;
         int earlier = 0;
         std::map<int, ListRows> lists = {};
         std::vector<qint64> shown = {};
+        std::map<int, int> named = {};
     };
     // Read from keys typed in `list`: a line ends at its Enter, or, cut
     // short, at the last key still being typed; Up and Page Up leave the new QSO's line
@@ -561,8 +569,11 @@ public:
         // How many lines and corrections are still being typed.
         int typing() const;
         // Adds the lines among `entries`: those of the list shown to its own
-        // while no block follows, the others to blocks.
-        void add(const std::vector<Entry>& entries);
+        // while no block follows, the others to blocks. A correction goes
+        // behind the lines kept so far, or, one to go on ahead of a line,
+        // ahead of the first of `keptAs` (the lines of the list shown, by
+        // name, each the how-manieth kept) whose name is not lower.
+        void add(const std::vector<Entry>& entries, const std::map<int, int>& keptAs = {});
         // Takes out the lines of `list`, in the order typed; the others stay,
         // in blocks.
         Lines take(int list);

@@ -33,6 +33,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -490,23 +491,34 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     // Else what the line holds is the beginning of one still being typed,
     // kept only with the keys received behind it (see keysTypedAhead).
     QString typing;
+    std::map<int, int> standingAs;  // the line standing, by its name, the how-manieth kept
     if (const int standing = journal_.standingLine();
         text3_ && !sentWaiting_.empty() && sentWaiting_.back().text == text3_->text().trimmed()) {
         // Still in the line until stored: the one sent, kept as such.
     } else if (text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
-        && !text3_->text().trimmed().isEmpty())
+        && !text3_->text().trimmed().isEmpty()) {
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};
-    // A correction that came back (or waited behind lines) and stands unsent
-    // on its QSO was owed to the disk before: it stays there until sent.
-    else if (const int row = currentRow();
-             text3_ && quickEntryShown() && (text3Resumed_ || keys_->givenBackUntouched()) && standing == 0
-             && !atNewQso() && row >= 0 && row < log_.qsos()->count() && !text3_->text().trimmed().isEmpty())
+        if (standing != 0)
+            standingAs[standing] = int(kept.lines.size());
+    } else if (const int row = currentRow();
+               text3_ && quickEntryShown() && (text3Resumed_ || keys_->givenBackUntouched()) && standing == 0
+               && !atNewQso() && row >= 0 && row < log_.qsos()->count() && !text3_->text().trimmed().isEmpty()) {
+        // A correction that came back (or waited behind lines) and stands
+        // unsent on its QSO was owed to the disk before: it stays there
+        // until sent, ahead of the lines still to come back.
         kept.corrections.push_back({kept.list, log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
-                                    text3_->text().trimmed(), true, {}, 0, log_.qsos()->id(row), {}, true});
-    else if (text3_ && sentWaiting_.empty() && !quickLineRunning_ && keys_->lineGivingBack() == 0)
+                                    text3_->text().trimmed(), true, {}, 0, log_.qsos()->id(row), {}, true,
+                                    kept.linesOf(kept.list)});
+    } else if (text3_ && sentWaiting_.empty() && !quickLineRunning_ && keys_->lineGivingBack() == 0) {
         typing = text3_->text();
-    // Refused, told, and still to stand in the line again.
-    kept.corrections.insert(kept.corrections.end(), refused_.begin(), refused_.end());
+    }
+    // Refused, told, and still to stand in the line again. Standing there or
+    // about to, each is ahead of the lines still to come back: it ran, or
+    // came back, before them.
+    for (TypedJournal::Kept::Correction c : refused_) {
+        c.before = kept.linesOf(kept.list);
+        kept.corrections.push_back(c);
+    }
     // By their names, the lines to come back as kept, the how-manieth of the list each is.
     const std::map<int, int> keptAs = keepLinesToComeBack(kept, numberOf);
     // Typed at the box up before it could be read, they were typed after
@@ -626,7 +638,19 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         }
         std::erase_if(rowsSwitchedTo_, [&](const auto& read) { return !switchedTo.contains(read.first); });
         rows.lists = std::move(switchedTo);
-        kept.add(TypedJournal::entriesOf(kept.list, ahead, rows));
+        // Keys brought back to act on the QSO a line is to be: that line's
+        // while still to come back, that QSO's by its number once stored.
+        rows.named = keptAs;
+        rows.named.insert(standingAs.begin(), standingAs.end());
+        for (TypedJournal::KeyTyped& k : ahead) {
+            if (!k.target || k.target->from != TypedJournal::Target::From::Line || keptAs.contains(k.target->typed.line))
+                continue;
+            const std::optional<qint64> stored = journal_.qsoAimed(*k.target);
+            if (const int row = stored ? log_.qsos()->rowOfId(*stored) : -1; row >= 0)
+                k.target = TypedJournal::Target{TypedJournal::Target::From::Numbered,
+                                                log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong()};
+        }
+        kept.add(TypedJournal::entriesOf(kept.list, ahead, rows), keptAs);
         numberLinesAhead(kept, before);
         lastAheadEnded_ = !ahead.empty() && (ahead.back().key == Qt::Key_Return || ahead.back().key == Qt::Key_Enter);
     } else {
@@ -691,15 +715,21 @@ std::map<int, int> LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const
 {
     const QsoGridModel* qsos = log_.qsos();
     std::map<int, int> keptAs;  // lines kept here, by the how-manieth of the list's each is
-    // Moved at their heads onto a line kept: corrections of that line's QSO.
-    std::vector<std::pair<int, KeyPath::LineToComeBack>> ofLines;
+    // Moved at their heads onto a line kept: corrections of that line's QSO,
+    // each where it stands among the lines.
+    struct OfLine {
+        int of = 0;
+        KeyPath::LineToComeBack line;
+        int before = 0;
+    };
+    std::vector<OfLine> ofLines;
     for (const KeyPath::LineToComeBack& line : keys_->linesOwedToDisk()) {
         const bool cut = line.open || journal_.isCut(line.line);
         const std::optional<TypedJournal::Typed> at = journal_.movedAtBoxOf(line.line);
         const std::optional<qint64> stored =
             at && at->line != 0 ? journal_.qsoAimed({TypedJournal::Target::From::Line, 0, *at}) : std::nullopt;
         if (at && at->line != 0 && !stored) {
-            ofLines.emplace_back(at->line, line);
+            ofLines.push_back({at->line, line, kept.linesOf(kept.list)});
             continue;
         }
         // Typed at a box on a QSO, without Down, it corrects that QSO: it
@@ -708,7 +738,8 @@ std::map<int, int> LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const
             const int row = qsos->rowOfId(qso);
             const qint64 number = row >= 0 ? qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() : 0;
             if (number > 0 && !line.text.isEmpty())
-                kept.corrections.push_back({kept.list, number, line.text, true, {}, 0, qso, {}, line.open});
+                kept.corrections.push_back(
+                    {kept.list, number, line.text, true, {}, 0, qso, {}, line.open, kept.linesOf(kept.list)});
             continue;
         }
         if (!line.text.isEmpty()) {
@@ -716,9 +747,9 @@ std::map<int, int> LogEntry::keepLinesToComeBack(TypedJournal::Kept& kept, const
             keptAs[line.line] = int(kept.lines.size());
         }
     }
-    for (const auto& [of, line] : ofLines)
-        if (const auto as = keptAs.find(of); as != keptAs.end() && !line.text.isEmpty())
-            kept.corrections.push_back({kept.list, 0, line.text, true, {}, as->second, 0, {}, line.open});
+    for (const OfLine& o : ofLines)
+        if (const auto as = keptAs.find(o.of); as != keptAs.end() && !o.line.text.isEmpty())
+            kept.corrections.push_back({kept.list, 0, o.line.text, true, {}, as->second, 0, {}, o.line.open, o.before});
     return keptAs;
 }
 
@@ -808,7 +839,14 @@ bool LogEntry::bringBack(TypedJournal::Kept& kept, bool toQuick)
 {
     const LogSession* s = log_.session();
     const TypedJournal::Kept::Lines lines = kept.take(s->idLlista());
-    const std::vector<TypedJournal::Kept::Correction> corrections = kept.takeCorrections(s->idLlista());
+    std::vector<TypedJournal::Kept::Correction> corrections = kept.takeCorrections(s->idLlista());
+    // In the order of their places: each lets the next go on (see
+    // KeyPath::resumeAheadOfLine). An older file's go behind every line.
+    const auto place = [](const TypedJournal::Kept::Correction& c) {
+        return c.before < 0 ? std::numeric_limits<int>::max() : c.before;
+    };
+    std::stable_sort(corrections.begin(), corrections.end(),
+                     [&place](const auto& a, const auto& b) { return place(a) < place(b); });
     // Lines typed in quick entry go on there too.
     if (toQuick || !lines.isEmpty() || !corrections.empty())
         toQuickEntry();
@@ -957,7 +995,10 @@ void LogEntry::standAgain(const TypedJournal::Kept::Correction& c)
         return;
     refused_.erase(at);
     using From = TypedJournal::Target::From;
-    keys_->correctBehindLines({From::Numbered, c.number, {0, c.id}, c.read, c.text.trimmed()}, c.text, true);
+    // Ahead of the lines still to come back, as it ran: typed before them.
+    const QList<KeyPath::LineToComeBack> lines = keys_->linesToComeBackNamed();
+    keys_->correctBehindLines({From::Numbered, c.number, {0, c.id}, c.read, c.text.trimmed()}, c.text, true,
+                              lines.isEmpty() ? 0 : lines.first().line);
 }
 
 void LogEntry::toQuickEntry()

@@ -910,6 +910,51 @@ TEST(TypedJournalTest, AnEditOfAnOlderQsoTypedAheadIsACorrectionOfItsNumber)
     EXPECT_TRUE(kept.empty());
 }
 
+// A correction or a command brought back from disk to go on ahead of a line
+// still waits for the lines before that one when the file is written again:
+// it stays ahead of that line, wherever the lines stored since leave it, not
+// behind every line. With that line gone, ahead of the next kept.
+TEST(TypedJournalTest, KeysKeptAheadOfALineStayAheadOfItWhenKeptAgain)
+{
+    using L = TypedJournal::Entry::Kind;
+    struct Case {
+        const char* what;
+        int aheadOf;                // the name of the line they go on ahead of
+        std::map<int, int> keptAs;  // the lines still to come back: by name, the how-manieth kept
+        int before;                 // their place
+    };
+    // Three lines kept; the first stands in the line where keptAs has two.
+    const std::vector<Case> cases = {
+        {"ahead of the second of three", 7, {{5, 1}, {7, 2}, {9, 3}}, 1},
+        {"the first stored, one standing", 7, {{7, 2}, {9, 3}}, 1},
+        {"the line named stored, ahead of the next", 6, {{5, 1}, {7, 2}, {9, 3}}, 1},
+        {"every line named stored", 10, {{5, 1}, {7, 2}, {9, 3}}, 3},
+        {"none named: behind them all", 0, {{5, 1}, {7, 2}, {9, 3}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TypedJournal::KeyTyped> keys = keysOf(QStringLiteral("↑↑20260705\n"));
+        for (TypedJournal::KeyTyped& k : keys)
+            k.aheadOf = c.aheadOf;
+        keys.push_back({Qt::Key_Delete, Qt::NoModifier, {}, 0, {}, QStringLiteral("M_BorrarQSO"), c.aheadOf});
+        TypedJournal::Kept kept{7, {QStringLiteral("ea5aaa"), QStringLiteral("ea5bbb"), QStringLiteral("ea5ccc")}};
+        kept.add(TypedJournal::entriesOf(7, keys, {{41, 42}, 3}), c.keptAs);
+        ASSERT_EQ(kept.corrections.size(), 2U);
+        EXPECT_EQ(kept.corrections.at(0).text.toStdString(), "20260705");
+        EXPECT_EQ(kept.corrections.at(0).before, c.before);
+        EXPECT_EQ(kept.corrections.at(1).command.toStdString(), "M_BorrarQSO");
+        EXPECT_EQ(kept.corrections.at(1).before, c.before);
+    }
+    // Aimed at the QSO a line still to come back is to be, by the line's
+    // name: a correction of that line's QSO, never a new QSO's line.
+    std::vector<TypedJournal::KeyTyped> ofLine = keysOf(QStringLiteral("20260705\n"));
+    ofLine.front().target = Target{Target::From::Line, 0, {7, 0}};
+    TypedJournal::Rows rows{{}, 0, 3};
+    rows.named = {{5, 1}, {7, 2}, {9, 3}};
+    EXPECT_EQ(TypedJournal::entriesOf(7, ofLine, rows),
+              (std::vector<TypedJournal::Entry>{{L::Correction, "20260705", 7, 0, false, 2}}));
+}
+
 // The lines kept on disk read back as written, blanks inside them kept,
 // each with the number shown for it and its mark when cut short, those
 // behind a list switch in their blocks, corrections with their QSO's number

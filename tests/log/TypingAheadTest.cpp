@@ -247,6 +247,51 @@ protected:
         quickEntryOn();
         return LogEntry::of(*w)->keys();
     }
+    // Two QSOs on a list of a contest running over two days, in quick entry,
+    // the whole file then held by another station.
+    void twoDaysHeld(std::unique_ptr<test::HeldFile>& other)
+    {
+        QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
+        contest = test::ContestBuilder();
+        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
+                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
+        twoQsos();
+        open(true);
+        quickEntryOn();
+        holdWholeFile(other);
+    }
+    // Killed while held: nothing of the window's own closing reaches the
+    // file, and what it tells of that goes unread. The other station lets
+    // go, and `meanwhile` runs, before the log opens again.
+    void killWhileHeld(std::unique_ptr<test::HeldFile>& other, const std::function<void()>& meanwhile = {})
+    {
+        ASSERT_TRUE(other->held());
+        const Database db = w->session()->db();
+        const int patience = db.patience();
+        db.setPatience(Database::kOneLookMs);
+        QTimer unread;
+        QObject::connect(&unread, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        unread.start(20);
+        crashAndReopen(keptOnDisk(), [&] {
+            unread.stop();
+            other.reset();
+            db.setPatience(patience);
+            if (meanwhile)
+                meanwhile();
+        });
+    }
+    // Where the correction `text` kept on disk stands among the lines (its
+    // tenth field; "none" without one); empty where it is not there.
+    QString placeOnDisk(const QString& text) const
+    {
+        for (const QString& line : QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n")))
+            if (const QStringList parts = line.split(u'\t'); line.startsWith(u'\t') && parts.value(3) == text)
+                return parts.value(9, QStringLiteral("none"));
+        return {};
+    }
     // Another station holds the whole file of the log open: how long the
     // log would wait for it.
     int holdWholeFile(std::unique_ptr<test::HeldFile>& other)
@@ -1686,8 +1731,9 @@ TEST_F(TypingAheadTest, ALineTypedAtABoxOnAQsoComesBackAfterACrashAsItsCorrectio
         const auto correctionOnDisk = [&] {
             const QStringList onDisk = QString::fromUtf8(keptOnDisk()).split(QStringLiteral("\r\n"));
             const QStringList correction = onDisk.value(1).split(u'\t');
-            return onDisk.size() == 3 && correction.size() == 9
-                   && correction.mid(0, 8).join(u'|') == QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(id);
+            return onDisk.size() == 3 && correction.size() == 10
+                   && correction.mid(0, 8).join(u'|') == QStringLiteral("|%1|3|jn22bb|cut||0|%2").arg(list).arg(id)
+                   && correction.at(9) == QStringLiteral("0");
         };
         ASSERT_TRUE(correctionOnDisk()) << keptOnDisk().toStdString();
         crashAndReopen(keptOnDisk(), [&] {
@@ -1833,15 +1879,8 @@ TEST_F(TypingAheadTest, ACorrectionTypedBeforeLinesComesBackAheadOfThemAfterACra
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(folder.file(QStringLiteral("Pendents.txt")));
-        contest = test::ContestBuilder();
-        contest.part(test::Part().from(QStringLiteral("2026-07-04"), QStringLiteral("14:00:00"))
-                         .to(QStringLiteral("2026-07-06"), QStringLiteral("14:00:00")));
-        twoQsos();
-        open(true);
-        quickEntryOn();
         std::unique_ptr<test::HeldFile> other;
-        holdWholeFile(other);
+        twoDaysHeld(other);
         typeAll(QString::fromUtf8(c.typed));
         // The correction's line of the file, split at its Tabs.
         const auto correction = [&] {
@@ -1854,29 +1893,123 @@ TEST_F(TypingAheadTest, ACorrectionTypedBeforeLinesComesBackAheadOfThemAfterACra
             return keptOnDisk().contains("ea5bbb 59102 jn11ac 15.02") && correction().value(3) == QStringLiteral("20260705");
         })) << keptOnDisk().toStdString();
         EXPECT_EQ(correction().value(9).toStdString(), c.placed) << keptOnDisk().toStdString();
-        ASSERT_TRUE(other->held());
-        // Killed while held: nothing of the window's own closing reaches
-        // the file, and what it tells of that goes unread.
-        const Database db = w->session()->db();
-        const int patience = db.patience();
-        db.setPatience(Database::kOneLookMs);
-        QTimer unread;
-        QObject::connect(&unread, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->accept();
-        });
-        unread.start(20);
-        crashAndReopen(keptOnDisk(), [&] {
-            unread.stop();
-            other.reset();
-            db.setPatience(patience);
-        });
+        killWhileHeld(other);
         sendEachLineBack({"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"});
         settle();
         EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
             << keptOnDisk().toStdString();
         EXPECT_EQ(test::qsoLines(contest.db(), list, "[INDICATIU], [DATA]", "[NUM QSO]").mid(1).join(" | ").toStdString(),
                   c.stored);
+        closeLog();
+    }
+}
+
+// The same correction, between the second and third of three lines, still
+// waiting for the lines before it when the program is killed again after the
+// restart: the file, written anew meanwhile, keeps it where it was typed
+// (less the lines stored since), so the next restart makes it there too.
+// Written behind every line, it came back last, and the third line copied
+// the wrong date.
+TEST_F(TypingAheadTest, ACorrectionWaitingForTheLinesBeforeItKeepsItsPlaceThroughASecondCrash)
+{
+    const std::vector<const char*> lines = {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02",
+                                            "ea5ccc 59103 jn11ad 15.03"};
+    const QString fix = QStringLiteral("20260705");
+    // The correction's place on disk once the first `sent` lines are sent
+    // again after the first crash, the next one standing in the line.
+    for (const auto& [sent, placed] : {std::pair{0, "2"}, std::pair{1, "1"}}) {
+        SCOPED_TRACE(sent);
+        std::unique_ptr<test::HeldFile> other;
+        twoDaysHeld(other);
+        typeAll(QStringLiteral("↓%1\n↓%2\n20260705\n↓%3\n").arg(lines.at(0), lines.at(1), lines.at(2)));
+        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(2)) && placeOnDisk(fix) == QStringLiteral("2"); }))
+            << keptOnDisk().toStdString();
+        killWhileHeld(other);
+        sendEachLineBack({lines.begin(), lines.begin() + sent});
+        KeyPath* keys = LogEntry::of(*w)->keys();
+        EXPECT_TRUE(test::waitFor([&] {
+            return keys->caughtUp() && text3()->text() == QString::fromUtf8(lines.at(sent))
+                   && placeOnDisk(fix) == QString::fromUtf8(placed);
+        })) << keptOnDisk().toStdString();
+        crashAndReopen(keptOnDisk());
+        sendEachLineBack({lines.begin() + sent, lines.end()});
+        settle();
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(folder.file(QStringLiteral("Pendents.txt"))); }))
+            << keptOnDisk().toStdString();
+        EXPECT_EQ(test::qsoLines(contest.db(), list, "[INDICATIU], [DATA]", "[NUM QSO]").mid(1).join(" | ").toStdString(),
+                  "EA3BBB 2026-07-04 | EA5AAA 2026-07-04 | EA5BBB 2026-07-05 | EA5CCC 2026-07-05");
+        closeLog();
+    }
+}
+
+// The same correction, typed before both lines, standing unsent on its QSO
+// after the restart, ahead of them: cut short (its Enter never came), or
+// refused as another station changed the QSO (told, it stands in the line
+// again). Killed then, it is on disk ahead of the lines still, and comes
+// back ahead of them again; sent, the lines copy the date it sets. Kept
+// behind every line, the lines came back first and copied the wrong date.
+TEST_F(TypingAheadTest, ACorrectionStandingUnsentAheadOfLinesStaysAheadOfThemThroughACrash)
+{
+    struct Case {
+        const char* what;
+        bool cut;
+        const char* meanwhile;  // another station's change of the QSO, SQL
+    };
+    const std::vector<Case> cases = {
+        {"cut short", true, nullptr},
+        {"refused", false, "UPDATE [QSO] SET [HORA] = '15:11:00' WHERE [INDICATIU] = 'EA3BBB'"},
+    };
+    const std::vector<const char*> lines = {"ea5aaa 59101 jn11ab 15.01", "ea5bbb 59102 jn11ac 15.02"};
+    const QString fix = QStringLiteral("20260705");
+    const QString path = folder.file(QStringLiteral("Pendents.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<test::HeldFile> other;
+        twoDaysHeld(other);
+        typeAll(QStringLiteral("↑20260705\n↓↓%1\n↓%2\n").arg(lines.at(0), lines.at(1)));
+        EXPECT_TRUE(test::waitFor([&] { return keptOnDisk().contains(lines.at(1)) && placeOnDisk(fix) == QStringLiteral("0"); }))
+            << keptOnDisk().toStdString();
+        QStringList told;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told << box->text();
+                box->accept();
+            }
+        });
+        reader.start(20);
+        killWhileHeld(other, [&] {
+            told.clear();
+            std::optional<TypedJournal::Kept> kept = TypedJournal::kept(path);
+            ASSERT_TRUE(kept && kept->corrections.size() == 1U);
+            kept->corrections.front().cut = c.cut;
+            ASSERT_TRUE(TypedJournal::keep(path, *kept));
+            if (c.meanwhile)
+                contest.db().exec(QString::fromUtf8(c.meanwhile));
+        });
+        for (int crash = 1; crash <= 2; ++crash) {
+            SCOPED_TRACE(crash);
+            KeyPath* keys = LogEntry::of(*w)->keys();
+            EXPECT_TRUE(test::waitFor([&] {
+                return keys->caughtUp() && !QApplication::activeModalWidget()
+                       && text3()->text().trimmed() == QStringLiteral("20260705") && keys->linesToComeBack().size() == 2
+                       && placeOnDisk(fix) == QStringLiteral("0");
+            })) << text3()->text().toStdString() << " | " << keys->linesToComeBack().join(u'|').toStdString() << " | "
+                << keptOnDisk().toStdString();
+            if (crash == 1)
+                crashAndReopen(keptOnDisk());
+        }
+        if (c.meanwhile) {
+            EXPECT_TRUE(told.value(0).startsWith(QStringLiteral("No se ha hecho la corrección «20260705» del QSO 2.")))
+                << told.join(u'|').toStdString();
+        }
+        typeAll(QStringLiteral("\n"));
+        sendEachLineBack(lines);
+        settle();
+        reader.stop();
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(path); })) << keptOnDisk().toStdString();
+        EXPECT_EQ(test::qsoLines(contest.db(), list, "[INDICATIU], [DATA]", "[NUM QSO]").mid(1).join(" | ").toStdString(),
+                  "EA3BBB 2026-07-05 | EA5AAA 2026-07-05 | EA5BBB 2026-07-05");
         closeLog();
     }
 }
