@@ -507,8 +507,15 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     QString typing;
     std::map<int, int> standingAs;  // the line standing, by its name, the how-manieth kept
     if (const int standing = journal_.standingLine();
-        text3_ && !sentWaiting_.empty() && sentWaiting_.back().text == text3_->text().trimmed()) {
-        // Still in the line until stored: the one sent, kept as such.
+        text3_ && (quickLineRunning_ || (!sentWaiting_.empty() && sentWaiting_.back().text == text3_->text().trimmed()))) {
+        // Still in the line until stored: the one sent, kept as such, or
+        // once stored none; split as it runs, it no longer reads as sent.
+    } else if (const std::vector<TypedJournal::KeyTyped> goingOn =
+                   text3Resumed_ && standing == 0 ? keys_->keysTypedAhead() : std::vector<TypedJournal::KeyTyped>{};
+               text3_ && quickEntryShown() && atNewQso() && !goingOn.empty() && !goingOn.front().target) {
+        // Keys that waited are still reaching it: the beginning of the line
+        // they go on with, kept as one line with them, never split in two.
+        typing = text3_->text();
     } else if (text3_ && quickEntryShown() && (standing != 0 || (text3Resumed_ && atNewQso()))
         && !text3_->text().trimmed().isEmpty()) {
         kept.lines << TypedJournal::Kept::Line{text3_->text().trimmed(), numberOf(standing), journal_.isCut(standing)};

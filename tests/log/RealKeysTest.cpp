@@ -1389,6 +1389,49 @@ TEST(RealKeysTest, AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBrin
     }
 }
 
+// The line typed behind a list switch at a box stands on the list chosen
+// once that box is answered; sent, it is stored and raises a duplicate's
+// box of its own. Killed with that box up, the station has nothing kept:
+// the line stored is neither brought back nor told of again.
+TEST(RealKeysTest, AStationKilledAtTheBoxOfALineTypedBehindAListSwitchKeepsNothingOfItStored)
+{
+    const QString uhfLine = QStringLiteral("dl1abc 59102 jn11ac 15.31");
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        ASSERT_GT(startShowingTheFirstSerial(station, p), 0);
+        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎②↓") + uhfLine + QStringLiteral("⏎"), p.msPerKey);
+        // Where that Enter did not answer the first box, he reads it and does.
+        const auto standsOrAsks = [&](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && (!seen.value("box").isEmpty() || seen.value("line") == uhfLine);
+        };
+        if (!station.lookUntil(standsOrAsks).value("box").isEmpty()) {
+            station.untilBoxShownFor(kReadingMs);
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+        }
+        const QMap<QString, QString> standing = station.lookUntil([&](const QMap<QString, QString>& seen) {
+            return standsOrAsks(seen) && !seen.value("box").contains(QStringLiteral("EA3AAA"));
+        });
+        if (standing.value("box").isEmpty()) {
+            ASSERT_EQ(standing.value("line").toStdString(), uhfLine.toStdString());
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+        }
+        ASSERT_TRUE(station.waitForBox().contains(QStringLiteral("DL1ABC")));
+        station.kill();
+        ASSERT_EQ(station.stored(station.uhf).size(), 3);
+        station.recovering = true;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        EXPECT_FALSE(station.recoveryQuestion.contains(QStringLiteral("DL1ABC")))
+            << station.recoveryQuestion.toStdString();
+        ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+        if (!station.text(QStringLiteral("Label64")).startsWith(QStringLiteral("432")))
+            station.type(QStringLiteral("②"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        EXPECT_EQ(station.look().value("line").toStdString(), "");
+        EXPECT_EQ(station.stored(station.uhf).mid(2).join(" | ").toStdString(), "DL1ABC 59 102 JN11AC 15:31");
+    }
+}
+
 // A duplicate's box, and Down Down Up Delete typed blind at it for the QSO
 // just stored: the delete reaches the disk before its question could be
 // asked. Killed there and started again, the question comes back naming
