@@ -201,9 +201,11 @@ AnswerMeaning answering(const AnswerAtBox& a)
                    && !a.typingBehindLines && a.nothingWaiting;
     // One who stopped at the box and then typed on blind meant that Enter
     // for the cells as well; so did one whose Enter came right behind the
-    // keys he typed blind, in the same burst.
+    // keys he typed blind, in the same burst. One key, one meaning: an
+    // Enter he typed seeing the box, however close behind the key before
+    // it, is his answer, and the cells go on without it.
     m.readInCells = a.typedThrough && enterOrEsc && a.atThisBox && a.sight == Sight::Read && a.keptHere
-                    && a.keptBeganThrough && !(a.enter && a.typedOnBlindBehindKept);
+                    && a.keptBeganThrough && !(a.enter && typedOnBlind(a.at, a.boxAt, a.keptAt));
     // At a box that tells of no choice every Enter answers it: one typed
     // once it could be glanced at may be his answer in the middle of the line.
     m.midLine = a.enter && !a.typedThrough && !m.readAnswer && !m.takesKept && a.atThisBox && !a.question
@@ -216,6 +218,21 @@ AnswerMeaning answering(const AnswerAtBox& a)
                      && (m.takesCells || (a.atThisBox && TypedJournal::blind(a.sight))))
                     || (m.readInCells && m.takesCells);
     return m;
+}
+
+bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned long>& before)
+{
+    if (at == 0 || boxAt == 0)
+        return false;
+    // Back through the keys handed over together with it to the first of
+    // them, which tells for all.
+    qsizetype behind = before.size();
+    while (behind > 0 && TypedJournal::handedTogether(at, before.at(behind - 1)))
+        at = before.at(--behind);
+    if (TypedJournal::blind(TypedJournal::sight(at, boxAt)))
+        return true;
+    const unsigned long last = behind > 0 ? before.at(behind - 1) : 0;
+    return last != 0 && TypedJournal::blind(TypedJournal::sight(last, boxAt)) && TypedJournal::rightAfter(at, last);
 }
 
 HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next,
