@@ -222,17 +222,23 @@ AnswerMeaning answering(const AnswerAtBox& a)
 
 bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned long>& before)
 {
+    using TJ = TypedJournal;
     if (at == 0 || boxAt == 0)
         return false;
-    // Back through the keys handed over together with it to the first of
-    // them, which tells for all.
-    qsizetype behind = before.size();
-    while (behind > 0 && TypedJournal::handedTogether(at, before.at(behind - 1)))
-        at = before.at(--behind);
-    if (TypedJournal::blind(TypedJournal::sight(at, boxAt)))
+    if (TJ::blind(TJ::sight(at, boxAt)))
         return true;
+    // Back to the first of the keys handed over together with it.
+    qsizetype behind = before.size();
+    unsigned long first = at;
+    while (behind > 0 && TJ::handedTogether(first, before.at(behind - 1)))
+        first = before.at(--behind);
     const unsigned long last = behind > 0 ? before.at(behind - 1) : 0;
-    return last != 0 && TypedJournal::blind(TypedJournal::sight(last, boxAt)) && TypedJournal::rightAfter(at, last);
+    const bool lastBlind = last != 0 && TJ::blind(TJ::sight(last, boxAt));
+    // Handed over together they waited, typed any time after the key
+    // before them: right behind it, blind, where that one was typed blind.
+    if (first != at)
+        return TJ::blind(TJ::sight(first, boxAt)) || lastBlind;
+    return lastBlind && TJ::rightAfter(at, last);
 }
 
 HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next,

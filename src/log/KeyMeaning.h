@@ -240,11 +240,11 @@ AnswerMeaning answering(const AnswerAtBox& a);
 // Whether a key stamped `at` was typed on blind at a box shown at `boxAt`,
 // behind keys stamped `before` (oldest first): stamped before the box could
 // be read, or right behind a key that was, with no look-up between them.
-// A key stamped 0-1 ms behind the key before it was handed over together
-// with it (a stalled X server hands over the keys queued meanwhile): it was
-// typed as that key was, whatever its own stamp; so keys a stall queued
-// behind a blind key are blind, and a pair stamped together behind keys
-// typed at his pace once the box could be read was typed seeing it.
+// Keys stamped 0-1 ms apart were handed over together (a stalled X server,
+// or a busy machine's program typing late, hands over the keys queued
+// meanwhile): their stamps tell only that they were typed after the key
+// before them. Behind a key typed blind they are blind, however late;
+// behind one stamped once the box could be read, they were typed seeing it.
 bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned long>& before);
 
 // ----- Enters and Escs held for the key after them to tell

@@ -543,9 +543,10 @@ TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
 // A key's X time against the box's and the keys before it: typed blind
 // (before the box could be read, or right behind a key that was, with no
 // look-up between them) or seeing it. Keys an X server stalled as the box
-// showed hands over together, stamped 0 or 1 ms apart once it goes on: each
-// was typed as the first of them was. A pair stamped together behind keys
-// typed at his pace once the box could be read was typed seeing it.
+// showed hands over together, stamped 0 or 1 ms apart once it goes on: they
+// were typed after the key before them, blind where it was, however late
+// they were stamped. A pair stamped together behind a key typed once the
+// box could be read was typed seeing it.
 TEST(KeyMeaningTest, AKeyTypedRightBehindABlindKeyWasTypedBlind)
 {
     struct Case {
@@ -568,7 +569,8 @@ TEST(KeyMeaningTest, AKeyTypedRightBehindABlindKeyWasTypedBlind)
         {"handed over 1 ms behind a key stamped with one typed blind", {5090, 5330, 5330}, 5331, true},
         {"handed over with a key typed just before it could be read", {5100, 5199}, 5200, true},
         {"handed over with a key typed at his pace once it could be read", {5243, 5248, 5253}, 5254, false},
-        {"handed over with the first key after a look-up", {5090, 5400}, 5401, false},
+        {"handed over with a key stamped late behind a blind key, as a busy machine's typist hands them over",
+         {5060, 5635}, 5636, true},
         {"handed over with a key whose own key before is unknown", {5330}, 5330, false},
         {"2 ms behind a key stamped with one typed blind: at his pace", {5090, 5330, 5330}, 5332, false},
         {"stamped before the key before", {5090, 5331}, 5330, false},
