@@ -154,28 +154,30 @@ TEST(ReactingOperatorTest, ADownTypedAtAQuestionOnceReadReachesTheLogWhateverThe
     }
 }
 
-// His lines typed blind past a duplicate's box, the next QSO after them;
-// his Return, once he has read the box, falls inside that QSO's serial
-// ("5913|3"), and his fingers go on after a pause (his own, or a busy
-// machine's). The Return answered the box: it ends no line, and the line,
-// cut in the middle of a token, is his to finish whether it came back
-// meanwhile or not. With a delete of the duplicate typed after Up before
-// it, the delete's question comes after the box and he answers Yes there:
-// the duplicate is deleted; either way the next QSO is stored whole, serial
-// 133, and no other.
+// His lines typed blind past a box, the next QSO after them; his Return,
+// once he has read the box, falls inside that QSO's serial ("5913|3"), and
+// his fingers go on after a pause (his own, or a busy machine's). The
+// Return answered the box: it ends no line, and the line, cut in the middle
+// of a token, is his to finish whether it came back meanwhile or not. With
+// a delete of the duplicate typed after Up before it, the delete's question
+// comes after the box and he answers Yes there: the duplicate is deleted.
+// Every way the next QSO is stored whole, serial 133, and no other.
 TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAfterIt)
 {
     struct Case {
         const char* what;
-        const char* before;  // typed between the duplicate's line and the next QSO's
+        const char* typed;   // the line raising the box and the keys after it, up to the next QSO's call
+        const char* box;     // how it begins
         QStringList logged;  // after the list's QSOs
-        QStringList boxes;   // after the duplicate's
+        QStringList boxes;   // after it
     };
     const std::vector<Case> cases = {
-        {"a delete of the duplicate typed before it", "↓↓↑⌦↓↓",
+        {"a duplicate, a delete of it typed before", "↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦↓↓", "QSO REPETIDO!!",
          {QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {QStringLiteral("¿ Desea borrar el QSO con EA3AAA ?")}},
-        {"nothing but its Down", "↓",
+        {"a duplicate", "↓ea3aaa 59101 jn11ab 15.30⏎↓", "QSO REPETIDO!!",
          {QStringLiteral("EA3AAA 59 101 JN11AB 15:30"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
+        {"a line out of hours", "↓xq1bbb 59102 jn11ab 13.02⏎↓", "QSO fuera de horario",
+         {QStringLiteral("XQ1BBB 59 102 JN11AB 13:02"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
     };
     for (const Pace& p : kTwoPaces) {
         for (const Case& c : cases) {
@@ -183,10 +185,8 @@ TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAft
             RealKeysStation station;
             ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
             const QStringList before = station.listed(station.vhf);
-            station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎") + QString::fromUtf8(c.before)
-                             + QStringLiteral("xq2rbl 5913"),
-                         p.msPerKey);
-            ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
+            station.type(QString::fromUtf8(c.typed) + QStringLiteral("xq2rbl 5913"), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith(QString::fromUtf8(c.box)))
                 << station.boxes.join(" | ").toStdString();
             station.untilBoxShownFor(kReadingMs);
             station.type(QStringLiteral("⏎"), p.msPerKey);
