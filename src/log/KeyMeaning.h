@@ -208,13 +208,17 @@ struct AnswerAtBox {
     bool nothingWaiting = true;      // no key waits for the lines
     // Keys typed at this box are kept, to come back: the last list of them
     // was begun at it; the answer came in the same burst as their last key;
-    // their first key was typed as the box showed; the answer was typed
-    // blind right behind their last; their last key is text.
+    // their first key was typed as the box showed; their last key is text.
     bool keptHere = false;
     bool keptInBurst = false;
     bool keptBeganThrough = false;
-    bool typedOnBlindBehindKept = false;
     bool keptEndsInText = false;
+    // X times (0 where unknown): the key's, the box's, and the kept keys'
+    // (oldest first, led by the key pressed before the first of them), to
+    // tell whether the key was typed on blind behind them.
+    unsigned long at = 0;
+    unsigned long boxAt = 0;
+    QList<unsigned long> keptAt;
 };
 struct AnswerMeaning {
     // The Enter, typed on without a pause behind keys kept at a box that
@@ -240,6 +244,16 @@ struct AnswerMeaning {
     bool operator==(const AnswerMeaning&) const = default;
 };
 AnswerMeaning answering(const AnswerAtBox& a);
+
+// Whether a key stamped `at` was typed on blind at a box shown at `boxAt`,
+// behind keys stamped `before` (oldest first): stamped before the box could
+// be read, or right behind a key that was, with no look-up between them.
+// Keys stamped 0-1 ms apart were handed over together (a stalled X server,
+// or a busy machine's program typing late, hands over the keys queued
+// meanwhile): their stamps tell only that they were typed after the key
+// before them. Behind a key typed blind they are blind, however late;
+// behind one stamped once the box could be read, they were typed seeing it.
+bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned long>& before);
 
 // ----- Enters and Escs held for the key after them to tell
 

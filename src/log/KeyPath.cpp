@@ -1439,7 +1439,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         const QList<Stroke>& kept = typedAtBoxes_.last();
         a.keptInBurst = TypedJournal::sameBurst(s.typedAt, kept.last().typedAt);
         a.keptBeganThrough = sightOf(kept.first()) == Sight::Through;
-        a.typedOnBlindBehindKept = journal_.typedOnBlind(s.xTime, kept.last().xTime);
+        a.at = s.xTime;
+        a.boxAt = journal_.boxShownAt();
+        a.keptAt << kept.first().beforeAt;
+        for (const Stroke& k : kept)
+            a.keptAt << k.xTime;
         a.keptEndsInText = keyOf(kept.last()).text;
     }
     const keymeaning::AnswerMeaning answer = keymeaning::answering(a);

@@ -120,6 +120,7 @@ public:
         boxKeyed_ = false;
     }
     bool boxTimed() const { return boxAt_ != 0; }
+    unsigned long boxShownAt() const { return boxAt_; }
     Sight sightOf(unsigned long keyAt) const { return sight(keyAt, boxAt_); }
     // Two keys stamped this close were not typed at an operator's pace: a
     // stalled X server handed over together the keys queued meanwhile, each
@@ -131,18 +132,6 @@ public:
     static bool handedTogether(unsigned long at, unsigned long before)
     {
         return at != 0 && before != 0 && msAfter(at, before) >= 0 && msAfter(at, before) <= kTogetherMs;
-    }
-    // Whether a key typed at `at`, right behind one typed at `before` before
-    // the box up could be read, was typed blind as well, whatever its own
-    // time: with no look-up between them the fingers were still going on
-    // past the box. So was one handed over together with the key before it,
-    // however late both were stamped. An operator who reads it answers it
-    // after keys typed once it could be read, or after a look-up.
-    bool typedOnBlind(unsigned long at, unsigned long before) const
-    {
-        if (at == 0 || !boxTimed())
-            return false;
-        return handedTogether(at, before) || (blind(sightOf(before)) && rightAfter(at, before));
     }
     // A key was typed at the box up; true for the first one, the key typed
     // right behind the one that raised it.

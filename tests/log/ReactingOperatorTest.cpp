@@ -263,6 +263,60 @@ TEST(ReactingOperatorTest, CellsTabbedOnAtADuplicatesBoxAnsweredOnceReadLandInTh
     }
 }
 
+// He reads a duplicate's box while his fingers go on, looks up, types on
+// and answers it with Return right behind a key: the two reach the X server
+// together, stamped in the same millisecond or the next (as keys a program
+// typing late hands over). The Return was typed seeing the box: it answers
+// it alone, and every key typed at it lands where it was typed for. In the
+// grid, tabbing from cell to cell ("xq2" and the Return of the sweep, which
+// stored XQ2 and moved the later cells one on); in quick entry, in the
+// middle of the next line's serial.
+TEST(ReactingOperatorTest, AnAnswerHandedOverWithTheKeyBeforeItAnswersTheBoxAlone)
+{
+    struct Case {
+        const char* what;
+        bool quickEntry;
+        const char* blind;     // typed on as the box shows
+        const char* typedOn;   // after his look-up, at his pace
+        const char* together;  // the key before the Return, and the Return
+        const char* after;
+        const char* logged;  // the QSOs after the list's own
+    };
+    const std::vector<Case> cases = {
+        {"the grid, tabbing on", false, "1512⏎ct1kd⇥⇥⇥⇥140⇥jn33sm⇥⇥⇥⇥⇥⇥1513⇥xq1tab⇥⇥⇥⇥141⇥jn33sn⇥⇥⇥⇥⇥⇥1514⇥", "xq",
+         "2⏎", "tab⇥⇥⇥⇥142⇥jn33so⇥⇥⇥⇥⇥⇥",
+         "CT1KD 59 140 JN33SM 15:12 | XQ1TAB 59 141 JN33SN 15:13 | XQ2TAB 59 142 JN33SO 15:14"},
+        {"quick entry, in the middle of a line", true, "↓ct1kd 59140 jn33sm 15.12⏎↓xq2rbl 59", "1", "3⏎",
+         "3 jn88hb 16.17⏎", "CT1KD 59 140 JN33SM 15:12 | XQ2RBL 59 133 JN88HB 16:17"},
+    };
+    QList<Pace> paces = kTwoPaces;
+    if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0)
+        paces = {{15, false}, {15, true}, {5, false}, {5, true}};
+    for (const Pace& p : paces) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", " + c.what);
+            RealKeysStation station;
+            station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at(
+                                                 "2026-07-04", "15:05:00"));
+            ASSERT_TRUE(station.start(c.quickEntry, p.managed)) << station.failure.toStdString();
+            const QStringList before = station.listed(station.vhf);
+            station.type(QString::fromUtf8(c.blind), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
+                << station.boxes.join(" | ").toStdString();
+            // He reads it, and looks up from the keys before.
+            station.untilBoxShownFor(kReadingMs);
+            QThread::msleep(kLookUpMs + 100);
+            station.type(QString::fromUtf8(c.typedOn), p.msPerKey);
+            station.typeTogether(QString::fromUtf8(c.together));
+            station.type(QString::fromUtf8(c.after), p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                      (before + QString::fromUtf8(c.logged).split(QStringLiteral(" | "))).join(" | ").toStdString());
+            EXPECT_EQ(station.boxes.size(), 1) << station.boxes.join(" | ").toStdString();
+        }
+    }
+}
+
 // On a bare X server the box's window takes the keys while it is up, and
 // the operator's Enter for it lands in the middle of the next line: no
 // letter of that line is lost, each line is a QSO of its own, and the

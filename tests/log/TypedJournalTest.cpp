@@ -470,44 +470,6 @@ TEST(TypedJournalTest, AKeysTimeAgainstTheBoxsTellsWhetherItWasTypedSeeingIt)
     }
 }
 
-// A key typed once the box could be read, right behind one typed before
-// then with no look-up between them, was typed blind as well; behind a key
-// typed once it could be read, or after a look-up, it was typed seeing it.
-// Keys an X server stalled as the box showed hands over together, stamped
-// 0 or 1 ms apart once it goes on: late as they are stamped, the one behind
-// was typed right behind the other, blind.
-TEST(TypedJournalTest, AKeyTypedRightBehindABlindKeyWasTypedBlind)
-{
-    struct Case {
-        const char* what;
-        unsigned long before;
-        unsigned long at;
-        bool blind;
-    };
-    const std::vector<Case> cases = {
-        {"behind a key typed as it showed", 5090, 5210, true},
-        {"behind a key typed just before it could be read", 5195, 5210, true},
-        {"behind a key typed once it could be read", 5200, 5215, false},
-        {"after a look-up behind a blind key", 5090, 5390, false},
-        {"just before a look-up behind a blind key", 5090, 5389, true},
-        {"across the wrap", 0xFFFFFFF0UL, 0xD0UL, true},
-        {"the key before of unknown time", 0, 5210, false},
-        {"the key of unknown time", 5090, 0, false},
-        {"handed over with the key before, both stamped once it could be read", 5330, 5330, true},
-        {"handed over 1 ms after the key before", 5330, 5331, true},
-        {"2 ms after a key typed once it could be read: at his pace", 5330, 5332, false},
-        {"stamped before the key before", 5331, 5330, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TypedJournal j;
-        j.boxShown(c.before == 0xFFFFFFF0UL ? 0xFFFFFFE0UL : 5000);
-        EXPECT_EQ(j.typedOnBlind(c.at, c.before), c.blind);
-    }
-    // With no box timed, nothing was typed blind at it.
-    EXPECT_FALSE(TypedJournal().typedOnBlind(5210, 5090));
-}
-
 // An Enter that answered a box while a line was being typed ended that line
 // unless the next key is an Enter of its own or goes on with the line in the
 // same burst; without both times it ended it.
