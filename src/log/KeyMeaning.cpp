@@ -44,11 +44,18 @@ bool endedLineToo(const QString& lineBefore, const QString& nextText)
     return !nextText.isEmpty() && nextText.at(0).isPrint() && nextText.at(0) != u' ' && endsInWholeToken(lineBefore);
 }
 
+bool goesOnWithTokenCut(const QString& line, const QString& nextText)
+{
+    return !line.isEmpty() && !line.back().isSpace() && !endsInWholeToken(line) && !nextText.isEmpty()
+           && nextText.at(0).isPrint();
+}
+
 KeptLineTakes keptLineTakes(QString line, unsigned long lastAt, const std::vector<KeyWaiting>& keys)
 {
     KeptLineTakes takes;
     for (const KeyWaiting& k : keys) {
-        const TypedJournal::KeptLine goes = TypedJournal::keyGoesOnWithKeptLine(lastAt, k.key);
+        const TypedJournal::KeptLine goes =
+            TypedJournal::keyGoesOnWithKeptLine(lastAt, k.key, goesOnWithTokenCut(line, k.text));
         takes.ended = goes == TypedJournal::KeptLine::Ends;
         if (goes != TypedJournal::KeptLine::Joins || endedLineToo(line, k.text))
             break;

@@ -1070,8 +1070,12 @@ TEST(KeyMeaningTest, KeysWaitingRightAfterAnAnswerMidLineGoOnWithThatLine)
         {"the rest of the line and its Enter", "xq0pbd 59926 jn2", "7vl 16.14⏎↓xq1aaa", {9, true}},
         {"the rest still being typed", "xq0pbd 59926 jn2", "7vl", {3, false}},
         {"a Backspace in the rest", "xq0pbd 59926 jn2", "7x⌫vl 16.14⏎", {11, true}},
-        {"a look-up before the first key: a line of its own", "xq0pbd 59926 jn2", "⏸7vl 16.14⏎", {0, false}},
-        {"a look-up in the middle of the rest", "xq0pbd 59926 jn2", "7v⏸l 16.14⏎", {2, false}},
+        {"a look-up before the rest of a token the answer cut", "xq0pbd 59926 jn2", "⏸7vl 16.14⏎", {9, true}},
+        {"a look-up in the middle of the rest", "xq0pbd 59926 jn2", "7v⏸l 16.14⏎", {9, true}},
+        {"a look-up behind a blank: a line of its own", "xq0pbd 59926 ", "⏸jn27vl 16.14⏎", {0, false}},
+        {"a look-up behind a whole token: a line of its own", "xq0pbd 59926 jn27vl", "⏸16.14⏎", {0, false}},
+        {"a look-up behind a blank typed on", "xq0pbd 59926 jn2", "7vl ⏸16.14⏎", {4, false}},
+        {"an Enter after a look-up: the line comes back unsent", "xq0pbd 59926 jn2", "⏸⏎", {0, false}},
         {"a Down right after: the next QSO", "xq0pbd 59926 jn27vl 16.14", "↓xq1aaa", {0, false}},
         {"a letter right behind a whole time begins the next line", "xq0pbd 59926 jn27vl 16.14", "xq1aaa", {0, false}},
         {"only the Enter", "xq0pbd 59926 jn27vl 16.14", "⏎", {0, true}},
@@ -1083,6 +1087,37 @@ TEST(KeyMeaningTest, KeysWaitingRightAfterAnAnswerMidLineGoOnWithThatLine)
             keymeaning::keptLineTakes(QString::fromUtf8(c.line), 1000, typed(QString::fromUtf8(c.keys), 1015));
         EXPECT_EQ(takes.joined, c.takes.joined);
         EXPECT_EQ(takes.ended, c.takes.ended);
+    }
+}
+
+// After a look-up, a key goes on with the line a box's answer fell in only
+// where that answer cut a token, which the operator then finishes; a line
+// that stood at a token's end was over for him.
+TEST(KeyMeaningTest, AKeyAfterALookUpGoesOnOnlyWithATokenTheAnswerCut)
+{
+    struct Case {
+        const char* line;  // as it stands
+        const char* next;  // the text of the key typed after the look-up
+        bool goesOn;
+    };
+    const std::vector<Case> cases = {
+        {"xq2rbl 5913", "3", true},
+        {"xq2rbl 5913", " ", true},
+        {"xq2rbl 59133 jn8", "8", true},
+        {"xq2rb", "l", true},
+        {"xq2rbl 59133 ", "j", false},
+        {"xq2rbl 59133 jn88hb", " ", false},
+        {"xq2rbl 59133 jn88hb", "1", false},
+        {"xq2rbl 59133 jn88hb 16.17", "x", false},
+        {"xq2rbl 59133 20260704", "x", false},
+        {"", "x", false},
+        {"xq2rbl 5913", "", false},
+        {"xq2rbl 5913", "\r", false},
+        {"xq2rbl 5913", "\b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " | " + c.next);
+        EXPECT_EQ(keymeaning::goesOnWithTokenCut(QString::fromUtf8(c.line), QString::fromUtf8(c.next)), c.goesOn);
     }
 }
 

@@ -154,31 +154,50 @@ TEST(ReactingOperatorTest, ADownTypedAtAQuestionOnceReadReachesTheLogWhateverThe
     }
 }
 
-// His lines typed blind past a duplicate's box: a delete of that QSO after
-// Up, and the next QSO; his Return, once he has read the box, falls inside
-// that QSO's serial ("5913|3"), and his fingers go on after a pause (a busy
-// machine's gap). The Return answered the box: it ends no line, at the
-// delete's question its keys go on to either. He answers Yes there: the
-// duplicate is deleted and the next QSO stored whole, serial 133.
+// His lines typed blind past a box, the next QSO after them; his Return,
+// once he has read the box, falls inside that QSO's serial ("5913|3"), and
+// his fingers go on after a pause (his own, or a busy machine's). The
+// Return answered the box: it ends no line, and the line, cut in the middle
+// of a token, is his to finish whether it came back meanwhile or not. With
+// a delete of the duplicate typed after Up before it, the delete's question
+// comes after the box and he answers Yes there: the duplicate is deleted.
+// Every way the next QSO is stored whole, serial 133, and no other.
 TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAfterIt)
 {
+    struct Case {
+        const char* what;
+        const char* typed;   // the line raising the box and the keys after it, up to the next QSO's call
+        const char* box;     // how it begins
+        QStringList logged;  // after the list's QSOs
+        QStringList boxes;   // after it
+    };
+    const std::vector<Case> cases = {
+        {"a duplicate, a delete of it typed before", "↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦↓↓", "QSO REPETIDO!!",
+         {QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {QStringLiteral("¿ Desea borrar el QSO con EA3AAA ?")}},
+        {"a duplicate", "↓ea3aaa 59101 jn11ab 15.30⏎↓", "QSO REPETIDO!!",
+         {QStringLiteral("EA3AAA 59 101 JN11AB 15:30"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
+        {"a line out of hours", "↓xq1bbb 59102 jn11ab 13.02⏎↓", "QSO fuera de horario",
+         {QStringLiteral("XQ1BBB 59 102 JN11AB 13:02"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
+    };
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        const QStringList before = station.listed(station.vhf);
-        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦↓↓xq2rbl 5913"), p.msPerKey);
-        ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
-            << station.boxes.join(" | ").toStdString();
-        station.untilBoxShownFor(kReadingMs);
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        QThread::msleep(kLookUpMs + 100);
-        station.type(QStringLiteral("3 jn88hb 16.17⏎"), p.msPerKey);
-        station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
-        EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
-                  (before + QStringList{QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}).join(" | ").toStdString());
-        ASSERT_EQ(station.boxes.size(), 2) << station.boxes.join(" | ").toStdString();
-        EXPECT_EQ(station.boxes.at(1).toStdString(), "¿ Desea borrar el QSO con EA3AAA ?");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", " + c.what);
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            const QStringList before = station.listed(station.vhf);
+            station.type(QString::fromUtf8(c.typed) + QStringLiteral("xq2rbl 5913"), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith(QString::fromUtf8(c.box)))
+                << station.boxes.join(" | ").toStdString();
+            station.untilBoxShownFor(kReadingMs);
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            QThread::msleep(kLookUpMs + 100);
+            station.type(QStringLiteral("3 jn88hb 16.17⏎"), p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+            EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                      (before + c.logged).join(" | ").toStdString());
+            EXPECT_EQ(station.boxes.size(), 1 + c.boxes.size()) << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.boxes.mid(1).join(" | ").toStdString(), c.boxes.join(" | ").toStdString());
+        }
     }
 }
 

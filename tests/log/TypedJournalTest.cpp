@@ -565,6 +565,13 @@ TEST(TypedJournalTest, TheFirstKeyAtABoxAndTheKeyRightAfterAReadAnswerAreToldOnc
     EXPECT_FALSE(j.joinsAnsweredLine({3410, false, true}));
     j.answeredOnceRead(4000);
     EXPECT_FALSE(j.joinsAnsweredLine({4010, true, false}));
+    // Going on with a token the answer cut, a key joins however late, or
+    // with its time unknown.
+    for (const unsigned long at : {5400ul, 9000ul, 0ul}) {
+        j.answeredOnceRead(5000);
+        EXPECT_TRUE(j.joinsAnsweredLine({at, false, true}, false, true)) << at;
+        EXPECT_FALSE(j.answerPending());
+    }
     // An answer of unknown time leaves nothing to join.
     j.answeredOnceRead(0);
     EXPECT_FALSE(j.answerPending());
@@ -688,6 +695,13 @@ TEST(TypedJournalTest, KeysTypedRightAfterAnAnswerInTheMiddleOfAKeptLineGoOnWith
         EXPECT_EQ(j.goesOnWithKeptLine(c.next), K::No);
         EXPECT_EQ(j.keptLineGoingOn(), 0);
     }
+    // A token the answer cut goes on after a pause; the keys right behind
+    // that one go on too, and an Enter after another pause is no longer its.
+    j.answeredInKeptLine(9, 1000);
+    EXPECT_EQ(j.goesOnWithKeptLine({1400, false, true}, true), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1415, false, true}), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1900, true, false}, true), K::No);
+    EXPECT_EQ(j.keptLineGoingOn(), 0);
 }
 
 // Keys typed ahead read as the lines of new QSOs they hold, each in the
