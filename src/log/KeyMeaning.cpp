@@ -319,7 +319,10 @@ KeptCorrects keptLineCorrects(const LineKept& l)
     if (l.down)
         return {};
     // Typed after the line before it was: the later of the two places.
-    if (l.lineBefore != 0 && l.beforeBoxRead)
+    // A box shown before he ended the line before told of an earlier one.
+    const bool shownBeforeLineBeforeEnded =
+        l.boxAt != 0 && l.lineBeforeLastAt != 0 && TypedJournal::msAfter(l.lineBeforeLastAt, l.boxAt) > 0;
+    if (l.lineBefore != 0 && (l.beforeBoxRead || shownBeforeLineBeforeEnded))
         return {0, l.lineBefore};
     return {l.typedOn, 0};
 }

@@ -819,6 +819,7 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
         return false;
     case TypedJournal::KeptLine::Ends:
         // It comes back unsent, as every line typed at a box.
+        enterOfKept_ = {line, s.xTime};
         return true;
     case TypedJournal::KeptLine::Joins:
         break;
@@ -834,6 +835,20 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
     kept->append(k);
     linesChanged();
     return true;
+}
+
+unsigned long KeyPath::lastKeyAt(int line) const
+{
+    unsigned long at = 0;
+    for (const QList<Stroke>& typed : typedAtBoxes_)
+        for (const Stroke& s : typed)
+            if (s.line == line && s.type == QEvent::KeyPress)
+                at = s.xTime;
+    // The Enter a box took in its middle, or that ended it unkept, came
+    // after the keys kept before it; keys kept after it, after it.
+    if (at != 0 && enterOfKept_.line == line && enterOfKept_.at != 0 && TypedJournal::msAfter(enterOfKept_.at, at) > 0)
+        at = enterOfKept_.at;
+    return at;
 }
 
 KeyPath::KeptLineOn KeyPath::keptLineGoesOn() const
@@ -1321,6 +1336,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     if (meant.endsKeptLine) {
         // Its Enter came: the line is whole, and what is kept from here on
         // makes a line of its own.
+        enterOfKept_ = {typedAtBoxes_.last().first().line, shown_.before.first().xTime};
         shown_.before.clear();
         typingAt_ = nullptr;
         linesChanged();
@@ -1485,6 +1501,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     }
     if (midLine && !(answered && answered->isVisible())) {
         journal_.answeredInKeptLine(keptLine, s.xTime);
+        enterOfKept_ = {keptLine, s.xTime};
         return;
     }
     if (readAnswer && !(answered && answered->isVisible())) {

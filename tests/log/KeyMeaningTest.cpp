@@ -907,7 +907,9 @@ TEST(KeyMeaningTest, ALineWhoseWriteWasRefusedWaitsAsTheLineItWas)
 // Down a new QSO's; else it corrects the QSO it was typed on, or, typed
 // right behind a line itself still to come back, before the box could be
 // read, that line's QSO. Typed once he could read the box (that the line
-// was not saved), it is a line of its own.
+// was not saved), it is a line of its own; but a box that showed before he
+// ended the line before told of an earlier line, never of that one, however
+// long he read it.
 TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
 {
     struct Case {
@@ -915,6 +917,8 @@ TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
         keymeaning::LineKept line;
         keymeaning::KeptCorrects corrects;
     };
+    constexpr unsigned long box = 0xffffff00ul;  // the X clock wraps as it shows
+    const auto after = [](long ms) { return static_cast<unsigned long>(quint32(box + ms)); };
     const std::vector<Case> cases = {
         {"begun with Down", {true, 42, 0}, {}},
         {"begun with Down behind a line to come back", {true, 0, 3, true}, {}},
@@ -928,6 +932,18 @@ TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
         {"behind a line to come back typed after the QSO its box is about, once the box could be read",
          {false, 42, 3, false},
          {42, 0}},
+        // The box an earlier line raised (the disk full) showed before he
+        // ended the line before, its Enter answering the box once read.
+        {"behind a line ended at the box, once the box could be read", {false, 0, 3, false, box, after(237)}, {0, 3}},
+        {"behind a line ended at the box as it showed", {false, 0, 3, false, box, after(40)}, {0, 3}},
+        {"behind a line ended at the box, on a QSO, once read", {false, 42, 3, false, box, after(237)}, {0, 3}},
+        {"begun with Down behind a line ended at the box", {true, 0, 3, false, box, after(237)}, {}},
+        {"behind nothing, a box shown", {false, 42, 0, false, box, after(237)}, {42, 0}},
+        // A box shown once he had ended the line before may tell him of it.
+        {"behind a line ended before the box showed, once read", {false, 0, 3, false, box, after(-15)}, {}},
+        {"behind a line ended as the box showed, once read", {false, 0, 3, false, box, box}, {}},
+        {"behind a line put aside (its keys' times unknown), once read", {false, 0, 3, false, box, 0}, {}},
+        {"behind a line ended at a box whose time is unknown, once read", {false, 0, 3, false, 0, after(237)}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
