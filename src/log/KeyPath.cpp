@@ -888,14 +888,16 @@ void KeyPath::enterBefore(Stroke enter)
     queue_.prepend(enter);
 }
 
-bool KeyPath::typedUnread(const Stroke& s) const
+void KeyPath::judge(const Stroke* s)
 {
-    const auto at = std::find_if(pressesAt_.crbegin(), pressesAt_.crend(),
-                                 [&s](const std::pair<int, unsigned long>& p) { return p.first == s.received; });
-    QList<unsigned long> keysAt;
-    for (auto p = at; p != pressesAt_.crend(); ++p)
-        keysAt.prepend(p->second);
-    return keymeaning::typedBeforeBoxRead(keysAt, shown_.at);
+    judgedKeysAt_.clear();
+    if (s) {
+        const auto at = std::find_if(pressesAt_.crbegin(), pressesAt_.crend(),
+                                     [s](const std::pair<int, unsigned long>& p) { return p.first == s->received; });
+        for (auto p = at; p != pressesAt_.crend(); ++p)
+            judgedKeysAt_.prepend(p->second);
+    }
+    judgedUnread_ = s && keymeaning::typedBeforeBoxRead(judgedKeysAt_, shown_.at);
 }
 
 TypedJournal::Sight KeyPath::sightOf(const Stroke& s) const
@@ -1023,9 +1025,9 @@ bool KeyPath::waitsForLines(Stroke& s)
     // A line given back untouched is still to be stored as well.
     if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || s.type != QEvent::KeyPress)
         return false;
-    judgedUnread_ = typedUnread(s);
+    judge(&s);
     const std::optional<TypedJournal::Target> aimed = aimOf(s);
-    judgedUnread_ = false;
+    judge(nullptr);
     typingBehindLines_ = aimed.has_value();
     takeAim(s, aimed);
     // A key that takes the cell the lines come back into follows them at
@@ -1345,9 +1347,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
                                              [](const Stroke& b) { return b.type == QEvent::KeyPress; });
-        judgedUnread_ = firstPress != shown_.before.cend() && typedUnread(*firstPress);
+        judge(firstPress != shown_.before.cend() ? &*firstPress : nullptr);
         const int id = keepLine(firstPress != shown_.before.cend() && firstPress->key == Qt::Key_Down);
-        judgedUnread_ = false;
+        judge(nullptr);
         QList<Stroke> kept = std::exchange(shown_.before, {});
         for (Stroke& b : kept)
             b.line = id;
@@ -1681,9 +1683,9 @@ void KeyPath::keepAtBox(const Stroke& s, bool begins)
     }
     if (leading && lineKept_) {
         const Stroke& first = before.isEmpty() ? kept : before.first();
-        judgedUnread_ = typedUnread(first);
+        judge(&first);
         lineKept_(kept.line, !first.placed && first.key == Qt::Key_Down);
-        judgedUnread_ = false;
+        judge(nullptr);
     }
     typedAtBoxes_.last().append(kept);
     linesChanged();

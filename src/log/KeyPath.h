@@ -143,6 +143,8 @@ public:
     // of the line being named at a box (setLineKept), was typed before the
     // last box shown could be read (keymeaning::typedBeforeBoxRead).
     bool judgedTypedUnread() const { return judgedUnread_; }
+    // The X times of the keys pressed up to that key, oldest first.
+    const QList<unsigned long>& judgedKeysAt() const { return judgedKeysAt_; }
     // Keys waiting for the lines before them to be stored.
     int keysWaitingForLines() const { return int(waitingForLines_.size()); }
     // The lines still to come back, oldest first, each as it will stand.
@@ -527,8 +529,9 @@ private:
     // The last keys pressed, oldest first: when each was received (see
     // Stroke::received) and its X time.
     QList<std::pair<int, unsigned long>> pressesAt_;
-    // Whether `s` was typed before the last box shown could be read.
-    bool typedUnread(const Stroke& s) const;
+    // Judges `s` (see judgedTypedUnread); none: the judging is over.
+    void judge(const Stroke* s);
+    QList<unsigned long> judgedKeysAt_;  // see judgedKeysAt
     struct {
         unsigned long at = 0;  // its X time
         bool command = false;  // a move or a command

@@ -93,8 +93,9 @@ const QString kAsLeftBefore = QStringLiteral("=");
 // judge its first key and the last box.
 keymeaning::KeptCorrects correctsBehind(const KeyPath& keys, bool down, qint64 typedOn, int before)
 {
-    return keymeaning::keptLineCorrects({down, typedOn, before, keys.judgedTypedUnread(), keys.lastBoxAt(),
-                                         before != 0 ? keys.lastKeyAt(before) : 0});
+    const unsigned long ended = before != 0 ? keys.lastKeyAt(before) : 0;
+    return keymeaning::keptLineCorrects({down, typedOn, before, keys.judgedTypedUnread(), keys.lastBoxAt(), ended,
+                                         keymeaning::typedOnSince(keys.judgedKeysAt(), ended)});
 }
 
 }  // namespace
