@@ -965,6 +965,15 @@ TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
     }
 }
 
+// X times `ms` after `from`, oldest first, on a clock that wraps at 32 bits.
+QList<unsigned long> timesAfter(unsigned long from, const QList<long>& ms)
+{
+    QList<unsigned long> at;
+    for (const long m : ms)
+        at << quint32(from + m);
+    return at;
+}
+
 // A key was typed before a box could be read where it was typed so itself
 // (before the box showed, or as it showed), or typed on with no look-up
 // behind a key typed as it showed. Keys typed before it showed tell nothing
@@ -990,10 +999,7 @@ TEST(KeyMeaningTest, AKeyTypedOnBehindKeysTypedAsTheBoxShowedWasTypedBeforeItCou
     constexpr unsigned long box = 0xffffff00ul;  // the X clock wraps as it shows
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QList<unsigned long> keysAt;
-        for (const long ms : c.keysAt)
-            keysAt << quint32(box + ms);
-        EXPECT_EQ(keymeaning::typedBeforeBoxRead(keysAt, box), c.unread);
+        EXPECT_EQ(keymeaning::typedBeforeBoxRead(timesAfter(box, c.keysAt), box), c.unread);
     }
     EXPECT_FALSE(keymeaning::typedBeforeBoxRead({quint32(box + 50)}, 0)) << "the box's time unknown";
     EXPECT_FALSE(keymeaning::typedBeforeBoxRead({0, quint32(box + 250)}, box)) << "a key's time unknown";
@@ -1021,10 +1027,7 @@ TEST(KeyMeaningTest, AKeyTypedOnBehindAnotherWithNoLookUpBetween)
     constexpr unsigned long since = 0xffffff00ul;  // the X clock wraps on the way
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QList<unsigned long> keysAt;
-        for (const long ms : c.keysAt)
-            keysAt << quint32(since + ms);
-        EXPECT_EQ(keymeaning::typedOnSince(keysAt, since), c.typedOn);
+        EXPECT_EQ(keymeaning::typedOnSince(timesAfter(since, c.keysAt), since), c.typedOn);
     }
     EXPECT_FALSE(keymeaning::typedOnSince({quint32(since + 15)}, 0)) << "its time unknown";
     EXPECT_FALSE(keymeaning::typedOnSince({0, quint32(since + 15)}, quint32(since - 15))) << "a key's time unknown";
