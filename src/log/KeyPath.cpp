@@ -745,7 +745,7 @@ void KeyPath::pump()
         ++busy_;
         handlingResumed_ = s.resumed;
         deliveringKept_ = s.kept;
-        delivering_ = {s.beforeAt, s.afterDown};
+        delivering_ = {s.beforeAt, s.afterDown, s.type == QEvent::KeyPress ? s.key : 0, s.modifiers};
         if (s.type == QEvent::KeyPress)
             ++reached_;
         deliver(s);
