@@ -44,11 +44,18 @@ bool endedLineToo(const QString& lineBefore, const QString& nextText)
     return !nextText.isEmpty() && nextText.at(0).isPrint() && nextText.at(0) != u' ' && endsInWholeToken(lineBefore);
 }
 
+bool goesOnWithTokenCut(const QString& line, const QString& nextText)
+{
+    return !line.isEmpty() && !line.back().isSpace() && !endsInWholeToken(line) && !nextText.isEmpty()
+           && nextText.at(0).isPrint();
+}
+
 KeptLineTakes keptLineTakes(QString line, unsigned long lastAt, const std::vector<KeyWaiting>& keys)
 {
     KeptLineTakes takes;
     for (const KeyWaiting& k : keys) {
-        const TypedJournal::KeptLine goes = TypedJournal::keyGoesOnWithKeptLine(lastAt, k.key);
+        const TypedJournal::KeptLine goes =
+            TypedJournal::keyGoesOnWithKeptLine(lastAt, k.key, goesOnWithTokenCut(line, k.text));
         takes.ended = goes == TypedJournal::KeptLine::Ends;
         if (goes != TypedJournal::KeptLine::Joins || endedLineToo(line, k.text))
             break;
@@ -201,9 +208,11 @@ AnswerMeaning answering(const AnswerAtBox& a)
                    && !a.typingBehindLines && a.nothingWaiting;
     // One who stopped at the box and then typed on blind meant that Enter
     // for the cells as well; so did one whose Enter came right behind the
-    // keys he typed blind, in the same burst.
+    // keys he typed blind, in the same burst. One key, one meaning: an
+    // Enter he typed seeing the box, however close behind the key before
+    // it, is his answer, and the cells go on without it.
     m.readInCells = a.typedThrough && enterOrEsc && a.atThisBox && a.sight == Sight::Read && a.keptHere
-                    && a.keptBeganThrough && !(a.enter && a.typedOnBlindBehindKept);
+                    && a.keptBeganThrough && !(a.enter && typedOnBlind(a.at, a.boxAt, a.keptAt));
     // At a box that tells of no choice every Enter answers it: one typed
     // once it could be glanced at may be his answer in the middle of the line.
     m.midLine = a.enter && !a.typedThrough && !m.readAnswer && !m.takesKept && a.atThisBox && !a.question
@@ -216,6 +225,27 @@ AnswerMeaning answering(const AnswerAtBox& a)
                      && (m.takesCells || (a.atThisBox && TypedJournal::blind(a.sight))))
                     || (m.readInCells && m.takesCells);
     return m;
+}
+
+bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned long>& before)
+{
+    using TJ = TypedJournal;
+    if (at == 0 || boxAt == 0)
+        return false;
+    if (TJ::blind(TJ::sight(at, boxAt)))
+        return true;
+    // Back to the first of the keys handed over together with it.
+    qsizetype behind = before.size();
+    unsigned long first = at;
+    while (behind > 0 && TJ::handedTogether(first, before.at(behind - 1)))
+        first = before.at(--behind);
+    const unsigned long last = behind > 0 ? before.at(behind - 1) : 0;
+    const bool lastBlind = last != 0 && TJ::blind(TJ::sight(last, boxAt));
+    // Handed over together they waited, typed any time after the key
+    // before them: right behind it, blind, where that one was typed blind.
+    if (first != at)
+        return TJ::blind(TJ::sight(first, boxAt)) || lastBlind;
+    return lastBlind && TJ::rightAfter(at, last);
 }
 
 HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next,

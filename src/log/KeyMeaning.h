@@ -77,6 +77,14 @@ bool endsInWholeToken(const QString& line);
 // begins the next line, however soon after it came. Wherever such an Enter
 // is held for the key after it to tell, this rule is asked first.
 bool endedLineToo(const QString& lineBefore, const QString& nextText);
+// Whether a box took its answer in the middle of a token of `line` (it ends
+// in neither a blank nor a whole token), and `nextText`, typed after that
+// answer, goes on with it: text, a blank too. The operator knows he stopped
+// in the middle of a word, and finishes it however long he looked up first,
+// whether the line came back meanwhile or not. A line that stood at a
+// token's end when the box took his Enter was over for him: text typed
+// after a look-up begins a line of its own.
+bool goesOnWithTokenCut(const QString& line, const QString& nextText);
 
 // A key of the operator's waiting its turn while a box of the window is
 // up, behind keys brought back from disk that wait for that box (one of
@@ -200,13 +208,17 @@ struct AnswerAtBox {
     bool nothingWaiting = true;      // no key waits for the lines
     // Keys typed at this box are kept, to come back: the last list of them
     // was begun at it; the answer came in the same burst as their last key;
-    // their first key was typed as the box showed; the answer was typed
-    // blind right behind their last; their last key is text.
+    // their first key was typed as the box showed; their last key is text.
     bool keptHere = false;
     bool keptInBurst = false;
     bool keptBeganThrough = false;
-    bool typedOnBlindBehindKept = false;
     bool keptEndsInText = false;
+    // X times (0 where unknown): the key's, the box's, and the kept keys'
+    // (oldest first, led by the key pressed before the first of them), to
+    // tell whether the key was typed on blind behind them.
+    unsigned long at = 0;
+    unsigned long boxAt = 0;
+    QList<unsigned long> keptAt;
 };
 struct AnswerMeaning {
     // The Enter, typed on without a pause behind keys kept at a box that
@@ -232,6 +244,16 @@ struct AnswerMeaning {
     bool operator==(const AnswerMeaning&) const = default;
 };
 AnswerMeaning answering(const AnswerAtBox& a);
+
+// Whether a key stamped `at` was typed on blind at a box shown at `boxAt`,
+// behind keys stamped `before` (oldest first): stamped before the box could
+// be read, or right behind a key that was, with no look-up between them.
+// Keys stamped 0-1 ms apart were handed over together (a stalled X server,
+// or a busy machine's program typing late, hands over the keys queued
+// meanwhile): their stamps tell only that they were typed after the key
+// before them. Behind a key typed blind they are blind, however late;
+// behind one stamped once the box could be read, they were typed seeing it.
+bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned long>& before);
 
 // ----- Enters and Escs held for the key after them to tell
 

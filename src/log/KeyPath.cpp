@@ -726,9 +726,11 @@ void KeyPath::pump()
             enterAtKept_.reset();
         // Typed on right after the answer to a box read, the keys of the line
         // typed at it go on with it; anything else leaves it standing.
-        const bool lineWhole = s.type == QEvent::KeyPress && journal_.answerPending()
-                               && keymeaning::endedLineToo(lineStanding(), s.text);
-        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s), lineWhole)) {
+        // Typed later, only one going on with a token the answer cut.
+        const bool answerPending = s.type == QEvent::KeyPress && journal_.answerPending();
+        const bool lineWhole = answerPending && keymeaning::endedLineToo(lineStanding(), s.text);
+        const bool tokenCut = answerPending && keymeaning::goesOnWithTokenCut(lineStanding(), s.text);
+        if (s.type == QEvent::KeyPress && journal_.joinsAnsweredLine(keyOf(s), lineWhole, tokenCut)) {
             givenBack_.clear();
             cutGivenBack_.clear();
             if (lineWhole) {
@@ -745,7 +747,7 @@ void KeyPath::pump()
         ++busy_;
         handlingResumed_ = s.resumed;
         deliveringKept_ = s.kept;
-        delivering_ = {s.beforeAt, s.afterDown};
+        delivering_ = {s.beforeAt, s.afterDown, s.type == QEvent::KeyPress ? s.key : 0, s.modifiers};
         if (s.type == QEvent::KeyPress)
             ++reached_;
         deliver(s);
@@ -813,7 +815,17 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
     const auto kept = std::find_if(typedAtBoxes_.begin(), typedAtBoxes_.end(), [line](const QList<Stroke>& typed) {
         return !typed.isEmpty() && typed.first().line == line;
     });
-    switch (kept == typedAtBoxes_.end() ? TypedJournal::KeptLine::No : journal_.goesOnWithKeptLine(keyOf(s))) {
+    if (kept == typedAtBoxes_.end()) {
+        // Given back meanwhile at his look-up, it stands as it came: a key
+        // going on with the token the answer fell in finishes it there.
+        if (lineUntouched() == line && keymeaning::goesOnWithTokenCut(lineStanding(), s.text)) {
+            givenBack_.clear();
+            cutGivenBack_.clear();
+        }
+        journal_.keptLineOver();
+        return false;
+    }
+    switch (journal_.goesOnWithKeptLine(keyOf(s), keymeaning::goesOnWithTokenCut(typedText(*kept), s.text))) {
     case TypedJournal::KeptLine::No:
         journal_.keptLineOver();
         return false;
@@ -1427,7 +1439,11 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         const QList<Stroke>& kept = typedAtBoxes_.last();
         a.keptInBurst = TypedJournal::sameBurst(s.typedAt, kept.last().typedAt);
         a.keptBeganThrough = sightOf(kept.first()) == Sight::Through;
-        a.typedOnBlindBehindKept = journal_.typedOnBlind(s.xTime, kept.last().xTime);
+        a.at = s.xTime;
+        a.boxAt = journal_.boxShownAt();
+        a.keptAt << kept.first().beforeAt;
+        for (const Stroke& k : kept)
+            a.keptAt << k.xTime;
         a.keptEndsInText = keyOf(kept.last()).text;
     }
     const keymeaning::AnswerMeaning answer = keymeaning::answering(a);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QKeyEvent;
 class QMessageBox;
@@ -181,6 +182,9 @@ public:
     // The key being handled waited for the lines before it (see
     // setWaitForLines): the operator typed it earlier, not now.
     bool handlingResumed() const { return handlingResumed_; }
+    // The key press being handled (a command's question may be up in it):
+    // 0 for none.
+    std::pair<int, Qt::KeyboardModifiers> pressHandled() const { return {delivering_.key, delivering_.modifiers}; }
     // Run as a key comes in while a hold, or a key being handled (its box
     // up), makes the keys wait.
     void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
@@ -502,6 +506,8 @@ private:
     struct {
         unsigned long beforeAt = 0;  // the X time of the key pressed before it
         bool afterDown = false;      // that key was a Down
+        int key = 0;                 // a press: its key
+        Qt::KeyboardModifiers modifiers;
     } delivering_;                       // of the key being handled
     int givingBack_ = 0;                 // the line being given back
     std::optional<LineToComeBack> givingBackWhole_;  // it, whole, until it stands

@@ -57,6 +57,10 @@ public:
     // The highest number shown for a line of the list typed behind a held
     // file and still to be stored; 0 for none.
     qint64 highestShownWaiting() const;
+    // A delete or an annul typed asks about QSO `id`, as read (0 once
+    // answered): until done or answered No it stays on disk, to ask again
+    // after a crash. Not kept where no typed key runs it (a click).
+    void askingAbout(qint64 id);
 
     // The grid's `Tag`.
     QString tag() const { return tag_; }
@@ -405,6 +409,11 @@ private:
     std::set<qint64> refusedAfterCrash_;
     // Such corrections, told and not yet standing in the line again.
     std::vector<TypedJournal::Kept::Correction> refused_;
+    // The delete or annul typed whose question is up, by the QSO's key.
+    struct Asking {
+        QString command;
+        qint64 id = 0;
+    } asking_;
     // Once told, a refused correction stands unsent on its QSO as it now is.
     void standAgain(const TypedJournal::Kept::Correction& c);
     // The quick-entry line holds keys that waited for lines before them (a

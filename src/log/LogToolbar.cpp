@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QToolBar>
@@ -177,6 +178,7 @@ void LogToolbar::deleteQso()
     }
     // The delete names the QSO as the question showed it.
     ReadQso asked = qsos->asRead(row);
+    const auto answered = keepAsking(asked.id);
     QString square;
     bool deleted = false;
     for (bool yes = true; yes && row >= 0 && !deleted;) {
@@ -235,6 +237,19 @@ void LogToolbar::deleteQso()
     focusForTyping(log_);
 }
 
+QScopeGuard<std::function<void()>> LogToolbar::keepAsking(qint64 id) const
+{
+    // Typed, the command stays on disk until done or answered No: a crash
+    // with its question up asks it again.
+    LogEntry* entry = log_.isSearchView() ? nullptr : LogEntry::of(log_);
+    if (entry)
+        entry->askingAbout(id);
+    return QScopeGuard<std::function<void()>>([entry = QPointer<LogEntry>(entry)] {
+        if (entry)
+            entry->askingAbout(0);
+    });
+}
+
 int LogToolbar::readAgainOn(qint64 id) const
 {
     QsoGridModel* qsos = log_.qsos();
@@ -258,6 +273,7 @@ void LogToolbar::annulOrRestore(bool annul)
     }
     // The write names the QSO as the question showed it.
     ReadQso asked = qsos->asRead(row);
+    const auto answered = keepAsking(asked.id);
     for (;;) {
         const QString callsign = qsos->text(row, QStringLiteral("INDICATIU"));
         // The QSO's own mark decides what is done, whatever the button showed:

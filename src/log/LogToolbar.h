@@ -3,7 +3,10 @@
 #include "tools/Bearing.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QString>
+
+#include <functional>
 
 class QToolBar;
 
@@ -59,6 +62,9 @@ private:
     // Reads the list in again and puts the cursor on QSO `id`: its row, or
     // -1 once it is gone.
     int readAgainOn(qint64 id) const;
+    // The delete or annul about to ask about QSO `id`, kept on disk while
+    // its question is up and until done (see LogEntry::askingAbout).
+    [[nodiscard]] QScopeGuard<std::function<void()>> keepAsking(qint64 id) const;
     void setButtonChecked(const QString& key, bool on) const;
     int currentStoredRow() const;
     int rowAskedAbout(qint64 id, int row) const;

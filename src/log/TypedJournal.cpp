@@ -65,16 +65,20 @@ bool TypedJournal::answerEndedLine(unsigned long answerAt, const Key& next)
     return !(next.at != 0 && answerAt != 0 && rightAfter(next.at, answerAt) && next.text);
 }
 
-TypedJournal::KeptLine TypedJournal::keyGoesOnWithKeptLine(unsigned long lastAt, const Key& next)
+TypedJournal::KeptLine TypedJournal::keyGoesOnWithKeptLine(unsigned long lastAt, const Key& next, bool tokenCut)
 {
+    // A token begun goes on after a look-up too; a line at a token's end
+    // was over by then.
+    if (next.text && tokenCut)
+        return KeptLine::Joins;
     if (next.at == 0 || !rightAfter(next.at, lastAt) || !(next.text || next.enter))
         return KeptLine::No;
     return next.text ? KeptLine::Joins : KeptLine::Ends;
 }
 
-TypedJournal::KeptLine TypedJournal::goesOnWithKeptLine(const Key& next)
+TypedJournal::KeptLine TypedJournal::goesOnWithKeptLine(const Key& next, bool tokenCut)
 {
-    const KeptLine goes = keptLine_.line == 0 ? KeptLine::No : keyGoesOnWithKeptLine(keptLine_.lastAt, next);
+    const KeptLine goes = keptLine_.line == 0 ? KeptLine::No : keyGoesOnWithKeptLine(keptLine_.lastAt, next, tokenCut);
     if (goes == KeptLine::Joins)
         keptLine_.lastAt = next.at;
     else

@@ -120,6 +120,7 @@ public:
         boxKeyed_ = false;
     }
     bool boxTimed() const { return boxAt_ != 0; }
+    unsigned long boxShownAt() const { return boxAt_; }
     Sight sightOf(unsigned long keyAt) const { return sight(keyAt, boxAt_); }
     // Two keys stamped this close were not typed at an operator's pace: a
     // stalled X server handed over together the keys queued meanwhile, each
@@ -131,18 +132,6 @@ public:
     static bool handedTogether(unsigned long at, unsigned long before)
     {
         return at != 0 && before != 0 && msAfter(at, before) >= 0 && msAfter(at, before) <= kTogetherMs;
-    }
-    // Whether a key typed at `at`, right behind one typed at `before` before
-    // the box up could be read, was typed blind as well, whatever its own
-    // time: with no look-up between them the fingers were still going on
-    // past the box. So was one handed over together with the key before it,
-    // however late both were stamped. An operator who reads it answers it
-    // after keys typed once it could be read, or after a look-up.
-    bool typedOnBlind(unsigned long at, unsigned long before) const
-    {
-        if (at == 0 || !boxTimed())
-            return false;
-        return handedTogether(at, before) || (blind(sightOf(before)) && rightAfter(at, before));
     }
     // A key was typed at the box up; true for the first one, the key typed
     // right behind the one that raised it.
@@ -158,12 +147,14 @@ public:
     // goes on with that line. `lineWhole`: the line ends in a token nothing
     // typed on can lengthen, and the key is no blank (keymeaning::endedLineToo):
     // the answer was that line's Enter, and the key begins the next.
-    bool joinsAnsweredLine(const Key& next, bool lineWhole = false)
+    // `tokenCut`: the answer fell in the middle of a token, and the key goes
+    // on with it (keymeaning::goesOnWithTokenCut), however late.
+    bool joinsAnsweredLine(const Key& next, bool lineWhole = false, bool tokenCut = false)
     {
         if (answeredAt_ == 0)
             return false;
         const unsigned long answer = std::exchange(answeredAt_, 0);
-        const bool joins = rightAfter(next.at, answer) && next.text;
+        const bool joins = next.text && (tokenCut || rightAfter(next.at, answer));
         // The line's own Enter answered the box: his answer to it may
         // still be on its way (see answerTypedOn).
         if ((!joins && !next.enter) || (joins && lineWhole))
@@ -211,12 +202,13 @@ public:
         Joins,  // it goes on with it
         Ends,   // an Enter, typed right after: it ends it, and nothing more joins
     };
-    KeptLine goesOnWithKeptLine(const Key& next);
+    // `tokenCut` as joinsAnsweredLine has it, of the line as it stands.
+    KeptLine goesOnWithKeptLine(const Key& next, bool tokenCut = false);
     void keptLineOver() { keptLine_ = {}; }
     // What goesOnWithKeptLine will tell of `next`, asked ahead while the
     // keys wait (a write held up): `lastAt` the X time of the last key the
     // line took, as keptLineLastAt gives and each key joining moves on.
-    static KeptLine keyGoesOnWithKeptLine(unsigned long lastAt, const Key& next);
+    static KeptLine keyGoesOnWithKeptLine(unsigned long lastAt, const Key& next, bool tokenCut = false);
     unsigned long keptLineLastAt() const { return keptLine_.lastAt; }
     // The last key pressed (modifiers alone aside) was the text of a line.
     void pressed(bool text) { lastWasText_ = text; }

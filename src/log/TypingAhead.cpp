@@ -409,6 +409,20 @@ bool LogEntry::showTypedSerial(bool onNewQso)
     return true;
 }
 
+void LogEntry::askingAbout(qint64 id)
+{
+    std::vector<TypedJournal::KeyTyped> typed;
+    if (const auto [key, modifiers] = keys_ ? keys_->pressHandled() : std::pair<int, Qt::KeyboardModifiers>{};
+        id != 0 && key != 0)
+        typed.push_back({key, modifiers});
+    nameCommands(typed);
+    const Asking now = !typed.empty() && isQsoCommand(typed.front().command) ? Asking{typed.front().command, id} : Asking{};
+    if (now.id == asking_.id && now.command == asking_.command)
+        return;
+    asking_ = now;
+    keepLinesOnDisk(true);
+}
+
 QString LogEntry::keptLinesFile()
 {
     // Found once for its folder: the file is looked for at every line and
@@ -519,6 +533,11 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         c.before = kept.linesOf(kept.list);
         kept.corrections.push_back(c);
     }
+    // A delete or an annul asking: it left the keys as its question showed,
+    // and is not done until answered.
+    if (const int row = asking_.id != 0 ? log_.qsos()->rowOfId(asking_.id) : -1; row >= 0)
+        kept.corrections.push_back({kept.list, log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
+                                    {}, false, asking_.command, 0, asking_.id, {}, false, kept.linesOf(kept.list)});
     // By their names, the lines to come back as kept, the how-manieth of the list each is.
     const std::map<int, int> keptAs = keepLinesToComeBack(kept, numberOf);
     // Typed at the box up before it could be read, they were typed after

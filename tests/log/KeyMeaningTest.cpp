@@ -454,8 +454,20 @@ TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
         a.keptEndsInText = true;
         return a;
     };
-    AnswerAtBox blindBehindCells = inCells(answer(true, Sight::Read));
-    blindBehindCells.typedOnBlindBehindKept = true;
+    // Shown at 5000, cells typed on as it showed, the Enter at 5210.
+    const auto timed = [](AnswerAtBox a, QList<unsigned long> keptAt, unsigned long at = 5210) {
+        a.boxAt = 5000;
+        a.at = at;
+        a.keptAt = QList<unsigned long>{4990, 5020, 5040} + keptAt;
+        return a;
+    };
+    const AnswerAtBox blindBehindCells = timed(inCells(answer(true, Sight::Read)), {5195});
+    // His Return once read, handed over in the millisecond of a key typed
+    // at his pace once it could be read (the sweep's "xq2" and Return).
+    const AnswerAtBox pairOnceRead = timed(inCells(answer(true, Sight::Read)), {5240, 5248, 5253}, 5254);
+    // The same stamps, behind keys a stalled X server held from before it
+    // could be read: typed blind behind them.
+    const AnswerAtBox pairAfterStall = timed(inCells(answer(true, Sight::Read)), {5150, 5253, 5253}, 5254);
     AnswerAtBox behindSwitch = inCells(answer(true, Sight::Unread));
     behindSwitch.switchedHere = true;
     AnswerAtBox behindCell = answer(true, Sight::Unread);
@@ -486,6 +498,10 @@ TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
         {"grid: an Esc once read likewise", inCells(answer(false, Sight::Read)),
          {false, false, true, false, true, true, false}},
         {"grid: an Enter right behind cells typed blind was typed for them", blindBehindCells,
+         {false, false, false, false, true, true, false}},
+        {"grid: an Enter once read, handed over with a key typed once read: its answer alone", pairOnceRead,
+         {false, false, true, false, true, true, false}},
+        {"grid: the same behind keys a stall held since before it could be read: for the cells", pairAfterStall,
          {false, false, false, false, true, true, false}},
         {"grid: an Enter blind with no cells kept goes on for the cell", inCells(answer(true, Sight::Unread), false),
          {false, false, false, false, false, true, false}},
@@ -522,6 +538,53 @@ TEST(KeyMeaningTest, AnAnswerToABoxTakesTheKeysKeptAtItWhereTheyWereTypedFor)
         EXPECT_EQ(m.typedGoesOn, c.meant.typedGoesOn);
         EXPECT_EQ(m.enterWaits, c.meant.enterWaits);
     }
+}
+
+// A key's X time against the box's and the keys before it: typed blind
+// (before the box could be read, or right behind a key that was, with no
+// look-up between them) or seeing it. Keys an X server stalled as the box
+// showed hands over together, stamped 0 or 1 ms apart once it goes on: they
+// were typed after the key before them, blind where it was, however late
+// they were stamped. A pair stamped together behind a key typed once the
+// box could be read was typed seeing it.
+TEST(KeyMeaningTest, AKeyTypedRightBehindABlindKeyWasTypedBlind)
+{
+    struct Case {
+        const char* what;
+        QList<unsigned long> before;
+        unsigned long at;
+        bool blind;
+    };
+    const std::vector<Case> cases = {
+        {"behind a key typed as it showed", {5090}, 5210, true},
+        {"behind a key typed just before it could be read", {5195}, 5210, true},
+        {"behind a key typed once it could be read", {5200}, 5215, false},
+        {"after a look-up behind a blind key", {5090}, 5390, false},
+        {"just before a look-up behind a blind key", {5090}, 5389, true},
+        {"the key before of unknown time", {0}, 5210, false},
+        {"no key before", {}, 5210, false},
+        {"the key of unknown time", {5090}, 0, false},
+        {"itself before it could be read", {4000}, 5150, true},
+        {"handed over with a key typed blind, both stamped once it could be read", {5090, 5330}, 5330, true},
+        {"handed over 1 ms behind a key stamped with one typed blind", {5090, 5330, 5330}, 5331, true},
+        {"handed over with a key typed just before it could be read", {5100, 5199}, 5200, true},
+        {"handed over with a key typed at his pace once it could be read", {5243, 5248, 5253}, 5254, false},
+        {"handed over with a key stamped late behind a blind key, as a busy machine's typist hands them over",
+         {5060, 5635}, 5636, true},
+        {"handed over with a key whose own key before is unknown", {5330}, 5330, false},
+        {"2 ms behind a key stamped with one typed blind: at his pace", {5090, 5330, 5330}, 5332, false},
+        {"stamped before the key before", {5090, 5331}, 5330, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::typedOnBlind(c.at, 5000, c.before), c.blind);
+    }
+    // Across the wrap of X times.
+    EXPECT_TRUE(keymeaning::typedOnBlind(0xD0UL, 0xFFFFFFE0UL, {0xFFFFFFF0UL}));
+    EXPECT_TRUE(keymeaning::typedOnBlind(0x101UL, 0xFFFFFFE0UL, {0xFFFFFFF0UL, 0x100UL}));
+    EXPECT_FALSE(keymeaning::typedOnBlind(0x131UL, 0xFFFFFFE0UL, {0xD0UL, 0xF0UL, 0x130UL}));
+    // With no box timed, nothing was typed blind at it.
+    EXPECT_FALSE(keymeaning::typedOnBlind(5210, 0, {5090}));
 }
 
 // An Enter or Esc on its way to the window with no box up: whether it is
@@ -1007,8 +1070,12 @@ TEST(KeyMeaningTest, KeysWaitingRightAfterAnAnswerMidLineGoOnWithThatLine)
         {"the rest of the line and its Enter", "xq0pbd 59926 jn2", "7vl 16.14⏎↓xq1aaa", {9, true}},
         {"the rest still being typed", "xq0pbd 59926 jn2", "7vl", {3, false}},
         {"a Backspace in the rest", "xq0pbd 59926 jn2", "7x⌫vl 16.14⏎", {11, true}},
-        {"a look-up before the first key: a line of its own", "xq0pbd 59926 jn2", "⏸7vl 16.14⏎", {0, false}},
-        {"a look-up in the middle of the rest", "xq0pbd 59926 jn2", "7v⏸l 16.14⏎", {2, false}},
+        {"a look-up before the rest of a token the answer cut", "xq0pbd 59926 jn2", "⏸7vl 16.14⏎", {9, true}},
+        {"a look-up in the middle of the rest", "xq0pbd 59926 jn2", "7v⏸l 16.14⏎", {9, true}},
+        {"a look-up behind a blank: a line of its own", "xq0pbd 59926 ", "⏸jn27vl 16.14⏎", {0, false}},
+        {"a look-up behind a whole token: a line of its own", "xq0pbd 59926 jn27vl", "⏸16.14⏎", {0, false}},
+        {"a look-up behind a blank typed on", "xq0pbd 59926 jn2", "7vl ⏸16.14⏎", {4, false}},
+        {"an Enter after a look-up: the line comes back unsent", "xq0pbd 59926 jn2", "⏸⏎", {0, false}},
         {"a Down right after: the next QSO", "xq0pbd 59926 jn27vl 16.14", "↓xq1aaa", {0, false}},
         {"a letter right behind a whole time begins the next line", "xq0pbd 59926 jn27vl 16.14", "xq1aaa", {0, false}},
         {"only the Enter", "xq0pbd 59926 jn27vl 16.14", "⏎", {0, true}},
@@ -1020,6 +1087,37 @@ TEST(KeyMeaningTest, KeysWaitingRightAfterAnAnswerMidLineGoOnWithThatLine)
             keymeaning::keptLineTakes(QString::fromUtf8(c.line), 1000, typed(QString::fromUtf8(c.keys), 1015));
         EXPECT_EQ(takes.joined, c.takes.joined);
         EXPECT_EQ(takes.ended, c.takes.ended);
+    }
+}
+
+// After a look-up, a key goes on with the line a box's answer fell in only
+// where that answer cut a token, which the operator then finishes; a line
+// that stood at a token's end was over for him.
+TEST(KeyMeaningTest, AKeyAfterALookUpGoesOnOnlyWithATokenTheAnswerCut)
+{
+    struct Case {
+        const char* line;  // as it stands
+        const char* next;  // the text of the key typed after the look-up
+        bool goesOn;
+    };
+    const std::vector<Case> cases = {
+        {"xq2rbl 5913", "3", true},
+        {"xq2rbl 5913", " ", true},
+        {"xq2rbl 59133 jn8", "8", true},
+        {"xq2rb", "l", true},
+        {"xq2rbl 59133 ", "j", false},
+        {"xq2rbl 59133 jn88hb", " ", false},
+        {"xq2rbl 59133 jn88hb", "1", false},
+        {"xq2rbl 59133 jn88hb 16.17", "x", false},
+        {"xq2rbl 59133 20260704", "x", false},
+        {"", "x", false},
+        {"xq2rbl 5913", "", false},
+        {"xq2rbl 5913", "\r", false},
+        {"xq2rbl 5913", "\b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " | " + c.next);
+        EXPECT_EQ(keymeaning::goesOnWithTokenCut(QString::fromUtf8(c.line), QString::fromUtf8(c.next)), c.goesOn);
     }
 }
 

@@ -154,31 +154,50 @@ TEST(ReactingOperatorTest, ADownTypedAtAQuestionOnceReadReachesTheLogWhateverThe
     }
 }
 
-// His lines typed blind past a duplicate's box: a delete of that QSO after
-// Up, and the next QSO; his Return, once he has read the box, falls inside
-// that QSO's serial ("5913|3"), and his fingers go on after a pause (a busy
-// machine's gap). The Return answered the box: it ends no line, at the
-// delete's question its keys go on to either. He answers Yes there: the
-// duplicate is deleted and the next QSO stored whole, serial 133.
+// His lines typed blind past a box, the next QSO after them; his Return,
+// once he has read the box, falls inside that QSO's serial ("5913|3"), and
+// his fingers go on after a pause (his own, or a busy machine's). The
+// Return answered the box: it ends no line, and the line, cut in the middle
+// of a token, is his to finish whether it came back meanwhile or not. With
+// a delete of the duplicate typed after Up before it, the delete's question
+// comes after the box and he answers Yes there: the duplicate is deleted.
+// Every way the next QSO is stored whole, serial 133, and no other.
 TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAfterIt)
 {
+    struct Case {
+        const char* what;
+        const char* typed;   // the line raising the box and the keys after it, up to the next QSO's call
+        const char* box;     // how it begins
+        QStringList logged;  // after the list's QSOs
+        QStringList boxes;   // after it
+    };
+    const std::vector<Case> cases = {
+        {"a duplicate, a delete of it typed before", "↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦↓↓", "QSO REPETIDO!!",
+         {QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {QStringLiteral("¿ Desea borrar el QSO con EA3AAA ?")}},
+        {"a duplicate", "↓ea3aaa 59101 jn11ab 15.30⏎↓", "QSO REPETIDO!!",
+         {QStringLiteral("EA3AAA 59 101 JN11AB 15:30"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
+        {"a line out of hours", "↓xq1bbb 59102 jn11ab 13.02⏎↓", "QSO fuera de horario",
+         {QStringLiteral("XQ1BBB 59 102 JN11AB 13:02"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
+    };
     for (const Pace& p : kTwoPaces) {
-        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        const QStringList before = station.listed(station.vhf);
-        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦↓↓xq2rbl 5913"), p.msPerKey);
-        ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
-            << station.boxes.join(" | ").toStdString();
-        station.untilBoxShownFor(kReadingMs);
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        QThread::msleep(kLookUpMs + 100);
-        station.type(QStringLiteral("3 jn88hb 16.17⏎"), p.msPerKey);
-        station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
-        EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
-                  (before + QStringList{QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}).join(" | ").toStdString());
-        ASSERT_EQ(station.boxes.size(), 2) << station.boxes.join(" | ").toStdString();
-        EXPECT_EQ(station.boxes.at(1).toStdString(), "¿ Desea borrar el QSO con EA3AAA ?");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", " + c.what);
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            const QStringList before = station.listed(station.vhf);
+            station.type(QString::fromUtf8(c.typed) + QStringLiteral("xq2rbl 5913"), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith(QString::fromUtf8(c.box)))
+                << station.boxes.join(" | ").toStdString();
+            station.untilBoxShownFor(kReadingMs);
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            QThread::msleep(kLookUpMs + 100);
+            station.type(QStringLiteral("3 jn88hb 16.17⏎"), p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+            EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                      (before + c.logged).join(" | ").toStdString());
+            EXPECT_EQ(station.boxes.size(), 1 + c.boxes.size()) << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.boxes.mid(1).join(" | ").toStdString(), c.boxes.join(" | ").toStdString());
+        }
     }
 }
 
@@ -241,6 +260,60 @@ TEST(ReactingOperatorTest, CellsTabbedOnAtADuplicatesBoxAnsweredOnceReadLandInTh
                   "4 004 CT1KD 15:12 REPETIT | 5 005 XQ1TAB 15:13 | 6 006 XQ2TAB 15:14");
         EXPECT_EQ(station.boxes.size(), 1) << station.boxes.join(" | ").toStdString();
         EXPECT_TRUE(station.boxes.value(0).startsWith("QSO REPETIDO!!")) << station.boxes.value(0).toStdString();
+    }
+}
+
+// He reads a duplicate's box while his fingers go on, looks up, types on
+// and answers it with Return right behind a key: the two reach the X server
+// together, stamped in the same millisecond or the next (as keys a program
+// typing late hands over). The Return was typed seeing the box: it answers
+// it alone, and every key typed at it lands where it was typed for. In the
+// grid, tabbing from cell to cell ("xq2" and the Return of the sweep, which
+// stored XQ2 and moved the later cells one on); in quick entry, in the
+// middle of the next line's serial.
+TEST(ReactingOperatorTest, AnAnswerHandedOverWithTheKeyBeforeItAnswersTheBoxAlone)
+{
+    struct Case {
+        const char* what;
+        bool quickEntry;
+        const char* blind;     // typed on as the box shows
+        const char* typedOn;   // after his look-up, at his pace
+        const char* together;  // the key before the Return, and the Return
+        const char* after;
+        const char* logged;  // the QSOs after the list's own
+    };
+    const std::vector<Case> cases = {
+        {"the grid, tabbing on", false, "1512⏎ct1kd⇥⇥⇥⇥140⇥jn33sm⇥⇥⇥⇥⇥⇥1513⇥xq1tab⇥⇥⇥⇥141⇥jn33sn⇥⇥⇥⇥⇥⇥1514⇥", "xq",
+         "2⏎", "tab⇥⇥⇥⇥142⇥jn33so⇥⇥⇥⇥⇥⇥",
+         "CT1KD 59 140 JN33SM 15:12 | XQ1TAB 59 141 JN33SN 15:13 | XQ2TAB 59 142 JN33SO 15:14"},
+        {"quick entry, in the middle of a line", true, "↓ct1kd 59140 jn33sm 15.12⏎↓xq2rbl 59", "1", "3⏎",
+         "3 jn88hb 16.17⏎", "CT1KD 59 140 JN33SM 15:12 | XQ2RBL 59 133 JN88HB 16:17"},
+    };
+    QList<Pace> paces = kTwoPaces;
+    if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0)
+        paces = {{15, false}, {15, true}, {5, false}, {5, true}};
+    for (const Pace& p : paces) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", " + c.what);
+            RealKeysStation station;
+            station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at(
+                                                 "2026-07-04", "15:05:00"));
+            ASSERT_TRUE(station.start(c.quickEntry, p.managed)) << station.failure.toStdString();
+            const QStringList before = station.listed(station.vhf);
+            station.type(QString::fromUtf8(c.blind), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
+                << station.boxes.join(" | ").toStdString();
+            // He reads it, and looks up from the keys before.
+            station.untilBoxShownFor(kReadingMs);
+            QThread::msleep(kLookUpMs + 100);
+            station.type(QString::fromUtf8(c.typedOn), p.msPerKey);
+            station.typeTogether(QString::fromUtf8(c.together));
+            station.type(QString::fromUtf8(c.after), p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                      (before + QString::fromUtf8(c.logged).split(QStringLiteral(" | "))).join(" | ").toStdString());
+            EXPECT_EQ(station.boxes.size(), 1) << station.boxes.join(" | ").toStdString();
+        }
     }
 }
 

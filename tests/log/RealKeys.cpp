@@ -714,6 +714,11 @@ void RealKeysStation::type(const QString& script, int msPerKey)
     keyboard_->type(script, msPerKey);
 }
 
+void RealKeysStation::typeTogether(const QString& keys)
+{
+    keyboard_->typeTogether(keys);
+}
+
 QString RealKeysStation::answerWhenMeant(const QString& box)
 {
     if (box.startsWith(u'¿'))

@@ -1425,6 +1425,38 @@ TEST(RealKeysTest, AStationKilledWithADeleteTypedAtADuplicatesBoxAsksItAgainWhen
     }
 }
 
+// The same delete once its question is up: the operator read the
+// duplicate's box and answered it, the delete's question showed, and the
+// station was killed with it up. Started again, it asks again, and Yes
+// deletes the duplicate alone.
+TEST(RealKeysTest, AStationKilledWithADeletesQuestionUpAsksItAgainWhenStartedAgain)
+{
+    const QString question = QStringLiteral("¿ Desea borrar el QSO con EA3AAA ?");
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦"), p.msPerKey);
+        ASSERT_TRUE(station.readBox().contains(QStringLiteral("EA3AAA")));
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        const QMap<QString, QString> asking =
+            station.lookUntil([&](const QMap<QString, QString>& seen) { return seen.value("box") == question; });
+        ASSERT_EQ(asking.value("box").toStdString(), question.toStdString());
+        station.kill();
+        const qsizetype before = station.boxes.size();
+        station.recovering = true;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        EXPECT_TRUE(station.recoveryQuestion.contains(QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO")))
+            << station.recoveryQuestion.toStdString();
+        ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+        EXPECT_EQ(station.boxes.mid(before).count(question), 1) << station.boxes.join(" | ").toStdString();
+        EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), "");
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                  "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00");
+    }
+}
+
 // Up and Down again typed behind a line that came back, and a new line,
 // paused in before its Enter: the keys wait for that line.
 TEST(RealKeysTest, AStationKilledWithALineTypedBehindAMoveUpBringsItBackWhenStartedAgain)

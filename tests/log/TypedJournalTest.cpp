@@ -470,44 +470,6 @@ TEST(TypedJournalTest, AKeysTimeAgainstTheBoxsTellsWhetherItWasTypedSeeingIt)
     }
 }
 
-// A key typed once the box could be read, right behind one typed before
-// then with no look-up between them, was typed blind as well; behind a key
-// typed once it could be read, or after a look-up, it was typed seeing it.
-// Keys an X server stalled as the box showed hands over together, stamped
-// 0 or 1 ms apart once it goes on: late as they are stamped, the one behind
-// was typed right behind the other, blind.
-TEST(TypedJournalTest, AKeyTypedRightBehindABlindKeyWasTypedBlind)
-{
-    struct Case {
-        const char* what;
-        unsigned long before;
-        unsigned long at;
-        bool blind;
-    };
-    const std::vector<Case> cases = {
-        {"behind a key typed as it showed", 5090, 5210, true},
-        {"behind a key typed just before it could be read", 5195, 5210, true},
-        {"behind a key typed once it could be read", 5200, 5215, false},
-        {"after a look-up behind a blind key", 5090, 5390, false},
-        {"just before a look-up behind a blind key", 5090, 5389, true},
-        {"across the wrap", 0xFFFFFFF0UL, 0xD0UL, true},
-        {"the key before of unknown time", 0, 5210, false},
-        {"the key of unknown time", 5090, 0, false},
-        {"handed over with the key before, both stamped once it could be read", 5330, 5330, true},
-        {"handed over 1 ms after the key before", 5330, 5331, true},
-        {"2 ms after a key typed once it could be read: at his pace", 5330, 5332, false},
-        {"stamped before the key before", 5331, 5330, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TypedJournal j;
-        j.boxShown(c.before == 0xFFFFFFF0UL ? 0xFFFFFFE0UL : 5000);
-        EXPECT_EQ(j.typedOnBlind(c.at, c.before), c.blind);
-    }
-    // With no box timed, nothing was typed blind at it.
-    EXPECT_FALSE(TypedJournal().typedOnBlind(5210, 5090));
-}
-
 // An Enter that answered a box while a line was being typed ended that line
 // unless the next key is an Enter of its own or goes on with the line in the
 // same burst; without both times it ended it.
@@ -603,6 +565,13 @@ TEST(TypedJournalTest, TheFirstKeyAtABoxAndTheKeyRightAfterAReadAnswerAreToldOnc
     EXPECT_FALSE(j.joinsAnsweredLine({3410, false, true}));
     j.answeredOnceRead(4000);
     EXPECT_FALSE(j.joinsAnsweredLine({4010, true, false}));
+    // Going on with a token the answer cut, a key joins however late, or
+    // with its time unknown.
+    for (const unsigned long at : {5400ul, 9000ul, 0ul}) {
+        j.answeredOnceRead(5000);
+        EXPECT_TRUE(j.joinsAnsweredLine({at, false, true}, false, true)) << at;
+        EXPECT_FALSE(j.answerPending());
+    }
     // An answer of unknown time leaves nothing to join.
     j.answeredOnceRead(0);
     EXPECT_FALSE(j.answerPending());
@@ -726,6 +695,13 @@ TEST(TypedJournalTest, KeysTypedRightAfterAnAnswerInTheMiddleOfAKeptLineGoOnWith
         EXPECT_EQ(j.goesOnWithKeptLine(c.next), K::No);
         EXPECT_EQ(j.keptLineGoingOn(), 0);
     }
+    // A token the answer cut goes on after a pause; the keys right behind
+    // that one go on too, and an Enter after another pause is no longer its.
+    j.answeredInKeptLine(9, 1000);
+    EXPECT_EQ(j.goesOnWithKeptLine({1400, false, true}, true), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1415, false, true}), K::Joins);
+    EXPECT_EQ(j.goesOnWithKeptLine({1900, true, false}, true), K::No);
+    EXPECT_EQ(j.keptLineGoingOn(), 0);
 }
 
 // Keys typed ahead read as the lines of new QSOs they hold, each in the

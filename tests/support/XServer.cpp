@@ -183,7 +183,7 @@ XKeyboard::~XKeyboard()
         XCloseDisplay(dpy_);
 }
 
-void XKeyboard::stroke(unsigned long keysym, unsigned long modifier)
+void XKeyboard::stroke(unsigned long keysym, unsigned long modifier, bool sync)
 {
     const KeyCode code = XKeysymToKeycode(dpy_, KeySym(keysym));
     const KeyCode mod = modifier ? XKeysymToKeycode(dpy_, KeySym(modifier)) : 0;
@@ -195,7 +195,8 @@ void XKeyboard::stroke(unsigned long keysym, unsigned long modifier)
         XTestFakeKeyEvent(dpy_, mod, False, CurrentTime);
     // Taken in before the next key: a server that took two presses of one
     // key at once would stamp them alike, which reads as the key held down.
-    XSync(dpy_, False);
+    if (sync)
+        XSync(dpy_, False);
 }
 
 void XKeyboard::noteGap(QChar c)
@@ -251,11 +252,15 @@ void XKeyboard::type(const QString& script, int msPerKey)
     type(script, msPerKey, {});
 }
 
-void XKeyboard::type(const QString& script, int msPerKey, const std::function<QString()>& between)
+namespace {
+
+struct Named {
+    unsigned long keysym, modifier;
+};
+
+// The key and modifier a script's character stands for.
+Named keyOf(const QChar c)
 {
-    struct Named {
-        unsigned long keysym, modifier;
-    };
     static const QHash<QChar, Named> named = {
         {u'⏎', {XK_Return, 0}},      {u'\n', {XK_Return, 0}},     {u'⇥', {XK_Tab, 0}},
         {u'⎋', {XK_Escape, 0}},      {u'↓', {XK_Down, 0}},        {u'↑', {XK_Up, 0}},
@@ -267,22 +272,27 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         {u'⇤', {XK_Tab, XK_Shift_L}}, {u'⌧', {XK_F4, XK_Control_L}}, {u'⒑', {XK_F10, 0}},
         {u'⒎', {XK_F7, 0}},
     };
+    if (named.contains(c))
+        return named.value(c);
+    if (c >= u'①' && c <= u'⑨')
+        return {XK_1 + unsigned(c.unicode() - u'①'), XK_Alt_L};
+    if (c >= u'⑴' && c <= u'⑼')
+        return {XK_F1 + unsigned(c.unicode() - u'⑴'), XK_Shift_L};
+    if (c.isUpper())
+        return {c.toLower().unicode(), XK_Shift_L};
+    return {c.unicode(), 0};
+}
+
+}  // namespace
+
+void XKeyboard::type(const QString& script, int msPerKey, const std::function<QString()>& between)
+{
     if (!dpy_)
         return;
     using Clock = std::chrono::steady_clock;
     Clock::time_point due = Clock::now();
     const auto strike = [&](const QChar c) {
-        Named k{0, 0};
-        if (named.contains(c))
-            k = named.value(c);
-        else if (c >= u'①' && c <= u'⑨')
-            k = {XK_1 + unsigned(c.unicode() - u'①'), XK_Alt_L};
-        else if (c >= u'⑴' && c <= u'⑼')
-            k = {XK_F1 + unsigned(c.unicode() - u'⑴'), XK_Shift_L};
-        else if (c.isUpper())
-            k = {c.toLower().unicode(), XK_Shift_L};
-        else
-            k = {c.unicode(), 0};
+        const Named k = keyOf(c);
         stroke(k.keysym, k.modifier);
         noteGap(c);
         if (k.keysym == XK_Return)
@@ -303,6 +313,22 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         strike(c);
     }
     while (interject()) {
+    }
+}
+
+void XKeyboard::typeTogether(const QString& keys)
+{
+    if (!dpy_)
+        return;
+    for (const QChar c : keys) {
+        const Named k = keyOf(c);
+        stroke(k.keysym, k.modifier, false);
+    }
+    XSync(dpy_, False);
+    for (const QChar c : keys) {
+        noteGap(c);
+        if (keyOf(c).keysym == XK_Return)
+            lastEnterAt_ = serverTime();
     }
 }
 

@@ -65,6 +65,10 @@ public:
     // those keys keep the pace too. After the last key it is asked until it
     // has nothing more.
     void type(const QString& script, int msPerKey, const std::function<QString()>& between);
+    // Types `keys` (different keys) back to back in one go: the server takes
+    // them at once and stamps them in the same millisecond or the next, as a
+    // program typing late in a burst hands them over.
+    void typeTogether(const QString& keys);
     // Hands the letters and digits of `text` to `window` as the server hands
     // keys to the window they were typed at, whoever has the focus.
     void typeAt(unsigned long window, const QString& text);
@@ -86,7 +90,8 @@ public:
     QStringList gaps() const { return gaps_; }
 
 private:
-    void stroke(unsigned long keysym, unsigned long modifier);
+    // `sync`: wait until the server has taken it.
+    void stroke(unsigned long keysym, unsigned long modifier, bool sync = true);
     // The key `c` was just taken by the server.
     void noteGap(QChar c);
 
