@@ -344,12 +344,33 @@ bool typedBeforeBoxRead(const QList<unsigned long>& keysAt, unsigned long boxAt)
     return false;
 }
 
+bool typedOnSince(const QList<unsigned long>& keysAt, unsigned long since)
+{
+    if (since == 0 || keysAt.isEmpty() || keysAt.last() == 0 || TypedJournal::msAfter(keysAt.last(), since) <= 0)
+        return false;
+    unsigned long later = keysAt.last();
+    for (qsizetype i = keysAt.size() - 2; i >= 0; --i) {
+        const unsigned long at = keysAt.at(i);
+        if (at == 0)
+            return false;
+        if (TypedJournal::msAfter(at, since) <= 0)
+            break;
+        if (!TypedJournal::rightAfter(later, at))
+            return false;
+        later = at;
+    }
+    return TypedJournal::rightAfter(later, since);
+}
+
 KeptCorrects keptLineCorrects(const LineKept& l)
 {
     if (l.down)
         return {};
     // Typed after the line before it was: the later of the two places.
-    if (l.lineBefore != 0 && l.beforeBoxRead)
+    // A box shown before he ended the line before told of an earlier one.
+    const bool shownBeforeLineBeforeEnded =
+        l.boxAt != 0 && l.lineBeforeLastAt != 0 && TypedJournal::msAfter(l.lineBeforeLastAt, l.boxAt) > 0;
+    if (l.lineBefore != 0 && (l.beforeBoxRead || (shownBeforeLineBeforeEnded && l.typedOnBehind)))
         return {0, l.lineBefore};
     return {l.typedOn, 0};
 }

@@ -412,19 +412,35 @@ RefusedMeaning lineRefused(const LineRefused& l);
 // where a time is unknown.
 bool typedBeforeBoxRead(const QList<unsigned long>& keysAt, unsigned long boxAt);
 
-// A line kept to come back (typed at a box, or put aside), as it was typed:
-// begun with Down; the QSO the cursor stood on (the one its box is about),
-// 0 for the new QSO's line; the line typed last before it (0 for none) where
-// that line is itself still to come back and no key typed since its Enter
-// has reached the window; and whether its first key was typed before the
-// last box could be read. Then that Enter left the cursor on that line's
-// QSO, not yet stored, and nothing he saw since told him otherwise; once he
-// could read that the line was not saved, he types a line of its own.
+// Whether the last of the keys pressed at `keysAt` (X times, oldest first)
+// was typed after `since` and on from it with no look-up: every key typed
+// after it right behind the one before, the first right behind it. Not
+// where a time is unknown.
+bool typedOnSince(const QList<unsigned long>& keysAt, unsigned long since);
+
+// A line kept to come back (typed at a box, or put aside), or begun on the
+// new QSO's line behind such a line, as it was typed: begun with Down; the
+// QSO the cursor stood on (the one its box is about), 0 for the new QSO's
+// line; the line typed last before it (0 for none) where that line is itself
+// still to come back and no key typed since its Enter has reached the window;
+// whether its first key was typed before the last box could be read; and
+// when that box showed and when the line before's last key was typed, its
+// Enter where known (X times, 0 where unknown), and whether its first key
+// was typed on behind that one with no look-up (typedOnSince). Then that
+// Enter left the cursor on that line's QSO, not yet stored, and nothing he
+// saw since told him otherwise; once he could read that the line was not
+// saved, he types a line of its own. A box that showed before he ended the
+// line before told him of a line before that one, never that it was not
+// saved, however long he read it; but once he has looked up he types where
+// the window shows him.
 struct LineKept {
     bool down = false;
     qint64 typedOn = 0;
     int lineBefore = 0;
     bool beforeBoxRead = false;
+    unsigned long boxAt = 0;
+    unsigned long lineBeforeLastAt = 0;
+    bool typedOnBehind = false;
 };
 // What it corrects: the QSO `qso`, or the QSO line `line` is stored as;
 // neither (both 0), it is a new QSO's line.

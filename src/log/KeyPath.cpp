@@ -831,6 +831,7 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
         return false;
     case TypedJournal::KeptLine::Ends:
         // It comes back unsent, as every line typed at a box.
+        enterOfKept_ = {line, s.xTime};
         return true;
     case TypedJournal::KeptLine::Joins:
         break;
@@ -846,6 +847,20 @@ bool KeyPath::goesOnWithKeptLine(const Stroke& s)
     kept->append(k);
     linesChanged();
     return true;
+}
+
+unsigned long KeyPath::lastKeyAt(int line) const
+{
+    unsigned long at = 0;
+    for (const QList<Stroke>& typed : typedAtBoxes_)
+        for (const Stroke& s : typed)
+            if (s.line == line && s.type == QEvent::KeyPress)
+                at = s.xTime;
+    // The Enter a box took in its middle, or that ended it unkept, came
+    // after the keys kept before it; keys kept after it, after it.
+    if (at != 0 && enterOfKept_.line == line && enterOfKept_.at != 0 && TypedJournal::msAfter(enterOfKept_.at, at) > 0)
+        at = enterOfKept_.at;
+    return at;
 }
 
 KeyPath::KeptLineOn KeyPath::keptLineGoesOn() const
@@ -885,14 +900,16 @@ void KeyPath::enterBefore(Stroke enter)
     queue_.prepend(enter);
 }
 
-bool KeyPath::typedUnread(const Stroke& s) const
+void KeyPath::judge(const Stroke* s)
 {
-    const auto at = std::find_if(pressesAt_.crbegin(), pressesAt_.crend(),
-                                 [&s](const std::pair<int, unsigned long>& p) { return p.first == s.received; });
-    QList<unsigned long> keysAt;
-    for (auto p = at; p != pressesAt_.crend(); ++p)
-        keysAt.prepend(p->second);
-    return keymeaning::typedBeforeBoxRead(keysAt, shown_.at);
+    judgedKeysAt_.clear();
+    if (s) {
+        const auto at = std::find_if(pressesAt_.crbegin(), pressesAt_.crend(),
+                                     [s](const std::pair<int, unsigned long>& p) { return p.first == s->received; });
+        for (auto p = at; p != pressesAt_.crend(); ++p)
+            judgedKeysAt_.prepend(p->second);
+    }
+    judgedUnread_ = s && keymeaning::typedBeforeBoxRead(judgedKeysAt_, shown_.at);
 }
 
 TypedJournal::Sight KeyPath::sightOf(const Stroke& s) const
@@ -1020,9 +1037,9 @@ bool KeyPath::waitsForLines(Stroke& s)
     // A line given back untouched is still to be stored as well.
     if ((typedAtBoxes_.isEmpty() && givenBack_.isEmpty()) || s.type != QEvent::KeyPress)
         return false;
-    judgedUnread_ = typedUnread(s);
+    judge(&s);
     const std::optional<TypedJournal::Target> aimed = aimOf(s);
-    judgedUnread_ = false;
+    judge(nullptr);
     typingBehindLines_ = aimed.has_value();
     takeAim(s, aimed);
     // A key that takes the cell the lines come back into follows them at
@@ -1333,6 +1350,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     if (meant.endsKeptLine) {
         // Its Enter came: the line is whole, and what is kept from here on
         // makes a line of its own.
+        enterOfKept_ = {typedAtBoxes_.last().first().line, shown_.before.first().xTime};
         shown_.before.clear();
         typingAt_ = nullptr;
         linesChanged();
@@ -1341,9 +1359,9 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     if (meant.keepsLineBefore) {
         const auto firstPress = std::find_if(shown_.before.cbegin(), shown_.before.cend(),
                                              [](const Stroke& b) { return b.type == QEvent::KeyPress; });
-        judgedUnread_ = firstPress != shown_.before.cend() && typedUnread(*firstPress);
+        judge(firstPress != shown_.before.cend() ? &*firstPress : nullptr);
         const int id = keepLine(firstPress != shown_.before.cend() && firstPress->key == Qt::Key_Down);
-        judgedUnread_ = false;
+        judge(nullptr);
         QList<Stroke> kept = std::exchange(shown_.before, {});
         for (Stroke& b : kept)
             b.line = id;
@@ -1501,6 +1519,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     }
     if (midLine && !(answered && answered->isVisible())) {
         journal_.answeredInKeptLine(keptLine, s.xTime);
+        enterOfKept_ = {keptLine, s.xTime};
         return;
     }
     if (readAnswer && !(answered && answered->isVisible())) {
@@ -1680,9 +1699,9 @@ void KeyPath::keepAtBox(const Stroke& s, bool begins)
     }
     if (leading && lineKept_) {
         const Stroke& first = before.isEmpty() ? kept : before.first();
-        judgedUnread_ = typedUnread(first);
+        judge(&first);
         lineKept_(kept.line, !first.placed && first.key == Qt::Key_Down);
-        judgedUnread_ = false;
+        judge(nullptr);
     }
     typedAtBoxes_.last().append(kept);
     linesChanged();

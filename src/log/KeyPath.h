@@ -144,6 +144,8 @@ public:
     // of the line being named at a box (setLineKept), was typed before the
     // last box shown could be read (keymeaning::typedBeforeBoxRead).
     bool judgedTypedUnread() const { return judgedUnread_; }
+    // The X times of the keys pressed up to that key, oldest first.
+    const QList<unsigned long>& judgedKeysAt() const { return judgedKeysAt_; }
     // Keys waiting for the lines before them to be stored.
     int keysWaitingForLines() const { return int(waitingForLines_.size()); }
     // The lines still to come back, oldest first, each as it will stand.
@@ -290,6 +292,13 @@ public:
         return std::any_of(typedAtBoxes_.begin(), typedAtBoxes_.end(),
                            [line](const QList<Stroke>& typed) { return !typed.isEmpty() && typed.first().line == line; });
     }
+    // The X time of the last key pressed of line `line` still to come back,
+    // its Enter too where one was typed and not kept with it (a box took it,
+    // or it ended the line behind such an answer); 0 where unknown (a line
+    // put aside keeps its text, not its keys' times).
+    unsigned long lastKeyAt(int line) const;
+    // When the last box shown showed, by the X server's clock; 0 where unknown.
+    unsigned long lastBoxAt() const { return shown_.at; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -517,11 +526,18 @@ private:
     int received_ = 0;                   // keys received so far
     int reached_ = 0;                    // key presses typed and handed to the window so far
     bool judgedUnread_ = false;          // see judgedTypedUnread
+    // The Enter of a line kept at a box that was not kept with it: the
+    // line's name and the Enter's X time (see lastKeyAt).
+    struct {
+        int line = 0;
+        unsigned long at = 0;
+    } enterOfKept_;
     // The last keys pressed, oldest first: when each was received (see
     // Stroke::received) and its X time.
     QList<std::pair<int, unsigned long>> pressesAt_;
-    // Whether `s` was typed before the last box shown could be read.
-    bool typedUnread(const Stroke& s) const;
+    // Judges `s` (see judgedTypedUnread); none: the judging is over.
+    void judge(const Stroke* s);
+    QList<unsigned long> judgedKeysAt_;  // see judgedKeysAt
     struct {
         unsigned long at = 0;  // its X time
         bool command = false;  // a move or a command

@@ -198,9 +198,10 @@ private:
     void keepSerialFor(int line, bool down);
     // The line typed last while it is still to come back, no key having
     // reached the window since its Enter (so no Down has left it either):
-    // what is typed next without Down before the box could be read
-    // (KeyPath::judgedTypedUnread) was typed blind on its QSO, as that Enter
-    // left the cursor. 0 for none: the window shows where he types.
+    // what is typed next without Down, where no box he could read told him
+    // that line was not saved (keymeaning::keptLineCorrects), was typed on
+    // its QSO, as that Enter left the cursor. 0 for none: the window shows
+    // where he types.
     int lineTypedBehind() const;
     int reachedAtLineTyped_ = -1;  // the keys typed that had reached the window as it was named
     // Keeps the numbers of the lines still without one, in the order typed.

@@ -88,6 +88,16 @@ constexpr qint64 kRenumberedShownMs = 5000;
 // same QSO brought back with it: as that one leaves it.
 const QString kAsLeftBefore = QStringLiteral("=");
 
+// What a line begun now (with Down or not, on QSO `typedOn`) corrects, typed
+// behind line `before` (LogEntry::lineTypedBehind; 0 for none), as `keys`
+// judge its first key and the last box.
+keymeaning::KeptCorrects correctsBehind(const KeyPath& keys, bool down, qint64 typedOn, int before)
+{
+    const unsigned long ended = before != 0 ? keys.lastKeyAt(before) : 0;
+    return keymeaning::keptLineCorrects({down, typedOn, before, keys.judgedTypedUnread(), keys.lastBoxAt(), ended,
+                                         keymeaning::typedOnSince(keys.judgedKeysAt(), ended)});
+}
+
 }  // namespace
 
 void LogEntry::runQuickLine()
@@ -1131,8 +1141,7 @@ void LogEntry::keepSerialFor(int line, bool down)
                            : atNewQso() || row >= log_.qsos()->count() ? 0
                                                                         : log_.qsos()->id(row);
     const int before = refusedOn_ == 0 ? lineTypedBehind() : 0;
-    const keymeaning::KeptCorrects corrects =
-        keymeaning::keptLineCorrects({down, typedOn, before != line ? before : 0, keys_->judgedTypedUnread()});
+    const keymeaning::KeptCorrects corrects = correctsBehind(*keys_, down, typedOn, before != line ? before : 0);
     if (corrects.line != 0) {
         journal_.movedAtBox(line, {corrects.line, 0});
         return;
@@ -1542,12 +1551,12 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
         return TypedJournal::Target{};
     // Text begun on the new QSO's line (empty, or over a line given back
     // untouched, which goes back) right behind a line still to come back,
-    // no key typed between having reached the window, before the box could
-    // be read: that line's Enter left the cursor on its QSO, which this line
-    // corrects once that line is stored, as typed.
+    // no key typed between having reached the window, where nothing he could
+    // read told him that line was not saved: its Enter left the cursor on
+    // its QSO, which this line corrects once that line is stored, as typed.
     if (const int before = lineTypedBehind();
         before != 0 && !atBox && !waits && text3_ && atNewQso() && keys_->keysWaitingForLines() == 0
-        && logkeys::typesText(key.modifiers(), key.text()) && keys_->judgedTypedUnread()
+        && logkeys::typesText(key.modifiers(), key.text()) && correctsBehind(*keys_, false, 0, before).line == before
         && (text3_->text().isEmpty() || putBackLineGivenBack()))
         return TypedJournal::aimBehind(before);
     if (!waits)

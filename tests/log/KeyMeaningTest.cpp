@@ -970,7 +970,9 @@ TEST(KeyMeaningTest, ALineWhoseWriteWasRefusedWaitsAsTheLineItWas)
 // Down a new QSO's; else it corrects the QSO it was typed on, or, typed
 // right behind a line itself still to come back, before the box could be
 // read, that line's QSO. Typed once he could read the box (that the line
-// was not saved), it is a line of its own.
+// was not saved), it is a line of its own; but a box that showed before he
+// ended the line before told of an earlier line, never of that one, however
+// long he read it, until he looks up.
 TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
 {
     struct Case {
@@ -978,6 +980,8 @@ TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
         keymeaning::LineKept line;
         keymeaning::KeptCorrects corrects;
     };
+    constexpr unsigned long box = 0xffffff00ul;  // the X clock wraps as it shows
+    const auto after = [](long ms) { return static_cast<unsigned long>(quint32(box + ms)); };
     const std::vector<Case> cases = {
         {"begun with Down", {true, 42, 0}, {}},
         {"begun with Down behind a line to come back", {true, 0, 3, true}, {}},
@@ -991,11 +995,46 @@ TEST(KeyMeaningTest, ALineKeptToComeBackCorrectsWhatItWasTypedBehind)
         {"behind a line to come back typed after the QSO its box is about, once the box could be read",
          {false, 42, 3, false},
          {42, 0}},
+        // The box an earlier line raised (the disk full) showed before he
+        // ended the line before, its Enter answering the box once read; he
+        // typed on behind that Enter.
+        {"typed on behind a line ended at the box, once the box could be read",
+         {false, 0, 3, false, box, after(237), true},
+         {0, 3}},
+        {"typed on behind a line ended at the box as it showed", {false, 0, 3, false, box, after(40), true}, {0, 3}},
+        {"typed on behind a line ended at the box, on a QSO, once read",
+         {false, 42, 3, false, box, after(237), true},
+         {0, 3}},
+        {"begun with Down behind a line ended at the box", {true, 0, 3, false, box, after(237), true}, {}},
+        {"behind nothing, a box shown", {false, 42, 0, false, box, after(237), true}, {42, 0}},
+        // Looked up, he types where the window shows him.
+        {"after a look-up behind a line ended at the box, once read", {false, 0, 3, false, box, after(237)}, {}},
+        {"after a look-up behind a line ended at the box, on a QSO, once read",
+         {false, 42, 3, false, box, after(237)},
+         {42, 0}},
+        // A box shown once he had ended the line before may tell him of it.
+        {"typed on behind a line ended before the box showed, once read",
+         {false, 0, 3, false, box, after(-15), true},
+         {}},
+        {"typed on behind a line ended as the box showed, once read", {false, 0, 3, false, box, box, true}, {}},
+        {"behind a line put aside (its keys' times unknown), once read", {false, 0, 3, false, box, 0}, {}},
+        {"typed on behind a line ended at a box whose time is unknown, once read",
+         {false, 0, 3, false, 0, after(237), true},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(keymeaning::keptLineCorrects(c.line), c.corrects);
     }
+}
+
+// X times `ms` after `from`, oldest first, on a clock that wraps at 32 bits.
+QList<unsigned long> timesAfter(unsigned long from, const QList<long>& ms)
+{
+    QList<unsigned long> at;
+    for (const long m : ms)
+        at << quint32(from + m);
+    return at;
 }
 
 // A key was typed before a box could be read where it was typed so itself
@@ -1023,14 +1062,40 @@ TEST(KeyMeaningTest, AKeyTypedOnBehindKeysTypedAsTheBoxShowedWasTypedBeforeItCou
     constexpr unsigned long box = 0xffffff00ul;  // the X clock wraps as it shows
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QList<unsigned long> keysAt;
-        for (const long ms : c.keysAt)
-            keysAt << quint32(box + ms);
-        EXPECT_EQ(keymeaning::typedBeforeBoxRead(keysAt, box), c.unread);
+        EXPECT_EQ(keymeaning::typedBeforeBoxRead(timesAfter(box, c.keysAt), box), c.unread);
     }
     EXPECT_FALSE(keymeaning::typedBeforeBoxRead({quint32(box + 50)}, 0)) << "the box's time unknown";
     EXPECT_FALSE(keymeaning::typedBeforeBoxRead({0, quint32(box + 250)}, box)) << "a key's time unknown";
     EXPECT_FALSE(keymeaning::typedBeforeBoxRead({}, box)) << "no key";
+}
+
+// A key was typed on behind another where every key typed after that one
+// came right behind the key before it, with no look-up.
+TEST(KeyMeaningTest, AKeyTypedOnBehindAnotherWithNoLookUpBetween)
+{
+    struct Case {
+        const char* what;
+        QList<long> keysAt;  // after the key typed on behind, in ms, oldest first
+        bool typedOn;
+    };
+    const std::vector<Case> cases = {
+        {"right behind it", {-250, -235, 0, 15}, true},
+        {"a burst on behind it", {0, 15, 30, 45, 60}, true},
+        {"a burst long on behind it", {280, 560, 840}, true},
+        {"after a look-up", {0, 15, 400}, false},
+        {"a look-up right after it", {0, 320, 335}, false},
+        {"it alone", {-15, 0}, false},
+        {"before it", {-30, -15}, false},
+    };
+    constexpr unsigned long since = 0xffffff00ul;  // the X clock wraps on the way
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::typedOnSince(timesAfter(since, c.keysAt), since), c.typedOn);
+    }
+    EXPECT_FALSE(keymeaning::typedOnSince({quint32(since + 15)}, 0)) << "its time unknown";
+    EXPECT_FALSE(keymeaning::typedOnSince({0, quint32(since + 15)}, quint32(since - 15))) << "a key's time unknown";
+    EXPECT_TRUE(keymeaning::typedOnSince({quint32(since + 15)}, since)) << "the keys before it not kept";
+    EXPECT_FALSE(keymeaning::typedOnSince({}, since)) << "no key";
 }
 
 // A box answered once read in the middle of the line typed at it, while a

@@ -497,6 +497,49 @@ TEST(RealKeysTest, ALineTypedAtABoxOnceReadIsALineOfItsOwn)
     }
 }
 
+// The disk full for one line, the machine busy: the box telling it was not
+// saved shows only once he has typed the next line but for its Enter, which
+// he types once the box could be read; it answers the box, the line still
+// open at it. A correction follows right behind without Down. The box showed
+// before he ended that line, so it told him of the line before: the
+// correction is made on that line's QSO once it is stored, never stored as a
+// QSO of its own (the sweep's XQ6YAF, out of hours, kept JN86XN beside a QSO
+// " 59 59 JN91JC"), and the next QSO keeps its number.
+TEST(RealKeysTest, ACorrectionBehindALineEndedAtAnEarlierLinesBoxCorrectsThatLine)
+{
+    struct Case {
+        const char* what;
+        Pace pace;
+        const char* time;    // the line's, typed at the box
+        const char* listed;  // the QSOs after the list's two, by number
+    };
+    const std::vector<Case> cases = {
+        {"in the contest's hours", {15, false}, "15.38",
+         "XQ5PAS 59 240 JN43GA 15:21 | XQ6YAF 59 431 JN91JC 15:38 | XQ7LAP 59 101 JN11AB 15:40"},
+        {"out of its hours", {5, false, true}, "13.38",
+         "XQ5PAS 59 240 JN43GA 15:21 | XQ6YAF 59 431 JN91JC 13:38 | XQ7LAP 59 101 JN11AB 15:40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(traceOf(c.pace) + ", " + c.what);
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, c.pace.managed)) << station.failure.toStdString();
+        station.fillDisk(true);
+        station.fallBehind(true);
+        station.type(QStringLiteral("↓xq5pas 59240 jn43ga 15.21⏎↓xq6yaf 59431 jn86xn ") + QString::fromUtf8(c.time),
+                     c.pace.msPerKey);
+        station.fallBehind(false);
+        ASSERT_TRUE(station.waitForBox().startsWith("No se ha podido guardar el QSO."))
+            << station.boxes.join(" | ").toStdString();
+        station.fillDisk(false);
+        // The line's Enter once the box could be read, before he looks up.
+        station.untilBoxShownFor(kCountedReadMs + 50);
+        station.type(QStringLiteral("⏎jn91jc⏎↓xq7lap 59101 jn11ab 15.40⏎"), c.pace.msPerKey);
+        station.lookUpAndSendWhatCameBack(c.pace.msPerKey, RealKeysStation::answerWhenMeant, false);
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(), c.listed)
+            << station.boxes.join(" | ").toStdString();
+    }
+}
+
 // Starts the station in quick entry at pace `p`: the serial it shows before
 // the first key; 0 when it did not come up.
 qint64 startShowingTheFirstSerial(RealKeysStation& station, const Pace& p)

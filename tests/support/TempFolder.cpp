@@ -4,26 +4,65 @@
 #include "schema/ProgramFolder.h"
 #include "schema/Schema.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace kx::test {
 
 namespace {
+QString layOutIn(const QString& folder)
+{
+    Schema::layOut(folder);
+    Database::closeAll();
+    return folder;
+}
+
 // The databases are laid out once per test program and copied for each test.
+// Under ctest each test is a process of its own, and laying them out costs
+// more than many a test: there the processes of one build of the program
+// share one layout in KX_TEST_PRISTINE_DIR, named by the program's file.
 QString pristine()
 {
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        Schema::layOut(dir.path());
-        Database::closeAll();
-        made = true;
-    }
-    return dir.path();
+    static const QString path = [] {
+        static QTemporaryDir own;
+        const QString shared = qEnvironmentVariable("KX_TEST_PRISTINE_DIR");
+        if (shared.isEmpty())
+            return layOutIn(own.path());
+        const QFileInfo program(QCoreApplication::applicationFilePath());
+        const QString name = program.fileName() + QLatin1Char('-')
+                             + QString::number(program.lastModified().toMSecsSinceEpoch()) + QLatin1Char('-')
+                             + QString::number(program.size());
+        const QDir root(shared);
+        const QString done = root.filePath(name);
+        // Only a complete layout is ever under its name.
+        if (QFileInfo(done).isDir())
+            return done;
+        if (!root.mkpath(QStringLiteral(".")))
+            return layOutIn(own.path());
+        QTemporaryDir made(root.filePath(name + QStringLiteral("-XXXXXX")));
+        if (!made.isValid())
+            return layOutIn(own.path());
+        layOutIn(made.path());
+        // Whoever renames first wins; a process that lost uses the winner's.
+        if (::rename(QFile::encodeName(made.path()).constData(), QFile::encodeName(done).constData()) == 0) {
+            made.setAutoRemove(false);
+            // The layouts of earlier builds of this program.
+            for (const QFileInfo& old : root.entryInfoList({program.fileName() + QStringLiteral("-*")},
+                                                           QDir::Dirs | QDir::NoDotAndDotDot))
+                if (!old.fileName().startsWith(name))
+                    QDir(old.filePath()).removeRecursively();
+            return done;
+        }
+        return QFileInfo(done).isDir() ? done : layOutIn(own.path());
+    }();
+    return path;
 }
 }  // namespace
 
