@@ -1188,6 +1188,19 @@ bool LogEntry::typingInCell() const
     return grid_ && openEditor(grid_);
 }
 
+void LogEntry::takeOpenCell()
+{
+    QTableView* grid = log_.grid();
+    QWidget* editor = grid ? openEditor(grid) : nullptr;
+    if (!editor)
+        return;
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+    emit delegate->commitData(editor);
+    // The commit may have closed it already (a reset of the rows).
+    if (openEditor(grid) == editor)
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 bool LogEntry::readyForTypedAtBox() const
 {
     if (quickEntryShown())

@@ -126,6 +126,10 @@ public:
     WaitingWrites* writes() const { return writes_; }
     // A grid cell holds text being typed, not yet taken into the row.
     bool typingInCell() const;
+    // Takes the text typed in an open cell into its row, as Enter would,
+    // and closes the cell: before a command asks about that QSO, so that
+    // the question's box, taking the focus, writes nothing behind it.
+    void takeOpenCell();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -171,6 +171,7 @@ void LogToolbar::deleteQso()
     LogSession* session = log_.session();
     QsoGridModel* qsos = log_.qsos();
     QTableView* grid = log_.grid();
+    takeOpenCell();
     int row = currentStoredRow();
     if (!session || row < 0) {
         focusForTyping(log_);
@@ -237,6 +238,16 @@ void LogToolbar::deleteQso()
     focusForTyping(log_);
 }
 
+void LogToolbar::takeOpenCell() const
+{
+    // The question's box would write the cell as it takes the focus, after
+    // the QSO was read: the command would find its QSO changed by this
+    // station's own write and ask again. A new QSO's cell stays open: the
+    // command has no QSO to ask about there.
+    if (LogEntry* entry = log_.isSearchView() ? nullptr : LogEntry::of(log_); entry && currentStoredRow() >= 0)
+        entry->takeOpenCell();
+}
+
 QScopeGuard<std::function<void()>> LogToolbar::keepAsking(qint64 id) const
 {
     // Typed, the command stays on disk until done or answered No: a crash
@@ -265,6 +276,7 @@ void LogToolbar::annulOrRestore(bool annul)
 {
     LogSession* session = log_.session();
     QsoGridModel* qsos = log_.qsos();
+    takeOpenCell();
     int row = currentStoredRow();
     if (!session || row < 0) {
         setButtonChecked(QStringLiteral("ANULAR"), !annul);

@@ -65,6 +65,8 @@ private:
     // The delete or annul about to ask about QSO `id`, kept on disk while
     // its question is up and until done (see LogEntry::askingAbout).
     [[nodiscard]] QScopeGuard<std::function<void()>> keepAsking(qint64 id) const;
+    // A cell typed in on the QSO about to be asked about is written first.
+    void takeOpenCell() const;
     void setButtonChecked(const QString& key, bool on) const;
     int currentStoredRow() const;
     int rowAskedAbout(qint64 id, int row) const;

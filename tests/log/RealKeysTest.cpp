@@ -1543,6 +1543,44 @@ TEST(RealKeysTest, AStationKilledWithADeletesQuestionUpAsksItAgainWhenStartedAga
     }
 }
 
+// In the grid a value typed into a cell of a stored QSO, the cell still
+// open, then Shift+F1 or Shift+F2: the value is taken into the QSO and the
+// question names the QSO as it is now. It is asked once, and Yes deletes or
+// annuls it (the question's box, taking the focus, used to write the cell
+// behind the QSO read for it: the command then found it changed and asked
+// again, and the sweep's operator, answering No to a second asking, had his
+// Yes do nothing).
+TEST(RealKeysTest, ACommandTypedWithACellOpenAsksOnceAboutTheQsoAsTyped)
+{
+    const struct {
+        const char* keys;
+        const char* question;
+        const char* stored;
+    } cases[] = {
+        {"↑⇱→→xq9zz⌦", "¿ Desea borrar el QSO con XQ9ZZ ?", "EA3AAA 59 001 JN11AA 15:00"},
+        {"↑1601⌦", "¿ Desea borrar el QSO con EA3BBB ?", "EA3AAA 59 001 JN11AA 15:00"},
+        {"↑⇱→→xq9zz⊘", "¿ Desea anular el QSO con XQ9ZZ ?",
+         "EA3AAA 59 001 JN11AA 15:00 | XQ9ZZ 59 001 JN11AA 15:00 NUL"},
+    };
+    for (const Pace& p : blindPaces())
+        for (const auto& c : cases) {
+            SCOPED_TRACE(traceOf(p) + ": " + c.keys);
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            station.type(QString::fromUtf8(c.keys), p.msPerKey);
+            EXPECT_EQ(station.readBox().toStdString(), c.question);
+            station.type(QStringLiteral("ⓢ"), p.msPerKey);
+            // Asked again, he says No, as the operator who meant one delete.
+            if (station.waitForBox(2000).startsWith(u'¿')) {
+                station.untilBoxShownFor(kReadingMs);
+                station.type(QStringLiteral("ⓝ"), p.msPerKey);
+            }
+            EXPECT_TRUE(station.settle(20000)) << station.look().value("box").toStdString();
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), c.question);
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), c.stored);
+        }
+}
+
 // Up and Down again typed behind a line that came back, and a new line,
 // paused in before its Enter: the keys wait for that line.
 TEST(RealKeysTest, AStationKilledWithALineTypedBehindAMoveUpBringsItBackWhenStartedAgain)
@@ -1760,3 +1798,4 @@ TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
 
 }  // namespace
 }  // namespace kx::test
+

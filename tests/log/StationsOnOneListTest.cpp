@@ -1922,10 +1922,17 @@ TEST_F(StationsOnOneListTest, AFolderThePreviousBuildMadeIsTakenByThisBuildAsItS
         alterElsewhere(laid, script);
         alterElsewhere(folder.file(name), timeout + ".restore '" + laid + "'");
     }
-    ASSERT_GT(contest.db().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'QSO'")
-                  .toInt(),
-              0)
-        << "the previous build's file keeps the record of changes by triggers";
+    // Builds up to 5a29341 keep the record of changes by triggers of the
+    // file; later ones (KX_PREVIOUS_RECORDS_ITSELF) keep it themselves.
+    if (qEnvironmentVariableIsSet("KX_PREVIOUS_RECORDS_ITSELF")) {
+        ASSERT_TRUE(contest.db().hasTable(QStringLiteral("QSO canvis")))
+            << "the previous build's file keeps the record of changes in its own table";
+    } else {
+        ASSERT_GT(
+            contest.db().scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'QSO'").toInt(),
+            0)
+            << "the previous build's file keeps the record of changes by triggers";
+    }
     // A station of the previous build, its program started in the folder, logs.
     programs["P"] = previous;
     programStarts << "P";
@@ -2622,6 +2629,56 @@ TEST_F(StationsOnOneListTest, ADeleteOrAnnulAnsweredAfterAPeerChangedTheQsoIsAsk
         heard("A", "DONE");
         quitAll();
         EXPECT_EQ(callsOf(list).toStdString(), "F6AAA | XQ1AAA | XQ1DDD | XQ2BBB");
+        stations.clear();
+    }
+}
+
+// R, a station on an X server, sends two lines while another station
+// holds the file, and types a delete of the second behind them. Once the
+// file is free the lines are stored and the delete's question shows; while
+// it is up the file is held again now and then and S1 logs lines, so that
+// R's poll and its writes' retries run inside the question. His Yes, typed
+// once he has read it, deletes that QSO, and he is asked once.
+TEST_F(StationsOnOneListTest, ADeleteTypedBehindLinesWaitingForTheFileIsAskedOnceAndDoneOnYes)
+{
+    const int tries = qEnvironmentVariableIsSet("KX_DELETE_TRIES") ? qEnvironmentVariableIntValue("KX_DELETE_TRIES") : 1;
+    const QString question = QStringLiteral("¿ Desea borrar el QSO con XQ2DEL ?");
+    for (int t = 0; t < tries && !HasFailure(); ++t) {
+        SCOPED_TRACE(QStringLiteral("try %1").arg(t + 1).toStdString());
+        const auto [list, before] = listWithAQso(144);
+        start("S1", list);
+        run("S1", "QUICK");
+        RealKeysStation r;
+        r.beside = RealKeysStation::Beside{folder.path(), contest.contest(), list, QStringLiteral("R")};
+        ASSERT_TRUE(r.start(true, false)) << r.failure.toStdString();
+        holder = startLockHolder(
+            {.file = folder.file(QStringLiteral("Contest.mdb")), .turns = {{Lock::Write, kUntilLetGo}}});
+        r.type(QStringLiteral("↓xq1del 59101 jn11ab⏎↓xq2del 59102 jn11ab⏎↓↑⌦"), 15);
+        tell("S1", QStringLiteral("KEYS ↓xq1oth 59201 jn22ab⏎↓xq2oth 59202 jn22ab⏎"));
+        letGo(*holder);
+        holder->waitForFinished();
+        holder.reset();
+        const QString box = r.waitForBox(60000);
+        ASSERT_EQ(box.toStdString(), question.toStdString());
+        holder = startLockHolder({.file = folder.file(QStringLiteral("Contest.mdb")),
+                                  .turns = {t % 2 ? LockTurn{Lock::Whole, 200, 50} : LockTurn{Lock::Any, 80, 70}},
+                                  .again = true,
+                                  .seed = seedOfRun() + quint32(t)});
+        heard("S1", "DONE");
+        tell("S1", QStringLiteral("KEYS ↓xq3oth 59203 jn22ab⏎↓xq4oth 59204 jn22ab⏎"));
+        r.untilBoxShownFor(kReadingMs + t * 37 % 400);
+        r.type(QStringLiteral("ⓢ"), 15);
+        EXPECT_TRUE(r.settle(60000)) << r.look().value("box").toStdString();
+        holder->kill();
+        holder->waitForFinished();
+        holder.reset();
+        heard("S1", "DONE");
+        quitAll();
+        EXPECT_EQ(r.boxes.count(question), 1) << r.boxes.join(" | ").toStdString();
+        QStringList calls = callsOf(list).split(QStringLiteral(" | "));
+        calls.sort();
+        EXPECT_EQ(calls.join(u' ').toStdString(), "F6AAA XQ1DEL XQ1OTH XQ2OTH XQ3OTH XQ4OTH")
+            << r.boxes.join(" | ").toStdString();
         stations.clear();
     }
 }
