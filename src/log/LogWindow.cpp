@@ -761,6 +761,8 @@ void LogWindow::finishOpening()
             joinList();
     }
     ready_ = true;
+    if (countingFigures_)
+        figuresCheck().start(session_->db(), session_->idLlista());
     emit opened();
     // Figures the opening counted in whole need no check.
     if (!searchView_ && countedList_ != session_->idLlista())
@@ -801,7 +803,9 @@ void LogWindow::showOpeningTotals()
         label(n)->setText(counting);
     label(19)->clear();
     countedList_ = session_->idLlista();
-    figuresCheck().start(session_->db(), session_->idLlista());
+    // An opening's own writes come first: the count's turns would hold them.
+    if (ready_)
+        figuresCheck().start(session_->db(), session_->idLlista());
 }
 
 void LogWindow::figuresCounted(int idLlista)
