@@ -64,6 +64,8 @@ void install(LogWindow& log)
         const auto switchNow = [alive, chooser, chosen] {
             if (!alive)
                 return;
+            if (LogEntry* waited = LogEntry::of(*alive))
+                waited->switchWaits(0);
             try {
                 switchList(*alive, chosen);
             } catch (const DbError& failure) {
@@ -79,6 +81,8 @@ void install(LogWindow& log)
         // file it waits its turn as a QSO's write does, never failing for
         // it, and the keys typed after it wait with it, for the list chosen.
         e->writes()->run(switchNow);
+        if (e->writes()->waiting())
+            e->switchWaits(chosen);
         if (e->writes()->waiting() && e->keys())
             QObject::connect(e->writes(), &WaitingWrites::done, &log,
                              [held = std::make_shared<KeyPath::Hold>(e->keys()->hold())] {}, Qt::SingleShotConnection);

@@ -118,6 +118,9 @@ public:
     // The log now shows another list: the lines kept for it before a crash,
     // typed behind a list switch, come back.
     void listSwitched();
+    // A list switch typed waits for the file (0: none): the keys held behind
+    // it were typed for that list, whatever list is shown meanwhile.
+    void switchWaits(int list) { switchWaiting_ = list; }
     // The road of every key of the window: a write that must wait holds it
     // (KeyPath::hold) so that the keys typed meanwhile wait in order.
     KeyPath* keys() const { return keys_; }
@@ -335,6 +338,7 @@ private:
     // The last rows of each list a key typed ahead switches to, as read.
     std::map<int, std::vector<qint64>> rowsSwitchedTo_;
     bool rowsSwitchedToHeld_ = false;  // the last look at them found the file held
+    int switchWaiting_ = 0;            // see switchWaits
     // The last rows of the other lists, as last read.
     std::map<int, std::vector<qint64>> rowsSeen_;
     KeyPath* keys_ = nullptr;

@@ -585,12 +585,18 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
         // Typed right behind the lines sent, or on the new QSO's line, with
         // nothing else before them: the rows they move onto are known.
         std::vector<TypedJournal::KeyTyped> ahead = keys_->keysTypedAhead();
+        qsizetype begunKeys = 0;
         if (!ahead.empty() && !ahead.front().target && !typing.isEmpty()) {
             std::vector<TypedJournal::KeyTyped> begun;
             for (const QChar c : std::as_const(typing))
                 begun.push_back({KeyPath::keyTyping(c), Qt::NoModifier, QString(c)});
             ahead.insert(ahead.begin(), begun.begin(), begun.end());
+            begunKeys = typing.size();
         }
+        // The keys held behind a switch waiting for the file were typed for
+        // the list it chose, not for the one still shown.
+        if (switchWaiting_ != 0 && switchWaiting_ != kept.list && std::ssize(ahead) > begunKeys)
+            ahead.insert(ahead.begin() + begunKeys, TypedJournal::KeyTyped{0, Qt::NoModifier, {}, switchWaiting_});
         // A delete, an annul or F7 comes back with the QSO it acts on; after
         // a list switch, among the rows of the list chosen.
         std::map<int, TypedJournal::ListRows> switchedTo;

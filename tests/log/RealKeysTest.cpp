@@ -1135,6 +1135,22 @@ struct KillCase {
     int killAfterMs = 0;      // once everything is kept, the station lives this much longer
 };
 
+// Whether the station's file of lines still to be stored comes to hold
+// `text` within 30 s.
+bool keptInTime(const RealKeysStation& station, const QByteArray& text)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text))
+            return true;
+        if (waited.elapsed() > 30000)
+            return false;
+        QThread::msleep(20);
+    }
+}
+
 // Types the case's keys into a fresh station, kills it where the case
 // waits, starts it again with its recovery taken and checks what comes back.
 void expectBroughtBackAfterKill(const KillCase& c)
@@ -1148,17 +1164,7 @@ void expectBroughtBackAfterKill(const KillCase& c)
     ASSERT_TRUE(station.settle());
     // Kept on disk as it waits (`whole`: to its last key).
     const auto keptOnDisk = [&](const QString& line, bool whole = false) {
-        const QByteArray call = whole ? line.toUtf8() : line.section(u' ', 0, 0).toUtf8();
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(call))
-                return true;
-            if (waited.elapsed() > 30000)
-                return false;
-            QThread::msleep(20);
-        }
+        return keptInTime(station, whole ? line.toUtf8() : line.section(u' ', 0, 0).toUtf8());
     };
     if (c.waits == Waits::ForAnotherStation) {
         station.holdWrites();
@@ -1429,6 +1435,67 @@ TEST(RealKeysTest, AStationKilledRightAfterALineTypedBehindAListSwitchAtABoxBrin
         EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XA1ADA 15:31");
         EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(),
                   QStringLiteral("%1 %2 EA3AAA 15:30 REPETIT").arg(first).arg(first, 3, 10, QChar(u'0')).toStdString());
+    }
+}
+
+// Alt+2 typed while another station holds the whole file: the switch waits
+// for it, and the keys typed behind it wait with it. Killed there, the line
+// typed behind it comes back on 432 MHz, the list it was typed for, never on
+// 144 MHz still shown: sent whole, it is sent as it stands; cut short, it
+// stands unsent and he types the rest. Nothing of it reaches 144 MHz.
+TEST(RealKeysTest, AStationKilledWithALineBehindAListSwitchWaitingForTheFileBringsItBackOnItsList)
+{
+    struct Case {
+        const char* what;
+        QString typed;  // behind the switch
+        bool cut;
+    };
+    const QString uhfLine = QStringLiteral("xa1ada 59102 jn11ac 15.31");
+    const std::vector<Case> cases{{"sent", uhfLine + QStringLiteral("⏎"), false},
+                                  {"cut short", QStringLiteral("xa1ada 59102 jn1"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            const qint64 first = startShowingTheFirstSerial(station, p);
+            ASSERT_GT(first, 0);
+            station.type(QStringLiteral("↓ea3kil 59101 jn11ab 15.30⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            station.holdFile(kUntilLetGo);
+            station.type(QStringLiteral("②↓") + c.typed, p.msPerKey);
+            // Kept on disk as it waits: the line cut short at his pause.
+            const QByteArray line = c.typed.chopped(c.cut ? 0 : 1).toUtf8();
+            ASSERT_TRUE(keptInTime(station, line)) << "the line typed behind the switch was never kept";
+            ASSERT_FALSE(station.text(QStringLiteral("Label64")).startsWith(QStringLiteral("432")))
+                << "the switch did not wait for the file";
+            station.kill();
+            station.letGoOfFile();
+            station.recovering = true;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            EXPECT_TRUE(station.recoveryQuestion.contains(
+                c.cut ? QStringLiteral("La línea «%1» quedó cortada").arg(QString::fromUtf8(line))
+                      : QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (XA1ADA):")))
+                << station.recoveryQuestion.toStdString();
+            ASSERT_TRUE(station.settle());
+            EXPECT_EQ(station.look().value("line").toStdString(), "") << "a line came back on 144 MHz";
+            if (!station.text(QStringLiteral("Label64")).startsWith(QStringLiteral("432")))
+                station.type(QStringLiteral("②"), p.msPerKey);
+            const QMap<QString, QString> back = station.lookUntil([&](const QMap<QString, QString>& seen) {
+                return seen.value("caught") == "1" && seen.value("line") == QString::fromUtf8(line);
+            });
+            ASSERT_EQ(back.value("line").toStdString(), line.toStdString());
+            EXPECT_EQ(back.value("new").toStdString(), "1");
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "003");
+            // What came back of a line cut short: he reads it, and types the rest.
+            if (c.cut)
+                QThread::msleep(kLookUpMs + kReadMarginMs);
+            station.type(c.cut ? uhfLine.mid(line.size()) + QStringLiteral("⏎") : QStringLiteral("⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XA1ADA 15:31");
+            EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(),
+                      QStringLiteral("%1 %2 EA3KIL 15:30").arg(first).arg(first, 3, 10, QChar(u'0')).toStdString());
+        }
     }
 }
 
