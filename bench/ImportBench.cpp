@@ -8,6 +8,7 @@
 #include "exchange/EdiImport.h"
 #include "exchange/ExportFiles.h"
 #include "exchange/TransferFile.h"
+#include "scoring/ListFigures.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -193,9 +194,11 @@ BENCHMARK(BM_EdiImport_Baseline)->Apply(atSizes);
 
 // The contest written to a transfer file, read back and imported as a new
 // contest of the same logging database, as the export and import windows
-// do it.
+// do it in a program that has shown a log's totals (so keeps its lists'
+// figures as QSOs are written).
 void BM_TransferRoundTrip(benchmark::State& state)
 {
+    keepListFigures();
     const Workspace w(int(state.range(0)), true);
     const Database db = Database::open(QStringLiteral("Contest.mdb"));
     int n = 0;

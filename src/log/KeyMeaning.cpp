@@ -243,7 +243,9 @@ bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned lo
     const bool lastBlind = last != 0 && TJ::blind(TJ::sight(last, boxAt));
     // Handed over together they waited, typed any time after the key
     // before them: right behind it, blind, where that one was typed blind.
-    if (first != at)
+    // Told by the keys taken into the group, not by the stamps: a pair
+    // stamped in the same millisecond is a group too.
+    if (behind < before.size())
         return TJ::blind(TJ::sight(first, boxAt)) || lastBlind;
     return lastBlind && TJ::rightAfter(at, last);
 }

@@ -65,6 +65,9 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     setObjectName(QStringLiteral("LogEntry"));
     grid_ = log.grid();
     text3_ = log.findChild<QLineEdit*>(QStringLiteral("Text3"));
+    // Found once: every key asks whether F10 calls the keyer, and searching
+    // the window's widgets for it took about a tenth of each key's time.
+    command3_ = log.findChild<QPushButton*>(QStringLiteral("Command3"));
     flagRetry_ = new QTimer(this);
     flagRetry_->setObjectName(QStringLiteral("FlagRetry"));
     flagRetry_->setSingleShot(true);
@@ -949,8 +952,8 @@ logkeys::WindowKey LogEntry::windowKeyOf(const QKeyEvent* key) const
 {
     MainWindow* m = MainWindow::instance();
     QComboBox* chooser = m ? m->logChooser() : nullptr;
-    auto* call = log_.findChild<QPushButton*>(QStringLiteral("Command3"));
-    return logkeys::windowKey(key->key(), key->modifiers(), chooser ? chooser->count() : 0, call && call->isEnabled());
+    return logkeys::windowKey(key->key(), key->modifiers(), chooser ? chooser->count() : 0,
+                              command3_ && command3_->isEnabled());
 }
 
 bool LogEntry::windowKey(QKeyEvent* key)

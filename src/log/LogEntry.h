@@ -25,6 +25,7 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class QTimer;
 
@@ -313,6 +314,7 @@ private:
     LogWindow& log_;
     QPointer<QTableView> grid_;  // gone first while the window is destroyed
     QPointer<QLineEdit> text3_;
+    QPointer<QPushButton> command3_;
     QString tag_;
     std::function<QDateTime()> clock_;
     int addNewColumn_ = -1;    // the column a quick-entry value starts its row in

@@ -462,7 +462,15 @@ void noteQsoWrite(void* connection, sqlite3* db, int op, const char* schema, con
                   sqlite3_int64 after)
 {
     auto* c = static_cast<Connection*>(connection);
-    if (c->recording || std::strcmp(schema, "main") != 0 || sqlite3_stricmp(table, "QSO") != 0)
+    if (c->recording || std::strcmp(schema, "main") != 0)
+        return;
+    // A list made in this transaction has no figures kept until they are
+    // counted whole: its QSOs (an import's thousands) add to none meanwhile.
+    if (op == SQLITE_INSERT && c->depth > 0 && sqlite3_stricmp(table, "Llistes") == 0) {
+        c->keptLists.insert(after, false);
+        return;
+    }
+    if (sqlite3_stricmp(table, "QSO") != 0)
         return;
     switch (op) {
     case SQLITE_DELETE:

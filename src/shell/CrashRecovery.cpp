@@ -84,13 +84,13 @@ std::pair<QString, QString> keptTypingSaid()
          QStringLiteral("S'ha conservat 1 correcció d'un QSO anterior: es farà en obrir el seu log.\n\n"),
          QStringLiteral("S'han conservat %1 correccions de QSO anteriors: es faran en obrir el seu log.\n\n"));
     tell(kept.commands,
-         QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO, tecleada tras las líneas: se dará de "
-                        "nuevo al abrir su log.\n\n"),
-         QStringLiteral("Se han conservado %1 órdenes de borrar o anular un QSO, tecleadas tras las líneas: se "
+         QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO, tecleada y aún sin hacer: se dará "
+                        "de nuevo al abrir su log.\n\n"),
+         QStringLiteral("Se han conservado %1 órdenes de borrar o anular un QSO, tecleadas y aún sin hacer: se "
                         "darán de nuevo al abrir su log.\n\n"),
-         QStringLiteral("S'ha conservat 1 ordre d'esborrar o anul·lar un QSO, teclejada després de les línies: es "
+         QStringLiteral("S'ha conservat 1 ordre d'esborrar o anul·lar un QSO, teclejada i encara no feta: es "
                         "tornarà a donar en obrir el seu log.\n\n"),
-         QStringLiteral("S'han conservat %1 ordres d'esborrar o anul·lar un QSO, teclejades després de les línies: "
+         QStringLiteral("S'han conservat %1 ordres d'esborrar o anul·lar un QSO, teclejades i encara no fetes: "
                         "es tornaran a donar en obrir el seu log.\n\n"));
     return said;
 }

@@ -2,6 +2,7 @@
 // Enter, as an operator without a mouse goes along the row.
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "schema/Database.h"
 #include "BurstTyping.h"
 #include "LogWindowFixture.h"
 #include "support/ContestBuilder.h"
@@ -67,20 +68,32 @@ TEST_F(GridEnterTest, EnterAfterEachValueGoesOnToTheNextCell)
 }
 
 // The statistics panel follows each value of a QSO typed in the grid as
-// it is written, not only once the operator leaves the QSO.
+// it is written, and the list's other operators are told of it then: not
+// only once the operator leaves the QSO.
 TEST_F(GridEnterTest, TheStatisticsFollowEachValueTypedInTheGrid)
 {
     open(true);
+    const Database extres = Database::open(QStringLiteral("Extres.mdb"));
+    const QString flag = QStringLiteral("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Op2'");
     const QString squares = w->label(18)->text();
     QTableView* grid = w->grid();
     grid->setFocus();
     const int newRow = m()->count();
     grid->setCurrentIndex(cell(newRow, "INDICATIU"));
     test::BurstTypist typist(test::seedOfRun());
-    typist.type(QStringLiteral("ea3gra⏎59⏎002⏎59⏎012⏎jn01ab⏎"), 15);
+    typist.type(QStringLiteral("ea3gra⏎59⏎002⏎59⏎012⏎"), 15);
+    ASSERT_FALSE(typist.unanswered);
+    EXPECT_EQ(w->label(18)->text(), squares);
+    // Another operator joins the list with his rows read: the locator's
+    // cell alone is news to him.
+    extres.exec(QStringLiteral("INSERT OR REPLACE INTO [Usuaris] ([Usuari], [IDLlista], [ActualitzarLlista]) "
+                               "VALUES ('Op2', ?, 0)"),
+                {list});
+    typist.type(QStringLiteral("jn01ab⏎"), 15);
     ASSERT_FALSE(typist.unanswered);
     EXPECT_EQ(grid->currentIndex().row(), newRow);
     EXPECT_EQ(w->label(18)->text(), QString::number(squares.toInt() + 1));
+    EXPECT_EQ(extres.scalar(flag).toInt(), 1);
 }
 
 // A QSO is typed into the grid, and another station's QSO, numbered after

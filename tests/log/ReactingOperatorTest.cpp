@@ -263,6 +263,61 @@ TEST(ReactingOperatorTest, CellsTabbedOnAtADuplicatesBoxAnsweredOnceReadLandInTh
     }
 }
 
+// A pair of keys handed over together at a duplicate's box, after a look-up,
+// `together` holding the Return: what the QSOs after the list's own are
+// stored as.
+struct HandedOver {
+    const char* what;
+    bool quickEntry;
+    const char* blind;     // typed on as the box shows
+    const char* typedOn;   // after his look-up, at his pace
+    const char* together;  // the key before the Return, and the Return
+    const char* after;
+    const char* logged;  // the QSOs after the list's own
+    // How far apart the server may stamp the pair (XKeyboard::typeTogether).
+    int withinMs = XKeyboard::kTogetherMs;
+};
+
+void handOver(const std::vector<HandedOver>& cases)
+{
+    QList<Pace> paces = kTwoPaces;
+    if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0)
+        paces = {{15, false}, {15, true}, {5, false}, {5, true}};
+    for (const Pace& p : paces) {
+        for (const HandedOver& c : cases) {
+            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", " + c.what);
+            // A busy machine may stop the X server between the two keys, so
+            // that it stamps them further apart than the case wants, as typed
+            // at a pace: then again.
+            bool handedOver = false;
+            for (int attempt = 1; attempt <= 12 && !handedOver; ++attempt) {
+                RealKeysStation station;
+                station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at(
+                                                     "2026-07-04", "15:05:00"));
+                ASSERT_TRUE(station.start(c.quickEntry, p.managed)) << station.failure.toStdString();
+                const QStringList before = station.listed(station.vhf);
+                station.type(QString::fromUtf8(c.blind), p.msPerKey);
+                ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
+                    << station.boxes.join(" | ").toStdString();
+                // He reads it, and looks up from the keys before.
+                station.untilBoxShownFor(kReadingMs);
+                QThread::msleep(kLookUpMs + 100);
+                station.type(QString::fromUtf8(c.typedOn), p.msPerKey);
+                handedOver = station.typeTogether(QString::fromUtf8(c.together), c.withinMs);
+                station.type(QString::fromUtf8(c.after), p.msPerKey);
+                station.lookUpAndSendWhatCameBack(p.msPerKey);
+                if (!handedOver)
+                    continue;
+                EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                          (before + QString::fromUtf8(c.logged).split(QStringLiteral(" | "))).join(" | ").toStdString());
+                EXPECT_EQ(station.boxes.size(), 1) << station.boxes.join(" | ").toStdString();
+            }
+            EXPECT_TRUE(handedOver) << "the X server never stamped " << c.together << " " << c.withinMs
+                                    << " ms apart at most";
+        }
+    }
+}
+
 // He reads a duplicate's box while his fingers go on, looks up, types on
 // and answers it with Return right behind a key: the two reach the X server
 // together, stamped in the same millisecond or the next (as keys a program
@@ -273,48 +328,29 @@ TEST(ReactingOperatorTest, CellsTabbedOnAtADuplicatesBoxAnsweredOnceReadLandInTh
 // middle of the next line's serial.
 TEST(ReactingOperatorTest, AnAnswerHandedOverWithTheKeyBeforeItAnswersTheBoxAlone)
 {
-    struct Case {
-        const char* what;
-        bool quickEntry;
-        const char* blind;     // typed on as the box shows
-        const char* typedOn;   // after his look-up, at his pace
-        const char* together;  // the key before the Return, and the Return
-        const char* after;
-        const char* logged;  // the QSOs after the list's own
-    };
-    const std::vector<Case> cases = {
+    handOver({
         {"the grid, tabbing on", false, "1512⏎ct1kd⇥⇥⇥⇥140⇥jn33sm⇥⇥⇥⇥⇥⇥1513⇥xq1tab⇥⇥⇥⇥141⇥jn33sn⇥⇥⇥⇥⇥⇥1514⇥", "xq",
          "2⏎", "tab⇥⇥⇥⇥142⇥jn33so⇥⇥⇥⇥⇥⇥",
          "CT1KD 59 140 JN33SM 15:12 | XQ1TAB 59 141 JN33SN 15:13 | XQ2TAB 59 142 JN33SO 15:14"},
         {"quick entry, in the middle of a line", true, "↓ct1kd 59140 jn33sm 15.12⏎↓xq2rbl 59", "1", "3⏎",
          "3 jn88hb 16.17⏎", "CT1KD 59 140 JN33SM 15:12 | XQ2RBL 59 133 JN88HB 16:17"},
-    };
-    QList<Pace> paces = kTwoPaces;
-    if (qEnvironmentVariableIntValue("KX_TYPING_ALL_PACES") != 0)
-        paces = {{15, false}, {15, true}, {5, false}, {5, true}};
-    for (const Pace& p : paces) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(paceOf(p.msPerKey, p.managed) + ", " + c.what);
-            RealKeysStation station;
-            station.contest.qso(station.vhf, Qso().call("CT1KD").received("007").locator("IN51MD").at(
-                                                 "2026-07-04", "15:05:00"));
-            ASSERT_TRUE(station.start(c.quickEntry, p.managed)) << station.failure.toStdString();
-            const QStringList before = station.listed(station.vhf);
-            station.type(QString::fromUtf8(c.blind), p.msPerKey);
-            ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("QSO REPETIDO!!")))
-                << station.boxes.join(" | ").toStdString();
-            // He reads it, and looks up from the keys before.
-            station.untilBoxShownFor(kReadingMs);
-            QThread::msleep(kLookUpMs + 100);
-            station.type(QString::fromUtf8(c.typedOn), p.msPerKey);
-            station.typeTogether(QString::fromUtf8(c.together));
-            station.type(QString::fromUtf8(c.after), p.msPerKey);
-            station.lookUpAndSendWhatCameBack(p.msPerKey);
-            EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
-                      (before + QString::fromUtf8(c.logged).split(QStringLiteral(" | "))).join(" | ").toStdString());
-            EXPECT_EQ(station.boxes.size(), 1) << station.boxes.join(" | ").toStdString();
-        }
-    }
+    });
+}
+
+// The same pair handed over right behind cells typed blind at the box, with
+// nothing typed between: a stalled server hands over the keys queued
+// meanwhile, stamped as it goes, so they were typed right behind the blind
+// ones. The Return goes on with the cells (and closes the box), and the
+// cells typed after it land where they were typed for. Stamped in the same
+// millisecond the pair was once taken for a Return typed alone seeing the
+// box: it answered the box only, and the locator went on in the serial's
+// cell ("140JN", the rest lost).
+TEST(ReactingOperatorTest, APairHandedOverRightBehindCellsTypedBlindGoesOnWithThem)
+{
+    handOver({
+        {"the grid, a pair queued behind cells typed blind", false, "1512⏎ct1kd⇥⇥⇥⇥14", "", "0⏎", "jn33sm⏎",
+         "CT1KD 59 140 JN33SM 15:12", 0},
+    });
 }
 
 // On a bare X server the box's window takes the keys while it is up, and

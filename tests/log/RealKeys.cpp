@@ -714,9 +714,9 @@ void RealKeysStation::type(const QString& script, int msPerKey)
     keyboard_->type(script, msPerKey);
 }
 
-void RealKeysStation::typeTogether(const QString& keys)
+bool RealKeysStation::typeTogether(const QString& keys, int withinMs)
 {
-    keyboard_->typeTogether(keys);
+    return keyboard_->typeTogether(keys, withinMs);
 }
 
 QString RealKeysStation::answerWhenMeant(const QString& box)

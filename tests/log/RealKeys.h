@@ -61,8 +61,9 @@ public:
     // false (with the reason in failure) when it did not come up.
     bool start(bool quickEntry, bool managed = false);
     void type(const QString& script, int msPerKey);
-    // Types `keys` back to back, handed over together (XKeyboard::typeTogether).
-    void typeTogether(const QString& keys);
+    // Types `keys` back to back, handed over together (XKeyboard::typeTogether):
+    // false where the server stamped them further apart than `withinMs`.
+    bool typeTogether(const QString& keys, int withinMs = XKeyboard::kTogetherMs);
     // What an operator types at a box, by its text; nothing for a box he
     // leaves alone.
     using Answer = std::function<QString(const QString& box)>;

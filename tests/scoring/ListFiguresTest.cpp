@@ -263,6 +263,97 @@ TEST_F(ListFiguresTest, EveryKindOfWriteLeavesTheFiguresAWholeCountGives)
     }
 }
 
+// A list made in a write, filled in the same write (as an import fills
+// it), has the figures a whole count gives, whenever they are first read.
+TEST_F(ListFiguresTest, AListMadeAndFilledInOneWriteHasTheFiguresAWholeCountGives)
+{
+    const auto fill = [&](int list, int from, int to) {
+        for (int i = from; i < to; ++i)
+            b.qso(list, Qso()
+                            .call(QStringLiteral("OK%1XY").arg(i))
+                            .locator(QStringLiteral("JO%1AA").arg(60 + i % 4))
+                            .points(10 + i)
+                            .qrb(100 + i)
+                            .dxcc(i % 3 ? "OK" : "OM")
+                            .key(QStringLiteral("JO%1").arg(60 + i % 4)));
+    };
+    struct Case {
+        const char* what;
+        std::function<int()> write;  // gives the list made
+    };
+    const std::vector<Case> cases = {
+        {"filled, read after the write", [&] {
+             int list = 0;
+             db().transaction([&] {
+                 list = b.list(List().band(2320));
+                 fill(list, 0, 12);
+             });
+             return list;
+         }},
+        {"filled, read inside, filled again", [&] {
+             int list = 0;
+             db().transaction([&] {
+                 list = b.list(List().band(2320));
+                 fill(list, 0, 6);
+                 EXPECT_TRUE(db().listFigures(list, {QString()}) == db().countListFigures(list));
+                 fill(list, 6, 12);
+                 db().exec("UPDATE [QSO] SET [NUL] = 1 WHERE [ID] = (SELECT min([ID]) FROM [QSO] WHERE [ID LLISTA] = ?)",
+                           {list});
+             });
+             return list;
+         }},
+        {"read while still empty, then filled", [&] {
+             int list = 0;
+             db().transaction([&] {
+                 list = b.list(List().band(2320));
+                 EXPECT_EQ(db().listFigures(list, {QString()}).amount(figure::kQsos), 0);
+                 fill(list, 0, 12);
+             });
+             return list;
+         }},
+        {"made in a level undone, made again and filled", [&] {
+             int list = 0;
+             db().transaction([&] {
+                 try {
+                     db().transaction([&] {
+                         const int gone = b.list(List().band(2320));
+                         fill(gone, 0, 3);
+                         EXPECT_TRUE(db().listFigures(gone, {QString()}) == db().countListFigures(gone));
+                         throw std::runtime_error("undone");
+                     });
+                 } catch (const std::runtime_error&) {
+                 }
+                 list = b.list(List().band(2320));
+                 fill(list, 0, 12);
+             });
+             return list;
+         }},
+        {"a QSO moved into it from a kept list", [&] {
+             expectKeptAsCounted(a);
+             int list = 0;
+             db().transaction([&] {
+                 list = b.list(List().band(2320));
+                 fill(list, 0, 4);
+                 db().exec("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = (SELECT min([ID]) FROM [QSO] WHERE [ID LLISTA] = ?)",
+                           {list, a});
+             });
+             expectKeptAsCounted(a);
+             return list;
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const int list = k.write();
+        expectKeptAsCounted(list);
+        EXPECT_TRUE(keptAtLastCommit(list));
+        // Kept from then on by each write.
+        fill(list, 20, 23);
+        EXPECT_TRUE(keptAtLastCommit(list));
+        expectKeptAsCounted(list);
+        EXPECT_FALSE(db().putListFiguresRight(list));
+    }
+}
+
 // A write nested in levels keeps the figures as the outermost level
 // commits, once, as the same writes made in one level do.
 TEST_F(ListFiguresTest, NestedWritesKeepTheFiguresOnceAsTheOutermostCommits)

@@ -239,10 +239,10 @@ TEST_F(CrashRecoveryTest, TheQuestionTellsTheTypedLinesThatWillComeBack)
          "abrir su log.\n\nLa línea «xq3kil 59103 jn1» quedó cortada, sin su Intro: volverá sin enviar, para "
          "completarla.\n\n"},
         {"a delete", {0, {}, 0, {}, 1}, 0,
-         "Se ha conservado 1 orden de borrar o anular un QSO, tecleada tras las líneas: se dará de nuevo al abrir "
+         "Se ha conservado 1 orden de borrar o anular un QSO, tecleada y aún sin hacer: se dará de nuevo al abrir "
          "su log.\n\n"},
         {"two commands in Catalan", {0, {}, 0, {}, 2}, 1,
-         "S'han conservat 2 ordres d'esborrar o anul·lar un QSO, teclejades després de les línies: es tornaran a "
+         "S'han conservat 2 ordres d'esborrar o anul·lar un QSO, teclejades i encara no fetes: es tornaran a "
          "donar en obrir el seu log.\n\n"},
         {"one cut short in Catalan", {1, {}, 0, {"xq3kil 59"}}, 1,
          "S'ha conservat 1 línia teclejada i encara no desada: tornarà com a línia pendent en obrir el seu log.\n\n"

@@ -211,16 +211,21 @@ void XKeyboard::noteGap(QChar c)
     lastKeys_ = (lastKeys_ + c).right(12);
 }
 
+void XKeyboard::ensureClock()
+{
+    if (clock_)
+        return;
+    XSetWindowAttributes a{};
+    a.event_mask = PropertyChangeMask;
+    clock_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                           CopyFromParent, CWEventMask, &a);
+}
+
 unsigned long XKeyboard::serverTime()
 {
     // A property change comes back stamped with the time the server made it,
     // after every key sent before.
-    if (!clock_) {
-        XSetWindowAttributes a{};
-        a.event_mask = PropertyChangeMask;
-        clock_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                               CopyFromParent, CWEventMask, &a);
-    }
+    ensureClock();
     XChangeProperty(dpy_, Window(clock_), XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent e;
     XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &e);
@@ -316,20 +321,35 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
     }
 }
 
-void XKeyboard::typeTogether(const QString& keys)
+bool XKeyboard::typeTogether(const QString& keys, int withinMs)
 {
     if (!dpy_)
-        return;
+        return false;
+    // Two property changes around the keys, sent in the same go, bracket
+    // the times the server stamped them with: a busy machine may stop the
+    // server between two of them, and keys stamped milliseconds apart read
+    // as typed at a pace.
+    ensureClock();
+    const auto mark = [this] {
+        XChangeProperty(dpy_, Window(clock_), XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    };
+    mark();
     for (const QChar c : keys) {
         const Named k = keyOf(c);
         stroke(k.keysym, k.modifier, false);
     }
+    mark();
     XSync(dpy_, False);
+    XEvent first;
+    XEvent last;
+    XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &first);
+    XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &last);
     for (const QChar c : keys) {
         noteGap(c);
         if (keyOf(c).keysym == XK_Return)
-            lastEnterAt_ = serverTime();
+            lastEnterAt_ = last.xproperty.time;
     }
+    return quint32(last.xproperty.time - first.xproperty.time) <= quint32(withinMs);
 }
 
 void XKeyboard::typeAt(unsigned long window, const QString& text)

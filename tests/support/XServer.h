@@ -67,8 +67,12 @@ public:
     void type(const QString& script, int msPerKey, const std::function<QString()>& between);
     // Types `keys` (different keys) back to back in one go: the server takes
     // them at once and stamps them in the same millisecond or the next, as a
-    // program typing late in a burst hands them over.
-    void typeTogether(const QString& keys);
+    // program typing late in a burst hands them over. False where the
+    // server cannot be shown to have stamped them `withinMs` apart at most:
+    // stopped between two of them by a busy machine, it stamps them further
+    // apart, as keys typed at a pace.
+    static constexpr int kTogetherMs = 1;
+    bool typeTogether(const QString& keys, int withinMs = kTogetherMs);
     // Hands the letters and digits of `text` to `window` as the server hands
     // keys to the window they were typed at, whoever has the focus.
     void typeAt(unsigned long window, const QString& text);
@@ -90,6 +94,8 @@ public:
     QStringList gaps() const { return gaps_; }
 
 private:
+    // Makes clock_ where it is still to be made.
+    void ensureClock();
     // `sync`: wait until the server has taken it.
     void stroke(unsigned long keysym, unsigned long modifier, bool sync = true);
     // The key `c` was just taken by the server.
