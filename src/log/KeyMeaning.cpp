@@ -46,8 +46,10 @@ bool endedLineToo(const QString& lineBefore, const QString& nextText)
 
 bool goesOnWithTokenCut(const QString& line, const QString& nextText)
 {
-    return !line.isEmpty() && !line.back().isSpace() && !endsInWholeToken(line) && !nextText.isEmpty()
-           && nextText.at(0).isPrint();
+    // A blank after a token no line ends in (a call, a report and serial)
+    // says more was coming: the line was no more over than in that token.
+    const QString typed = line.trimmed();
+    return !typed.isEmpty() && !endsInWholeToken(typed) && !nextText.isEmpty() && nextText.at(0).isPrint();
 }
 
 KeptLineTakes keptLineTakes(QString line, unsigned long lastAt, const std::vector<KeyWaiting>& keys)

@@ -77,13 +77,14 @@ bool endsInWholeToken(const QString& line);
 // begins the next line, however soon after it came. Wherever such an Enter
 // is held for the key after it to tell, this rule is asked first.
 bool endedLineToo(const QString& lineBefore, const QString& nextText);
-// Whether a box took its answer in the middle of a token of `line` (it ends
-// in neither a blank nor a whole token), and `nextText`, typed after that
-// answer, goes on with it: text, a blank too. The operator knows he stopped
-// in the middle of a word, and finishes it however long he looked up first,
-// whether the line came back meanwhile or not. A line that stood at a
-// token's end when the box took his Enter was over for him: text typed
-// after a look-up begins a line of its own.
+// Whether a box took its answer in the middle of `line`: in a token, or
+// behind the blank after a token no line ends in (it ends, blanks aside, in
+// no whole token), and `nextText`, typed after that answer, goes on with
+// it: text, a blank too. The operator knows he stopped in the middle of the
+// line, and finishes it however long he looked up first, whether the line
+// came back meanwhile or not. A line that stood at a whole token (blanks
+// aside) when the box took his Enter may have been over for him: text
+// typed after a look-up begins a line of its own.
 bool goesOnWithTokenCut(const QString& line, const QString& nextText);
 
 // A key of the operator's waiting its turn while a box of the window is

@@ -1142,7 +1142,10 @@ TEST(KeyMeaningTest, KeysWaitingRightAfterAnAnswerMidLineGoOnWithThatLine)
         {"a Backspace in the rest", "xq0pbd 59926 jn2", "7x⌫vl 16.14⏎", {11, true}},
         {"a look-up before the rest of a token the answer cut", "xq0pbd 59926 jn2", "⏸7vl 16.14⏎", {9, true}},
         {"a look-up in the middle of the rest", "xq0pbd 59926 jn2", "7v⏸l 16.14⏎", {9, true}},
-        {"a look-up behind a blank: a line of its own", "xq0pbd 59926 ", "⏸jn27vl 16.14⏎", {0, false}},
+        {"a look-up behind the blank after the serial: the rest of the line", "xq0pbd 59926 ", "⏸jn27vl 16.14⏎",
+         {12, true}},
+        {"a look-up behind a blank after a whole token: a line of its own", "xq0pbd 59926 jn27vl ", "⏸16.14⏎",
+         {0, false}},
         {"a look-up behind a whole token: a line of its own", "xq0pbd 59926 jn27vl", "⏸16.14⏎", {0, false}},
         {"a look-up behind a blank typed on", "xq0pbd 59926 jn2", "7vl ⏸16.14⏎", {4, false}},
         {"an Enter after a look-up: the line comes back unsent", "xq0pbd 59926 jn2", "⏸⏎", {0, false}},
@@ -1161,9 +1164,10 @@ TEST(KeyMeaningTest, KeysWaitingRightAfterAnAnswerMidLineGoOnWithThatLine)
 }
 
 // After a look-up, a key goes on with the line a box's answer fell in only
-// where that answer cut a token, which the operator then finishes; a line
-// that stood at a token's end was over for him.
-TEST(KeyMeaningTest, AKeyAfterALookUpGoesOnOnlyWithATokenTheAnswerCut)
+// where that answer cut it short of a whole token, in a token or behind the
+// blank after one, and the operator then finishes it; a line that stood at
+// a whole token may have been over for him.
+TEST(KeyMeaningTest, AKeyAfterALookUpGoesOnOnlyWithALineTheAnswerCutShort)
 {
     struct Case {
         const char* line;  // as it stands
@@ -1175,7 +1179,12 @@ TEST(KeyMeaningTest, AKeyAfterALookUpGoesOnOnlyWithATokenTheAnswerCut)
         {"xq2rbl 5913", " ", true},
         {"xq2rbl 59133 jn8", "8", true},
         {"xq2rb", "l", true},
-        {"xq2rbl 59133 ", "j", false},
+        {"xq2rbl 59133 ", "j", true},
+        {"xq2rbl 59133  ", "j", true},
+        {"xq2rbl ", "5", true},
+        {"xq2rbl 59133 jn88hb ", "1", false},
+        {"xq2rbl 59133 jn88hb 16.17 ", "x", false},
+        {" ", "x", false},
         {"xq2rbl 59133 jn88hb", " ", false},
         {"xq2rbl 59133 jn88hb", "1", false},
         {"xq2rbl 59133 jn88hb 16.17", "x", false},

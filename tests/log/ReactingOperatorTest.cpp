@@ -158,10 +158,13 @@ TEST(ReactingOperatorTest, ADownTypedAtAQuestionOnceReadReachesTheLogWhateverThe
 // once he has read the box, falls inside that QSO's serial ("5913|3"), and
 // his fingers go on after a pause (his own, or a busy machine's). The
 // Return answered the box: it ends no line, and the line, cut in the middle
-// of a token, is his to finish whether it came back meanwhile or not. With
-// a delete of the duplicate typed after Up before it, the delete's question
+// of a token or right behind the blank after one no line ends in (the
+// serial), is his to finish whether it came back meanwhile or not. With a
+// delete of the duplicate typed after Up before it, the delete's question
 // comes after the box and he answers Yes there: the duplicate is deleted.
-// Every way the next QSO is stored whole, serial 133, and no other.
+// With the disk full, the line whose write failed raised the box, and both
+// lines come back once there is room. Every way the next QSO is stored
+// whole, serial 133, and no other.
 TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAfterIt)
 {
     struct Case {
@@ -170,6 +173,8 @@ TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAft
         const char* box;     // how it begins
         QStringList logged;  // after the list's QSOs
         QStringList boxes;   // after it
+        const char* cut = "xq2rbl 5913";  // the next QSO's keys his answer falls behind
+        bool diskFull = false;
     };
     const std::vector<Case> cases = {
         {"a duplicate, a delete of it typed before", "↓ea3aaa 59101 jn11ab 15.30⏎↓↓↑⌦↓↓", "QSO REPETIDO!!",
@@ -178,6 +183,12 @@ TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAft
          {QStringLiteral("EA3AAA 59 101 JN11AB 15:30"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
         {"a line out of hours", "↓xq1bbb 59102 jn11ab 13.02⏎↓", "QSO fuera de horario",
          {QStringLiteral("XQ1BBB 59 102 JN11AB 13:02"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {}},
+        {"a duplicate, cut behind a blank", "↓ea3aaa 59101 jn11ab 15.30⏎↓", "QSO REPETIDO!!",
+         {QStringLiteral("EA3AAA 59 101 JN11AB 15:30"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {},
+         "xq2rbl 59133 "},
+        {"a failed write, cut behind a blank", "↓xq1bbb 59102 jn11ab 15.30⏎↓", "No se ha podido guardar",
+         {QStringLiteral("XQ1BBB 59 102 JN11AB 15:30"), QStringLiteral("XQ2RBL 59 133 JN88HB 16:17")}, {},
+         "xq2rbl 59133 ", true},
     };
     for (const Pace& p : kTwoPaces) {
         for (const Case& c : cases) {
@@ -185,18 +196,29 @@ TEST(ReactingOperatorTest, AnAnswerInTheMiddleOfALineEndsNoLineWhateverTheGapAft
             RealKeysStation station;
             ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
             const QStringList before = station.listed(station.vhf);
-            station.type(QString::fromUtf8(c.typed) + QStringLiteral("xq2rbl 5913"), p.msPerKey);
+            station.fillDisk(c.diskFull);
+            const QString cut = QString::fromUtf8(c.cut);
+            station.type(QString::fromUtf8(c.typed) + cut, p.msPerKey);
             ASSERT_TRUE(station.waitForBox().startsWith(QString::fromUtf8(c.box)))
                 << station.boxes.join(" | ").toStdString();
             station.untilBoxShownFor(kReadingMs);
             station.type(QStringLiteral("⏎"), p.msPerKey);
             QThread::msleep(kLookUpMs + 100);
-            station.type(QStringLiteral("3 jn88hb 16.17⏎"), p.msPerKey);
+            station.type(QStringLiteral("xq2rbl 59133 jn88hb 16.17⏎").mid(cut.size()), p.msPerKey);
+            if (c.diskFull) {
+                station.waitForKeysHandled(p.msPerKey, RealKeysStation::answerWhenMeant);
+                station.fillDisk(false);
+            }
             station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
             EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
                       (before + c.logged).join(" | ").toStdString());
-            EXPECT_EQ(station.boxes.size(), 1 + c.boxes.size()) << station.boxes.join(" | ").toStdString();
-            EXPECT_EQ(station.boxes.mid(1).join(" | ").toStdString(), c.boxes.join(" | ").toStdString());
+            // With the disk full, a line that came back and was sent before
+            // there was room told so again.
+            QStringList later = station.boxes.mid(1);
+            if (c.diskFull)
+                later.removeIf([&c](const QString& box) { return box.startsWith(QString::fromUtf8(c.box)); });
+            EXPECT_EQ(later.size(), c.boxes.size()) << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(later.join(" | ").toStdString(), c.boxes.join(" | ").toStdString());
         }
     }
 }
