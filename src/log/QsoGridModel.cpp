@@ -624,6 +624,10 @@ void QsoGridModel::keepAsLastRead(const Block& b) const
 {
     if (b.first < 0 || keyColumn_ < 0)
         return;
+    // Enough for the rows a refresh forgets around the operator, not a copy
+    // of a long list scrolled through.
+    if (lastRead_.size() + b.rows.size() > kMostKeptAsRead)
+        lastRead_.clear();
     // By the key each row holds: the keys may have moved already.
     for (const Row& r : b.rows)
         if (keyColumn_ < r.size())
@@ -754,8 +758,11 @@ void QsoGridModel::keepWritten(int row, const Row& written)
     fresh_.clear();
     keptSinceRead_ = true;
     // Kept as last read too: a row moved by the write may have no block now.
-    if (row >= 0 && row < count())
+    if (row >= 0 && row < count()) {
+        if (lastRead_.size() >= kMostKeptAsRead)
+            lastRead_.clear();
         lastRead_.insert(keys_[size_t(row)], written);
+    }
     const int first = row - row % kBlockRows;
     for (Block& b : blocks_) {
         if (b.first != first)

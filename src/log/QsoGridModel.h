@@ -208,6 +208,8 @@ private:
     // Rows read at a time, and blocks kept: a grid page is some 40 rows.
     static constexpr int kBlockRows = 64;
     static constexpr int kBlocks = 8;
+    // Rows kept as last read for a file held past the wait: two sets of blocks.
+    static constexpr qsizetype kMostKeptAsRead = 2 * kBlocks * kBlockRows;
     struct Block {
         int first = -1;  // row of its first QSO, -1 when free
         QList<Row> rows;
