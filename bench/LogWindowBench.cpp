@@ -4,7 +4,8 @@
 // typed on the quick-entry line, key by key (Down to the new QSO, some 25
 // keys, Enter) until the QSO is stored and the window is idle. Beside them,
 // a lean opening (the screens of rows, the kept totals and the next serial
-// read by their indexes) and a plain insert with its duplicate look-up.
+// read by their indexes) and a plain insert with its duplicate look-up. The
+// first opening of a list whose figures are not kept, beside the same lean one.
 // And the processor time the open window takes left idle, per minute.
 #include "BenchContest.h"
 #include "log/LogToolbar.h"
@@ -402,6 +403,48 @@ void BM_QuickEntryLineCpu_Baseline(benchmark::State& state)
     state.counters["per_operation"] = 1;
 }
 
+// The first opening of a list whose figures the file does not keep (filled
+// by plain SQL, or last written by a build that keeps none), timed as above
+// from the click to the window ready. "figures_ms" is the click to the
+// panels showing the counted totals. Beside it, the same lean opening.
+void BM_FirstOpenLogWindow(benchmark::State& state)
+{
+    const Workspace w(int(state.range(0)), true, 1);
+    { const OpenWindow warm(w.contest); }
+    std::optional<OpenWindow> open;
+    QElapsedTimer clock;
+    double figuresMs = 0;
+    const auto counted = [&open] {
+        return !open->log || !open->log->label(2)->text().endsWith(QStringLiteral("…"));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const Sqlite db(w.file(QStringLiteral("Contest.mdb")));
+            for (const char* sql : {"DELETE FROM [ListFigures] WHERE [ID LLISTA] = ?1",
+                                    "DELETE FROM [ListValues] WHERE [ID LLISTA] = ?1"})
+                Statement(db, sql).bind(1, std::int64_t(w.contest.openedList)).run();
+        }
+        open.emplace(w.contest, OpenWindow::Later);
+        state.ResumeTiming();
+        clock.start();
+        open->openLog();
+        state.PauseTiming();
+        test::waitFor(counted);
+        figuresMs += double(clock.nsecsElapsed()) / 1e6;
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.counters["QSOs"] = w.contest.qsosPerList();
+    state.counters["per_operation"] = 1;
+    state.counters["figures_ms"] = figuresMs / double(state.iterations());
+}
+
+void BM_FirstOpenLogWindow_Baseline(benchmark::State& state)
+{
+    BM_OpenLogWindow_Baseline(state);
+}
+
 // Ten lines a size, each line's processor time.
 void linesAtSizes(benchmark::internal::Benchmark* b)
 {
@@ -412,6 +455,8 @@ void linesAtSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_OpenLogWindow)->Apply(atSizes);
 BENCHMARK(BM_OpenLogWindow_Baseline)->Apply(atSizes);
+BENCHMARK(BM_FirstOpenLogWindow)->Apply(atSizes);
+BENCHMARK(BM_FirstOpenLogWindow_Baseline)->Apply(atSizes);
 BENCHMARK(BM_QuickEntryLineCpu)->Apply(linesAtSizes);
 BENCHMARK(BM_QuickEntryLineCpu_Baseline)->Apply(linesAtSizes);
 BENCHMARK(BM_IdleWindowCpu)->Arg(5'000)->Arg(200'000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -22,11 +22,12 @@ void FiguresCheck::stop()
 
 void FiguresCheck::start(const Database& db, int idLlista)
 {
-    if (running_->load())
+    if (running_->load() && idLlista_ == idLlista)
         return;
-    if (thread_.joinable())
-        thread_.join();
-    stop_->store(false);
+    stop();
+    // A check stopped keeps its own flag: nothing it says reaches this one.
+    stop_ = std::make_shared<std::atomic_bool>(false);
+    idLlista_ = idLlista;
     running_->store(true);
     const QString path = db.path();
     const bool peer = db.outsideSchema() != nullptr;
@@ -40,8 +41,15 @@ void FiguresCheck::start(const Database& db, int idLlista)
         }
         running->store(false);
         // Queued to this object's thread; the destructor waits for this thread first.
-        if (differed && !stop->load())
-            QMetaObject::invokeMethod(this, [this, idLlista] { emit putRight(idLlista); }, Qt::QueuedConnection);
+        if (!stop->load())
+            QMetaObject::invokeMethod(
+                this,
+                [this, idLlista, differed] {
+                    if (differed)
+                        emit putRight(idLlista);
+                    emit ended(idLlista);
+                },
+                Qt::QueuedConnection);
     });
 }
 

@@ -132,7 +132,7 @@ bool switchList(LogWindow& log, int idLlista)
         for (int n : {22, 23})
             log.label(n)->setVisible(twoPart);
     }
-    log.showTotals(session.openingTotals());
+    log.showOpeningTotals();
 
     log.shownMap() = log.cleanMap();
     QTableView* grid = log.grid();
@@ -151,7 +151,8 @@ bool switchList(LogWindow& log, int idLlista)
         grid->setCurrentIndex(qsos->index(qsos->count() - 1, call));
         log.PosarTitol();
         log.PosarPart();
-        logmap::MarcarGrids(log.shownMap(), log.cleanMap(), session.db(), idLlista);
+        if (!log.countingFigures())
+            logmap::MarcarGrids(log.shownMap(), log.cleanMap(), session.db(), idLlista);
         log.label(20)->setText(QString::number(qsos->count()));
         log.goToNewQso();
     }

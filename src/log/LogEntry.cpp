@@ -261,6 +261,9 @@ void LogEntry::Marcar(const QString& grid, const QString& mode)
 
 void LogEntry::MarcarGrids()
 {
+    // The squares are among the figures being counted: marked once counted.
+    if (log_.countingFigures())
+        return;
     if (const LogSession* s = log_.session()) {
         logmap::MarcarGrids(log_.shownMap(), log_.cleanMap(), s->db(), s->idLlista());
         log_.updateMap();

@@ -85,6 +85,8 @@ public:
     // The totals shown when the log opens; the panels of a two-part list
     // come from its record, any other list's are counted (and stored).
     LiveTotals openingTotals();
+    // Whether the list's figures are not kept right and long to count.
+    bool figuresToCount() const { return db_.figuresToCount(list_.idLlista); }
     // Unless multipliers are entered by hand, the QSOs' multiplier credits
     // are cleared when the log opens; true when a QSO held one.
     bool clearAutomaticMultipliers();

@@ -599,7 +599,7 @@ void LogWindow::load()
                 NouQSO(*session_, *model_);
             // After the first QSO, which is the next one sent while nothing is logged into it.
             showNextSerial();
-            showTotals(session_->openingTotals());
+            showOpeningTotals();
             // Credits cleared change values, not which QSOs are listed nor their order.
             if (session_->clearAutomaticMultipliers())
                 model_->reread();
@@ -761,8 +761,11 @@ void LogWindow::finishOpening()
             joinList();
     }
     ready_ = true;
+    if (countingFigures_)
+        figuresCheck().start(session_->db(), session_->idLlista());
     emit opened();
-    if (!searchView_)
+    // Figures the opening counted in whole need no check.
+    if (!searchView_ && countedList_ != session_->idLlista())
         QTimer::singleShot(kFiguresCheckMs, this, &LogWindow::checkKeptFigures);
 }
 
@@ -770,14 +773,60 @@ void LogWindow::checkKeptFigures()
 {
     if (!session_)
         return;
+    figuresCheck().start(session_->db(), session_->idLlista());
+}
+
+FiguresCheck& LogWindow::figuresCheck()
+{
     if (!figuresCheck_) {
         figuresCheck_ = std::make_unique<FiguresCheck>();
         connect(figuresCheck_.get(), &FiguresCheck::putRight, this, [this](int idLlista) {
-            if (session_ && session_->idLlista() == idLlista)
+            if (session_ && session_->idLlista() == idLlista && !countingFigures_)
                 refreshTotalsAndFigures();
         });
+        connect(figuresCheck_.get(), &FiguresCheck::ended, this, &LogWindow::figuresCounted);
     }
-    figuresCheck_->start(session_->db(), session_->idLlista());
+    return *figuresCheck_;
+}
+
+void LogWindow::showOpeningTotals()
+{
+    countingFigures_ = session_->figuresToCount();
+    if (!countingFigures_) {
+        showTotals(session_->openingTotals());
+        return;
+    }
+    // A whole count takes about a second at 200,000 QSOs: the window is in
+    // use meanwhile, and a QSO written before it ends counts them itself.
+    const QString counting = state().Idioma == 1 ? QStringLiteral("comptant…") : QStringLiteral("contando…");
+    for (int n : {2, 3, 4, 8, 9, 10, 16, 17, 18, 26})
+        label(n)->setText(counting);
+    label(19)->clear();
+    countedList_ = session_->idLlista();
+    // An opening's own writes come first: the count's turns would hold them.
+    if (ready_)
+        figuresCheck().start(session_->db(), session_->idLlista());
+}
+
+void LogWindow::figuresCounted(int idLlista)
+{
+    if (!countingFigures_ || !session_ || session_->idLlista() != idLlista)
+        return;
+    countingFigures_ = false;
+    // Kept by the count, read here; where it could not keep them (the file
+    // held or changing throughout), counted here as an opening counted them.
+    try {
+        showTotals(session_->openingTotals());
+    } catch (const DbError&) {
+        refreshTotals();
+    }
+    try {
+        refreshFigures();
+        if (LogEntry* entry = LogEntry::of(*this))
+            entry->MarcarGrids();
+    } catch (const DbError&) {
+        // Held past the wait: the next change of a QSO shows them.
+    }
 }
 
 void LogWindow::setUpMultiplierColumn()
@@ -1007,7 +1056,8 @@ void LogWindow::goToNewQso()
 
 bool LogWindow::refreshTotals()
 {
-    if (!session_)
+    // While the figures are counted the panels wait for the count.
+    if (!session_ || countingFigures_)
         return true;
     try {
         showTotals(session_->totals().refresh());
@@ -1039,7 +1089,7 @@ void LogWindow::showTotals(const LiveTotals& t)
 
 bool LogWindow::refreshTotalsAndFigures()
 {
-    if (!session_)
+    if (!session_ || countingFigures_)
         return true;
     const std::optional<LogSession::Panels> read = session_->refreshPanels();
     if (!read) {
@@ -1054,7 +1104,7 @@ bool LogWindow::refreshTotalsAndFigures()
 
 void LogWindow::refreshFigures()
 {
-    if (!session_)
+    if (!session_ || countingFigures_)
         return;
     showFigures(session_->figures());
 }

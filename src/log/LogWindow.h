@@ -91,6 +91,11 @@ public:
     // The list's kept figures against a whole count, put right (and shown)
     // where they differ: once the log is open and in use.
     void checkKeptFigures();
+    // The panels of a list just opened or switched to: from its kept
+    // figures; where the file keeps none right, counted on a thread of their
+    // own while the window is in use, shown as being counted until then.
+    void showOpeningTotals();
+    bool countingFigures() const { return countingFigures_; }
     void showTotals(const LiveTotals& totals);
     // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.
     void refreshFigures();
@@ -165,7 +170,11 @@ private:
     std::optional<qint64> heldSerialAtAGlance() const;
 
     std::unique_ptr<LogSession> session_;
+    FiguresCheck& figuresCheck();
+    void figuresCounted(int idLlista);
     std::unique_ptr<FiguresCheck> figuresCheck_;  // the opening's check of the kept figures
+    bool countingFigures_ = false;
+    int countedList_ = 0;  // the list whose figures the opening counted
     QsoGridModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     ColumnCodes codes_;

@@ -1857,6 +1857,30 @@ Database::ListFigureSet Database::countListFigures(int idLlista) const
     return countedSet(counted.value(idLlista));
 }
 
+namespace {
+
+constexpr int kQsosATurn = 2000;
+constexpr int kCountsInTurns = 5;  // counts begun again, a commit having come between turns
+constexpr int kHeldTurns = 12;     // busy waits a turn is tried through
+
+const QString kMoreThanATurn =
+    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM [QSO] WHERE [ID LLISTA] = ? LIMIT ?)");
+
+}  // namespace
+
+bool Database::figuresToCount(int idLlista) const
+{
+    Connection& c = *c_;
+    if (!figureRule().figures)
+        return false;
+    bool toCount = false;
+    underOneReadLock(*this, c, [&] {
+        toCount = keepsFigures(c) && !keptAtLastCommit(idLlista)
+                  && scalar(kMoreThanATurn, {idLlista, kQsosATurn + 1}).toInt() > kQsosATurn;
+    });
+    return toCount;
+}
+
 std::optional<Database::ListFigureSet> Database::keptListFigures(int idLlista, const QStringList& valuesOf) const
 {
     Connection& c = *c_;
@@ -2345,14 +2369,6 @@ void retryWhileBusy(int attempts, F&& step)
         }
     }
 }
-
-}  // namespace
-
-namespace {
-
-constexpr int kQsosATurn = 2000;
-constexpr int kCountsInTurns = 5;  // counts begun again, a commit having come between turns
-constexpr int kHeldTurns = 12;     // busy waits a turn is tried through
 
 }  // namespace
 

@@ -233,6 +233,12 @@ public:
     std::optional<ListFigureSet> keptListFigures(int idLlista, const QStringList& valuesOf = {}) const;
     // Counted in whole from the list's QSOs by the rule, every value given.
     ListFigureSet countListFigures(int idLlista) const;
+    // Whether the file keeps figures, the list's are not right as kept at
+    // its last commit (a file filled by plain SQL, or last written by a build
+    // that keeps none) and the list is longer than one turn of a count in
+    // turns: read now, they would be counted in whole at a cost worth a
+    // thread of its own.
+    bool figuresToCount(int idLlista) const;
     // Counts the list's figures in whole and keeps them where the kept ones
     // differ; true when they did.
     bool putListFiguresRight(int idLlista) const;

@@ -215,6 +215,8 @@ TEST_F(LogWindowTest, TheOpeningsCheckPutsWrongFiguresRightOffTheWindowsThread)
                              "SELECT ?, i, 'EA3' || i, 'EA3' || i, '2026-07-04', '14:00:00', 2, 0, 0 FROM n"),
               {l});
     auto w = open(l);
+    // Filled by plain SQL: counted behind the window first.
+    ASSERT_TRUE(test::waitFor([&] { return !w->countingFigures(); }));
     ASSERT_EQ(text(*w, 2), "9,000");
     db().exec(QStringLiteral("UPDATE [ListFigures] SET [AMOUNT] = [AMOUNT] + 1000 WHERE [ID LLISTA] = ? "
                              "AND [FIGURE] = 'punts'"),

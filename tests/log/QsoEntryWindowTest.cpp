@@ -6,6 +6,7 @@
 #include "log/LogSession.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "scoring/ListFigures.h"
 #include "LogWindowFixture.h"
 #include "shell/KeySender.h"
 #include "shell/MainWindow.h"
@@ -27,6 +28,8 @@
 #include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -634,6 +637,82 @@ TEST_F(QsoEntryWindowTest, TheQuickEntryLineBrowsesAndCorrects)
     EXPECT_EQ(m()->text(2, "INDICATIU"), "EA3CCC");
     EXPECT_EQ(m()->text(2, "RST REBUT"), "55");
     EXPECT_EQ(m()->text(1, "INDICATIU"), "EA3BBC");
+}
+
+// A list whose figures the file does not keep (filled by plain SQL, or last
+// written by a build that keeps none) is counted behind the open window:
+// the opening reads none of its QSOs for the totals, the panels say they
+// are being counted, and then show the whole count, kept so. QSOs typed
+// meanwhile are stored with their serials and points and counted in.
+TEST_F(QsoEntryWindowTest, FiguresNotKeptAreCountedBehindTheOpenWindowWithTheQsosTypedMeanwhile)
+{
+    contest.exchange(1).method(2).pointsPerQso(2);
+    struct Case {
+        const char* what;
+        int band;
+        QStringList calls;
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed", 144, {}},
+        {"QSOs typed at once", 432, {"EA3ZZA", "EA3ZZB", "EA3ZZC"}},
+    };
+    // The count's own statement: every QSO of the list, in no order.
+    const QRegularExpression wholeCount(
+        QStringLiteral(R"(^SELECT \[ID LLISTA\],.* FROM \[QSO\] WHERE \[ID LLISTA\] = \?\s*$)"));
+    constexpr int kFilled = 4500;  // more than one turn of the count
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (w) {
+            w->close();
+            w.reset();
+        }
+        list = contest.list(List().band(k.band));
+        contest.db().exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], [HORA], "
+                           "[CONTROL ENVIAT], [PUNTS], [NUL], [REPETIT]) "
+                           "SELECT ?, i, 'EA3' || i, 'EA3' || i, '2026-07-04', '14:00:00', printf('%03d', i), 2, 0, 0 "
+                           "FROM n"),
+            {kFilled, list});
+        ASSERT_TRUE(contest.db().figuresToCount(list));
+        {
+            const test::StatementLog window(contest.db());
+            open();
+            for (const QString& sql : window.started())
+                EXPECT_FALSE(wholeCount.match(sql).hasMatch()) << "counted on the window's connection: "
+                                                               << sql.toStdString();
+        }
+        EXPECT_EQ(label(2), QStringLiteral("contando…"));
+        EXPECT_EQ(label(4), QStringLiteral("contando…"));
+
+        // Typed into the new QSO's cells at once, each written as typed.
+        for (const QString& call : k.calls) {
+            const int row = m()->count();
+            type(row, "INDICATIU", call);
+            type(row, "CONTROL REBUT", "1");
+            type(row, "QTH LOCATOR", "JN11AB");
+        }
+        ASSERT_TRUE(test::waitFor([&] { return !w->countingFigures(); }));
+        const int qsos = kFilled + int(k.calls.size());
+        // The points as the QSOs hold them, the typed ones as the rules scored them.
+        const qint64 points =
+            contest.db().scalar("SELECT sum([PUNTS]) FROM [QSO] WHERE [ID LLISTA] = ?", {list}).toLongLong();
+        EXPECT_GE(points, 2 * kFilled);
+        EXPECT_EQ(label(2), QLocale(QLocale::English).toString(points));
+        EXPECT_EQ(m()->count(), qsos);
+        for (int i = 0; i < k.calls.size(); ++i) {
+            const int row = kFilled + i;
+            EXPECT_EQ(m()->text(row, "INDICATIU"), k.calls[i]);
+            EXPECT_EQ(m()->text(row, "CONTROL ENVIAT"), QString::number(row + 1));
+        }
+        const std::optional<Database::ListFigureSet> kept = contest.db().keptListFigures(list, {QString()});
+        ASSERT_TRUE(kept) << "the count's figures are kept";
+        EXPECT_TRUE(*kept == contest.db().countListFigures(list));
+        EXPECT_EQ(kept->amount(figure::kQsos), qsos);
+        // The list's record holds the totals shown.
+        EXPECT_EQ(contest.listField(list, "QSOS").toLongLong(), qsos);
+        EXPECT_EQ(contest.listField(list, "SUMAPUNTS").toLongLong(), points);
+    }
 }
 
 // The log commands name the QSO as a quick-entry line leaves it, the
