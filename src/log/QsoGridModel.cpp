@@ -231,6 +231,16 @@ void QsoGridModel::setSource(const Database& db, const QString& sql, const QVari
 
 void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
 {
+    // Rows read stay as read by their keys (another list of the file may
+    // come back); another file's keys name other QSOs.
+    for (Block& b : blocks_) {
+        keepAsLastRead(b);
+        b.first = -1;
+        b.rows.clear();
+        b.texts.clear();
+    }
+    if (db.path() != db_.path())
+        lastRead_.clear();
     db_ = db;
     sql_ = sql;
     params_ = params;
@@ -293,6 +303,9 @@ void QsoGridModel::requery()
     editNew_ = false;
     pending_.clear();
     editRead_ = {};
+    forgetRows();
+    if (names != names_)
+        lastRead_.clear();  // laid out by other columns
     keys_ = std::move(keys);
     names_ = names;
     byName_ = byName;
@@ -600,10 +613,25 @@ void QsoGridModel::forgetRows() const
 {
     fresh_.clear();
     for (Block& b : blocks_) {
+        keepAsLastRead(b);
         b.first = -1;
         b.rows.clear();
         b.texts.clear();
     }
+}
+
+void QsoGridModel::keepAsLastRead(const Block& b) const
+{
+    if (b.first < 0 || keyColumn_ < 0)
+        return;
+    // Enough for the rows a refresh forgets around the operator, not a copy
+    // of a long list scrolled through.
+    if (lastRead_.size() + b.rows.size() > kMostKeptAsRead)
+        lastRead_.clear();
+    // By the key each row holds: the keys may have moved already.
+    for (const Row& r : b.rows)
+        if (keyColumn_ < r.size())
+            lastRead_.insert(r.at(keyColumn_).toLongLong(), r);
 }
 
 void QsoGridModel::forgetFrom(int row, int through) const
@@ -611,6 +639,7 @@ void QsoGridModel::forgetFrom(int row, int through) const
     fresh_.clear();
     for (Block& b : blocks_)
         if (b.first >= 0 && b.first + kBlockRows > row && b.first <= through) {
+            keepAsLastRead(b);
             b.first = -1;
             b.rows.clear();
             b.texts.clear();
@@ -637,12 +666,15 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
             oldest = &b;
     }
     Block& b = *oldest;
+    keepAsLastRead(b);
     b.first = -1;
     b.rows.clear();
     b.texts.clear();
     b.rows = readRows(first, std::min(kBlockRows, count() - first));
     b.first = first;
     b.used = ++clock_;
+    for (int i = 0; i < b.rows.size(); ++i)
+        lastRead_.remove(keys_[size_t(first + i)]);
     return b;
 }
 
@@ -705,14 +737,32 @@ QList<QsoGridModel::Row> QsoGridModel::readRows(int from, int n) const
 
 const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
 {
-    const Block& b = block(row);
-    return b.rows.at(row - b.first);
+    try {
+        const Block& b = block(row);
+        return b.rows.at(row - b.first);
+    } catch (const DbError& e) {
+        // Another station holds the file past the wait: the QSO as this
+        // station last read it, never a blank row. A write still names it
+        // as read and is refused where it changed meanwhile. A key given
+        // in several rows has no one row to stand for it.
+        const qint64 key = keys_[size_t(row)];
+        const auto it = lastRead_.constFind(key);
+        if (!e.heldByAnother() || it == lastRead_.constEnd() || std::count(keys_.begin(), keys_.end(), key) > 1)
+            throw;
+        return *it;
+    }
 }
 
 void QsoGridModel::keepWritten(int row, const Row& written)
 {
     fresh_.clear();
     keptSinceRead_ = true;
+    // Kept as last read too: a row moved by the write may have no block now.
+    if (row >= 0 && row < count()) {
+        if (lastRead_.size() >= kMostKeptAsRead)
+            lastRead_.clear();
+        lastRead_.insert(keys_[size_t(row)], written);
+    }
     const int first = row - row % kBlockRows;
     for (Block& b : blocks_) {
         if (b.first != first)
@@ -845,7 +895,8 @@ QVariant QsoGridModel::shownIn(int row, int column) const
 QVariant QsoGridModel::shown(int row, const QString& field) const
 {
     // The grid paints rows it reads as it goes: a file held by another
-    // station past the wait leaves the cells blank until the next paint.
+    // station past the wait leaves a row never read here blank until the
+    // next paint.
     try {
         return value(row, field);
     } catch (const DbError&) {

@@ -208,6 +208,8 @@ private:
     // Rows read at a time, and blocks kept: a grid page is some 40 rows.
     static constexpr int kBlockRows = 64;
     static constexpr int kBlocks = 8;
+    // Rows kept as last read for a file held past the wait: two sets of blocks.
+    static constexpr qsizetype kMostKeptAsRead = 2 * kBlocks * kBlockRows;
     struct Block {
         int first = -1;  // row of its first QSO, -1 when free
         QList<Row> rows;
@@ -241,6 +243,8 @@ private:
     // The row `c` stands on, of a read of the source's whole rows.
     Row rowAt(const Cursor& c) const;
     void forgetRows() const;
+    // Keeps a block's rows as last read before it is forgotten.
+    void keepAsLastRead(const Block& b) const;
     // Forgets the blocks holding any row from `row` through `through`.
     void forgetFrom(int row, int through = std::numeric_limits<int>::max()) const;
     // The keys held, kept in step with keys_ and the bound of the highest.
@@ -289,6 +293,10 @@ private:
     // Rows of QSOs new to the list, read with the changes and not shown yet;
     // dropped at any other change of the rows.
     mutable QHash<qint64, Row> fresh_;
+    // Rows read here and since forgotten (a refresh, a block reused), by
+    // key, for the rows not read again yet: while another station holds the
+    // file past the wait, a key's work goes on with the QSO as last read.
+    mutable QHash<qint64, Row> lastRead_;
     mutable quint64 clock_ = 0;
     QList<GridColumn> columns_;
     mutable std::vector<int> columnPositions_;  // each column's place in the query, -1 for none

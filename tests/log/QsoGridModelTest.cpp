@@ -3,6 +3,7 @@
 #include "log/LogSession.h"
 #include "shell/Translation.h"
 #include "support/ContestBuilder.h"
+#include "support/HeldFile.h"
 #include "support/StatementLog.h"
 #include "support/TempFolder.h"
 
@@ -334,6 +335,43 @@ TEST_F(QsoGridModelTest, ARowReadAgainIsWrittenAsNowRead)
     EXPECT_EQ(contest.qsoField(id, "CONTROL REBUT").toString(), "123");
     EXPECT_EQ(contest.qsoField(id, "INDICATIU").toString(), "XQ3006U");
     EXPECT_EQ(model.data(cell(0, "CONTROL REBUT")).toString(), "123");
+}
+
+// A refresh forgot the rows (another station changed one) and a third
+// station holds the whole file past the wait: what a key needs of a row
+// is the QSO as last read, never a failure nor a blank, and a write named
+// on that picture is refused where the row changed, once the file is free.
+TEST_F(QsoGridModelTest, ARowTheHeldFileKeepsFromBeingReadAgainIsTheQsoAsLastRead)
+{
+    const qint64 kept = contest.qso(list, Qso().call("XQ1005U").serial(5).received("005"));
+    const qint64 changed = contest.qso(list, Qso().call("XQ1006U").serial(6).received("006"));
+    contest.db().scalar(QStringLiteral("PRAGMA busy_timeout = 100"));
+    open();
+    ASSERT_EQ(model.storedValue(1, QStringLiteral("NUM QSO")).toLongLong(), 6);
+    contest.db().exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'XQ3006U' WHERE [ID] = ?"), {changed});
+    model.reread();
+    std::vector<ReadQso> asked;
+    {
+        const test::HeldFile held(folder.file(QStringLiteral("Contest.mdb")), true);
+        ASSERT_TRUE(held.held());
+        ASSERT_THROW(contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO]")), DbError);
+        for (const int row : {0, 1}) {
+            SCOPED_TRACE(row);
+            const char* call = row == 0 ? "XQ1005U" : "XQ1006U";
+            EXPECT_EQ(model.storedValue(row, QStringLiteral("NUM QSO")).toLongLong(), 5 + row);
+            EXPECT_EQ(model.record(row).value(QStringLiteral("INDICATIU")).toString(), call);
+            EXPECT_EQ(model.data(cell(row, "INDICATIU")).toString(), call);
+            asked.push_back(model.asRead(row));
+        }
+    }
+    ASSERT_TRUE(model.editAsRead(0, asked.at(0)));
+    model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
+    EXPECT_EQ(model.storeRow(), 0);
+    EXPECT_EQ(contest.qsoField(kept, "CONTROL REBUT").toString(), "123");
+    ASSERT_TRUE(model.editAsRead(1, asked.at(1)));
+    model.setValue(1, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
+    EXPECT_THROW(model.storeRow(), RowChanged);
+    EXPECT_EQ(contest.qsoField(changed, "CONTROL REBUT").toString(), "006");
 }
 
 // A source whose rows cannot be read leaves the grid on the rows and the
