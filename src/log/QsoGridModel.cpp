@@ -233,12 +233,8 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
 {
     // Rows read stay as read by their keys (another list of the file may
     // come back); another file's keys name other QSOs.
-    for (Block& b : blocks_) {
-        keepAsLastRead(b);
-        b.first = -1;
-        b.rows.clear();
-        b.texts.clear();
-    }
+    for (Block& b : blocks_)
+        forget(b);
     if (db.path() != db_.path())
         lastRead_.clear();
     db_ = db;
@@ -612,12 +608,16 @@ int QsoGridModel::position(const QString& field) const
 void QsoGridModel::forgetRows() const
 {
     fresh_.clear();
-    for (Block& b : blocks_) {
-        keepAsLastRead(b);
-        b.first = -1;
-        b.rows.clear();
-        b.texts.clear();
-    }
+    for (Block& b : blocks_)
+        forget(b);
+}
+
+void QsoGridModel::forget(Block& b) const
+{
+    keepAsLastRead(b);
+    b.first = -1;
+    b.rows.clear();
+    b.texts.clear();
 }
 
 void QsoGridModel::keepAsLastRead(const Block& b) const
@@ -638,12 +638,8 @@ void QsoGridModel::forgetFrom(int row, int through) const
 {
     fresh_.clear();
     for (Block& b : blocks_)
-        if (b.first >= 0 && b.first + kBlockRows > row && b.first <= through) {
-            keepAsLastRead(b);
-            b.first = -1;
-            b.rows.clear();
-            b.texts.clear();
-        }
+        if (b.first >= 0 && b.first + kBlockRows > row && b.first <= through)
+            forget(b);
 }
 
 const QsoGridModel::Block& QsoGridModel::block(int row) const
@@ -666,10 +662,7 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
             oldest = &b;
     }
     Block& b = *oldest;
-    keepAsLastRead(b);
-    b.first = -1;
-    b.rows.clear();
-    b.texts.clear();
+    forget(b);
     b.rows = readRows(first, std::min(kBlockRows, count() - first));
     b.first = first;
     b.used = ++clock_;

@@ -243,6 +243,8 @@ private:
     // The row `c` stands on, of a read of the source's whole rows.
     Row rowAt(const Cursor& c) const;
     void forgetRows() const;
+    // Frees a block, its rows kept as last read.
+    void forget(Block& b) const;
     // Keeps a block's rows as last read before it is forgotten.
     void keepAsLastRead(const Block& b) const;
     // Forgets the blocks holding any row from `row` through `through`.
