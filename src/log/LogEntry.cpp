@@ -774,12 +774,8 @@ bool LogEntry::commitOnEnter(QKeyEvent* key)
     if (row < 0)
         return false;
     const int edits = cellEdits_;
-    if (QWidget* editor = openEditor(grid)) {
-        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
-        emit delegate->commitData(editor);
-        // The commit may have closed it already (a reset of the rows).
-        if (openEditor(grid) == editor)
-            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (openEditor(grid)) {
+        takeOpenCell();
         // Just after a box the window is not active yet and the view does not
         // take the focus back from its editor: once active, the window would
         // give it to the first control of the frame, off the key path.
