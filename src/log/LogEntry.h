@@ -153,14 +153,26 @@ private:
     void giveBackOnRowTyped(const TypedJournal::GridRow& typed);
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
+    // A key's work needs what another station holds the file from being
+    // read: `read` reads it in its turn with the writes, the keys waiting
+    // meanwhile. Whether they wait (the file may be free at once).
+    bool waitForFile(std::function<void()> read);
+    // Whether `key` must wait for the file before it is handled: the QSO
+    // it acts on was never read here (or has been forgotten) and another
+    // station holds the file past a look.
+    bool keyWaitsForFile(const QKeyEvent& key);
     // Gives an empty list its first QSO before a key typed there is taken.
     void firstQsoBeforeTyping();
     // Whether `key` acts on the QSO the lines still to come back would have
     // left current; then where it acts, named as it is typed.
     std::optional<TypedJournal::Target> waitsForLines(const QKeyEvent& key);
     // Onto the place a key waiting for those lines was typed for; false
-    // where it is no more.
-    bool goToTarget(const TypedJournal::Target& target);
+    // where it is no more; nullopt while the file held by another station
+    // keeps it from being told, the keys waiting for it.
+    std::optional<bool> goToTarget(const TypedJournal::Target& target);
+    bool goToTargetNow(const TypedJournal::Target& target);
+    // The last row of the list shown whose QSO is numbered `number`, -1 for none.
+    int rowNumbered(qint64 number) const;
     // The numbers of the QSOs of the list shown the keys typed ahead move
     // up onto, where they are known.
     TypedJournal::Rows rowsTypedOn() const;
@@ -341,6 +353,7 @@ private:
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     QTimer* keepAtPause_ = nullptr;
+    bool keptFoundHeld_ = false;  // the last keep met a QSO the held file kept from being read
     // The last rows of each list a key typed ahead switches to, as read.
     std::map<int, std::vector<qint64>> rowsSwitchedTo_;
     bool rowsSwitchedToHeld_ = false;  // the last look at them found the file held
