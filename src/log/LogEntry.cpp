@@ -1232,6 +1232,15 @@ void LogEntry::takeOpenCell()
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void LogEntry::showHeldNow()
+{
+    if (!heldMove_ && heldNotices_.isEmpty())
+        return;
+    // The keys typed meanwhile answer these boxes and what follows them.
+    const KeyPath::Hold keys = std::move(heldKeys_);
+    showHeld();
+}
+
 bool LogEntry::readyForTypedAtBox() const
 {
     if (quickEntryShown())

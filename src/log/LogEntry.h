@@ -120,8 +120,9 @@ public:
     // typed behind a list switch, come back.
     void listSwitched();
     // A list switch typed waits for the file (0: none): the keys held behind
-    // it were typed for that list, whatever list is shown meanwhile.
-    void switchWaits(int list) { switchWaiting_ = list; }
+    // it were typed for that list, whatever list is shown meanwhile, and
+    // "Siguiente nº" shows none of the list shown.
+    void switchWaits(int list);
     // The road of every key of the window: a write that must wait holds it
     // (KeyPath::hold) so that the keys typed meanwhile wait in order.
     KeyPath* keys() const { return keys_; }
@@ -134,6 +135,10 @@ public:
     // and closes the cell: before a command asks about that QSO, so that
     // the question's box, taking the focus, writes nothing behind it.
     void takeOpenCell();
+    // Shows at once what a commit held (its move, then its boxes), each box
+    // answered before the caller goes on: a command's question comes after
+    // the boxes of the cell it took, never under them.
+    void showHeldNow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -274,6 +274,10 @@ std::optional<qint64> LogEntry::serialAhead() const
     const LogSession* s = log_.session();
     if (!s || !writes_ || s->contest().tipusDeControls != 1 || !quickEntryShown())
         return std::nullopt;
+    // Behind a switch that waits for the file the keys are for the list it
+    // chose, whose number is known only once it is read.
+    if (switchWaiting_ != 0 && switchWaiting_ != s->idLlista())
+        return std::nullopt;
     if (!writes_->heldByAnother())
         return aheadNumbers_.empty() ? std::nullopt : std::optional(aheadNumbers_.front());
     if (!outlook_ || outlook_->list != s->idLlista())
@@ -299,6 +303,13 @@ std::vector<qint64> LogEntry::numbersGiven() const
     given.insert(given.end(), numbersBefore_.begin(), numbersBefore_.end());
     given.insert(given.end(), aheadNumbers_.begin(), aheadNumbers_.end());
     return given;
+}
+
+void LogEntry::switchWaits(int list)
+{
+    switchWaiting_ = list;
+    if (list != 0)
+        showSerialAhead();
 }
 
 void LogEntry::showSerialAhead()
@@ -397,6 +408,10 @@ bool LogEntry::showTypedSerial(bool onNewQso)
     const LogSession* s = log_.session();
     if (!s)
         return false;
+    if (switchWaiting_ != 0 && switchWaiting_ != s->idLlista()) {
+        log_.label(20)->clear();
+        return true;
+    }
     // A line still to come back whose number could not be kept yet (the
     // disk full) takes the station's held number first: what is typed
     // meanwhile is numbered only once it is stored.
