@@ -243,9 +243,13 @@ void LogToolbar::takeOpenCell() const
     // The question's box would write the cell as it takes the focus, after
     // the QSO was read: the command would find its QSO changed by this
     // station's own write and ask again. A new QSO's cell stays open: the
-    // command has no QSO to ask about there.
-    if (LogEntry* entry = log_.isSearchView() ? nullptr : LogEntry::of(log_); entry && currentStoredRow() >= 0)
+    // command has no QSO to ask about there. The cell's own boxes (a value
+    // refused) are answered first: shown later they would stand over the
+    // question and take the answer typed for it.
+    if (LogEntry* entry = log_.isSearchView() ? nullptr : LogEntry::of(log_); entry && currentStoredRow() >= 0) {
         entry->takeOpenCell();
+        entry->showHeldNow();
+    }
 }
 
 QScopeGuard<std::function<void()>> LogToolbar::keepAsking(qint64 id) const

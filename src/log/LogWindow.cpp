@@ -1005,7 +1005,7 @@ int LogWindow::newQsoRow() const
 {
     if (model_->readOnly())
         return -1;
-    if (model_->count() == 0 || !isBlankRow(*model_, 0))
+    if (model_->count() == 0 || !firstRowBlank())
         return model_->count();
     // The list's first QSO, not yet worked, is the next QSO of the station
     // holding its number; another station's next QSO is a row of its own,
@@ -1013,6 +1013,23 @@ int LogWindow::newQsoRow() const
     if (const std::optional<qint64> held = heldSerialAtAGlance())
         return *held == model_->storedValue(0, QStringLiteral("NUM QSO")).toLongLong() ? 0 : model_->count();
     return model_->count() == 1 ? 0 : model_->count();
+}
+
+bool LogWindow::firstRowBlank() const
+{
+    const qint64 id = model_->id(0);
+    try {
+        // Asked at every key: one look at a file another station holds.
+        std::optional<Database::Patience> once;
+        if (session_ && firstRowRead_.first == id)
+            once.emplace(session_->db(), Database::kOneLookMs);
+        firstRowRead_ = {id, isBlankRow(*model_, 0)};
+    } catch (const DbError& e) {
+        // Forgotten since, while another station holds the file: as last read.
+        if (!e.heldByAnother() || firstRowRead_.first != id)
+            throw;
+    }
+    return firstRowRead_.second;
 }
 
 std::optional<qint64> LogWindow::heldSerialAtAGlance() const

@@ -168,6 +168,9 @@ private:
     void giveBackMainWindow();
     // The number this station holds on its list, with one look at the file.
     std::optional<qint64> heldSerialAtAGlance() const;
+    // Whether the list's first QSO is blank; as last read while another
+    // station holds the file.
+    bool firstRowBlank() const;
 
     std::unique_ptr<LogSession> session_;
     FiguresCheck& figuresCheck();
@@ -194,6 +197,7 @@ private:
     mutable int heldReadOn_ = 0;
     mutable std::optional<qint64> heldRead_;
     mutable QElapsedTimer heldLookFailed_;
+    mutable std::pair<qint64, bool> firstRowRead_{0, false};  // its key, and whether blank
 
     QTimer* timer1_ = nullptr;
     QLineEdit* text1_ = nullptr;
