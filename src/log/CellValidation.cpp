@@ -155,7 +155,7 @@ CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int ro
         edit.outcome = CellValidation(session, model).ValidarCamp(row, column, context);
         storeEdit(model, edit.outcome);
         reloadStoredQsos(model, edit.outcome.otherQsos);
-        if (edit.outcome.totals)
+        if (edit.outcome.totals && !session.countingFigures())
             edit.totals = session.totals().refresh();
     });
     return edit;
@@ -201,7 +201,7 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
             }
             done.outcomes << outcome;
         }
-        if (totals)
+        if (totals && !session.countingFigures())
             done.totals = session.totals().refresh();
     });
     return done;

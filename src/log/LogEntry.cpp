@@ -815,7 +815,7 @@ void LogEntry::modeLetter(const QString& letter, int givenBack)
     const bool ok = committed([&] {
         s->db().transaction([&] {
             outcome = CellValidation(*s, *qsos).modeLetter(row, letter);
-            if (!outcome.refused)
+            if (!outcome.refused && !s->countingFigures())
                 totals = s->totals().refresh();
         });
     });

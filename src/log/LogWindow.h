@@ -95,7 +95,7 @@ public:
     // figures; where the file keeps none right, counted on a thread of their
     // own while the window is in use, shown as being counted until then.
     void showOpeningTotals();
-    bool countingFigures() const { return countingFigures_; }
+    bool countingFigures() const { return session_ && session_->countingFigures(); }
     void showTotals(const LiveTotals& totals);
     // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.
     void refreshFigures();
@@ -176,7 +176,6 @@ private:
     FiguresCheck& figuresCheck();
     void figuresCounted(int idLlista);
     std::unique_ptr<FiguresCheck> figuresCheck_;  // the opening's check of the kept figures
-    bool countingFigures_ = false;
     int countedList_ = 0;  // the list whose figures the opening counted
     QsoGridModel* model_ = nullptr;
     QTableView* grid_ = nullptr;

@@ -685,12 +685,23 @@ TEST_F(QsoEntryWindowTest, FiguresNotKeptAreCountedBehindTheOpenWindowWithTheQso
         EXPECT_EQ(label(2), QStringLiteral("contando…"));
         EXPECT_EQ(label(4), QStringLiteral("contando…"));
 
-        // Typed into the new QSO's cells at once, each written as typed.
+        // Typed into the new QSO's cells at once, each written as typed:
+        // the writes leave the list to the count, never counting it whole
+        // under their own lock.
+        // (A value written after the count ended, or gave up and was
+        // counted on the window, is not looked at.)
+        const auto typeDuringCount = [&](int row, const char* field, const QString& value) {
+            const test::StatementLog typing(contest.db());
+            type(row, field, value);
+            if (w->countingFigures())
+                for (const QString& sql : typing.started())
+                    EXPECT_FALSE(wholeCount.match(sql).hasMatch()) << "counted by a write: " << sql.toStdString();
+        };
         for (const QString& call : k.calls) {
             const int row = m()->count();
-            type(row, "INDICATIU", call);
-            type(row, "CONTROL REBUT", "1");
-            type(row, "QTH LOCATOR", "JN11AB");
+            typeDuringCount(row, "INDICATIU", call);
+            typeDuringCount(row, "CONTROL REBUT", "1");
+            typeDuringCount(row, "QTH LOCATOR", "JN11AB");
         }
         ASSERT_TRUE(test::waitFor([&] { return !w->countingFigures(); }));
         const int qsos = kFilled + int(k.calls.size());
