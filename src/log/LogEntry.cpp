@@ -332,6 +332,8 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
     else if (lineShownAhead_)
         input.serial = lineShown_;
     input.copied = journal_.runningCopied(s.idLlista());
+    if (const qint64 below = journal_.runningCopiesBelow(s.idLlista()); input.copied.isEmpty() && below > 0)
+        input.copied = latestCopied(s.db(), s.idLlista(), below);
     return input;
 }
 

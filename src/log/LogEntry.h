@@ -425,9 +425,10 @@ private:
     bool sentLeaves();
     // The line brought back from disk as it is named: its number and mark.
     std::optional<TypedJournal::Kept::Line> comingBack_;
-    // Lines brought back from disk, until numbered: each copies the latest
-    // QSO as it is stored, once what was typed before it is done, not as
-    // the log stood when they came back.
+    // Lines brought back from disk, until numbered: each copies, as it is
+    // stored once what was typed before it is done, the latest of the QSOs
+    // typed before it (see TypedJournal::Serial::copiesBelow), not as the
+    // log stood when they came back.
     std::set<int> copiesAsStored_;
     // The QSOs corrections kept on disk act on, each as this station read it
     // when the first of them was kept (see TypedJournal::Kept::Correction).

@@ -1274,11 +1274,15 @@ void LogEntry::keepSerials()
                 // Kept for the line, the list's blank first QSO is no longer
                 // the new QSO's row: what is typed next goes to the new one.
                 const bool atNew = atNewQso();
-                if (const std::optional<qint64> kept = session.reserveSerial(journal_.shownWith(line))) {
-                    journal_.numbered(line, {session.idLlista(), *kept,
-                                             copiesAsStored_.erase(line) > 0
-                                                 ? QVariantList()
-                                                 : latestCopied(session.db(), session.idLlista())});
+                const qint64 shown = journal_.shownWith(line);
+                if (const std::optional<qint64> kept = session.reserveSerial(shown)) {
+                    // Brought back, it copies as stored from the QSOs typed
+                    // before it: those below the number it was shown with.
+                    if (copiesAsStored_.erase(line) > 0)
+                        journal_.numbered(line, {session.idLlista(), *kept, {}, shown > 0 ? shown : *kept});
+                    else
+                        journal_.numbered(line, {session.idLlista(), *kept,
+                                                 latestCopied(session.db(), session.idLlista())});
                     aheadNumbers_.keptForLine(*kept);
                     if (atNew && !atNewQso())
                         log_.goToNewQso();
