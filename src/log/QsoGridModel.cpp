@@ -26,13 +26,15 @@ const QString kLatestChange = QStringLiteral("SELECT coalesce(max([VERSIO]), 0) 
 constexpr int kMostChanges = 256;
 const QString kKey = QStringLiteral("ID");
 
+constexpr std::size_t kSessionRoom = 4096;
+
 // The keys as read, held with room for a session's QSOs beyond them and no
 // more: grown by its first QSO, a list of 200,000 would be copied whole
 // into fresh memory as that QSO is stored.
 std::vector<qint64> withRoom(const std::vector<qint64>& keys)
 {
     std::vector<qint64> held;
-    held.reserve(keys.size() + 4096);
+    held.reserve(keys.size() + kSessionRoom);
     held.assign(keys.begin(), keys.end());
     return held;
 }
@@ -290,9 +292,13 @@ void QsoGridModel::requery()
             rows = db_.cursor(keysSql_, params_);
             key = 0;
         }
+        // Read into room made once, for the rows read last time or expected:
+        // grown by doubling, 200,000 keys would be copied over and over.
+        keys.reserve(std::max(keys_.size(), expectedRows_) + kSessionRoom);
         while (rows.next())
             keys.push_back(rows.integer(key));
-        keys = withRoom(keys);
+        if (keys.capacity() < keys.size() + kSessionRoom || keys.capacity() > keys.size() + 2 * kSessionRoom)
+            keys = withRoom(keys);
     }
     beginResetModel();
     editRow_ = -1;

@@ -97,6 +97,10 @@ public:
     void setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     // Reads the rows again; a row being edited is dropped.
     void requery();
+    // How many rows the next read is likely to bring (a list's kept count):
+    // its keys are then read into room made once. A count past any real
+    // list's (a damaged figure) is no guide and makes no room.
+    void expectRows(qint64 rows) { expectedRows_ = rows > 0 && rows <= 2'000'000 ? std::size_t(rows) : 0; }
     // Reads in what was added, changed or deleted since the rows were last
     // read, as requery() would, reading only those QSOs where the file keeps
     // a record of its changes and the query is one the rows can be placed
@@ -292,6 +296,7 @@ private:
     QVariantList params_;
     bool readOnly_ = true;
     std::vector<qint64> keys_;
+    std::size_t expectedRows_ = 0;
     QStringList names_;            // the query's columns
     QHash<QString, int> byName_;   // by lower-case name
     int keyColumn_ = -1;
