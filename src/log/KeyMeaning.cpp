@@ -107,6 +107,12 @@ AtBoxMeaning atBox(const KeyAtBox& k)
     // typed at a box: it ends at that Enter all the same, and the keys after
     // it make another, never joined to it.
     m.endsKeptLine = k.heldEnterEnded && k.keptLineOpen;
+    // Kept at the question before for the question its command raised: this
+    // one's answer, never judged again as a key typed blind.
+    if (k.forQuestionAhead && k.question && k.mnemonic) {
+        m.keyed = true;
+        return does(Does::Answer);
+    }
     if (k.timed && k.question) {
         m.keyed = true;
         // Tab, Left or Right typed once the question could be read moves
@@ -124,12 +130,14 @@ AtBoxMeaning atBox(const KeyAtBox& k)
             return does(Does::WithinBox);
         // Its button's letter, glanced at while the fingers went on with
         // keys that raise no question: his answer to this one.
-        const bool letterAtAGlance =
-            k.mnemonic && k.sight == TypedJournal::Sight::Unread && !k.commandBefore;
+        const bool glanced = k.mnemonic && k.sight == TypedJournal::Sight::Unread;
+        const bool letterAtAGlance = glanced && !k.commandBefore;
         // An Enter typed on right behind the keys typed for after it ends
         // their line.
-        if (!answerKey || (!k.firstAtBox && blind && !letterAtAGlance) || (k.enter && k.inBurstBehindThem))
+        if (!answerKey || (!k.firstAtBox && blind && !letterAtAGlance) || (k.enter && k.inBurstBehindThem)) {
+            m.forQuestionAhead = glanced && k.commandBefore;
             return does(Does::AfterBox);
+        }
     }
     // Gone with its line, that Enter is no key typed before this one.
     bool nothingBefore = k.nothingBefore || m.endsKeptLine;

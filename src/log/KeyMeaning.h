@@ -145,6 +145,10 @@ struct KeyAtBox {
     // A command (neither text, Enter, Esc nor a move: a key that may raise a
     // question of its own) is among them, in the same burst as this key.
     bool commandBefore = false;
+    // Judged before, at a question up then, its button's letter typed at a
+    // glance behind a command: for the question that command raises, this
+    // one or the first it meets.
+    bool forQuestionAhead = false;
     // An Enter held at the box right before it, as his possible answer to a
     // box before this one, which this key told ended its line; that line
     // was being kept at the box (its last key kept there, text).
@@ -178,6 +182,9 @@ struct AtBoxMeaning {
     // whole there, and comes back unsent as every line typed at a box; this
     // key, kept, begins the next.
     bool endsKeptLine = false;
+    // Its button's letter, glanced at behind a command typed on at the
+    // question: goes on after it, for the question that command raises.
+    bool forQuestionAhead = false;
     bool operator==(const AtBoxMeaning&) const = default;
 };
 // What a key pressed at a box means. A question is answered only by a key

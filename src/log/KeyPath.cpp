@@ -1351,6 +1351,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
                && b.key != Qt::Key_Escape && !logkeys::editsOrMoves(b.key)
                && (b.xTime == 0 || s.xTime == 0 || TypedJournal::rightAfter(s.xTime, b.xTime));
     });
+    k.forQuestionAhead = s.forQuestionAhead;
     k.waitsForLines = [this, &s] { return aimOf(s).has_value(); };
     k.heldEnterEnded = heldEnterEnded;
     k.keptLineOpen = shown_.before.size() == 1 && typingAt_ == box && !typedAtBoxes_.isEmpty()
@@ -1415,6 +1416,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         }
         [[fallthrough]];
     case Does::AfterBox:
+        s.forQuestionAhead = s.forQuestionAhead || meant.forQuestionAhead;
         shown_.before << s;
         unreadChanged();
         return;

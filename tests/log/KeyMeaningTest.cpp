@@ -309,6 +309,24 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         return k;
     };
 
+    // Its button's letter kept at a question before, for the question the
+    // command typed before it raises; and such a key untimed, and of none of
+    // the box's buttons.
+    const auto keptForIt = [](KeyAtBox k) {
+        k.forQuestionAhead = true;
+        return k;
+    };
+    const auto noTimes = [](KeyAtBox k) {
+        k.timed = false;
+        return k;
+    };
+    const auto notItsButton = [](KeyAtBox k) {
+        k.mnemonic = false;
+        k.answersThisBox = false;
+        k.kind = BoxKey::Drop;
+        return k;
+    };
+
     // A Down typed behind an Enter held at the box (his answer, maybe, to
     // the box before it), which the Down told ended its line.
     const auto behindHeldEnter = [&key](bool keptLineOpen, Sight sight) {
@@ -363,7 +381,17 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         {"a question: its button's letter at a glance, no command typed on before it, answers",
          buttonLetter(Sight::Unread, false), {Does::Answer, true}},
         {"a question: that letter behind a command in its burst, for the question it raises",
-         buttonLetter(Sight::Unread, true), {Does::AfterBox, true}},
+         buttonLetter(Sight::Unread, true), {Does::AfterBox, true, false, false, false, true}},
+        {"a question: that letter so kept, at the question it raised, blind there, answers",
+         keptForIt(buttonLetter(Sight::Unread, true)), {Does::Answer, true}},
+        {"a question: the same typed as it showed, behind others, answers",
+         keptForIt(buttonLetter(Sight::Through, true)), {Does::Answer, true}},
+        {"a question: the same, no times known, answers", noTimes(keptForIt(buttonLetter(Sight::Unknown, false))),
+         {Does::Answer, true}},
+        {"a question: so kept, a letter of no button of it, for after it",
+         notItsButton(keptForIt(buttonLetter(Sight::Through, true))), {Does::AfterBox, true}},
+        {"a warning: a letter so kept, for after it", warning(keptForIt(letter(Sight::Unread))),
+         {Does::AfterBox, true}},
         {"a question: that letter as it showed, for after it", buttonLetter(Sight::Through, false),
          {Does::AfterBox, true}},
         {"a question: that letter once read answers, a command before it or not", buttonLetter(Sight::Read, true),

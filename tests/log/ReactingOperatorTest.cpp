@@ -114,6 +114,42 @@ TEST(ReactingOperatorTest, ADownTypedOnPastAQuestionUnreadReachesTheLog)
     }
 }
 
+// His fingers go on past a delete's question with an annul and the next
+// line; he glances at the question and types Alt+S before it counts as read,
+// right behind the annul: kept for the annul's question. The delete's stays
+// up, and he answers it Alt+S once read. Each answer reaches a question: the
+// kept one answers the annul's as it shows, never typed on to the log.
+TEST(ReactingOperatorTest, AnAnswerKeptForTheQuestionOfTheCommandBeforeItAnswersItAsItShows)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎↓xq1eee 59105 jn11ab 15.05⏎"
+                                    "↓xq1fff 59106 jn11ab 15.06⏎"),
+                     p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.type(QStringLiteral("⌦"), p.msPerKey);
+        station.waitForBox();
+        station.type(QStringLiteral("↓↓↓↑⊘↓"), p.msPerKey);
+        // At a glance: after the question showed, before it counts as read.
+        station.untilBoxShownFor(140);
+        station.type(QStringLiteral("ⓢ↓xq1ggg 59107 jn11ab 15.07⏎"), p.msPerKey);
+        EXPECT_EQ(station.readBox().toStdString(), "¿ Desea borrar el QSO con XQ1FFF ?");
+        station.type(QStringLiteral("ⓢ"), p.msPerKey);
+        const bool settled = station.settle(15000);
+        EXPECT_TRUE(settled) << "a question left up: " << station.look().value(QStringLiteral("box")).toStdString();
+        if (!settled) {
+            station.type(QStringLiteral("ⓝ"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+        }
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(),
+                  "¿ Desea borrar el QSO con XQ1FFF ? | ¿ Desea anular el QSO con XQ1EEE ?");
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:01 | XQ1EEE 59 105 JN11AB 15:05 NUL | XQ1GGG 59 107 JN11AB 15:07");
+    }
+}
+
 // At the annul question for EA3BBB he reads it and, after a pause (a busy
 // machine's gap, or his own), types Down, then his No and the next QSO: a
 // question's buttons take no Down, so it was typed for the log and reaches
