@@ -58,6 +58,9 @@ public:
     // The highest number shown for a line of the list typed behind a held
     // file and still to be stored; 0 for none.
     qint64 highestShownWaiting() const;
+    // QSO `id` was deleted here by the operator's own delete: keys typed
+    // behind it for that QSO were typed on the row that took its place.
+    void deletedHere(qint64 id) { deletedHere_.insert(id); }
     // A delete or an annul typed asks about QSO `id`, as read (0 once
     // answered): until done or answered No it stays on disk, to ask again
     // after a crash. Not kept where no typed key runs it (a click).
@@ -437,6 +440,8 @@ private:
     // another station changed them: the corrections typed after it there
     // are refused too.
     std::set<qint64> refusedAfterCrash_;
+    // See deletedHere().
+    std::set<qint64> deletedHere_;
     // Such corrections, told and not yet standing in the line again.
     std::vector<TypedJournal::Kept::Correction> refused_;
     // The delete or annul typed whose question is up, by the QSO's key.

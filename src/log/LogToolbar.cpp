@@ -196,12 +196,14 @@ void LogToolbar::deleteQso()
             // The QSO, its number's hold and its group's judgement go in one
             // write: a file held past the wait refuses them all, and the
             // operator is told; once done, nothing after it can say otherwise.
-            const LogEntry* entry = LogEntry::of(log_);
+            LogEntry* entry = LogEntry::of(log_);
             qsos->removeRecord(row, [this, session, &group, entry] {
                 session->afterDelete(entry ? entry->highestShownWaiting() : 0);
                 rejudgeDuplicates(group);
             }, &asked);
             deleted = true;
+            if (entry)
+                entry->deletedHere(asked.id);
         } catch (const RowChanged&) {
             // Another station changed or deleted it while the question was
             // up: the list is read again, and the question asked again on

@@ -1671,8 +1671,15 @@ bool LogEntry::goToTargetNow(const TypedJournal::Target& target)
             // Kept across a crash: the QSO named, only while still as read.
             const std::optional<qint64> id = target.from == From::Line ? journal_.qsoAimed(target) : target.typed.qso;
             row = id ? qsos->rowOfId(*id) : -1;
-            if (!stillAsKept(target, row))
+            if (row < 0 && id && deletedHere_.contains(*id)) {
+                // Typed behind the operator's own delete of that QSO: on the
+                // row that took its place, the last.
+                row = qsos->count() - 1;
+                if (row < 0 || log_.isNewQsoRow(row))
+                    return false;
+            } else if (!stillAsKept(target, row)) {
                 return false;
+            }
         } else {
             row = rowNumbered(target.id);
         }

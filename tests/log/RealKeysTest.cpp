@@ -1621,6 +1621,49 @@ TEST(RealKeysTest, AStationKilledWithADeleteTypedAtADuplicatesBoxAsksItAgainWhen
     }
 }
 
+// While another station holds the file, a line sent, then Down Down Up
+// Delete Yes on it, and Down Down Up Annul Yes: on the QSO above it, the
+// last once that line's QSO is gone. Killed with both kept and started
+// again: the delete asks about the line's QSO and the annul about the one
+// above, each once (the annul used to be aimed at the QSO deleted, and told
+// as not done).
+TEST(RealKeysTest, AStationKilledWithAnAnnulTypedBehindADeleteAnnulsTheQsoLeftAbove)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓xq1del 59101 jn11ab 15.01⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.holdFile(kUntilLetGo);
+        station.type(QStringLiteral("↓xq2del 59102 jn11ab 15.02⏎↓↓↑⌦ⓢ↓↓↑⊘ⓢ"), p.msPerKey);
+        const auto bothKept = [&] {
+            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\tM_AnularQSO\t");
+        };
+        station.lookUntil([&](const QMap<QString, QString>&) { return bothKept(); });
+        ASSERT_TRUE(bothKept()) << "the commands typed behind the line were never kept";
+        station.kill();
+        station.letGoOfFile();
+        const qsizetype before = station.boxes.size();
+        station.recovering = true;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        // The line comes back unsent; what was typed behind it waits until he sends it.
+        const QString line = QStringLiteral("xq2del 59102 jn11ab 15.02");
+        const QMap<QString, QString> back = station.lookUntil([&line](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && seen.value("line") == line;
+        });
+        ASSERT_EQ(back.value("line").toStdString(), line.toStdString());
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+        EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(),
+                  "¿ Desea borrar el QSO con XQ2DEL ? | ¿ Desea anular el QSO con XQ1DEL ?");
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                  "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | XQ1DEL 59 101 JN11AB 15:01 NUL");
+    }
+}
+
 // The same delete once its question is up: the operator read the
 // duplicate's box and answered it, the delete's question showed, and the
 // station was killed with it up. Started again, it asks again, and Yes
