@@ -192,7 +192,8 @@ struct AtBoxMeaning {
 // raised it, or by its own button's letter typed once it could be glanced at
 // with no command among the keys typed at it before (no later question it
 // could be meant for); the other keys typed at it were typed for what comes
-// after it.
+// after it. Such a letter with a command before it is kept for the question
+// that command raises, and answers it as it shows (forQuestionAhead).
 // A box of the quick-entry line that only warns likewise, and an Enter
 // typed at it in the middle of a line, before it counts as read, waits for
 // the key after it to tell whether it was his answer: behind a list switch
