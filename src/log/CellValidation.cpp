@@ -100,10 +100,16 @@ void writeNow(QsoGridModel& model, int& row, EditOutcome& outcome)
     outcome.stored = true;
 }
 
+// Values a line's steps left on a stored QSO, not yet on the file.
+bool valuesWaiting(const QsoGridModel& model)
+{
+    return model.editingRow() >= 0 && !model.editingNewRow() && !model.pendingValues().isEmpty();
+}
+
 // What the steps before this one left, on the file before it is read.
 void writeHeld(QsoGridModel& model, int& row, EditOutcome& outcome)
 {
-    if (lineHeld && model.editingRow() == row && !model.editingNewRow() && !model.pendingValues().isEmpty())
+    if (lineHeld && model.editingRow() == row && valuesWaiting(model))
         writeNow(model, row, outcome);
 }
 
@@ -224,7 +230,7 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
             }
             done.outcomes << outcome;
         }
-        if (model.editingRow() >= 0 && !model.editingNewRow() && !model.pendingValues().isEmpty())
+        if (valuesWaiting(model))
             model.storeRow();
         if (totals && !session.countingFigures())
             done.totals = session.totals().refresh();
