@@ -128,16 +128,21 @@ AtBoxMeaning atBox(const KeyAtBox& k)
                                      : k.inBurstBehindThem);
         if (k.movesWithinBox && k.sight == TypedJournal::Sight::Read && !typedOnBehindThem)
             return does(Does::WithinBox);
-        // Its button's letter, glanced at while the fingers went on with
-        // keys that raise no question: his answer to this one.
-        const bool glanced = k.mnemonic && k.sight == TypedJournal::Sight::Unread;
-        const bool letterAtAGlance = glanced && !k.commandBefore;
-        // An Enter typed on right behind the keys typed for after it ends
-        // their line.
-        if (!answerKey || (!k.firstAtBox && blind && !letterAtAGlance) || (k.enter && k.inBurstBehindThem)) {
-            m.forQuestionAhead = glanced && k.commandBefore;
+        // Its button's letter right behind a command, no look-up between,
+        // was typed for the question that command raises where this one had
+        // its answer typed already, or where it came as this one showed.
+        if (k.mnemonic && k.commandRightBefore
+            && (k.answeredBeforeCommand || k.sight == TypedJournal::Sight::Through)) {
+            m.forQuestionAhead = true;
             return does(Does::AfterBox);
         }
+        // Else, glanced at, it answers this one: he saw it, and the question
+        // of a command typed before it did not exist yet.
+        const bool letterAtAGlance = k.mnemonic && k.sight == TypedJournal::Sight::Unread;
+        // An Enter typed on right behind the keys typed for after it ends
+        // their line.
+        if (!answerKey || (!k.firstAtBox && blind && !letterAtAGlance) || (k.enter && k.inBurstBehindThem))
+            return does(Does::AfterBox);
     }
     // Gone with its line, that Enter is no key typed before this one.
     bool nothingBefore = k.nothingBefore || m.endsKeptLine;
