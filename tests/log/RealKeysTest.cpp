@@ -1503,7 +1503,8 @@ TEST(RealKeysTest, AStationKilledWithALineBehindAListSwitchWaitingForTheFileBrin
 // numbered further on than the list chosen: while it waits, "Siguiente nº"
 // never shows the list left's next number, which the line will not get;
 // it shows the number it is stored with, or nothing while that is unknown.
-// Once the file is free the line is stored on the list chosen as shown.
+// Once the file is free the line is stored on the list chosen as shown,
+// and the number shown is that list's next, never its count of QSOs.
 TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheListLefts)
 {
     const QString uhfLine = QStringLiteral("xq4swn 59001 jo30aa 15.04");
@@ -1531,10 +1532,13 @@ TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheLis
                     return seen.value("caught") == "1" && seen.value("line") == uhfLine;
                 });
                 ASSERT_EQ(standing.value("line").toStdString(), uhfLine.toStdString());
+                // The switch done, the line standing: the number it is stored with.
+                EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "003");
                 station.type(QStringLiteral("⏎"), p.msPerKey);
             }
             ASSERT_TRUE(station.settle());
             EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4SWN 15:04");
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
             station.type(QStringLiteral("↓"), p.msPerKey);
             ASSERT_TRUE(station.settle());
             EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
