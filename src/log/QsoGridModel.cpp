@@ -676,6 +676,7 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
     Block& b = *oldest;
     forget(b);
     b.rows = readRows(first, std::min(kBlockRows, count() - first));
+    foundHeld_.invalidate();
     b.first = first;
     b.used = ++clock_;
     const int number = position(QStringLiteral("NUM QSO"));
@@ -750,6 +751,8 @@ const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
         const Block& b = block(row);
         return b.rows.at(row - b.first);
     } catch (const DbError& e) {
+        if (e.heldByAnother())
+            foundHeld_.start();
         // Another station holds the file past the wait: the QSO as this
         // station last read it, never a blank row. A write still names it
         // as read and is refused where it changed meanwhile. A key given
@@ -810,13 +813,21 @@ QVariant QsoGridModel::storedValue(int row, const QString& field) const
         return {};
     if (at == keyColumn_)
         return QVariant(keys_[row]);
-    // A QSO's number as last read, with the keys or its row: asked of row
-    // after row to name a QSO, with no read of each, and known for a QSO
-    // never read here while another station holds the file.
-    if (field.compare(QLatin1String("NUM QSO"), Qt::CaseInsensitive) == 0 && !inBlock(row))
-        if (const auto known = numbers_.constFind(keys_[size_t(row)]); known != numbers_.constEnd())
-            return QVariant(*known);
-    return storedRow(row).at(at);
+    if (field.compare(QLatin1String("NUM QSO"), Qt::CaseInsensitive) != 0)
+        return storedRow(row).at(at);
+    // A QSO never read here while another station holds the file: its
+    // number as the keys were last read names it. Once a read found the
+    // file held, the rows after are not each read again for it.
+    const auto known = numbers_.constFind(keys_[size_t(row)]);
+    if (known != numbers_.constEnd() && foundHeld_.isValid() && !inBlock(row))
+        return QVariant(*known);
+    try {
+        return storedRow(row).at(at);
+    } catch (const DbError& e) {
+        if (!e.heldByAnother() || known == numbers_.constEnd())
+            throw;
+        return QVariant(*known);
+    }
 }
 
 bool QsoGridModel::inBlock(int row) const
@@ -927,19 +938,15 @@ QVariant QsoGridModel::shownIn(int row, int column) const
         // Once a paint found the file held by another station, a row never
         // read here paints blank, the file looked at once a while later:
         // cell after cell waiting the busy timeout would hold up the keys.
-        if (paintFoundHeld_.isValid() && !inBlock(row) && !lastRead_.contains(keys_[size_t(row)])) {
-            if (paintFoundHeld_.elapsed() < kPaintLookMs)
+        if (foundHeld_.isValid() && !inBlock(row) && !lastRead_.contains(keys_[size_t(row)])) {
+            if (foundHeld_.elapsed() < kPaintLookMs)
                 return {};
-            paintFoundHeld_.start();
+            foundHeld_.start();
             const Database::Patience once(db_, Database::kOneLookMs);
-            const QVariant v = storedRow(row).at(at);
-            paintFoundHeld_.invalidate();
-            return v;
+            return storedRow(row).at(at);
         }
         return storedRow(row).at(at);
-    } catch (const DbError& e) {
-        if (e.heldByAnother())
-            paintFoundHeld_.start();
+    } catch (const DbError&) {
         return {};
     }
 }

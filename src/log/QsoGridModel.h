@@ -123,7 +123,7 @@ public:
     // The key (`ID`) of a stored row.
     qint64 id(int row) const { return keys_.at(row); }
     // A field of a stored row as stored, whatever is pending. Its number is
-    // known without a read of the row, as last read.
+    // known as last read while another station holds the file.
     QVariant storedValue(int row, const QString& field) const;
     // Whether the stored row can be given now: read, kept as last read, or
     // read at once. False only where another station holds the file past
@@ -309,8 +309,9 @@ private:
     // key, for the rows not read again yet: while another station holds the
     // file past the wait, a key's work goes on with the QSO as last read.
     mutable QHash<qint64, Row> lastRead_;
-    // When a paint last found the file held past the wait; invalid while free.
-    mutable QElapsedTimer paintFoundHeld_;
+    // When a read last found the file held past the wait; invalid once a
+    // block is read again.
+    mutable QElapsedTimer foundHeld_;
     static constexpr qint64 kPaintLookMs = 1000;
     mutable quint64 clock_ = 0;
     QList<GridColumn> columns_;

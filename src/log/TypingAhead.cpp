@@ -846,15 +846,21 @@ void LogEntry::nameCorrections(TypedJournal::Kept& kept)
         // another station wrote meanwhile does not name it anew.
         auto read = readFor_.find(c.id);
         if (read == readFor_.end()) {
+            // Never read here, and the file held by another station: no
+            // picture of it to keep. Named by its number alone, it acts on
+            // the QSO as read once the file is free, as the key waiting for
+            // it does. Looked at once while the writes wait, not at each key.
+            if (unreadWhileHeld_.contains(c.id)) {
+                c.id = 0;
+                continue;
+            }
             try {
                 read = readFor_.emplace(c.id, digestOfRead(qsos->asRead(row))).first;
             } catch (const DbError& e) {
-                // Never read here, and the file held by another station: no
-                // picture of it to keep. Named by its number alone, it acts
-                // on the QSO as read once the file is free, as the key
-                // waiting for it does.
                 if (!e.heldByAnother())
                     throw;
+                if (writes_ && writes_->waiting())
+                    unreadWhileHeld_.insert(c.id);
                 c.id = 0;
                 continue;
             }

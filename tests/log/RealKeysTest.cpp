@@ -2034,9 +2034,13 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
                                  + QStringLiteral("⇱→→xq9hld⏎⏎⏎59⏎101⏎jn11ab⏎"),
                              p.msPerKey);
             if (c.quickEntry) {
-                EXPECT_TRUE(keptInTime(station, "xq9hld 59101 jn11ab 15.01")) << "the line was never kept";
+                const auto onDisk = [&] {
+                    QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(no file)");
+                };
+                EXPECT_TRUE(keptInTime(station, "xq9hld 59101 jn11ab 15.01")) << "the line was never kept: " << onDisk();
                 EXPECT_TRUE(keptInTime(station, QStringLiteral("\t%1\tjn22bb").arg(meant).toUtf8()))
-                    << "the correction was never kept for its QSO";
+                    << "the correction was never kept for its QSO: " << onDisk();
             }
             if (c.killed) {
                 station.kill();
