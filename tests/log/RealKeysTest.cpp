@@ -5,6 +5,7 @@
 #include "RealKeys.h"
 
 #include "BurstTyping.h"
+#include "support/Rows.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +570,28 @@ void waitForTheBoxAnswered(RealKeysStation& station)
         return seen.value("box").isEmpty() && seen.value("caught") == "1";
     });
     ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+}
+
+// Kills the station while another station holds the file, lets go of it and
+// starts the station again with its recovery taken.
+void killHeldAndStartAgain(RealKeysStation& station, const Pace& p)
+{
+    station.kill();
+    station.letGoOfFile();
+    station.recovering = true;
+    ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+}
+
+// Once `line` comes back unsent after a restart, the operator sends it and
+// answers what it raises and what waited behind it, each box once read.
+void sendWhenItComesBack(RealKeysStation& station, const QString& line, const Pace& p)
+{
+    const QMap<QString, QString> back = station.lookUntil([&line](const QMap<QString, QString>& seen) {
+        return seen.value("caught") == "1" && seen.value("line") == line;
+    });
+    ASSERT_EQ(back.value("line").toStdString(), line.toStdString());
+    station.type(QStringLiteral("⏎"), p.msPerKey);
+    ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
 }
 
 // Every line dated out of the contest's hours, typed blind: each raises
@@ -1644,24 +1667,140 @@ TEST(RealKeysTest, AStationKilledWithAnAnnulTypedBehindADeleteAnnulsTheQsoLeftAb
         };
         station.lookUntil([&](const QMap<QString, QString>&) { return bothKept(); });
         ASSERT_TRUE(bothKept()) << "the commands typed behind the line were never kept";
-        station.kill();
-        station.letGoOfFile();
         const qsizetype before = station.boxes.size();
-        station.recovering = true;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        killHeldAndStartAgain(station, p);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         // The line comes back unsent; what was typed behind it waits until he sends it.
-        const QString line = QStringLiteral("xq2del 59102 jn11ab 15.02");
-        const QMap<QString, QString> back = station.lookUntil([&line](const QMap<QString, QString>& seen) {
-            return seen.value("caught") == "1" && seen.value("line") == line;
-        });
-        ASSERT_EQ(back.value("line").toStdString(), line.toStdString());
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+        sendWhenItComesBack(station, QStringLiteral("xq2del 59102 jn11ab 15.02"), p);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(),
                   "¿ Desea borrar el QSO con XQ2DEL ? | ¿ Desea anular el QSO con XQ1DEL ?");
         EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
                   "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | XQ1DEL 59 101 JN11AB 15:01 NUL");
     }
+}
+
+// While another station holds the file, a line sent and commands typed
+// behind it on the QSOs it leaves: F7 (the next mode), an annul, a delete,
+// a list switch, a line. Killed with them all kept and started again, the
+// question names each as what it does (an F7 used to be told as an order to
+// delete or annul a QSO), and once the line is sent each runs in the order
+// typed on the QSO it was aimed at, behind any box the line raises.
+struct CommandsBehind {
+    const char* what;
+    const char* behind;  // typed behind the line, on the QSOs it leaves
+    int commands;        // the deletes and annuls the question tells
+    int modes;           // the F7s it tells
+    const char* boxes;   // asked once the line is sent
+    const char* vhf;     // the QSOs typed, "CALL MODE [NUL]"
+    const char* uhf;     // 432 MHz's, once chosen; null: not chosen
+    const char* line = "xq2f7k 59102 jn11ab 15.02";  // the line sent
+};
+
+// Types each case's commands behind a line sent while another station holds
+// the file, kills the station with them all kept and starts it again.
+void expectCommandsRunAfterKill(const std::vector<CommandsBehind>& cases)
+{
+    const QString fields = QStringLiteral("[INDICATIU] || ' ' || coalesce([MODE], '') "
+                                          "|| CASE WHEN [NUL] <> 0 THEN ' NUL' ELSE '' END");
+    // What the question says of `n` of them, one or several.
+    const auto said = [](int n, const char* one, const char* many) {
+        return n == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(n);
+    };
+    for (const Pace& p : blindPaces())
+        for (const CommandsBehind& c : cases) {
+            SCOPED_TRACE(traceOf(p) + ": " + c.what);
+            RealKeysStation station;
+            station.contest.mode(QStringLiteral("SSB"), QStringLiteral("S"))
+                .mode(QStringLiteral("CW"), QStringLiteral("C"))
+                .mode(QStringLiteral("FM"), QStringLiteral("F"));
+            const qint64 first = startShowingTheFirstSerial(station, p);
+            ASSERT_GT(first, 0);
+            station.type(QStringLiteral("↓xq1f7k 59101 jn11ab 15.01⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            station.holdFile(kUntilLetGo);
+            const QString behind = QString::fromUtf8(c.behind);
+            station.type(u'↓' + QString::fromUtf8(c.line) + u'⏎' + behind, p.msPerKey);
+            // Every F7 typed, kept.
+            const qsizetype steps = behind.count(u'⒎');
+            const auto allKept = [&] {
+                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                return f.open(QIODevice::ReadOnly) && f.readAll().count("\tF7\t") == steps;
+            };
+            station.lookUntil(
+                [&](const QMap<QString, QString>& seen) { return seen.value("caught") == "1" && allKept(); });
+            ASSERT_TRUE(allKept()) << "the commands typed behind the line were never all kept";
+            const qsizetype before = station.boxes.size();
+            killHeldAndStartAgain(station, p);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            // Each named as what it does: an F7 is no delete or annul.
+            const QString& asked = station.recoveryQuestion;
+            EXPECT_TRUE(asked.contains(said(c.modes, "Se ha conservado 1 cambio de modo (F7) de un QSO",
+                                            "Se han conservado %1 cambios de modo (F7) de QSO")))
+                << asked.toStdString();
+            EXPECT_EQ(asked.contains(QStringLiteral("de borrar o anular")), c.commands > 0) << asked.toStdString();
+            if (c.commands > 0) {
+                EXPECT_TRUE(asked.contains(said(c.commands, "Se ha conservado 1 orden de borrar o anular un QSO",
+                                                "Se han conservado %1 órdenes de borrar o anular un QSO")))
+                    << asked.toStdString();
+            }
+            // The line comes back unsent; what was typed behind it waits until he sends it.
+            sendWhenItComesBack(station, QString::fromUtf8(c.line), p);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            // A line typed behind the commands comes back once they are done.
+            if (const qsizetype at = behind.indexOf(QStringLiteral("↓↓xq3")); at >= 0) {
+                sendWhenItComesBack(station, behind.mid(at + 2).chopped(1), p);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            }
+            if (c.uhf) {
+                station.type(QStringLiteral("②"), p.msPerKey);
+                ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+                EXPECT_EQ(qsoLines(station.contest.db(), station.uhf, fields).join(" | ").toStdString(), c.uhf);
+            }
+            EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(), c.boxes);
+            EXPECT_EQ(qsoLines(station.contest.db(), station.vhf, fields).mid(2).join(" | ").toStdString(), c.vhf);
+        }
+}
+
+// F7s on the line's QSO, and on the other list's last QSO behind a switch.
+TEST(RealKeysTest, AStationKilledWithF7sTypedBehindALineStepsTheModeOfEachQsoMeant)
+{
+    expectCommandsRunAfterKill({
+        {"F7 alone", "↓↓↑⒎", 0, 1, "", "XQ1F7K SSB | XQ2F7K CW", nullptr},
+        {"F7 twice", "↓↓↑⒎⒎", 0, 2, "", "XQ1F7K SSB | XQ2F7K FM", nullptr},
+        {"F7, a list switch and F7 on the other list's last QSO", "↓↓↑⒎②↓↓↑⒎", 0, 2, "", "XQ1F7K SSB | XQ2F7K CW",
+         "DL1ABC SSB | DL1ABD CW"},
+    });
+}
+
+// An F7 behind an annul, or behind a delete and an annul of the QSO left above.
+TEST(RealKeysTest, AStationKilledWithAnF7TypedBehindADeleteOrAnAnnulStepsTheModeOfTheQsoMeant)
+{
+    expectCommandsRunAfterKill({
+        {"an annul then F7", "↓↓↑⊘ⓢ⒎", 1, 1, "¿ Desea anular el QSO con XQ2F7K ?", "XQ1F7K SSB | XQ2F7K CW NUL",
+         nullptr},
+        {"a delete, an annul and F7 on the QSO left above", "↓↓↑⌦ⓢ↓↓↑⊘ⓢ⒎", 2, 1,
+         "¿ Desea borrar el QSO con XQ2F7K ? | ¿ Desea anular el QSO con XQ1F7K ?", "XQ1F7K CW NUL", nullptr},
+        {"a delete, an annul and F7 with moves between, then a line",
+         "↓↓↑⌦ⓢ↓↓↑⊘ⓢ↓↓↓↑⒎↓↓xq3f7k 59103 jn11ab 15.03⏎", 2, 1,
+         "¿ Desea borrar el QSO con XQ2F7K ? | ¿ Desea anular el QSO con XQ1F7K ?", "XQ1F7K CW NUL | XQ3F7K CW",
+         nullptr},
+    });
+}
+
+// The line sent out of hours raises its box first; a line typed behind the
+// F7 takes the mode it set.
+TEST(RealKeysTest, AStationKilledWithAnF7TypedBehindALineStepsItsModeBehindWhatTheLineRaises)
+{
+    expectCommandsRunAfterKill({
+        {"F7, then a line that takes its mode", "↓↓↑⒎↓↓xq3f7k 59103 jn11ab 15.03⏎", 0, 1, "",
+         "XQ1F7K SSB | XQ2F7K CW | XQ3F7K CW", nullptr},
+        {"F7 behind a line out of hours", "↓↓↑⒎", 0, 1, "QSO fuera de horario", "XQ1F7K SSB | XQ2F7K CW", nullptr,
+         "xq2f7k 59102 jn11ab 13.02"},
+        {"an annul and F7 behind a line out of hours", "↓↓↑⊘ⓢ⒎", 1, 1,
+         "QSO fuera de horario | ¿ Desea anular el QSO con XQ2F7K ?", "XQ1F7K SSB | XQ2F7K CW NUL", nullptr,
+         "xq2f7k 59102 jn11ab 13.02"},
+    });
 }
 
 // The same delete once its question is up: the operator read the
