@@ -1526,7 +1526,8 @@ TEST(RealKeysTest, AStationKilledWithALineBehindAListSwitchWaitingForTheFileBrin
 // numbered further on than the list chosen: while it waits, "Siguiente nº"
 // never shows the list left's next number, which the line will not get;
 // it shows the number it is stored with, or nothing while that is unknown.
-// Once the file is free the line is stored on the list chosen as shown.
+// Once the file is free the line is stored on the list chosen as shown,
+// and the number shown is that list's next, never its count of QSOs.
 TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheListLefts)
 {
     const QString uhfLine = QStringLiteral("xq4swn 59001 jo30aa 15.04");
@@ -1554,10 +1555,13 @@ TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheLis
                     return seen.value("caught") == "1" && seen.value("line") == uhfLine;
                 });
                 ASSERT_EQ(standing.value("line").toStdString(), uhfLine.toStdString());
+                // The switch done, the line standing: the number it is stored with.
+                EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "003");
                 station.type(QStringLiteral("⏎"), p.msPerKey);
             }
             ASSERT_TRUE(station.settle());
             EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4SWN 15:04");
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
             station.type(QStringLiteral("↓"), p.msPerKey);
             ASSERT_TRUE(station.settle());
             EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
@@ -2104,6 +2108,119 @@ TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
                         {station.vhf})
                 .toString();
         EXPECT_EQ(withoutMode.toStdString(), "") << "stored without a mode";
+    }
+}
+
+
+// A long list, 3,000 QSOs more than the rows a station keeps read, and
+// another station holding the whole file. The operator goes up from the
+// new QSO's line past the rows read, puts right an old QSO's locator, goes
+// down again and logs a new QSO, in quick entry or in the grid. The keys
+// that reach a QSO never read wait for the file; meanwhile, in quick entry,
+// what he typed is on disk, the correction named by its QSO's number.
+// Freed, each lands once on the QSO meant. Killed during the hold and
+// started again, the line and the correction come back, named in the
+// question, and land as meant (the disk kept nothing typed on a QSO never
+// read until the file was free).
+TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
+{
+    constexpr int kMore = 3000;
+    constexpr int kUp = 80;  // past the rows read at the foot, within those followed
+    struct Case {
+        const char* what;
+        bool quickEntry;
+        bool killed;
+    };
+    const std::vector<Case> cases{
+        {"quick entry, freed", true, false}, {"quick entry, killed", true, true}, {"grid, freed", false, false}};
+    const QString up(kUp, u'↑');
+    const QString down(kUp, u'↓');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            station.contest.db().exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                               "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], "
+                               "[HORA], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], "
+                               "[QTH LOCATOR], [GRID], [MODE], [PUNTS], [NUL], [REPETIT]) "
+                               "SELECT ?, i, 'XQ' || i || 'H', 'XQ' || i || 'H', '2026-07-04', '15:00:00', '59', "
+                               "printf('%03d', i), '59', '001', 'JN11AA', 'JN11', 'SSB', 1, 0, 0 FROM n"),
+                {kMore + 2, station.vhf});
+            ASSERT_TRUE(station.start(c.quickEntry, p.managed)) << station.failure.toStdString();
+            // The list's figures counted first: the count would wait for the file too.
+            QElapsedTimer counting;
+            counting.start();
+            while (station.text(QStringLiteral("Label2")).endsWith(u'…') && counting.elapsed() < 30000)
+                QThread::msleep(50);
+            ASSERT_TRUE(station.settle());
+            const qint64 meant = kMore + 3 - kUp;  // the QSO kUp rows above the new QSO's line
+            const auto storedNow = [&](qint64 number) {
+                return station.contest.db()
+                    .scalar(QStringLiteral("SELECT [INDICATIU] || ' ' || [QTH LOCATOR] FROM [QSO] "
+                                           "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                            {station.vhf, number})
+                    .toString()
+                    .toStdString();
+            };
+            station.holdFile(kUntilLetGo);
+            if (c.quickEntry)
+                station.type(up + QStringLiteral("jn22bb⏎") + down + QStringLiteral("xq9hld 59101 jn11ab 15.01⏎"),
+                             p.msPerKey);
+            else
+                station.type(up + QStringLiteral("⇱→→→→→→→jn22bb⏎") + down
+                                 + QStringLiteral("⇱→→xq9hld⏎⏎⏎59⏎101⏎jn11ab⏎"),
+                             p.msPerKey);
+            if (c.quickEntry) {
+                const auto onDisk = [&] {
+                    QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(no file)");
+                };
+                EXPECT_TRUE(keptInTime(station, "xq9hld 59101 jn11ab 15.01")) << "the line was never kept: " << onDisk();
+                EXPECT_TRUE(keptInTime(station, QStringLiteral("\t%1\tjn22bb").arg(meant).toUtf8()))
+                    << "the correction was never kept for its QSO: " << onDisk();
+            }
+            if (c.killed) {
+                station.kill();
+                station.letGoOfFile();
+                station.waitForFileFree();
+                EXPECT_EQ(storedNow(meant), QStringLiteral("XQ%1H JN11AA").arg(meant).toStdString());
+                station.recovering = true;
+                ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+                EXPECT_TRUE(station.recoveryQuestion.contains(
+                    QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (XQ9HLD):")))
+                    << station.recoveryQuestion.toStdString();
+                EXPECT_TRUE(station.recoveryQuestion.contains(
+                    QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.")))
+                    << station.recoveryQuestion.toStdString();
+                const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+                    return seen.value("caught") == "1" && seen.value("line") == "xq9hld 59101 jn11ab 15.01";
+                });
+                ASSERT_EQ(back.value("line").toStdString(), "xq9hld 59101 jn11ab 15.01");
+                station.type(QStringLiteral("⏎"), p.msPerKey);
+            } else {
+                station.letGoOfFile();
+            }
+            ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant, 90000))
+                << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
+            EXPECT_EQ(storedNow(meant), QStringLiteral("XQ%1H JN22BB").arg(meant).toStdString());
+            EXPECT_EQ(storedNow(meant - 1), QStringLiteral("XQ%1H JN11AA").arg(meant - 1).toStdString());
+            EXPECT_EQ(storedNow(meant + 1), QStringLiteral("XQ%1H JN11AA").arg(meant + 1).toStdString());
+            EXPECT_EQ(storedNow(kMore + 3), "XQ9HLD JN11AB");
+            EXPECT_EQ(station.contest.db()
+                          .scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {station.vhf})
+                          .toInt(),
+                      kMore + 3);
+            EXPECT_EQ(station.contest.db()
+                          .scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? "
+                                                 "AND [QTH LOCATOR] = 'JN22BB'"),
+                                  {station.vhf})
+                          .toInt(),
+                      1);
+            EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
+        }
     }
 }
 
