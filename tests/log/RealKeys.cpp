@@ -863,6 +863,17 @@ std::optional<int> RealKeysStation::lastReturnAfterBox()
     return qint32(quint32(keyboard_->lastEnterAt()) - quint32(shown_.last().shownAtX));
 }
 
+unsigned long RealKeysStation::serverTime()
+{
+    return keyboard_->serverTime();
+}
+
+unsigned long RealKeysStation::lastBoxShownAtX()
+{
+    read();
+    return shown_.isEmpty() ? 0 : shown_.last().shownAtX;
+}
+
 QString RealKeysStation::readBox(int timeoutMs)
 {
     const QString box = waitForBox(timeoutMs);

@@ -159,6 +159,10 @@ public:
     // How long after the last box showed the last Return was typed, by the
     // X server's clock; nullopt where either time is unknown.
     std::optional<int> lastReturnAfterBox();
+    // The X server's time now, as it stamps keys; and when the last box
+    // showed by it (0 where unknown): a case times its keys by them.
+    unsigned long serverTime();
+    unsigned long lastBoxShownAtX();
     // Waits until a box is up and he has read it (kReadingMs after it
     // showed); its text.
     QString readBox(int timeoutMs = 10000);
