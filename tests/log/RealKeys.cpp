@@ -581,6 +581,7 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     XServer* x = server(managed, &failure);
     if (!x)
         return false;
+    grid_ = !quickEntry;
     if (keyboard_)
         gaps_ += keyboard_->gaps();
     keyboard_ = std::make_unique<XKeyboard>(x->display());
@@ -746,9 +747,15 @@ void RealKeysStation::typeReacting(const QString& script, int msPerKey, const An
             // The server's times tell which, as they tell the program; a
             // Return typed before he could read it is no answer, and he
             // answers the box still up.
+            // In the grid every Enter that reaches a box that only tells
+            // closes it, one typed blind too (it goes on to the cells): one
+            // typed since it showed did, however late the station shows it
+            // going.
+            const bool tellsInGrid = grid_ && !box.text.startsWith(u'\u00bf');
             const bool answeredAlready =
                 box.shownAtX != 0 && keyboard_->lastEnterAt() != 0
-                    ? qint32(quint32(keyboard_->lastEnterAt()) - quint32(box.shownAtX)) >= kCountedReadMs
+                    ? qint32(quint32(keyboard_->lastEnterAt()) - quint32(box.shownAtX))
+                          >= (tellsInGrid ? 0 : kCountedReadMs)
                     : lastReturn >= box.shownAt + box.readMs - kReadMarginMs;
             const bool seen = !box.shut || box.shutAt >= box.shownAt + kReadMarginMs;
             const bool committed = answersEveryBoxSeen && seen && !box.text.startsWith(u'\u00bf')

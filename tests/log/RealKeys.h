@@ -229,6 +229,7 @@ private:
     void untilShownFor(const ShownBox& box, int ms);
 
     QProcess station_;
+    bool grid_ = false;  // started in the grid
     std::unique_ptr<XKeyboard> keyboard_;
     QStringList gaps_;  // of the keyboards before the last start()
     std::unique_ptr<QProcess> holder_;

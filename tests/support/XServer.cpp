@@ -296,6 +296,7 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         return;
     using Clock = std::chrono::steady_clock;
     Clock::time_point due = Clock::now();
+    bool onPace = true;
     const auto strike = [&](const QChar c) {
         const Named k = keyOf(c);
         stroke(k.keysym, k.modifier);
@@ -303,21 +304,34 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         if (k.keysym == XK_Return)
             lastEnterAt_ = serverTime();
         due += std::chrono::milliseconds(msPerKey);
+        // Held up past the next key's time, this thread types the keys due
+        // meanwhile back to back.
+        onPace = Clock::now() <= due;
         std::this_thread::sleep_until(due);
     };
-    const auto interject = [&] {
+    const auto interject = [&](bool scriptDone) {
         if (!between)
             return false;
+        // Keys typed back to back to catch up are stamped together, as a
+        // stalled server's: an answer among them could not be told from the
+        // keys typed blind before them. It waits until the keys are on pace.
+        if (!onPace) {
+            if (!scriptDone)
+                return false;
+            due = Clock::now() + std::chrono::milliseconds(msPerKey);
+            std::this_thread::sleep_until(due);
+            onPace = true;
+        }
         const QString first = between();
         for (const QChar c : first)
             strike(c);
         return !first.isEmpty();
     };
     for (const QChar c : script) {
-        interject();
+        interject(false);
         strike(c);
     }
-    while (interject()) {
+    while (interject(true)) {
     }
 }
 

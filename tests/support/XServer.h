@@ -62,8 +62,9 @@ public:
     void type(const QString& script, int msPerKey);
     // The same, asking `between` before each key and once after the last for
     // keys to type first (an answer to a box the operator has just read);
-    // those keys keep the pace too. After the last key it is asked until it
-    // has nothing more.
+    // those keys keep the pace too. Where this thread was held up and types
+    // keys back to back to catch up, it is asked once they are on pace again.
+    // After the last key it is asked until it has nothing more.
     void type(const QString& script, int msPerKey, const std::function<QString()>& between);
     // Types `keys` (different keys) back to back in one go: the server takes
     // them at once and stamps them in the same millisecond or the next, as a
