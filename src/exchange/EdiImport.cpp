@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <array>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -147,7 +148,7 @@ EdiHeader readHeader(const QString& path, const EdiText& text, int* recordsLine,
 }
 
 // "YYMMDD": 51 to 99 are 19xx, 00 to 50 are 20xx.
-QDate recordDate(const QString& d)
+QDate recordDate(QStringView d)
 {
     if (d.size() != 6)
         return {};
@@ -167,7 +168,7 @@ QDate headerDate(const QString& d)
     return d.size() == 8 ? QDate::fromString(d, QStringLiteral("yyyyMMdd")) : QDate();
 }
 
-bool allDigits(const QString& s)
+bool allDigits(QStringView s)
 {
     if (s.isEmpty())
         return false;
@@ -256,9 +257,20 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
             progress(double(line) / text.lastLine());
         if (badRecord)
             return;
-        const QStringList fields = record.split(QLatin1Char(';'));
-        const auto f = [&fields](int i) { return i < fields.size() ? fields.at(i).trimmed() : QString(); };
-        for (int i = 0; i < int(std::size(kFieldWidths)) && i < fields.size(); ++i) {
+        // Views of the fields the format has, blanks trimmed: only those kept
+        // become texts of their own.
+        std::array<QStringView, std::size(kFieldWidths)> fields;
+        int count = 0;
+        for (qsizetype from = 0; count < int(fields.size());) {
+            const qsizetype semicolon = record.indexOf(QLatin1Char(';'), from);
+            const qsizetype end = semicolon < 0 ? record.size() : semicolon;
+            fields[size_t(count++)] = QStringView(record).sliced(from, end - from).trimmed();
+            if (semicolon < 0)
+                break;
+            from = semicolon + 1;
+        }
+        const auto f = [&](int i) { return i < count ? fields[size_t(i)] : QStringView(); };
+        for (int i = 0; i < count; ++i) {
             const qsizetype length = f(i).size();
             if (length > kFieldWidths[i]) {
                 badRecord = Fault{line,
@@ -271,23 +283,23 @@ void parseFile(const QString& path, const QByteArray& bytes, const HeadSink& onH
         }
         Record r;
         r.date = allDigits(f(0)) ? recordDate(f(0)) : QDate();
-        const QString hhmm = f(1);
+        const QStringView hhmm = f(1);
         // Out-of-range hours or minutes make an invalid time.
         r.time = allDigits(hhmm) && hhmm.size() == 4 ? QTime(hhmm.left(2).toInt(), hhmm.mid(2).toInt()) : QTime();
-        r.call = f(2);
+        r.call = f(2).toString();
         if (!r.date.isValid() || !r.time.isValid() || r.call.isEmpty()) {
             badRecord = Fault{line, QStringLiteral("fecha, hora o indicativo incorrectos"),
                               QStringLiteral("data, hora o indicatiu incorrectes")};
             return;
         }
-        r.modeCode = f(3);
-        r.sentRst = f(4);
-        r.sent = f(5);
-        r.rcvdRst = f(6);
-        r.rcvd = f(7);
-        r.rcvdExchange = f(8);
-        r.locator = f(9);
-        const QString points = f(10);
+        r.modeCode = f(3).toString();
+        r.sentRst = f(4).toString();
+        r.sent = f(5).toString();
+        r.rcvdRst = f(6).toString();
+        r.rcvd = f(7).toString();
+        r.rcvdExchange = f(8).toString();
+        r.locator = f(9).toString();
+        const QStringView points = f(10);
         if (points == QLatin1String("DUP")) {
             r.duplicate = true;
         } else if (!points.isEmpty()) {

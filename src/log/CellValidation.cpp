@@ -14,6 +14,7 @@
 #include "shell/Formats.h"
 #include "shell/Locators.h"
 
+#include <QScopedValueRollback>
 #include <QSqlRecord>
 #include <QTextBoundaryFinder>
 
@@ -85,6 +86,33 @@ void reloadStoredQsos(QsoGridModel& model, const QList<qint64>& ids)
 
 namespace {
 
+// While a quick-entry line is entered, its row's values wait in the grid's
+// model between the reads of the file that depend on them and are written
+// together before each: a line writes its QSO a few times, not once per
+// step of each value. A new QSO is still written at once.
+bool lineHeld = false;
+
+void writeNow(QsoGridModel& model, int& row, EditOutcome& outcome)
+{
+    const int stored = model.storeRow();
+    if (stored >= 0)
+        row = stored;
+    outcome.stored = true;
+}
+
+// Values a line's steps left on a stored QSO, not yet on the file.
+bool valuesWaiting(const QsoGridModel& model)
+{
+    return model.editingRow() >= 0 && !model.editingNewRow() && !model.pendingValues().isEmpty();
+}
+
+// What the steps before this one left, on the file before it is read.
+void writeHeld(QsoGridModel& model, int& row, EditOutcome& outcome)
+{
+    if (lineHeld && model.editingRow() == row && valuesWaiting(model))
+        writeNow(model, row, outcome);
+}
+
 // What a value left pending in the row goes to disk with its own edit, not
 // when the operator leaves the row: a crash in between would lose it. A
 // refused first value of a new row stores no QSO.
@@ -155,7 +183,7 @@ CommittedEdit validateAndCommit(LogSession& session, QsoGridModel& model, int ro
         edit.outcome = CellValidation(session, model).ValidarCamp(row, column, context);
         storeEdit(model, edit.outcome);
         reloadStoredQsos(model, edit.outcome.otherQsos);
-        if (edit.outcome.totals)
+        if (edit.outcome.totals && !session.countingFigures())
             edit.totals = session.totals().refresh();
     });
     return edit;
@@ -172,6 +200,7 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
             done.row = model.count();
         }
         bool totals = false;
+        const QScopedValueRollback<bool> held(lineHeld, true);
         for (const QuickValue& v : classifyQuickLine(line)) {
             const int column = model.columnOf(v.field);
             if (column < 0)
@@ -185,7 +214,7 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
                 model.startNewRow();
             model.setValue(done.row, v.field, v.value);
             EditOutcome outcome = CellValidation(session, model).ValidarCamp(done.row, column, c);
-            if (!starts)
+            if (!starts && model.editingNewRow())
                 storeEdit(model, outcome);
             reloadStoredQsos(model, outcome.otherQsos);
             totals = totals || outcome.totals;
@@ -201,7 +230,9 @@ CommittedLine enterQuickLine(LogSession& session, QsoGridModel& model, int row, 
             }
             done.outcomes << outcome;
         }
-        if (totals)
+        if (valuesWaiting(model))
+            model.storeRow();
+        if (totals && !session.countingFigures())
             done.totals = session.totals().refresh();
     });
     return done;
@@ -227,15 +258,17 @@ CellValidation::CellValidation(const LogSession& session, QsoGridModel& model)
 
 void CellValidation::store(Run& r)
 {
-    const int stored = model_.storeRow();
-    if (stored >= 0)
-        r.row = stored;
-    r.out.stored = true;
+    // A new QSO is written at once: its key is what the rest works on.
+    if (lineHeld && !model_.editingNewRow()) {
+        r.out.stored = true;
+        return;
+    }
+    writeNow(model_, r.row, r.out);
 }
 
 void CellValidation::score(Run& r)
 {
-    store(r);
+    writeNow(model_, r.row, r.out);
     if (r.row >= model_.count())
         return;  // nothing was typed: there is no QSO to score yet
     const PointFields f =
@@ -274,6 +307,8 @@ EditOutcome CellValidation::ValidarCamp(int row, int column, const EditContext& 
         return r.out;
     };
 
+    if (r.field == kData || r.field == kHora)
+        writeHeld(model_, r.row, r.out);
     if (r.field == kData)
         date(r);
     if (r.field == kHora)
@@ -404,7 +439,7 @@ void CellValidation::partFromMoment(Run& r)
     }
     // Within the part, the new moment may still reorder the QSO's group.
     if (!model_.text(r.row, kIdRepeticio).isEmpty()) {
-        store(r);
+        writeNow(model_, r.row, r.out);
         const DuplicateGroups::Result g = groups_.rejudgeGroupOf(model_.id(r.row));
         if (!g.changed.isEmpty()) {
             reloadStoredRow(model_, r.row);
@@ -460,7 +495,7 @@ void CellValidation::movePart(Run& r, int previous, int next)
 bool CellValidation::processDuplicates(Run& r, const QString& previousCallsign, int previousPart, int newPart)
 {
     model_.setValue(r.row, kIdRepeticio, groups_.keyOf(model_.text(r.row, kIndicatiuNet), newPart));
-    store(r);
+    writeNow(model_, r.row, r.out);
     const qint64 id = model_.id(r.row);
     const DuplicateGroups::Result g =
         groups_.ProcesRepetits(id, previousCallsign, groups_.keyOf(previousCallsign, previousPart));
@@ -507,6 +542,8 @@ void CellValidation::callsign(Run& r)
     store(r);
     r.out.totals = true;
 
+    if (r.context.history || r.context.realTime)
+        writeHeld(model_, r.row, r.out);
     if (r.context.history)
         history(r);
 
@@ -650,10 +687,13 @@ bool CellValidation::locator(Run& r)
     store(r);
 
     const int list = session_.idLlista();
-    if (!previousSquare.isEmpty() && !logmap::squareWorked(session_.db(), list, previousSquare))
-        r.out.marks << MapMark{previousSquare, QStringLiteral("E")};
+    if (!previousSquare.isEmpty()) {
+        writeHeld(model_, r.row, r.out);
+        if (!logmap::squareWorked(session_.db(), list, previousSquare))
+            r.out.marks << MapMark{previousSquare, QStringLiteral("E")};
+    }
     score(r);
-    store(r);
+    writeNow(model_, r.row, r.out);
     // Only a square with a valid QSO is marked, as when the map is drawn whole.
     if (!square.isEmpty() && logmap::squareWorked(session_.db(), list, square))
         r.out.marks << MapMark{square, QStringLiteral("M")};

@@ -660,10 +660,15 @@ void KeyPath::pump()
         // A key typed behind lines still to come back goes on where it was
         // typed for, whatever the lines stored meanwhile left current.
         if (const std::optional<TypedJournal::Target> target = queue_.first().target; target && goToTarget_) {
-            const bool there = goToTarget_(*target);
+            const std::optional<bool> there = goToTarget_(*target);
             if (!self)
                 return;
             if (!there) {
+                if (busy_ > 0 || holds_ > 0)
+                    return;
+                continue;  // the file was free again at once
+            }
+            if (!*there) {
                 dropKeysOfTarget();
                 linesChanged();
                 continue;
@@ -682,6 +687,12 @@ void KeyPath::pump()
             heldAsAnswer(next);
             waitingForLines_ << queue_.takeFirst();
             linesChanged();
+            continue;
+        }
+        if (const Stroke& next = queue_.first(); next.type == QEvent::KeyPress && keyWaitsForFile_
+            && keyWaitsForFile_(QKeyEvent(next.type, next.key, next.modifiers, next.text, next.autoRepeat))) {
+            if (!self || busy_ > 0 || holds_ > 0)
+                return;
             continue;
         }
         Stroke s = queue_.takeFirst();

@@ -98,15 +98,23 @@ public:
     // typed blind after it, waits until those lines are stored (or
     // cleared); `goTo` puts the cursor on a waiting key's target just
     // before it goes on, false where that target is no more: the keys
-    // then go, to the end of their line. Asked at a box too, of a key the
-    // box would drop: one that waits takes along the keys typed at that box
-    // after it, all but the box's answer.
+    // then go, to the end of their line; nullopt where it cannot be told
+    // now (the file held by another station), a hold taken (see hold()):
+    // the key waits, and is asked again once the holds are gone. Asked at
+    // a box too, of a key the box would drop: one that waits takes along
+    // the keys typed at that box after it, all but the box's answer.
     using Waits = std::function<std::optional<TypedJournal::Target>(const QKeyEvent& key)>;
-    void setWaitForLines(Waits waits, std::function<bool(const TypedJournal::Target&)> goTo)
+    using GoTo = std::function<std::optional<bool>(const TypedJournal::Target&)>;
+    void setWaitForLines(Waits waits, GoTo goTo)
     {
         waitsForLines_ = std::move(waits);
         goToTarget_ = std::move(goTo);
     }
+    // Asked of a key press just before it is handled: true where its work
+    // needs what another station holds, a hold taken (see hold()). The key
+    // stays first of those waiting, and is asked again once the holds are
+    // gone.
+    void setKeyWaitsForFile(std::function<bool(const QKeyEvent& key)> waits) { keyWaitsForFile_ = std::move(waits); }
 
     // While a hold lives the keys wait in order; they go on once the last
     // hold has gone.
@@ -483,7 +491,8 @@ private:
     std::function<std::optional<QString>()> lineStanding_;
     std::function<bool()> onlyWarns_;
     Waits waitsForLines_;
-    std::function<bool(const TypedJournal::Target&)> goToTarget_;
+    GoTo goToTarget_;
+    std::function<bool(const QKeyEvent& key)> keyWaitsForFile_;
     std::function<void()> linesChanged_;
     std::function<void()> unreadChanged_;
     std::function<void(int, bool)> lineKept_;

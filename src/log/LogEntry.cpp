@@ -105,6 +105,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
                            [this](const TypedJournal::Target& target) { return goToTarget(target); });
     if (log.isSearchView())
         return;
+    keys_->setKeyWaitsForFile([this](const QKeyEvent& key) { return keyWaitsForFile(key); });
     keys_->setLinesChanged([this] { showLinesToComeBack(); });
     keys_->setUnreadChanged([this] { keepLinesOnDisk(); });
     writes_ = new WaitingWrites(log);
@@ -331,6 +332,8 @@ NewRowInput LogEntry::newRowInput(const LogSession& s, const QString& typedField
     else if (lineShownAhead_)
         input.serial = lineShown_;
     input.copied = journal_.runningCopied(s.idLlista());
+    if (const qint64 below = journal_.runningCopiesBelow(s.idLlista()); input.copied.isEmpty() && below > 0)
+        input.copied = latestCopied(s.db(), s.idLlista(), below);
     return input;
 }
 
@@ -814,7 +817,7 @@ void LogEntry::modeLetter(const QString& letter, int givenBack)
     const bool ok = committed([&] {
         s->db().transaction([&] {
             outcome = CellValidation(*s, *qsos).modeLetter(row, letter);
-            if (!outcome.refused)
+            if (!outcome.refused && !s->countingFigures())
                 totals = s->totals().refresh();
         });
     });
@@ -1180,6 +1183,34 @@ void LogEntry::holdKeysWhileWriting()
         writesHold_ = keys_->hold();
 }
 
+bool LogEntry::waitForFile(std::function<void()> read)
+{
+    writes_->run([this, read = std::move(read)] { guarded(&log_, read); });
+    holdKeysWhileWriting();
+    return writesHold_.active();
+}
+
+bool LogEntry::keyWaitsForFile(const QKeyEvent&)
+{
+    const LogSession* s = log_.session();
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = currentRow();
+    if (!s || !writes_ || log_.isSearchView() || row < 0 || row >= qsos->count())
+        return false;
+    try {
+        // Asked at every key: one look at a file another station holds.
+        const Database::Patience once(s->db(), Database::kOneLookMs);
+        if (qsos->readable(row))
+            return false;
+    } catch (const DbError&) {
+        return false;  // not another station's hold: the key's own work meets it, and tells it
+    }
+    return waitForFile([this, id = qsos->id(row)] {
+        if (const int at = log_.qsos()->rowOfId(id); at >= 0)
+            log_.qsos()->readable(at);
+    });
+}
+
 bool LogEntry::quickEntryShown() const
 {
     return state().ModeTACLog && text3_ && text3_->isVisibleTo(&log_);
@@ -1201,6 +1232,15 @@ void LogEntry::takeOpenCell()
     // The commit may have closed it already (a reset of the rows).
     if (openEditor(grid) == editor)
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void LogEntry::showHeldNow()
+{
+    if (!heldMove_ && heldNotices_.isEmpty())
+        return;
+    // The keys typed meanwhile answer these boxes and what follows them.
+    const KeyPath::Hold keys = std::move(heldKeys_);
+    showHeld();
 }
 
 bool LogEntry::readyForTypedAtBox() const

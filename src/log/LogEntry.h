@@ -58,6 +58,9 @@ public:
     // The highest number shown for a line of the list typed behind a held
     // file and still to be stored; 0 for none.
     qint64 highestShownWaiting() const;
+    // QSO `id` was deleted here by the operator's own delete: keys typed
+    // behind it for that QSO were typed on the row that took its place.
+    void deletedHere(qint64 id) { deletedHere_.insert(id); }
     // A delete or an annul typed asks about QSO `id`, as read (0 once
     // answered): until done or answered No it stays on disk, to ask again
     // after a crash. Not kept where no typed key runs it (a click).
@@ -120,8 +123,9 @@ public:
     // typed behind a list switch, come back.
     void listSwitched();
     // A list switch typed waits for the file (0: none): the keys held behind
-    // it were typed for that list, whatever list is shown meanwhile.
-    void switchWaits(int list) { switchWaiting_ = list; }
+    // it were typed for that list, whatever list is shown meanwhile, and
+    // "Siguiente nº" shows none of the list shown.
+    void switchWaits(int list);
     // The road of every key of the window: a write that must wait holds it
     // (KeyPath::hold) so that the keys typed meanwhile wait in order.
     KeyPath* keys() const { return keys_; }
@@ -134,6 +138,10 @@ public:
     // and closes the cell: before a command asks about that QSO, so that
     // the question's box, taking the focus, writes nothing behind it.
     void takeOpenCell();
+    // Shows at once what a commit held (its move, then its boxes), each box
+    // answered before the caller goes on: a command's question comes after
+    // the boxes of the cell it took, never under them.
+    void showHeldNow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -153,14 +161,26 @@ private:
     void giveBackOnRowTyped(const TypedJournal::GridRow& typed);
     // Holds the keys while a write waits for the file, until it is done.
     void holdKeysWhileWriting();
+    // A key's work needs what another station holds the file from being
+    // read: `read` reads it in its turn with the writes, the keys waiting
+    // meanwhile. Whether they wait (the file may be free at once).
+    bool waitForFile(std::function<void()> read);
+    // Whether `key` must wait for the file before it is handled: the QSO
+    // it acts on was never read here (or has been forgotten) and another
+    // station holds the file past a look.
+    bool keyWaitsForFile(const QKeyEvent& key);
     // Gives an empty list its first QSO before a key typed there is taken.
     void firstQsoBeforeTyping();
     // Whether `key` acts on the QSO the lines still to come back would have
     // left current; then where it acts, named as it is typed.
     std::optional<TypedJournal::Target> waitsForLines(const QKeyEvent& key);
     // Onto the place a key waiting for those lines was typed for; false
-    // where it is no more.
-    bool goToTarget(const TypedJournal::Target& target);
+    // where it is no more; nullopt while the file held by another station
+    // keeps it from being told, the keys waiting for it.
+    std::optional<bool> goToTarget(const TypedJournal::Target& target);
+    bool goToTargetNow(const TypedJournal::Target& target);
+    // The last row of the list shown whose QSO is numbered `number`, -1 for none.
+    int rowNumbered(qint64 number) const;
     // The numbers of the QSOs of the list shown the keys typed ahead move
     // up onto, where they are known.
     TypedJournal::Rows rowsTypedOn() const;
@@ -341,6 +361,7 @@ private:
     KeyPath::Hold heldKeys_;   // keys wait while what a commit held is shown
     QTimer* flagRetry_ = nullptr;
     QTimer* keepAtPause_ = nullptr;
+    bool keptFoundHeld_ = false;  // the last keep met a QSO the held file kept from being read
     // The last rows of each list a key typed ahead switches to, as read.
     std::map<int, std::vector<qint64>> rowsSwitchedTo_;
     bool rowsSwitchedToHeld_ = false;  // the last look at them found the file held
@@ -407,9 +428,10 @@ private:
     bool sentLeaves();
     // The line brought back from disk as it is named: its number and mark.
     std::optional<TypedJournal::Kept::Line> comingBack_;
-    // Lines brought back from disk, until numbered: each copies the latest
-    // QSO as it is stored, once what was typed before it is done, not as
-    // the log stood when they came back.
+    // Lines brought back from disk, until numbered: each copies, as it is
+    // stored once what was typed before it is done, the latest of the QSOs
+    // typed before it (see TypedJournal::Serial::copiesBelow), not as the
+    // log stood when they came back.
     std::set<int> copiesAsStored_;
     // The QSOs corrections kept on disk act on, each as this station read it
     // when the first of them was kept (see TypedJournal::Kept::Correction).
@@ -418,6 +440,8 @@ private:
     // another station changed them: the corrections typed after it there
     // are refused too.
     std::set<qint64> refusedAfterCrash_;
+    // See deletedHere().
+    std::set<qint64> deletedHere_;
     // Such corrections, told and not yet standing in the line again.
     std::vector<TypedJournal::Kept::Correction> refused_;
     // The delete or annul typed whose question is up, by the QSO's key.

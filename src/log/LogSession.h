@@ -87,6 +87,11 @@ public:
     LiveTotals openingTotals();
     // Whether the list's figures are not kept right and long to count.
     bool figuresToCount() const { return db_.figuresToCount(list_.idLlista); }
+    // While a count of the list's figures runs behind the window, a write
+    // leaves them to it: reading them inside the write would count the list
+    // whole under the write's lock, and the count takes the QSO in anyway.
+    bool countingFigures() const { return countingFigures_; }
+    void setCountingFigures(bool counting) { countingFigures_ = counting; }
     // Unless multipliers are entered by hand, the QSOs' multiplier credits
     // are cleared when the log opens; true when a QSO held one.
     bool clearAutomaticMultipliers();
@@ -142,6 +147,7 @@ private:
     qint64 banda_ = 0;
     QString usuari_;
     bool estacioCatalana_ = true;
+    bool countingFigures_ = false;
     ListTotals totals_;
 };
 

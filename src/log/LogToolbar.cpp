@@ -196,12 +196,14 @@ void LogToolbar::deleteQso()
             // The QSO, its number's hold and its group's judgement go in one
             // write: a file held past the wait refuses them all, and the
             // operator is told; once done, nothing after it can say otherwise.
-            const LogEntry* entry = LogEntry::of(log_);
+            LogEntry* entry = LogEntry::of(log_);
             qsos->removeRecord(row, [this, session, &group, entry] {
                 session->afterDelete(entry ? entry->highestShownWaiting() : 0);
                 rejudgeDuplicates(group);
             }, &asked);
             deleted = true;
+            if (entry)
+                entry->deletedHere(asked.id);
         } catch (const RowChanged&) {
             // Another station changed or deleted it while the question was
             // up: the list is read again, and the question asked again on
@@ -243,9 +245,13 @@ void LogToolbar::takeOpenCell() const
     // The question's box would write the cell as it takes the focus, after
     // the QSO was read: the command would find its QSO changed by this
     // station's own write and ask again. A new QSO's cell stays open: the
-    // command has no QSO to ask about there.
-    if (LogEntry* entry = log_.isSearchView() ? nullptr : LogEntry::of(log_); entry && currentStoredRow() >= 0)
+    // command has no QSO to ask about there. The cell's own boxes (a value
+    // refused) are answered first: shown later they would stand over the
+    // question and take the answer typed for it.
+    if (LogEntry* entry = log_.isSearchView() ? nullptr : LogEntry::of(log_); entry && currentStoredRow() >= 0) {
         entry->takeOpenCell();
+        entry->showHeldNow();
+    }
 }
 
 QScopeGuard<std::function<void()>> LogToolbar::keepAsking(qint64 id) const

@@ -761,7 +761,7 @@ void LogWindow::finishOpening()
             joinList();
     }
     ready_ = true;
-    if (countingFigures_)
+    if (countingFigures())
         figuresCheck().start(session_->db(), session_->idLlista());
     emit opened();
     // Figures the opening counted in whole need no check.
@@ -781,7 +781,7 @@ FiguresCheck& LogWindow::figuresCheck()
     if (!figuresCheck_) {
         figuresCheck_ = std::make_unique<FiguresCheck>();
         connect(figuresCheck_.get(), &FiguresCheck::putRight, this, [this](int idLlista) {
-            if (session_ && session_->idLlista() == idLlista && !countingFigures_)
+            if (session_ && session_->idLlista() == idLlista && !countingFigures())
                 refreshTotalsAndFigures();
         });
         connect(figuresCheck_.get(), &FiguresCheck::ended, this, &LogWindow::figuresCounted);
@@ -791,8 +791,8 @@ FiguresCheck& LogWindow::figuresCheck()
 
 void LogWindow::showOpeningTotals()
 {
-    countingFigures_ = session_->figuresToCount();
-    if (!countingFigures_) {
+    session_->setCountingFigures(session_->figuresToCount());
+    if (!countingFigures()) {
         showTotals(session_->openingTotals());
         return;
     }
@@ -810,9 +810,9 @@ void LogWindow::showOpeningTotals()
 
 void LogWindow::figuresCounted(int idLlista)
 {
-    if (!countingFigures_ || !session_ || session_->idLlista() != idLlista)
+    if (!countingFigures() || session_->idLlista() != idLlista)
         return;
-    countingFigures_ = false;
+    session_->setCountingFigures(false);
     // Kept by the count, read here; where it could not keep them (the file
     // held or changing throughout), counted here as an opening counted them.
     try {
@@ -1005,7 +1005,7 @@ int LogWindow::newQsoRow() const
 {
     if (model_->readOnly())
         return -1;
-    if (model_->count() == 0 || !isBlankRow(*model_, 0))
+    if (model_->count() == 0 || !firstRowBlank())
         return model_->count();
     // The list's first QSO, not yet worked, is the next QSO of the station
     // holding its number; another station's next QSO is a row of its own,
@@ -1013,6 +1013,23 @@ int LogWindow::newQsoRow() const
     if (const std::optional<qint64> held = heldSerialAtAGlance())
         return *held == model_->storedValue(0, QStringLiteral("NUM QSO")).toLongLong() ? 0 : model_->count();
     return model_->count() == 1 ? 0 : model_->count();
+}
+
+bool LogWindow::firstRowBlank() const
+{
+    const qint64 id = model_->id(0);
+    try {
+        // Asked at every key: one look at a file another station holds.
+        std::optional<Database::Patience> once;
+        if (session_ && firstRowRead_.first == id)
+            once.emplace(session_->db(), Database::kOneLookMs);
+        firstRowRead_ = {id, isBlankRow(*model_, 0)};
+    } catch (const DbError& e) {
+        // Forgotten since, while another station holds the file: as last read.
+        if (!e.heldByAnother() || firstRowRead_.first != id)
+            throw;
+    }
+    return firstRowRead_.second;
 }
 
 std::optional<qint64> LogWindow::heldSerialAtAGlance() const
@@ -1057,7 +1074,7 @@ void LogWindow::goToNewQso()
 bool LogWindow::refreshTotals()
 {
     // While the figures are counted the panels wait for the count.
-    if (!session_ || countingFigures_)
+    if (!session_ || countingFigures())
         return true;
     try {
         showTotals(session_->totals().refresh());
@@ -1089,7 +1106,7 @@ void LogWindow::showTotals(const LiveTotals& t)
 
 bool LogWindow::refreshTotalsAndFigures()
 {
-    if (!session_ || countingFigures_)
+    if (!session_ || countingFigures())
         return true;
     const std::optional<LogSession::Panels> read = session_->refreshPanels();
     if (!read) {
@@ -1104,7 +1121,7 @@ bool LogWindow::refreshTotalsAndFigures()
 
 void LogWindow::refreshFigures()
 {
-    if (!session_ || countingFigures_)
+    if (!session_ || countingFigures())
         return;
     showFigures(session_->figures());
 }

@@ -95,7 +95,7 @@ public:
     // figures; where the file keeps none right, counted on a thread of their
     // own while the window is in use, shown as being counted until then.
     void showOpeningTotals();
-    bool countingFigures() const { return countingFigures_; }
+    bool countingFigures() const { return session_ && session_->countingFigures(); }
     void showTotals(const LiveTotals& totals);
     // `MitjaQSO`, `MillorDX`, `QuinsQTHs`, `QuinsDXCC` into the statistics panel.
     void refreshFigures();
@@ -168,12 +168,14 @@ private:
     void giveBackMainWindow();
     // The number this station holds on its list, with one look at the file.
     std::optional<qint64> heldSerialAtAGlance() const;
+    // Whether the list's first QSO is blank; as last read while another
+    // station holds the file.
+    bool firstRowBlank() const;
 
     std::unique_ptr<LogSession> session_;
     FiguresCheck& figuresCheck();
     void figuresCounted(int idLlista);
     std::unique_ptr<FiguresCheck> figuresCheck_;  // the opening's check of the kept figures
-    bool countingFigures_ = false;
     int countedList_ = 0;  // the list whose figures the opening counted
     QsoGridModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
@@ -194,6 +196,7 @@ private:
     mutable int heldReadOn_ = 0;
     mutable std::optional<qint64> heldRead_;
     mutable QElapsedTimer heldLookFailed_;
+    mutable std::pair<qint64, bool> firstRowRead_{0, false};  // its key, and whether blank
 
     QTimer* timer1_ = nullptr;
     QLineEdit* text1_ = nullptr;

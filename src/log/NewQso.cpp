@@ -19,6 +19,9 @@ namespace {
 const QString kLatest = QStringLiteral(
     "SELECT [DATA], [HORA], [PERIODE], [MODE] FROM [QSO] WHERE [ID LLISTA] = ? "
     "ORDER BY [DATA] DESC, [HORA] DESC LIMIT 1");
+const QString kLatestBelow = QStringLiteral(
+    "SELECT [DATA], [HORA], [PERIODE], [MODE] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] < ? "
+    "ORDER BY [DATA] DESC, [HORA] DESC LIMIT 1");
 const QString kHighestSerial = QStringLiteral("SELECT max([NUM QSO]) FROM [QSO] WHERE [ID LLISTA] = ?");
 const QString kBlankQso = QStringLiteral(
     "SELECT [INDICATIU], [CONTROL REBUT], [QTH LOCATOR] FROM [QSO] WHERE [ID] = ?");
@@ -79,9 +82,10 @@ Notice outOfHours()
     return n;
 }
 
-QVariantList latestCopied(const Database& contest, int idLlista)
+QVariantList latestCopied(const Database& contest, int idLlista, qint64 below)
 {
-    const QList<QSqlRecord> latest = contest.select(kLatest, {idLlista});
+    const QList<QSqlRecord> latest =
+        below > 0 ? contest.select(kLatestBelow, {idLlista, below}) : contest.select(kLatest, {idLlista});
     if (latest.isEmpty())
         return {};
     const QSqlRecord& r = latest.first();

@@ -64,7 +64,8 @@ struct NewRow {
 NewRow NovaFila(const LogSession& session, const NewRowInput& input);
 // What a new row of list `idLlista` copies from its latest QSO by date and
 // time: DATA, HORA, PERIODE and MODE; empty while the list has none.
-QVariantList latestCopied(const Database& contest, int idLlista);
+// `below`: of its QSOs numbered below that one only.
+QVariantList latestCopied(const Database& contest, int idLlista, qint64 below = 0);
 
 // Before a new row of the log is inserted: a row that holds no mode takes
 // the list's latest QSO's, or the list's own, so that no QSO is stored

@@ -746,6 +746,20 @@ const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
     }
 }
 
+bool QsoGridModel::readable(int row) const
+{
+    if (row < 0 || row >= count())
+        return true;
+    try {
+        storedRow(row);
+        return true;
+    } catch (const DbError& e) {
+        if (!e.heldByAnother())
+            throw;
+        return false;
+    }
+}
+
 void QsoGridModel::keepWritten(int row, const Row& written)
 {
     fresh_.clear();

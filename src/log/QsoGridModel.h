@@ -123,6 +123,10 @@ public:
     qint64 id(int row) const { return keys_.at(row); }
     // A field of a stored row as stored, whatever is pending.
     QVariant storedValue(int row, const QString& field) const;
+    // Whether the stored row can be given now: read, kept as last read, or
+    // read at once. False only where another station holds the file past
+    // the wait and this station never read the row (or has forgotten it).
+    bool readable(int row) const;
     // A field of a row as the grid shows it now: the pending value while the
     // row is edited, else the stored one. The new-row line reads Null until
     // a row is started there.

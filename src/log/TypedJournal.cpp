@@ -161,6 +161,14 @@ QVariantList TypedJournal::runningCopied(int list) const
     return kept->copied;
 }
 
+qint64 TypedJournal::runningCopiesBelow(int list) const
+{
+    const std::optional<Serial> kept = numberOf(running_);
+    if (running_ == 0 || !kept || kept->list != list)
+        return 0;
+    return kept->copiesBelow;
+}
+
 std::optional<TypedJournal::GridRow> TypedJournal::takeRow(int line)
 {
     return take(rows_, line);

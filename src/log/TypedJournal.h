@@ -30,6 +30,11 @@ public:
         // What the line, stored as a new QSO, copies from the latest QSO:
         // as it stood when the number was kept, in the order typed.
         QVariantList copied;
+        // A line brought back after a crash copies, as it is stored, the
+        // latest of the QSOs numbered below this one, those typed before it:
+        // never one typed after it and stored before the crash. 0 where
+        // `copied` holds what it copies.
+        qint64 copiesBelow = 0;
         bool operator==(const Serial&) const = default;
     };
     // The row of the grid a line typed at a box was typed on: the QSO stored
@@ -272,6 +277,7 @@ public:
     std::optional<qint64> runningNumber(int list) const;
     // What it copies from the latest QSO of `list` (see Serial).
     QVariantList runningCopied(int list) const;
+    qint64 runningCopiesBelow(int list) const;
 
     // ----- lines typed at a box in quick entry
     // A line typed at a box means what it would with no box: begun with

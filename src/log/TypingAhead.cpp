@@ -274,6 +274,10 @@ std::optional<qint64> LogEntry::serialAhead() const
     const LogSession* s = log_.session();
     if (!s || !writes_ || s->contest().tipusDeControls != 1 || !quickEntryShown())
         return std::nullopt;
+    // Behind a switch that waits for the file the keys are for the list it
+    // chose, whose number is known only once it is read.
+    if (switchWaiting_ != 0 && switchWaiting_ != s->idLlista())
+        return std::nullopt;
     if (!writes_->heldByAnother())
         return aheadNumbers_.empty() ? std::nullopt : std::optional(aheadNumbers_.front());
     if (!outlook_ || outlook_->list != s->idLlista())
@@ -299,6 +303,13 @@ std::vector<qint64> LogEntry::numbersGiven() const
     given.insert(given.end(), numbersBefore_.begin(), numbersBefore_.end());
     given.insert(given.end(), aheadNumbers_.begin(), aheadNumbers_.end());
     return given;
+}
+
+void LogEntry::switchWaits(int list)
+{
+    switchWaiting_ = list;
+    if (list != 0)
+        showSerialAhead();
 }
 
 void LogEntry::showSerialAhead()
@@ -397,6 +408,10 @@ bool LogEntry::showTypedSerial(bool onNewQso)
     const LogSession* s = log_.session();
     if (!s)
         return false;
+    if (switchWaiting_ != 0 && switchWaiting_ != s->idLlista()) {
+        log_.label(20)->clear();
+        return true;
+    }
     // A line still to come back whose number could not be kept yet (the
     // disk full) takes the station's held number first: what is typed
     // meanwhile is numbered only once it is stored.
@@ -450,7 +465,26 @@ QString LogEntry::keptLinesFile()
 void LogEntry::keepLinesOnDisk(bool atPause)
 {
     std::vector<int> switchedTo;
-    const bool onDisk = keepOnDisk(atPause, switchedTo);
+    bool onDisk = false;
+    try {
+        // Once a look found the file held, one look at each key after, not
+        // the whole wait.
+        std::optional<Database::Patience> once;
+        if (const LogSession* s = log_.session(); s && keptFoundHeld_)
+            once.emplace(s->db(), Database::kOneLookMs);
+        onDisk = keepOnDisk(atPause, switchedTo);
+        keptFoundHeld_ = false;
+    } catch (const DbError& e) {
+        // A QSO the keys name was never read here (or has been forgotten)
+        // and another station holds the file: the disk keeps what it held,
+        // and is brought up to date at the next pause, or once the writes
+        // waiting for the file are done.
+        if (!e.heldByAnother())
+            throw;
+        keptFoundHeld_ = true;
+        keepAtPause_->start();
+        return;
+    }
     if (switchedTo.empty())
         rowsSwitchedToHeld_ = false;
     if (!onDisk || switchedTo.empty())
@@ -803,10 +837,8 @@ void LogEntry::nameCorrections(TypedJournal::Kept& kept)
         // Other lists' came from disk named already; a line's QSO is not yet stored.
         if (c.list != kept.list || c.number == 0)
             continue;
-        if (c.id == 0)
-            for (int row = qsos->count() - 1; row >= 0 && c.id == 0; --row)
-                if (qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() == c.number)
-                    c.id = qsos->id(row);
+        if (const int row = c.id == 0 ? rowNumbered(c.number) : -1; row >= 0)
+            c.id = qsos->id(row);
         const int row = qsos->rowOfId(c.id);
         if (row < 0)
             continue;
@@ -960,6 +992,9 @@ bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
             as = (target.read == kAsLeftBefore ? !refusedAfterCrash_.contains(id) : digestOfRead(read) == target.read)
                  && qsos->storedAsRead(read);
         } catch (const DbError& e) {
+            // Held by another station: it waits for the file, not told as refused.
+            if (e.heldByAnother())
+                throw;
             as = false;
             failed = e;
         }
@@ -1239,11 +1274,15 @@ void LogEntry::keepSerials()
                 // Kept for the line, the list's blank first QSO is no longer
                 // the new QSO's row: what is typed next goes to the new one.
                 const bool atNew = atNewQso();
-                if (const std::optional<qint64> kept = session.reserveSerial(journal_.shownWith(line))) {
-                    journal_.numbered(line, {session.idLlista(), *kept,
-                                             copiesAsStored_.erase(line) > 0
-                                                 ? QVariantList()
-                                                 : latestCopied(session.db(), session.idLlista())});
+                const qint64 shown = journal_.shownWith(line);
+                if (const std::optional<qint64> kept = session.reserveSerial(shown)) {
+                    // Brought back, it copies as stored from the QSOs typed
+                    // before it: those below the number it was shown with.
+                    if (copiesAsStored_.erase(line) > 0)
+                        journal_.numbered(line, {session.idLlista(), *kept, {}, shown > 0 ? shown : *kept});
+                    else
+                        journal_.numbered(line, {session.idLlista(), *kept,
+                                                 latestCopied(session.db(), session.idLlista())});
                     aheadNumbers_.keptForLine(*kept);
                     if (atNew && !atNewQso())
                         log_.goToNewQso();
@@ -1588,7 +1627,35 @@ std::optional<TypedJournal::Target> LogEntry::waitsForLines(const QKeyEvent& key
     return journal_.aim(newQso, !newQso && row < qsos->count() ? qsos->id(row) : 0, up);
 }
 
-bool LogEntry::goToTarget(const TypedJournal::Target& target)
+int LogEntry::rowNumbered(qint64 number) const
+{
+    const QsoGridModel* qsos = log_.qsos();
+    int row = qsos->count() - 1;
+    while (row >= 0 && qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() != number)
+        --row;
+    return row;
+}
+
+std::optional<bool> LogEntry::goToTarget(const TypedJournal::Target& target)
+{
+    try {
+        return goToTargetNow(target);
+    } catch (const DbError& e) {
+        if (!e.heldByAnother() || !writes_)
+            throw;
+    }
+    // A QSO never read here: found in its turn, and gone to then.
+    waitForFile([this, target] {
+        using From = TypedJournal::Target::From;
+        if (target.from == From::Numbered && target.typed.qso == 0)
+            rowNumbered(target.id);
+        else if (const int row = log_.qsos()->rowOfId(target.typed.qso); row >= 0)
+            log_.qsos()->readable(row);
+    });
+    return std::nullopt;
+}
+
+bool LogEntry::goToTargetNow(const TypedJournal::Target& target)
 {
     using From = TypedJournal::Target::From;
     // A correction is a line of quick entry: in the grid it has no place.
@@ -1604,11 +1671,17 @@ bool LogEntry::goToTarget(const TypedJournal::Target& target)
             // Kept across a crash: the QSO named, only while still as read.
             const std::optional<qint64> id = target.from == From::Line ? journal_.qsoAimed(target) : target.typed.qso;
             row = id ? qsos->rowOfId(*id) : -1;
-            if (!stillAsKept(target, row))
+            if (row < 0 && id && deletedHere_.contains(*id)) {
+                // Typed behind the operator's own delete of that QSO: on the
+                // row that took its place, the last.
+                row = qsos->count() - 1;
+                if (row < 0 || log_.isNewQsoRow(row))
+                    return false;
+            } else if (!stillAsKept(target, row)) {
                 return false;
+            }
         } else {
-            while (row >= 0 && qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong() != target.id)
-                --row;
+            row = rowNumbered(target.id);
         }
         if (row < 0)
             return false;

@@ -422,6 +422,11 @@ QVariant valueOf(sqlite3_value* v)
 // What a write of a [QSO] row takes from its list's figures and adds to them.
 void noteQsoFigures(Connection& c, sqlite3* db, int op)
 {
+    // Outside a transaction of ours (a file being built under a BEGIN of its
+    // own) the figures noted are dropped after the statement unkept: a copy
+    // of thousands of QSOs would work out each one's for nothing.
+    if (c.depth == 0)
+        return;
     if (!figureRule().figures || c.ruleGeneration != figureRuleGeneration()
         || sqlite3_preupdate_count(db) != c.qsoColumnCount) {
         c.qsoWrittenUnkept = true;

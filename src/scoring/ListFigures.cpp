@@ -40,6 +40,27 @@ bool flagClear(const QVariant& v)
     return !v.isNull() && v.toDouble() == 0;
 }
 
+// The names of one part's figures, made again only as the part changes: a
+// whole count asks for them for every QSO, and a list's QSOs are mostly of
+// one part.
+struct PartNames {
+    int part = 0;
+    QString punts, manual, key1, modes;
+};
+
+const PartNames& partNames(int part)
+{
+    thread_local PartNames names;
+    if (names.punts.isEmpty() || names.part != part) {
+        names.part = part;
+        names.punts = figure::ofPart(figure::kPunts, part);
+        names.manual = figure::ofPart(figure::kManual, part);
+        names.key1 = figure::ofPart(figure::kKey1, part);
+        names.modes = figure::ofPart(figure::kModes, part);
+    }
+    return names;
+}
+
 void qsoFigures(const QVariantList& row, QList<Database::FigureAmount>& out)
 {
     const auto add = [&](const QString& name, double amount) { out.append({name, QString(), amount}); };
@@ -54,7 +75,7 @@ void qsoFigures(const QVariantList& row, QList<Database::FigureAmount>& out)
     const QVariant& punts = row.at(FieldPunts);
     const QVariant& periode = row.at(FieldPeriode);
     const bool hasPart = !periode.isNull();
-    const int part = periode.toInt();
+    const PartNames& named = partNames(periode.toInt());
     const bool valid = flagClear(row.at(FieldNul)) && flagClear(row.at(FieldRepetit));
     const bool invalid = flagSet(row.at(FieldNul)) || flagSet(row.at(FieldRepetit));
 
@@ -62,7 +83,7 @@ void qsoFigures(const QVariantList& row, QList<Database::FigureAmount>& out)
     if (!punts.isNull()) {
         add(figure::kPunts, punts.toDouble());
         if (hasPart)
-            add(figure::ofPart(figure::kPunts, part), punts.toDouble());
+            add(named.punts, punts.toDouble());
         if ((punts.toDouble() > 0 && valid) || (punts.toDouble() == 0 && invalid))
             add(figure::kRegionalQsos, 1);
     }
@@ -86,15 +107,15 @@ void qsoFigures(const QVariantList& row, QList<Database::FigureAmount>& out)
         if (!row.at(FieldManual).isNull()) {
             add(figure::kManual, row.at(FieldManual).toDouble());
             if (hasPart)
-                add(figure::ofPart(figure::kManual, part), row.at(FieldManual).toDouble());
+                add(named.manual, row.at(FieldManual).toDouble());
         }
     }
     if (hasPart)
-        value(figure::ofPart(figure::kKey1, part), row.at(FieldKey1));
+        value(named.key1, row.at(FieldKey1));
     if (!punts.isNull() && punts.toDouble() > 0) {
         value(figure::kModes, row.at(FieldMode));
         if (hasPart)
-            value(figure::ofPart(figure::kModes, part), row.at(FieldMode));
+            value(named.modes, row.at(FieldMode));
     }
 }
 

@@ -115,8 +115,13 @@ void ChatPanel::poll()
     // as the poll: another station's new hold is passed over.
     if (LogEntry* own = LogEntry::of(log_); own && canRefresh)
         own->readNumbers();
-    dbList1_->clear();
-    dbList1_->addItems(p.operators);
+    // Filled again only when it changed: cleared and filled, it is drawn
+    // again at every poll of every station.
+    if (p.operators != operatorsShown_) {
+        dbList1_->clear();
+        dbList1_->addItems(p.operators);
+        operatorsShown_ = p.operators;
+    }
     command10_->setEnabled(p.count != 1);
     // Only a message shown here takes the tabs: one left for another
     // operator would pull every station back to the chat at each poll.

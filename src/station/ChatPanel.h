@@ -36,6 +36,7 @@ private:
     LogWindow& log_;
     station::Operators operators_;
     QListWidget* dbList1_ = nullptr;
+    QStringList operatorsShown_;
     QLineEdit* text9_ = nullptr;
     QPushButton* command10_ = nullptr;
     QPlainTextEdit* text10_ = nullptr;

@@ -83,32 +83,62 @@ bool Operators::comeBack(const QString& usuari, int idLlista)
     return Database::open(kExtres).exec(kComeBack, {usuari, now, now, idLlista, usuari}) > 0;
 }
 
+bool Operators::old(const QVariant& control, qint64 firstSeen, const QDateTime& clock, qint64 now) const
+{
+    const std::optional<qint64> age = ageMs(control, clock);
+    return (age && *age > kGoneAfterMs) || now - firstSeen > kGoneAfterMs;
+}
+
+bool Operators::stillAsRead(qint64 commits, const QString& usuari, bool canRefresh, qint64 now) const
+{
+    if (commits < 0 || commits != readAtCommits_ || usuari != readFor_)
+        return false;
+    const QDateTime clock = signOfLifeClock();
+    for (const Row& row : rows_) {
+        if (row.flagged && row.name == usuari && canRefresh)
+            return false;
+        if (old(row.control, seen_.value(row.name).second, clock, now))
+            return false;
+    }
+    return true;
+}
+
 Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
 {
     const Database db = Database::open(kExtres);
-    Poll p;
     const qint64 now = elapsed_();
+    // Every station polls every 3 s, and most polls find the file as the
+    // last one left it: the header's count of commits (one page read) tells,
+    // and the tables are read only when it moved. This station's own writes
+    // move it too, so a message it sent to itself still comes back.
+    const qint64 commits = db.commitStamp().commits;
+    if (stillAsRead(commits, usuari, canRefresh, now))
+        return read_;
+    readAtCommits_ = -1;  // a reading a failure cuts short is done whole again
+    Poll p;
+    QList<Row> rows;
     const QDateTime clock = signOfLifeClock();
     QHash<QString, std::pair<QString, qint64>> seen;
     for (const QSqlRecord& row : db.select(kOperators)) {
         const QString name = row.value(0).toString();
         const QVariant control = row.value(1);
+        bool flagged = row.value(2).toBool();
         ++p.count;
-        if (name == usuari && row.value(2).toBool() && canRefresh) {
+        if (name == usuari && flagged && canRefresh) {
             db.exec(kClearFlag, {name});
             p.refresh = true;
+            flagged = false;
         }
         auto last = seen_.value(name, {control.toString(), now});
         if (last.first != control.toString())
             last = {control.toString(), now};
-        const std::optional<qint64> age = ageMs(control, clock);
-        const bool old = (age && *age > kGoneAfterMs) || now - last.second > kGoneAfterMs;
-        if (old && purge(db, name, control)) {
+        if (old(control, last.second, clock, now) && purge(db, name, control)) {
             --p.count;
             continue;
         }
         seen.insert(name, last);
         p.operators << name;
+        rows.append({name, control, flagged});
     }
     seen_ = seen;
 
@@ -119,6 +149,12 @@ Operators::Poll Operators::poll(const QString& usuari, bool canRefresh)
         p.received << line(m.value(1).toString(), m.value(2).toString(), m.value(4).toString());
         db.exec(kDeleteMessage, {m.value(0)});
     }
+    // Read before the tables: a commit of another station while they were
+    // read makes the next poll read them again.
+    rows_ = rows;
+    read_ = {p.operators, p.count, false, {}};
+    readFor_ = usuari;
+    readAtCommits_ = commits;
     return p;
 }
 

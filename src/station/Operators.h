@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 #include <functional>
@@ -56,9 +57,25 @@ public:
     static QString line(const QString& dataHora, const QString& remitent, const QString& missatge);
 
 private:
+    struct Row {
+        QString name;
+        QVariant control;
+        bool flagged = false;
+    };
+    // The last poll's reading still holds: no commit to the file since it,
+    // no row old enough to purge by now, no flag of this operator to clear.
+    bool stillAsRead(qint64 commits, const QString& usuari, bool canRefresh, qint64 now) const;
+    bool old(const QVariant& control, qint64 firstSeen, const QDateTime& clock, qint64 now) const;
+
     Elapsed elapsed_;
     // The last `Control` seen of each operator and when it was first seen so.
     QHash<QString, std::pair<QString, qint64>> seen_;
+    // The file's count of commits before the last whole reading (-1: none),
+    // the rows it left and what it gave.
+    qint64 readAtCommits_ = -1;
+    QString readFor_;
+    QList<Row> rows_;
+    Poll read_;
 };
 
 }  // namespace kx::station

@@ -34,6 +34,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kx;
 using kx::test::ContestBuilder;
 using kx::test::List;
@@ -685,12 +687,23 @@ TEST_F(QsoEntryWindowTest, FiguresNotKeptAreCountedBehindTheOpenWindowWithTheQso
         EXPECT_EQ(label(2), QStringLiteral("contando…"));
         EXPECT_EQ(label(4), QStringLiteral("contando…"));
 
-        // Typed into the new QSO's cells at once, each written as typed.
+        // Typed into the new QSO's cells at once, each written as typed:
+        // the writes leave the list to the count, never counting it whole
+        // under their own lock.
+        // (A value written after the count ended, or gave up and was
+        // counted on the window, is not looked at.)
+        const auto typeDuringCount = [&](int row, const char* field, const QString& value) {
+            const test::StatementLog typing(contest.db());
+            type(row, field, value);
+            if (w->countingFigures())
+                for (const QString& sql : typing.started())
+                    EXPECT_FALSE(wholeCount.match(sql).hasMatch()) << "counted by a write: " << sql.toStdString();
+        };
         for (const QString& call : k.calls) {
             const int row = m()->count();
-            type(row, "INDICATIU", call);
-            type(row, "CONTROL REBUT", "1");
-            type(row, "QTH LOCATOR", "JN11AB");
+            typeDuringCount(row, "INDICATIU", call);
+            typeDuringCount(row, "CONTROL REBUT", "1");
+            typeDuringCount(row, "QTH LOCATOR", "JN11AB");
         }
         ASSERT_TRUE(test::waitFor([&] { return !w->countingFigures(); }));
         const int qsos = kFilled + int(k.calls.size());
@@ -829,6 +842,279 @@ TEST_F(QsoEntryWindowTest, ACellTypedInItsEditorIsValidatedBeforeTheCursorMovesO
     EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT [QTH LOCATOR] FROM [QSO]")).toString(), "JN11DL");
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_GT(grid->currentIndex().column(), locator.column());
+}
+
+// What quick-entry lines leave on the file, column by column: the QSOs, the
+// list's kept figures and its record. Each value of a line is checked in
+// turn against what the values before it left; how the line's writes are
+// made must change nothing of it, duplicates, parts, the six-hour rule, the
+// real-time stamp and the boxes' messages included.
+TEST_F(QsoEntryWindowTest, QuickEntryLinesLeaveTheFileAsTheirValuesCheckedInTurnDo)
+{
+    struct Line {
+        const char* text;
+        bool down;  // Down first: the line makes a new QSO
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ContestBuilder&)> rules;
+        bool realTime;
+        std::vector<Line> lines;
+        QStringList messages;
+        QStringList file;
+    };
+    const auto twoParts = [](ContestBuilder& c) {
+        c.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-04", "22:00:00").locator("JN11CK"))
+            .part(Part(2).from("2026-07-05", "06:00:00").to("2026-07-05", "14:00:00").locator("JN01AA"));
+    };
+    const std::vector<Case> cases = {
+        {"serials, squares and duplicates, by part",
+         [&](ContestBuilder& c) {
+             c.exchange(1).method(1).pointsPerKm(1.0).multipliers(1).repeatMultipliers(2).repeatQsos(false);
+             c.mode("SSB", "S", 1.0).mode("CW", "C", 2.0);
+             twoParts(c);
+         },
+         false,
+         {{"ea3aaa 59 001 jn01ab 15.10", true},
+          {"ea3bbb 59002 jn11ab 15.30", true},
+          {"EA3AAA 57 003 JN01AB", true},      // a duplicate
+          {"ea3aab 004", false},               // corrected out of its group
+          {"20260705 8.15 f6abc 59 005 jn12de", true},  // into part 2
+          {"dl1xyz 23.30 jo50aa 59 006", true},         // out of hours
+          {"ea5xyz ea5xyy 59 007 in80aa", true},        // two callsigns, the last stays
+          {"jn01ab 599R 13.00 20260704", false},        // moved back before all
+          {"ea3aaa", false},                            // now the group's first
+          {"ea3ccc 5999 jn02aa", true}},
+         {"ea3aaa 59 001 jn01ab 15.10 => ",
+          "ea3bbb 59002 jn11ab 15.30 => ",
+          "EA3AAA 57 003 JN01AB => QSO REPETIDO!! Se contactó con EA3AAA el 04/07/26 a las 15:10\r\rControl enviado : 002 - Control recibido : 001",
+          "ea3aab 004 => ",
+          "20260705 8.15 f6abc 59 005 jn12de => QSO fuera de horario",
+          "dl1xyz 23.30 jo50aa 59 006 => QSO fuera de horario",
+          "ea5xyz ea5xyy 59 007 in80aa => ",
+          "jn01ab 599R 13.00 20260704 => QSO fuera de horario",
+          "ea3aaa => Hay otro QSO con EA3AAA más adelante (04/07/26 15:10)\rEse contacto posterior se da como repetido.",
+          "ea3ccc 5999 jn02aa => "},
+         {"ID=1 NUM QSO=1 DATA=2026-07-04 HORA=14:05:00 PERIODE=1 INDICATIU=EA1FIR INDICATIU NET=EA1FIR RST ENVIAT=59 RST REBUT=59 CONTROL REBUT=001 QTH LOCATOR=IN52AA GRID=IN52 MODE=SSB BANDA=144 NUL=0 REPETIT=0 ID REPETICIO=EA1FIR Multiplicadors=0 Marca=0",
+          "ID=2 NUM QSO=2 DATA=2026-07-04 HORA=15:10:00 PERIODE=1 INDICATIU=EA3AAA INDICATIU NET=EA3AAA RST ENVIAT=59 CONTROL ENVIAT=002 RST REBUT=59 CONTROL REBUT=001 QTH LOCATOR=JN01AB GRID=JN01 MODE=SSB BANDA=144 QRB=186 PUNTS=0 NUL=0 REPETIT=1 ID REPETICIO=EA3AAA ID MULTIPLICADOR=JN01 DXCC=EA Marca=0",
+          "ID=3 NUM QSO=3 DATA=2026-07-04 HORA=15:30:00 PERIODE=1 INDICATIU=EA3BBB INDICATIU NET=EA3BBB RST ENVIAT=59 CONTROL ENVIAT=003 RST REBUT=59 CONTROL REBUT=002 QTH LOCATOR=JN11AB GRID=JN11 MODE=SSB BANDA=144 QRB=44 PUNTS=44 NUL=0 REPETIT=0 ID REPETICIO=EA3BBB ID MULTIPLICADOR=JN11 DXCC=EA Marca=0",
+          "ID=4 NUM QSO=4 DATA=2026-07-04 HORA=15:30:00 PERIODE=1 INDICATIU=EA3AAB INDICATIU NET=EA3AAB RST ENVIAT=59 CONTROL ENVIAT=004 RST REBUT=57 CONTROL REBUT=004 QTH LOCATOR=JN01AB GRID=JN01 MODE=SSB BANDA=144 QRB=186 PUNTS=186 NUL=0 REPETIT=0 ID REPETICIO=EA3AAB ID MULTIPLICADOR=JN01 DXCC=EA Marca=0",
+          "ID=5 NUM QSO=5 DATA=2026-07-05 HORA=08:15:00 PERIODE=2 INDICATIU=F6ABC INDICATIU NET=F6ABC RST ENVIAT=59 CONTROL ENVIAT=005 RST REBUT=59 CONTROL REBUT=005 QTH LOCATOR=JN12DE GRID=JN12 MODE=SSB BANDA=144 QRB=228 PUNTS=228 NUL=0 REPETIT=0 ID REPETICIO=F6ABC ID MULTIPLICADOR=JN12 DXCC=F Marca=0",
+          "ID=6 NUM QSO=6 DATA=2026-07-05 HORA=23:30:00 PERIODE=2 INDICATIU=DL1XYZ INDICATIU NET=DL1XYZ RST ENVIAT=59 CONTROL ENVIAT=006 RST REBUT=59 CONTROL REBUT=006 QTH LOCATOR=JO50AA GRID=JO50 MODE=SSB BANDA=144 QRB=1265 PUNTS=1265 NUL=0 REPETIT=0 ID REPETICIO=DL1XYZ ID MULTIPLICADOR=JO50 DXCC=DL Marca=0",
+          "ID=7 NUM QSO=7 DATA=2026-07-04 HORA=13:00:00 PERIODE=2 INDICATIU=EA3AAA INDICATIU NET=EA3AAA RST ENVIAT=59 CONTROL ENVIAT=007 RST REBUT=599 CONTROL REBUT=007 QTH LOCATOR=JN01AB GRID=JN01 MODE=SSB BANDA=144 QRB=5 PUNTS=5 NUL=0 REPETIT=0 ID REPETICIO=EA3AAA ID MULTIPLICADOR=JN01 DXCC=EA Marca=0",
+          "ID=8 NUM QSO=8 DATA=2026-07-05 HORA=23:30:00 PERIODE=2 INDICATIU=EA3CCC INDICATIU NET=EA3CCC RST ENVIAT=59 CONTROL ENVIAT=008 RST REBUT=59 CONTROL REBUT=5999 QTH LOCATOR=JN02AA GRID=JN02 MODE=SSB BANDA=144 QRB=111 PUNTS=111 NUL=0 REPETIT=0 ID REPETICIO=EA3CCC ID MULTIPLICADOR=JN02 DXCC=EA Marca=0",
+          "figure =1",
+          "figure dxcc=3",
+          "figure exchange=7",
+          "figure grid=6",
+          "figure mode=1",
+          "figure mode@1=1",
+          "figure mode@2=1",
+          "figure mult1=5",
+          "figure mult1@1=2",
+          "figure mult1@2=4",
+          "figure punts=1839",
+          "figure punts@1=230",
+          "figure punts@2=1609",
+          "figure qrb=1839",
+          "figure qrbs=6",
+          "figure qsos=8",
+          "figure regional=7",
+          "figure repetits=1",
+          "value dxcc DL 1",
+          "value dxcc EA 4",
+          "value dxcc F 1",
+          "value exchange 001 1",
+          "value exchange 002 1",
+          "value exchange 004 1",
+          "value exchange 005 1",
+          "value exchange 006 1",
+          "value exchange 007 1",
+          "value exchange 5999 1",
+          "value grid IN52 1",
+          "value grid JN01 2",
+          "value grid JN02 1",
+          "value grid JN11 1",
+          "value grid JN12 1",
+          "value grid JO50 1",
+          "value mode SSB 6",
+          "value mode@1 SSB 2",
+          "value mode@2 SSB 4",
+          "value mult1 JN01 2",
+          "value mult1 JN02 1",
+          "value mult1 JN11 1",
+          "value mult1 JN12 1",
+          "value mult1 JO50 1",
+          "value mult1@1 JN01 2",
+          "value mult1@1 JN11 1",
+          "value mult1@2 JN01 1",
+          "value mult1@2 JN02 1",
+          "value mult1@2 JN12 1",
+          "value mult1@2 JO50 1",
+          "QSOS=8",
+          "SUMAPUNTS=1839",
+          "MULTIPLICADORS=5",
+          "PUNTUACIO FINAL=9195",
+          "NULS=",
+          "REPETITS="}},
+        {"six hours, in real time",
+         [&](ContestBuilder& c) {
+             c.exchange(1).method(2).pointsPerQso(2).multipliers(1).category("6HORAS");
+             c.mode("SSB", "S", 1.0);
+             c.part(Part(1).from("2026-07-04", "14:00:00").to("2026-07-05", "14:00:00").locator("JN11CK"));
+         },
+         true,
+         {{"ea3aaa 59 001 jn01ab", true},
+          {"ea3bbb 59002 jn11ab", true},
+          {"ea3ccc 59003", true},  // stamped only once its locator comes
+          {"jn12ab", false},
+          {"20260705 13.30 ea3ddd 59 004 jn21aa", true},  // past six hours
+          {"ea3eee 005 jn01ab 20260704 15.00", true}},
+         {"ea3aaa 59 001 jn01ab => ",
+          "ea3bbb 59002 jn11ab => ",
+          "ea3ccc 59003 => ",
+          "jn12ab => ",
+          "20260705 13.30 ea3ddd 59 004 jn21aa => QSO fuera de horario",
+          "ea3eee 005 jn01ab 20260704 15.00 => "},
+         {"ID=9 NUM QSO=1 DATA=2026-07-04 HORA=14:05:00 PERIODE=1 INDICATIU=EA1FIR INDICATIU NET=EA1FIR RST ENVIAT=59 RST REBUT=59 CONTROL REBUT=001 QTH LOCATOR=IN52AA GRID=IN52 MODE=SSB BANDA=144 NUL=0 REPETIT=0 ID REPETICIO=EA1FIR Multiplicadors=0 Marca=0",
+          "ID=10 NUM QSO=2 DATA=2026-07-04 HORA=15:41:00 PERIODE=1 INDICATIU=EA3AAA INDICATIU NET=EA3AAA RST ENVIAT=59 CONTROL ENVIAT=002 RST REBUT=59 CONTROL REBUT=001 QTH LOCATOR=JN01AB GRID=JN01 MODE=SSB BANDA=144 QRB=186 PUNTS=2 NUL=0 REPETIT=0 ID REPETICIO=EA3AAA ID MULTIPLICADOR=JN01 DXCC=EA Marca=0",
+          "ID=11 NUM QSO=3 DATA=2026-07-04 HORA=15:43:00 PERIODE=1 INDICATIU=EA3BBB INDICATIU NET=EA3BBB RST ENVIAT=59 CONTROL ENVIAT=003 RST REBUT=59 CONTROL REBUT=002 QTH LOCATOR=JN11AB GRID=JN11 MODE=SSB BANDA=144 QRB=44 PUNTS=2 NUL=0 REPETIT=0 ID REPETICIO=EA3BBB ID MULTIPLICADOR=JN11 DXCC=EA Marca=0",
+          "ID=12 NUM QSO=4 DATA=2026-07-04 HORA=15:46:00 PERIODE=1 INDICATIU=EA3CCC INDICATIU NET=EA3CCC RST ENVIAT=59 CONTROL ENVIAT=004 RST REBUT=59 CONTROL REBUT=003 QTH LOCATOR=JN12AB GRID=JN12 MODE=SSB BANDA=144 QRB=71 PUNTS=2 NUL=0 REPETIT=0 ID REPETICIO=EA3CCC ID MULTIPLICADOR=JN12 DXCC=EA Marca=0",
+          "ID=13 NUM QSO=5 DATA=2026-07-04 HORA=15:47:00 PERIODE=1 INDICATIU=EA3DDD INDICATIU NET=EA3DDD RST ENVIAT=59 CONTROL ENVIAT=005 RST REBUT=59 CONTROL REBUT=004 QTH LOCATOR=JN21AA GRID=JN21 MODE=SSB BANDA=144 QRB=160 PUNTS=0 NUL=1 REPETIT=0 ID REPETICIO=EA3DDD ID MULTIPLICADOR=JN21 DXCC=EA Marca=0",
+          "ID=14 NUM QSO=6 DATA=2026-07-04 HORA=15:00:00 PERIODE=1 INDICATIU=EA3EEE INDICATIU NET=EA3EEE RST ENVIAT=59 CONTROL ENVIAT=006 RST REBUT=59 CONTROL REBUT=005 QTH LOCATOR=JN01AB GRID=JN01 MODE=SSB BANDA=144 QRB=186 PUNTS=2 NUL=0 REPETIT=0 ID REPETICIO=EA3EEE ID MULTIPLICADOR=JN01 DXCC=EA Marca=0",
+          "figure =1",
+          "figure dxcc=1",
+          "figure exchange=4",
+          "figure grid=4",
+          "figure mode=1",
+          "figure mode@1=1",
+          "figure mult1=3",
+          "figure mult1@1=4",
+          "figure nuls=1",
+          "figure punts=8",
+          "figure punts@1=8",
+          "figure qrb=487",
+          "figure qrbs=4",
+          "figure qsos=6",
+          "figure regional=5",
+          "value dxcc EA 4",
+          "value exchange 001 2",
+          "value exchange 002 1",
+          "value exchange 003 1",
+          "value exchange 005 1",
+          "value grid IN52 1",
+          "value grid JN01 2",
+          "value grid JN11 1",
+          "value grid JN12 1",
+          "value mode SSB 4",
+          "value mode@1 SSB 4",
+          "value mult1 JN01 2",
+          "value mult1 JN11 1",
+          "value mult1 JN12 1",
+          "value mult1@1 JN01 2",
+          "value mult1@1 JN11 1",
+          "value mult1@1 JN12 1",
+          "value mult1@1 JN21 1",
+          "QSOS=6",
+          "SUMAPUNTS=8",
+          "MULTIPLICADORS=3",
+          "PUNTUACIO FINAL=24",
+          "NULS=",
+          "REPETITS="}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (w) {
+            w->close();
+            w.reset();
+        }
+        contest = ContestBuilder();
+        k.rules(contest);
+        list = contest.list(List().mode("SSB"));
+        contest.qso(list, Qso().call("EA1FIR").at("2026-07-04", "14:05:00").locator("IN52AA").received("001"));
+        open();
+        QDateTime now(QDate(2026, 7, 4), QTime(15, 40, 0), Qt::UTC);
+        entry()->setClock([&now] { return now; });
+        w->findChild<QCheckBox*>("Check1")->setChecked(k.realTime);
+        test::keepQuickEntryOn(main);
+        messages.shown.clear();
+        QStringList said;
+        for (const Line& l : k.lines) {
+            now = now.addSecs(90);
+            if (l.down)
+                press(text3(), Qt::Key_Down);
+            quickLine(QString::fromLatin1(l.text));
+            said << QString::fromLatin1(l.text) + " => " + shown().join(u'|');
+        }
+        QStringList file;
+        for (const QSqlRecord& q :
+             contest.db().select(QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID]"), {list})) {
+            QStringList cells;
+            for (int i = 0; i < q.count(); ++i)
+                if (!q.isNull(i) && q.fieldName(i) != QLatin1String("ID LLISTA"))
+                    cells << q.fieldName(i) + '=' + q.value(i).toString();
+            file << cells.join(u' ');
+        }
+        for (const QSqlRecord& f : contest.db().select(
+                 QStringLiteral("SELECT [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = ? ORDER BY 1"), {list}))
+            file << "figure " + f.value(0).toString() + '=' + f.value(1).toString();
+        for (const QSqlRecord& f : contest.db().select(
+                 QStringLiteral("SELECT * FROM [ListValues] WHERE [ID LLISTA] = ? ORDER BY 2, 3"), {list})) {
+            QStringList cells;
+            for (int i = 1; i < f.count(); ++i)
+                cells << f.value(i).toString();
+            file << "value " + cells.join(u' ');
+        }
+        for (const char* field : {"QSOS", "SUMAPUNTS", "MULTIPLICADORS", "PUNTUACIO FINAL", "NULS", "REPETITS"})
+            file << QString::fromLatin1(field) + '=' + contest.listField(list, QString::fromLatin1(field)).toString();
+        EXPECT_EQ(said.join(u'\n').toStdString(), k.messages.join(u'\n').toStdString());
+        EXPECT_EQ(file.join(u'\n').toStdString(), k.file.join(u'\n').toStdString());
+    }
+}
+
+// The values of a quick-entry line wait in the grid between the reads of the
+// file that hang on them: the line writes its QSO once there, not once per
+// value and again per step of each.
+TEST_F(QsoEntryWindowTest, AQuickEntryLineWritesItsQsoOnlyBeforeTheReadsThatHangOnIt)
+{
+    contest.exchange(1).method(1).pointsPerKm(1.0).multipliers(1);
+    contest.mode("SSB", "S", 1.0);
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00").locator("JN11AB").received("001"));
+    open();
+    test::keepQuickEntryOn(main);
+    const struct {
+        const char* line;
+        bool down;  // Down first: the line makes a new QSO
+        int writes;  // of the QSO, besides the insert of a new one
+        const char* stored;
+    } lines[] = {
+        // A new QSO: a few writes, not one for each value and each step of it.
+        {"ea3bbb 59002 jn01ab", true, 3, "EA3BBB 59 002 JN01AB"},
+        // Nothing read: one write.
+        {"57 003", false, 1, "EA3BBB 57 003 JN01AB"},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.line);
+        if (l.down)
+            press(text3(), Qt::Key_Down);
+        QStringList writes;
+        {
+            const test::StatementLog log(contest.db());
+            quickLine(QString::fromLatin1(l.line));
+            for (const QString& sql : log.started())
+                if (sql.startsWith(QStringLiteral("UPDATE [QSO] SET")))
+                    writes << sql;
+        }
+        EXPECT_EQ(writes.size(), l.writes) << writes.join(u'\n').toStdString();
+        const QSqlRecord q = contest.db()
+                                 .select(QStringLiteral("SELECT * FROM [QSO] WHERE [ID LLISTA] = ? ORDER BY [ID] DESC"),
+                                         {list})
+                                 .first();
+        EXPECT_EQ(QStringList({q.value("INDICATIU").toString(), q.value("RST REBUT").toString(),
+                               q.value("CONTROL REBUT").toString(), q.value("QTH LOCATOR").toString()})
+                      .join(u' '),
+                  QString::fromLatin1(l.stored));
+    }
 }
 
 }  // namespace

@@ -1499,6 +1499,49 @@ TEST(RealKeysTest, AStationKilledWithALineBehindAListSwitchWaitingForTheFileBrin
     }
 }
 
+// A line typed behind a list switch that waits for the file, the list left
+// numbered further on than the list chosen: while it waits, "Siguiente nº"
+// never shows the list left's next number, which the line will not get;
+// it shows the number it is stored with, or nothing while that is unknown.
+// Once the file is free the line is stored on the list chosen as shown.
+TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheListLefts)
+{
+    const QString uhfLine = QStringLiteral("xq4swn 59001 jo30aa 15.04");
+    for (const bool sent : {false, true}) {
+        SCOPED_TRACE(sent ? "sent" : "being typed");
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            const qint64 first = startShowingTheFirstSerial(station, p);
+            ASSERT_GT(first, 0);
+            station.type(QStringLiteral("↓xq1swn 59101 jn11ab 15.01⏎↓xq2swn 59102 jn11ab 15.02⏎↓"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            const QString listLefts = station.text(QStringLiteral("Label20"));
+            ASSERT_EQ(listLefts.toLongLong(), first + 2);
+            station.holdFile(kUntilLetGo);
+            station.type(QStringLiteral("②↓") + uhfLine + (sent ? QStringLiteral("⏎") : QString()), p.msPerKey);
+            ASSERT_TRUE(keptInTime(station, uhfLine.toUtf8())) << "the line typed behind the switch was never kept";
+            ASSERT_FALSE(station.text(QStringLiteral("Label64")).startsWith(QStringLiteral("432")))
+                << "the switch did not wait for the file";
+            const QString shown = station.text(QStringLiteral("Label20"));
+            EXPECT_TRUE(shown.isEmpty() || shown == QStringLiteral("003")) << shown.toStdString();
+            station.letGoOfFile();
+            if (!sent) {
+                const QMap<QString, QString> standing = station.lookUntil([&](const QMap<QString, QString>& seen) {
+                    return seen.value("caught") == "1" && seen.value("line") == uhfLine;
+                });
+                ASSERT_EQ(standing.value("line").toStdString(), uhfLine.toStdString());
+                station.type(QStringLiteral("⏎"), p.msPerKey);
+            }
+            ASSERT_TRUE(station.settle());
+            EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4SWN 15:04");
+            station.type(QStringLiteral("↓"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
+        }
+    }
+}
+
 // The line typed behind a list switch at a box stands on the list chosen
 // once that box is answered; sent, it is stored and raises a duplicate's
 // box of its own. Killed with that box up, the station has nothing kept:
@@ -1578,6 +1621,49 @@ TEST(RealKeysTest, AStationKilledWithADeleteTypedAtADuplicatesBoxAsksItAgainWhen
     }
 }
 
+// While another station holds the file, a line sent, then Down Down Up
+// Delete Yes on it, and Down Down Up Annul Yes: on the QSO above it, the
+// last once that line's QSO is gone. Killed with both kept and started
+// again: the delete asks about the line's QSO and the annul about the one
+// above, each once (the annul used to be aimed at the QSO deleted, and told
+// as not done).
+TEST(RealKeysTest, AStationKilledWithAnAnnulTypedBehindADeleteAnnulsTheQsoLeftAbove)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        const qint64 first = startShowingTheFirstSerial(station, p);
+        ASSERT_GT(first, 0);
+        station.type(QStringLiteral("↓xq1del 59101 jn11ab 15.01⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.holdFile(kUntilLetGo);
+        station.type(QStringLiteral("↓xq2del 59102 jn11ab 15.02⏎↓↓↑⌦ⓢ↓↓↑⊘ⓢ"), p.msPerKey);
+        const auto bothKept = [&] {
+            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\tM_AnularQSO\t");
+        };
+        station.lookUntil([&](const QMap<QString, QString>&) { return bothKept(); });
+        ASSERT_TRUE(bothKept()) << "the commands typed behind the line were never kept";
+        station.kill();
+        station.letGoOfFile();
+        const qsizetype before = station.boxes.size();
+        station.recovering = true;
+        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        // The line comes back unsent; what was typed behind it waits until he sends it.
+        const QString line = QStringLiteral("xq2del 59102 jn11ab 15.02");
+        const QMap<QString, QString> back = station.lookUntil([&line](const QMap<QString, QString>& seen) {
+            return seen.value("caught") == "1" && seen.value("line") == line;
+        });
+        ASSERT_EQ(back.value("line").toStdString(), line.toStdString());
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+        EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(),
+                  "¿ Desea borrar el QSO con XQ2DEL ? | ¿ Desea anular el QSO con XQ1DEL ?");
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
+                  "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | XQ1DEL 59 101 JN11AB 15:01 NUL");
+    }
+}
+
 // The same delete once its question is up: the operator read the
 // duplicate's box and answered it, the delete's question showed, and the
 // station was killed with it up. Started again, it asks again, and Yes
@@ -1616,18 +1702,29 @@ TEST(RealKeysTest, AStationKilledWithADeletesQuestionUpAsksItAgainWhenStartedAga
 // annuls it (the question's box, taking the focus, used to write the cell
 // behind the QSO read for it: the command then found it changed and asked
 // again, and the sweep's operator, answering No to a second asking, had his
-// Yes do nothing).
+// Yes do nothing). A value the cell refuses (a time, a locator) has its box
+// first, and his Return answers it, the value going back to the QSO's own;
+// then the question, about the QSO as it stands, takes his Yes (the cell's
+// box used to come over the question, and take the answer typed for it).
 TEST(RealKeysTest, ACommandTypedWithACellOpenAsksOnceAboutTheQsoAsTyped)
 {
     const struct {
         const char* keys;
+        const char* cellBox;  // the cell's own box, answered first; none where null
         const char* question;
         const char* stored;
     } cases[] = {
-        {"↑⇱→→xq9zz⌦", "¿ Desea borrar el QSO con XQ9ZZ ?", "EA3AAA 59 001 JN11AA 15:00"},
-        {"↑1601⌦", "¿ Desea borrar el QSO con EA3BBB ?", "EA3AAA 59 001 JN11AA 15:00"},
-        {"↑⇱→→xq9zz⊘", "¿ Desea anular el QSO con XQ9ZZ ?",
+        {"↑⇱→→xq9zz⌦", nullptr, "¿ Desea borrar el QSO con XQ9ZZ ?", "EA3AAA 59 001 JN11AA 15:00"},
+        {"↑1601⌦", nullptr, "¿ Desea borrar el QSO con EA3BBB ?", "EA3AAA 59 001 JN11AA 15:00"},
+        {"↑⇱→→xq9zz⊘", nullptr, "¿ Desea anular el QSO con XQ9ZZ ?",
          "EA3AAA 59 001 JN11AA 15:00 | XQ9ZZ 59 001 JN11AA 15:00 NUL"},
+        {"↑16⌦", "Fecha / Hora errónea", "¿ Desea borrar el QSO con EA3BBB ?", "EA3AAA 59 001 JN11AA 15:00"},
+        {"↑16⊘", "Fecha / Hora errónea", "¿ Desea anular el QSO con EA3BBB ?",
+         "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 NUL"},
+        {"↑⇱→→→→→→→jn1⌦", "QTH Locator erróneo", "¿ Desea borrar el QSO con EA3BBB ?",
+         "EA3AAA 59 001 JN11AA 15:00"},
+        {"↑⇱→→→→→→→jn1⊘", "QTH Locator erróneo", "¿ Desea anular el QSO con EA3BBB ?",
+         "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 NUL"},
     };
     for (const Pace& p : blindPaces())
         for (const auto& c : cases) {
@@ -1635,6 +1732,14 @@ TEST(RealKeysTest, ACommandTypedWithACellOpenAsksOnceAboutTheQsoAsTyped)
             RealKeysStation station;
             ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
             station.type(QString::fromUtf8(c.keys), p.msPerKey);
+            std::string boxes = c.question;
+            if (c.cellBox) {
+                EXPECT_EQ(station.readBox().toStdString(), c.cellBox);
+                station.type(QStringLiteral("⏎"), p.msPerKey);
+                station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("box").startsWith(u'¿'); },
+                                  5000);
+                boxes = std::string(c.cellBox) + " | " + boxes;
+            }
             EXPECT_EQ(station.readBox().toStdString(), c.question);
             station.type(QStringLiteral("ⓢ"), p.msPerKey);
             // Asked again, he says No, as the operator who meant one delete.
@@ -1643,7 +1748,7 @@ TEST(RealKeysTest, ACommandTypedWithACellOpenAsksOnceAboutTheQsoAsTyped)
                 station.type(QStringLiteral("ⓝ"), p.msPerKey);
             }
             EXPECT_TRUE(station.settle(20000)) << station.look().value("box").toStdString();
-            EXPECT_EQ(station.boxes.join(" | ").toStdString(), c.question);
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), boxes);
             EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), c.stored);
         }
 }

@@ -931,6 +931,44 @@ TEST(TypedJournalTest, KeysKeptAheadOfALineStayAheadOfItWhenKeptAgain)
               (std::vector<TypedJournal::Entry>{{L::Correction, "20260705", 7, 0, false, 2}}));
 }
 
+// Keys aimed at the QSO a line still to come back is to be, typed behind a
+// switch to another list and back (lines typed there meanwhile): still a
+// correction of that line's QSO, by its name, never of another row.
+TEST(TypedJournalTest, KeysAimedAtALineBehindASwitchBackToItsListCorrectThatLine)
+{
+    using L = TypedJournal::Entry::Kind;
+    using E = TypedJournal::Entry;
+    const struct {
+        const char* what;
+        const char* before;  // typed ahead of the aimed keys
+        int name;            // the line they are aimed at
+        std::vector<E> entries;
+    } cases[] = {
+        {"away and back", "②①", 7, {{L::Switch, {}, 8}, {L::Switch, {}, 7}, {L::Correction, "20260705", 7, 0, false, 2}}},
+        {"a line typed on the other list",
+         "②dl1aaa 59001\n①",
+         7,
+         {{L::Switch, {}, 8}, {L::Line, "dl1aaa 59001", 8}, {L::Switch, {}, 7}, {L::Correction, "20260705", 7, 0, false, 2}}},
+        {"a line typed back on its list",
+         "②①xq5aaa 59105\n",
+         9,
+         {{L::Switch, {}, 8}, {L::Switch, {}, 7}, {L::Line, "xq5aaa 59105", 7}, {L::Correction, "20260705", 7, 0, false, 3}}},
+        {"the first line named", "②①", 5, {{L::Switch, {}, 8}, {L::Switch, {}, 7}, {L::Correction, "20260705", 7, 0, false, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TypedJournal::KeyTyped> keys = keysOf(QString::fromUtf8(c.before));
+        std::vector<TypedJournal::KeyTyped> aimed = keysOf(QStringLiteral("20260705\n"));
+        aimed.front().target = Target{Target::From::Line, 0, {c.name, 0}};
+        keys.insert(keys.end(), aimed.begin(), aimed.end());
+        // As the window gives them: the list shown by the rows typed on, the other as last read.
+        TypedJournal::Rows rows{{41, 42}, 3};
+        rows.lists = {{7, {{41, 42}, 0}}, {8, {{1, 2}, 0}}};
+        rows.named = {{5, 1}, {7, 2}, {9, 3}};
+        EXPECT_EQ(TypedJournal::entriesOf(7, keys, rows), c.entries);
+    }
+}
+
 // The lines kept on disk read back as written, blanks inside them kept,
 // each with the number shown for it and its mark when cut short, those
 // behind a list switch in their blocks, corrections with their QSO's number

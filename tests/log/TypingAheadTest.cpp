@@ -2483,4 +2483,80 @@ TEST_F(TypingAheadTest, TypingOnAnEmptyListWhileAnotherStationHoldsTheFileNeverW
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
 }
 
+// A long list scrolled through: the QSO the operator stands on, and the
+// list's first, are no longer among the rows kept. Another station then
+// holds the whole file past the wait, and he types a new locator for that
+// QSO, a correction in quick entry or the locator's cell in the grid. The
+// keys wait for the file, as behind a write that waits (its banner up, no
+// box), and the locator is stored once the file is free. A read of either
+// row while held ended the station, or told the write failed and left the
+// locator untyped.
+TEST_F(TypingAheadTest, ALocatorTypedOnAQsoNoLongerReadWaitsForTheFileAnotherStationHolds)
+{
+    struct Case {
+        const char* name;
+        bool quick;
+    };
+    for (const Case& c : {Case{"quick entry", true}, Case{"grid", false}}) {
+        SCOPED_TRACE(c.name);
+        if (w)
+            closeLog();
+        contest = test::ContestBuilder();
+        list = contest.list(List().band(144).title("EA4TST 144"));
+        constexpr int kQsos = 3000;  // more rows than the grid keeps as read
+        contest.db().exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], [HORA], "
+                           "[RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], [QTH LOCATOR], [GRID], "
+                           "[MODE], [PUNTS], [NUL], [REPETIT]) "
+                           "SELECT ?, i, 'XQ' || i || 'A', 'XQ' || i || 'A', '2026-07-04', '15:00:00', '59', "
+                           "printf('%03d', i), '59', printf('%03d', i), 'JN11AA', 'JN11', 'SSB', 1, 0, 0 FROM n"),
+            {kQsos, list});
+        open(true);
+        if (c.quick)
+            quickEntryOn();
+        ASSERT_TRUE(test::waitFor([&] { return !w->countingFigures(); }));
+        settle();
+        const int row = m()->rowOfId(
+            contest.db()
+                .scalar(QStringLiteral("SELECT [ID] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = 1001"), {list})
+                .toLongLong());
+        ASSERT_GE(row, 0);
+        grid()->scrollTo(cell(row, "QTH LOCATOR"));
+        grid()->setCurrentIndex(cell(row, "QTH LOCATOR"));
+        settle();
+        ASSERT_EQ(w->currentRow(), row);
+        // Then he scrolls through the list to its foot, his QSO staying current.
+        for (int r = 0; r < m()->count(); ++r)
+            m()->data(cell(r, "INDICATIU"));
+        grid()->scrollToBottom();
+        test::settle();
+        std::unique_ptr<test::HeldFile> other;
+        holdWholeFile(other);
+        typeAll(QString::fromUtf8("jn22bb\n"));
+        EXPECT_TRUE(typist.boxes.isEmpty()) << typist.boxes.join(u'\n').toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_TRUE(other->held());
+        auto* waiting = w->findChild<QLabel*>(QStringLiteral("WritesWaiting"));
+        EXPECT_TRUE(waiting && waiting->isVisible());
+        other.reset();
+        settle();
+        EXPECT_TRUE(typist.boxes.isEmpty()) << typist.boxes.join(u'\n').toStdString();
+        const auto locatorOf = [&](int number) {
+            return contest.db()
+                .scalar(QStringLiteral("SELECT [QTH LOCATOR] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                        {list, number})
+                .toString()
+                .toStdString();
+        };
+        EXPECT_EQ(locatorOf(1001), "JN22BB");
+        EXPECT_EQ(locatorOf(1000), "JN11AA");
+        EXPECT_EQ(locatorOf(1002), "JN11AA");
+        EXPECT_EQ(
+            contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {list}).toInt(),
+            kQsos);
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    }
+}
+
 }  // namespace

@@ -495,7 +495,8 @@ KillPoint killPointOf(quint32 seed, const QString& script)
     return k;
 }
 
-void killAndCompare(quint32 seed, const Typist& t, int steps)
+// `fixed`: that script instead of the seed's, killed right after its last key.
+void killAndCompare(quint32 seed, const Typist& t, int steps, const QString& fixed = {})
 {
     SCOPED_TRACE(traceOf(seed, t) + ", killed");
     RealKeysStation station;
@@ -505,8 +506,9 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
     ASSERT_TRUE(station.start(true, t.managed)) << station.failure.toStdString();
     OperatorModel model({station.vhf, station.uhf}, storedQsos(station), modes);
     ScriptMaker maker(seed, model);
-    const QString script = maker.make(steps);
-    const KillPoint k = killPointOf(seed, script);
+    const QString script = fixed.isEmpty() ? maker.make(steps) : fixed;
+    const KillPoint k = fixed.isEmpty() ? killPointOf(seed, script)
+                                        : KillPoint{KillPoint::Kind::AfterEnter, -1, script.size()};
     ASSERT_GT(k.cut, 0) << "no line to be killed in: " << script.toStdString();
     SCOPED_TRACE("script: " + script.toStdString());
     SCOPED_TRACE("killed " + std::to_string(k.afterMs) + " ms after key " + std::to_string(k.cut)
@@ -516,7 +518,7 @@ void killAndCompare(quint32 seed, const Typist& t, int steps)
     // What he meant: the keys typed, the line cut short finished.
     const QString meantKeys = script.left(k.kind == KillPoint::Kind::MidLine ? k.lineEnd + 1 : k.cut);
     model.type(meantKeys);
-    const RealKeysStation::Answer meant = meantAnswers(maker.answers, {});
+    const RealKeysStation::Answer meant = meantAnswers(maker.answers, fixed);
     typeScript(station, t, script.left(k.cut), answerOf(t, meant), k.heldFrom);
     // Killed that long after the station has the last key: keys the window
     // system never handed it are no one's to keep. A station that has not
@@ -607,6 +609,20 @@ TEST(TypingModelTest, LinesPutAsideAndAStationWorkedAgainEarlierComeBackAsMeantA
         GTEST_SKIP() << "the sweep kills its own seeds";
     killAndCompare(8, {false, false, 15}, 8);
     killAndCompare(24, {false, true, 5}, 8);
+}
+
+// Lines put aside while the disk was full wait, with their numbers, for the
+// operator to look up; a line typed after them is stored meanwhile, its date
+// mistyped and put right with Up behind them, and the station is killed.
+// Each line that comes back copies the date of the QSOs typed before it,
+// never the mistyped one of the QSO stored after it.
+TEST(TypingModelTest, LinesPutAsideComeBackAfterAKillWithTheDateOfTheQsosTypedBeforeThem)
+{
+    const QString script = QStringLiteral(
+        "↓xq4wao 59715 jn05xf 17.13⏎⛁↓xq5aaq 59216 jn99hx 17.08⏎↓xq6paa 59222 jn91sn 16.46⏎⏏"
+        "↓xq1abz 59255 jn94lw 20260706 20.18⏎◆⏎◆⏎↓↑20260704⏎↓↓xq2uby 59690 jn86fq 21.17⏎");
+    for (const bool managed : {false, true})
+        killAndCompare(0, {false, managed, managed ? 5 : 15}, 0, script);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include "station/ChatPanel.h"
 #include "station/NetworkConnection.h"
 #include "station/StationTestKit.h"
+#include "support/OtherMachines.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
@@ -67,6 +69,31 @@ TEST_F(NetworkChatTest, AQsoLoggedByAnotherStationShowsAfterThePollKeepingTheRow
                      .scalar(QStringLiteral("SELECT [ActualitzarLlista] FROM [Usuaris] WHERE [Usuari] = 'Local'"))
                      .toBool());
     EXPECT_EQ(ctl<QListWidget>("DBList1")->count(), 2);
+    EXPECT_TRUE(ctl<QPushButton>("Command10")->isEnabled());
+}
+
+// A poll that finds nothing changed leaves the operators' list as drawn;
+// a station registering from another process shows at the next poll.
+TEST_F(NetworkChatTest, AnIdlePollLeavesTheOperatorsAsDrawnAndAnotherStationShowsAtTheNext)
+{
+    open();
+    poll();
+    auto* operators = ctl<QListWidget>("DBList1");
+    ASSERT_EQ(operators->count(), 1);
+    const QSignalSpy filled(operators->model(), &QAbstractItemModel::rowsInserted);
+    poll();
+    EXPECT_EQ(filled.count(), 0);
+    EXPECT_FALSE(ctl<QPushButton>("Command10")->isEnabled());
+
+    const QString now = toDb(station::Operators::signOfLifeClock()).toString();
+    alterElsewhere(folder.file(QStringLiteral("Extres.mdb")),
+                   QStringLiteral("INSERT INTO Usuaris (Usuari, HoraConnexio, Control, IDLlista) "
+                                  "VALUES ('Bob', '%1', '%1', %2);")
+                       .arg(now)
+                       .arg(list));
+    poll();
+    ASSERT_EQ(operators->count(), 2);
+    EXPECT_EQ(operators->item(1)->text(), QStringLiteral("Bob"));
     EXPECT_TRUE(ctl<QPushButton>("Command10")->isEnabled());
 }
 

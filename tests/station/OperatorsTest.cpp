@@ -1,12 +1,16 @@
 #include "log/StationTables.h"
 #include "schema/Database.h"
 #include "station/Operators.h"
+#include "support/OtherMachines.h"
+#include "support/StatementLog.h"
 #include "support/TempFolder.h"
 #include "tools/ProgramClock.h"
 
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kx::test {
 namespace {
@@ -221,6 +225,83 @@ TEST(Operators, AGoneOperatorsUnreadMessagesGoWithTheOperator)
     EXPECT_EQ(p.operators, QStringList{"Ann"});
     EXPECT_TRUE(p.received.isEmpty());
     EXPECT_EQ(extres().scalar(QStringLiteral("SELECT count(*) FROM [Chat]")).toInt(), 0);
+}
+
+// Every station polls every 3 s, and most polls find the file as the last
+// one left it: such a poll reads no table. What another process changes,
+// what this one writes, and a station standing still past the age limit
+// with nothing written at all, each show at the very next poll.
+TEST(Operators, APollReadsTheTablesOnlyAfterAChangeOrWhenAStationMayBeGone)
+{
+    ProgramFolderFixture folder;
+    qint64 clock = 0;
+    station::registerOperator(QStringLiteral("Ann"), 1);
+    station::registerOperator(QStringLiteral("Bob"), 1);
+    const Database db = extres();  // the one connection the polls use, watched below
+    const QString path = folder.file(QStringLiteral("Extres.mdb"));
+    const auto elsewhere = [&path](const QString& sql) { return [&path, sql] { alterElsewhere(path, sql); }; };
+    const QString ann = QStringLiteral("Ann");
+    Operators polls([&] { return clock; });
+    polls.poll(ann, true);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool canRefresh;
+        QStringList operators;
+        bool refresh;
+        QStringList received;  // the messages' ends
+    } cases[] = {
+        {"nothing", [] {}, true, {"Ann", "Bob"}, false, {}},
+        {"Cy registers elsewhere",
+         elsewhere(QStringLiteral("INSERT INTO Usuaris (Usuari, HoraConnexio, Control, IDLlista) "
+                                  "VALUES ('Cy', '%1', '%1', 2);")
+                       .arg(stamp(Operators::signOfLifeClock()))),
+         true, {"Ann", "Bob", "Cy"}, false, {}},
+        {"Bob writes to Ann elsewhere",
+         elsewhere(QStringLiteral("INSERT INTO Chat (DataHora, UsuariRemitent, UsuariDestinatari, Missatge) "
+                                  "VALUES ('2026-07-05 13:59:00', 'BOB', 'Ann', 'qsy 432.2');")),
+         true, {"Ann", "Bob", "Cy"}, false, {": qsy 432.2"}},
+        {"Bob flags Ann's list while she edits",
+         elsewhere(QStringLiteral("UPDATE Usuaris SET ActualitzarLlista = 1 WHERE Usuari = 'Ann';")), false,
+         {"Ann", "Bob", "Cy"}, false, {}},
+        {"the edit ends", [] {}, true, {"Ann", "Bob", "Cy"}, true, {}},
+        {"Ann writes to all", [] { ASSERT_TRUE(Operators::send(QStringLiteral("Ann"), QStringLiteral("cq 23cm"))); },
+         true, {"Ann", "Bob", "Cy"}, false, {": cq 23cm"}},
+        {"Ann and Bob live on, Cy stands still",
+         [&] {
+             // A Control other than the one registered, whatever second this runs in.
+             clock = 60000;
+             elsewhere(QStringLiteral("UPDATE Usuaris SET Control = '%1' WHERE Usuari <> 'Cy';")
+                           .arg(stamp(Operators::signOfLifeClock().addSecs(-120))))();
+         },
+         true, {"Ann", "Bob", "Cy"}, false, {}},
+        {"Cy's five minutes pass, nothing written", [&] { clock = Operators::kGoneAfterMs + 1; }, true,
+         {"Ann", "Bob"}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const Operators::Poll p = polls.poll(ann, c.canRefresh);
+        EXPECT_EQ(p.operators, c.operators);
+        EXPECT_EQ(p.count, c.operators.size());
+        EXPECT_EQ(p.refresh, c.refresh);
+        ASSERT_EQ(p.received.size(), c.received.size());
+        for (qsizetype i = 0; i < p.received.size(); ++i)
+            EXPECT_TRUE(p.received.at(i).endsWith(c.received.at(i))) << p.received.at(i).toStdString();
+        // The poll's own writes (a flag cleared, a message taken) count as a
+        // change once; after them the file stands still.
+        polls.poll(ann, c.canRefresh);
+        const StatementLog log(db);
+        const Operators::Poll still = polls.poll(ann, c.canRefresh);
+        EXPECT_EQ(still.operators, c.operators);
+        EXPECT_EQ(still.count, c.operators.size());
+        EXPECT_FALSE(still.refresh);
+        EXPECT_TRUE(still.received.isEmpty());
+        for (const QString& sql : log.started())
+            EXPECT_FALSE(sql.contains(QStringLiteral("[Usuaris]")) || sql.contains(QStringLiteral("[Chat]")))
+                << sql.toStdString();
+    }
 }
 
 TEST(Operators, NobodyRegisteredMeansNothingIsSent)
