@@ -297,12 +297,13 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
     using Clock = std::chrono::steady_clock;
     Clock::time_point due = Clock::now();
     bool onPace = true;
-    const auto strike = [&](const QChar c) {
+    const auto strike = [&](const QChar c, bool answer) {
         const Named k = keyOf(c);
         stroke(k.keysym, k.modifier);
         noteGap(c);
+        stamps_ << Stamp{c, serverTime(), answer};
         if (k.keysym == XK_Return)
-            lastEnterAt_ = serverTime();
+            lastEnterAt_ = stamps_.last().at;
         due += std::chrono::milliseconds(msPerKey);
         // Held up past the next key's time, this thread types the keys due
         // meanwhile back to back.
@@ -324,12 +325,12 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         }
         const QString first = between();
         for (const QChar c : first)
-            strike(c);
+            strike(c, true);
         return !first.isEmpty();
     };
     for (const QChar c : script) {
         interject(false);
-        strike(c);
+        strike(c, false);
     }
     while (interject(true)) {
     }
@@ -360,6 +361,7 @@ bool XKeyboard::typeTogether(const QString& keys, int withinMs)
     XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &last);
     for (const QChar c : keys) {
         noteGap(c);
+        stamps_ << Stamp{c, last.xproperty.time, false};
         if (keyOf(c).keysym == XK_Return)
             lastEnterAt_ = last.xproperty.time;
     }

@@ -93,6 +93,14 @@ public:
     // typed before it: "+358 ms ↓ after …13.10⏎".
     static constexpr int kGapMs = 300;
     QStringList gaps() const { return gaps_; }
+    // Each key typed, with the server's time just after it took it, and
+    // whether `between` gave it (an answer) rather than the script.
+    struct Stamp {
+        QChar key;
+        unsigned long at = 0;
+        bool answer = false;
+    };
+    const QList<Stamp>& stamps() const { return stamps_; }
 
 private:
     // Makes clock_ where it is still to be made.
@@ -108,6 +116,7 @@ private:
     std::chrono::steady_clock::time_point lastKeyAt_;
     QString lastKeys_;
     QStringList gaps_;
+    QList<Stamp> stamps_;
 };
 
 }  // namespace kx::test
