@@ -609,7 +609,7 @@ QString RealKeysStation::heldUpAtABox(qsizetype from, int msPerKey)
         const unsigned long before = keys.at(i - 1).at;
         const qint32 gap = TypedJournal::msAfter(key.at, before);
         const bool lookUp = !TypedJournal::rightAfter(key.at, before);
-        const bool late = gap >= msPerKey + TypedJournal::kThroughMs;
+        const bool late = gap >= msPerKey + TypedJournal::kThroughMs || key.lateMs >= TypedJournal::kThroughMs;
         const bool together = key.answer && TypedJournal::handedTogether(key.at, before);
         if (!late && !together)
             continue;
@@ -621,7 +621,9 @@ QString RealKeysStation::heldUpAtABox(qsizetype from, int msPerKey)
             if (box.shownAtX == 0 || TypedJournal::msAfter(key.at, box.shownAtX) < 0
                 || TypedJournal::msAfter(before, box.shownAtX) >= box.readMs + kLookUpMs)
                 continue;
-            const bool madeRead = TypedJournal::sight(before, box.shownAtX) != TypedJournal::Sight::Read
+            const bool madeRead = key.lateMs >= TypedJournal::kThroughMs
+                                  && TypedJournal::sight(key.at - ulong(key.lateMs), box.shownAtX)
+                                         != TypedJournal::Sight::Read
                                   && TypedJournal::sight(key.at, box.shownAtX) == TypedJournal::Sight::Read;
             if (!together && !lookUp && !madeRead)
                 continue;

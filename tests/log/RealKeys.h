@@ -159,9 +159,9 @@ public:
     // typed late to catch up together, and the program reads what he did by
     // those stamps. Keys caught up on behind a key typed blind read as typed
     // blind with it, as a stalled server's do; but a wait the program takes
-    // for his looking up, a wait that carried keys typed before he could
-    // read a box past the time he could (a key taken more than
-    // TypedJournal::kThroughMs later than `msPerKey` after the one before),
+    // for his looking up, a wait that carried a key he would have typed
+    // before he could read a box past the time he could (typed
+    // TypedJournal::kThroughMs or more behind his pace),
     // or an answer of his taken together with the key before it, tells of
     // another operator than the one meant, who typed in one burst and
     // answered as he read. Where keys typed since key `from` (keysTyped())

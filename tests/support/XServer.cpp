@@ -299,9 +299,10 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
     bool onPace = true;
     const auto strike = [&](const QChar c, bool answer) {
         const Named k = keyOf(c);
+        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count();
         stroke(k.keysym, k.modifier);
         noteGap(c);
-        stamps_ << Stamp{c, serverTime(), answer};
+        stamps_ << Stamp{c, serverTime(), answer, int(std::max<qint64>(0, late))};
         if (k.keysym == XK_Return)
             lastEnterAt_ = stamps_.last().at;
         due += std::chrono::milliseconds(msPerKey);

@@ -93,12 +93,14 @@ public:
     // typed before it: "+358 ms ↓ after …13.10⏎".
     static constexpr int kGapMs = 300;
     QStringList gaps() const { return gaps_; }
-    // Each key typed, with the server's time just after it took it, and
-    // whether `between` gave it (an answer) rather than the script.
+    // Each key typed, with the server's time just after it took it, how
+    // late this thread typed it against its pace (ms), and whether
+    // `between` gave it (an answer) rather than the script.
     struct Stamp {
         QChar key;
         unsigned long at = 0;
         bool answer = false;
+        int lateMs = 0;
     };
     const QList<Stamp>& stamps() const { return stamps_; }
 
