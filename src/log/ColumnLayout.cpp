@@ -103,6 +103,9 @@ QString designedCaption(const QString& field)
 
 void ColumnLayout::ensureDxccRow(const Database& db)
 {
+    // Asked at every opening: the write lock only where the row is missing.
+    if (db.scalar(kHasDxcc).toInt() != 0)
+        return;
     db.transaction([&] {
         if (db.scalar(kHasDxcc).toInt() == 0)
             db.exec(kAddDxcc);

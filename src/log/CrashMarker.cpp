@@ -94,8 +94,9 @@ KeptTyping CrashMarker::keptTyping()
     for (const TypedJournal::Kept::Block& b : kept->switched)
         lines += b.lines;
     told.lines = int(lines.size());
+    // An F7 is no delete or annul: told as what it does.
     for (const TypedJournal::Kept::Correction& c : kept->corrections)
-        ++(c.command.isEmpty() ? told.corrections : told.commands);
+        ++(c.command.isEmpty() ? told.corrections : c.command == QLatin1String("F7") ? told.modes : told.commands);
     for (const TypedJournal::Kept::Line& line : std::as_const(lines)) {
         // What a line cut short would have held is not known: it is told as
         // it stands.

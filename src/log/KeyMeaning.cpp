@@ -107,6 +107,12 @@ AtBoxMeaning atBox(const KeyAtBox& k)
     // typed at a box: it ends at that Enter all the same, and the keys after
     // it make another, never joined to it.
     m.endsKeptLine = k.heldEnterEnded && k.keptLineOpen;
+    // Kept at the question before for the question its command raised: this
+    // one's answer, never judged again as a key typed blind.
+    if (k.forQuestionAhead && k.question && k.mnemonic) {
+        m.keyed = true;
+        return does(Does::Answer);
+    }
     if (k.timed && k.question) {
         m.keyed = true;
         // Tab, Left or Right typed once the question could be read moves
@@ -122,10 +128,17 @@ AtBoxMeaning atBox(const KeyAtBox& k)
                                      : k.inBurstBehindThem);
         if (k.movesWithinBox && k.sight == TypedJournal::Sight::Read && !typedOnBehindThem)
             return does(Does::WithinBox);
-        // Its button's letter, glanced at while the fingers went on with
-        // keys that raise no question: his answer to this one.
-        const bool letterAtAGlance =
-            k.mnemonic && k.sight == TypedJournal::Sight::Unread && !k.commandBefore;
+        // Its button's letter right behind a command, no look-up between,
+        // was typed for the question that command raises where this one had
+        // its answer typed already, or where it came as this one showed.
+        if (k.mnemonic && k.commandRightBefore
+            && (k.answeredBeforeCommand || k.sight == TypedJournal::Sight::Through)) {
+            m.forQuestionAhead = true;
+            return does(Does::AfterBox);
+        }
+        // Else, glanced at, it answers this one: he saw it, and the question
+        // of a command typed before it did not exist yet.
+        const bool letterAtAGlance = k.mnemonic && k.sight == TypedJournal::Sight::Unread;
         // An Enter typed on right behind the keys typed for after it ends
         // their line.
         if (!answerKey || (!k.firstAtBox && blind && !letterAtAGlance) || (k.enter && k.inBurstBehindThem))

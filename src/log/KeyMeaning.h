@@ -142,9 +142,17 @@ struct KeyAtBox {
     bool enterBefore = false;
     bool lineOpen = false;
     bool inBurstBehindThem = false;
-    // A command (neither text, Enter, Esc nor a move: a key that may raise a
-    // question of its own) is among them, in the same burst as this key.
-    bool commandBefore = false;
+    // The key typed right before it, with no look-up between, is a command
+    // kept at the box (neither text, Enter, Esc nor a move: a key that may
+    // raise a question of its own).
+    bool commandRightBefore = false;
+    // Among the keys kept at the question before that command, one typed to
+    // answer it: its button's letter, Esc, or an Enter with no line open.
+    bool answeredBeforeCommand = false;
+    // Judged before, at a question up then, a button letter typed for the
+    // question of the command right before it: for the question that
+    // command raises, this one or the first it meets.
+    bool forQuestionAhead = false;
     // An Enter held at the box right before it, as his possible answer to a
     // box before this one, which this key told ended its line; that line
     // was being kept at the box (its last key kept there, text).
@@ -178,14 +186,21 @@ struct AtBoxMeaning {
     // whole there, and comes back unsent as every line typed at a box; this
     // key, kept, begins the next.
     bool endsKeptLine = false;
+    // Its button's letter typed for the question of the command right
+    // before it: goes on after this one, and answers that question.
+    bool forQuestionAhead = false;
     bool operator==(const AtBoxMeaning&) const = default;
 };
 // What a key pressed at a box means. A question is answered only by a key
 // typed once it could be read, or by the one typed right behind the key that
-// raised it, or by its own button's letter typed once it could be glanced at
-// with no command among the keys typed at it before (no later question it
-// could be meant for); the other keys typed at it were typed for what comes
-// after it.
+// raised it, or by its own button's letter typed once it could be glanced at:
+// he saw that question, and the one a command typed before the letter may
+// raise does not exist yet. The other keys typed at it were typed for what
+// comes after it. So was its button's letter typed right behind a command,
+// with no look-up between, where the question already has its answer among
+// the keys kept at it, or where the letter came as the question showed: it
+// is kept for the question that command raises, and answers it as it shows
+// (forQuestionAhead).
 // A box of the quick-entry line that only warns likewise, and an Enter
 // typed at it in the middle of a line, before it counts as read, waits for
 // the key after it to tell whether it was his answer: behind a list switch

@@ -1346,11 +1346,37 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
     k.lineOpen = lastPress != shown_.before.crend() && keyOf(*lastPress).text;
     k.inBurstBehindThem =
         !shown_.before.isEmpty() && TypedJournal::sameBurst(s.typedAt, shown_.before.last().typedAt);
-    k.commandBefore = std::any_of(shown_.before.cbegin(), shown_.before.cend(), [&s](const Stroke& b) {
-        return b.type == QEvent::KeyPress && !joinsTheLine(b.key, b.modifiers, b.text) && !isEnter(b.key)
-               && b.key != Qt::Key_Escape && !logkeys::editsOrMoves(b.key)
-               && (b.xTime == 0 || s.xTime == 0 || TypedJournal::rightAfter(s.xTime, b.xTime));
-    });
+    {
+        // Only the operator's presses: what the keys kept at the box were.
+        QList<const Stroke*> pressed;
+        for (const Stroke& b : shown_.before)
+            if (b.type == QEvent::KeyPress && !modifierAlone(b.key))
+                pressed << &b;
+        const auto answersHere = [box](const Stroke& b) {
+            return (b.modifiers & Qt::AltModifier) && logkeys::boxKey(b.key, b.modifiers, b.text, false)
+                                                          == logkeys::BoxKey::Answer
+                   && answersBox(*box, b.key, b.modifiers);
+        };
+        const auto command = [&answersHere](const Stroke& b) {
+            return !joinsTheLine(b.key, b.modifiers, b.text) && !isEnter(b.key) && b.key != Qt::Key_Escape
+                   && !logkeys::editsOrMoves(b.key) && !answersHere(b);
+        };
+        if (!pressed.isEmpty() && command(*pressed.last())) {
+            const Stroke& last = *pressed.last();
+            k.commandRightBefore = last.xTime != 0 && s.xTime != 0 ? TypedJournal::rightAfter(s.xTime, last.xTime)
+                                                                   : k.inBurstBehindThem;
+            // An Enter answers the question where no line stood open for it
+            // to end.
+            for (qsizetype i = 0; i + 1 < pressed.size() && !k.answeredBeforeCommand; ++i) {
+                const Stroke& b = *pressed.at(i);
+                const bool lineOpen = i > 0 && joinsTheLine(pressed.at(i - 1)->key, pressed.at(i - 1)->modifiers,
+                                                            pressed.at(i - 1)->text);
+                k.answeredBeforeCommand =
+                    b.key == Qt::Key_Escape || answersHere(b) || (isEnter(b.key) && !lineOpen);
+            }
+        }
+    }
+    k.forQuestionAhead = s.forQuestionAhead;
     k.waitsForLines = [this, &s] { return aimOf(s).has_value(); };
     k.heldEnterEnded = heldEnterEnded;
     k.keptLineOpen = shown_.before.size() == 1 && typingAt_ == box && !typedAtBoxes_.isEmpty()
@@ -1415,6 +1441,7 @@ void KeyPath::atBox(QMessageBox* box, Stroke s, bool atAGlance)
         }
         [[fallthrough]];
     case Does::AfterBox:
+        s.forQuestionAhead = s.forQuestionAhead || meant.forQuestionAhead;
         shown_.before << s;
         unreadChanged();
         return;

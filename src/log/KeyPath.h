@@ -354,6 +354,9 @@ private:
         // A move kept at a box whose place the window named as typed
         // (setMovesKept): never given back.
         bool placed = false;
+        // Its button's letter, kept at a question for the one the command
+        // typed before it raises (keymeaning::AtBoxMeaning::forQuestionAhead).
+        bool forQuestionAhead = false;
         int received = 0;  // the keys received when it came, itself included
     };
     // The box up and what its time tells of the keys typed at it.

@@ -111,6 +111,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     writes_ = new WaitingWrites(log);
     connect(writes_, &WaitingWrites::done, this, [this] {
         writesHold_.release();
+        unreadWhileHeld_.clear();
         keepLinesOnDisk();
     });
     // A line sent that was to be stored at once waits after all: from now on

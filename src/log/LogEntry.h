@@ -362,6 +362,7 @@ private:
     QTimer* flagRetry_ = nullptr;
     QTimer* keepAtPause_ = nullptr;
     bool keptFoundHeld_ = false;  // the last keep met a QSO the held file kept from being read
+    std::set<qint64> unreadWhileHeld_;  // QSOs a keep found unread while the writes wait for the file
     // The last rows of each list a key typed ahead switches to, as read.
     std::map<int, std::vector<qint64>> rowsSwitchedTo_;
     bool rowsSwitchedToHeld_ = false;  // the last look at them found the file held

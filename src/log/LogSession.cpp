@@ -26,21 +26,29 @@ const QString kEarliestPart = QStringLiteral(
 const QString kPartCount = QStringLiteral("SELECT count(*) FROM [Periodes] WHERE [NUM LLISTA] = ?");
 const QString kTemplateGroup = QStringLiteral("SELECT [CODI GRUP] FROM [Predefinits] WHERE [CODI] = ?");
 
+// Without Extres.mdb the station network is silent; the log works on.
+Database extresIfAny()
+{
+    try {
+        return Database::open(QStringLiteral("Extres.mdb"));
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 LogSession::LogSession(int numContest, int idLlista)
     : db_(Database::open(kContestFile)),
+      // Opened before the regional look-up, which then finds it open
+      // instead of opening and closing a connection of its own.
+      extres_(extresIfAny()),
       contest_(ContestRules::load(db_, numContest)),
       list_(ListRecord::load(db_, idLlista)),
       usuari_(state().UsuariXarxa),
       estacioCatalana_(EstacioCatalana(contest_.matricula)),
       totals_(db_, contest_, list_, estacioCatalana_)
 {
-    try {
-        extres_ = Database::open(QStringLiteral("Extres.mdb"));
-    } catch (const DbError&) {
-        // Without it the station network is silent; the log works on.
-    }
     denominacio_ = db_.scalar(kContestRow, {numContest}).toString();
     const QList<QSqlRecord> rows = db_.select(kListRow, {idLlista});
     if (!rows.isEmpty()) {

@@ -594,6 +594,7 @@ void LogWindow::load()
                 else if (chooser->isEditable())
                     chooser->setEditText(session_->titol());
             }
+            model_->expectRows(session_->list().qsos.value_or(0));
             model_->setSource(session_->db(), session_->logSql(), session_->logParams(), false);
             if (model_->count() == 0)
                 NouQSO(*session_, *model_);

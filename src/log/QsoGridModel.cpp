@@ -26,13 +26,15 @@ const QString kLatestChange = QStringLiteral("SELECT coalesce(max([VERSIO]), 0) 
 constexpr int kMostChanges = 256;
 const QString kKey = QStringLiteral("ID");
 
+constexpr std::size_t kSessionRoom = 4096;
+
 // The keys as read, held with room for a session's QSOs beyond them and no
 // more: grown by its first QSO, a list of 200,000 would be copied whole
 // into fresh memory as that QSO is stored.
 std::vector<qint64> withRoom(const std::vector<qint64>& keys)
 {
     std::vector<qint64> held;
-    held.reserve(keys.size() + 4096);
+    held.reserve(keys.size() + kSessionRoom);
     held.assign(keys.begin(), keys.end());
     return held;
 }
@@ -104,7 +106,10 @@ Reads readsOf(const QString& sql, int blockRows)
     const QRegularExpressionMatch source = oneSource.match(sql);
     if (!source.hasMatch() || !onePerKey.match(source.captured(1)).hasMatch())
         return {sql, "SELECT * FROM (" + sql + ')' + byKey, true, {}, {}, {}, {}, {}};
-    Reads reads{orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID] FROM " + sql.mid(source.capturedStart(1)) : sql,
+    // The keys come with their QSOs' numbers, from the same index: while
+    // another station holds the file a QSO never read is still named.
+    Reads reads{orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID], [NUM QSO] FROM " + sql.mid(source.capturedStart(1))
+                                                    : sql,
                 "SELECT * FROM " + source.captured(1) + byKey,
                 false,
                 "SELECT * FROM " + source.captured(1) + " WHERE [ID] = ?",
@@ -261,6 +266,7 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
 void QsoGridModel::requery()
 {
     std::vector<qint64> keys;
+    QHash<qint64, qint64> numbers;
     QStringList names;
     QHash<QString, int> byName;
     qint64 change = -1;
@@ -286,13 +292,22 @@ void QsoGridModel::requery()
         int key = byName.value(kKey.toLower(), -1);
         if (key < 0)
             throw DbError(QStringLiteral("The log's query gives no %1").arg(kKey));
+        int number = byName.value(QStringLiteral("num qso"), -1);
         if (keysSql_ != sql_) {
             rows = db_.cursor(keysSql_, params_);
             key = 0;
+            number = rows.columnCount() > 1 ? 1 : -1;
         }
-        while (rows.next())
+        // Read into room made once, for the rows read last time or expected:
+        // grown by doubling, 200,000 keys would be copied over and over.
+        keys.reserve(std::max(keys_.size(), expectedRows_) + kSessionRoom);
+        while (rows.next()) {
             keys.push_back(rows.integer(key));
-        keys = withRoom(keys);
+            if (number >= 0)
+                numbers.insert(keys.back(), rows.integer(number));
+        }
+        if (keys.capacity() < keys.size() + kSessionRoom || keys.capacity() > keys.size() + 2 * kSessionRoom)
+            keys = withRoom(keys);
     }
     beginResetModel();
     editRow_ = -1;
@@ -303,6 +318,7 @@ void QsoGridModel::requery()
     if (names != names_)
         lastRead_.clear();  // laid out by other columns
     keys_ = std::move(keys);
+    numbers_ = std::move(numbers);
     names_ = names;
     byName_ = byName;
     forgetColumns();
@@ -413,6 +429,8 @@ bool QsoGridModel::readChanges()
                 continue;
             }
             present.push_back(id);
+            if (const int number = position(QStringLiteral("NUM QSO")); number >= 0)
+                numbers_.insert(id, c.integer(number));
             if (!holds(id) && fresh.size() < kBlockRows)
                 fresh.insert(id, rowAt(c));
         }
@@ -664,10 +682,15 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
     Block& b = *oldest;
     forget(b);
     b.rows = readRows(first, std::min(kBlockRows, count() - first));
+    foundHeld_.invalidate();
     b.first = first;
     b.used = ++clock_;
-    for (int i = 0; i < b.rows.size(); ++i)
+    const int number = position(QStringLiteral("NUM QSO"));
+    for (int i = 0; i < b.rows.size(); ++i) {
         lastRead_.remove(keys_[size_t(first + i)]);
+        if (number >= 0 && number < b.rows.at(i).size())
+            numbers_.insert(keys_[size_t(first + i)], b.rows.at(i).at(number).toLongLong());
+    }
     return b;
 }
 
@@ -734,6 +757,8 @@ const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
         const Block& b = block(row);
         return b.rows.at(row - b.first);
     } catch (const DbError& e) {
+        if (e.heldByAnother())
+            foundHeld_.start();
         // Another station holds the file past the wait: the QSO as this
         // station last read it, never a blank row. A write still names it
         // as read and is refused where it changed meanwhile. A key given
@@ -769,6 +794,8 @@ void QsoGridModel::keepWritten(int row, const Row& written)
         if (lastRead_.size() >= kMostKeptAsRead)
             lastRead_.clear();
         lastRead_.insert(keys_[size_t(row)], written);
+        if (const int number = position(QStringLiteral("NUM QSO")); number >= 0 && number < written.size())
+            numbers_.insert(keys_[size_t(row)], written.at(number).toLongLong());
     }
     const int first = row - row % kBlockRows;
     for (Block& b : blocks_) {
@@ -792,7 +819,28 @@ QVariant QsoGridModel::storedValue(int row, const QString& field) const
         return {};
     if (at == keyColumn_)
         return QVariant(keys_[row]);
-    return storedRow(row).at(at);
+    if (field.compare(QLatin1String("NUM QSO"), Qt::CaseInsensitive) != 0)
+        return storedRow(row).at(at);
+    // A QSO never read here while another station holds the file: its
+    // number as the keys were last read names it. Once a read found the
+    // file held, the rows after are not each read again for it.
+    const auto known = numbers_.constFind(keys_[size_t(row)]);
+    if (known != numbers_.constEnd() && foundHeld_.isValid() && !inBlock(row))
+        return QVariant(*known);
+    try {
+        return storedRow(row).at(at);
+    } catch (const DbError& e) {
+        if (!e.heldByAnother() || known == numbers_.constEnd())
+            throw;
+        return QVariant(*known);
+    }
+}
+
+bool QsoGridModel::inBlock(int row) const
+{
+    const int first = row - row % kBlockRows;
+    return std::any_of(blocks_.begin(), blocks_.end(),
+                       [&](const Block& b) { return b.first == first && row - first < b.rows.size(); });
 }
 
 QSqlRecord QsoGridModel::record(int row) const
@@ -893,6 +941,16 @@ QVariant QsoGridModel::shownIn(int row, int column) const
     if (at == keyColumn_)
         return QVariant(keys_[row]);
     try {
+        // Once a paint found the file held by another station, a row never
+        // read here paints blank, the file looked at once a while later:
+        // cell after cell waiting the busy timeout would hold up the keys.
+        if (foundHeld_.isValid() && !inBlock(row) && !lastRead_.contains(keys_[size_t(row)])) {
+            if (foundHeld_.elapsed() < kPaintLookMs)
+                return {};
+            foundHeld_.start();
+            const Database::Patience once(db_, Database::kOneLookMs);
+            return storedRow(row).at(at);
+        }
         return storedRow(row).at(at);
     } catch (const DbError&) {
         return {};

@@ -4,6 +4,7 @@
 #include "schema/Database.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -97,6 +98,10 @@ public:
     void setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     // Reads the rows again; a row being edited is dropped.
     void requery();
+    // How many rows the next read is likely to bring (a list's kept count):
+    // its keys are then read into room made once. A count past any real
+    // list's (a damaged figure) is no guide and makes no room.
+    void expectRows(qint64 rows) { expectedRows_ = rows > 0 && rows <= 2'000'000 ? std::size_t(rows) : 0; }
     // Reads in what was added, changed or deleted since the rows were last
     // read, as requery() would, reading only those QSOs where the file keeps
     // a record of its changes and the query is one the rows can be placed
@@ -121,7 +126,8 @@ public:
     QSqlRecord record(int row) const;
     // The key (`ID`) of a stored row.
     qint64 id(int row) const { return keys_.at(row); }
-    // A field of a stored row as stored, whatever is pending.
+    // A field of a stored row as stored, whatever is pending. Its number is
+    // known as last read while another station holds the file.
     QVariant storedValue(int row, const QString& field) const;
     // Whether the stored row can be given now: read, kept as last read, or
     // read at once. False only where another station holds the file past
@@ -224,6 +230,8 @@ private:
     // The query and how its rows are read, without reading them.
     void bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
     Row readBack(qint64 id) const;
+    // Whether a block read holds the row, with no read.
+    bool inBlock(int row) const;
     // The write of `names` (their values in `values`, to which the
     // statement's others are added) to the QSO `read` names, changing
     // nothing where it is no longer stored as read.
@@ -292,6 +300,9 @@ private:
     QVariantList params_;
     bool readOnly_ = true;
     std::vector<qint64> keys_;
+    std::size_t expectedRows_ = 0;
+    // Each key's QSO number as last read, with the keys or with its row.
+    mutable QHash<qint64, qint64> numbers_;
     QStringList names_;            // the query's columns
     QHash<QString, int> byName_;   // by lower-case name
     int keyColumn_ = -1;
@@ -303,6 +314,10 @@ private:
     // key, for the rows not read again yet: while another station holds the
     // file past the wait, a key's work goes on with the QSO as last read.
     mutable QHash<qint64, Row> lastRead_;
+    // When a read last found the file held past the wait; invalid once a
+    // block is read again.
+    mutable QElapsedTimer foundHeld_;
+    static constexpr qint64 kPaintLookMs = 1000;
     mutable quint64 clock_ = 0;
     QList<GridColumn> columns_;
     mutable std::vector<int> columnPositions_;  // each column's place in the query, -1 for none

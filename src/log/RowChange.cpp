@@ -30,8 +30,10 @@ QStringList lockedFields(int codiPredefinit)
 std::optional<QString> nextSerial(const Database& db, int idLlista, std::optional<qint64> held, bool onNextQso)
 {
     const QList<QSqlRecord> rows = db.select(kHighestSent, {idLlista});
+    // No number sent yet on the list: the station's own next QSO is stored
+    // with the number it holds.
     if (rows.isEmpty())
-        return std::nullopt;
+        return held && onNextQso ? std::optional(nextSentSerial(*held - 1)) : std::nullopt;
     const QSqlRecord& r = rows.first();
     const bool hasData = !r.value(1).toString().isEmpty() || !r.value(2).toString().isEmpty()
                          || !r.value(3).toString().isEmpty();

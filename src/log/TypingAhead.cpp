@@ -467,10 +467,10 @@ void LogEntry::keepLinesOnDisk(bool atPause)
     std::vector<int> switchedTo;
     bool onDisk = false;
     try {
-        // Once a look found the file held, one look at each key after, not
-        // the whole wait.
+        // Once a look found the file held, or while writes wait for it, one
+        // look at each key after, not the whole wait.
         std::optional<Database::Patience> once;
-        if (const LogSession* s = log_.session(); s && keptFoundHeld_)
+        if (const LogSession* s = log_.session(); s && (keptFoundHeld_ || (writes_ && writes_->waiting())))
             once.emplace(s->db(), Database::kOneLookMs);
         onDisk = keepOnDisk(atPause, switchedTo);
         keptFoundHeld_ = false;
@@ -844,7 +844,27 @@ void LogEntry::nameCorrections(TypedJournal::Kept& kept)
             continue;
         // As read when the first of them was kept: a later read of what
         // another station wrote meanwhile does not name it anew.
-        const auto read = readFor_.try_emplace(c.id, digestOfRead(qsos->asRead(row))).first;
+        auto read = readFor_.find(c.id);
+        if (read == readFor_.end()) {
+            // Never read here, and the file held by another station: no
+            // picture of it to keep. Named by its number alone, it acts on
+            // the QSO as read once the file is free, as the key waiting for
+            // it does. Looked at once while the writes wait, not at each key.
+            if (unreadWhileHeld_.contains(c.id)) {
+                c.id = 0;
+                continue;
+            }
+            try {
+                read = readFor_.emplace(c.id, digestOfRead(qsos->asRead(row))).first;
+            } catch (const DbError& e) {
+                if (!e.heldByAnother())
+                    throw;
+                if (writes_ && writes_->waiting())
+                    unreadWhileHeld_.insert(c.id);
+                c.id = 0;
+                continue;
+            }
+        }
         c.read = read->second;
         still.insert(*read);
     }

@@ -202,10 +202,15 @@ int& figureRuleGeneration()
 // Values compare as the file's NOCASE columns do: ASCII letters folded.
 QString foldCase(const QString& value)
 {
+    // Shared, not copied, where there is nothing to fold.
+    const auto upper = [](QChar ch) { return ch >= u'A' && ch <= u'Z'; };
+    const auto first = std::find_if(value.cbegin(), value.cend(), upper);
+    if (first == value.cend())
+        return value;
     QString folded = value;
-    for (QChar& ch : folded)
-        if (ch >= u'A' && ch <= u'Z')
-            ch = QChar(ch.unicode() + 32);
+    for (auto it = folded.begin() + (first - value.cbegin()); it != folded.end(); ++it)
+        if (upper(*it))
+            *it = QChar(it->unicode() + 32);
     return folded;
 }
 
@@ -693,8 +698,50 @@ void bind(const Connection& c, sqlite3_stmt* st, const QString& sql, const QVari
         bindOne(c, st, sql, i + 1, params.at(i));
 }
 
+// Text handed over as UTF-16 is converted by the engine a character at a
+// time, most of the cost of an import's row. ASCII goes as the same bytes in
+// UTF-8; anything else still as UTF-16, so what is stored is as before.
+int bindText(sqlite3_stmt* st, int at, const QString& t)
+{
+    constexpr qsizetype kShort = 256;
+    const qsizetype n = t.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(t.constData());
+    if (n <= kShort && std::all_of(units, units + n, [](char16_t u) { return u < 0x80; })) {
+        char ascii[kShort];
+        for (qsizetype i = 0; i < n; ++i)
+            ascii[i] = char(units[i]);
+        // The engine copies it before this returns.
+        return sqlite3_bind_text(st, at, n == 0 ? "" : ascii, int(n), SQLITE_TRANSIENT);
+    }
+    return sqlite3_bind_text16(st, at, t.utf16(), int(n * sizeof(char16_t)), SQLITE_TRANSIENT);
+}
+
 void bindOne(const Connection& c, sqlite3_stmt* st, const QString& sql, int at, const QVariant& value)
 {
+    // Texts and whole numbers, nearly every value written, bound straight
+    // from the variant: no copy of it, no conversion of its number.
+    if (!value.isNull()) {
+        int rc = -1;
+        switch (value.typeId()) {
+        case QMetaType::QString: {
+            const QString& t = *static_cast<const QString*>(value.constData());
+            rc = t.isNull() ? sqlite3_bind_null(st, at) : bindText(st, at, t);
+            break;
+        }
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(st, at, *static_cast<const qlonglong*>(value.constData()));
+            break;
+        case QMetaType::Int:
+            rc = sqlite3_bind_int64(st, at, *static_cast<const int*>(value.constData()));
+            break;
+        default:
+            break;
+        }
+        if (rc == SQLITE_OK)
+            return;
+        if (rc != -1)
+            failOn(c, QStringLiteral("Statement failed"), sql);
+    }
     const QVariant v = toDb(value);
     int rc;
     if (isNullValue(v)) {
@@ -725,7 +772,7 @@ void bindOne(const Connection& c, sqlite3_stmt* st, const QString& sql, int at, 
         }
         default: {
             const QString t = v.toString();
-            rc = sqlite3_bind_text16(st, at, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+            rc = bindText(st, at, t);
             break;
         }
         }
@@ -2165,35 +2212,52 @@ sqlite3_stmt* onRow(void* st, bool onRow, int i)
 
 namespace {
 
-// A value of a file from outside, charged to its statement's bound before
-// it is copied out: text as the copy holds it, two bytes a character.
-// A text as a reader holds it, two bytes a UTF-16 unit: one of ASCII alone
-// measured from its UTF-8 bytes, with nothing converted.
-qint64 heldTextBytes(sqlite3_stmt* st, int i)
+[[noreturn]] void overBudget(const Connection& c)
 {
-    const auto* text = sqlite3_column_text(st, i);
-    const int n = sqlite3_column_bytes(st, i);
-    if (std::all_of(text, text + n, [](unsigned char b) { return b < 0x80; }))
-        return 2 * qint64(n);
-    return sqlite3_column_bytes16(st, i);
+    const QString mb = QString::number(c.readBudget >> 20);
+    throw DbError(QStringLiteral("La base de datos %1 tiene datos demasiado grandes: una lectura pasa de %2 MB.").arg(c.path, mb),
+                  QStringLiteral("La base de dades %1 té dades massa grans: una lectura passa de %2 MB.").arg(c.path, mb));
 }
 
-// `asStored`: the value is taken as the file stores it (a text in its own
-// encoding), not converted for Qt.
-void charge(Connection& c, sqlite3_stmt* st, int i, bool asStored = false)
+// What charge() counts, for a value copied as the file stores it: a text as
+// a reader holds it, two bytes a UTF-16 unit, one of ASCII alone measured
+// from its UTF-8 bytes with nothing converted.
+void chargeStored(Connection& c, sqlite3_value* v)
+{
+    if (c.readBudget <= 0)
+        return;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT: {
+        const auto* text = sqlite3_value_text(v);
+        const int n = sqlite3_value_bytes(v);
+        c.readBytes += std::all_of(text, text + n, [](unsigned char b) { return b < 0x80; })
+                           ? 2 * qint64(n)
+                           : qint64(sqlite3_value_bytes16(v));
+        break;
+    }
+    case SQLITE_BLOB:
+        c.readBytes += sqlite3_value_bytes(v);
+        break;
+    default:
+        break;
+    }
+    if (c.readBytes > c.readBudget)
+        overBudget(c);
+}
+
+// A value of a file from outside, charged to its statement's bound before
+// it is copied out: text as the copy holds it, two bytes a character.
+void charge(Connection& c, sqlite3_stmt* st, int i)
 {
     if (c.readBudget <= 0)
         return;
     const int type = sqlite3_column_type(st, i);
     if (type == SQLITE_TEXT)
-        c.readBytes += asStored ? heldTextBytes(st, i) : sqlite3_column_bytes16(st, i);
+        c.readBytes += sqlite3_column_bytes16(st, i);
     else if (type == SQLITE_BLOB)
         c.readBytes += sqlite3_column_bytes(st, i);
-    if (c.readBytes <= c.readBudget)
-        return;
-    const QString mb = QString::number(c.readBudget >> 20);
-    throw DbError(QStringLiteral("La base de datos %1 tiene datos demasiado grandes: una lectura pasa de %2 MB.").arg(c.path, mb),
-                  QStringLiteral("La base de dades %1 té dades massa grans: una lectura passa de %2 MB.").arg(c.path, mb));
+    if (c.readBytes > c.readBudget)
+        overBudget(c);
 }
 
 }  // namespace
@@ -2311,10 +2375,12 @@ void BindingStatement::add(const QVariant& value)
 void BindingStatement::add(const Cursor& row, int column)
 {
     sqlite3_stmt* from = onRow(row.st_, row.onRow_, column);
-    charge(*row.c_, from, column, true);
+    // Fetched once and looked at through the value: a column call of the
+    // engine takes its lock each time, several times a value of every row.
+    sqlite3_value* value = sqlite3_column_value(from, column);
+    chargeStored(*row.c_, value);
     // The engine copies the value, converting a text to this file's encoding.
-    if (sqlite3_bind_value(static_cast<sqlite3_stmt*>(statement()), ++bound_, sqlite3_column_value(from, column))
-        != SQLITE_OK)
+    if (sqlite3_bind_value(static_cast<sqlite3_stmt*>(statement()), ++bound_, value) != SQLITE_OK)
         failOn(*db_.c_, QStringLiteral("Statement failed"), sql_);
 }
 

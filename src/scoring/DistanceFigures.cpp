@@ -6,13 +6,14 @@ namespace kx {
 
 namespace {
 
-// Of equal distances the QSO entered first is shown. The longest distance
-// is found first, so that only its few QSOs are sorted.
+// Of equal distances the QSO entered first is shown. Sought from the
+// longest down, so that only the QSOs of the longest are sorted; QSOs with
+// no distance are never among them, as a list logged without locators
+// would otherwise have all of its QSOs sorted at every refresh, for no DX.
 const QString kBest = QStringLiteral(
     "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] "
-    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] = "
-    "(SELECT max([QRB]) FROM [QSO] WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0) "
-    "ORDER BY +[ID] LIMIT 1");
+    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] > 0 "
+    "ORDER BY [QRB] DESC, [ID] LIMIT 1");
 
 }  // namespace
 
@@ -39,7 +40,7 @@ std::optional<BestDx> DistanceFigures::MillorDX() const
     if (best_)
         return *best_;
     // One row, read off its cursor: a listening station asks at every refresh.
-    Cursor r = db_.cursor(kBest, {idLlista_, idLlista_});
+    Cursor r = db_.cursor(kBest, {idLlista_});
     if (!r.next() || r.value(2).toLongLong() == 0) {
         best_.emplace();
         return std::nullopt;

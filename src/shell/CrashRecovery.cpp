@@ -92,6 +92,15 @@ std::pair<QString, QString> keptTypingSaid()
                         "tornarà a donar en obrir el seu log.\n\n"),
          QStringLiteral("S'han conservat %1 ordres d'esborrar o anul·lar un QSO, teclejades i encara no fetes: "
                         "es tornaran a donar en obrir el seu log.\n\n"));
+    tell(kept.modes,
+         QStringLiteral("Se ha conservado 1 cambio de modo (F7) de un QSO, tecleado y aún sin hacer: se hará al "
+                        "abrir su log.\n\n"),
+         QStringLiteral("Se han conservado %1 cambios de modo (F7) de QSO, tecleados y aún sin hacer: se harán al "
+                        "abrir su log.\n\n"),
+         QStringLiteral("S'ha conservat 1 canvi de mode (F7) d'un QSO, teclejat i encara no fet: es farà en obrir "
+                        "el seu log.\n\n"),
+         QStringLiteral("S'han conservat %1 canvis de mode (F7) de QSO, teclejats i encara no fets: es faran en "
+                        "obrir el seu log.\n\n"));
     return said;
 }
 

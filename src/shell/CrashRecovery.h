@@ -53,6 +53,8 @@ struct KeptTyping {
     QStringList cut;
     // Deletes and annuls typed behind the lines.
     int commands = 0;
+    // F7s typed behind the lines, each the next mode of its QSO.
+    int modes = 0;
 };
 void setKeptTypingReader(std::function<KeptTyping()> reader);
 

@@ -298,14 +298,38 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
     KeyAtBox altOther = warning(first(enter(Sight::Read)));
     altOther.answersThisBox = false;
     // Alt with the letter of one of a question's buttons, typed on behind
-    // keys for after it.
-    const auto buttonLetter = [&key, &atQuestion](Sight sight, bool commandBefore) {
+    // keys for after it: right behind a command (no look-up between) or not.
+    const auto buttonLetter = [&key, &atQuestion](Sight sight, bool commandRightBefore) {
         KeyAtBox k = atQuestion(key(BoxKey::Answer, sight));
         k.enter = false;
         k.key.enter = false;
         k.mnemonic = true;
         k.nothingBefore = false;
-        k.commandBefore = commandBefore;
+        k.commandRightBefore = commandRightBefore;
+        return k;
+    };
+    // That letter where the question had its answer typed among the keys
+    // kept at it, before the command.
+    const auto answeredBefore = [](KeyAtBox k) {
+        k.answeredBeforeCommand = true;
+        return k;
+    };
+
+    // Its button's letter kept at a question before, for the question the
+    // command typed before it raises; and such a key untimed, and of none of
+    // the box's buttons.
+    const auto keptForIt = [](KeyAtBox k) {
+        k.forQuestionAhead = true;
+        return k;
+    };
+    const auto noTimes = [](KeyAtBox k) {
+        k.timed = false;
+        return k;
+    };
+    const auto notItsButton = [](KeyAtBox k) {
+        k.mnemonic = false;
+        k.answersThisBox = false;
+        k.kind = BoxKey::Drop;
         return k;
     };
 
@@ -362,8 +386,32 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
          {Does::AfterBox, true}},
         {"a question: its button's letter at a glance, no command typed on before it, answers",
          buttonLetter(Sight::Unread, false), {Does::Answer, true}},
-        {"a question: that letter behind a command in its burst, for the question it raises",
-         buttonLetter(Sight::Unread, true), {Does::AfterBox, true}},
+        // ⌦↓↓↓↑⊘ typed on blind, Alt+S at a glance 140 ms after the delete's
+        // question showed: he saw that one; the annul's did not exist yet.
+        {"a question: that letter at a glance right behind a command, nothing answered at it, answers it",
+         buttonLetter(Sight::Unread, true), {Does::Answer, true}},
+        {"a question: that letter right behind a command, as it showed, for the question the command raises",
+         buttonLetter(Sight::Through, true), {Does::AfterBox, true, false, false, false, true}},
+        // ⌦ⓢ↓↓↓↑⊘ⓢ typed blind, the first Alt+S kept at the delete's question.
+        {"a question: that letter at a glance right behind a command, answered before it, for the command's",
+         answeredBefore(buttonLetter(Sight::Unread, true)), {Does::AfterBox, true, false, false, false, true}},
+        {"a question: the same once read, for the command's too",
+         answeredBefore(buttonLetter(Sight::Read, true)), {Does::AfterBox, true, false, false, false, true}},
+        // ⌦↓↓↓↑⊘, a look-up, Alt+S: no command right before it.
+        {"a question: that letter read after a look-up behind a command, answers it",
+         buttonLetter(Sight::Read, false), {Does::Answer, true}},
+        {"a question: that letter after a look-up, answered before the command, answers it all the same",
+         answeredBefore(buttonLetter(Sight::Read, false)), {Does::Answer, true}},
+        {"a question: that letter so kept, at the question it raised, blind there, answers",
+         keptForIt(buttonLetter(Sight::Unread, true)), {Does::Answer, true}},
+        {"a question: the same typed as it showed, behind others, answers",
+         keptForIt(buttonLetter(Sight::Through, true)), {Does::Answer, true}},
+        {"a question: the same, no times known, answers", noTimes(keptForIt(buttonLetter(Sight::Unknown, false))),
+         {Does::Answer, true}},
+        {"a question: so kept, a letter of no button of it, for after it",
+         notItsButton(keptForIt(buttonLetter(Sight::Through, true))), {Does::AfterBox, true}},
+        {"a warning: a letter so kept, for after it", warning(keptForIt(letter(Sight::Unread))),
+         {Does::AfterBox, true}},
         {"a question: that letter as it showed, for after it", buttonLetter(Sight::Through, false),
          {Does::AfterBox, true}},
         {"a question: that letter once read answers, a command before it or not", buttonLetter(Sight::Read, true),
@@ -420,6 +468,7 @@ TEST(KeyMeaningTest, AKeyAtABoxMeansWhatTheBoxAndTheKeysBeforeItSay)
         EXPECT_EQ(meant.keepsLineBefore, c.meant.keepsLineBefore);
         EXPECT_EQ(meant.splitsLineAfter, c.meant.splitsLineAfter);
         EXPECT_EQ(meant.endsKeptLine, c.meant.endsKeptLine);
+        EXPECT_EQ(meant.forQuestionAhead, c.meant.forQuestionAhead);
     }
 }
 

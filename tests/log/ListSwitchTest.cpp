@@ -144,7 +144,8 @@ TEST_F(ListSwitchTest, SwitchingThereAndBackLeavesBothListsWithTheirTrueTotals)
     EXPECT_EQ(w->qsos()->text(0, QStringLiteral("INDICATIU")), "EA3DDD");
     EXPECT_EQ(w->currentRow(), 1);
     EXPECT_TRUE(w->qsos()->isNewRowLine(w->currentRow()));
-    EXPECT_EQ(w->label(20)->text(), "1");
+    // No number sent on B yet: the one its next QSO is stored with, never B's count.
+    EXPECT_EQ(w->label(20)->text(), "002");
     EXPECT_TRUE(w->label(1)->text().contains(QStringLiteral("Log de 432")));
     EXPECT_EQ(w->label(64)->text(), "432 MHz.");
 }

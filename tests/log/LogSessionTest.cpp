@@ -1,5 +1,6 @@
 #include "log/LogSession.h"
 
+#include "scoring/ListFigures.h"
 #include "support/ContestBuilder.h"
 #include "support/HeldFile.h"
 #include "support/TempFolder.h"
@@ -167,6 +168,32 @@ TEST(LogSessionTest, OpeningClearsMultiplierCreditsUnlessEnteredByHand)
         EXPECT_EQ(LogSession(contest.contest(), list).clearAutomaticMultipliers(), c.expected == 0);
         EXPECT_EQ(contest.db().scalar(QStringLiteral("SELECT [Multiplicadors] FROM [QSO]")).toInt(), c.expected);
     }
+}
+
+// Clearing the credits writes the list's QSOs like any other write: the
+// figures it changes are kept in its own commit, which the stamp then names,
+// and the next reader takes them as kept rather than counting the list again.
+TEST(LogSessionTest, CreditsClearedAtOpeningLeaveTheFiguresStampedAtTheirCommit)
+{
+    test::ProgramFolderFixture folder;
+    keepListFigures();
+    ContestBuilder contest;
+    contest.multipliers(1);
+    const int list = contest.list();
+    contest.qso(list, Qso().key("JN11").multipliers(4));
+    contest.qso(list, Qso().key("JN12").multipliers(0));
+    LogSession session(contest.contest(), list);
+    const Database db = session.db();
+    EXPECT_EQ(db.listFigures(list).amount(figure::kManual), 4);
+    const QString stamp =
+        QStringLiteral("SELECT [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = 0 AND [FIGURE] = 'commits'");
+    ASSERT_EQ(db.scalar(stamp).toLongLong(), db.commitStamp().commits);
+    ASSERT_TRUE(session.clearAutomaticMultipliers());
+    EXPECT_EQ(db.scalar(stamp).toLongLong(), db.commitStamp().commits);
+    const std::optional<Database::ListFigureSet> kept = db.keptListFigures(list);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->amount(figure::kManual), 0);
+    EXPECT_EQ(kept->amount(figure::kQsos), 2);
 }
 
 // Most openings find no credit to clear: they only read, so a station

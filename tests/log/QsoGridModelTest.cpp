@@ -374,6 +374,32 @@ TEST_F(QsoGridModelTest, ARowTheHeldFileKeepsFromBeingReadAgainIsTheQsoAsLastRea
     EXPECT_EQ(contest.qsoField(changed, "CONTROL REBUT").toString(), "006");
 }
 
+// The list's kept count sizes the read of its keys: fewer, as many, more,
+// none, or a damaged figure, every QSO is read in its order and those
+// logged afterwards are taken in.
+TEST_F(QsoGridModelTest, TheKeptCountOnlySizesTheReadOfTheRows)
+{
+    for (const char* call : {"EA3AAA", "EA3BBB", "EA3CCC"})
+        contest.qso(list, Qso().call(call));
+    int next = 0;
+    for (const qint64 expected : {qint64(0), qint64(2), qint64(3), qint64(100000), qint64(-5),
+                                  qint64(1'000'000'000'000'000)}) {
+        SCOPED_TRACE(expected);
+        QsoGridModel read;
+        read.expectRows(expected);
+        const LogSession session(contest.contest(), list);
+        ASSERT_NO_THROW(read.setSource(session.db(), session.logSql(), session.logParams(), false));
+        ASSERT_EQ(read.count(), 3 + next);
+        EXPECT_EQ(read.text(0, QStringLiteral("INDICATIU")), "EA3AAA");
+        EXPECT_EQ(read.text(2, QStringLiteral("INDICATIU")), "EA3CCC");
+        contest.qso(list, Qso().call(QStringLiteral("EA4A%1").arg(QChar(u'A' + next))));
+        ++next;
+        read.requery();
+        EXPECT_EQ(read.count(), 3 + next);
+        EXPECT_EQ(read.text(2 + next, QStringLiteral("INDICATIU")), QStringLiteral("EA4A%1").arg(QChar(u'A' + next - 1)));
+    }
+}
+
 // A source whose rows cannot be read leaves the grid on the rows and the
 // query it had.
 TEST_F(QsoGridModelTest, ASourceThatCannotBeReadLeavesTheGridAsItWas)

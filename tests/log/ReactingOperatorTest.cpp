@@ -120,6 +120,47 @@ TEST(ReactingOperatorTest, ADownTypedOnPastAQuestionUnreadReachesTheLog)
     }
 }
 
+// His fingers go on past a delete's question with Down, Up and an annul of
+// the QSO left last; he glances at the question and types Alt+S 140 ms after
+// it showed, before it counts as read, right behind the annul. He saw that
+// question, and the annul's did not exist yet: the Alt+S is the delete's.
+// The annul's question shows next and takes his Alt+S once read.
+TEST(ReactingOperatorTest, AnAnswerAtAGlanceRightBehindACommandTypedOnAnswersTheQuestionHeSaw)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
+        RealKeysStation station;
+        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+        station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎↓xq1eee 59105 jn11ab 15.05⏎"
+                                    "↓xq1fff 59106 jn11ab 15.06⏎"),
+                     p.msPerKey);
+        ASSERT_TRUE(station.settle());
+        station.type(QStringLiteral("↓↓↑⌦↓↓↓↑⊘"), p.msPerKey);
+        EXPECT_EQ(station.waitForBox().toStdString(), "¿ Desea borrar el QSO con XQ1FFF ?");
+        station.untilBoxShownFor(140);
+        station.type(QStringLiteral("ⓢ"), p.msPerKey);
+        const QString annul = QStringLiteral("¿ Desea anular el QSO con XQ1EEE ?");
+        const QString box = station.lookUntil([&annul](const QMap<QString, QString>& look) {
+            return look.value(QStringLiteral("box")) == annul;
+        }).value(QStringLiteral("box"));
+        EXPECT_EQ(box.toStdString(), annul.toStdString());
+        if (box == annul) {
+            station.untilBoxShownFor(kCountedReadMs + 50);
+            station.type(QStringLiteral("ⓢ"), p.msPerKey);
+        }
+        const bool settled = station.settle(15000);
+        EXPECT_TRUE(settled) << "a question left up: " << station.look().value(QStringLiteral("box")).toStdString();
+        for (int no = 0; no < 4 && !station.look().value(QStringLiteral("box")).isEmpty(); ++no) {
+            station.type(QStringLiteral("ⓝ"), p.msPerKey);
+            station.settle(5000);
+        }
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(),
+                  "¿ Desea borrar el QSO con XQ1FFF ? | ¿ Desea anular el QSO con XQ1EEE ?");
+        EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
+                  "XQ1AAA 59 101 JN11AB 15:01 | XQ1EEE 59 105 JN11AB 15:05 NUL");
+    }
+}
+
 // At the annul question for EA3BBB he reads it and, after a pause (a busy
 // machine's gap, or his own), types Down, then his No and the next QSO: a
 // question's buttons take no Down, so it was typed for the log and reaches

@@ -5,6 +5,7 @@
 #include "RealKeys.h"
 
 #include "BurstTyping.h"
+#include "support/Rows.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +570,28 @@ void waitForTheBoxAnswered(RealKeysStation& station)
         return seen.value("box").isEmpty() && seen.value("caught") == "1";
     });
     ASSERT_TRUE(answered.value("box").isEmpty()) << answered.value("box").toStdString();
+}
+
+// Kills the station while another station holds the file, lets go of it and
+// starts the station again with its recovery taken.
+void killHeldAndStartAgain(RealKeysStation& station, const Pace& p)
+{
+    station.kill();
+    station.letGoOfFile();
+    station.recovering = true;
+    ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+}
+
+// Once `line` comes back unsent after a restart, the operator sends it and
+// answers what it raises and what waited behind it, each box once read.
+void sendWhenItComesBack(RealKeysStation& station, const QString& line, const Pace& p)
+{
+    const QMap<QString, QString> back = station.lookUntil([&line](const QMap<QString, QString>& seen) {
+        return seen.value("caught") == "1" && seen.value("line") == line;
+    });
+    ASSERT_EQ(back.value("line").toStdString(), line.toStdString());
+    station.type(QStringLiteral("⏎"), p.msPerKey);
+    ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
 }
 
 // Every line dated out of the contest's hours, typed blind: each raises
@@ -1503,7 +1526,8 @@ TEST(RealKeysTest, AStationKilledWithALineBehindAListSwitchWaitingForTheFileBrin
 // numbered further on than the list chosen: while it waits, "Siguiente nº"
 // never shows the list left's next number, which the line will not get;
 // it shows the number it is stored with, or nothing while that is unknown.
-// Once the file is free the line is stored on the list chosen as shown.
+// Once the file is free the line is stored on the list chosen as shown,
+// and the number shown is that list's next, never its count of QSOs.
 TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheListLefts)
 {
     const QString uhfLine = QStringLiteral("xq4swn 59001 jo30aa 15.04");
@@ -1531,10 +1555,13 @@ TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheLis
                     return seen.value("caught") == "1" && seen.value("line") == uhfLine;
                 });
                 ASSERT_EQ(standing.value("line").toStdString(), uhfLine.toStdString());
+                // The switch done, the line standing: the number it is stored with.
+                EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "003");
                 station.type(QStringLiteral("⏎"), p.msPerKey);
             }
             ASSERT_TRUE(station.settle());
             EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4SWN 15:04");
+            EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
             station.type(QStringLiteral("↓"), p.msPerKey);
             ASSERT_TRUE(station.settle());
             EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
@@ -1644,24 +1671,140 @@ TEST(RealKeysTest, AStationKilledWithAnAnnulTypedBehindADeleteAnnulsTheQsoLeftAb
         };
         station.lookUntil([&](const QMap<QString, QString>&) { return bothKept(); });
         ASSERT_TRUE(bothKept()) << "the commands typed behind the line were never kept";
-        station.kill();
-        station.letGoOfFile();
         const qsizetype before = station.boxes.size();
-        station.recovering = true;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+        killHeldAndStartAgain(station, p);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         // The line comes back unsent; what was typed behind it waits until he sends it.
-        const QString line = QStringLiteral("xq2del 59102 jn11ab 15.02");
-        const QMap<QString, QString> back = station.lookUntil([&line](const QMap<QString, QString>& seen) {
-            return seen.value("caught") == "1" && seen.value("line") == line;
-        });
-        ASSERT_EQ(back.value("line").toStdString(), line.toStdString());
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+        sendWhenItComesBack(station, QStringLiteral("xq2del 59102 jn11ab 15.02"), p);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(),
                   "¿ Desea borrar el QSO con XQ2DEL ? | ¿ Desea anular el QSO con XQ1DEL ?");
         EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(),
                   "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 001 JN11AA 15:00 | XQ1DEL 59 101 JN11AB 15:01 NUL");
     }
+}
+
+// While another station holds the file, a line sent and commands typed
+// behind it on the QSOs it leaves: F7 (the next mode), an annul, a delete,
+// a list switch, a line. Killed with them all kept and started again, the
+// question names each as what it does (an F7 used to be told as an order to
+// delete or annul a QSO), and once the line is sent each runs in the order
+// typed on the QSO it was aimed at, behind any box the line raises.
+struct CommandsBehind {
+    const char* what;
+    const char* behind;  // typed behind the line, on the QSOs it leaves
+    int commands;        // the deletes and annuls the question tells
+    int modes;           // the F7s it tells
+    const char* boxes;   // asked once the line is sent
+    const char* vhf;     // the QSOs typed, "CALL MODE [NUL]"
+    const char* uhf;     // 432 MHz's, once chosen; null: not chosen
+    const char* line = "xq2f7k 59102 jn11ab 15.02";  // the line sent
+};
+
+// Types each case's commands behind a line sent while another station holds
+// the file, kills the station with them all kept and starts it again.
+void expectCommandsRunAfterKill(const std::vector<CommandsBehind>& cases)
+{
+    const QString fields = QStringLiteral("[INDICATIU] || ' ' || coalesce([MODE], '') "
+                                          "|| CASE WHEN [NUL] <> 0 THEN ' NUL' ELSE '' END");
+    // What the question says of `n` of them, one or several.
+    const auto said = [](int n, const char* one, const char* many) {
+        return n == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(n);
+    };
+    for (const Pace& p : blindPaces())
+        for (const CommandsBehind& c : cases) {
+            SCOPED_TRACE(traceOf(p) + ": " + c.what);
+            RealKeysStation station;
+            station.contest.mode(QStringLiteral("SSB"), QStringLiteral("S"))
+                .mode(QStringLiteral("CW"), QStringLiteral("C"))
+                .mode(QStringLiteral("FM"), QStringLiteral("F"));
+            const qint64 first = startShowingTheFirstSerial(station, p);
+            ASSERT_GT(first, 0);
+            station.type(QStringLiteral("↓xq1f7k 59101 jn11ab 15.01⏎"), p.msPerKey);
+            ASSERT_TRUE(station.settle());
+            station.holdFile(kUntilLetGo);
+            const QString behind = QString::fromUtf8(c.behind);
+            station.type(u'↓' + QString::fromUtf8(c.line) + u'⏎' + behind, p.msPerKey);
+            // Every F7 typed, kept.
+            const qsizetype steps = behind.count(u'⒎');
+            const auto allKept = [&] {
+                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                return f.open(QIODevice::ReadOnly) && f.readAll().count("\tF7\t") == steps;
+            };
+            station.lookUntil(
+                [&](const QMap<QString, QString>& seen) { return seen.value("caught") == "1" && allKept(); });
+            ASSERT_TRUE(allKept()) << "the commands typed behind the line were never all kept";
+            const qsizetype before = station.boxes.size();
+            killHeldAndStartAgain(station, p);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            // Each named as what it does: an F7 is no delete or annul.
+            const QString& asked = station.recoveryQuestion;
+            EXPECT_TRUE(asked.contains(said(c.modes, "Se ha conservado 1 cambio de modo (F7) de un QSO",
+                                            "Se han conservado %1 cambios de modo (F7) de QSO")))
+                << asked.toStdString();
+            EXPECT_EQ(asked.contains(QStringLiteral("de borrar o anular")), c.commands > 0) << asked.toStdString();
+            if (c.commands > 0) {
+                EXPECT_TRUE(asked.contains(said(c.commands, "Se ha conservado 1 orden de borrar o anular un QSO",
+                                                "Se han conservado %1 órdenes de borrar o anular un QSO")))
+                    << asked.toStdString();
+            }
+            // The line comes back unsent; what was typed behind it waits until he sends it.
+            sendWhenItComesBack(station, QString::fromUtf8(c.line), p);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            // A line typed behind the commands comes back once they are done.
+            if (const qsizetype at = behind.indexOf(QStringLiteral("↓↓xq3")); at >= 0) {
+                sendWhenItComesBack(station, behind.mid(at + 2).chopped(1), p);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            }
+            if (c.uhf) {
+                station.type(QStringLiteral("②"), p.msPerKey);
+                ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant));
+                EXPECT_EQ(qsoLines(station.contest.db(), station.uhf, fields).join(" | ").toStdString(), c.uhf);
+            }
+            EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(), c.boxes);
+            EXPECT_EQ(qsoLines(station.contest.db(), station.vhf, fields).mid(2).join(" | ").toStdString(), c.vhf);
+        }
+}
+
+// F7s on the line's QSO, and on the other list's last QSO behind a switch.
+TEST(RealKeysTest, AStationKilledWithF7sTypedBehindALineStepsTheModeOfEachQsoMeant)
+{
+    expectCommandsRunAfterKill({
+        {"F7 alone", "↓↓↑⒎", 0, 1, "", "XQ1F7K SSB | XQ2F7K CW", nullptr},
+        {"F7 twice", "↓↓↑⒎⒎", 0, 2, "", "XQ1F7K SSB | XQ2F7K FM", nullptr},
+        {"F7, a list switch and F7 on the other list's last QSO", "↓↓↑⒎②↓↓↑⒎", 0, 2, "", "XQ1F7K SSB | XQ2F7K CW",
+         "DL1ABC SSB | DL1ABD CW"},
+    });
+}
+
+// An F7 behind an annul, or behind a delete and an annul of the QSO left above.
+TEST(RealKeysTest, AStationKilledWithAnF7TypedBehindADeleteOrAnAnnulStepsTheModeOfTheQsoMeant)
+{
+    expectCommandsRunAfterKill({
+        {"an annul then F7", "↓↓↑⊘ⓢ⒎", 1, 1, "¿ Desea anular el QSO con XQ2F7K ?", "XQ1F7K SSB | XQ2F7K CW NUL",
+         nullptr},
+        {"a delete, an annul and F7 on the QSO left above", "↓↓↑⌦ⓢ↓↓↑⊘ⓢ⒎", 2, 1,
+         "¿ Desea borrar el QSO con XQ2F7K ? | ¿ Desea anular el QSO con XQ1F7K ?", "XQ1F7K CW NUL", nullptr},
+        {"a delete, an annul and F7 with moves between, then a line",
+         "↓↓↑⌦ⓢ↓↓↑⊘ⓢ↓↓↓↑⒎↓↓xq3f7k 59103 jn11ab 15.03⏎", 2, 1,
+         "¿ Desea borrar el QSO con XQ2F7K ? | ¿ Desea anular el QSO con XQ1F7K ?", "XQ1F7K CW NUL | XQ3F7K CW",
+         nullptr},
+    });
+}
+
+// The line sent out of hours raises its box first; a line typed behind the
+// F7 takes the mode it set.
+TEST(RealKeysTest, AStationKilledWithAnF7TypedBehindALineStepsItsModeBehindWhatTheLineRaises)
+{
+    expectCommandsRunAfterKill({
+        {"F7, then a line that takes its mode", "↓↓↑⒎↓↓xq3f7k 59103 jn11ab 15.03⏎", 0, 1, "",
+         "XQ1F7K SSB | XQ2F7K CW | XQ3F7K CW", nullptr},
+        {"F7 behind a line out of hours", "↓↓↑⒎", 0, 1, "QSO fuera de horario", "XQ1F7K SSB | XQ2F7K CW", nullptr,
+         "xq2f7k 59102 jn11ab 13.02"},
+        {"an annul and F7 behind a line out of hours", "↓↓↑⊘ⓢ⒎", 1, 1,
+         "QSO fuera de horario | ¿ Desea anular el QSO con XQ2F7K ?", "XQ1F7K SSB | XQ2F7K CW NUL", nullptr,
+         "xq2f7k 59102 jn11ab 13.02"},
+    });
 }
 
 // The same delete once its question is up: the operator read the
@@ -1965,6 +2108,119 @@ TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
                         {station.vhf})
                 .toString();
         EXPECT_EQ(withoutMode.toStdString(), "") << "stored without a mode";
+    }
+}
+
+
+// A long list, 3,000 QSOs more than the rows a station keeps read, and
+// another station holding the whole file. The operator goes up from the
+// new QSO's line past the rows read, puts right an old QSO's locator, goes
+// down again and logs a new QSO, in quick entry or in the grid. The keys
+// that reach a QSO never read wait for the file; meanwhile, in quick entry,
+// what he typed is on disk, the correction named by its QSO's number.
+// Freed, each lands once on the QSO meant. Killed during the hold and
+// started again, the line and the correction come back, named in the
+// question, and land as meant (the disk kept nothing typed on a QSO never
+// read until the file was free).
+TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
+{
+    constexpr int kMore = 3000;
+    constexpr int kUp = 80;  // past the rows read at the foot, within those followed
+    struct Case {
+        const char* what;
+        bool quickEntry;
+        bool killed;
+    };
+    const std::vector<Case> cases{
+        {"quick entry, freed", true, false}, {"quick entry, killed", true, true}, {"grid, freed", false, false}};
+    const QString up(kUp, u'↑');
+    const QString down(kUp, u'↓');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            station.contest.db().exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                               "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], "
+                               "[HORA], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], "
+                               "[QTH LOCATOR], [GRID], [MODE], [PUNTS], [NUL], [REPETIT]) "
+                               "SELECT ?, i, 'XQ' || i || 'H', 'XQ' || i || 'H', '2026-07-04', '15:00:00', '59', "
+                               "printf('%03d', i), '59', '001', 'JN11AA', 'JN11', 'SSB', 1, 0, 0 FROM n"),
+                {kMore + 2, station.vhf});
+            ASSERT_TRUE(station.start(c.quickEntry, p.managed)) << station.failure.toStdString();
+            // The list's figures counted first: the count would wait for the file too.
+            QElapsedTimer counting;
+            counting.start();
+            while (station.text(QStringLiteral("Label2")).endsWith(u'…') && counting.elapsed() < 30000)
+                QThread::msleep(50);
+            ASSERT_TRUE(station.settle());
+            const qint64 meant = kMore + 3 - kUp;  // the QSO kUp rows above the new QSO's line
+            const auto storedNow = [&](qint64 number) {
+                return station.contest.db()
+                    .scalar(QStringLiteral("SELECT [INDICATIU] || ' ' || [QTH LOCATOR] FROM [QSO] "
+                                           "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                            {station.vhf, number})
+                    .toString()
+                    .toStdString();
+            };
+            station.holdFile(kUntilLetGo);
+            if (c.quickEntry)
+                station.type(up + QStringLiteral("jn22bb⏎") + down + QStringLiteral("xq9hld 59101 jn11ab 15.01⏎"),
+                             p.msPerKey);
+            else
+                station.type(up + QStringLiteral("⇱→→→→→→→jn22bb⏎") + down
+                                 + QStringLiteral("⇱→→xq9hld⏎⏎⏎59⏎101⏎jn11ab⏎"),
+                             p.msPerKey);
+            if (c.quickEntry) {
+                const auto onDisk = [&] {
+                    QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(no file)");
+                };
+                EXPECT_TRUE(keptInTime(station, "xq9hld 59101 jn11ab 15.01")) << "the line was never kept: " << onDisk();
+                EXPECT_TRUE(keptInTime(station, QStringLiteral("\t%1\tjn22bb").arg(meant).toUtf8()))
+                    << "the correction was never kept for its QSO: " << onDisk();
+            }
+            if (c.killed) {
+                station.kill();
+                station.letGoOfFile();
+                station.waitForFileFree();
+                EXPECT_EQ(storedNow(meant), QStringLiteral("XQ%1H JN11AA").arg(meant).toStdString());
+                station.recovering = true;
+                ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+                EXPECT_TRUE(station.recoveryQuestion.contains(
+                    QStringLiteral("Se ha conservado 1 línea tecleada y aún no guardada (XQ9HLD):")))
+                    << station.recoveryQuestion.toStdString();
+                EXPECT_TRUE(station.recoveryQuestion.contains(
+                    QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.")))
+                    << station.recoveryQuestion.toStdString();
+                const QMap<QString, QString> back = station.lookUntil([](const QMap<QString, QString>& seen) {
+                    return seen.value("caught") == "1" && seen.value("line") == "xq9hld 59101 jn11ab 15.01";
+                });
+                ASSERT_EQ(back.value("line").toStdString(), "xq9hld 59101 jn11ab 15.01");
+                station.type(QStringLiteral("⏎"), p.msPerKey);
+            } else {
+                station.letGoOfFile();
+            }
+            ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant, 90000))
+                << station.boxes.join(" | ").toStdString();
+            EXPECT_EQ(station.boxes.join(" | ").toStdString(), "");
+            EXPECT_EQ(storedNow(meant), QStringLiteral("XQ%1H JN22BB").arg(meant).toStdString());
+            EXPECT_EQ(storedNow(meant - 1), QStringLiteral("XQ%1H JN11AA").arg(meant - 1).toStdString());
+            EXPECT_EQ(storedNow(meant + 1), QStringLiteral("XQ%1H JN11AA").arg(meant + 1).toStdString());
+            EXPECT_EQ(storedNow(kMore + 3), "XQ9HLD JN11AB");
+            EXPECT_EQ(station.contest.db()
+                          .scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {station.vhf})
+                          .toInt(),
+                      kMore + 3);
+            EXPECT_EQ(station.contest.db()
+                          .scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? "
+                                                 "AND [QTH LOCATOR] = 'JN22BB'"),
+                                  {station.vhf})
+                          .toInt(),
+                      1);
+            EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
+        }
     }
 }
 

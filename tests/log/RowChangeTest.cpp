@@ -67,6 +67,12 @@ TEST(RowChangeTest, TheNextSerialFollowsTheHighestNumberSent)
         {"not held, on a blank next QSO",
          {Qso().sent("041"), Qso().sent("042").call("").locator("").set("INDICATIU", QVariant())}, std::nullopt,
          std::nullopt, true},
+        {"none sent, held, on the station's own next QSO",
+         {Qso().set("CONTROL ENVIAT", QVariant()), Qso().set("CONTROL ENVIAT", QVariant())}, QString("003"), 3, true},
+        {"none sent, held, elsewhere",
+         {Qso().set("CONTROL ENVIAT", QVariant()), Qso().set("CONTROL ENVIAT", QVariant())}, std::nullopt, 3},
+        {"none sent, not held, on a blank next QSO", {Qso().set("CONTROL ENVIAT", QVariant())}, std::nullopt,
+         std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -297,6 +297,17 @@ std::vector<AtBoxes> atBoxes()
     const std::u16string behindAnnul =
         u"↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq1bbb 59102 jn11ab 15.02⏎↓xq1ccc 59103 jn11ab 15.03⏎⏏"
         u"↓↓↑⊘◆ⓝ↓↓xq1ddd 59104 jn11ab 15.04⏎⛔⌛";
+    // Two lines put aside on a full disk; the disk has room again and
+    // another station takes the file as he switches lists there and back
+    // and types on: a wrong date put right, corrections two lines up. The
+    // second line typed at the first line's box, or sent once it was
+    // answered and put aside in turn, the switch typed at its box.
+    const std::u16string behindHeldSwitch =
+        u"↓xq8kan 59976 jn25qx 21.57⏎⛁↓xq9lap 59031 jn22jc 15.13⏎↓xq0ubn 59725 jn93ps 20.19⏎⏏⛔②①"
+        u"↓xq1sbo 59150 jn04ua 20260706 20.47⏎◆⏎◆⏎↓↑20260704⏎↓↓xq2jbk 59281 jn30ix 16.19⏎↓↓↑↑15.40⏎"
+        u"↓↓↓↓↑↑21.56⏎↓↓↓xq3nbm 59172 jn49xi 16.00⏎";
+    std::u16string atTheSecondBox = behindHeldSwitch;
+    atTheSecondBox.replace(atTheSecondBox.find(u"↓xq0ubn"), 1, u"⛁↓");
     return {
         {"AWrongDatePutRight", "a wrong date put right", {true, false, 15},
          u"↓xq1aaa 59101 jn11ab 20260706 15.01⏎◆⏎◆⏎↓↑20260704⏎↓↓xq1bbb 59102 jn11ab 15.02⏎"
@@ -372,6 +383,12 @@ std::vector<AtBoxes> atBoxes()
         {"AListSwitchTypedBlindBehindTwoLinesPutAside",
          "a list switch typed blind behind two lines put aside on a full disk, blind", {false, false, 15},
          u"⛁↓xq2rab 59296 jn96wh 21.00⏎↓xq3zay 59890 jn32tq 19.06⏎⏏②①"},
+        {"AListSwitchThereAndBackTypedBlindWhileHeldBehindLinesPutAside",
+         "a list switch there and back typed blind while the file is held, behind lines put aside, bare",
+         {false, false, 15}, behindHeldSwitch},
+        {"AListSwitchThereAndBackTypedBlindWhileHeldAtTheBoxOfTheSecondLinePutAside",
+         "the same, typed at the box of the second line put aside, under a window manager", {false, true, 5},
+         atTheSecondBox},
     };
 }
 

@@ -650,6 +650,78 @@ TEST_F(DatabaseTest, ValuesBindAndReadTheSameThroughEveryReader)
     EXPECT_TRUE(cur.flag(0));
 }
 
+// A value bound is stored as the same text, byte for byte, whatever it
+// holds and whatever the file's encoding: the variant's own text, its
+// numbers written as the engine writes them.
+TEST_F(DatabaseTest, TextsAndNumbersBoundAreStoredByteForByteInEitherEncoding)
+{
+    const QString nul = QString::fromUtf16(u"EA\u0000X", 4);
+    const QString lone = QString::fromUtf16(u"EA\xd800X", 4);
+    const struct {
+        const char* what;
+        QVariant in;
+        const char* type;  // as stored in a field without type
+        QString text;      // its text as stored
+    } cases[] = {
+        {"ASCII text", QVariant(QString("EA3XYZ/P")), "text", "EA3XYZ/P"},
+        {"the last ASCII character", QVariant(QString("a\x7f")), "text", QString("a\x7f")},
+        {"ASCII text 256 long", QVariant(QString(256, u'x')), "text", QString(256, u'x')},
+        {"ASCII text 257 long", QVariant(QString(257, u'y')), "text", QString(257, u'y')},
+        {"accented text", QVariant(QString::fromUtf8("Ràdio")), "text", QString::fromUtf8("Ràdio")},
+        {"letters past the basic plane", QVariant(QString::fromUtf8("EA \xF0\x9F\x98\x80")), "text",
+         QString::fromUtf8("EA \xF0\x9F\x98\x80")},
+        {"text holding NUL", QVariant(nul), "text", nul},
+        {"empty text", QVariant(QString("")), "text", ""},
+        {"null text", QVariant(QString()), "null", ""},
+        {"an int", QVariant(int(-7)), "integer", "-7"},
+        {"a long long", QVariant(qint64(1) << 40), "integer", "1099511627776"},
+        {"a flag", QVariant(true), "integer", "1"},
+        {"a real", QVariant(2.25), "real", "2.25"},
+    };
+    for (const char* encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(encoding);
+        const QString path = dir.filePath(QStringLiteral("bound-%1.db").arg(encoding));
+        const Database f = Database::create(path);
+        f.exec(QStringLiteral("PRAGMA encoding = '%1'").arg(encoding));
+        f.exec("CREATE TABLE [V] ([k] INTEGER PRIMARY KEY, [v])");
+        ASSERT_EQ(f.encoding(), encoding);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            f.exec("DELETE FROM [V]");
+            f.exec("INSERT INTO [V] ([k], [v]) VALUES (1, ?)", {c.in});
+            Cursor row = f.cursor("SELECT typeof([v]), hex(CAST([v] AS BLOB)) FROM [V]");
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(row.text(0).toStdString(), c.type);
+            if (QString(c.type) != "null") {
+                // As the file holds it: the text in the file's own encoding.
+                QByteArray bytes;
+                if (QString(encoding) == "UTF-8")
+                    bytes = c.text.toUtf8();
+                else
+                    for (const QChar ch : c.text) {
+                        const char16_t u = ch.unicode();
+                        const char lo = char(u & 0xff), hi = char(u >> 8);
+                        bytes += QString(encoding) == "UTF-16le" ? QByteArray{&lo, 1} + QByteArray{&hi, 1}
+                                                                : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+                    }
+                EXPECT_EQ(row.text(1).toStdString(), bytes.toHex().toUpper().toStdString());
+            }
+        }
+        // A lone surrogate goes as it always went: the engine's own conversion.
+        f.exec("DELETE FROM [V]");
+        f.exec("INSERT INTO [V] ([k], [v]) VALUES (1, ?)", {QVariant(lone)});
+        sqlite3_stmt* st = nullptr;
+        sqlite3* h = *static_cast<sqlite3* const*>(f.qt().driver()->handle().constData());
+        ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT hex(CAST(?1 AS BLOB)) = hex(CAST([v] AS BLOB)) FROM [V]", -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text16(st, 1, lone.utf16(), int(lone.size() * 2), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+        sqlite3_finalize(st);
+        Database::closeFile(path);
+    }
+}
+
 // Another connection (the upgrade, another station) adds a column to a
 // table: a statement this connection keeps prepared gives the new column
 // and every old one under its own name, whatever reads it.

@@ -1,6 +1,7 @@
 #include "scoring/DistanceFigures.h"
 
 #include "support/ContestBuilder.h"
+#include "support/StatementLog.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,39 @@ TEST_F(DistanceFiguresTest, FiguresOfTheValidQsos)
             EXPECT_EQ(f.QuinsQTHs(), c.squares);
             EXPECT_EQ(f.QuinsDXCC(), c.countries);
         }
+}
+
+// A listening station reads the best DX at every refresh: the read goes
+// through the QSOs of the longest distance only, never through those that
+// have none (a list logged without locators has all of them so).
+TEST_F(DistanceFiguresTest, TheBestDxIsReadAtTheSameCostWhateverTheQsosWithoutDistance)
+{
+    struct Case {
+        const char* name;
+        QVariant longest;  // of one QSO among the others
+        std::optional<BestDx> best;
+    };
+    const std::vector<Case> cases = {
+        {"no QSO with a distance", 0, std::nullopt},
+        {"one QSO with a distance", 250, BestDx{"DL1ABC", "JO50AA", 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 steps[2] = {};
+        for (const int withoutDistance : {10, 300}) {
+            ContestBuilder b;
+            const int l = b.list();
+            b.qso(l, Qso().call("EA3AAA").locator("").qrb(0));
+            b.qso(l, Qso().call("DL1ABC").locator("JO50AA").qrb(c.longest));
+            for (int n = 2; n < withoutDistance; ++n)
+                b.qso(l, Qso().call(QStringLiteral("EA3A%1").arg(n)).locator("").qrb(0));
+            const test::StatementLog read(b.db());
+            EXPECT_EQ(DistanceFigures(b.db(), l).MillorDX(), c.best);
+            steps[withoutDistance == 10 ? 0 : 1] = read.steps();
+        }
+        EXPECT_GT(steps[0], 0);
+        EXPECT_LE(steps[1], steps[0] + 10) << "of 10 QSOs " << steps[0] << ", of 300 " << steps[1];
+    }
 }
 
 }  // namespace

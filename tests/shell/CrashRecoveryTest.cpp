@@ -244,6 +244,12 @@ TEST_F(CrashRecoveryTest, TheQuestionTellsTheTypedLinesThatWillComeBack)
         {"two commands in Catalan", {0, {}, 0, {}, 2}, 1,
          "S'han conservat 2 ordres d'esborrar o anul·lar un QSO, teclejades i encara no fetes: es tornaran a "
          "donar en obrir el seu log.\n\n"},
+        {"an F7, told as the mode it changes, not as a delete", {0, {}, 0, {}, 0, 1}, 0,
+         "Se ha conservado 1 cambio de modo (F7) de un QSO, tecleado y aún sin hacer: se hará al abrir su log.\n\n"},
+        {"a delete and two F7s in Catalan", {0, {}, 0, {}, 1, 2}, 1,
+         "S'ha conservat 1 ordre d'esborrar o anul·lar un QSO, teclejada i encara no feta: es tornarà a donar en "
+         "obrir el seu log.\n\nS'han conservat 2 canvis de mode (F7) de QSO, teclejats i encara no fets: es "
+         "faran en obrir el seu log.\n\n"},
         {"one cut short in Catalan", {1, {}, 0, {"xq3kil 59"}}, 1,
          "S'ha conservat 1 línia teclejada i encara no desada: tornarà com a línia pendent en obrir el seu log.\n\n"
          "La línia «xq3kil 59» va quedar tallada, sense el seu Intro: tornarà sense enviar, per completar-la.\n\n"},

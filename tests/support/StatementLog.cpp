@@ -19,7 +19,7 @@ sqlite3* engineOf(const Database& db)
 
 StatementLog::StatementLog(const Database& db) : handle_(engineOf(db))
 {
-    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &StatementLog::seen, this);
+    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, &StatementLog::seen, this);
 }
 
 StatementLog::~StatementLog()
@@ -30,10 +30,16 @@ StatementLog::~StatementLog()
 int StatementLog::seen(unsigned what, void* self, void* statement, void*)
 {
     auto* log = static_cast<StatementLog*>(self);
-    if (what == SQLITE_TRACE_ROW)
+    auto* st = static_cast<sqlite3_stmt*>(statement);
+    if (what == SQLITE_TRACE_ROW) {
         ++log->rows_;
-    else
-        log->started_ << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    } else if (what == SQLITE_TRACE_PROFILE) {
+        log->steps_ += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    } else {
+        // A statement kept for reuse counts from its start here.
+        sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        log->started_ << QString::fromUtf8(sqlite3_sql(st));
+    }
     return 0;
 }
 

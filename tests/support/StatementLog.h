@@ -27,6 +27,8 @@ public:
     QStringList distinct() const;
     // The rows all the statements gave.
     int rows() const { return rows_; }
+    // The engine's steps all the statements ended took: what they went through.
+    qint64 steps() const { return steps_; }
     // The plan lines of each statement that reads rows.
     QList<std::pair<QString, QStringList>> plans() const;
 
@@ -35,6 +37,7 @@ private:
     sqlite3* handle_;
     QStringList started_;
     int rows_ = 0;
+    qint64 steps_ = 0;
 };
 
 }  // namespace kx::test
