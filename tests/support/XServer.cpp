@@ -199,6 +199,20 @@ void XKeyboard::stroke(unsigned long keysym, unsigned long modifier, bool sync)
         XSync(dpy_, False);
 }
 
+unsigned long XKeyboard::strokeStamped(unsigned long keysym, unsigned long modifier)
+{
+    // The property change goes in the same round trip as the key: it comes
+    // back stamped with the server's time right after the key, and is
+    // already queued once the sync returns.
+    ensureClock();
+    stroke(keysym, modifier, false);
+    XChangeProperty(dpy_, Window(clock_), XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XSync(dpy_, False);
+    XEvent e;
+    XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &e);
+    return e.xproperty.time;
+}
+
 void XKeyboard::noteGap(QChar c)
 {
     // Synced, the key is the server's by now: the time is its, give or take
@@ -300,9 +314,9 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
     const auto strike = [&](const QChar c, bool answer) {
         const Named k = keyOf(c);
         const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count();
-        stroke(k.keysym, k.modifier);
+        const unsigned long at = strokeStamped(k.keysym, k.modifier);
         noteGap(c);
-        stamps_ << Stamp{c, serverTime(), answer, int(std::max<qint64>(0, late))};
+        stamps_ << Stamp{c, at, answer, int(std::max<qint64>(0, late))};
         if (k.keysym == XK_Return)
             lastEnterAt_ = stamps_.last().at;
         due += std::chrono::milliseconds(msPerKey);

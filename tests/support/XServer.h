@@ -109,6 +109,8 @@ private:
     void ensureClock();
     // `sync`: wait until the server has taken it.
     void stroke(unsigned long keysym, unsigned long modifier, bool sync = true);
+    // The same, synced: the server's time just after it took the key.
+    unsigned long strokeStamped(unsigned long keysym, unsigned long modifier);
     // The key `c` was just taken by the server.
     void noteGap(QChar c);
 
