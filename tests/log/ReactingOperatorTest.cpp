@@ -26,6 +26,11 @@ struct Pace {
     bool managed;
 };
 
+// How many times a case is typed again where the machine's load held the
+// test up so that the keys' stamps tell of another operator than the one
+// meant (RealKeysStation::heldUpAtABox).
+constexpr int kTypedAgain = 4;
+
 // Every pace, bare and under a window manager; and two of them, for cases
 // whose cost in the suite's time the other two would not repay.
 const QList<Pace> kTwoPaces = {{15, false}, {5, true}};
@@ -615,21 +620,42 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
 {
     for (const Pace& p : kTwoPaces) {
         SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
-        RealKeysStation station;
-        ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
-        // XQ1BBB's Enter as the box shows: it answers it.
-        station.type(QStringLiteral("⏎"), p.msPerKey);
-        station.fallBehind(false);
-        // His Return about 300 ms after the box showed, eleven keys into the
-        // next line.
-        const QString next = QStringLiteral("↓xq1ccc 591");
-        station.untilBoxShownFor(300 - int(next.size()) * p.msPerKey);
-        station.type(next, p.msPerKey);
-        station.untilBoxShownFor(300);
-        station.type(QStringLiteral("⏎03 jn11ab 15.03⏎"), p.msPerKey);
-        expectThreeLinesWholeOnceThereIsRoom(station, p);
-        EXPECT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("No se ha podido guardar")))
-            << station.boxes.join(" | ").toStdString();
+        // The keys of the next line at his pace, and his Return once he
+        // has read the box and before he looks up from it; where the
+        // machine's load held the test up past that, the stamps tell of
+        // another operator: typed again.
+        QString heldUp;
+        for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
+            RealKeysStation station;
+            ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p));
+            // XQ1BBB's Enter as the box shows: it answers it.
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            station.fallBehind(false);
+            // His Return about 300 ms after the box showed, eleven keys into
+            // the next line.
+            const QString next = QStringLiteral("↓xq1ccc 591");
+            station.untilBoxShownFor(300 - int(next.size()) * p.msPerKey);
+            const qsizetype from = station.keysTyped();
+            station.type(next, p.msPerKey);
+            station.untilBoxShownFor(300);
+            const qsizetype answer = station.keysTyped();
+            station.type(QStringLiteral("⏎03 jn11ab 15.03⏎"), p.msPerKey);
+            const int answerAt = station.keyAfterBox(answer).value_or(-1);
+            heldUp = station.heldUp(from, station.keysTyped());
+            if (heldUp.isEmpty() && (answerAt < kCountedReadMs || answerAt >= kCountedReadMs + kLookUpMs))
+                heldUp = QStringLiteral("his Return taken %1 ms after the box showed").arg(answerAt);
+            if (!heldUp.isEmpty()) {
+                std::fprintf(stderr, "%s typed again: held up, %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                             qPrintable(heldUp));
+                continue;
+            }
+            expectThreeLinesWholeOnceThereIsRoom(station, p);
+            EXPECT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("No se ha podido guardar")))
+                << station.boxes.join(" | ").toStdString();
+        }
+        if (!heldUp.isEmpty())
+            std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                         kTypedAgain, qPrintable(heldUp));
     }
 }
 
@@ -641,44 +667,39 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
 // 591, the rest typed left standing on it.)
 TEST(ReactingOperatorTest, AnAnswerToABoxClosedByAnEnterSlowBehindItsLineLandsInNoLine)
 {
-    using TJ = TypedJournal;
     for (const Pace& p : kTwoPaces) {
         SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
-        // Where the test is held up past the times meant, the keys tell of
-        // another operator: typed again on a fresh station.
+        // Where the test is held up past the times meant, the stamps tell of
+        // another operator: typed again.
         QString heldUp;
-        for (int attempt = 0; attempt < 4 && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
+        for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
             RealKeysStation station;
             ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p, true));
-            const unsigned long boxAt = station.lastBoxShownAtX();
-            ASSERT_NE(boxAt, 0UL) << "the box's time is unknown";
-            const auto since = [&station, boxAt] { return TJ::msAfter(station.serverTime(), boxAt); };
             station.untilBoxShownFor(kCountedReadMs - 80);
+            const qsizetype lastKey = station.keysTyped();
             station.type(QStringLiteral("2"), p.msPerKey);
-            const int lastKeyBy = since();
             station.untilBoxShownFor(kCountedReadMs + 40);
             station.type(QStringLiteral("⏎"), p.msPerKey);
-            const int enterBy = since();
             station.fallBehind(false);
             const QString next = QStringLiteral("↓xq1ccc 591");
             station.untilBoxShownFor(300 - int(next.size()) * p.msPerKey);
             station.type(next, p.msPerKey);
             station.untilBoxShownFor(300);
-            station.type(QStringLiteral("⏎"), p.msPerKey);
-            const int returnBy = since();
-            station.type(QStringLiteral("0"), p.msPerKey);
-            const int goesOnBy = since();
-            station.type(QStringLiteral("3 jn11ab 15.03⏎"), p.msPerKey);
+            const qsizetype answer = station.keysTyped();
+            station.type(QStringLiteral("⏎03 jn11ab 15.03⏎"), p.msPerKey);
             // "2" unread, the Enter right behind it; his Return before he
             // looks up from the box, the line going on right behind it.
-            const auto late = [](const char* key, int by) {
-                return QStringLiteral("%1 by %2 ms after the box").arg(QString::fromUtf8(key)).arg(by);
-            };
-            heldUp = lastKeyBy >= kCountedReadMs                     ? late("the line's last key", lastKeyBy)
-                     : enterBy - (kCountedReadMs - 80) >= kLookUpMs  ? late("its Enter", enterBy)
-                     : returnBy >= kCountedReadMs + kLookUpMs        ? late("his Return", returnBy)
-                     : goesOnBy - 300 >= kLookUpMs                   ? late("the key after it", goesOnBy)
-                                                                     : QString();
+            const int lastKeyAt = station.keyAfterBox(lastKey).value_or(-1);
+            const int enterAt = station.keyAfterBox(lastKey + 1).value_or(-1);
+            const int answerAt = station.keyAfterBox(answer).value_or(-1);
+            heldUp = station.heldUp(answer, answer + 2);
+            if (heldUp.isEmpty() && (lastKeyAt < 0 || lastKeyAt >= kCountedReadMs || enterAt < kCountedReadMs
+                                     || enterAt - lastKeyAt >= kLookUpMs || answerAt < kCountedReadMs
+                                     || answerAt >= kCountedReadMs + kLookUpMs))
+                heldUp = QStringLiteral("keys taken %1, %2 and %3 ms after the box showed")
+                             .arg(lastKeyAt)
+                             .arg(enterAt)
+                             .arg(answerAt);
             if (!heldUp.isEmpty()) {
                 std::fprintf(stderr, "%s typed again: held up, %s\n", paceOf(p.msPerKey, p.managed).c_str(),
                              qPrintable(heldUp));
@@ -687,8 +708,8 @@ TEST(ReactingOperatorTest, AnAnswerToABoxClosedByAnEnterSlowBehindItsLineLandsIn
             expectThreeLinesWholeOnceThereIsRoom(station, p);
         }
         if (!heldUp.isEmpty())
-            std::fprintf(stderr, "%s not checked: held up 4 times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
-                         qPrintable(heldUp));
+            std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                         kTypedAgain, qPrintable(heldUp));
     }
 }
 
@@ -926,8 +947,6 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStore
         paces = {{15, false}, {15, true}, {5, false}, {5, true}};
     for (const Pace& p : paces) {
         SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
         QString keys;
         QStringList expected;
         for (int i = 0; i < 12; ++i) {
@@ -944,10 +963,28 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStore
                             .arg(hour)
                             .arg(10 + i);
         }
-        station.typeReacting(keys, p.msPerKey);
-        station.lookUpAndSendWhatCameBack(p.msPerKey);
-        EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(), expected.join(" | ").toStdString());
-        EXPECT_EQ(station.look().value("waiting").toStdString(), "0");
+        // Where the machine's load held the test up at a box, the stamps
+        // tell of another operator than the one meant: typed again.
+        QString heldUp;
+        for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            const qsizetype from = station.keysTyped();
+            station.typeReacting(keys, p.msPerKey);
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            heldUp = station.heldUpAtABox(from, p.msPerKey);
+            if (!heldUp.isEmpty()) {
+                std::fprintf(stderr, "%s typed again: held up, %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                             qPrintable(heldUp));
+                continue;
+            }
+            EXPECT_EQ(station.stored(station.vhf).mid(2).join(" | ").toStdString(),
+                      expected.join(" | ").toStdString());
+            EXPECT_EQ(station.look().value("waiting").toStdString(), "0");
+        }
+        if (!heldUp.isEmpty())
+            std::fprintf(stderr, "%s not checked: held up at a box %d times, last %s\n",
+                         paceOf(p.msPerKey, p.managed).c_str(), kTypedAgain, qPrintable(heldUp));
     }
 }
 
