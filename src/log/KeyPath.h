@@ -205,6 +205,9 @@ public:
     // `down`: a new QSO's line, else a correction (see setLineKept). Its
     // name (0 for an empty line, not kept).
     int putAside(const QString& line, int id = 0, bool down = true);
+    // Keys typed before, kept across a crash while they waited: they go on
+    // ahead of any key waiting, in the order typed.
+    void typeAgain(const std::vector<TypedJournal::KeyTyped>& keys);
     // The correction `text` of the QSO `on` names (the one of the list shown
     // numbered so, or the one a line put aside is stored as), kept when it
     // could not run (see putAside): it waits for the lines still to come
