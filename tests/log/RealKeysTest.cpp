@@ -2273,7 +2273,7 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
                 return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(no file)");
             };
             // The last keys typed (b, Enter) kept behind all the others.
-            ASSERT_TRUE(keptInTime(station, "66:0:62 16777220:0:0d\r\n")) << onDisk();
+            EXPECT_TRUE(keptInTime(station, "66:0:62 16777220:0:0d\r\n")) << onDisk();
             station.kill();
             station.letGoOfFile();
             station.waitForFileFree();
