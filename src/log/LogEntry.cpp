@@ -119,6 +119,9 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     connect(writes_, &WaitingWrites::held, this, [this] {
         if (!keptSynced_ && TypedJournal::sync(keptLinesFile()))
             keptSynced_ = true;
+        // In the grid the keys waiting now, typed before, go to the disk.
+        if (!quickEntryShown())
+            keepLinesOnDisk();
     });
     keys_->setLineKept([this](int line, bool down) { keepSerialFor(line, down); });
     keys_->setMovesKept([this](int line, const QList<bool>& ups) { return movesKeptAtBox(line, ups); });

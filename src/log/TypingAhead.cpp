@@ -18,6 +18,7 @@
 #include "log/WaitingWrites.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
+#include "shell/Messages.h"
 #include "shell/ProgramState.h"
 
 #include <QAction>
@@ -953,7 +954,19 @@ void LogEntry::placeGridBack()
     }
     gridBack_.reset();
     if (row < 0) {
+        // Gone meanwhile: typed from there, the keys would land on other
+        // QSOs. None is done, and the operator is told.
+        keys_->dropTypedAgain();
+        gridReads_.clear();
         keepLinesOnDisk(true);
+        say(&log_, MsgIcon::Exclamation,
+            QStringLiteral("El QSO %1, donde se tecleó en la tabla mientras otro puesto escribía en el log, ya no "
+                           "está: no se ha hecho nada de lo tecleado.")
+                .arg(g.number),
+            QStringLiteral("El QSO %1, on es va teclejar a la taula mentre un altre lloc escrivia al log, ja no hi "
+                           "és: no s'ha fet res del que es va teclejar.")
+                .arg(g.number),
+            QStringLiteral("QSO borrado"), QStringLiteral("QSO esborrat"));
         return;
     }
     log_.grid()->setCurrentIndex(qsos->index(row, qMax(0, qsos->columnOf(g.field))));

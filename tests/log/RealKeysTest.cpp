@@ -2242,15 +2242,20 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
 // lands on the QSO it was typed on, once, and the delete is done. The QSO
 // read before the crash is checked as read then: changed by another station
 // meanwhile, the write is refused and told, as any grid write on it is.
+// Deleted meanwhile, the keys typed from it are not done, and that is told.
 TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
 {
     constexpr int kMore = 3000;
     constexpr int kUp = 80;  // past the rows read at the foot
+    // What another station does to the QSO read, while the station is dead.
+    enum class Meanwhile { Nothing, Changed, Deleted };
     struct Case {
         const char* what;
-        bool changedMeanwhile;  // another station changes the QSO read, while the station is dead
+        Meanwhile meanwhile;
     };
-    const std::vector<Case> cases{{"nothing changed meanwhile", false}, {"the QSO read changed meanwhile", true}};
+    const std::vector<Case> cases{{"nothing changed meanwhile", Meanwhile::Nothing},
+                                  {"the QSO read changed meanwhile", Meanwhile::Changed},
+                                  {"the QSO read deleted meanwhile", Meanwhile::Deleted}};
     const qint64 read = kMore + 1;  // two rows above the new QSO's line
     const qint64 far = read - kUp;
     const qint64 deleted = kMore;  // three rows above
@@ -2278,9 +2283,12 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
             station.letGoOfFile();
             station.waitForFileFree();
             EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN11AA").arg(read).toStdString());
-            if (c.changedMeanwhile)
+            if (c.meanwhile == Meanwhile::Changed)
                 station.contest.db().exec(QStringLiteral("UPDATE [QSO] SET [QTH LOCATOR] = 'JN44DD' "
                                                          "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                                          {station.vhf, read});
+            if (c.meanwhile == Meanwhile::Deleted)
+                station.contest.db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
                                           {station.vhf, read});
             station.recovering = true;
             ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
@@ -2297,7 +2305,18 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
             // value typed goes in again on the QSO as it now stands, as the
             // grid takes a value typed on past a refusal.
             const std::string deleteAsked = "¿ Desea borrar el QSO con XQ3000H ?";
-            if (c.changedMeanwhile)
+            if (c.meanwhile == Meanwhile::Deleted) {
+                EXPECT_EQ(boxes, QStringLiteral("El QSO %1, donde se tecleó en la tabla mientras otro puesto escribía "
+                                                "en el log, ya no está: no se ha hecho nada de lo tecleado.")
+                                     .arg(read)
+                                     .toStdString());
+                EXPECT_EQ(callAndLocator(station, far), QStringLiteral("XQ%1H JN11AA").arg(far).toStdString());
+                EXPECT_EQ(callAndLocator(station, deleted), QStringLiteral("XQ%1H JN11AA").arg(deleted).toStdString());
+                EXPECT_EQ(qsosWhere(station, QStringLiteral("1")), kMore + 1);
+                EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
+                continue;
+            }
+            if (c.meanwhile == Meanwhile::Changed)
                 EXPECT_EQ(boxes,
                           "No se ha podido guardar el QSO. Otro puesto ha cambiado o borrado este QSO; se muestra como "
                           "está ahora. | "
