@@ -432,8 +432,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             queue_.last().afterCommand = lastPress_.command;
             queue_.last().afterDown = lastPress_.down;
             pressesAt_.append({received_, queue_.last().xTime});
-            if (pressesAt_.size() > 256)
-                pressesAt_.removeFirst();
+            forgetPressesJudged();
             lastPress_ = {queue_.last().xTime,
                           !joinsTheLine(k->key(), k->modifiers(), k->text()) && !isEnter(k->key())
                               && k->key() != Qt::Key_Escape,
@@ -919,6 +918,26 @@ void KeyPath::enterBefore(Stroke enter)
     release.type = QEvent::KeyRelease;
     queue_.prepend(release);
     queue_.prepend(enter);
+}
+
+void KeyPath::forgetPressesJudged()
+{
+    // A key is judged by the presses typed before it, however long it waited
+    // (behind a held file he types on): only those far behind the oldest key
+    // still to be handled are let go.
+    int oldest = received_ + 1;
+    for (const QList<Stroke>* waiting : {&queue_, &waitingForLines_, &shown_.before})
+        for (const Stroke& k : *waiting)
+            if (k.received > 0)
+                oldest = std::min(oldest, k.received);
+    if (pendingEnter_ && pendingEnter_->received > 0)
+        oldest = std::min(oldest, pendingEnter_->received);
+    constexpr qsizetype kPressesBehind = 256;
+    auto behind = qsizetype(std::find_if(pressesAt_.cbegin(), pressesAt_.cend(),
+                                         [oldest](const std::pair<int, unsigned long>& p) { return p.first >= oldest; })
+                            - pressesAt_.cbegin());
+    for (; behind > kPressesBehind; --behind)
+        pressesAt_.removeFirst();
 }
 
 void KeyPath::judge(const Stroke* s)

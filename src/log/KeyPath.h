@@ -555,6 +555,8 @@ private:
     QList<std::pair<int, unsigned long>> pressesAt_;
     // Judges `s` (see judgedTypedUnread); none: the judging is over.
     void judge(const Stroke* s);
+    // Lets go of the presses no key still to be handled is judged by.
+    void forgetPressesJudged();
     QList<unsigned long> judgedKeysAt_;  // see judgedKeysAt
     struct {
         unsigned long at = 0;  // its X time
