@@ -335,7 +335,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
     main.resize(1180, 860);
     main.show();
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, test::kComingUpCapMs));
     // As the program starts: the folder's background picture, where it has one.
     if (ProgramFolder::exists(QStringLiteral("KXFondo.jpg")))
         main.showBackgroundPicture(ProgramFolder::file(QStringLiteral("KXFondo.jpg")));
@@ -603,7 +603,7 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     env.insert(QString::fromLatin1(kRecovering), recovering ? QStringLiteral("1") : QStringLiteral("0"));
     station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
-    if (!test::hear(station_, pending_, "READY\n")) {
+    if (!test::hear(station_, pending_, "READY\n", test::kComingUpCapMs)) {
         failure = QStringLiteral("the station did not come up: ") + QString::fromUtf8(pending_);
         return false;
     }
@@ -674,7 +674,7 @@ void RealKeysStation::waitUntilFileHeld()
 {
     QByteArray out;
     if (holder_) {
-        EXPECT_TRUE(test::hear(*holder_, out, "LOCKED")) << out.toStdString();
+        EXPECT_TRUE(test::hear(*holder_, out, "LOCKED", test::kComingUpCapMs)) << out.toStdString();
     }
 }
 

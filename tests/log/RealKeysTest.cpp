@@ -777,6 +777,7 @@ TEST(RealKeysTest, WhatIsTypedOverALineGivenBackNeverCorrectsALineStillToComeBac
     const QStringList before{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what)) continue;
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -1478,6 +1479,7 @@ TEST(RealKeysTest, AStationKilledWithALineBehindAListSwitchWaitingForTheFileBrin
                                   {"cut short", QStringLiteral("xa1ada 59102 jn1"), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what)) continue;
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -2137,6 +2139,7 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
     const QString down(kUp, u'↓');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what)) continue;
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -2221,6 +2224,90 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
                       1);
             EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
         }
+    }
+}
+
+// A fresh station whose 144 MHz list the operator empties, Up Delete Yes on
+// each of its QSOs, the file free; then, while another station holds the
+// file, a line sent, Down Down Up Delete Yes on it, `command` typed the same
+// way on the QSO above it, none by then, and a line.
+void deleteEveryQsoThenTypeHeld(RealKeysStation& station, const Pace& p, const QString& command)
+{
+    ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+    for (const char* call : {"EA3BBB", "EA3AAA"}) {
+        station.type(QStringLiteral("↑⌦"), p.msPerKey);
+        ASSERT_EQ(station.readBox().toStdString(), std::string("¿ Desea borrar el QSO con ") + call + " ?");
+        station.type(QStringLiteral("ⓢ"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+    }
+    ASSERT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "");
+    station.holdFile(kUntilLetGo);
+    station.type(QStringLiteral("↓xq1del 59101 jn11ab 15.01⏎↓↓↑⌦ⓢ") + command
+                     + QStringLiteral("↓xq2new 59102 jn11ac 15.02⏎"),
+                 p.msPerKey);
+}
+
+// The list emptied, and while another station holds the file a line sent,
+// Down Down Up Delete Yes on it, then a delete or an annul typed the same
+// way on the QSO above it, none, and a line. Up leaves the cursor on the
+// new QSO's line, the list's first QSO not yet worked: the command finds no
+// QSO there, as on any new QSO's line (it used to ask about that blank QSO,
+// and the annul then stood on the QSO typed next).
+TEST(RealKeysTest, ADeleteOrAnAnnulOnTheNewQsoLineOfAnEmptiedListLeavesTheNextQsoAlone)
+{
+    struct Case {
+        const char* what;
+        const char* command;  // typed on the QSO above the one deleted
+    };
+    const std::vector<Case> cases = {{"an annul", "↓↓↑⊘ⓢ"}, {"a delete", "↓↓↑⌦ⓢ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            deleteEveryQsoThenTypeHeld(station, p, QString::fromUtf8(c.command));
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            const qsizetype before = 2;  // the questions of the deletes that emptied the list
+            station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("caught") == "1"; });
+            station.letGoOfFile();
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?");
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
+        }
+    }
+}
+
+// The same keys, the annul and the line typed behind the delete kept on disk
+// when the station is killed. Started again, the line comes back and is
+// sent: the delete asks again and deletes it; the annul, aimed at the QSO
+// Up reached once that one was gone, finds none and he is told; the line
+// typed behind it is stored (the annul used to go silently).
+TEST(RealKeysTest, AnAnnulKeptBehindTheDeleteOfAListsLastQsoIsToldAndLosesNothingBehindIt)
+{
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        deleteEveryQsoThenTypeHeld(station, p, QStringLiteral("↓↓↑⊘ⓢ"));
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const auto allKept = [&] {
+            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+            const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return kept.contains("\tM_AnularQSO\t") && kept.contains("xq2new 59102 jn11ac 15.02");
+        };
+        station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
+        ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
+        const qsizetype before = 2;  // the questions of the deletes that emptied the list
+        killHeldAndStartAgain(station, p);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        const QStringList shown = station.boxes.mid(before);
+        EXPECT_EQ(shown.value(0).toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?") << shown.join(" | ").toStdString();
+        EXPECT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.value(1).startsWith(QStringLiteral("No se ha anulado ni recuperado el QSO")))
+            << shown.join(" | ").toStdString();
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
     }
 }
 
