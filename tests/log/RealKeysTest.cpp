@@ -1571,6 +1571,50 @@ TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheLis
     }
 }
 
+// The operator picks 432 MHz from the list chooser with the mouse while
+// another station holds the file, with nothing typed before or with a line
+// sent whose write waits for the file, and types a line behind the pick.
+// Once the file is free the line typed before is on 144 MHz, the one typed
+// behind the pick on 432 MHz, stored with the number shown as it was typed.
+TEST(RealKeysTest, ALineTypedBehindAListPickedWithTheMouseWhileTheFileIsHeldIsStoredOnTheListPicked)
+{
+    struct Case {
+        const char* what;
+        const char* before;  // typed before the pick, the file held
+        const char* vhf;     // 144 MHz's QSOs typed, by number
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed before", "", ""},
+        {"a line sent before", "↓xq1pik 59101 jn11ab 15.01⏎", "3 003 XQ1PIK 15:01"},
+    };
+    const QString uhfLine = QStringLiteral("↓xq4pik 59001 jo30aa 15.04⏎");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            station.holdFile(kUntilLetGo);
+            station.type(QString::fromUtf8(c.before), p.msPerKey);
+            const QByteArray typedBefore = QByteArray(c.before).mid(QByteArray("↓").size()).chopped(QByteArray("⏎").size());
+            ASSERT_TRUE(*c.before == 0 || keptInTime(station, typedBefore)) << "the line sent before was never kept";
+            ASSERT_TRUE(station.pickListWithTheMouse(1)) << "the chooser or its entry was not on the screen";
+            station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("focus") == "Text3"; });
+            station.type(uhfLine, p.msPerKey);
+            ASSERT_TRUE(keptInTime(station, "xq4pik 59001 jo30aa 15.04"))
+                << "the line typed behind the pick was never kept";
+            const QString shown = station.text(QStringLiteral("Label20"));
+            station.letGoOfFile();
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            EXPECT_TRUE(shown.isEmpty() || shown == QStringLiteral("003")) << shown.toStdString();
+            EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), c.vhf);
+            EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4PIK 15:04");
+            EXPECT_TRUE(station.text(QStringLiteral("Label64")).startsWith(QStringLiteral("432")))
+                << station.text(QStringLiteral("Label64")).toStdString();
+        }
+    }
+}
+
 // The line typed behind a list switch at a box stands on the list chosen
 // once that box is answered; sent, it is stored and raises a duplicate's
 // box of its own. Killed with that box up, the station has nothing kept:
