@@ -2321,37 +2321,53 @@ TEST(RealKeysTest, ADeleteOrAnAnnulOnTheNewQsoLineOfAnEmptiedListLeavesTheNextQs
     }
 }
 
-// The same keys, the annul and the line typed behind the delete kept on disk
-// when the station is killed. Started again, the line comes back and is
-// sent: the delete asks again and deletes it; the annul, aimed at the QSO
-// Up reached once that one was gone, finds none and he is told; the line
-// typed behind it is stored (the annul used to go silently).
-TEST(RealKeysTest, AnAnnulKeptBehindTheDeleteOfAListsLastQsoIsToldAndLosesNothingBehindIt)
+// The same keys, with a command of each kind kept on disk with the line
+// typed behind it when the station is killed. Started again, the line comes
+// back and is sent: the delete asks again and deletes it; the command,
+// aimed at the QSO Up reached once that one was gone, finds none and he is
+// told what was not done; the line typed behind it is stored (the command
+// used to go silently).
+TEST(RealKeysTest, ACommandKeptBehindTheDeleteOfAListsLastQsoIsToldAndLosesNothingBehindIt)
 {
-    for (const Pace& p : blindPaces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        deleteEveryQsoThenTypeHeld(station, p, QStringLiteral("↓↓↑⊘ⓢ"));
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        const auto allKept = [&] {
-            QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
-            const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-            return kept.contains("\tM_AnularQSO\t") && kept.contains("xq2new 59102 jn11ac 15.02");
-        };
-        station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
-        ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
-        const qsizetype before = 2;  // the questions of the deletes that emptied the list
-        killHeldAndStartAgain(station, p);
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        station.lookUpAndSendWhatCameBack(p.msPerKey);
-        const QStringList shown = station.boxes.mid(before);
-        EXPECT_EQ(shown.value(0).toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?") << shown.join(" | ").toStdString();
-        EXPECT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
-        EXPECT_TRUE(shown.value(1).startsWith(QStringLiteral("No se ha anulado ni recuperado el QSO")))
-            << shown.join(" | ").toStdString();
-        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
+    struct Case {
+        const char* what;
+        const char* command;  // typed on the QSO above the one deleted
+        const char* kept;     // what the disk holds of it
+        const char* told;     // how the message that it was not done begins
+    };
+    const std::vector<Case> cases = {
+        {"an annul", "↓↓↑⊘ⓢ", "\tM_AnularQSO\t", "No se ha anulado ni recuperado el QSO"},
+        {"the next mode", "↓↓↑⒎", "\tF7\t", "No se ha cambiado el modo del QSO"},
+        {"a delete", "↓↓↑⌦ⓢ", "\tM_BorrarQSO\t", "No se ha borrado el QSO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            deleteEveryQsoThenTypeHeld(station, p, QString::fromUtf8(c.command));
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            const auto allKept = [&] {
+                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                return kept.count(c.kept) >= (QByteArray(c.kept) == "\tM_BorrarQSO\t" ? 2 : 1)
+                       && kept.contains("xq2new 59102 jn11ac 15.02");
+            };
+            station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
+            ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
+            const qsizetype before = 2;  // the questions of the deletes that emptied the list
+            killHeldAndStartAgain(station, p);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            const QStringList shown = station.boxes.mid(before);
+            EXPECT_EQ(shown.value(0).toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?")
+                << shown.join(" | ").toStdString();
+            EXPECT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.value(1).startsWith(QString::fromUtf8(c.told))) << shown.join(" | ").toStdString();
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
+        }
     }
 }
 
