@@ -2292,53 +2292,30 @@ void deleteEveryQsoThenTypeHeld(RealKeysStation& station, const Pace& p, const Q
 }
 
 // The list emptied, and while another station holds the file a line sent,
-// Down Down Up Delete Yes on it, then a delete or an annul typed the same
-// way on the QSO above it, none, and a line. Up leaves the cursor on the
-// new QSO's line, the list's first QSO not yet worked: the command finds no
-// QSO there, as on any new QSO's line (it used to ask about that blank QSO,
-// and the annul then stood on the QSO typed next).
-TEST(RealKeysTest, ADeleteOrAnAnnulOnTheNewQsoLineOfAnEmptiedListLeavesTheNextQsoAlone)
-{
-    struct Case {
-        const char* what;
-        const char* command;  // typed on the QSO above the one deleted
-    };
-    const std::vector<Case> cases = {{"an annul", "↓↓↑⊘ⓢ"}, {"a delete", "↓↓↑⌦ⓢ"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const Pace& p : blindPaces()) {
-            SCOPED_TRACE(traceOf(p));
-            RealKeysStation station;
-            deleteEveryQsoThenTypeHeld(station, p, QString::fromUtf8(c.command));
-            ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            const qsizetype before = 2;  // the questions of the deletes that emptied the list
-            station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("caught") == "1"; });
-            station.letGoOfFile();
-            station.lookUpAndSendWhatCameBack(p.msPerKey);
-            EXPECT_EQ(station.boxes.mid(before).join(" | ").toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?");
-            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
-        }
-    }
-}
-
-// The same keys, with a command of each kind kept on disk with the line
-// typed behind it when the station is killed. Started again, the line comes
+// Down Down Up Delete Yes on it, then a command typed the same way on the
+// QSO above it, none by then, and a line. Up leaves the cursor on the new
+// QSO's line, the list's first QSO not yet worked: a delete or an annul
+// finds no QSO there, as on any new QSO's line (it used to ask about that
+// blank QSO, and the annul then stood on the QSO typed next). Killed with
+// the command and the line kept on disk and started again, the line comes
 // back and is sent: the delete asks again and deletes it; the command,
 // aimed at the QSO Up reached once that one was gone, finds none and he is
-// told what was not done; the line typed behind it is stored (the command
-// used to go silently).
-TEST(RealKeysTest, ACommandKeptBehindTheDeleteOfAListsLastQsoIsToldAndLosesNothingBehindIt)
+// told what was not done (it used to go silently). The line typed behind
+// it is stored either way.
+TEST(RealKeysTest, ACommandTypedBehindTheDeleteOfAListsLastQsoActsOnNoQsoAndLosesNothingBehindIt)
 {
     struct Case {
         const char* what;
         const char* command;  // typed on the QSO above the one deleted
-        const char* kept;     // what the disk holds of it
-        const char* told;     // how the message that it was not done begins
+        const char* kept;     // killed once the disk holds this of it; null: not killed
+        const char* told;     // how the message that it was not done begins, once killed
     };
     const std::vector<Case> cases = {
-        {"an annul", "↓↓↑⊘ⓢ", "\tM_AnularQSO\t", "No se ha anulado ni recuperado el QSO"},
-        {"the next mode", "↓↓↑⒎", "\tF7\t", "No se ha cambiado el modo del QSO"},
-        {"a delete", "↓↓↑⌦ⓢ", "\tM_BorrarQSO\t", "No se ha borrado el QSO"},
+        {"an annul", "↓↓↑⊘ⓢ", nullptr, nullptr},
+        {"a delete", "↓↓↑⌦ⓢ", nullptr, nullptr},
+        {"an annul kept", "↓↓↑⊘ⓢ", "\tM_AnularQSO\t", "No se ha anulado ni recuperado el QSO"},
+        {"the next mode kept", "↓↓↑⒎", "\tF7\t", "No se ha cambiado el modo del QSO"},
+        {"a delete kept", "↓↓↑⌦ⓢ", "\tM_BorrarQSO\t", "No se ha borrado el QSO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2347,25 +2324,33 @@ TEST(RealKeysTest, ACommandKeptBehindTheDeleteOfAListsLastQsoIsToldAndLosesNothi
             RealKeysStation station;
             deleteEveryQsoThenTypeHeld(station, p, QString::fromUtf8(c.command));
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            const auto allKept = [&] {
-                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
-                const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                return kept.count(c.kept) >= (QByteArray(c.kept) == "\tM_BorrarQSO\t" ? 2 : 1)
-                       && kept.contains("xq2new 59102 jn11ac 15.02");
-            };
-            station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
-            ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
             const qsizetype before = 2;  // the questions of the deletes that emptied the list
-            killHeldAndStartAgain(station, p);
-            ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
-            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            if (!c.kept) {
+                station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("caught") == "1"; });
+                station.letGoOfFile();
+            } else {
+                const auto allKept = [&] {
+                    QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                    const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                    // The delete of the line's QSO is kept too.
+                    return kept.count(c.kept) >= (QByteArray(c.kept) == "\tM_BorrarQSO\t" ? 2 : 1)
+                           && kept.contains("xq2new 59102 jn11ac 15.02");
+                };
+                station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
+                ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
+                killHeldAndStartAgain(station, p);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            }
             station.lookUpAndSendWhatCameBack(p.msPerKey);
             const QStringList shown = station.boxes.mid(before);
             EXPECT_EQ(shown.value(0).toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?")
                 << shown.join(" | ").toStdString();
-            EXPECT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
-            EXPECT_TRUE(shown.value(1).startsWith(QString::fromUtf8(c.told))) << shown.join(" | ").toStdString();
+            EXPECT_EQ(shown.size(), c.told ? 2 : 1) << shown.join(" | ").toStdString();
+            if (c.told) {
+                EXPECT_TRUE(shown.value(1).startsWith(QString::fromUtf8(c.told))) << shown.join(" | ").toStdString();
+            }
             EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
         }
     }
