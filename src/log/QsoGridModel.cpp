@@ -473,9 +473,13 @@ bool QsoGridModel::readChanges()
     const bool any = !held.isEmpty() || !present.empty();
     if (any)
         emit aboutToReadChanges();
+    // Whether any row was taken in, dropped or moved: QSOs changed where
+    // they stand leave every row in its place.
+    bool shifted = false;
     for (const qint64 id : std::as_const(held)) {
         if (inList.contains(id))
             continue;
+        shifted = true;
         const int row = rowOfId(id);
         beginRemoveRows(QModelIndex(), row, row);
         eraseKey(row);
@@ -508,6 +512,7 @@ bool QsoGridModel::readChanges()
             inPlace << id;
             continue;
         }
+        shifted = true;
         beginMoveRows(QModelIndex(), row, row, QModelIndex(), to);
         if (to > row)
             std::rotate(keys_.begin() + row, keys_.begin() + row + 1, keys_.begin() + to);
@@ -525,6 +530,7 @@ bool QsoGridModel::readChanges()
         int at = count();
         if (from < at && !comesBefore(keys_.back(), id))
             at = std::max(from, placeOf(id, -1, {}));
+        shifted = true;
         beginInsertRows(QModelIndex(), at, at);
         insertKey(at, id);
         endInsertRows();
@@ -542,7 +548,7 @@ bool QsoGridModel::readChanges()
     keptSinceRead_ = false;
     // The highest key deleted may come back, stored again under its key.
     readHighest_ = highestKey_;
-    if (any)
+    if (shifted)
         emit changesRead();
     return true;
 }

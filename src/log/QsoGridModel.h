@@ -210,6 +210,8 @@ signals:
     void valueRefused(int row, int column);
     // Around readChanges() taking in what other stations changed, row by row
     // rather than by a reset: the rows then hold the file's QSOs in order.
+    // changesRead() only where a row was taken in, dropped or moved; QSOs
+    // changed in their rows show by dataChanged() alone.
     void aboutToReadChanges();
     void changesRead();
 

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QProcess>
 #include <QSqlRecord>
@@ -594,6 +595,42 @@ TEST_F(GridPagingWindowTest, OtherStationsChangesLeaveTheCursorOnItsQsoOrOnTheNe
     QApplication::processEvents();
     EXPECT_TRUE(qsos->isNewRowLine(grid->currentIndex().row()));
     EXPECT_TRUE(inSight());
+}
+
+// Another station's correction of a QSO where it stands moves no row: the
+// grid stays scrolled where the operator left it, away from his cursor, and
+// shows the correction; a QSO taken in brings his cursor back in sight.
+TEST_F(GridPagingWindowTest, ACorrectionReadInLeavesTheGridScrolledWhereTheOperatorLeftIt)
+{
+    open(true);
+    QTableView* grid = w->grid();
+    QsoGridModel* qsos = w->qsos();
+    const int call = qsos->columnOf(QStringLiteral("INDICATIU"));
+    const int rst = qsos->columnOf(QStringLiteral("RST REBUT"));
+    ASSERT_GE(rst, 0);
+    // The file was filled outside the program: its first reading in is whole.
+    contest.qso(list, Qso().call("EA1LATE").serial(kQsos + 1).at("2026-07-04", "23:00:00"));
+    qsos->readChanges();
+    grid->setFocus();
+    grid->setCurrentIndex(qsos->index(700, call));
+    QApplication::processEvents();
+    const qint64 on = qsos->id(700);
+    grid->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->rowAt(0), 0);
+
+    contest.db().exec(QStringLiteral("UPDATE [QSO] SET [RST REBUT] = '57' WHERE [ID] = ?"), {qsos->id(3)});
+    qsos->readChanges();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->rowAt(0), 0);
+    EXPECT_EQ(qsos->index(3, rst).data().toString(), "57");
+    EXPECT_EQ(qsos->id(grid->currentIndex().row()), on);
+
+    contest.qso(list, Qso().call("EA1EARLY").serial(1).at("2026-07-04", "11:00:00"));
+    qsos->readChanges();
+    QApplication::processEvents();
+    EXPECT_EQ(qsos->id(grid->currentIndex().row()), on);
+    EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
 }
 
 }  // namespace
