@@ -548,8 +548,8 @@ bool QsoGridModel::readChanges()
     keptSinceRead_ = false;
     // The highest key deleted may come back, stored again under its key.
     readHighest_ = highestKey_;
-    if (shifted)
-        emit changesRead();
+    if (any)
+        emit changesRead(shifted);
     return true;
 }
 

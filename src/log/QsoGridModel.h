@@ -210,10 +210,10 @@ signals:
     void valueRefused(int row, int column);
     // Around readChanges() taking in what other stations changed, row by row
     // rather than by a reset: the rows then hold the file's QSOs in order.
-    // changesRead() only where a row was taken in, dropped or moved; QSOs
+    // `rowsMoved`: a row was taken in, dropped or moved; without, the QSOs
     // changed in their rows show by dataChanged() alone.
     void aboutToReadChanges();
-    void changesRead();
+    void changesRead(bool rowsMoved);
 
 private:
     using Row = QVariantList;  // by the query's column positions
