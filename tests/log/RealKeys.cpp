@@ -547,6 +547,8 @@ RealKeysStation::~RealKeysStation()
             gaps_ += keyboard_->gaps();
         for (const QString& gap : std::as_const(gaps_))
             std::fprintf(stderr, "key gap %s\n", qPrintable(gap));
+        if (keyboard_)
+            std::fprintf(stderr, "keys by X time %s\n", qPrintable(keyTrace()));
     }
     if (holder_) {
         holder_->kill();
@@ -559,6 +561,93 @@ RealKeysStation::~RealKeysStation()
             station_.waitForFinished(5000);
         }
     }
+}
+
+QString RealKeysStation::keyTrace() const
+{
+    // Each key with the ms the server took since the key before ("·" an
+    // answer of his), each box where it showed: "1314⏎(+15) [BOX …]".
+    QString out;
+    qsizetype box = 0;
+    unsigned long before = 0;
+    for (const XKeyboard::Stamp& k : keyboard_->stamps()) {
+        for (; box < shown_.size() && shown_.at(box).shownAtX != 0
+               && TypedJournal::msAfter(k.at, shown_.at(box).shownAtX) >= 0;
+             ++box)
+            out += QStringLiteral(" [%1 @%2]").arg(shown_.at(box).text.left(24)).arg(shown_.at(box).shownAtX);
+        const qint32 gap = before == 0 ? 0 : TypedJournal::msAfter(k.at, before);
+        out += (k.answer ? QStringLiteral("·") : QString()) + k.key;
+        if (gap > 25 || gap <= 1 || k.answer)
+            out += QStringLiteral("(+%1)").arg(gap);
+        before = k.at;
+    }
+    return out;
+}
+
+qsizetype RealKeysStation::keysTyped() const
+{
+    return keyboard_ ? keyboard_->stamps().size() : 0;
+}
+
+QString RealKeysStation::heldUp(qsizetype from, qsizetype to) const
+{
+    const QList<XKeyboard::Stamp>& keys = keyboard_->stamps();
+    for (qsizetype i = from + 1; i < std::min(to, keys.size()); ++i) {
+        const qint32 gap = TypedJournal::msAfter(keys.at(i).at, keys.at(i - 1).at);
+        if (!TypedJournal::rightAfter(keys.at(i).at, keys.at(i - 1).at))
+            return QStringLiteral("%1 taken %2 ms after %3").arg(keys.at(i).key).arg(gap).arg(keys.at(i - 1).key);
+    }
+    return {};
+}
+
+QString RealKeysStation::heldUpAtABox(qsizetype from, int msPerKey)
+{
+    read();
+    const QList<XKeyboard::Stamp>& keys = keyboard_->stamps();
+    for (qsizetype i = from + 1; i < keys.size(); ++i) {
+        const XKeyboard::Stamp& key = keys.at(i);
+        const unsigned long before = keys.at(i - 1).at;
+        const qint32 gap = TypedJournal::msAfter(key.at, before);
+        const bool lookUp = !TypedJournal::rightAfter(key.at, before);
+        const bool late = gap >= msPerKey + TypedJournal::kThroughMs || key.lateMs >= TypedJournal::kThroughMs;
+        const bool together = key.answer && TypedJournal::handedTogether(key.at, before);
+        if (!late && !together)
+            continue;
+        // A box up as the key was taken, that he had not yet answered once
+        // read as the wait began: the stamps tell him looking at it where
+        // the wait is a look-up, or carried keys typed before he could read
+        // it past the time he could.
+        for (const ShownBox& box : std::as_const(shown_)) {
+            if (box.shownAtX == 0 || TypedJournal::msAfter(key.at, box.shownAtX) < 0
+                || TypedJournal::msAfter(before, box.shownAtX) >= box.readMs + kLookUpMs)
+                continue;
+            const bool madeRead = key.lateMs >= TypedJournal::kThroughMs
+                                  && TypedJournal::sight(key.at - ulong(key.lateMs), box.shownAtX)
+                                         != TypedJournal::Sight::Read
+                                  && TypedJournal::sight(key.at, box.shownAtX) == TypedJournal::Sight::Read;
+            if (!together && !lookUp && !madeRead)
+                continue;
+            return QStringLiteral("%1 taken %2 ms after %3, %4 ms after \"%5\" showed")
+                .arg(key.answer ? QStringLiteral("his answer ") + key.key : QString(key.key))
+                .arg(gap)
+                .arg(keys.at(i - 1).key)
+                .arg(TypedJournal::msAfter(key.at, box.shownAtX))
+                .arg(box.text.left(30));
+        }
+    }
+    return {};
+}
+
+std::optional<int> RealKeysStation::keyAfterBox(qsizetype at) const
+{
+    if (at >= keysTyped())
+        return std::nullopt;
+    const unsigned long keyAt = keyboard_->stamps().at(at).at;
+    std::optional<int> after;
+    for (const ShownBox& box : shown_)
+        if (box.shownAtX != 0 && TypedJournal::msAfter(keyAt, box.shownAtX) >= 0)
+            after = TypedJournal::msAfter(keyAt, box.shownAtX);
+    return after;
 }
 
 XServer* RealKeysStation::server(bool managed, QString* why)
@@ -581,6 +670,7 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     XServer* x = server(managed, &failure);
     if (!x)
         return false;
+    grid_ = !quickEntry;
     if (keyboard_)
         gaps_ += keyboard_->gaps();
     keyboard_ = std::make_unique<XKeyboard>(x->display());
@@ -746,9 +836,15 @@ void RealKeysStation::typeReacting(const QString& script, int msPerKey, const An
             // The server's times tell which, as they tell the program; a
             // Return typed before he could read it is no answer, and he
             // answers the box still up.
+            // In the grid every Enter that reaches a box that only tells
+            // closes it, one typed blind too (it goes on to the cells): one
+            // typed since it showed did, however late the station shows it
+            // going.
+            const bool tellsInGrid = grid_ && !box.text.startsWith(u'\u00bf');
             const bool answeredAlready =
                 box.shownAtX != 0 && keyboard_->lastEnterAt() != 0
-                    ? qint32(quint32(keyboard_->lastEnterAt()) - quint32(box.shownAtX)) >= kCountedReadMs
+                    ? qint32(quint32(keyboard_->lastEnterAt()) - quint32(box.shownAtX))
+                          >= (tellsInGrid ? 0 : kCountedReadMs)
                     : lastReturn >= box.shownAt + box.readMs - kReadMarginMs;
             const bool seen = !box.shut || box.shutAt >= box.shownAt + kReadMarginMs;
             const bool committed = answersEveryBoxSeen && seen && !box.text.startsWith(u'\u00bf')

@@ -152,6 +152,29 @@ public:
     void typeAtAGoneWindow(const QString& text);
     // Waits until a box is up; its text.
     QString waitForBox(int timeoutMs = 10000);
+    // How many keys have been typed so far (the index of the next one).
+    qsizetype keysTyped() const;
+    // This process may be held up by a busy machine between two keys: the
+    // server then stamps them further apart than typed, or stamps the keys
+    // typed late to catch up together, and the program reads what he did by
+    // those stamps. Keys caught up on behind a key typed blind read as typed
+    // blind with it, as a stalled server's do; but a wait the program takes
+    // for his looking up, a wait that carried a key he would have typed
+    // before he could read a box past the time he could (typed
+    // TypedJournal::kThroughMs or more behind his pace),
+    // or an answer of his taken together with the key before it, tells of
+    // another operator than the one meant, who typed in one burst and
+    // answered as he read. Where keys typed since key `from` (keysTyped())
+    // were so held up while a box was up and not yet answered as read, what
+    // was held up; empty where they went as meant.
+    QString heldUpAtABox(qsizetype from, int msPerKey);
+    // Of keys `from` to `to` (keysTyped() each), meant in one burst,
+    // wherever a box stood: the first the program takes as typed after a
+    // look-up.
+    QString heldUp(qsizetype from, qsizetype to) const;
+    // The ms from the last box that showed before key `at` (keysTyped())
+    // to that key, by the server's times; nullopt where none is known.
+    std::optional<int> keyAfterBox(qsizetype at) const;
     // Returns once `ms` have passed since the last box showed, by the X
     // server's clock: the operator times what he does from what the screen
     // showed him, however late the test learnt of it.
@@ -216,6 +239,8 @@ public:
     QStringList shownRows();
 
 private:
+    // The keys typed by the X server's times, the boxes among them.
+    QString keyTrace() const;
     void read();
     // With `answer`, each box up is answered once read, as `answer` says.
     bool settleUntil(int timeoutMs, bool lineMayStand, const Answer& answer = {}, int msPerKey = 0);
@@ -229,6 +254,7 @@ private:
     void untilShownFor(const ShownBox& box, int ms);
 
     QProcess station_;
+    bool grid_ = false;  // started in the grid
     std::unique_ptr<XKeyboard> keyboard_;
     QStringList gaps_;  // of the keyboards before the last start()
     std::unique_ptr<QProcess> holder_;

@@ -199,6 +199,20 @@ void XKeyboard::stroke(unsigned long keysym, unsigned long modifier, bool sync)
         XSync(dpy_, False);
 }
 
+unsigned long XKeyboard::strokeStamped(unsigned long keysym, unsigned long modifier)
+{
+    // The property change goes in the same round trip as the key: it comes
+    // back stamped with the server's time right after the key, and is
+    // already queued once the sync returns.
+    ensureClock();
+    stroke(keysym, modifier, false);
+    XChangeProperty(dpy_, Window(clock_), XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XSync(dpy_, False);
+    XEvent e;
+    XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &e);
+    return e.xproperty.time;
+}
+
 void XKeyboard::noteGap(QChar c)
 {
     // Synced, the key is the server's by now: the time is its, give or take
@@ -296,28 +310,44 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
         return;
     using Clock = std::chrono::steady_clock;
     Clock::time_point due = Clock::now();
-    const auto strike = [&](const QChar c) {
+    bool onPace = true;
+    const auto strike = [&](const QChar c, bool answer) {
         const Named k = keyOf(c);
-        stroke(k.keysym, k.modifier);
+        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count();
+        const unsigned long at = strokeStamped(k.keysym, k.modifier);
         noteGap(c);
+        stamps_ << Stamp{c, at, answer, int(std::max<qint64>(0, late))};
         if (k.keysym == XK_Return)
-            lastEnterAt_ = serverTime();
+            lastEnterAt_ = stamps_.last().at;
         due += std::chrono::milliseconds(msPerKey);
+        // Held up past the next key's time, this thread types the keys due
+        // meanwhile back to back.
+        onPace = Clock::now() <= due;
         std::this_thread::sleep_until(due);
     };
-    const auto interject = [&] {
+    const auto interject = [&](bool scriptDone) {
         if (!between)
             return false;
+        // Keys typed back to back to catch up are stamped together, as a
+        // stalled server's: an answer among them could not be told from the
+        // keys typed blind before them. It waits until the keys are on pace.
+        if (!onPace) {
+            if (!scriptDone)
+                return false;
+            due = Clock::now() + std::chrono::milliseconds(msPerKey);
+            std::this_thread::sleep_until(due);
+            onPace = true;
+        }
         const QString first = between();
         for (const QChar c : first)
-            strike(c);
+            strike(c, true);
         return !first.isEmpty();
     };
     for (const QChar c : script) {
-        interject();
-        strike(c);
+        interject(false);
+        strike(c, false);
     }
-    while (interject()) {
+    while (interject(true)) {
     }
 }
 
@@ -346,6 +376,7 @@ bool XKeyboard::typeTogether(const QString& keys, int withinMs)
     XWindowEvent(dpy_, Window(clock_), PropertyChangeMask, &last);
     for (const QChar c : keys) {
         noteGap(c);
+        stamps_ << Stamp{c, last.xproperty.time, false};
         if (keyOf(c).keysym == XK_Return)
             lastEnterAt_ = last.xproperty.time;
     }

@@ -62,8 +62,9 @@ public:
     void type(const QString& script, int msPerKey);
     // The same, asking `between` before each key and once after the last for
     // keys to type first (an answer to a box the operator has just read);
-    // those keys keep the pace too. After the last key it is asked until it
-    // has nothing more.
+    // those keys keep the pace too. Where this thread was held up and types
+    // keys back to back to catch up, it is asked once they are on pace again.
+    // After the last key it is asked until it has nothing more.
     void type(const QString& script, int msPerKey, const std::function<QString()>& between);
     // Types `keys` (different keys) back to back in one go: the server takes
     // them at once and stamps them in the same millisecond or the next, as a
@@ -92,12 +93,24 @@ public:
     // typed before it: "+358 ms ↓ after …13.10⏎".
     static constexpr int kGapMs = 300;
     QStringList gaps() const { return gaps_; }
+    // Each key typed, with the server's time just after it took it, how
+    // late this thread typed it against its pace (ms), and whether
+    // `between` gave it (an answer) rather than the script.
+    struct Stamp {
+        QChar key;
+        unsigned long at = 0;
+        bool answer = false;
+        int lateMs = 0;
+    };
+    const QList<Stamp>& stamps() const { return stamps_; }
 
 private:
     // Makes clock_ where it is still to be made.
     void ensureClock();
     // `sync`: wait until the server has taken it.
     void stroke(unsigned long keysym, unsigned long modifier, bool sync = true);
+    // The same, synced: the server's time just after it took the key.
+    unsigned long strokeStamped(unsigned long keysym, unsigned long modifier);
     // The key `c` was just taken by the server.
     void noteGap(QChar c);
 
@@ -107,6 +120,7 @@ private:
     std::chrono::steady_clock::time_point lastKeyAt_;
     QString lastKeys_;
     QStringList gaps_;
+    QList<Stamp> stamps_;
 };
 
 }  // namespace kx::test
