@@ -1,6 +1,7 @@
 #include "log/CrashMarker.h"
 
 #include "log/LogEntry.h"
+#include "log/LogKeys.h"
 #include "log/QuickEntry.h"
 #include "log/TypedJournal.h"
 #include "schema/ProgramFolder.h"
@@ -97,6 +98,19 @@ KeptTyping CrashMarker::keptTyping()
     // An F7 is no delete or annul: told as what it does.
     for (const TypedJournal::Kept::Correction& c : kept->corrections)
         ++(c.command.isEmpty() ? told.corrections : c.command == QLatin1String("F7") ? told.modes : told.commands);
+    if (const std::optional<TypedJournal::Kept::Grid>& grid = kept->grid) {
+        told.gridKeys = int(grid->keys.size());
+        for (auto it = grid->pending.cbegin(); it != grid->pending.cend(); ++it)
+            if (it.key().compare(QLatin1String("INDICATIU"), Qt::CaseInsensitive) == 0 && !it.value().toString().isEmpty())
+                told.gridCalls << it.value().toString().toUpper();
+        // A delete or an annul among them is told as one kept.
+        for (const TypedJournal::Kept::GridKey& k : grid->keys) {
+            const logkeys::WindowKey w = logkeys::windowKey(k.key, Qt::KeyboardModifiers(k.modifiers), 0, false);
+            if (w.action == logkeys::WindowKey::Action::LogMenu
+                && (w.menuItem == QLatin1String("M_BorrarQSO") || w.menuItem == QLatin1String("M_AnularQSO")))
+                ++told.commands;
+        }
+    }
     for (const TypedJournal::Kept::Line& line : std::as_const(lines)) {
         // What a line cut short would have held is not known: it is told as
         // it stands.

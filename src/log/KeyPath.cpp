@@ -1803,6 +1803,25 @@ void KeyPath::dropKeysOfTarget()
     }
 }
 
+void KeyPath::typeAgain(const std::vector<TypedJournal::KeyTyped>& keys)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<Stroke> typed;
+    for (const TypedJournal::KeyTyped& k : keys) {
+        typed << Stroke{QEvent::KeyPress, k.key, k.modifiers, k.text, false, nullptr, now};
+        typed << Stroke{QEvent::KeyRelease, k.key, k.modifiers, k.text, false, nullptr, now};
+    }
+    for (Stroke& s : typed)
+        s.again = true;
+    queue_ = typed + queue_;
+    QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+}
+
+void KeyPath::dropTypedAgain()
+{
+    queue_.removeIf([](const Stroke& s) { return s.again; });
+}
+
 void KeyPath::commandBehindLines(const TypedJournal::Target& on, int key, Qt::KeyboardModifiers modifiers,
                                  int aheadOf)
 {

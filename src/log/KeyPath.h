@@ -205,6 +205,11 @@ public:
     // `down`: a new QSO's line, else a correction (see setLineKept). Its
     // name (0 for an empty line, not kept).
     int putAside(const QString& line, int id = 0, bool down = true);
+    // Keys typed before, kept across a crash while they waited: they go on
+    // ahead of any key waiting, in the order typed.
+    void typeAgain(const std::vector<TypedJournal::KeyTyped>& keys);
+    // Drops those still waiting: the place they were typed on is gone.
+    void dropTypedAgain();
     // The correction `text` of the QSO `on` names (the one of the list shown
     // numbered so, or the one a line put aside is stored as), kept when it
     // could not run (see putAside): it waits for the lines still to come
@@ -358,6 +363,7 @@ private:
         // typed before it raises (keymeaning::AtBoxMeaning::forQuestionAhead).
         bool forQuestionAhead = false;
         int received = 0;  // the keys received when it came, itself included
+        bool again = false;  // typed again from the grid's keys kept across a crash (typeAgain)
     };
     // The box up and what its time tells of the keys typed at it.
     struct BoxShown {

@@ -119,6 +119,9 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     connect(writes_, &WaitingWrites::held, this, [this] {
         if (!keptSynced_ && TypedJournal::sync(keptLinesFile()))
             keptSynced_ = true;
+        // In the grid the keys waiting now, typed before, go to the disk.
+        if (!quickEntryShown())
+            keepLinesOnDisk();
     });
     keys_->setLineKept([this](int line, bool down) { keepSerialFor(line, down); });
     keys_->setMovesKept([this](int line, const QList<bool>& ups) { return movesKeptAtBox(line, ups); });
@@ -158,6 +161,7 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
     hooks.afterColUpdate = [this](int column) { afterColUpdate(column); };
     hooks.checksWaiting = [this] { return writes_->waiting(); };
+    hooks.asSeen = [this](const ReadQso& read) { return asSeenBeforeCrash(read); };
     hooks.onAddNew = [this] { readOnceFree([this] { onAddNew(); }, [this] { startHeldRow(); }); };
     hooks.afterUpdate = [this](int row) { guarded(&log_, [this, row] { afterUpdate(row); }); };
     // Runs inside the row's write: a failure goes to whoever writes it.
@@ -288,7 +292,10 @@ void LogEntry::afterColUpdate(int column)
     const int row = qsos->editingRow();
     if (row >= 0) {
         const QVariant before = tag_.isEmpty() ? QVariant() : QVariant(tag_);
-        writes_->run([this, row, column, before] {
+        const QString field = qsos->column(column).dataField;
+        checking_ << field;
+        writes_->run([this, row, column, before, field] {
+            checking_.removeOne(field);
             guarded(&log_, [&] {
                 // Checked now, after waiting its turn: as typed until here.
                 if (validate(row, column) == row)

@@ -34,6 +34,7 @@ namespace kx {
 class LogSession;
 class LogWindow;
 struct NewRowInput;
+struct ReadQso;
 class WaitingWrites;
 
 // How the log window takes QSOs: the grid's hooks (the previous value of a
@@ -218,6 +219,17 @@ private:
     // seen then.
     void readRowsOfOtherLists();
     void bringBackKeptLines();
+    // The grid's keys waiting for another station's write, as the disk
+    // keeps them (see TypedJournal::Kept::Grid); none while nothing waits.
+    std::optional<TypedJournal::Kept::Grid> gridWaiting() const;
+    // Brings them back from disk: once the file is free, the cursor on the
+    // cell they began on, the row's values as they waited, and the keys
+    // typed again in order, as the grid's waiting keys go on.
+    void bringBackGrid(const TypedJournal::Kept::Grid& grid);
+    void placeGridBack();
+    // Whether QSO `read` is as this station read it before a crash where
+    // its grid's keys brought back may edit it (see gridReads_).
+    bool asSeenBeforeCrash(const ReadQso& read);
     // Switches the log to quick entry, where lines typed there go on.
     void toQuickEntry();
     // A line typed at a box keeps the number shown as it was typed: the
@@ -437,6 +449,13 @@ private:
     // The QSOs corrections kept on disk act on, each as this station read it
     // when the first of them was kept (see TypedJournal::Kept::Correction).
     std::map<qint64, QString> readFor_;
+    // The grid's keys brought back from disk, kept as they came until the
+    // cursor stands where they began; and the QSOs they may edit, as this
+    // station read them before the crash, until those keys are handled.
+    std::optional<TypedJournal::Kept::Grid> gridBack_;
+    std::map<qint64, QString> gridReads_;
+    // The fields of the row being edited whose checks wait for the file.
+    QStringList checking_;
     // QSOs a correction brought back after a crash was refused on, as
     // another station changed them: the corrections typed after it there
     // are refused too.

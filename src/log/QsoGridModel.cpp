@@ -1005,7 +1005,10 @@ void QsoGridModel::beginEdit(int row)
     if (editRow_ >= 0)
         storeRow();
     // What the station saw of the QSO as it began changing it.
-    const ReadQso read = asRead(row);
+    ReadQso read = asRead(row);
+    // Named as no QSO stands: the write is refused, and the row read again.
+    if (hooks_.asSeen && !hooks_.asSeen(read))
+        std::fill(read.values.begin(), read.values.end(), QVariant(QStringLiteral("\x1f(seen otherwise)")));
     editRow_ = row;
     editNew_ = false;
     pending_.clear();
@@ -1075,6 +1078,27 @@ ReadQso QsoGridModel::asRead(int row) const
     for (const QString& field : identityFields()) {
         const int at = position(field);
         read.values << (at >= 0 ? r.at(at) : QVariant());
+    }
+    return read;
+}
+
+std::optional<ReadQso> QsoGridModel::asReadKept(int row) const
+{
+    if (row < 0 || row >= count())
+        return std::nullopt;
+    const Row* r = nullptr;
+    const int first = row - row % kBlockRows;
+    for (const Block& b : blocks_)
+        if (b.first == first && row - first < b.rows.size())
+            r = &b.rows.at(row - first);
+    if (const auto last = lastRead_.constFind(keys_[size_t(row)]); !r && last != lastRead_.constEnd())
+        r = &*last;
+    if (!r)
+        return std::nullopt;
+    ReadQso read{keys_.at(row), {}};
+    for (const QString& field : identityFields()) {
+        const int at = position(field);
+        read.values << (at >= 0 ? r->at(at) : QVariant());
     }
     return read;
 }

@@ -75,6 +75,11 @@ public:
         // A new row's values, under the write lock just before they are
         // inserted: what another station stored meanwhile can still be seen.
         std::function<void(QVariantMap& values)> beforeInsert;
+        // As an edit of a stored QSO begins, the QSO as read now: false
+        // where the keys editing it were typed on it as read otherwise (kept
+        // across a crash); its write is then refused as one another station
+        // changed meanwhile.
+        std::function<bool(const ReadQso& read)> asSeen;
     };
 
     explicit QsoGridModel(QObject* parent = nullptr);
@@ -171,6 +176,9 @@ public:
     void removeRecord(int row, const std::function<void()>& alongside = {}, const ReadQso* read = nullptr);
     // The QSO of a stored row as the grid read it.
     ReadQso asRead(int row) const;
+    // The same where the row is read or kept as last read, with no look at
+    // the file.
+    std::optional<ReadQso> asReadKept(int row) const;
     // Whether the QSO `read` names is still stored as read.
     bool storedAsRead(const ReadQso& read) const;
     // Starts editing the QSO on `row` as `read` names it (a question was

@@ -1,5 +1,9 @@
 #include "log/TypedJournal.h"
 
+#include "log/LogKeys.h"
+
+#include <QDataStream>
+#include <QVariant>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +22,45 @@ namespace {
 
 // Marks a line or a correction whose Enter never came.
 const QByteArray kCutMark = QByteArrayLiteral("cut");
+const QByteArray kGridMark = QByteArrayLiteral("grid");
+const QByteArray kGridKeysMark = QByteArrayLiteral("gridkeys");
+const QByteArray kGridReadsMark = QByteArrayLiteral("gridreads");
+
+// One of the grid's lines of the kept file, split at its Tabs; a line
+// not understood leaves the grid as it was.
+void readGridLine(const QStringList& parts, std::optional<TypedJournal::Kept::Grid>& grid)
+{
+    const QByteArray mark = parts.value(2).toUtf8();
+    bool listed = false;
+    const int list = parts.value(3).toInt(&listed);
+    if (!listed)
+        return;
+    if (mark == kGridMark) {
+        TypedJournal::Kept::Grid g;
+        g.list = list;
+        g.number = qMax(0LL, parts.value(4).toLongLong());
+        g.id = qMax(0LL, parts.value(5).toLongLong());
+        g.field = parts.value(6);
+        QDataStream values(QByteArray::fromBase64(parts.value(7).toLatin1()));
+        values >> g.pending;
+        g.checking = parts.value(8).split(u'\x1f', Qt::SkipEmptyParts);
+        grid = g;
+        return;
+    }
+    if (!grid || grid->list != list)
+        return;
+    if (mark == kGridKeysMark) {
+        for (const QString& k : parts.value(4).split(u' ', Qt::SkipEmptyParts)) {
+            const QStringList f = k.split(u':');
+            if (f.size() == 3)
+                grid->keys.push_back({f.at(0).toInt(), f.at(1).toInt(), QString::fromUtf8(QByteArray::fromHex(f.at(2).toLatin1()))});
+        }
+    } else if (mark == kGridReadsMark) {
+        for (const QString& r : parts.value(4).split(u' ', Qt::SkipEmptyParts))
+            if (const QStringList f = r.split(u':'); f.size() == 2 && f.at(0).toLongLong() > 0)
+                grid->reads[f.at(0).toLongLong()] = f.at(1);
+    }
+}
 
 std::atomic<qint64> syncsToDisk{0};
 
@@ -404,9 +447,28 @@ std::vector<TypedJournal::Entry> TypedJournal::entriesOf(int list, const std::ve
     return entries;
 }
 
+TypedJournal::Kept::Grid TypedJournal::Kept::Grid::sent() const
+{
+    // Up to the last key that took a cell's value or ran a command: the
+    // text and the moves after it are still being typed, kept at the
+    // operator's pause rather than at each key.
+    Grid out = *this;
+    while (!out.keys.empty()) {
+        const GridKey& k = out.keys.back();
+        const bool plain = !(k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const bool typing = (plain && !k.text.isEmpty() && k.text.at(0).isPrint()) || k.key == Qt::Key_Backspace
+                            || (plain && logkeys::editsOrMoves(k.key)) || k.key == Qt::Key_PageUp
+                            || k.key == Qt::Key_PageDown;
+        if (!typing)
+            break;
+        out.keys.pop_back();
+    }
+    return out;
+}
+
 bool TypedJournal::Kept::empty() const
 {
-    return lines.isEmpty() && corrections.empty()
+    return lines.isEmpty() && corrections.empty() && !grid
            && std::all_of(switched.begin(), switched.end(), [](const Block& b) { return b.lines.isEmpty(); });
 }
 
@@ -419,11 +481,18 @@ TypedJournal::Kept TypedJournal::Kept::sent() const
         b.lines.removeIf(unsent);
     std::erase_if(out.switched, [](const Block& b) { return b.lines.isEmpty(); });
     std::erase_if(out.corrections, [](const Correction& c) { return c.open; });
+    if (out.grid)
+        out.grid = out.grid->sent();
     return out;
 }
 
 bool TypedJournal::Kept::within(const Kept& other) const
 {
+    // The grid's keys go on from where they wait: fewer of them, or none,
+    // is what was done of them.
+    if (grid && (!other.grid || grid->list != other.grid->list || grid->keys.size() > other.grid->keys.size()
+                 || !std::equal(grid->keys.rbegin(), grid->keys.rend(), other.grid->keys.rbegin())))
+        return false;
     // Each line and correction matched once: a line kept twice is two.
     QList<std::pair<int, Line>> theirs;
     for (const Line& l : other.lines)
@@ -463,6 +532,7 @@ int TypedJournal::Kept::typing() const
     int n = unsent(lines);
     for (const Block& b : switched)
         n += unsent(b.lines);
+    n += grid ? int(grid->keys.size() - grid->sent().keys.size()) : 0;
     return n + int(std::count_if(corrections.begin(), corrections.end(), [](const Correction& c) { return c.open; }));
 }
 
@@ -580,6 +650,25 @@ bool TypedJournal::keep(const QString& path, const Kept& kept, bool durable)
             text += "\t" + QByteArray::number(c.before);
         text += "\r\n";
     }
+    // The grid's keys on lines of their own after two Tabs and a word,
+    // which no line, block or correction begins with.
+    if (const std::optional<Kept::Grid>& g = kept.grid) {
+        const QByteArray list = QByteArray::number(g->list);
+        QByteArray values;
+        QDataStream out(&values, QIODevice::WriteOnly);
+        out << g->pending;
+        text += "\t\t" + kGridMark + "\t" + list + "\t" + QByteArray::number(g->number) + "\t"
+                + QByteArray::number(g->id) + "\t" + g->field.toUtf8() + "\t" + values.toBase64() + "\t"
+                + g->checking.join(u'\x1f').toUtf8() + "\r\n";
+        QByteArrayList keys;
+        for (const Kept::GridKey& k : g->keys)
+            keys << QByteArray::number(k.key) + ':' + QByteArray::number(k.modifiers) + ':' + k.text.toUtf8().toHex();
+        text += "\t\t" + kGridKeysMark + "\t" + list + "\t" + keys.join(' ') + "\r\n";
+        QByteArrayList reads;
+        for (const auto& [id, digest] : g->reads)
+            reads << QByteArray::number(id) + ':' + digest.toLatin1();
+        text += "\t\t" + kGridReadsMark + "\t" + list + "\t" + reads.join(' ') + "\r\n";
+    }
     bool written = file.write(text) == text.size() && file.flush();
     if (written && durable) {
         written = ::fdatasync(file.handle()) == 0;
@@ -623,6 +712,10 @@ std::optional<TypedJournal::Kept> TypedJournal::kept(const QString& path)
     const QString cutMark = QString::fromUtf8(kCutMark);
     for (const QString& line : std::as_const(lines)) {
         const QStringList parts = line.split(u'\t');
+        if (line.startsWith(QStringLiteral("\t\t"))) {
+            readGridLine(parts, kept.grid);
+            continue;
+        }
         if (parts.size() >= 4 && parts.size() <= 10 && parts.at(0).isEmpty()) {
             bool list = false;
             bool number = false;

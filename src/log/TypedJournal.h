@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtGlobal>
 
 #include <deque>
@@ -555,6 +556,32 @@ public:
         };
         // In the order typed, each placed among its list's lines (`before`).
         std::vector<Correction> corrections;
+        // The grid's keys waiting for another station's write, as they
+        // wait: the cell they begin on, the values of the row being edited
+        // not yet stored (those whose checks wait among them), the keys in
+        // the order typed, and the QSOs they may reach as read then.
+        struct GridKey {
+            int key = 0;
+            int modifiers = 0;
+            QString text;
+            bool operator==(const GridKey&) const = default;
+        };
+        struct Grid {
+            int list = 0;
+            qint64 number = 0;  // the QSO of the row they begin on; 0: the new QSO's row
+            qint64 id = 0;
+            QString field;  // the column's
+            // The row being edited (that row): its values by field, and the
+            // fields whose checks wait.
+            QVariantMap pending;
+            QStringList checking;
+            std::vector<GridKey> keys;
+            std::map<qint64, QString> reads;  // by QSO key, a digest of it as read
+            bool operator==(const Grid&) const = default;
+            // Without the keys of a cell still being typed: what was sent.
+            Grid sent() const;
+        };
+        std::optional<Grid> grid;
         bool operator==(const Kept&) const = default;
 
         bool empty() const;
@@ -564,7 +591,8 @@ public:
         // Whether everything kept here is kept in `other` too: nothing was
         // added to it, only taken away.
         bool within(const Kept& other) const;
-        // How many lines and corrections are still being typed.
+        // How many lines and corrections are still being typed, and keys
+        // of a grid's cell.
         int typing() const;
         // Adds the lines among `entries`: those of the list shown to its own
         // while no block follows, the others to blocks. A correction goes

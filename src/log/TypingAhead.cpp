@@ -18,6 +18,7 @@
 #include "log/WaitingWrites.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
+#include "shell/Messages.h"
 #include "shell/ProgramState.h"
 
 #include <QAction>
@@ -732,7 +733,13 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     } else {
         linesAhead_ = 0;
         rowsSwitchedTo_.clear();
+        kept.grid = gridWaiting();
+        if (!kept.grid && !gridBack_ && !keys_->keysQueued())
+            gridReads_.clear();
     }
+    // Another list's grid keys stay until their log opens.
+    if (!kept.grid && othersKept_.grid)
+        kept.grid = othersKept_.grid;
     kept.lines.removeIf([](const TypedJournal::Kept::Line& line) { return line.text.isEmpty(); });
     nameCorrections(kept);
     // Other lists' lines brought back from disk stay until their log opens,
@@ -871,6 +878,124 @@ void LogEntry::nameCorrections(TypedJournal::Kept& kept)
     readFor_ = std::move(still);
 }
 
+std::optional<TypedJournal::Kept::Grid> LogEntry::gridWaiting() const
+{
+    // Not yet where they began: as they came from disk.
+    if (gridBack_)
+        return gridBack_;
+    const LogSession* s = log_.session();
+    const QsoGridModel* qsos = log_.qsos();
+    const int row = currentRow();
+    if (!s || !writes_ || !writes_->waiting() || log_.isSearchView() || row < 0)
+        return std::nullopt;
+    TypedJournal::Kept::Grid g;
+    g.list = s->idLlista();
+    if (row < qsos->count()) {
+        g.id = qsos->id(row);
+        g.number = qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+    }
+    if (const int column = currentColumn(); column >= 0)
+        g.field = qsos->column(column).dataField;
+    if (qsos->editingRow() == row) {
+        g.pending = qsos->pendingValues();
+        g.checking = checking_;
+    }
+    for (const TypedJournal::KeyTyped& k : keys_->keysTypedAhead())
+        g.keys.push_back({k.key, int(k.modifiers), k.text});
+    if (g.keys.empty() && g.pending.isEmpty())
+        return std::nullopt;
+    // The QSOs the keys may reach, as read: an edit of one another station
+    // changed meanwhile is refused, as it would have been without a crash.
+    // Those never read are done on the QSO as read once the file is free.
+    const QTableView* grid = log_.grid();
+    const int page = qMax(1, grid->viewport()->height() / qMax(1, grid->rowHeight(qMax(0, qMin(row, qsos->count() - 1)))));
+    int up = 0;
+    int down = 0;
+    for (const TypedJournal::Kept::GridKey& k : g.keys) {
+        const bool control = k.modifiers & Qt::ControlModifier;
+        if (k.key == Qt::Key_Up || k.key == Qt::Key_PageUp || (control && k.key == Qt::Key_Home))
+            up += control ? qsos->count() : k.key == Qt::Key_PageUp ? page : 1;
+        else if (k.key == Qt::Key_Down || k.key == Qt::Key_PageDown || (control && k.key == Qt::Key_End)
+                 || k.key == Qt::Key_Return || k.key == Qt::Key_Enter || k.key == Qt::Key_Tab)
+            down += control ? qsos->count() : k.key == Qt::Key_PageDown ? page : 1;
+    }
+    constexpr int kMostReads = 1000;
+    for (int r = qMax(0, row - up); r <= qMin(qsos->count() - 1, row + down) && int(g.reads.size()) < kMostReads; ++r)
+        if (const std::optional<ReadQso> read = qsos->asReadKept(r))
+            g.reads[read->id] = digestOfRead(*read);
+    return g;
+}
+
+void LogEntry::bringBackGrid(const TypedJournal::Kept::Grid& grid)
+{
+    gridBack_ = grid;
+    gridReads_ = grid.reads;
+    std::vector<TypedJournal::KeyTyped> keys;
+    for (const TypedJournal::Kept::GridKey& k : grid.keys)
+        keys.push_back({k.key, Qt::KeyboardModifiers(k.modifiers), k.text});
+    // Ahead of anything typed since the log opened, behind the cursor's
+    // return to where they began.
+    const KeyPath::Hold keysWait = keys_->hold();
+    keys_->typeAgain(keys);
+    waitForFile([this] { placeGridBack(); });
+}
+
+void LogEntry::placeGridBack()
+{
+    if (!gridBack_)
+        return;
+    const TypedJournal::Kept::Grid g = *gridBack_;
+    QsoGridModel* qsos = log_.qsos();
+    int row = qsos->readOnly() ? -1 : qsos->count();
+    if (g.id != 0) {
+        row = qsos->rowOfId(g.id);
+        if (row < 0)
+            row = rowNumbered(g.number);
+    }
+    gridBack_.reset();
+    if (row < 0) {
+        // Gone meanwhile: typed from there, the keys would land on other
+        // QSOs. None is done, and the operator is told.
+        keys_->dropTypedAgain();
+        gridReads_.clear();
+        keepLinesOnDisk(true);
+        say(&log_, MsgIcon::Exclamation,
+            QStringLiteral("El QSO %1, donde se tecleó en la tabla mientras otro puesto escribía en el log, ya no "
+                           "está: no se ha hecho nada de lo tecleado.")
+                .arg(g.number),
+            QStringLiteral("El QSO %1, on es va teclejar a la taula mentre un altre lloc escrivia al log, ja no hi "
+                           "és: no s'ha fet res del que es va teclejar.")
+                .arg(g.number),
+            QStringLiteral("QSO borrado"), QStringLiteral("QSO esborrat"));
+        return;
+    }
+    log_.grid()->setCurrentIndex(qsos->index(row, qMax(0, qsos->columnOf(g.field))));
+    // The values stored with the row as it was started, then those whose
+    // checks waited, each checked as it would have been.
+    for (auto it = g.pending.cbegin(); it != g.pending.cend(); ++it)
+        if (!g.checking.contains(it.key(), Qt::CaseInsensitive))
+            qsos->setValue(row, it.key(), it.value());
+    for (const QString& field : g.checking) {
+        const int column = qsos->columnOf(field);
+        if (column >= 0)
+            qsos->setData(qsos->index(row, column), g.pending.value(field));
+        else
+            qsos->setValue(row, field, g.pending.value(field));
+    }
+    keepLinesOnDisk(true);
+}
+
+bool LogEntry::asSeenBeforeCrash(const ReadQso& read)
+{
+    const auto seen = gridReads_.find(read.id);
+    if (seen == gridReads_.end())
+        return true;
+    // The first edit alone: after it the station has read it anew.
+    const bool same = digestOfRead(read) == seen->second;
+    gridReads_.erase(seen);
+    return same;
+}
+
 void LogEntry::keptQsoWritten(int row)
 {
     // This station's own write (a correction kept before it done): the
@@ -894,12 +1019,16 @@ void LogEntry::bringBackKeptLines()
         return;
     }
     keptOnDisk_ = *kept;
+    // The grid's keys go on in the grid, as they waited.
+    const bool gridBack = kept->grid && kept->grid->list == s->idLlista();
+    if (gridBack)
+        bringBackGrid(*std::exchange(kept->grid, std::nullopt));
     // Each QSO a correction names stays named as its station read it, not
     // as another station may have left it since.
     for (const TypedJournal::Kept::Correction& c : kept->corrections)
         if (c.list == s->idLlista() && c.id != 0 && !c.read.isEmpty())
             readFor_.try_emplace(c.id, c.read);
-    const bool anyStored = bringBack(*kept, wasQuick);
+    const bool anyStored = bringBack(*kept, wasQuick && !gridBack);
     othersKept_ = *kept;
     // Lines found stored leave the disk.
     if (anyStored)

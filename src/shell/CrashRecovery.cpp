@@ -78,6 +78,19 @@ std::pair<QString, QString> keptTypingSaid()
             said.second += manyCa.arg(count);
         }
     };
+    if (kept.gridKeys > 0 || !kept.gridCalls.isEmpty()) {
+        const QString calls = kept.gridCalls.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (") + kept.gridCalls.join(QStringLiteral(", ")) + u')';
+        said.first += QStringLiteral("Se ha conservado lo tecleado en la tabla mientras otro puesto escribía en el "
+                                     "log%1, %2 teclas aún sin hacer: se hará al abrir su log.\n\n")
+                          .arg(calls)
+                          .arg(kept.gridKeys);
+        said.second += QStringLiteral("S'ha conservat el que es va teclejar a la taula mentre un altre lloc escrivia "
+                                      "al log%1, %2 tecles encara per fer: es farà en obrir el seu log.\n\n")
+                           .arg(calls)
+                           .arg(kept.gridKeys);
+    }
     tell(kept.corrections,
          QStringLiteral("Se ha conservado 1 corrección de un QSO anterior: se hará al abrir su log.\n\n"),
          QStringLiteral("Se han conservado %1 correcciones de QSO anteriores: se harán al abrir su log.\n\n"),

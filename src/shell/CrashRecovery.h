@@ -55,6 +55,10 @@ struct KeptTyping {
     int commands = 0;
     // F7s typed behind the lines, each the next mode of its QSO.
     int modes = 0;
+    // Keys typed in the grid while another station held the file, to be
+    // typed again; the calls among the values they left waiting.
+    int gridKeys = 0;
+    QStringList gridCalls;
 };
 void setKeptTypingReader(std::function<KeptTyping()> reader);
 

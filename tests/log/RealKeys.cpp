@@ -700,9 +700,14 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     const QByteArray before = pending_.left(pending_.indexOf("READY\n"));
     pending_.remove(0, pending_.indexOf("READY\n") + 6);
     recoveryQuestion.clear();
-    for (const QByteArray& line : before.split('\n'))
+    // A box may show before the station tells it is ready (one raised by
+    // what came back after a crash): it is one the operator saw.
+    for (const QByteArray& line : before.split('\n')) {
         if (line.startsWith("ASKED "))
             recoveryQuestion = QString::fromUtf8(line.mid(6)).replace(u'|', u'\n');
+        else if (line.startsWith("BOX "))
+            boxes << QString::fromUtf8(line.mid(4)).section(u'\t', 1);
+    }
     return true;
 }
 

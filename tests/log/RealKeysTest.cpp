@@ -2122,6 +2122,46 @@ TEST(RealKeysTest, AQsoBegunInTheModeColumnIsStoredWithAMode)
 // started again, the line and the correction come back, named in the
 // question, and land as meant (the disk kept nothing typed on a QSO never
 // read until the file was free).
+// Starts `station` on its 144 MHz list with `more` QSOs added by SQL after
+// its two (numbered 3 on, "XQ<n>H", JN11AA), its figures counted.
+void startOnAListOf(RealKeysStation& station, int more, bool quickEntry, bool managed)
+{
+    station.contest.db().exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], "
+                       "[HORA], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], "
+                       "[QTH LOCATOR], [GRID], [MODE], [PUNTS], [NUL], [REPETIT]) "
+                       "SELECT ?, i, 'XQ' || i || 'H', 'XQ' || i || 'H', '2026-07-04', '15:00:00', '59', "
+                       "printf('%03d', i), '59', '001', 'JN11AA', 'JN11', 'SSB', 1, 0, 0 FROM n"),
+        {more + 2, station.vhf});
+    ASSERT_TRUE(station.start(quickEntry, managed)) << station.failure.toStdString();
+    // The list's figures counted first: the count would wait for the file too.
+    QElapsedTimer counting;
+    counting.start();
+    while (station.text(QStringLiteral("Label2")).endsWith(u'…') && counting.elapsed() < 30000)
+        QThread::msleep(50);
+    ASSERT_TRUE(station.settle());
+}
+
+// "CALL LOCATOR" of the 144 MHz list's QSO numbered `number`, "" for none.
+std::string callAndLocator(const RealKeysStation& station, qint64 number)
+{
+    return station.contest.db()
+        .scalar(QStringLiteral("SELECT [INDICATIU] || ' ' || [QTH LOCATOR] FROM [QSO] "
+                               "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                {station.vhf, number})
+        .toString()
+        .toStdString();
+}
+
+// How many QSOs of the 144 MHz list hold `where`.
+int qsosWhere(const RealKeysStation& station, const QString& where)
+{
+    return station.contest.db()
+        .scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? AND (%1)").arg(where), {station.vhf})
+        .toInt();
+}
+
 TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
 {
     constexpr int kMore = 3000;
@@ -2140,30 +2180,9 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
-            station.contest.db().exec(
-                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                               "INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], "
-                               "[HORA], [RST ENVIAT], [CONTROL ENVIAT], [RST REBUT], [CONTROL REBUT], "
-                               "[QTH LOCATOR], [GRID], [MODE], [PUNTS], [NUL], [REPETIT]) "
-                               "SELECT ?, i, 'XQ' || i || 'H', 'XQ' || i || 'H', '2026-07-04', '15:00:00', '59', "
-                               "printf('%03d', i), '59', '001', 'JN11AA', 'JN11', 'SSB', 1, 0, 0 FROM n"),
-                {kMore + 2, station.vhf});
-            ASSERT_TRUE(station.start(c.quickEntry, p.managed)) << station.failure.toStdString();
-            // The list's figures counted first: the count would wait for the file too.
-            QElapsedTimer counting;
-            counting.start();
-            while (station.text(QStringLiteral("Label2")).endsWith(u'…') && counting.elapsed() < 30000)
-                QThread::msleep(50);
-            ASSERT_TRUE(station.settle());
+            ASSERT_NO_FATAL_FAILURE(startOnAListOf(station, kMore, c.quickEntry, p.managed));
             const qint64 meant = kMore + 3 - kUp;  // the QSO kUp rows above the new QSO's line
-            const auto storedNow = [&](qint64 number) {
-                return station.contest.db()
-                    .scalar(QStringLiteral("SELECT [INDICATIU] || ' ' || [QTH LOCATOR] FROM [QSO] "
-                                           "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
-                            {station.vhf, number})
-                    .toString()
-                    .toStdString();
-            };
+            const auto storedNow = [&](qint64 number) { return callAndLocator(station, number); };
             station.holdFile(kUntilLetGo);
             if (c.quickEntry)
                 station.type(up + QStringLiteral("jn22bb⏎") + down + QStringLiteral("xq9hld 59101 jn11ab 15.01⏎"),
@@ -2209,16 +2228,110 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
             EXPECT_EQ(storedNow(meant - 1), QStringLiteral("XQ%1H JN11AA").arg(meant - 1).toStdString());
             EXPECT_EQ(storedNow(meant + 1), QStringLiteral("XQ%1H JN11AA").arg(meant + 1).toStdString());
             EXPECT_EQ(storedNow(kMore + 3), "XQ9HLD JN11AB");
-            EXPECT_EQ(station.contest.db()
-                          .scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {station.vhf})
-                          .toInt(),
-                      kMore + 3);
-            EXPECT_EQ(station.contest.db()
-                          .scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ? "
-                                                 "AND [QTH LOCATOR] = 'JN22BB'"),
-                                  {station.vhf})
-                          .toInt(),
-                      1);
+            EXPECT_EQ(qsosWhere(station, QStringLiteral("1")), kMore + 3);
+            EXPECT_EQ(qsosWhere(station, QStringLiteral("[QTH LOCATOR] = 'JN22BB'")), 1);
+            EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
+        }
+    }
+}
+
+// The grid, the whole file held by another station: the operator corrects
+// a QSO read before and one far up never read, deletes a third and logs a
+// new QSO, all waiting for the file, and the station is killed. Started
+// again, the question tells what was kept; once the file is free each value
+// lands on the QSO it was typed on, once, and the delete is done. The QSO
+// read before the crash is checked as read then: changed by another station
+// meanwhile, the write is refused and told, as any grid write on it is.
+// Deleted meanwhile, the keys typed from it are not done, and that is told.
+TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
+{
+    constexpr int kMore = 3000;
+    constexpr int kUp = 80;  // past the rows read at the foot
+    // What another station does to the QSO read, while the station is dead.
+    enum class Meanwhile { Nothing, Changed, Deleted };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+    };
+    const std::vector<Case> cases{{"nothing changed meanwhile", Meanwhile::Nothing},
+                                  {"the QSO read changed meanwhile", Meanwhile::Changed},
+                                  {"the QSO read deleted meanwhile", Meanwhile::Deleted}};
+    const qint64 read = kMore + 1;  // two rows above the new QSO's line
+    const qint64 far = read - kUp;
+    const qint64 deleted = kMore;  // three rows above
+    const qint64 logged = kMore + 3;
+    // ↑↑ onto QSO `read`, its locator; 80 ↑ more onto `far`, its locator;
+    // back down to `deleted`, deleted, the question answered (Alt+S); down
+    // to the new QSO's line and a QSO there, its "b⏎" the last typed.
+    const QString keys = QStringLiteral("↑↑⇱→→→→→→→jn33cc⏎") + QString(kUp, u'↑') + QStringLiteral("⇱→→→→→→→jn22bc⏎")
+                         + QString(kUp - 1, u'↓') + QStringLiteral("⌦ⓢ↓↓↓⇱→→xq9hld⏎⏎⏎59⏎101⏎jn11ab⏎");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_NO_FATAL_FAILURE(startOnAListOf(station, kMore, false, p.managed));
+            station.holdFile(kUntilLetGo);
+            station.type(keys, p.msPerKey);
+            const auto onDisk = [&] {
+                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(no file)");
+            };
+            // The last keys typed (b, Enter) kept behind all the others.
+            EXPECT_TRUE(keptInTime(station, "66:0:62 16777220:0:0d\r\n")) << onDisk();
+            station.kill();
+            station.letGoOfFile();
+            station.waitForFileFree();
+            EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN11AA").arg(read).toStdString());
+            if (c.meanwhile == Meanwhile::Changed)
+                station.contest.db().exec(QStringLiteral("UPDATE [QSO] SET [QTH LOCATOR] = 'JN44DD' "
+                                                         "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                                          {station.vhf, read});
+            if (c.meanwhile == Meanwhile::Deleted)
+                station.contest.db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                                          {station.vhf, read});
+            station.recovering = true;
+            ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
+            EXPECT_TRUE(station.recoveryQuestion.contains(
+                QStringLiteral("Se ha conservado lo tecleado en la tabla mientras otro puesto escribía en el log")))
+                << station.recoveryQuestion.toStdString();
+            EXPECT_TRUE(
+                station.recoveryQuestion.contains(QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO")))
+                << station.recoveryQuestion.toStdString();
+            ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant, 90000))
+                << station.boxes.join(" | ").toStdString();
+            const std::string boxes = station.boxes.join(" | ").toStdString();
+            // Refused as read before the crash and told, read again, the
+            // value typed goes in again on the QSO as it now stands, as the
+            // grid takes a value typed on past a refusal.
+            const std::string deleteAsked = "¿ Desea borrar el QSO con XQ3000H ?";
+            if (c.meanwhile == Meanwhile::Deleted) {
+                EXPECT_EQ(boxes, QStringLiteral("El QSO %1, donde se tecleó en la tabla mientras otro puesto escribía "
+                                                "en el log, ya no está: no se ha hecho nada de lo tecleado.")
+                                     .arg(read)
+                                     .toStdString());
+                EXPECT_EQ(callAndLocator(station, far), QStringLiteral("XQ%1H JN11AA").arg(far).toStdString());
+                EXPECT_EQ(callAndLocator(station, deleted), QStringLiteral("XQ%1H JN11AA").arg(deleted).toStdString());
+                EXPECT_EQ(qsosWhere(station, QStringLiteral("1")), kMore + 1);
+                EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
+                continue;
+            }
+            if (c.meanwhile == Meanwhile::Changed)
+                EXPECT_EQ(boxes,
+                          "No se ha podido guardar el QSO. Otro puesto ha cambiado o borrado este QSO; se muestra como "
+                          "está ahora. | "
+                              + deleteAsked);
+            else
+                EXPECT_EQ(boxes, deleteAsked);
+            EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN33CC").arg(read).toStdString());
+            EXPECT_EQ(callAndLocator(station, far), QStringLiteral("XQ%1H JN22BC").arg(far).toStdString()) << boxes;
+            EXPECT_EQ(callAndLocator(station, far + 1), QStringLiteral("XQ%1H JN11AA").arg(far + 1).toStdString());
+            EXPECT_EQ(callAndLocator(station, deleted), "") << boxes;
+            EXPECT_EQ(callAndLocator(station, logged), "XQ9HLD JN11AB") << boxes;
+            EXPECT_EQ(qsosWhere(station, QStringLiteral("1")), kMore + 2);
+            EXPECT_EQ(qsosWhere(station,
+                                QStringLiteral("[QTH LOCATOR] IN ('JN22BC', 'JN33CC') OR [INDICATIU] = 'XQ9HLD'")),
+                      3);
             EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
         }
     }
@@ -2226,4 +2339,3 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
 
 }  // namespace
 }  // namespace kx::test
-

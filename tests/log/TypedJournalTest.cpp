@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTime>
 #include <gtest/gtest.h>
 
 namespace kx {
@@ -974,6 +975,30 @@ TEST(TypedJournalTest, KeysAimedAtALineBehindASwitchBackToItsListCorrectThatLine
 // behind a list switch in their blocks, corrections with their QSO's number
 // (cut short too); none left removes the file; a file without its list
 // number is no file, and one an earlier release wrote reads as it did.
+// The grid's keys waiting for the file on QSO 41 of list `list`, its
+// locator typed and its check waiting, behind `lines` of list 12.
+TypedJournal::Kept gridKept(int list = 12, const TypedJournal::Kept::Lines& lines = {})
+{
+    TypedJournal::Kept kept{12, lines};
+    kept.grid = TypedJournal::Kept::Grid{
+        list,
+        41,
+        5507,
+        QStringLiteral("QTH LOCATOR"),
+        {{QStringLiteral("QTH LOCATOR"), QStringLiteral("jn33cc")},
+         {QStringLiteral("HORA"), QTime(15, 9)},
+         {QStringLiteral("NUL"), QVariant()}},
+        {QStringLiteral("QTH LOCATOR")},
+        {{Qt::Key_Up, 0, {}},
+         {Qt::Key_Tab, 0, QStringLiteral("\t")},
+         {Qt::Key_N, 0, QStringLiteral("ñ")},
+         {Qt::Key_Space, 0, QStringLiteral(" ")},
+         {Qt::Key_S, int(Qt::AltModifier), QStringLiteral("s")},
+         {Qt::Key_Return, 0, QStringLiteral("\r")}},
+        {{5507, QStringLiteral("0a1b2c")}, {5480, QStringLiteral("3d4e5f")}}};
+    return kept;
+}
+
 TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
 {
     using Kept = TypedJournal::Kept;
@@ -1021,6 +1046,8 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
            {12, 0, QStringLiteral("20260705"), false, {}, 1, 0, {}, false, 1},
            {12, 40, {}, false, QStringLiteral("F7"), 0, 5506, QStringLiteral("3d4e5f"), false, 2}}},
          true},
+        {"the grid's keys waiting, with the row's values and its QSOs as read", gridKept(), true},
+        {"the grid's keys of another list behind lines", gridKept(13, {QStringLiteral("ea5ccc")}), true},
         {"an empty block", {12, {}, {{13, {}}}}, false},
         {"nothing", {12, {}}, false},
     };
@@ -1062,6 +1089,16 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
     }
 }
 
+// The same, text and moves typed on after its Enter.
+TypedJournal::Kept gridTyping()
+{
+    TypedJournal::Kept kept = gridKept();
+    kept.grid->keys.push_back({Qt::Key_J, 0, QStringLiteral("j")});
+    kept.grid->keys.push_back({Qt::Key_Backspace, 0, {}});
+    kept.grid->keys.push_back({Qt::Key_Down, 0, {}});
+    return kept;
+}
+
 // What was sent or waits is the journal less what is still being typed:
 // a line cut short, a correction still open (a correction typed at a box
 // and ended by Enter is cut, as it comes back unsent, but sent).
@@ -1094,6 +1131,8 @@ TEST(TypedJournalTest, WhatWasSentIsTheJournalLessWhatIsStillBeingTyped)
          1},
         {"a delete waiting", {12, {}, {}, {{12, 40, {}, false, QStringLiteral("M_BorrarQSO")}}},
          {12, {}, {}, {{12, 40, {}, false, QStringLiteral("M_BorrarQSO")}}}, 0},
+        {"the grid's keys up to an Enter", gridKept(), gridKept(), 0},
+        {"the grid's text and moves after the last Enter", gridTyping(), gridKept(), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1113,10 +1152,19 @@ TEST(TypedJournalTest, AJournalThatOnlyLostEntriesIsWithinTheOneBefore)
     Kept::Correction movedUp = fix;
     movedUp.before = 1;
     const Kept before{12, {a, b}, {{13, {QStringLiteral("dl9xyz")}}}, {fix}};
+    // The grid's keys leave from the first as they are handled: fewer of
+    // them is what was done; a key added, or another list's, is not.
+    const Kept grid = gridKept();
+    Kept handled = grid;
+    handled.grid->keys.erase(handled.grid->keys.begin(), handled.grid->keys.begin() + 2);
+    handled.grid->pending.clear();
+    Kept added = grid;
+    added.grid->keys.push_back({Qt::Key_Down, 0, {}});
     struct Case {
         const char* what;
         Kept now;
         bool within;
+        std::optional<Kept> was = std::nullopt;  // `before` where none
     };
     const std::vector<Case> cases = {
         {"the same", before, true},
@@ -1127,10 +1175,15 @@ TEST(TypedJournalTest, AJournalThatOnlyLostEntriesIsWithinTheOneBefore)
         {"a line put aside, its text as it came back", {12, {{QStringLiteral("ea5aaa 59 101")}}}, false},
         {"a line of another list", {12, {QStringLiteral("dl9xyz")}}, false},
         {"a correction of another QSO", {12, {}, {}, {{12, 40, QStringLiteral("15.09")}}}, false},
+        {"the grid's keys, the same", grid, true, grid},
+        {"the grid's first keys handled", handled, true, grid},
+        {"the grid's keys all done", {12}, true, grid},
+        {"a key typed on in the grid", added, false, grid},
+        {"another list's grid keys", gridKept(13), false, grid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.now.within(before), c.within);
+        EXPECT_EQ(c.now.within(c.was.value_or(before)), c.within);
     }
 }
 
