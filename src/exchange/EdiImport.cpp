@@ -5,6 +5,7 @@
 #include "exchange/StagedRows.h"
 #include "scoring/ContestKeys.h"
 #include "scoring/ContestRules.h"
+#include "scoring/ListFigures.h"
 #include "scoring/ListTotals.h"
 #include "shell/Callsigns.h"
 #include "shell/InputFiles.h"
@@ -386,6 +387,9 @@ public:
     ContestWriter(const Database& db, const Database& extres, QString* modeMemory)
         : db_(db), extres_(extres), modeMemory_(modeMemory), qsos_(db, QStringLiteral("QSO"), kEdiQsoFields)
     {
+        // The figures of each list are kept as its QSOs are stored, so its
+        // totals need no second read of them.
+        keepListFigures();
     }
 
     void head(const FileHead& f)
@@ -398,6 +402,7 @@ public:
                  {contest_, fullCall_, cleanCall_, bandOrNull(f.band), fullCall_ + QStringLiteral(" - ") + f.h.bandText});
         list_ = int(db_.lastInsertId());
         lists_ << list_;
+        db_.keepFiguresFromEmpty(list_);
         db_.exec(QStringLiteral("INSERT INTO [Periodes] ([NUM CONTEST], [NUM LLISTA], [NUM PERIODE], [DATA INICI], "
                                 "[DATA FINAL], [HORA INICI], [HORA FINAL], [FACTOR MULTIPLICADOR], [QTH LOCATOR], [GRID]) "
                                 "VALUES (?, ?, 1, ?, ?, ?, ?, 1, ?, ?)"),

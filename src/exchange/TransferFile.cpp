@@ -1,7 +1,6 @@
 #include "exchange/TransferFile.h"
 
 #include "exchange/JetTransfer.h"
-#include "exchange/StagedRows.h"
 #include "schema/JetFile.h"
 #include "schema/OutsideFiles.h"
 #include "shell/InputFiles.h"
@@ -53,21 +52,22 @@ const QString kOutOfMemory = QStringLiteral("out of memory");
 // Copies rows of the transfer file into a table of the logging database.
 // Only the destination's own field names reach the statement; a field of
 // the file that the destination lacks is left out, `skip` fields get their
-// value from the database and `set` fields the value given. `staged`: the
-// rows are stored many at a time (StagedRows), once finish() is called.
+// value from the database and `set` fields the value given. A statement a
+// row (copy()), or all the rows of a cursor in one statement (FedRows,
+// fed row by row by feed()).
 class RowCopy {
 public:
     RowCopy(const Database& db, const QString& table, const QStringList& source, const QStringList& skip,
-            const QHash<QString, QVariant>& set, bool staged = false)
-        : db_(db), set_(set)
+            const QHash<QString, QVariant>& set)
+        : db_(db), table_(table), set_(set)
     {
-        QStringList names, marks, fields;
+        QStringList names, marks;
         for (const QString& field : db.fields(table)) {
             const QString upper = field.toUpper();
             if (skip.contains(upper))
                 continue;
             if (set.contains(upper)) {
-                fields << field;
+                fields_ << field;
                 names << bracket(field);
                 marks << QStringLiteral("?");
                 order_ << Source{-1, upper};
@@ -75,7 +75,7 @@ public:
             }
             for (int i = 0; i < source.size(); ++i) {
                 if (source.at(i).toUpper() == upper) {
-                    fields << field;
+                    fields_ << field;
                     names << bracket(field);
                     marks << QStringLiteral("?");
                     order_ << Source{i, {}};
@@ -86,50 +86,50 @@ public:
         for (int i = 0; i < source.size(); ++i)
             if (std::none_of(order_.cbegin(), order_.cend(), [i](const Source& s) { return s.index == i; }))
                 unused_ << i;
-        if (staged)
-            staged_.emplace(db, table, fields);
         insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(bracket(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
 
-    // Unstaged, a statement a row: one of several rows would keep a
-    // statement journal (the engine's undo of that statement alone), page by page.
+    // A statement a row: one of several rows would keep a statement journal
+    // (the engine's undo of that statement alone), page by page.
     void copy(const QVariantList& row)
     {
         values_.clear();
         for (const Source& s : std::as_const(order_))
             values_ << (s.index < 0 ? set_.value(s.field) : row.at(s.index));
-        if (staged_)
-            staged_->add(values_);
-        else
-            db_.exec(insert_, values_);
+        db_.exec(insert_, values_);
     }
 
-    // The row a cursor of the file is on, staged, its values as the file
-    // stores them; `key` in place of its column `keyAt` (-1: none).
-    void copy(const Cursor& c, int keyAt, const QVariant& key)
+    // The rows `next` feeds, stored by one statement.
+    void copyAll(const std::function<bool(FedRows&)>& next) const
+    {
+        FedRows(db_, table_, fields_).store(next);
+    }
+
+    // A row of the file's values, as they were read.
+    void feed(FedRows& out, const QVariantList& row) const
+    {
+        for (const Source& s : std::as_const(order_))
+            out.add(s.index < 0 ? set_.value(s.field) : row.at(s.index));
+    }
+
+    // The row a cursor of the file is on, its values as the file stores
+    // them; `key` in place of its column `keyAt` (-1: none).
+    void feed(FedRows& out, const Cursor& c, int keyAt, const QVariant& key) const
     {
         // What the log leaves out is read all the same: the file's bound
         // on a reading counts every value of a row taken.
         for (const int i : std::as_const(unused_))
             if (c.kind(i) == Cursor::Kind::Text || c.kind(i) == Cursor::Kind::Blob)
                 c.value(i);
-        staged_->addBound([&](BindingStatement& rows) {
-            for (const Source& s : std::as_const(order_)) {
-                if (s.index < 0)
-                    rows.add(set_.value(s.field));
-                else if (s.index == keyAt)
-                    rows.add(key);
-                else
-                    rows.add(c, s.index);
-            }
-        });
-    }
-
-    void finish()
-    {
-        if (staged_)
-            staged_->store();
+        for (const Source& s : std::as_const(order_)) {
+            if (s.index < 0)
+                out.add(set_.value(s.field));
+            else if (s.index == keyAt)
+                out.add(key);
+            else
+                out.add(c, s.index);
+        }
     }
 
 private:
@@ -138,12 +138,13 @@ private:
         QString field;
     };
     Database db_;
+    QString table_;
     QHash<QString, QVariant> set_;
+    QStringList fields_;
     QList<Source> order_;
     QList<int> unused_;  // the source's positions that no field takes
     QString insert_;
     QVariantList values_;
-    std::optional<StagedRows> staged_;
 };
 
 QStringList namesOf(const QSqlRecord& r)
@@ -641,16 +642,8 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
             for (Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [Llistes]")); c.next();)
                 fileLists.insert(c.integer(0));
         const qint64 total = hasQsos ? f->scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toLongLong() : 0;
+        // QSOs of no list of the file, counted as the QSOs are copied.
         qint64 orphans = 0;
-        if (hasQsos) {
-            Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [QSO]"));
-            for (qint64 n = 0; c.next(); ++n) {
-                if (!fileLists.contains(c.integer(0)))
-                    ++orphans;
-                if (n % 4096 == 0)
-                    inTime();
-            }
-        }
         db.transaction([&] {
             copyAll(db, QStringLiteral("Dades generals"), {general.first()}, {QStringLiteral("NUM CONTEST")}, {});
             newContest = int(db.lastInsertId());
@@ -682,38 +675,41 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                     names << c.columnName(i);
                 const int keyAt = c.column(key);
                 const int contestAt = ofContest ? c.column(QStringLiteral("NUM CONTEST")) : -1;
-                std::optional<RowCopy> copy;
+                const RowCopy copy(db, table, names, skip, inContest);
+                const bool qsos = table == QLatin1String("QSO");
                 QVariantList row;
                 qint64 read = 0;
-                while (c.next()) {
-                    if (++read % 512 == 0) {
-                        inTime();
-                        if (progress && table == QLatin1String("QSO"))
-                            progress(int(std::min<qint64>(read, total)), int(total));
+                copy.copyAll([&](FedRows& out) {
+                    while (c.next()) {
+                        if (++read % 512 == 0) {
+                            inTime();
+                            if (progress && qsos)
+                                progress(int(std::min<qint64>(read, total)), int(total));
+                        }
+                        if (keyAt < 0)
+                            continue;
+                        if (qsos && !fileLists.contains(c.integer(keyAt)))
+                            ++orphans;
+                        const auto to = newLists.constFind(c.integer(keyAt));
+                        const bool noList =
+                            contestAt >= 0 && c.isNull(keyAt) && c.integer(contestAt) == contest.numContest;
+                        if (to == newLists.cend() && !noList)
+                            continue;
+                        if (!check || plain(c)) {
+                            copy.feed(out, c, noList ? -1 : keyAt, noList ? QVariant() : QVariant(*to));
+                            return true;
+                        }
+                        row.clear();
+                        for (int i = 0; i < names.size(); ++i)
+                            row << c.value(i);
+                        check(row);
+                        if (!noList)
+                            row[keyAt] = *to;
+                        copy.feed(out, row);
+                        return true;
                     }
-                    if (keyAt < 0)
-                        continue;
-                    const auto to = newLists.constFind(c.integer(keyAt));
-                    const bool noList =
-                        contestAt >= 0 && c.isNull(keyAt) && c.integer(contestAt) == contest.numContest;
-                    if (to == newLists.cend() && !noList)
-                        continue;
-                    if (!copy)
-                        copy.emplace(db, table, names, skip, inContest, true);
-                    if (!check || plain(c)) {
-                        copy->copy(c, noList ? -1 : keyAt, noList ? QVariant() : QVariant(*to));
-                        continue;
-                    }
-                    row.clear();
-                    for (int i = 0; i < names.size(); ++i)
-                        row << c.value(i);
-                    check(row);
-                    if (!noList)
-                        row[keyAt] = *to;
-                    copy->copy(row);
-                }
-                if (copy)
-                    copy->finish();
+                    return false;
+                });
             };
             copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {}, {}, true);
             const QsoPositions at{numeric, qsoFields};

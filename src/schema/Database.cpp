@@ -31,6 +31,8 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <vector>
+#include <exception>
 
 namespace kx {
 
@@ -348,8 +350,12 @@ struct Connection {
     // them back, so that they are kept once, as the transaction commits.
     QList<QHash<qint64, PendingFigures>> pendingAtSavepoint;
     QHash<qint64, bool> keptLists;  // whether each list's figures are kept, as this transaction found
+    QSet<qint64> emptyLists;        // kept from none by this transaction, no value of theirs written since
     bool figuresChecked = false;
     bool qsoWrittenUnkept = false;
+    // The rows a FedRows' statement reads, while it runs.
+    FedRows::Feed* feeding = nullptr;
+    bool fedModule = false;
 
     ~Connection()
     {
@@ -1747,6 +1753,7 @@ void Database::checkFigures() const
         const RecordingWrite recording(c);
         exec(kEveryListUnkept);
         c.keptLists.clear();
+        c.emptyLists.clear();
     }
 }
 
@@ -1777,12 +1784,14 @@ void Database::applyFigures() const
         }
         if (!c.keptLists.value(id))
             continue;  // to be counted in whole when read
+        // A list kept from none has no value to look up yet.
+        const bool empty = c.emptyLists.remove(id);
         QHash<QString, double> amounts = list->amounts;
         for (auto f = list->values.cbegin(); f != list->values.cend(); ++f) {
             for (const auto& [value, qsos] : f.value()) {
                 if (qsos == 0)
                     continue;
-                const qint64 before = scalar(kValueQsos, {id, f.key(), value}).toLongLong();
+                const qint64 before = empty ? 0 : scalar(kValueQsos, {id, f.key(), value}).toLongLong();
                 const qint64 after = before + qsos;
                 if (after > 0)
                     exec(kSetValue, {id, f.key(), value, after});
@@ -1864,6 +1873,10 @@ void Database::storeFigures(int idLlista, const ListFigureSet& counted) const
             exec(kSetValue, {idLlista, f.key(), value, qsos});
     exec(kAddAmount, {idLlista, QStringLiteral(""), 1});
     c_->keptLists.insert(idLlista, true);
+    if (counted.values.isEmpty())
+        c_->emptyLists.insert(idLlista);
+    else
+        c_->emptyLists.remove(idLlista);
 }
 
 namespace {
@@ -1907,6 +1920,17 @@ Database::ListFigureSet Database::countListFigures(int idLlista) const
     Cursor rows = cursor("SELECT " + columns.join(u',') + " FROM [QSO] WHERE [ID LLISTA] = ?", {idLlista});
     countRuleRows(rows, 0, int(columns.size()), counted);
     return countedSet(counted.value(idLlista));
+}
+
+void Database::keepFiguresFromEmpty(int idLlista) const
+{
+    Connection& c = *c_;
+    if (c.depth == 0 || !figureRule().figures || !keepsFigures(c))
+        return;
+    resolveRuleColumns(c);
+    // Kept from a stamp behind, they would be forgotten with every list's.
+    checkFigures();
+    storeFigures(idLlista, {});
 }
 
 namespace {
@@ -2403,6 +2427,265 @@ int BindingStatement::run()
     return n;
 }
 
+// The engine reads a FedRows' rows as a table of its own, which asks the
+// feed for each row as it steps: declared once for each connection, with
+// more columns than any table of the logging database has.
+constexpr int kFedColumns = 200;
+
+struct FedRows::Feed {
+    Connection* c = nullptr;
+    FedRows* rows = nullptr;
+    const std::function<bool(FedRows&)>* next = nullptr;
+    int fields = 0;
+    // The row given, by field: a cursor's value as its file stores it, a
+    // whole number, or a Qt value bound to `values` at the field's column;
+    // none of them is Null.
+    std::vector<sqlite3_value*> stored;
+    std::vector<bool> bound;
+    std::vector<std::optional<qint64>> whole;  // a whole number given, as bindOne() binds it
+    sqlite3_stmt* values = nullptr;  // "SELECT ?1, ..." on this file, stepped once a row
+    bool anyBound = false;
+    int added = 0;
+    bool ended = false;
+    std::exception_ptr failure;
+
+    ~Feed() { sqlite3_finalize(values); }
+
+    // The next row from the caller; false past the last or on a failure,
+    // kept to be thrown once the engine has stopped.
+    bool advance()
+    {
+        if (std::exchange(anyBound, false)) {
+            sqlite3_reset(values);
+            sqlite3_clear_bindings(values);
+        }
+        std::fill(stored.begin(), stored.end(), nullptr);
+        std::fill(bound.begin(), bound.end(), false);
+        std::fill(whole.begin(), whole.end(), std::nullopt);
+        added = 0;
+        try {
+            if (!(*next)(*rows))
+                return false;
+            if (anyBound && sqlite3_step(values) != SQLITE_ROW)
+                failOn(*c, QStringLiteral("Statement failed"), QString::fromUtf8(sqlite3_sql(values)));
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    }
+};
+
+namespace {
+
+struct FedTable {
+    sqlite3_vtab base{};
+    Connection* c = nullptr;
+};
+
+struct FedCursor {
+    sqlite3_vtab_cursor base{};
+    FedRows::Feed* feed = nullptr;
+    sqlite3_int64 row = 0;
+};
+
+int fedConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    QByteArray schema("CREATE TABLE x(");
+    for (int i = 0; i < kFedColumns; ++i)
+        schema += (i ? ", c" : "c") + QByteArray::number(i);
+    schema += ')';
+    const int rc = sqlite3_declare_vtab(db, schema.constData());
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* t = new FedTable;
+    t->c = static_cast<Connection*>(aux);
+    *out = &t->base;
+    return SQLITE_OK;
+}
+
+int fedDisconnect(sqlite3_vtab* t)
+{
+    delete reinterpret_cast<FedTable*>(t);
+    return SQLITE_OK;
+}
+
+int fedBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
+{
+    info->estimatedCost = 1e9;
+    info->estimatedRows = 1'000'000;
+    return SQLITE_OK;
+}
+
+int fedOpen(sqlite3_vtab* t, sqlite3_vtab_cursor** out)
+{
+    Connection* c = reinterpret_cast<FedTable*>(t)->c;
+    FedRows::Feed* feed = c->feeding;
+    // Read only by the statement of a FedRows, once.
+    if (!feed || feed->ended)
+        return SQLITE_MISUSE;
+    auto* cur = new FedCursor;
+    cur->feed = feed;
+    *out = &cur->base;
+    return SQLITE_OK;
+}
+
+int fedClose(sqlite3_vtab_cursor* cur)
+{
+    delete reinterpret_cast<FedCursor*>(cur);
+    return SQLITE_OK;
+}
+
+int fedStep(sqlite3_vtab_cursor* cur)
+{
+    auto* f = reinterpret_cast<FedCursor*>(cur);
+    ++f->row;
+    if (!f->feed->advance())
+        f->feed->ended = true;
+    return f->feed->failure ? SQLITE_ERROR : SQLITE_OK;
+}
+
+int fedFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**)
+{
+    return fedStep(cur);
+}
+
+int fedEof(sqlite3_vtab_cursor* cur)
+{
+    return reinterpret_cast<FedCursor*>(cur)->feed->ended;
+}
+
+int fedColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
+{
+    const FedRows::Feed& feed = *reinterpret_cast<FedCursor*>(cur)->feed;
+    if (i >= feed.fields)
+        sqlite3_result_null(ctx);
+    else if (feed.stored[size_t(i)])
+        sqlite3_result_value(ctx, feed.stored[size_t(i)]);
+    else if (feed.whole[size_t(i)])
+        sqlite3_result_int64(ctx, *feed.whole[size_t(i)]);
+    else if (feed.bound[size_t(i)])
+        sqlite3_result_value(ctx, sqlite3_column_value(feed.values, i));
+    else
+        sqlite3_result_null(ctx);
+    return SQLITE_OK;
+}
+
+int fedRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
+{
+    *rowid = reinterpret_cast<FedCursor*>(cur)->row;
+    return SQLITE_OK;
+}
+
+const sqlite3_module& fedModule()
+{
+    // No xCreate: the table is there without being made.
+    static const sqlite3_module m = [] {
+        sqlite3_module m{};
+        m.xConnect = fedConnect;
+        m.xBestIndex = fedBestIndex;
+        m.xDisconnect = fedDisconnect;
+        m.xOpen = fedOpen;
+        m.xClose = fedClose;
+        m.xFilter = fedFilter;
+        m.xNext = fedStep;
+        m.xEof = fedEof;
+        m.xColumn = fedColumn;
+        m.xRowid = fedRowid;
+        return m;
+    }();
+    return m;
+}
+
+}  // namespace
+
+FedRows::FedRows(const Database& db, const QString& table, const QStringList& fields)
+    : db_(db), feed_(std::make_unique<Feed>())
+{
+    if (fields.size() > kFedColumns)
+        throw DbError(QStringLiteral("%1: more fields than a fed copy takes").arg(table));
+    QStringList names, columns, marks;
+    for (int i = 0; i < fields.size(); ++i) {
+        names << bracket(fields.at(i));
+        columns << QStringLiteral("c%1").arg(i);
+        marks << QStringLiteral("?%1").arg(i + 1);
+    }
+    sql_ = QStringLiteral("INSERT INTO [main].%1 (%2) SELECT %3 FROM [kx_fed]")
+               .arg(bracket(table), names.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")));
+    Feed& f = *feed_;
+    f.c = db_.c_.get();
+    f.rows = this;
+    f.fields = int(fields.size());
+    f.stored.assign(size_t(f.fields), nullptr);
+    f.bound.assign(size_t(f.fields), false);
+    f.whole.assign(size_t(f.fields), std::nullopt);
+    if (sqlite3_prepare_v2(f.c->handle, ("SELECT " + marks.join(QStringLiteral(", "))).toUtf8().constData(), -1,
+                           &f.values, nullptr)
+        != SQLITE_OK)
+        failOn(*f.c, QStringLiteral("Statement failed"), sql_);
+}
+
+FedRows::~FedRows() = default;
+
+void FedRows::add(const QVariant& value)
+{
+    Feed& f = *feed_;
+    if (f.added >= f.fields)
+        throw DbError(QStringLiteral("More values than fields\n") + sql_);
+    // A list's key on every row: no statement stepped for it.
+    if (!value.isNull() && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)) {
+        f.whole[size_t(f.added++)] = value.toLongLong();
+        return;
+    }
+    bindOne(*f.c, f.values, sql_, f.added + 1, value);
+    f.bound[size_t(f.added++)] = true;
+    f.anyBound = true;
+}
+
+void FedRows::add(const Cursor& row, int column)
+{
+    Feed& f = *feed_;
+    if (f.added >= f.fields)
+        throw DbError(QStringLiteral("More values than fields\n") + sql_);
+    sqlite3_stmt* from = onRow(row.st_, row.onRow_, column);
+    sqlite3_value* value = sqlite3_column_value(from, column);
+    chargeStored(*row.c_, value);
+    f.stored[size_t(f.added++)] = value;
+}
+
+qint64 FedRows::store(const std::function<bool(FedRows&)>& next)
+{
+    Connection& c = *db_.c_;
+    if (c.depth == 0)
+        throw DbError(QStringLiteral("Statement outside a transaction\n") + sql_);
+    // A table of the file by that name would be read in its place.
+    if (db_.hasTable(QStringLiteral("kx_fed")))
+        throw DbError(QStringLiteral("%1: [kx_fed] is not this program's").arg(c.path));
+    if (!c.fedModule) {
+        if (sqlite3_create_module_v2(c.handle, "kx_fed", &fedModule(), &c, nullptr) != SQLITE_OK)
+            failOn(c, QStringLiteral("Statement failed"), sql_);
+        c.fedModule = true;
+    }
+    Feed& f = *feed_;
+    f.next = &next;
+    f.ended = false;
+    f.failure = nullptr;
+    Feed* const before = std::exchange(c.feeding, &f);
+    qint64 n = 0;
+    try {
+        n = db_.exec(sql_);
+    } catch (const DbError&) {
+        c.feeding = before;
+        if (f.failure)
+            std::rethrow_exception(f.failure);
+        throw;
+    }
+    c.feeding = before;
+    if (f.failure)
+        std::rethrow_exception(f.failure);
+    return n;
+}
+
 void Database::execScript(const QString& script) const
 {
     sqlite3* h = c_->handle;
@@ -2560,6 +2843,7 @@ void Database::begin(int attempts) const
         c_->pendingFigures.clear();
         c_->pendingAtSavepoint.clear();
         c_->keptLists.clear();
+        c_->emptyLists.clear();
         c_->figuresChecked = false;
         c_->qsoWrittenUnkept = false;
         if (c_->watched) {
@@ -2704,6 +2988,7 @@ void Database::rollback() const
     c_->keepsFigures = -1;
     c_->figuresFound = -1;
     c_->keptLists.clear();
+    c_->emptyLists.clear();
     c_->figuresChecked = false;
     // After a full disk or an I/O error the engine has rolled the whole
     // transaction back itself: there is nothing left to undo at any level,

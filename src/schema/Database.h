@@ -100,6 +100,7 @@ public:
 private:
     friend class Database;
     friend class BindingStatement;
+    friend class FedRows;
     Cursor(std::shared_ptr<Connection> c, void* statement, bool cached);
     void release();
     int step();
@@ -233,6 +234,10 @@ public:
     std::optional<ListFigureSet> keptListFigures(int idLlista, const QStringList& valuesOf = {}) const;
     // Counted in whole from the list's QSOs by the rule, every value given.
     ListFigureSet countListFigures(int idLlista) const;
+    // A list made in the transaction that runs, before any of its QSOs is
+    // written: its figures are kept from none, as each QSO is written, not
+    // counted whole from them later (an import writes every QSO of it).
+    void keepFiguresFromEmpty(int idLlista) const;
     // Whether the file keeps figures, the list's are not right as kept at
     // its last commit (a file filled by plain SQL, or last written by a build
     // that keeps none) and the list is longer than one turn of a count in
@@ -381,6 +386,7 @@ private:
     friend class Recordset;
     friend class Cursor;
     friend class BindingStatement;
+    friend class FedRows;
 };
 
 // A statement of one file whose values are bound as they come, one after
@@ -410,6 +416,35 @@ private:
     void* st_ = nullptr;  // sqlite3_stmt, held from the first value to the run
     bool cached_ = false;
     int bound_ = 0;
+};
+
+// Rows stored in one table of a file by a single statement that asks for
+// them one at a time: `next` gives each, in the order of the fields, as
+// BindingStatement takes values (a value of a cursor on another file goes
+// in as that file stores it, charged to that file's bound), and returns
+// false past the last. Nothing of the rows is held meanwhile, and the
+// table's pages are saved once for the statement's undo, not once for each
+// of many statements. What `next` throws, store() throws.
+class FedRows {
+public:
+    // `fields`: the table's own names of the fields each row gives, in order.
+    FedRows(const Database& db, const QString& table, const QStringList& fields);
+    ~FedRows();
+    FedRows(const FedRows&) = delete;
+    FedRows& operator=(const FedRows&) = delete;
+
+    void add(const QVariant& value);
+    void add(const Cursor& row, int column);
+    // Runs the statement inside the caller's transaction; gives the rows stored.
+    qint64 store(const std::function<bool(FedRows&)>& next);
+
+    // For the engine's side of the statement.
+    struct Feed;
+
+private:
+    Database db_;
+    QString sql_;
+    std::unique_ptr<Feed> feed_;
 };
 
 // How values go into the database: dates "YYYY-MM-DD", times "HH:MM:SS",

@@ -444,13 +444,12 @@ void carryJetContest(const QString& installation, CarryReport& report, const std
         done(CarryStep::PartBegun);
         // Sorting the keys is most of the carry's time. The engine sorts in
         // chunks of the page cache's size, fastest at its smallest (1 MB)
-        // while indexes are built. Two helper threads sort chunks while
-        // this one reads the next: on a busy machine the carry then has
-        // three threads' share of the cores, and takes a sixth less time
-        // (one helper, a tenth). Four, one started for each chunk, made it
-        // half as slow again.
+        // while indexes are built, and on this thread alone: its helper
+        // threads merge through scratch files of their own and start a
+        // thread for each chunk, a third more work for the same keys, and
+        // on a busy machine this thread then waits for theirs.
         target.exec(QStringLiteral("PRAGMA cache_size=-1024"));
-        target.exec(QStringLiteral("PRAGMA threads=2"));
+        target.exec(QStringLiteral("PRAGMA threads=0"));
         // Each index reads the whole table again: mapped, its pages are read
         // in place rather than copied through the small cache each time.
         target.exec(QStringLiteral("PRAGMA mmap_size=2147483648"));

@@ -7,6 +7,8 @@
 #include "ExchangeFixture.h"
 #include "support/NotAFile.h"
 #include "support/PeakMemory.h"
+#include "support/StatementLog.h"
+#include "scoring/ListFigures.h"
 
 #include <QDirIterator>
 #include <QSqlDriver>
@@ -765,6 +767,45 @@ TEST(EdiImport, TakesNewSquaresAsMultipliersOnlyWhereTheClaimedScoreCountsThem)
         EXPECT_EQ(l.value("SUMAPUNTS").toLongLong(), 1000);
         EXPECT_EQ(l.value("MULTIPLICADORS").toLongLong(), c.multipliers);
         EXPECT_EQ(l.value("PUNTUACIO FINAL").toLongLong(), c.finalScore);
+    }
+}
+
+// A list's figures are kept from its first QSO, as each is stored: right
+// at the import's commit, squares taken back from the QSOs or not, and
+// never counted by reading its QSOs again.
+TEST(EdiImport, KeepsEachListsFiguresAsItsQsosAreStoredWithoutReadingThemAgain)
+{
+    const QStringList recs{QStringLiteral("260704;1405;F6ABC;1;59;001;57;012;;JN23MK;400;N;N;;"),
+                           QStringLiteral("260704;1410;I1XYZ;2;59;002;57;013;;JN35TA;600;;N;;"),
+                           QStringLiteral("260704;1415;I1XYZ;1;59;003;57;014;;JN45TA;0;;N;;D"),
+                           QStringLiteral("260704;1420;DL1AAA;1;59;004;57;015;;JO50AA;900;N;;;")};
+    const struct {
+        const char* name;
+        const char* claims;
+    } cases[] = {
+        {"squares that count", ""},
+        {"squares marked only as firsts", "CQSOP=1900\r\nCToSc=3800"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolderFixture folder;
+        QTemporaryDir dir;
+        const Database db = Database::open("Contest.mdb");
+        QStringList reads;
+        Imported i;
+        {
+            const test::StatementLog log(db);
+            i = importAll({writeFile(dir.filePath("k.edi"), edi("FIGURES", "20260704;20260705", "144 MHz", recs,
+                                                                   QString::fromLatin1(c.claims)))});
+            reads = log.distinct().filter(QRegularExpression(QStringLiteral("FROM \\[QSO\\] WHERE \\[ID LLISTA\\]")));
+        }
+        ASSERT_EQ(i.out.errors, QStringList());
+        EXPECT_EQ(reads, QStringList());
+        const int list = db.scalar("SELECT [ID LLISTA] FROM [Llistes]").toInt();
+        const std::optional<Database::ListFigureSet> kept = db.keptListFigures(list, {QString()});
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_TRUE(*kept == db.countListFigures(list));
+        EXPECT_EQ(kept->amount(figure::kQsos), 4);
     }
 }
 

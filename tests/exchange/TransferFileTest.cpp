@@ -8,6 +8,7 @@
 #include "support/JetWriter.h"
 #include "support/NotAFile.h"
 #include "support/OtherMachines.h"
+#include "support/StatementLog.h"
 #include "support/Waiting.h"
 
 #include <QDirIterator>
@@ -553,6 +554,31 @@ TEST(TransferFile, ImportedQsosKeepTheirValuesOrderAndTheirListsFigures)
         SCOPED_TRACE(l.value(0).toInt());
         EXPECT_TRUE(db.listFigures(l.value(0).toInt(), {QString()}) == db.countListFigures(l.value(0).toInt()));
     }
+}
+
+// The QSOs and parts of a contest go from the file to their tables each in
+// one statement, as the file stores them: no copy of them is gathered first
+// and written again, and the rows are those of the contest exported.
+TEST(TransferFile, EachTableOfAContestIsStoredByOneStatementStraightFromTheFile)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const QString path = writeTransferFile(db, f.base(QStringLiteral("KXstraight")), {f.b.contest()}, {}).written.first();
+    const TransferContest contest = readTransferContests(path).contests.first();
+    QStringList writes;
+    int copy = 0;
+    {
+        const test::StatementLog log(db);
+        copy = importTransferContest(db, contest, {});
+        for (const QString& s : log.started())
+            if (s.contains(QLatin1String("INSERT")) || s.contains(QLatin1String("[temp]"), Qt::CaseInsensitive))
+                writes << s.section(QLatin1Char('('), 0, 0).simplified();
+    }
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(writes.count(QStringLiteral("INSERT INTO [main].[QSO]")), 1) << writes.join('\n').toStdString();
+    EXPECT_EQ(writes.count(QStringLiteral("INSERT INTO [main].[Periodes]")), 1) << writes.join('\n').toStdString();
+    EXPECT_EQ(writes.filter(QStringLiteral("[temp]"), Qt::CaseInsensitive), QStringList());
+    EXPECT_EQ(contestRows(db, copy), contestRows(db, f.b.contest()));
 }
 
 // A contest the log refuses only as its QSOs are stored, after every one was
