@@ -16,6 +16,14 @@ std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned
     return std::nullopt;
 }
 
+bool closedByHisAnswer(const BoxClosed& c)
+{
+    if (!c.keptHere)
+        return true;
+    return c.byKey && TypedJournal::sight(c.at, c.boxAt) == TypedJournal::Sight::Read
+           && !typedOnBlind(c.at, c.boxAt, c.keptAt);
+}
+
 bool answersClosedBox(const EnterAtClosedBox& e)
 {
     if (!e.enterAlone || !e.grid || e.question || e.shownAt == 0 || e.closedBy == 0 || e.at == 0 || e.before == 0)

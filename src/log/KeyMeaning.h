@@ -35,6 +35,24 @@ struct BoxSeen {
 // index; nullopt for none.
 std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned long keyAt);
 
+// The key that closed a box, as far as whether it was the operator's own
+// answer to it (BoxSeen::answered), so that no key typed later can be.
+struct BoxClosed {
+    bool byKey = false;      // a key of his closed it
+    unsigned long at = 0;    // that key's X time
+    unsigned long boxAt = 0;  // the box's
+    // Keys typed at it are kept, to come back, and their X times (oldest
+    // first, led by the key pressed before the first of them).
+    bool keptHere = false;
+    QList<unsigned long> keptAt;
+};
+// His answer where typed once the box could be read, and not on blind
+// behind the keys kept at it (typedOnBlind): an Enter slow behind the last
+// key of a line typed at the box, with no look-up between, is his fingers'
+// Enter of that line, and his own answer may still come. With none of his
+// keys kept at the box, whatever closed it is taken for his answer.
+bool closedByHisAnswer(const BoxClosed& c);
+
 // An Enter typed in the grid at the window of a box closed since (hidden,
 // or gone from the window system): the station fell behind, and a key the
 // operator typed before he could read the box closed it while it still

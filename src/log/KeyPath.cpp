@@ -474,11 +474,21 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             connect(box, &QMessageBox::buttonClicked, this, [this, box] {
                 // The operator's own answer: a key typed once it could be
                 // read, or one he typed for it blind; not the Enter of a line
-                // he typed on at it unread.
+                // he typed on at it unread, however slow behind its last key.
+                keymeaning::BoxClosed closed;
+                closed.byKey = answering_.has_value();
+                closed.at = answering_ ? answering_->xTime : 0;
+                closed.keptHere = typingAt_ == box && !typedAtBoxes_.isEmpty();
+                if (closed.keptHere && !typedAtBoxes_.last().isEmpty()) {
+                    const QList<Stroke>& kept = typedAtBoxes_.last();
+                    closed.keptAt << kept.first().beforeAt;
+                    for (const Stroke& k : kept)
+                        closed.keptAt << k.xTime;
+                }
                 for (PastBox& b : boxesShown_)
                     if (b.box == box) {
-                        b.answered = (answering_ && TypedJournal::sight(answering_->xTime, b.at) == Sight::Read)
-                                     || !(typingAt_ == box && !typedAtBoxes_.isEmpty());
+                        closed.boxAt = b.at;
+                        b.answered = keymeaning::closedByHisAnswer(closed);
                         b.closedBlindBy =
                             answering_ && TypedJournal::blind(TypedJournal::sight(answering_->xTime, b.at))
                                 ? answering_->xTime

@@ -61,6 +61,48 @@ TEST(KeyMeaningTest, AnEnterTypedAsABoxWentMayAnswerOnlyABoxThatToldOfNoChoice)
     }
 }
 
+// The key that closed a box a line was typed at, as far as whether it was
+// his own answer, so that his Return typed as he reads it answers nothing.
+// The times of the closed-box case under load: the box at 35696238, the
+// line's last key 5 ms before it, its Enter 247 ms after that key.
+TEST(KeyMeaningTest, AnEnterSlowBehindTheLineTypedAtABoxIsNoAnswerOfHis)
+{
+    using keymeaning::BoxClosed;
+    const unsigned long box = 35696238;
+    const auto closedBy = [box](unsigned long at, QList<unsigned long> keptAt) {
+        return BoxClosed{true, at, box, true, keptAt};
+    };
+    // Led by the key before the line's first (the Enter that raised the box).
+    const QList<unsigned long> lineBefore{box - 140, box - 135, box - 10, box - 5};
+    BoxClosed noKey = closedBy(0, lineBefore);
+    noKey.byKey = false;
+    struct Case {
+        const char* what;
+        BoxClosed closed;
+        bool his;
+    };
+    const std::vector<Case> cases = {
+        {"an Enter 247 ms behind the line's last key, once the box could be read", closedBy(box + 242, lineBefore),
+         false},
+        {"an Enter as the box showed", closedBy(box + 20, lineBefore), false},
+        {"an Enter once read, after a look-up from the line", closedBy(box + 300, lineBefore), true},
+        {"an Enter right behind keys typed once it could be read",
+         closedBy(box + 260, {box - 5, box + 230, box + 240}), true},
+        {"an Enter once read, nothing of his kept at it", BoxClosed{true, box + 242, box, false, {}}, true},
+        {"a key typed blind, nothing of his kept at it", BoxClosed{true, box + 20, box, false, {}}, true},
+        {"closed by no key of his", noKey, false},
+        {"its time unknown", closedBy(0, lineBefore), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keymeaning::closedByHisAnswer(c.closed), c.his);
+    }
+    // So his Return, 297 ms after the box showed, may be his answer to it,
+    // held for the key after it to tell.
+    const bool answered = keymeaning::closedByHisAnswer(cases.front().closed);
+    EXPECT_EQ(keymeaning::boxGoneAnsweredBy({BoxSeen{0x2a, box, answered, false, false}}, box + 297), 0);
+}
+
 // In the grid, an Enter typed at a box closed since by a key typed before
 // it could be read, the station having fallen behind: his answer to it only
 // where he stopped to read it, and typed it once it could be read.

@@ -536,15 +536,17 @@ TEST(ReactingOperatorTest, AnAnswerAtAGlanceToAQuestionOrAFailedWriteIsTheBoxsAn
 }
 
 // The disk full, XQ1AAA's write fails; the station behind, XQ1BBB's line
-// is typed before the box telling so shows. The station catches up until
+// is typed before the box telling so shows (but for its last key where
+// `lastKeyAtBox`, left to be typed at it). The station catches up until
 // that box has the keyboard, and falls behind again.
-void failedLineTypedOnBlind(RealKeysStation& station, const Pace& p)
+void failedLineTypedOnBlind(RealKeysStation& station, const Pace& p, bool lastKeyAtBox = false)
 {
     ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
     station.fillDisk(true);
     station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 15.01"), p.msPerKey);
     station.fallBehind(true);
-    station.type(QStringLiteral("⏎↓xq1bbb 59102 jn11ab 15.02"), p.msPerKey);
+    const QString line = QStringLiteral("⏎↓xq1bbb 59102 jn11ab 15.02");
+    station.type(lastKeyAtBox ? line.chopped(1) : line, p.msPerKey);
     station.catchUpToABox();
 }
 
@@ -596,6 +598,19 @@ TEST(ReactingOperatorTest, TheEnterOfALineTypedOnAtABoxTheStationClosedEndsThatL
     typeOnAtABoxTheStationClosedBehindHisFingers(false, 15);
 }
 
+// Room again, he looks up: XQ1AAA, XQ1BBB and XQ1CCC stored whole, each
+// with the number it was typed with.
+void expectThreeLinesWholeOnceThereIsRoom(RealKeysStation& station, const Pace& p)
+{
+    station.fillDisk(false);
+    station.lookUpAndSendWhatCameBack(p.msPerKey);
+    QStringList stored = station.stored(station.vhf).mid(2);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored.join(" | ").toStdString(),
+              "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 15:02 | XQ1CCC 59 103 JN11AB 15:03");
+    EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1AAA 15:01 | XQ1BBB 15:02 | XQ1CCC 15:03");
+}
+
 // The box telling that a line could not be stored is answered by the
 // Enter of the next line, which his fingers typed as it showed; he saw it,
 // and his own Return, on its way as it went, falls in the middle of the line
@@ -634,16 +649,63 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
                              qPrintable(heldUp));
                 continue;
             }
-            station.fillDisk(false);
-            station.lookUpAndSendWhatCameBack(p.msPerKey);
-            QStringList stored = station.stored(station.vhf).mid(2);
-            std::sort(stored.begin(), stored.end());
-            EXPECT_EQ(stored.join(" | ").toStdString(),
-                      "XQ1AAA 59 101 JN11AB 15:01 | XQ1BBB 59 102 JN11AB 15:02 | XQ1CCC 59 103 JN11AB 15:03");
-            EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(),
-                      "XQ1AAA 15:01 | XQ1BBB 15:02 | XQ1CCC 15:03");
+            expectThreeLinesWholeOnceThereIsRoom(station, p);
             EXPECT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("No se ha podido guardar")))
                 << station.boxes.join(" | ").toStdString();
+        }
+        if (!heldUp.isEmpty())
+            std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                         kTypedAgain, qPrintable(heldUp));
+    }
+}
+
+// The same, XQ1BBB's last key typed as the box shows and its Enter slow
+// behind it: stamped once the box could be read, but with no look-up
+// between the two. His fingers ended the line with it; his own Return, as
+// he reads the box, falls in the middle of the line after: it splits none.
+// (The case the machine's load made of the test above: XQ1CCC stored with
+// 591, the rest typed left standing on it.)
+TEST(ReactingOperatorTest, AnAnswerToABoxClosedByAnEnterSlowBehindItsLineLandsInNoLine)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
+        // Where the test is held up past the times meant, the stamps tell of
+        // another operator: typed again.
+        QString heldUp;
+        for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
+            RealKeysStation station;
+            ASSERT_NO_FATAL_FAILURE(failedLineTypedOnBlind(station, p, true));
+            station.untilBoxShownFor(kCountedReadMs - 80);
+            const qsizetype lastKey = station.keysTyped();
+            station.type(QStringLiteral("2"), p.msPerKey);
+            station.untilBoxShownFor(kCountedReadMs + 40);
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            station.fallBehind(false);
+            const QString next = QStringLiteral("↓xq1ccc 591");
+            station.untilBoxShownFor(300 - int(next.size()) * p.msPerKey);
+            station.type(next, p.msPerKey);
+            station.untilBoxShownFor(300);
+            const qsizetype answer = station.keysTyped();
+            station.type(QStringLiteral("⏎03 jn11ab 15.03⏎"), p.msPerKey);
+            // "2" unread, the Enter right behind it; his Return before he
+            // looks up from the box, the line going on right behind it.
+            const int lastKeyAt = station.keyAfterBox(lastKey).value_or(-1);
+            const int enterAt = station.keyAfterBox(lastKey + 1).value_or(-1);
+            const int answerAt = station.keyAfterBox(answer).value_or(-1);
+            heldUp = station.heldUp(answer, answer + 2);
+            if (heldUp.isEmpty() && (lastKeyAt < 0 || lastKeyAt >= kCountedReadMs || enterAt < kCountedReadMs
+                                     || enterAt - lastKeyAt >= kLookUpMs || answerAt < kCountedReadMs
+                                     || answerAt >= kCountedReadMs + kLookUpMs))
+                heldUp = QStringLiteral("keys taken %1, %2 and %3 ms after the box showed")
+                             .arg(lastKeyAt)
+                             .arg(enterAt)
+                             .arg(answerAt);
+            if (!heldUp.isEmpty()) {
+                std::fprintf(stderr, "%s typed again: held up, %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                             qPrintable(heldUp));
+                continue;
+            }
+            expectThreeLinesWholeOnceThereIsRoom(station, p);
         }
         if (!heldUp.isEmpty())
             std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
