@@ -230,6 +230,16 @@ std::vector<qint64> keysOf(const QsoGridModel& model)
     return keys;
 }
 
+// Each row's QSO number as the grid holds it read, asking the file nothing:
+// what names a QSO never read while another station holds the file.
+std::vector<std::optional<qint64>> numbersOf(const QsoGridModel& model)
+{
+    std::vector<std::optional<qint64>> numbers;
+    for (int r = 0; r < model.count(); ++r)
+        numbers.push_back(model.numberAsRead(r));
+    return numbers;
+}
+
 // Qt's checker of what a model tells its views: every signal consistent
 // with the rows before and after it. Its findings come as warnings,
 // gathered here while the model is watched.
@@ -389,6 +399,7 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
         QsoGridModel whole;
         whole.setSource(db, logSql(), logParams(), false);
         ASSERT_EQ(keysOf(model), keysOf(whole));
+        EXPECT_EQ(numbersOf(model), numbersOf(whole));
         for (const int r : {0, 10, 11, 20, 399, 400, 401, 700, model.count() - 1})
             EXPECT_EQ(model.text(r, "INDICATIU") + model.text(r, "NUL") + model.text(r, "PUNTS") + model.text(r, "HORA"),
                       whole.text(r, "INDICATIU") + whole.text(r, "NUL") + whole.text(r, "PUNTS") + whole.text(r, "HORA"))
