@@ -231,6 +231,10 @@ void BM_QuickEntryLineCpu(benchmark::State& state)
     if (!text3)
         return;
     QsoGridModel* qsos = open.log->qsos();
+    // The file was filled by SQL, so its first opening counts the list's
+    // figures behind the open window: an opening's cost (timed as such
+    // above), not a line's, and charged to the keys typed meanwhile.
+    test::waitFor([&open] { return !open.log || !open.log->label(2)->text().endsWith(QStringLiteral("…")); });
     int n = 0;
     // Each run opens a fresh program folder, whose reference tables (the
     // country prefixes) the first line reads: a user pays that once per

@@ -1814,22 +1814,40 @@ void KeyPath::correctBehindLines(const TypedJournal::Target& on, const QString& 
     keepBehindLines(typed, on, !cut, aheadOf);
 }
 
+qsizetype KeyPath::strokesOfTarget() const
+{
+    // Its own keys alone, up to its Enter where it had one: never a key
+    // named for a place of its own, which is judged in its turn. Kept
+    // across a crash (no window, no X time), never the keys typed after it.
+    if (queue_.isEmpty())
+        return 0;
+    const Stroke& first = queue_.first();
+    const bool kept = !first.to && first.xTime == 0;
+    qsizetype n = 0;
+    for (; n < queue_.size(); ++n) {
+        const Stroke& s = queue_.at(n);
+        if (n > 0
+            && ((s.type == QEvent::KeyPress && s.target)
+                || (kept && (s.to || s.xTime != 0 || s.typedAt != first.typedAt))))
+            return n;
+        if (s.type == QEvent::KeyRelease && isEnter(s.key))
+            return n + 1;
+    }
+    return n;
+}
+
 void KeyPath::dropKeysOfTarget()
 {
-    // A correction or command kept across a crash (no window, no X time):
-    // its own keys alone, up to its Enter where it had one, never the keys
-    // typed after it.
-    const Stroke first = queue_.first();
-    const bool kept = !first.to && first.xTime == 0;
-    for (bool head = true; !queue_.isEmpty(); head = false) {
-        const Stroke s = queue_.first();
-        if (kept && !head
-            && (s.to || s.xTime != 0 || s.typedAt != first.typedAt || (s.type == QEvent::KeyPress && s.target)))
-            return;
-        queue_.removeFirst();
-        if (s.type == QEvent::KeyRelease && isEnter(s.key))
-            return;
-    }
+    queue_.remove(0, strokesOfTarget());
+}
+
+std::vector<TypedJournal::KeyTyped> KeyPath::keysOfTarget() const
+{
+    std::vector<TypedJournal::KeyTyped> keys;
+    for (const Stroke& s : queue_.mid(0, strokesOfTarget()))
+        if (s.type == QEvent::KeyPress)
+            keys.push_back({s.key, s.modifiers, s.text, s.switchesTo, s.target, {}, s.aheadOf});
+    return keys;
 }
 
 void KeyPath::typeAgain(const std::vector<TypedJournal::KeyTyped>& keys)

@@ -292,6 +292,8 @@ public:
     void waitBehindCell();
     // The key up first acts nowhere: it is dropped with the keys that go with it.
     void dropKeysOfTarget();
+    // The key presses dropKeysOfTarget() would drop now.
+    std::vector<TypedJournal::KeyTyped> keysOfTarget() const;
     // Keys typed after such a value still wait for it.
     bool waitingBehindCell() const { return behindCell_; }
     // The key just given back was refused with a box, or waits to be judged
@@ -317,6 +319,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How many strokes, first of those queued, dropKeysOfTarget() drops.
+    qsizetype strokesOfTarget() const;
     struct Stroke {
         QEvent::Type type;
         int key;

@@ -46,9 +46,16 @@ void install(LogWindow& log)
     QComboBox* chooser = m->logChooser();
     QObject::connect(chooser, &QComboBox::activated, &log, [&log, chooser](int entry) {
         // A QSO waiting for another station's write goes to the list it was
-        // typed for: until it is stored the chooser stays on that list.
+        // typed for: the switch waits behind it (below). Keys typed before
+        // the pick and not yet handled would go to the list picked: with
+        // them waiting the chooser stays on the list they were typed for.
         LogEntry* e = LogEntry::of(log);
-        if (e && e->writes() && e->writes()->waiting()) {
+        // Picked with the mouse, the chooser has the keyboard: what he types
+        // next goes where he types, never into the chooser, whose arrows
+        // would pick again.
+        if (e && chooser->hasFocus())
+            e->focusForTyping();
+        if (e && e->writes() && e->writes()->waiting() && e->keys() && e->keys()->keysQueued()) {
             showOpenList(log, chooser);
             return;
         }

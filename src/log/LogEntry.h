@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -59,9 +60,10 @@ public:
     // The highest number shown for a line of the list typed behind a held
     // file and still to be stored; 0 for none.
     qint64 highestShownWaiting() const;
-    // QSO `id` was deleted here by the operator's own delete: keys typed
-    // behind it for that QSO were typed on the row that took its place.
-    void deletedHere(qint64 id) { deletedHere_.insert(id); }
+    // QSO `id` was deleted here by the operator's own delete, QSO `above`
+    // (0 for none) standing right above it: keys typed behind it for that
+    // QSO were typed on the row Up reached once it was gone.
+    void deletedHere(qint64 id, qint64 above) { deletedHere_[id] = above; }
     // A delete or an annul typed asks about QSO `id`, as read (0 once
     // answered): until done or answered No it stays on disk, to ask again
     // after a crash. Not kept where no typed key runs it (a click).
@@ -461,7 +463,7 @@ private:
     // are refused too.
     std::set<qint64> refusedAfterCrash_;
     // See deletedHere().
-    std::set<qint64> deletedHere_;
+    std::map<qint64, qint64> deletedHere_;
     // Such corrections, told and not yet standing in the line again.
     std::vector<TypedJournal::Kept::Correction> refused_;
     // The delete or annul typed whose question is up, by the QSO's key.
@@ -482,6 +484,13 @@ private:
     // Whether the QSO a key kept across a crash acts on (`target`) stands on
     // `row` as its station read it; else the operator is told.
     bool stillAsKept(const TypedJournal::Target& target, int row);
+    // What a key said (a command of the Log menu, F7, or a correction's
+    // text) was not done on the QSO of that number: the start of what he is told.
+    static std::pair<QString, QString> notDone(const QString& said, const QString& number);
+    // The keys of `target` go undone (see KeyPath::keysOfTarget), for the
+    // reason given: the operator is told what they did, once the key being
+    // handled is over.
+    void tellNotDone(const TypedJournal::Target& target, const QString& whyEs, const QString& whyCa);
     // Adds the lines still to come back to `kept`: a new QSO's as a line, one
     // correcting a QSO as a correction of it. The new QSOs' lines by name,
     // each the how-manieth of the list kept.

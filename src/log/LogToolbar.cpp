@@ -118,8 +118,10 @@ void LogToolbar::click(const QString& key)
 
 int LogToolbar::currentStoredRow() const
 {
+    // The list's first QSO, not yet worked, stands for the new QSO: the
+    // next line fills it, and a command there would act on that QSO.
     const int row = log_.currentRow();
-    return row >= 0 && row < log_.qsos()->count() ? row : -1;
+    return row >= 0 && row < log_.qsos()->count() && !log_.isNewQsoRow(row) ? row : -1;
 }
 
 int LogToolbar::rowAskedAbout(qint64 id, int row) const
@@ -192,6 +194,7 @@ void LogToolbar::deleteQso()
         if (!yes || row < 0)
             break;
         const QString group = qsos->text(row, QStringLiteral("ID REPETICIO"));
+        const qint64 above = row > 0 && !log_.isNewQsoRow(row - 1) ? qsos->id(row - 1) : 0;
         try {
             // The QSO, its number's hold and its group's judgement go in one
             // write: a file held past the wait refuses them all, and the
@@ -203,7 +206,7 @@ void LogToolbar::deleteQso()
             }, &asked);
             deleted = true;
             if (entry)
-                entry->deletedHere(asked.id);
+                entry->deletedHere(asked.id, above);
         } catch (const RowChanged&) {
             // Another station changed or deleted it while the question was
             // up: the list is read again, and the question asked again on

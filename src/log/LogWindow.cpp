@@ -289,7 +289,7 @@ void LogWindow::build()
         // The next QSO may have moved: another station logged into the first one.
         resetAtNewQso_ = at.isValid() && isNewQsoRow(at.row());
     };
-    const auto putBack = [this] {
+    const auto putBack = [this](bool rowsMoved) {
         // An empty list gets its first QSO at the grid's next move, not here.
         if (resetColumn_ < 0 || model_->count() == 0 || model_->columnCount() == 0)
             return;
@@ -297,6 +297,10 @@ void LogWindow::build()
         if (row < 0)
             row = model_->rowCount() - 1;
         const QModelIndex at = model_->index(row, qMin(resetColumn_, model_->columnCount() - 1));
+        // Every row and the cursor where they stood: the grid stays as the
+        // operator scrolled it, and only the cells changed are painted again.
+        if (!rowsMoved && at == grid_->currentIndex())
+            return;
         grid_->setCurrentIndex(at);
         // Rows taken in above it may have pushed it out of sight; the view
         // lays its rows out anew first, or it would scroll as they were.
@@ -304,7 +308,7 @@ void LogWindow::build()
         grid_->scrollTo(at);
     };
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, remember);
-    connect(model_, &QAbstractItemModel::modelReset, this, putBack);
+    connect(model_, &QAbstractItemModel::modelReset, this, [putBack] { putBack(true); });
     connect(model_, &QsoGridModel::aboutToReadChanges, this, remember);
     connect(model_, &QsoGridModel::changesRead, this, putBack);
     connect(model_, &QsoGridModel::valueRefused, this, [] { beep(); });

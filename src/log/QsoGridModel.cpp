@@ -39,6 +39,12 @@ std::vector<qint64> withRoom(const std::vector<qint64>& keys)
     return held;
 }
 
+void keepRoom(std::vector<qint64>& held)
+{
+    if (held.capacity() < held.size() + kSessionRoom || held.capacity() > held.size() + 2 * kSessionRoom)
+        held = withRoom(held);
+}
+
 enum class Kind { Text, Date, Time, Integer, Flag };
 
 // Asked for every cell painted: compared in place, nothing allocated.
@@ -266,7 +272,7 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
 void QsoGridModel::requery()
 {
     std::vector<qint64> keys;
-    QHash<qint64, qint64> numbers;
+    std::vector<qint64> numbers;
     QStringList names;
     QHash<QString, int> byName;
     qint64 change = -1;
@@ -301,13 +307,13 @@ void QsoGridModel::requery()
         // Read into room made once, for the rows read last time or expected:
         // grown by doubling, 200,000 keys would be copied over and over.
         keys.reserve(std::max(keys_.size(), expectedRows_) + kSessionRoom);
+        numbers.reserve(keys.capacity());
         while (rows.next()) {
             keys.push_back(rows.integer(key));
-            if (number >= 0)
-                numbers.insert(keys.back(), rows.integer(number));
+            numbers.push_back(number >= 0 && !rows.isNull(number) ? rows.integer(number) : kNoNumber);
         }
-        if (keys.capacity() < keys.size() + kSessionRoom || keys.capacity() > keys.size() + 2 * kSessionRoom)
-            keys = withRoom(keys);
+        keepRoom(keys);
+        keepRoom(numbers);
     }
     beginResetModel();
     editRow_ = -1;
@@ -372,6 +378,7 @@ bool QsoGridModel::readChanges()
     qint64 change = 0;
     QList<qint64> touched;  // changed, deleted or added: each goes, and comes back where the query puts it
     std::vector<qint64> present;
+    QHash<qint64, qint64> presentNumbers;  // as read now, for the rows they go to
     // Whether the first QSO new to the list comes after the last row, asked
     // with the rest: most refreshes bring only QSOs that go at the end.
     std::optional<std::pair<qint64, qint64>> asked;
@@ -429,8 +436,8 @@ bool QsoGridModel::readChanges()
                 continue;
             }
             present.push_back(id);
-            if (const int number = position(QStringLiteral("NUM QSO")); number >= 0)
-                numbers_.insert(id, c.integer(number));
+            if (const int number = position(QStringLiteral("NUM QSO")); number >= 0 && !c.isNull(number))
+                presentNumbers.insert(id, c.integer(number));
             if (!holds(id) && fresh.size() < kBlockRows)
                 fresh.insert(id, rowAt(c));
         }
@@ -473,9 +480,13 @@ bool QsoGridModel::readChanges()
     const bool any = !held.isEmpty() || !present.empty();
     if (any)
         emit aboutToReadChanges();
+    // Whether any row was taken in, dropped or moved: QSOs changed where
+    // they stand leave every row in its place.
+    bool shifted = false;
     for (const qint64 id : std::as_const(held)) {
         if (inList.contains(id))
             continue;
+        shifted = true;
         const int row = rowOfId(id);
         beginRemoveRows(QModelIndex(), row, row);
         eraseKey(row);
@@ -508,11 +519,17 @@ bool QsoGridModel::readChanges()
             inPlace << id;
             continue;
         }
+        shifted = true;
         beginMoveRows(QModelIndex(), row, row, QModelIndex(), to);
-        if (to > row)
-            std::rotate(keys_.begin() + row, keys_.begin() + row + 1, keys_.begin() + to);
-        else
-            std::rotate(keys_.begin() + to, keys_.begin() + row, keys_.begin() + row + 1);
+        const auto move = [&](std::vector<qint64>& v) {
+            if (to > row)
+                std::rotate(v.begin() + row, v.begin() + row + 1, v.begin() + to);
+            else
+                std::rotate(v.begin() + to, v.begin() + row, v.begin() + row + 1);
+        };
+        move(keys_);
+        move(numbers_);
+        numbers_[size_t(to > row ? to - 1 : to)] = presentNumbers.value(id, kNoNumber);
         forgetFrom(std::min(row, to), std::max(row, to));
         endMoveRows();
     }
@@ -525,13 +542,15 @@ bool QsoGridModel::readChanges()
         int at = count();
         if (from < at && !comesBefore(keys_.back(), id))
             at = std::max(from, placeOf(id, -1, {}));
+        shifted = true;
         beginInsertRows(QModelIndex(), at, at);
-        insertKey(at, id);
+        insertKey(at, id, presentNumbers.value(id, kNoNumber));
         endInsertRows();
         from = at + 1;
     }
     for (const qint64 id : std::as_const(inPlace)) {
         const int row = rowOfId(id);
+        numbers_[size_t(row)] = presentNumbers.value(id, kNoNumber);
         forgetFrom(row, row);
         if (columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -543,7 +562,7 @@ bool QsoGridModel::readChanges()
     // The highest key deleted may come back, stored again under its key.
     readHighest_ = highestKey_;
     if (any)
-        emit changesRead();
+        emit changesRead(shifted);
     return true;
 }
 
@@ -579,9 +598,10 @@ bool QsoGridModel::holds(qint64 id) const
     return std::binary_search(sortedKeys_.begin(), sortedKeys_.end(), id);
 }
 
-void QsoGridModel::insertKey(int at, qint64 id)
+void QsoGridModel::insertKey(int at, qint64 id, qint64 number)
 {
     keys_.insert(keys_.begin() + at, id);
+    numbers_.insert(numbers_.begin() + at, number);
     highestKey_ = std::max(highestKey_, id);
     if (keysSorted_)
         sortedKeys_.insert(std::upper_bound(sortedKeys_.begin(), sortedKeys_.end(), id), id);
@@ -594,6 +614,7 @@ void QsoGridModel::eraseKey(int at)
 {
     const qint64 id = keys_[at];
     keys_.erase(keys_.begin() + at);
+    numbers_.erase(numbers_.begin() + at);
     if (keysSorted_) {
         const auto it = std::lower_bound(sortedKeys_.begin(), sortedKeys_.end(), id);
         if (it != sortedKeys_.end() && *it == id)
@@ -688,8 +709,8 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
     const int number = position(QStringLiteral("NUM QSO"));
     for (int i = 0; i < b.rows.size(); ++i) {
         lastRead_.remove(keys_[size_t(first + i)]);
-        if (number >= 0 && number < b.rows.at(i).size())
-            numbers_.insert(keys_[size_t(first + i)], b.rows.at(i).at(number).toLongLong());
+        if (number >= 0 && number < b.rows.at(i).size() && !b.rows.at(i).at(number).isNull())
+            numbers_[size_t(first + i)] = b.rows.at(i).at(number).toLongLong();
     }
     return b;
 }
@@ -794,8 +815,9 @@ void QsoGridModel::keepWritten(int row, const Row& written)
         if (lastRead_.size() >= kMostKeptAsRead)
             lastRead_.clear();
         lastRead_.insert(keys_[size_t(row)], written);
-        if (const int number = position(QStringLiteral("NUM QSO")); number >= 0 && number < written.size())
-            numbers_.insert(keys_[size_t(row)], written.at(number).toLongLong());
+        if (const int number = position(QStringLiteral("NUM QSO"));
+            number >= 0 && number < written.size() && !written.at(number).isNull())
+            numbers_[size_t(row)] = written.at(number).toLongLong();
     }
     const int first = row - row % kBlockRows;
     for (Block& b : blocks_) {
@@ -824,16 +846,23 @@ QVariant QsoGridModel::storedValue(int row, const QString& field) const
     // A QSO never read here while another station holds the file: its
     // number as the keys were last read names it. Once a read found the
     // file held, the rows after are not each read again for it.
-    const auto known = numbers_.constFind(keys_[size_t(row)]);
-    if (known != numbers_.constEnd() && foundHeld_.isValid() && !inBlock(row))
+    const std::optional<qint64> known = numberAsRead(row);
+    if (known && foundHeld_.isValid() && !inBlock(row))
         return QVariant(*known);
     try {
         return storedRow(row).at(at);
     } catch (const DbError& e) {
-        if (!e.heldByAnother() || known == numbers_.constEnd())
+        if (!e.heldByAnother() || !known)
             throw;
         return QVariant(*known);
     }
+}
+
+std::optional<qint64> QsoGridModel::numberAsRead(int row) const
+{
+    if (row < 0 || size_t(row) >= numbers_.size() || numbers_[size_t(row)] == kNoNumber)
+        return std::nullopt;
+    return numbers_[size_t(row)];
 }
 
 bool QsoGridModel::inBlock(int row) const

@@ -135,6 +135,10 @@ public:
     // A field of a stored row as stored, whatever is pending. Its number is
     // known as last read while another station holds the file.
     QVariant storedValue(int row, const QString& field) const;
+    // The number (`NUM QSO`) of the QSO on a stored row as this station last
+    // read it, with the keys or with its row, asking the file nothing;
+    // nothing where none was read (a query without it).
+    std::optional<qint64> numberAsRead(int row) const;
     // Whether the stored row can be given now: read, kept as last read, or
     // read at once. False only where another station holds the file past
     // the wait and this station never read the row (or has forgotten it).
@@ -219,8 +223,10 @@ signals:
     void valueRefused(int row, int column);
     // Around readChanges() taking in what other stations changed, row by row
     // rather than by a reset: the rows then hold the file's QSOs in order.
+    // `rowsMoved`: a row was taken in, dropped or moved; without, the QSOs
+    // changed in their rows show by dataChanged() alone.
     void aboutToReadChanges();
-    void changesRead();
+    void changesRead(bool rowsMoved);
 
 private:
     using Row = QVariantList;  // by the query's column positions
@@ -270,8 +276,8 @@ private:
     void keepAsLastRead(const Block& b) const;
     // Forgets the blocks holding any row from `row` through `through`.
     void forgetFrom(int row, int through = std::numeric_limits<int>::max()) const;
-    // The keys held, kept in step with keys_ and the bound of the highest.
-    void insertKey(int at, qint64 id);
+    // The keys held, kept in step with keys_, numbers_ and the bound of the highest.
+    void insertKey(int at, qint64 id, qint64 number = kNoNumber);
     void eraseKey(int at);
     // Whether QSO `id` has a row.
     bool holds(qint64 id) const;
@@ -310,8 +316,11 @@ private:
     bool readOnly_ = true;
     std::vector<qint64> keys_;
     std::size_t expectedRows_ = 0;
-    // Each key's QSO number as last read, with the keys or with its row.
-    mutable QHash<qint64, qint64> numbers_;
+    // Each row's QSO number as last read, with the keys or with its row, in
+    // step with keys_: beside the keys rather than looked up by them, so
+    // that reading a long list pays no table of its numbers.
+    static constexpr qint64 kNoNumber = std::numeric_limits<qint64>::min();
+    mutable std::vector<qint64> numbers_;
     QStringList names_;            // the query's columns
     QHash<QString, int> byName_;   // by lower-case name
     int keyColumn_ = -1;

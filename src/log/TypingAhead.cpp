@@ -1174,21 +1174,7 @@ bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
         refusedAfterCrash_.insert(id);
     // Told once the key being handled is over: no box inside the keys' turn.
     const QString number = target.from == From::Numbered ? QString::number(target.id) : QString();
-    QString es;
-    QString ca;
-    if (target.said == QLatin1String("M_BorrarQSO")) {
-        es = QStringLiteral("No se ha borrado el QSO %1.").arg(number);
-        ca = QStringLiteral("No s'ha esborrat el QSO %1.").arg(number);
-    } else if (target.said == QLatin1String("M_AnularQSO")) {
-        es = QStringLiteral("No se ha anulado ni recuperado el QSO %1.").arg(number);
-        ca = QStringLiteral("No s'ha anul·lat ni recuperat el QSO %1.").arg(number);
-    } else if (target.said == kNextMode) {
-        es = QStringLiteral("No se ha cambiado el modo del QSO %1.").arg(number);
-        ca = QStringLiteral("No s'ha canviat el mode del QSO %1.").arg(number);
-    } else {
-        es = QStringLiteral("No se ha hecho la corrección «%1» del QSO %2.").arg(target.said, number);
-        ca = QStringLiteral("No s'ha fet la correcció «%1» del QSO %2.").arg(target.said, number);
-    }
+    auto [es, ca] = notDone(target.said, number);
     if (target.from == From::Line) {
         es = QStringLiteral("No se ha hecho «%1»: la línea del QSO al que iba no se ha guardado.").arg(target.said);
         ca = QStringLiteral("No s'ha fet «%1»: la línia del QSO al qual anava no s'ha desat.").arg(target.said);
@@ -1212,6 +1198,55 @@ bool LogEntry::stillAsKept(const TypedJournal::Target& target, int row)
         },
         Qt::QueuedConnection);
     return false;
+}
+
+std::pair<QString, QString> LogEntry::notDone(const QString& said, const QString& number)
+{
+    // A QSO known by no number (not yet numbered where it was named) goes without one.
+    const QString qso = number.isEmpty() ? QStringLiteral("QSO") : QStringLiteral("QSO ") + number;
+    if (said == QLatin1String("M_BorrarQSO"))
+        return {QStringLiteral("No se ha borrado el %1.").arg(qso), QStringLiteral("No s'ha esborrat el %1.").arg(qso)};
+    if (said == QLatin1String("M_AnularQSO"))
+        return {QStringLiteral("No se ha anulado ni recuperado el %1.").arg(qso),
+                QStringLiteral("No s'ha anul·lat ni recuperat el %1.").arg(qso)};
+    if (said == kNextMode)
+        return {QStringLiteral("No se ha cambiado el modo del %1.").arg(qso),
+                QStringLiteral("No s'ha canviat el mode del %1.").arg(qso)};
+    return {QStringLiteral("No se ha hecho la corrección «%1» del %2.").arg(said, qso),
+            QStringLiteral("No s'ha fet la correcció «%1» del %2.").arg(said, qso)};
+}
+
+void LogEntry::tellNotDone(const TypedJournal::Target& target, const QString& whyEs, const QString& whyCa)
+{
+    // What the keys dropped with it did: a command, else the correction
+    // they typed. A move alone changed nothing to tell.
+    QString said = target.said;
+    if (said.isEmpty()) {
+        std::vector<TypedJournal::KeyTyped> keys = keys_->keysOfTarget();
+        nameCommands(keys);
+        for (const TypedJournal::KeyTyped& k : keys) {
+            if (!k.command.isEmpty()) {
+                said = k.command;
+                break;
+            }
+            if (logkeys::typesText(k.modifiers, k.text) && k.key != Qt::Key_Return && k.key != Qt::Key_Enter)
+                said += k.text;
+        }
+        said = said.trimmed();
+    }
+    if (said.isEmpty())
+        return;
+    const QString number = target.from == TypedJournal::Target::From::Numbered ? QString::number(target.id) : QString();
+    auto [es, ca] = notDone(said, number);
+    es += u' ' + whyEs;
+    ca += u' ' + whyCa;
+    QMetaObject::invokeMethod(
+        &log_,
+        [log = QPointer<LogWindow>(&log_), es, ca] {
+            if (log)
+                tellWriteFailure(log, DbError(es, ca), es, ca);
+        },
+        Qt::QueuedConnection);
 }
 
 void LogEntry::standAgain(const TypedJournal::Kept::Correction& c)
@@ -1821,11 +1856,18 @@ bool LogEntry::goToTargetNow(const TypedJournal::Target& target)
             const std::optional<qint64> id = target.from == From::Line ? journal_.qsoAimed(target) : target.typed.qso;
             row = id ? qsos->rowOfId(*id) : -1;
             if (row < 0 && id && deletedHere_.contains(*id)) {
-                // Typed behind the operator's own delete of that QSO: on the
-                // row that took its place, the last.
-                row = qsos->count() - 1;
-                if (row < 0 || log_.isNewQsoRow(row))
+                // Typed behind the operator's own deletes of that QSO and of
+                // those above it: on the QSO Up reached once they were gone.
+                // None left, it acts on none (never on the new QSO's row,
+                // which the next line fills), and he is told.
+                for (auto gone = deletedHere_.find(*id); row < 0 && gone != deletedHere_.end() && gone->second != 0;
+                     gone = deletedHere_.find(gone->second))
+                    row = qsos->rowOfId(gone->second);
+                if (row < 0 || log_.isNewQsoRow(row)) {
+                    tellNotDone(target, QStringLiteral("Ya no queda ningún QSO encima del que se ha borrado."),
+                                QStringLiteral("Ja no queda cap QSO damunt del que s'ha esborrat."));
                     return false;
+                }
             } else if (!stillAsKept(target, row)) {
                 return false;
             }

@@ -290,7 +290,7 @@ std::unique_ptr<QProcess> startLockHolder(const LockHolding& holding)
     if (!holding.waitForLock)
         return p;
     QByteArray out;
-    EXPECT_TRUE(hear(*p, out, "LOCKED")) << out.toStdString();
+    EXPECT_TRUE(hear(*p, out, "LOCKED", kComingUpCapMs)) << out.toStdString();
     return p;
 }
 

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QProcess>
 #include <QSqlRecord>
@@ -229,6 +230,16 @@ std::vector<qint64> keysOf(const QsoGridModel& model)
     return keys;
 }
 
+// Each row's QSO number as the grid holds it read, asking the file nothing:
+// what names a QSO never read while another station holds the file.
+std::vector<std::optional<qint64>> numbersOf(const QsoGridModel& model)
+{
+    std::vector<std::optional<qint64>> numbers;
+    for (int r = 0; r < model.count(); ++r)
+        numbers.push_back(model.numberAsRead(r));
+    return numbers;
+}
+
 // Qt's checker of what a model tells its views: every signal consistent
 // with the rows before and after it. Its findings come as warnings,
 // gathered here while the model is watched.
@@ -388,6 +399,7 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
         QsoGridModel whole;
         whole.setSource(db, logSql(), logParams(), false);
         ASSERT_EQ(keysOf(model), keysOf(whole));
+        EXPECT_EQ(numbersOf(model), numbersOf(whole));
         for (const int r : {0, 10, 11, 20, 399, 400, 401, 700, model.count() - 1})
             EXPECT_EQ(model.text(r, "INDICATIU") + model.text(r, "NUL") + model.text(r, "PUNTS") + model.text(r, "HORA"),
                       whole.text(r, "INDICATIU") + whole.text(r, "NUL") + whole.text(r, "PUNTS") + whole.text(r, "HORA"))
@@ -594,6 +606,42 @@ TEST_F(GridPagingWindowTest, OtherStationsChangesLeaveTheCursorOnItsQsoOrOnTheNe
     QApplication::processEvents();
     EXPECT_TRUE(qsos->isNewRowLine(grid->currentIndex().row()));
     EXPECT_TRUE(inSight());
+}
+
+// Another station's correction of a QSO where it stands moves no row: the
+// grid stays scrolled where the operator left it, away from his cursor, and
+// shows the correction; a QSO taken in brings his cursor back in sight.
+TEST_F(GridPagingWindowTest, ACorrectionReadInLeavesTheGridScrolledWhereTheOperatorLeftIt)
+{
+    open(true);
+    QTableView* grid = w->grid();
+    QsoGridModel* qsos = w->qsos();
+    const int call = qsos->columnOf(QStringLiteral("INDICATIU"));
+    const int rst = qsos->columnOf(QStringLiteral("RST REBUT"));
+    ASSERT_GE(rst, 0);
+    // The file was filled outside the program: its first reading in is whole.
+    contest.qso(list, Qso().call("EA1LATE").serial(kQsos + 1).at("2026-07-04", "23:00:00"));
+    qsos->readChanges();
+    grid->setFocus();
+    grid->setCurrentIndex(qsos->index(700, call));
+    QApplication::processEvents();
+    const qint64 on = qsos->id(700);
+    grid->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->rowAt(0), 0);
+
+    contest.db().exec(QStringLiteral("UPDATE [QSO] SET [RST REBUT] = '57' WHERE [ID] = ?"), {qsos->id(3)});
+    qsos->readChanges();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->rowAt(0), 0);
+    EXPECT_EQ(qsos->index(3, rst).data().toString(), "57");
+    EXPECT_EQ(qsos->id(grid->currentIndex().row()), on);
+
+    contest.qso(list, Qso().call("EA1EARLY").serial(1).at("2026-07-04", "11:00:00"));
+    qsos->readChanges();
+    QApplication::processEvents();
+    EXPECT_EQ(qsos->id(grid->currentIndex().row()), on);
+    EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
 }
 
 }  // namespace

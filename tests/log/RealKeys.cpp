@@ -30,6 +30,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <qpa/qplatformnativeinterface.h>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -335,7 +336,7 @@ KX_CHILD(::testing::Test, RealKeysStation)
     main.resize(1180, 860);
     main.show();
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, test::kComingUpCapMs));
     // As the program starts: the folder's background picture, where it has one.
     if (ProgramFolder::exists(QStringLiteral("KXFondo.jpg")))
         main.showBackgroundPicture(ProgramFolder::file(QStringLiteral("KXFondo.jpg")));
@@ -496,6 +497,25 @@ KX_CHILD(::testing::Test, RealKeysStation)
                                             log->qsos()->text(r, QStringLiteral("NUM QSO"))}
                                     .join(u'|');
                 say(QStringLiteral("TEXT ") + rows.join(u'\t'));
+                continue;
+            }
+            if (command.startsWith("where ")) {
+                // Where on the screen the operator clicks: the middle of the
+                // widget of that name, or of an entry of its list, shown.
+                const QStringList asked = QString::fromUtf8(command.mid(6)).split(u' ');
+                QString at;
+                if (const QWidget* w = shownWidget(asked.value(0)); w && asked.size() == 1) {
+                    const QPoint c = w->mapToGlobal(w->rect().center());
+                    at = QStringLiteral("%1 %2").arg(c.x()).arg(c.y());
+                } else if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->view()->isVisible()) {
+                    const QAbstractItemView* list = combo->view();
+                    const QRect entry = list->visualRect(combo->model()->index(asked.value(1).toInt(), 0));
+                    if (entry.isValid() && list->viewport()->rect().contains(entry.center())) {
+                        const QPoint c = list->viewport()->mapToGlobal(entry.center());
+                        at = QStringLiteral("%1 %2").arg(c.x()).arg(c.y());
+                    }
+                }
+                say(QStringLiteral("TEXT ") + at);
                 continue;
             }
             if (command.startsWith("text ")) {
@@ -693,7 +713,7 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     env.insert(QString::fromLatin1(kRecovering), recovering ? QStringLiteral("1") : QStringLiteral("0"));
     station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
-    if (!test::hear(station_, pending_, "READY\n")) {
+    if (!test::hear(station_, pending_, "READY\n", test::kComingUpCapMs)) {
         failure = QStringLiteral("the station did not come up: ") + QString::fromUtf8(pending_);
         return false;
     }
@@ -769,7 +789,7 @@ void RealKeysStation::waitUntilFileHeld()
 {
     QByteArray out;
     if (holder_) {
-        EXPECT_TRUE(test::hear(*holder_, out, "LOCKED")) << out.toStdString();
+        EXPECT_TRUE(test::hear(*holder_, out, "LOCKED", test::kComingUpCapMs)) << out.toStdString();
     }
 }
 
@@ -1074,6 +1094,28 @@ QString RealKeysStation::askText(const QByteArray& command)
 QString RealKeysStation::text(const QString& name)
 {
     return askText("text " + name.toUtf8());
+}
+
+bool RealKeysStation::pickListWithTheMouse(int entry)
+{
+    const auto clickAt = [this](const QString& where) {
+        const QStringList at = where.split(u' ', Qt::SkipEmptyParts);
+        if (at.size() != 2)
+            return false;
+        keyboard_->click(at.at(0).toInt(), at.at(1).toInt());
+        return true;
+    };
+    if (!clickAt(askText("where Combo1")))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    QString item;
+    while ((item = askText("where Combo1 " + QByteArray::number(entry))).isEmpty() && waited.elapsed() < 15000)
+        QThread::msleep(20);
+    const bool picked = clickAt(item);
+    // Back off the window, as start() leaves the pointer.
+    keyboard_->pointTo(1365, 899);
+    return picked;
 }
 
 QStringList RealKeysStation::shownRows()

@@ -134,6 +134,10 @@ public:
     void pressHubButton(const QString& key);
     // Puts the focus on the widget of that name shown, as Tab would.
     void focus(const QString& name);
+    // Picks entry `entry` of the frame's list chooser with the mouse: a click
+    // on the chooser, and one on the entry once its list shows. False where
+    // either was not on the screen to click.
+    bool pickListWithTheMouse(int entry);
     // The text of the label or box of that name shown.
     QString text(const QString& name);
     // Waits until every key typed has come in, no key waits, no box is up

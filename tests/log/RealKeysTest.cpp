@@ -777,6 +777,7 @@ TEST(RealKeysTest, WhatIsTypedOverALineGivenBackNeverCorrectsALineStillToComeBac
     const QStringList before{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what)) continue;
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -1478,6 +1479,7 @@ TEST(RealKeysTest, AStationKilledWithALineBehindAListSwitchWaitingForTheFileBrin
                                   {"cut short", QStringLiteral("xa1ada 59102 jn1"), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what)) continue;
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -1565,6 +1567,50 @@ TEST(RealKeysTest, TheSerialShownBehindAListSwitchWaitingForTheFileIsNeverTheLis
             station.type(QStringLiteral("↓"), p.msPerKey);
             ASSERT_TRUE(station.settle());
             EXPECT_EQ(station.text(QStringLiteral("Label20")).toStdString(), "004");
+        }
+    }
+}
+
+// The operator picks 432 MHz from the list chooser with the mouse while
+// another station holds the file, with nothing typed before or with a line
+// sent whose write waits for the file, and types a line behind the pick.
+// Once the file is free the line typed before is on 144 MHz, the one typed
+// behind the pick on 432 MHz, stored with the number shown as it was typed.
+TEST(RealKeysTest, ALineTypedBehindAListPickedWithTheMouseWhileTheFileIsHeldIsStoredOnTheListPicked)
+{
+    struct Case {
+        const char* what;
+        const char* before;  // typed before the pick, the file held
+        const char* vhf;     // 144 MHz's QSOs typed, by number
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed before", "", ""},
+        {"a line sent before", "↓xq1pik 59101 jn11ab 15.01⏎", "3 003 XQ1PIK 15:01"},
+    };
+    const QString uhfLine = QStringLiteral("↓xq4pik 59001 jo30aa 15.04⏎");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            station.holdFile(kUntilLetGo);
+            station.type(QString::fromUtf8(c.before), p.msPerKey);
+            const QByteArray typedBefore = QByteArray(c.before).mid(QByteArray("↓").size()).chopped(QByteArray("⏎").size());
+            ASSERT_TRUE(*c.before == 0 || keptInTime(station, typedBefore)) << "the line sent before was never kept";
+            ASSERT_TRUE(station.pickListWithTheMouse(1)) << "the chooser or its entry was not on the screen";
+            station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("focus") == "Text3"; });
+            station.type(uhfLine, p.msPerKey);
+            ASSERT_TRUE(keptInTime(station, "xq4pik 59001 jo30aa 15.04"))
+                << "the line typed behind the pick was never kept";
+            const QString shown = station.text(QStringLiteral("Label20"));
+            station.letGoOfFile();
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            EXPECT_TRUE(shown.isEmpty() || shown == QStringLiteral("003")) << shown.toStdString();
+            EXPECT_EQ(station.numbered(station.vhf).mid(2).join(" | ").toStdString(), c.vhf);
+            EXPECT_EQ(station.numbered(station.uhf).mid(2).join(" | ").toStdString(), "3 003 XQ4PIK 15:04");
+            EXPECT_TRUE(station.text(QStringLiteral("Label64")).startsWith(QStringLiteral("432")))
+                << station.text(QStringLiteral("Label64")).toStdString();
         }
     }
 }
@@ -2177,6 +2223,7 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
     const QString down(kUp, u'↓');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what)) continue;
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -2333,6 +2380,91 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
                                 QStringLiteral("[QTH LOCATOR] IN ('JN22BC', 'JN33CC') OR [INDICATIU] = 'XQ9HLD'")),
                       3);
             EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
+        }
+    }
+}
+
+// A fresh station whose 144 MHz list the operator empties, Up Delete Yes on
+// each of its QSOs, the file free; then, while another station holds the
+// file, a line sent, Down Down Up Delete Yes on it, `command` typed the same
+// way on the QSO above it, none by then, and a line.
+void deleteEveryQsoThenTypeHeld(RealKeysStation& station, const Pace& p, const QString& command)
+{
+    ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+    for (const char* call : {"EA3BBB", "EA3AAA"}) {
+        station.type(QStringLiteral("↑⌦"), p.msPerKey);
+        ASSERT_EQ(station.readBox().toStdString(), std::string("¿ Desea borrar el QSO con ") + call + " ?");
+        station.type(QStringLiteral("ⓢ"), p.msPerKey);
+        ASSERT_TRUE(station.settle());
+    }
+    ASSERT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "");
+    station.holdFile(kUntilLetGo);
+    station.type(QStringLiteral("↓xq1del 59101 jn11ab 15.01⏎↓↓↑⌦ⓢ") + command
+                     + QStringLiteral("↓xq2new 59102 jn11ac 15.02⏎"),
+                 p.msPerKey);
+}
+
+// The list emptied, and while another station holds the file a line sent,
+// Down Down Up Delete Yes on it, then a command typed the same way on the
+// QSO above it, none by then, and a line. Up leaves the cursor on the new
+// QSO's line, the list's first QSO not yet worked: a delete or an annul
+// finds no QSO there, as on any new QSO's line (it used to ask about that
+// blank QSO, and the annul then stood on the QSO typed next). Killed with
+// the command and the line kept on disk and started again, the line comes
+// back and is sent: the delete asks again and deletes it; the command,
+// aimed at the QSO Up reached once that one was gone, finds none and he is
+// told what was not done (it used to go silently). The line typed behind
+// it is stored either way.
+TEST(RealKeysTest, ACommandTypedBehindTheDeleteOfAListsLastQsoActsOnNoQsoAndLosesNothingBehindIt)
+{
+    struct Case {
+        const char* what;
+        const char* command;  // typed on the QSO above the one deleted
+        const char* kept;     // killed once the disk holds this of it; null: not killed
+        const char* told;     // how the message that it was not done begins, once killed
+    };
+    const std::vector<Case> cases = {
+        {"an annul", "↓↓↑⊘ⓢ", nullptr, nullptr},
+        {"a delete", "↓↓↑⌦ⓢ", nullptr, nullptr},
+        {"an annul kept", "↓↓↑⊘ⓢ", "\tM_AnularQSO\t", "No se ha anulado ni recuperado el QSO"},
+        {"the next mode kept", "↓↓↑⒎", "\tF7\t", "No se ha cambiado el modo del QSO"},
+        {"a delete kept", "↓↓↑⌦ⓢ", "\tM_BorrarQSO\t", "No se ha borrado el QSO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Pace& p : blindPaces()) {
+            SCOPED_TRACE(traceOf(p));
+            RealKeysStation station;
+            deleteEveryQsoThenTypeHeld(station, p, QString::fromUtf8(c.command));
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            const qsizetype before = 2;  // the questions of the deletes that emptied the list
+            if (!c.kept) {
+                station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("caught") == "1"; });
+                station.letGoOfFile();
+            } else {
+                const auto allKept = [&] {
+                    QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                    const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                    // The delete of the line's QSO is kept too.
+                    return kept.count(c.kept) >= (QByteArray(c.kept) == "\tM_BorrarQSO\t" ? 2 : 1)
+                           && kept.contains("xq2new 59102 jn11ac 15.02");
+                };
+                station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
+                ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
+                killHeldAndStartAgain(station, p);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            }
+            station.lookUpAndSendWhatCameBack(p.msPerKey);
+            const QStringList shown = station.boxes.mid(before);
+            EXPECT_EQ(shown.value(0).toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?")
+                << shown.join(" | ").toStdString();
+            EXPECT_EQ(shown.size(), c.told ? 2 : 1) << shown.join(" | ").toStdString();
+            if (c.told) {
+                EXPECT_TRUE(shown.value(1).startsWith(QString::fromUtf8(c.told))) << shown.join(" | ").toStdString();
+            }
+            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
         }
     }
 }

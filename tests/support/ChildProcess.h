@@ -29,6 +29,10 @@ void startChild(QProcess& p, const QString& name,
 // whole cap is waited: on a loaded machine a child may stay quiet for many
 // seconds and still be well.
 bool hear(QProcess& p, QByteArray& said, const std::function<bool(const QByteArray&)>& heard, int capMs = 60000);
+// How long a child may take to come up and say it is ready: on a machine
+// short of memory or at a load of 40, starting a program of Qt took more
+// than a minute. Only a child that hangs takes this long.
+constexpr int kComingUpCapMs = 300000;
 // Until the child has said `word`.
 bool hear(QProcess& p, QByteArray& said, const QByteArray& word, int capMs = 60000);
 

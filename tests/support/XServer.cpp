@@ -412,4 +412,14 @@ void XKeyboard::pointTo(int x, int y)
     XSync(dpy_, False);
 }
 
+void XKeyboard::click(int x, int y)
+{
+    if (!dpy_)
+        return;
+    pointTo(x, y);
+    XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+    XSync(dpy_, False);
+}
+
 }  // namespace kx::test

@@ -79,6 +79,8 @@ public:
     void typeAt(unsigned long window, const QString& text);
     // Moves the pointer, as the operator's mouse would.
     void pointTo(int x, int y);
+    // Moves it there and clicks the left button.
+    void click(int x, int y);
     // The server's time, as it stamps keys, just after the last Enter typed
     // (no earlier than that Enter's own); 0 before any.
     unsigned long lastEnterAt() const { return lastEnterAt_; }
