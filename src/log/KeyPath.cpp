@@ -938,6 +938,10 @@ void KeyPath::forgetPressesJudged()
                             - pressesAt_.cbegin());
     for (; behind > kPressesBehind; --behind)
         pressesAt_.removeFirst();
+    // Bounded whatever stays waiting: no hold lasts this many keys.
+    constexpr qsizetype kPressesKept = 16384;
+    if (pressesAt_.size() > kPressesKept)
+        pressesAt_.remove(0, pressesAt_.size() - kPressesKept);
 }
 
 void KeyPath::judge(const Stroke* s)
