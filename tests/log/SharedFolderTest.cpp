@@ -390,7 +390,7 @@ TEST_F(SharedFolderTest, QsosTypedWhileAnotherStationWritesAreStoredWhenItIsDone
 
 // The operator picks another list in the main window's chooser while a QSO
 // waits for the file: the QSO is stored in the list it was typed for, and
-// the chooser goes on naming the list shown until nothing waits.
+// the switch to the list picked waits its turn behind it.
 TEST_F(SharedFolderTest, AListChosenWhileAQsoWaitsLeavesTheQsoInItsOwnList)
 {
     const int other = twoListsInTheChooser();
@@ -403,17 +403,12 @@ TEST_F(SharedFolderTest, AListChosenWhileAQsoWaitsLeavesTheQsoInItsOwnList)
 
     pickWithMouse(QStringLiteral("EA3TST 432"));
     EXPECT_TRUE(holding()) << "the window waited for the other station";
-    EXPECT_EQ(main.logChooser()->currentData().toInt(), list);
-    ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits(); }));
-    EXPECT_EQ(w->session()->idLlista(), list);
-    EXPECT_EQ(rows().join(" | ").toStdString(),
+    EXPECT_EQ(main.logChooser()->currentData().toInt(), other);
+    ASSERT_TRUE(waitFor([&] { return !holding() && !saysItWaits() && w->session()->idLlista() == other; }));
+    EXPECT_EQ(rows(list).join(" | ").toStdString(),
               (before + QStringList{"EA5AAA 59 013 JN11AA 2 002"}).join(" | ").toStdString());
     EXPECT_EQ(rows(other).join(" | ").toStdString(), otherBefore.join(" | ").toStdString());
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().box.text.toStdString();
-
-    // Once nothing waits, the chooser switches as ever.
-    pickWithMouse(QStringLiteral("EA3TST 432"));
-    EXPECT_EQ(w->session()->idLlista(), other);
     EXPECT_EQ(state().LlistaActual, other);
 }
 
