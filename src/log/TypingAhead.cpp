@@ -1670,8 +1670,9 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             // Down on a line given back from a box, untouched, starts the
             // next QSO: the line waits for the operator's next pause rather
             // than take what he types now. With that line still to come back
-            // he leaves it all the same.
-            if (!putBack && keys_->boxesTypedAt() > 0)
+            // he leaves it all the same. The Down a line given back begins
+            // with was typed with that line, long before: it leaves nothing.
+            if (!putBack && keys_->boxesTypedAt() > 0 && keys_->lineGivingBack() == 0)
                 journal_.leftLineTypedLast();
             return true;
         }

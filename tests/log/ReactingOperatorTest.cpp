@@ -713,6 +713,74 @@ TEST(ReactingOperatorTest, AnAnswerToABoxClosedByAnEnterSlowBehindItsLineLandsIn
     }
 }
 
+// A line out of hours, the next typed on at its box comes back once he
+// answers it, and goes back as he types a new QSO over it, whose write
+// fails: the disk is full. At that box he types a line once he has read it,
+// its Enter his answer too; the line put back first (begun with Down) comes
+// back at once, and he types a correction right behind, without Down. It
+// corrects the QSO of the line he typed last: the Down of the line that
+// came back was typed long before, with that line, and left nothing.
+TEST(ReactingOperatorTest, ACorrectionTypedRightBehindALineAtABoxCorrectsItWhicheverLineCameBackMeanwhile)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
+        // Where the test is held up past the times meant, the stamps tell of
+        // another operator: typed again.
+        QString heldUp;
+        for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
+            RealKeysStation station;
+            ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+            const QStringList before = station.listed(station.vhf);
+            station.type(QStringLiteral("↓xq1aaa 59101 jn11ab 13.01⏎↓xq1bbb 59102 jn11ab 15.02"), p.msPerKey);
+            station.untilBoxShownFor(kReadingMs);
+            station.type(QStringLiteral("⏎"), p.msPerKey);
+            ASSERT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("QSO fuera de horario")))
+                << station.boxes.join(" | ").toStdString();
+            const QString bbb = QStringLiteral("xq1bbb 59102 jn11ab 15.02");
+            ASSERT_EQ(station.lookUntil([&bbb](const QMap<QString, QString>& look) {
+                                  return look.value("line") == bbb;
+                              }).value("line").toStdString(),
+                      bbb.toStdString());
+            station.fillDisk(true);
+            station.type(QStringLiteral("↓xq1ccc 59103 jn11ab 15.03⏎"), p.msPerKey);
+            ASSERT_TRUE(station.waitForBox().startsWith(QStringLiteral("No se ha podido guardar")))
+                << station.boxes.join(" | ").toStdString();
+            station.fillDisk(false);
+            station.untilBoxShownFor(kReadingMs);
+            const qsizetype from = station.keysTyped();
+            station.type(QStringLiteral("↓xq1ddd 59104 jn11ab 15.04⏎"), p.msPerKey);
+            const qsizetype enter = station.keysTyped() - 1;
+            // XQ1BBB back before the correction's first key is handled.
+            ASSERT_EQ(station.lookUntil([&bbb](const QMap<QString, QString>& look) {
+                                  return look.value("line") == bbb;
+                              }).value("line").toStdString(),
+                      bbb.toStdString());
+            station.type(QStringLiteral("jn22bb⏎"), p.msPerKey);
+            const int enterAt = station.keyAfterBox(enter).value_or(-1);
+            const int correctionAt = station.keyAfterBox(enter + 1).value_or(-1);
+            heldUp = station.heldUp(from, enter + 1);
+            if (heldUp.isEmpty() && (enterAt < 0 || correctionAt < 0 || correctionAt - enterAt >= kLookUpMs))
+                heldUp = QStringLiteral("the correction taken %1 ms after the Enter").arg(correctionAt - enterAt);
+            if (!heldUp.isEmpty()) {
+                std::fprintf(stderr, "%s typed again: held up, %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                             qPrintable(heldUp));
+                continue;
+            }
+            station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+            EXPECT_EQ(station.listed(station.vhf).join(" | ").toStdString(),
+                      (before + QStringList{QStringLiteral("XQ1AAA 59 101 JN11AB 13:01"),
+                                            QStringLiteral("XQ1BBB 59 102 JN11AB 15:02"),
+                                            QStringLiteral("XQ1CCC 59 103 JN11AB 15:03"),
+                                            QStringLiteral("XQ1DDD 59 104 JN22BB 15:04")})
+                          .join(" | ")
+                          .toStdString());
+        }
+        if (!heldUp.isEmpty())
+            std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
+                         kTypedAgain, qPrintable(heldUp));
+    }
+}
+
 // Two lines put aside on a full disk, the second typed at the box the
 // first raised, its Enter answering it. His own answer, typed as he read
 // the box, reaches the first line as it comes back and sends it, the
