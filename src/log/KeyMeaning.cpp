@@ -10,7 +10,7 @@ std::optional<qsizetype> boxGoneAnsweredBy(const QList<BoxSeen>& boxes, unsigned
 {
     for (qsizetype i = boxes.size() - 1; i >= 0; --i) {
         const BoxSeen& b = boxes.at(i);
-        if (b.window != 0 && !b.answered && !b.question && !b.up && TypedJournal::mayAnswerBoxGone(keyAt, b.at))
+        if (b.window != 0 && !b.answered && !b.question && !b.up && TypedJournal::mayAnswerBoxGone(keyAt, b.at, b.goneAt))
             return i;
     }
     return std::nullopt;

@@ -24,12 +24,14 @@ struct BoxSeen {
     bool answered = false;     // a key of the operator's own answered it
     bool question = false;     // its answer decided (Yes or No)
     bool up = false;           // still on screen
+    unsigned long goneAt = 0;  // when it went from the screen; 0 where unknown
 };
 
 // Of the boxes shown (oldest first), the one an Enter or Esc typed at
 // `keyAt` may be the operator's own answer to, on its way as the box went
 // (see TypedJournal::mayAnswerBoxGone): the last one gone that only told,
-// that no key of his answered, and that he was reading as he typed it. A
+// that no key of his answered, and that he was reading as he typed it, or
+// that still stood on his screen, once read, as he typed it. A
 // question gone took its answer from the key that closed it: a key typed
 // after it answers nothing of it, and ends the line it falls in. Its
 // index; nullopt for none.

@@ -487,6 +487,7 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
                 for (PastBox& b : boxesShown_)
                     if (b.box == box) {
                         closed.boxAt = b.at;
+                        b.goneAt = b.at != 0 ? serverTime(box) : 0;
                         b.answered = keymeaning::closedByHisAnswer(closed);
                         b.closedBlindBy =
                             answering_ && TypedJournal::blind(TypedJournal::sight(answering_->xTime, b.at))
@@ -604,7 +605,7 @@ bool KeyPath::heldAsAnswer(Stroke& s)
     k.answerTypedOn = [this, &s] { return journal_.answerTypedOn(keyOf(s)); };
     QList<keymeaning::BoxSeen> seen;
     for (const PastBox& b : std::as_const(boxesShown_))
-        seen.append({b.window, b.at, b.answered, b.question, b.box && b.box->isVisible()});
+        seen.append({b.window, b.at, b.answered, b.question, b.box && b.box->isVisible(), b.goneAt});
     const keymeaning::HeldAsAnswer held = keymeaning::heldAsAnswer(k, seen);
     if (!held.held)
         return false;

@@ -586,6 +586,7 @@ private:
         // The key that closed it, typed before it could be read, while no
         // answer of his has been taken for it (keymeaning::EnterAtClosedBox).
         unsigned long closedBlindBy = 0;
+        unsigned long goneAt = 0;  // the X server's time as it closed
     };
     // The box closed since that a key typed at `to` was typed at: a widget
     // of it hidden, or its window gone from the window system; null for none.

@@ -190,11 +190,14 @@ public:
     // answer to a box that showed at `boxAt`, gone before it reached the
     // program, that no key of his answered (one typed on blind, or the
     // Enter of a line typed on at it, did): typed once it could be read, and
-    // before he looks up from it. A candidate, held until the key after it
-    // tells (answeredAlone).
-    static bool mayAnswerBoxGone(unsigned long keyAt, unsigned long boxAt)
+    // before he looks up from it, or while it still stood on his screen
+    // (it went at `goneAt`, 0 where unknown): a station behind his fingers
+    // closes a box late, and he reads it as long as it stands. A candidate,
+    // held until the key after it tells (answeredAlone).
+    static bool mayAnswerBoxGone(unsigned long keyAt, unsigned long boxAt, unsigned long goneAt = 0)
     {
-        return sight(keyAt, boxAt) == Sight::Read && rightAfter(keyAt, quint32(boxAt) + kReadMs);
+        return sight(keyAt, boxAt) == Sight::Read
+               && (rightAfter(keyAt, quint32(boxAt) + kReadMs) || (goneAt != 0 && msAfter(keyAt, goneAt) < 0));
     }
     bool answerPending() const { return answeredAt_ != 0; }
     // The box up, telling of no choice, was answered once read at `at` in

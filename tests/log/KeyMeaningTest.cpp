@@ -53,6 +53,11 @@ TEST(KeyMeaningTest, AnEnterTypedAsABoxWentMayAnswerOnlyABoxThatToldOfNoChoice)
          {told},
          5000 + TypedJournal::kReadMs + TypedJournal::kLookUpMs,
          std::nullopt},
+        {"read slowly while a station behind his fingers kept it on his screen",
+         {BoxSeen{0x2a, 5000, false, false, false, 5600}},
+         5544,
+         0},
+        {"read slowly, typed once it had gone", {BoxSeen{0x2a, 5000, false, false, false, 5540}}, 5544, std::nullopt},
         {"no box shown", {}, 5250, std::nullopt},
     };
     for (const Case& c : cases) {

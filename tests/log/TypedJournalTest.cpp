@@ -641,8 +641,9 @@ TEST(TypedJournalTest, AnAnswerOnItsWayBehindTheLinesEnterThatAnsweredTheBoxIsTo
 // A box gone that no key of the operator's answered (a key typed blind, or
 // the Enter of a line typed on at it, did): an Enter or Esc typed once it
 // could be read and before he looks up from it may be his answer, on its way
-// as it went; one typed before he could read it, or after he looked up, is
-// not.
+// as it went, and so may one typed while it still stood on his screen,
+// however slowly he read it; one typed before he could read it, or after he
+// looked up from a box gone, is not.
 TEST(TypedJournalTest, AKeyTypedAsTheOperatorReadABoxGoneMayBeHisAnswerToIt)
 {
     struct Case {
@@ -650,6 +651,7 @@ TEST(TypedJournalTest, AKeyTypedAsTheOperatorReadABoxGoneMayBeHisAnswerToIt)
         unsigned long boxAt;
         unsigned long keyAt;
         bool candidate;
+        unsigned long goneAt = 0;
     };
     const std::vector<Case> cases = {
         {"as he reads it", 5000, 5250, true},
@@ -662,10 +664,16 @@ TEST(TypedJournalTest, AKeyTypedAsTheOperatorReadABoxGoneMayBeHisAnswerToIt)
         {"across the wrap", 0xFFFFFF00UL, 0x40UL, true},
         {"the key's time unknown", 5000, 0, false},
         {"the box's time unknown", 0, 5250, false},
+        // The station behind his fingers closed the box late (seed 3's
+        // XQ5PAS, his Return 544 ms after it showed, gone later still).
+        {"read slowly while it still stood on his screen", 5000, 5544, true, 5600},
+        {"once it had gone from his screen", 5000, 5544, false, 5540},
+        {"while it stood, before it could be read", 5000, 5150, false, 5600},
+        {"while it stood, across the wrap", 0xFFFFFF00UL, 0x120UL, true, 0x140UL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(TypedJournal::mayAnswerBoxGone(c.keyAt, c.boxAt), c.candidate);
+        EXPECT_EQ(TypedJournal::mayAnswerBoxGone(c.keyAt, c.boxAt, c.goneAt), c.candidate);
     }
 }
 
