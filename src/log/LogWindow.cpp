@@ -23,6 +23,7 @@
 #include "shell/WindowRoutines.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -160,6 +161,26 @@ private:
     QsoGridModel* model_;
 };
 
+// The rows' headings are blank but for the new QSO's line's mark, so the
+// widest is the first or the last: measured by those two rather than by the
+// two hundred the view measures again each time a row comes or goes.
+class RowHeadings : public QHeaderView {
+public:
+    explicit RowHeadings(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the view's own heading: a click picks the row.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override
+    {
+        const int n = count();
+        if (n == 0)
+            return QHeaderView::sizeHint();
+        return sectionSizeFromContents(0).expandedTo(sectionSizeFromContents(n - 1));
+    }
+};
+
 // The log grid: a typed character edits the cell or does nothing, never
 // looks for a row by its text (that moved the cursor to an old QSO).
 class LogGrid : public QTableView {
@@ -274,6 +295,7 @@ void LogWindow::build()
     headerFont.setPointSizeF(gridFont.pointSizeF() - 0.5);
     grid_->horizontalHeader()->setFont(headerFont);
     grid_->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px 1px; }"));
+    grid_->setVerticalHeader(new RowHeadings(grid_));
     grid_->verticalHeader()->setDefaultSectionSize(18);
     grid_->verticalHeader()->setMinimumWidth(16);
     grid_->horizontalHeader()->setHighlightSections(false);
