@@ -628,8 +628,11 @@ QString RealKeysStation::heldUpInABurst(qsizetype from)
         const XKeyboard::Stamp& key = keys.at(i);
         const unsigned long before = keys.at(i - 1).at;
         // Handed over together, keys read as typed right behind the one
-        // before them, however late.
-        if (key.lateMs < TypedJournal::kThroughMs || TypedJournal::handedTogether(key.at, before))
+        // before them, however late. Held up before it was sent, or by the
+        // server as it took it, within a call.
+        const bool late = key.lateMs >= TypedJournal::kThroughMs
+                          || (!key.first && TypedJournal::msAfter(key.at, before) >= TypedJournal::kThroughMs);
+        if (!late || TypedJournal::handedTogether(key.at, before))
             continue;
         for (const ShownBox& box : std::as_const(shown_)) {
             if (box.shownAtX == 0 || TypedJournal::msAfter(key.at, box.shownAtX) < 0
