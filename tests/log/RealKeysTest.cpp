@@ -126,9 +126,14 @@ void typedAtPace(const QString& script, const QStringList& expected, const Expec
     *heldUp = station.heldUpInABurst(from);
     // A wait of the test's own stretched by the machine: his hesitation
     // made a look-up, or he typed on at a box once he could read it.
-    for (const qsizetype at : std::as_const(hesitated))
+    for (const qsizetype at : std::as_const(hesitated)) {
         if (heldUp->isEmpty() && at < station.keysTyped())
             *heldUp = station.heldUp(at - 1, at + 1);
+        // He hesitates until a box he typed on at could be read: where his
+        // keys before it ran past that time, he was typing seeing it.
+        if (const int after = station.keyAfterBox(at - 1).value_or(0); heldUp->isEmpty() && after >= kCountedReadMs)
+            *heldUp = QStringLiteral("keys before his hesitation typed %1 ms after the box showed").arg(after);
+    }
     for (const qsizetype at : std::as_const(typedOnAtShow))
         if (const int after = station.keyAfterBox(at).value_or(0); heldUp->isEmpty() && after >= kCountedReadMs)
             *heldUp = QStringLiteral("typed on %1 ms after the box showed").arg(after);
