@@ -164,11 +164,10 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
         for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
             ASSERT_NO_FATAL_FAILURE(typedAtPace(script, expected, e, p, &heldUp));
             if (!heldUp.isEmpty())
-                std::fprintf(stderr, "%s typed again: held up, %s\n", traceOf(p).c_str(), qPrintable(heldUp));
+                std::fprintf(stderr, "%s held up, %s\n", traceOf(p).c_str(), qPrintable(heldUp));
         }
-        if (!heldUp.isEmpty())
-            std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", traceOf(p).c_str(), kTypedAgain,
-                         qPrintable(heldUp));
+        // A case never typed as meant checked nothing: that is no pass.
+        EXPECT_TRUE(heldUp.isEmpty()) << "held up " << kTypedAgain << " times, last " << heldUp.toStdString();
     }
 }
 
