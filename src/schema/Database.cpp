@@ -1657,8 +1657,11 @@ constexpr QByteArrayView kStampFigureUtf8("commits");
 // Names kept as made, past which they are made again: more than any rule gives a list.
 constexpr qsizetype kMostFigureNames = 4096;
 // The stamp (list 0) and a list's figures with its mark of being kept ('').
-const QString kKeptAmounts =
-    QStringLiteral("SELECT [ID LLISTA], [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] IN (0, ?)");
+// Two seeks rather than a list of two lists, which the engine would build a
+// table for at each read.
+const QString kKeptAmounts = QStringLiteral(
+    "SELECT [ID LLISTA], [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = 0 AND [FIGURE] = 'commits' "
+    "UNION ALL SELECT [ID LLISTA], [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = ?");
 const QString kListKept =
     QStringLiteral("SELECT 1 FROM [ListFigures] WHERE [ID LLISTA] = ? AND [FIGURE] = ''");
 const QString kEveryListUnkept = QStringLiteral("DELETE FROM [ListFigures] WHERE [FIGURE] = ''");
