@@ -1675,11 +1675,11 @@ TEST(RealKeysTest, AStationKilledWithADeleteTypedAtADuplicatesBoxAsksItAgainWhen
             return f.open(QIODevice::ReadOnly)
                    && f.readAll().contains(QStringLiteral("\t%1\t").arg(first).toUtf8() + "\t\tM_BorrarQSO");
         };
-        const QMap<QString, QString> atBox = station.lookUntil([&](const QMap<QString, QString>& seen) {
+        const QMap<QString, QString> whileDone = station.lookUntil([&](const QMap<QString, QString>& seen) {
             return seen.value("caught") == "1" && deleteKept();
         });
         ASSERT_TRUE(deleteKept()) << "the delete typed at the box was never kept; box: "
-                                  << atBox.value("box").toStdString();
+                                  << whileDone.value("box").toStdString();
         station.kill();
         station.recovering = true;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
@@ -2290,19 +2290,28 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
 // read before the crash is checked as read then: changed by another station
 // meanwhile, the write is refused and told, as any grid write on it is.
 // Deleted meanwhile, the keys typed from it are not done, and that is told.
+// Killed instead once the file is free, while the keys held run and the new
+// QSO's call (a duplicate) has raised its box, the keys behind that box are
+// done once, before the kill or after the restart, on the cells meant.
 TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
 {
     constexpr int kMore = 3000;
     constexpr int kUp = 80;  // past the rows read at the foot
     // What another station does to the QSO read, while the station is dead.
     enum class Meanwhile { Nothing, Changed, Deleted };
+    // When the station is killed: during the hold, or once the file is
+    // free, while the keys held are being done.
+    enum class Kill { WhileHeld, WhileDone };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
+        Kill kill;
     };
-    const std::vector<Case> cases{{"nothing changed meanwhile", Meanwhile::Nothing},
-                                  {"the QSO read changed meanwhile", Meanwhile::Changed},
-                                  {"the QSO read deleted meanwhile", Meanwhile::Deleted}};
+    const std::vector<Case> cases{
+        {"nothing changed meanwhile", Meanwhile::Nothing, Kill::WhileHeld},
+        {"the QSO read changed meanwhile", Meanwhile::Changed, Kill::WhileHeld},
+        {"the QSO read deleted meanwhile", Meanwhile::Deleted, Kill::WhileHeld},
+        {"killed once the file is free, the keys held being done", Meanwhile::Nothing, Kill::WhileDone}};
     const qint64 read = kMore + 1;  // two rows above the new QSO's line
     const qint64 far = read - kUp;
     const qint64 deleted = kMore;  // three rows above
@@ -2310,10 +2319,18 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
     // ↑↑ onto QSO `read`, its locator; 80 ↑ more onto `far`, its locator;
     // back down to `deleted`, deleted, the question answered (Alt+S); down
     // to the new QSO's line and a QSO there, its "b⏎" the last typed.
-    const QString keys = QStringLiteral("↑↑⇱→→→→→→→jn33cc⏎") + QString(kUp, u'↑') + QStringLiteral("⇱→→→→→→→jn22bc⏎")
-                         + QString(kUp - 1, u'↓') + QStringLiteral("⌦ⓢ↓↓↓⇱→→xq9hld⏎⏎⏎59⏎101⏎jn11ab⏎");
+    const auto keysLogging = [&](const QString& call) {
+        return QStringLiteral("↑↑⇱→→→→→→→jn33cc⏎") + QString(kUp, u'↑') + QStringLiteral("⇱→→→→→→→jn22bc⏎")
+               + QString(kUp - 1, u'↓') + QStringLiteral("⌦ⓢ↓↓↓⇱→→") + call + QStringLiteral("⏎⏎⏎59⏎101⏎jn11ab⏎");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what))
+            continue;
+        const bool whileDone = c.kill == Kill::WhileDone;
+        // Done once the file is free, the new QSO, a duplicate, raises its box.
+        const QString call = whileDone ? QStringLiteral("EA3AAA") : QStringLiteral("XQ9HLD");
+        const QString keys = keysLogging(call.toLower());
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -2326,10 +2343,24 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
             };
             // The last keys typed (b, Enter) kept behind all the others.
             EXPECT_TRUE(keptInTime(station, "66:0:62 16777220:0:0d\r\n")) << onDisk();
+            if (whileDone) {
+                // Killed as soon as the disk follows the file freed: the keys
+                // held are still being done.
+                const std::string held = onDisk();
+                station.letGoOfFile();
+                QElapsedTimer freed;
+                freed.start();
+                while (onDisk() == held && freed.elapsed() < 60000)
+                    QThread::msleep(1);
+            }
+            const bool keptAtKill = onDisk().find("\t\tgridkeys\t") != std::string::npos;
             station.kill();
-            station.letGoOfFile();
+            if (!whileDone)
+                station.letGoOfFile();
             station.waitForFileFree();
-            EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN11AA").arg(read).toStdString());
+            if (!whileDone) {
+                EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN11AA").arg(read).toStdString());
+            }
             if (c.meanwhile == Meanwhile::Changed)
                 station.contest.db().exec(QStringLiteral("UPDATE [QSO] SET [QTH LOCATOR] = 'JN44DD' "
                                                          "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
@@ -2337,17 +2368,22 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
             if (c.meanwhile == Meanwhile::Deleted)
                 station.contest.db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
                                           {station.vhf, read});
+            const qsizetype before = station.boxes.size();
             station.recovering = true;
             ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-            EXPECT_TRUE(station.recoveryQuestion.contains(
-                QStringLiteral("Se ha conservado lo tecleado en la tabla mientras otro puesto escribía en el log")))
+            // What was left of the keys at the kill is told.
+            EXPECT_EQ(station.recoveryQuestion.contains(
+                          QStringLiteral("Se ha conservado lo tecleado en la tabla mientras otro puesto escribía en el log")),
+                      keptAtKill)
                 << station.recoveryQuestion.toStdString();
-            EXPECT_TRUE(
-                station.recoveryQuestion.contains(QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO")))
-                << station.recoveryQuestion.toStdString();
+            if (!whileDone) {
+                EXPECT_TRUE(
+                    station.recoveryQuestion.contains(QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO")))
+                    << station.recoveryQuestion.toStdString();
+            }
             ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant, 90000))
                 << station.boxes.join(" | ").toStdString();
-            const std::string boxes = station.boxes.join(" | ").toStdString();
+            const std::string boxes = station.boxes.mid(before).join(" | ").toStdString();
             // Refused as read before the crash and told, read again, the
             // value typed goes in again on the QSO as it now stands, as the
             // grid takes a value typed on past a refusal.
@@ -2368,17 +2404,27 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
                           "No se ha podido guardar el QSO. Otro puesto ha cambiado o borrado este QSO; se muestra como "
                           "está ahora. | "
                               + deleteAsked);
-            else
+            else if (!whileDone)
                 EXPECT_EQ(boxes, deleteAsked);
+            else  // what was not yet done before the kill asks or tells again
+                for (const QString& box : station.boxes.mid(before))
+                    EXPECT_TRUE(box.toStdString() == deleteAsked || box.startsWith("QSO REPETIDO")) << boxes;
             EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN33CC").arg(read).toStdString());
             EXPECT_EQ(callAndLocator(station, far), QStringLiteral("XQ%1H JN22BC").arg(far).toStdString()) << boxes;
             EXPECT_EQ(callAndLocator(station, far + 1), QStringLiteral("XQ%1H JN11AA").arg(far + 1).toStdString());
             EXPECT_EQ(callAndLocator(station, deleted), "") << boxes;
-            EXPECT_EQ(callAndLocator(station, logged), "XQ9HLD JN11AB") << boxes;
+            EXPECT_EQ(callAndLocator(station, logged), call.toStdString() + " JN11AB") << boxes;
+            EXPECT_EQ(station.contest.db()
+                          .scalar(QStringLiteral("SELECT [CONTROL REBUT] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                                  {station.vhf, logged})
+                          .toString()
+                          .toStdString(),
+                      "101")
+                << boxes;
             EXPECT_EQ(qsosWhere(station, QStringLiteral("1")), kMore + 2);
-            EXPECT_EQ(qsosWhere(station,
-                                QStringLiteral("[QTH LOCATOR] IN ('JN22BC', 'JN33CC') OR [INDICATIU] = 'XQ9HLD'")),
-                      3);
+            EXPECT_EQ(qsosWhere(station, QStringLiteral("[QTH LOCATOR] IN ('JN22BC', 'JN33CC') OR [INDICATIU] = '%1'")
+                                             .arg(call)),
+                      whileDone ? 4 : 3);
             EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
         }
     }
