@@ -15,6 +15,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace kx::test {
@@ -59,14 +60,22 @@ struct Expect {
     const char* corrects = nullptr;
 };
 
-// Types `script` into a fresh station at every pace, blind but at each ⏸,
+// How many times a case is typed again where the machine held the test up
+// (RealKeysStation::heldUpInABurst).
+constexpr int kTypedAgain = 4;
+
+// Types `script` into a fresh station at pace `p`, blind but at each ⏸,
 // where the operator waits for the box his keys raise and reads it before
 // typing on, and at each ⏳, where he waits for it to show and types on at
 // once without reading it; at ⋯ he hesitates, less than he would to look up,
 // until a box that showed as he typed on could have been read. Then he sends what stands in the line at the end as it stands, as the
 // operator would once he looks up (it must stand on the new-QSO line, or on
-// the QSO it corrects), and reads the 144 MHz list.
-void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
+// the QSO it corrects), and reads the 144 MHz list. Where the machine held
+// the test up in a burst, so that the keys' stamps tell of an operator who
+// looked up or read a box he typed through, nothing is checked and
+// `heldUp` tells what.
+void typedAtPace(const QString& script, const QStringList& expected, const Expect& e, const Pace& p,
+                 QString* heldUp)
 {
     const auto inOrder = [&e](QStringList l) {
         if (e.anyOrder)
@@ -74,53 +83,91 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
         return l.join(" | ").toStdString();
     };
     const QStringList before{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
-    for (const Pace& p : paces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
-        if (p.locks)
-            station.holdLocks();
-        QString keys;
-        for (const QChar k : script) {
-            if (!QStringLiteral("⏸⏳⋯").contains(k)) {
-                keys += k;
-                continue;
-            }
-            station.type(keys, p.msPerKey);
-            if (k == u'⋯') {
-                // By the X server's clock, as the program counts it: a sleep
-                // of the same length, stretched by a busy machine, would make
-                // his hesitation a look-up.
-                station.untilBoxShownFor(kCountedReadMs);
-                keys.clear();
-                continue;
-            }
-            ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << keys.toStdString() << "\"";
-            keys.clear();
-            if (k == u'⏸')
-                station.untilBoxShownFor(kReadingMs);
+    RealKeysStation station;
+    ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
+    if (p.locks)
+        station.holdLocks();
+    const qsizetype from = station.keysTyped();
+    // The first key after each hesitation, and after each box he typed on
+    // at once as it showed.
+    QList<qsizetype> hesitated;
+    QList<qsizetype> typedOnAtShow;
+    QString keys;
+    for (const QChar k : script) {
+        if (!QStringLiteral("⏸⏳⋯").contains(k)) {
+            keys += k;
+            continue;
         }
         station.type(keys, p.msPerKey);
-        // Looking up, he reads a box his keys typed before he could read it
-        // left waiting, and answers it.
-        const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
-        if (e.quickEntry && !station.lookUntil(caughtOrBox).value("box").isEmpty())
-            station.lookUpAndSendWhatCameBack(p.msPerKey, {}, e.corrects == nullptr);
-        EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
-        const QMap<QString, QString> seen = station.look();
-        if (!seen.value("line").isEmpty()) {
-            EXPECT_EQ(seen.value("new").toStdString(), e.corrects ? "0" : "1")
-                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
-            if (e.corrects) {
-                EXPECT_EQ(seen.value("row").toStdString(), e.corrects);
-            }
-            station.type(QStringLiteral("⏎"), p.msPerKey);
-            EXPECT_TRUE(station.settle());
+        if (k == u'⋯')
+            hesitated << station.keysTyped();
+        else if (k == u'⏳')
+            typedOnAtShow << station.keysTyped();
+        if (k == u'⋯') {
+            // By the X server's clock, as the program counts it: a sleep
+            // of the same length, stretched by a busy machine, would make
+            // his hesitation a look-up.
+            station.untilBoxShownFor(kCountedReadMs);
+            keys.clear();
+            continue;
         }
-        EXPECT_EQ(inOrder(station.stored(station.vhf)), inOrder(before + expected));
-        if (e.boxes >= 0) {
-            EXPECT_EQ(station.boxes.size(), e.boxes) << station.boxes.join(" | ").toStdString();
+        ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << keys.toStdString() << "\"";
+        keys.clear();
+        if (k == u'⏸')
+            station.untilBoxShownFor(kReadingMs);
+    }
+    station.type(keys, p.msPerKey);
+    // Looking up, he reads a box his keys typed before he could read it
+    // left waiting, and answers it.
+    const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
+    if (e.quickEntry && !station.lookUntil(caughtOrBox).value("box").isEmpty())
+        station.lookUpAndSendWhatCameBack(p.msPerKey, {}, e.corrects == nullptr);
+    EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
+    *heldUp = station.heldUpInABurst(from);
+    // A wait of the test's own stretched by the machine: his hesitation
+    // made a look-up, or he typed on at a box once he could read it.
+    for (const qsizetype at : std::as_const(hesitated)) {
+        if (heldUp->isEmpty() && at < station.keysTyped())
+            *heldUp = station.heldUp(at - 1, at + 1);
+        // He hesitates until a box he typed on at could be read: where his
+        // keys before it ran past that time, he was typing seeing it.
+        if (const int after = station.keyAfterBox(at - 1).value_or(0); heldUp->isEmpty() && after >= kCountedReadMs)
+            *heldUp = QStringLiteral("keys before his hesitation typed %1 ms after the box showed").arg(after);
+    }
+    for (const qsizetype at : std::as_const(typedOnAtShow))
+        if (const int after = station.keyAfterBox(at).value_or(0); heldUp->isEmpty() && after >= kCountedReadMs)
+            *heldUp = QStringLiteral("typed on %1 ms after the box showed").arg(after);
+    if (!heldUp->isEmpty())
+        return;
+    const QMap<QString, QString> seen = station.look();
+    if (!seen.value("line").isEmpty()) {
+        EXPECT_EQ(seen.value("new").toStdString(), e.corrects ? "0" : "1")
+            << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+        if (e.corrects) {
+            EXPECT_EQ(seen.value("row").toStdString(), e.corrects);
         }
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+    }
+    EXPECT_EQ(inOrder(station.stored(station.vhf)), inOrder(before + expected));
+    if (e.boxes >= 0) {
+        EXPECT_EQ(station.boxes.size(), e.boxes) << station.boxes.join(" | ").toStdString();
+    }
+}
+
+// typedAtPace at every pace, typed again where held up.
+void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
+{
+    for (const Pace& p : paces()) {
+        SCOPED_TRACE(traceOf(p));
+        QString heldUp;
+        for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(typedAtPace(script, expected, e, p, &heldUp));
+            if (!heldUp.isEmpty())
+                std::fprintf(stderr, "%s held up, %s\n", traceOf(p).c_str(), qPrintable(heldUp));
+        }
+        // A case never typed as meant checked nothing: that is no pass.
+        EXPECT_TRUE(heldUp.isEmpty()) << "held up " << kTypedAgain << " times, last " << heldUp.toStdString();
     }
 }
 
