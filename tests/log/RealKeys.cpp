@@ -336,7 +336,18 @@ KX_CHILD(::testing::Test, RealKeysStation)
     main.resize(1180, 860);
     main.show();
     main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, test::kComingUpCapMs));
+    // A loaded server or window manager can drop the first activation; asked
+    // again every few seconds, the station comes up instead of waiting out
+    // the whole cap, and says so where the test's output shows it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QTest::qWaitForWindowActive(&main, 3000)) {
+        ASSERT_LT(waited.elapsed(), test::kComingUpCapMs) << "the station's window never became active";
+        std::fprintf(stderr, "station: window not active after %lld ms, activating it again\n",
+                     static_cast<long long>(waited.elapsed()));
+        main.raise();
+        main.activateWindow();
+    }
     // As the program starts: the folder's background picture, where it has one.
     if (ProgramFolder::exists(QStringLiteral("KXFondo.jpg")))
         main.showBackgroundPicture(ProgramFolder::file(QStringLiteral("KXFondo.jpg")));

@@ -31,8 +31,9 @@ void startChild(QProcess& p, const QString& name,
 bool hear(QProcess& p, QByteArray& said, const std::function<bool(const QByteArray&)>& heard, int capMs = 60000);
 // How long a child may take to come up and say it is ready: on a machine
 // short of memory or at a load of 40, starting a program of Qt took more
-// than a minute. Only a child that hangs takes this long.
-constexpr int kComingUpCapMs = 300000;
+// than a minute. Only a child that hangs takes this long; it is still
+// short of the test's own time limit, so the failure says which child.
+constexpr int kComingUpCapMs = 150000;
 // Until the child has said `word`.
 bool hear(QProcess& p, QByteArray& said, const QByteArray& word, int capMs = 60000);
 
