@@ -23,6 +23,7 @@
 #include "shell/WindowRoutines.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -156,8 +157,66 @@ public:
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
+    // A cell holds one line of text and nothing else: drawn as the style
+    // draws an item's background, text and focus, without measuring the
+    // text for a check box, an icon and the layout first (each a shaping
+    // of the text, most of a grid's paint after every QSO).
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                         : QPalette::Text));
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const QRect text = opt.rect.adjusted(margin, 0, -margin, 0);
+            painter->setFont(opt.font);
+            painter->drawText(text, int(opt.displayAlignment) | Qt::TextSingleLine,
+                              opt.fontMetrics.elidedText(opt.text, opt.textElideMode, text.width()));
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor =
+                opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
+    }
+
 private:
     QsoGridModel* model_;
+};
+
+// The rows' headings are blank but for the new QSO's line's mark, so the
+// widest is the first or the last: measured by those two rather than by the
+// two hundred the view measures again each time a row comes or goes.
+class RowHeadings : public QHeaderView {
+public:
+    explicit RowHeadings(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the view's own heading: a click picks the row.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override
+    {
+        const int n = count();
+        if (n == 0)
+            return QHeaderView::sizeHint();
+        return sectionSizeFromContents(0).expandedTo(sectionSizeFromContents(n - 1));
+    }
 };
 
 // The log grid: a typed character edits the cell or does nothing, never
@@ -274,6 +333,7 @@ void LogWindow::build()
     headerFont.setPointSizeF(gridFont.pointSizeF() - 0.5);
     grid_->horizontalHeader()->setFont(headerFont);
     grid_->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px 1px; }"));
+    grid_->setVerticalHeader(new RowHeadings(grid_));
     grid_->verticalHeader()->setDefaultSectionSize(18);
     grid_->verticalHeader()->setMinimumWidth(16);
     grid_->horizontalHeader()->setHighlightSections(false);

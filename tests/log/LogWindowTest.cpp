@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +261,50 @@ TEST_F(LogWindowTest, GridListsTheQsosInTheContestsOrder)
         EXPECT_EQ(column(*w, "NUM QSO"), c.serials);
         EXPECT_EQ(column(*w, "HORA"), c.times);
         w->close();
+    }
+}
+
+// The rows' headings are measured by their first and last row only: as wide
+// as the view's own measure of them all would make them, on a short list and
+// on one longer than the rows that measure samples, with and without the new
+// QSO's mark, and again once a QSO is added.
+TEST_F(LogWindowTest, TheRowHeadingsAreAsWideAsTheViewsOwnMeasureOfThem)
+{
+    const auto ownMeasure = [](const QTableView& grid) {
+        QHeaderView plain(Qt::Vertical);
+        plain.setFont(grid.verticalHeader()->font());
+        plain.setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
+        plain.setModel(grid.model());
+        return plain.sizeHint();
+    };
+    for (const int qsos : {3, 450}) {
+        SCOPED_TRACE(qsos);
+        test::ProgramFolderFixture caseFolder;
+        ContestBuilder builder;
+        contest = builder;
+        const int list = builder.list();
+        for (int n = 1; n <= qsos; ++n)
+            builder.qso(list, Qso().call(QStringLiteral("EA3%1").arg(n)).serial(n));
+        for (const bool search : {false, true}) {
+            SCOPED_TRACE(search ? "search" : "log");
+            ProgramState& s = state();
+            if (search) {
+                s.ModeVista = QStringLiteral("Consulta");
+                s.FiltreQSOs = {QStringLiteral("[qso].[id] > 0 AND [id llista] = ?"), {list}};
+                s.DescripcioFiltre = QStringLiteral("de la lista");
+            }
+            const auto w = open(list);
+            ASSERT_EQ(w->isSearchView(), search);
+            EXPECT_EQ(w->grid()->verticalHeader()->sizeHint(), ownMeasure(*w->grid()));
+            if (!search) {
+                w->qsos()->startNewRow();
+                w->qsos()->setValue(qsos, QStringLiteral("INDICATIU"), QStringLiteral("EA3ZZZ"));
+                w->qsos()->storeRow();
+                ASSERT_EQ(w->qsos()->count(), qsos + 1);
+                EXPECT_EQ(w->grid()->verticalHeader()->sizeHint(), ownMeasure(*w->grid()));
+            }
+            w->close();
+        }
     }
 }
 

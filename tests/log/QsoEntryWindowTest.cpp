@@ -794,6 +794,47 @@ TEST_F(QsoEntryWindowTest, TheKeysOfAQuickEntryLineReadNothingUntilItsEnter)
     EXPECT_EQ(m()->text(1, "QTH LOCATOR"), "JN01AB");
 }
 
+// A key of a quick-entry line changes the line and nothing whose size could
+// move the window's widgets: no widget is laid out again until its Enter,
+// on the line after a QSO stored too, when what that Enter changed is shown.
+TEST_F(QsoEntryWindowTest, TheKeysOfAQuickEntryLineLayNothingOutAgain)
+{
+    struct LayoutRequests : QObject {
+        QStringList to;
+        bool eventFilter(QObject* receiver, QEvent* event) override
+        {
+            if (event->type() == QEvent::LayoutRequest)
+                to << QString::fromLatin1(receiver->metaObject()->className()) + u' ' + receiver->objectName();
+            return false;
+        }
+    };
+    contest.exchange(1).method(2).pointsPerQso(1);
+    contest.mode("SSB", "S", 1.0);
+    list = contest.list();
+    contest.qso(list, Qso().call("EA3AAA").at("2026-07-04", "15:00:00"));
+    open(true);
+    quickEntryOn();
+    QLineEdit* line = text3();
+    for (const QString& typed : {QStringLiteral("ea3bbb 59002 jn01ab"), QStringLiteral("ea3ccc 59003 jn02ab")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const int before = m()->count();
+        press(line, Qt::Key_Down);
+        test::settle();
+        LayoutRequests requests;
+        qApp->installEventFilter(&requests);
+        for (const QChar c : typed) {
+            press(line, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+            QApplication::processEvents();
+        }
+        qApp->removeEventFilter(&requests);
+        EXPECT_EQ(line->text(), typed);
+        EXPECT_TRUE(requests.to.isEmpty()) << requests.to.join(u'\n').toStdString();
+        press(line, Qt::Key_Return);
+        ASSERT_TRUE(test::waitFor([&] { return m()->count() == before + 1; }));
+        test::settle();
+    }
+}
+
 TEST_F(QsoEntryWindowTest, AMovedLocatorMovesItsMark)
 {
     contest.method(2).pointsPerQso(1);
