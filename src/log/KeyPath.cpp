@@ -780,6 +780,11 @@ void KeyPath::pump()
         delivering_ = {};
         handlingResumed_ = false;
         --busy_;
+        if (s.type == QEvent::KeyPress && keyDone_) {
+            keyDone_();
+            if (!self)
+                return;
+        }
         // The last key that waited is handled: none is typed ahead now.
         if (s.resumed && std::none_of(queue_.cbegin(), queue_.cend(), [](const Stroke& q) { return q.resumed; }))
             linesChanged();
@@ -961,6 +966,9 @@ void KeyPath::judge(const Stroke* s)
 
 TypedJournal::Sight KeyPath::sightOf(const Stroke& s) const
 {
+    // Kept across a crash, it was typed before any box it meets now.
+    if (s.again)
+        return TypedJournal::Sight::Through;
     return journal_.sightOf(s.xTime);
 }
 

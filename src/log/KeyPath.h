@@ -198,6 +198,9 @@ public:
     // Run as a key comes in while a hold, or a key being handled (its box
     // up), makes the keys wait.
     void setTypedWhileHeld(std::function<void()> typed) { typedWhileHeld_ = std::move(typed); }
+    // Run once a key press has been handled, the window's own handling of it
+    // (a move of the grid's cursor) included.
+    void setKeyDone(std::function<void()> done) { keyDone_ = std::move(done); }
     // A line whose write failed: it comes back as the keys typed at a box
     // do, once the operator looks up with an empty place to type in, and
     // the keys typed meanwhile make lines of their own. `id`: the line as
@@ -516,6 +519,7 @@ private:
     std::function<bool(int, const QList<bool>&)> movesKept_;
     int lines_ = 0;                      // lines named so far
     std::function<void()> typedWhileHeld_;
+    std::function<void()> keyDone_;
     std::function<int(const QKeyEvent&)> switchesTo_;
     QList<Stroke> queue_;
     QList<QList<Stroke>> typedAtBoxes_;  // one list per box, oldest first

@@ -142,6 +142,11 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
                 keepSerials();
             keepLinesOnDisk();
         });
+    // What is left of the grid's held keys shrinks on disk as each is done.
+    keys_->setKeyDone([this] {
+        if (gridHeld_ && gridKeyInHand_ == 0 && !quickEntryShown())
+            keepLinesOnDisk(true);
+    });
     // A key typed on while a line's write waits starts the next line, or
     // changes the waiting one: the serial shown is that line's, and the next
     // one is known only once it is stored.
@@ -156,6 +161,16 @@ LogEntry::LogEntry(LogWindow& log) : QObject(&log), log_(log)
                    ? chooser->itemData(k.listIndex).toInt()
                    : 0;
     });
+
+    // The digests kept for the grid's held keys last while the rows do:
+    // through a hold nothing is read or written, so they are read once.
+    const auto forgetDigests = [this] { gridDigests_.clear(); };
+    QsoGridModel* rows = log.qsos();
+    connect(rows, &QAbstractItemModel::dataChanged, this, forgetDigests);
+    connect(rows, &QAbstractItemModel::modelReset, this, forgetDigests);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, forgetDigests);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, forgetDigests);
+    connect(rows, &QsoGridModel::changesRead, this, forgetDigests);
 
     QsoGridModel::Hooks& hooks = log.qsos()->hooks();
     hooks.beforeColUpdate = [this](int column, const QVariant& before, bool&) { beforeColUpdate(column, before); };
@@ -1138,6 +1153,8 @@ bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
         return false;
     }
     bool handled = false;
+    if (inGrid)
+        ++gridKeyInHand_;
     guarded(&log_, [&] {
         if (windowKey(key))
             handled = true;
@@ -1155,6 +1172,10 @@ bool LogEntry::takeKey(QKeyEvent* key, QWidget* to)
             handled = gridKey(key) || commitOnEnter(key);
         }
     });
+    // Its write done, before any box it raises: a key the grid itself
+    // handles (a move) is kept done once done (see setKeyDone).
+    if (inGrid && --gridKeyInHand_ == 0 && gridHeld_ && handled)
+        keepLinesOnDisk(true);
     if (holding_ == 0 && (heldMove_ || !heldNotices_.isEmpty()))
         showHeld();
     holdKeysWhileWriting();
@@ -1227,6 +1248,12 @@ bool LogEntry::quickEntryShown() const
 bool LogEntry::typingInCell() const
 {
     return grid_ && openEditor(grid_);
+}
+
+QString LogEntry::cellTyping() const
+{
+    const auto* editor = grid_ ? qobject_cast<const QLineEdit*>(openEditor(grid_)) : nullptr;
+    return editor ? editor->text() : QString();
 }
 
 void LogEntry::takeOpenCell()

@@ -137,6 +137,8 @@ public:
     WaitingWrites* writes() const { return writes_; }
     // A grid cell holds text being typed, not yet taken into the row.
     bool typingInCell() const;
+    // The text standing in the grid's open cell editor, "" for none.
+    QString cellTyping() const;
     // Takes the text typed in an open cell into its row, as Enter would,
     // and closes the cell: before a command asks about that QSO, so that
     // the question's box, taking the focus, writes nothing behind it.
@@ -222,7 +224,8 @@ private:
     void readRowsOfOtherLists();
     void bringBackKeptLines();
     // The grid's keys waiting for another station's write, as the disk
-    // keeps them (see TypedJournal::Kept::Grid); none while nothing waits.
+    // keeps them (see TypedJournal::Kept::Grid), and, once the file is
+    // free, those of them still to be done; none while nothing waits.
     std::optional<TypedJournal::Kept::Grid> gridWaiting() const;
     // Brings them back from disk: once the file is free, the cursor on the
     // cell they began on, the row's values as they waited, and the keys
@@ -456,6 +459,15 @@ private:
     // station read them before the crash, until those keys are handled.
     std::optional<TypedJournal::Kept::Grid> gridBack_;
     std::map<qint64, QString> gridReads_;
+    // Keys held in the grid behind a write are still to be done: the disk
+    // keeps what is left of them, as each is done, until the last is.
+    bool gridHeld_ = false;
+    // A grid key is being done (its question may be up): what the disk
+    // keeps of them stays as it was before that key until it is done.
+    int gridKeyInHand_ = 0;
+    // The QSOs the grid's held keys may reach, by key, each as first read
+    // since the rows last changed: not read again at every key.
+    mutable std::map<qint64, QString> gridDigests_;
     // The fields of the row being edited whose checks wait for the file.
     QStringList checking_;
     // QSOs a correction brought back after a crash was refused on, as

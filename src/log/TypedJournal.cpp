@@ -44,6 +44,7 @@ void readGridLine(const QStringList& parts, std::optional<TypedJournal::Kept::Gr
         QDataStream values(QByteArray::fromBase64(parts.value(7).toLatin1()));
         values >> g.pending;
         g.checking = parts.value(8).split(u'\x1f', Qt::SkipEmptyParts);
+        g.editing = QString::fromUtf8(QByteArray::fromHex(parts.value(9).toLatin1()));
         grid = g;
         return;
     }
@@ -463,6 +464,9 @@ TypedJournal::Kept::Grid TypedJournal::Kept::Grid::sent() const
             break;
         out.keys.pop_back();
     }
+    // With no key taking it, the cell's text is still being typed too.
+    if (out.keys.empty())
+        out.editing.clear();
     return out;
 }
 
@@ -659,7 +663,7 @@ bool TypedJournal::keep(const QString& path, const Kept& kept, bool durable)
         out << g->pending;
         text += "\t\t" + kGridMark + "\t" + list + "\t" + QByteArray::number(g->number) + "\t"
                 + QByteArray::number(g->id) + "\t" + g->field.toUtf8() + "\t" + values.toBase64() + "\t"
-                + g->checking.join(u'\x1f').toUtf8() + "\r\n";
+                + g->checking.join(u'\x1f').toUtf8() + "\t" + g->editing.toUtf8().toHex() + "\r\n";
         QByteArrayList keys;
         for (const Kept::GridKey& k : g->keys)
             keys << QByteArray::number(k.key) + ':' + QByteArray::number(k.modifiers) + ':' + k.text.toUtf8().toHex();

@@ -577,6 +577,8 @@ public:
             QStringList checking;
             std::vector<GridKey> keys;
             std::map<qint64, QString> reads;  // by QSO key, a digest of it as read
+            // The text standing in that cell's open editor, not yet taken.
+            QString editing;
             bool operator==(const Grid&) const = default;
             // Without the keys of a cell still being typed: what was sent.
             Grid sent() const;

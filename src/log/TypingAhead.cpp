@@ -587,7 +587,9 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     }
     // A delete or an annul asking: it left the keys as its question showed,
     // and is not done until answered.
-    if (const int row = asking_.id != 0 ? log_.qsos()->rowOfId(asking_.id) : -1; row >= 0)
+    // Among the grid's held keys, the delete is kept as its key, not yet done.
+    if (const int row = asking_.id != 0 && !(gridHeld_ && !quickEntryShown()) ? log_.qsos()->rowOfId(asking_.id) : -1;
+        row >= 0)
         kept.corrections.push_back({kept.list, log_.qsos()->storedValue(row, QStringLiteral("NUM QSO")).toLongLong(),
                                     {}, false, asking_.command, 0, asking_.id, {}, false, kept.linesOf(kept.list)});
     // By their names, the lines to come back as kept, the how-manieth of the list each is.
@@ -597,6 +599,7 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     // box is about: a line without Down corrects it. The keys waiting
     // behind a move, a list switch or a write come after all of them.
     if (quickEntryShown()) {
+        gridHeld_ = false;
         // The lines typed at the box before it could be read are sent unnamed
         // like those typed ahead, and first: numbered among them.
         const qsizetype before = kept.lines.size();
@@ -733,9 +736,17 @@ bool LogEntry::keepOnDisk(bool atPause, std::vector<int>& switchedToLists)
     } else {
         linesAhead_ = 0;
         rowsSwitchedTo_.clear();
-        kept.grid = gridWaiting();
+        if (gridHeld_ && gridKeyInHand_ > 0 && writes_ && !writes_->waiting()) {
+            // Half done, a key is kept as it was before it.
+            kept.grid = keptOnDisk_.grid;
+        } else {
+            kept.grid = gridWaiting();
+            gridHeld_ = kept.grid && !gridBack_;
+        }
         if (!kept.grid && !gridBack_ && !keys_->keysQueued())
             gridReads_.clear();
+        if (!kept.grid)
+            gridDigests_.clear();
     }
     // Another list's grid keys stay until their log opens.
     if (!kept.grid && othersKept_.grid)
@@ -885,8 +896,12 @@ std::optional<TypedJournal::Kept::Grid> LogEntry::gridWaiting() const
         return gridBack_;
     const LogSession* s = log_.session();
     const QsoGridModel* qsos = log_.qsos();
-    const int row = currentRow();
-    if (!s || !writes_ || !writes_->waiting() || log_.isSearchView() || row < 0)
+    // A move done and not yet shown (see showHeld) is where the next key goes on.
+    QModelIndex at = log_.grid()->currentIndex();
+    if (heldMove_ && heldMove_->to.isValid() && at == heldMove_->from)
+        at = heldMove_->to;
+    const int row = at.isValid() ? at.row() : -1;
+    if (!s || !writes_ || (!writes_->waiting() && !gridHeld_) || log_.isSearchView() || row < 0)
         return std::nullopt;
     TypedJournal::Kept::Grid g;
     g.list = s->idLlista();
@@ -894,15 +909,21 @@ std::optional<TypedJournal::Kept::Grid> LogEntry::gridWaiting() const
         g.id = qsos->id(row);
         g.number = qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
     }
-    if (const int column = currentColumn(); column >= 0)
-        g.field = qsos->column(column).dataField;
+    if (at.column() >= 0)
+        g.field = qsos->column(at.column()).dataField;
     if (qsos->editingRow() == row) {
         g.pending = qsos->pendingValues();
         g.checking = checking_;
     }
-    for (const TypedJournal::KeyTyped& k : keys_->keysTypedAhead())
-        g.keys.push_back({k.key, int(k.modifiers), k.text});
-    if (g.keys.empty() && g.pending.isEmpty())
+    g.editing = cellTyping();
+    // Those held at a box the keys raised once the file was free, then
+    // those still waiting, in the order typed.
+    for (const std::vector<TypedJournal::KeyTyped>& of : {keys_->keysTypedUnread(), keys_->keysTypedAhead()})
+        for (const TypedJournal::KeyTyped& k : of)
+            g.keys.push_back({k.key, int(k.modifiers), k.text});
+    // Once the file is free the last key done ends them: what it left in
+    // the row stands as anything typed there does.
+    if (g.keys.empty() && (!writes_->waiting() || (g.pending.isEmpty() && g.editing.isEmpty())))
         return std::nullopt;
     // The QSOs the keys may reach, as read: an edit of one another station
     // changed meanwhile is refused, as it would have been without a crash.
@@ -920,9 +941,22 @@ std::optional<TypedJournal::Kept::Grid> LogEntry::gridWaiting() const
             down += control ? qsos->count() : k.key == Qt::Key_PageDown ? page : 1;
     }
     constexpr int kMostReads = 1000;
-    for (int r = qMax(0, row - up); r <= qMin(qsos->count() - 1, row + down) && int(g.reads.size()) < kMostReads; ++r)
-        if (const std::optional<ReadQso> read = qsos->asReadKept(r))
-            g.reads[read->id] = digestOfRead(*read);
+    for (int r = qMax(0, row - up); r <= qMin(qsos->count() - 1, row + down) && int(g.reads.size()) < kMostReads; ++r) {
+        const qint64 id = qsos->id(r);
+        // Still to be checked as read before a crash: kept so across another.
+        if (const auto before = gridReads_.find(id); before != gridReads_.end()) {
+            g.reads[id] = before->second;
+            continue;
+        }
+        auto digest = gridDigests_.find(id);
+        if (digest == gridDigests_.end()) {
+            const std::optional<ReadQso> read = qsos->asReadKept(r);
+            if (!read)
+                continue;
+            digest = gridDigests_.emplace(id, digestOfRead(*read)).first;
+        }
+        g.reads[id] = digest->second;
+    }
     return g;
 }
 
@@ -930,7 +964,11 @@ void LogEntry::bringBackGrid(const TypedJournal::Kept::Grid& grid)
 {
     gridBack_ = grid;
     gridReads_ = grid.reads;
+    gridHeld_ = true;
+    // The text that stood in the cell goes in again as typed there.
     std::vector<TypedJournal::KeyTyped> keys;
+    for (const QChar c : grid.editing)
+        keys.push_back({KeyPath::keyTyping(c), Qt::NoModifier, QString(c)});
     for (const TypedJournal::Kept::GridKey& k : grid.keys)
         keys.push_back({k.key, Qt::KeyboardModifiers(k.modifiers), k.text});
     // Ahead of anything typed since the log opened, behind the cursor's

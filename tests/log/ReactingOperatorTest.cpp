@@ -653,9 +653,8 @@ TEST(ReactingOperatorTest, AnAnswerToABoxAKeyTypedBlindClosedLandsInNoLine)
             EXPECT_TRUE(station.boxes.value(0).startsWith(QStringLiteral("No se ha podido guardar")))
                 << station.boxes.join(" | ").toStdString();
         }
-        if (!heldUp.isEmpty())
-            std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
-                         kTypedAgain, qPrintable(heldUp));
+        // A case never typed as meant checked nothing: that is no pass.
+        EXPECT_TRUE(heldUp.isEmpty()) << "held up " << kTypedAgain << " times, last " << heldUp.toStdString();
     }
 }
 
@@ -707,9 +706,8 @@ TEST(ReactingOperatorTest, AnAnswerToABoxClosedByAnEnterSlowBehindItsLineLandsIn
             }
             expectThreeLinesWholeOnceThereIsRoom(station, p);
         }
-        if (!heldUp.isEmpty())
-            std::fprintf(stderr, "%s not checked: held up %d times, last %s\n", paceOf(p.msPerKey, p.managed).c_str(),
-                         kTypedAgain, qPrintable(heldUp));
+        // A case never typed as meant checked nothing: that is no pass.
+        EXPECT_TRUE(heldUp.isEmpty()) << "held up " << kTypedAgain << " times, last " << heldUp.toStdString();
     }
 }
 
@@ -982,9 +980,8 @@ TEST(ReactingOperatorTest, QsosTypedInTheGridWithEachBoxAnsweredOnceReadAreStore
                       expected.join(" | ").toStdString());
             EXPECT_EQ(station.look().value("waiting").toStdString(), "0");
         }
-        if (!heldUp.isEmpty())
-            std::fprintf(stderr, "%s not checked: held up at a box %d times, last %s\n",
-                         paceOf(p.msPerKey, p.managed).c_str(), kTypedAgain, qPrintable(heldUp));
+        // A case never typed as meant checked nothing: that is no pass.
+        EXPECT_TRUE(heldUp.isEmpty()) << "held up " << kTypedAgain << " times, last " << heldUp.toStdString();
     }
 }
 

@@ -620,6 +620,42 @@ QString RealKeysStation::heldUp(qsizetype from, qsizetype to) const
     return {};
 }
 
+QString RealKeysStation::heldUpInABurst(qsizetype from)
+{
+    read();
+    const QList<XKeyboard::Stamp>& keys = keyboard_->stamps();
+    for (qsizetype i = from + 1; i < keys.size(); ++i) {
+        const XKeyboard::Stamp& key = keys.at(i);
+        const unsigned long before = keys.at(i - 1).at;
+        // Handed over together, keys read as typed right behind the one
+        // before them, however late. Held up before it was sent, or by the
+        // server as it took it, within a call.
+        const bool late = key.lateMs >= TypedJournal::kThroughMs
+                          || (!key.first && TypedJournal::msAfter(key.at, before) >= TypedJournal::kThroughMs);
+        if (!late || TypedJournal::handedTogether(key.at, before))
+            continue;
+        for (const ShownBox& box : std::as_const(shown_)) {
+            if (box.shownAtX == 0 || TypedJournal::msAfter(key.at, box.shownAtX) < 0
+                || TypedJournal::msAfter(before, box.shownAtX) >= box.readMs + kLookUpMs)
+                continue;
+            // The wait made a look-up, or fell across the time the box
+            // could be read: the keys after it read as typed seeing it.
+            const bool lookUp = !TypedJournal::rightAfter(key.at, before);
+            const bool madeRead = TypedJournal::blind(TypedJournal::sight(before, box.shownAtX))
+                                  && TypedJournal::sight(key.at, box.shownAtX) == TypedJournal::Sight::Read;
+            if (!lookUp && !madeRead)
+                continue;
+            return QStringLiteral("%1 taken %2 ms after %3, %4 ms after \"%5\" showed")
+                .arg(key.key)
+                .arg(TypedJournal::msAfter(key.at, before))
+                .arg(keys.at(i - 1).key)
+                .arg(TypedJournal::msAfter(key.at, box.shownAtX))
+                .arg(box.text.left(30));
+        }
+    }
+    return {};
+}
+
 QString RealKeysStation::heldUpAtABox(qsizetype from, int msPerKey)
 {
     read();

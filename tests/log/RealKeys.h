@@ -172,6 +172,12 @@ public:
     // were so held up while a box was up and not yet answered as read, what
     // was held up; empty where they went as meant.
     QString heldUpAtABox(qsizetype from, int msPerKey);
+    // The same for keys typed blind in bursts, the test's own waits between
+    // them meant (a wait for a box, a hesitation): a key this thread typed
+    // TypedJournal::kThroughMs or more behind its pace, not handed over
+    // with the key before it, where its wait made a look-up, or fell across
+    // the time a box up could be read.
+    QString heldUpInABurst(qsizetype from);
     // Of keys `from` to `to` (keysTyped() each), meant in one burst,
     // wherever a box stood: the first the program takes as typed after a
     // look-up.

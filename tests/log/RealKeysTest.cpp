@@ -15,6 +15,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace kx::test {
@@ -59,14 +60,22 @@ struct Expect {
     const char* corrects = nullptr;
 };
 
-// Types `script` into a fresh station at every pace, blind but at each ⏸,
+// How many times a case is typed again where the machine held the test up
+// (RealKeysStation::heldUpInABurst).
+constexpr int kTypedAgain = 4;
+
+// Types `script` into a fresh station at pace `p`, blind but at each ⏸,
 // where the operator waits for the box his keys raise and reads it before
 // typing on, and at each ⏳, where he waits for it to show and types on at
 // once without reading it; at ⋯ he hesitates, less than he would to look up,
 // until a box that showed as he typed on could have been read. Then he sends what stands in the line at the end as it stands, as the
 // operator would once he looks up (it must stand on the new-QSO line, or on
-// the QSO it corrects), and reads the 144 MHz list.
-void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
+// the QSO it corrects), and reads the 144 MHz list. Where the machine held
+// the test up in a burst, so that the keys' stamps tell of an operator who
+// looked up or read a box he typed through, nothing is checked and
+// `heldUp` tells what.
+void typedAtPace(const QString& script, const QStringList& expected, const Expect& e, const Pace& p,
+                 QString* heldUp)
 {
     const auto inOrder = [&e](QStringList l) {
         if (e.anyOrder)
@@ -74,53 +83,91 @@ void expectStoredAtEveryPace(const QString& script, const QStringList& expected,
         return l.join(" | ").toStdString();
     };
     const QStringList before{"EA3AAA 59 001 JN11AA 15:00", "EA3BBB 59 001 JN11AA 15:00"};
-    for (const Pace& p : paces()) {
-        SCOPED_TRACE(traceOf(p));
-        RealKeysStation station;
-        ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
-        if (p.locks)
-            station.holdLocks();
-        QString keys;
-        for (const QChar k : script) {
-            if (!QStringLiteral("⏸⏳⋯").contains(k)) {
-                keys += k;
-                continue;
-            }
-            station.type(keys, p.msPerKey);
-            if (k == u'⋯') {
-                // By the X server's clock, as the program counts it: a sleep
-                // of the same length, stretched by a busy machine, would make
-                // his hesitation a look-up.
-                station.untilBoxShownFor(kCountedReadMs);
-                keys.clear();
-                continue;
-            }
-            ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << keys.toStdString() << "\"";
-            keys.clear();
-            if (k == u'⏸')
-                station.untilBoxShownFor(kReadingMs);
+    RealKeysStation station;
+    ASSERT_TRUE(station.start(e.quickEntry, p.managed)) << station.failure.toStdString();
+    if (p.locks)
+        station.holdLocks();
+    const qsizetype from = station.keysTyped();
+    // The first key after each hesitation, and after each box he typed on
+    // at once as it showed.
+    QList<qsizetype> hesitated;
+    QList<qsizetype> typedOnAtShow;
+    QString keys;
+    for (const QChar k : script) {
+        if (!QStringLiteral("⏸⏳⋯").contains(k)) {
+            keys += k;
+            continue;
         }
         station.type(keys, p.msPerKey);
-        // Looking up, he reads a box his keys typed before he could read it
-        // left waiting, and answers it.
-        const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
-        if (e.quickEntry && !station.lookUntil(caughtOrBox).value("box").isEmpty())
-            station.lookUpAndSendWhatCameBack(p.msPerKey, {}, e.corrects == nullptr);
-        EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
-        const QMap<QString, QString> seen = station.look();
-        if (!seen.value("line").isEmpty()) {
-            EXPECT_EQ(seen.value("new").toStdString(), e.corrects ? "0" : "1")
-                << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
-            if (e.corrects) {
-                EXPECT_EQ(seen.value("row").toStdString(), e.corrects);
-            }
-            station.type(QStringLiteral("⏎"), p.msPerKey);
-            EXPECT_TRUE(station.settle());
+        if (k == u'⋯')
+            hesitated << station.keysTyped();
+        else if (k == u'⏳')
+            typedOnAtShow << station.keysTyped();
+        if (k == u'⋯') {
+            // By the X server's clock, as the program counts it: a sleep
+            // of the same length, stretched by a busy machine, would make
+            // his hesitation a look-up.
+            station.untilBoxShownFor(kCountedReadMs);
+            keys.clear();
+            continue;
         }
-        EXPECT_EQ(inOrder(station.stored(station.vhf)), inOrder(before + expected));
-        if (e.boxes >= 0) {
-            EXPECT_EQ(station.boxes.size(), e.boxes) << station.boxes.join(" | ").toStdString();
+        ASSERT_FALSE(station.waitForBox().isEmpty()) << "no box after \"" << keys.toStdString() << "\"";
+        keys.clear();
+        if (k == u'⏸')
+            station.untilBoxShownFor(kReadingMs);
+    }
+    station.type(keys, p.msPerKey);
+    // Looking up, he reads a box his keys typed before he could read it
+    // left waiting, and answers it.
+    const auto caughtOrBox = [](const auto& s) { return s.value("caught") == "1" || !s.value("box").isEmpty(); };
+    if (e.quickEntry && !station.lookUntil(caughtOrBox).value("box").isEmpty())
+        station.lookUpAndSendWhatCameBack(p.msPerKey, {}, e.corrects == nullptr);
+    EXPECT_TRUE(station.settle()) << "box: " << station.look().value("box").toStdString();
+    *heldUp = station.heldUpInABurst(from);
+    // A wait of the test's own stretched by the machine: his hesitation
+    // made a look-up, or he typed on at a box once he could read it.
+    for (const qsizetype at : std::as_const(hesitated)) {
+        if (heldUp->isEmpty() && at < station.keysTyped())
+            *heldUp = station.heldUp(at - 1, at + 1);
+        // He hesitates until a box he typed on at could be read: where his
+        // keys before it ran past that time, he was typing seeing it.
+        if (const int after = station.keyAfterBox(at - 1).value_or(0); heldUp->isEmpty() && after >= kCountedReadMs)
+            *heldUp = QStringLiteral("keys before his hesitation typed %1 ms after the box showed").arg(after);
+    }
+    for (const qsizetype at : std::as_const(typedOnAtShow))
+        if (const int after = station.keyAfterBox(at).value_or(0); heldUp->isEmpty() && after >= kCountedReadMs)
+            *heldUp = QStringLiteral("typed on %1 ms after the box showed").arg(after);
+    if (!heldUp->isEmpty())
+        return;
+    const QMap<QString, QString> seen = station.look();
+    if (!seen.value("line").isEmpty()) {
+        EXPECT_EQ(seen.value("new").toStdString(), e.corrects ? "0" : "1")
+            << "\"" << seen.value("line").toStdString() << "\" stands on " << seen.value("row").toStdString();
+        if (e.corrects) {
+            EXPECT_EQ(seen.value("row").toStdString(), e.corrects);
         }
+        station.type(QStringLiteral("⏎"), p.msPerKey);
+        EXPECT_TRUE(station.settle());
+    }
+    EXPECT_EQ(inOrder(station.stored(station.vhf)), inOrder(before + expected));
+    if (e.boxes >= 0) {
+        EXPECT_EQ(station.boxes.size(), e.boxes) << station.boxes.join(" | ").toStdString();
+    }
+}
+
+// typedAtPace at every pace, typed again where held up.
+void expectStoredAtEveryPace(const QString& script, const QStringList& expected, const Expect& e = {})
+{
+    for (const Pace& p : paces()) {
+        SCOPED_TRACE(traceOf(p));
+        QString heldUp;
+        for (int attempt = 0; attempt < kTypedAgain && (attempt == 0 || !heldUp.isEmpty()); ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(typedAtPace(script, expected, e, p, &heldUp));
+            if (!heldUp.isEmpty())
+                std::fprintf(stderr, "%s held up, %s\n", traceOf(p).c_str(), qPrintable(heldUp));
+        }
+        // A case never typed as meant checked nothing: that is no pass.
+        EXPECT_TRUE(heldUp.isEmpty()) << "held up " << kTypedAgain << " times, last " << heldUp.toStdString();
     }
 }
 
@@ -1675,11 +1722,11 @@ TEST(RealKeysTest, AStationKilledWithADeleteTypedAtADuplicatesBoxAsksItAgainWhen
             return f.open(QIODevice::ReadOnly)
                    && f.readAll().contains(QStringLiteral("\t%1\t").arg(first).toUtf8() + "\t\tM_BorrarQSO");
         };
-        const QMap<QString, QString> atBox = station.lookUntil([&](const QMap<QString, QString>& seen) {
+        const QMap<QString, QString> whileDone = station.lookUntil([&](const QMap<QString, QString>& seen) {
             return seen.value("caught") == "1" && deleteKept();
         });
         ASSERT_TRUE(deleteKept()) << "the delete typed at the box was never kept; box: "
-                                  << atBox.value("box").toStdString();
+                                  << whileDone.value("box").toStdString();
         station.kill();
         station.recovering = true;
         ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
@@ -2290,19 +2337,28 @@ TEST(RealKeysTest, KeysTypedOnQsosNeverReadWhileTheFileIsHeldLandOnTheQsosMeant)
 // read before the crash is checked as read then: changed by another station
 // meanwhile, the write is refused and told, as any grid write on it is.
 // Deleted meanwhile, the keys typed from it are not done, and that is told.
+// Killed instead once the file is free, while the keys held run and the new
+// QSO's call (a duplicate) has raised its box, the keys behind that box are
+// done once, before the kill or after the restart, on the cells meant.
 TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
 {
     constexpr int kMore = 3000;
     constexpr int kUp = 80;  // past the rows read at the foot
     // What another station does to the QSO read, while the station is dead.
     enum class Meanwhile { Nothing, Changed, Deleted };
+    // When the station is killed: during the hold, or once the file is
+    // free, while the keys held are being done.
+    enum class Kill { WhileHeld, WhileDone };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
+        Kill kill;
     };
-    const std::vector<Case> cases{{"nothing changed meanwhile", Meanwhile::Nothing},
-                                  {"the QSO read changed meanwhile", Meanwhile::Changed},
-                                  {"the QSO read deleted meanwhile", Meanwhile::Deleted}};
+    const std::vector<Case> cases{
+        {"nothing changed meanwhile", Meanwhile::Nothing, Kill::WhileHeld},
+        {"the QSO read changed meanwhile", Meanwhile::Changed, Kill::WhileHeld},
+        {"the QSO read deleted meanwhile", Meanwhile::Deleted, Kill::WhileHeld},
+        {"killed once the file is free, the keys held being done", Meanwhile::Nothing, Kill::WhileDone}};
     const qint64 read = kMore + 1;  // two rows above the new QSO's line
     const qint64 far = read - kUp;
     const qint64 deleted = kMore;  // three rows above
@@ -2310,10 +2366,18 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
     // ↑↑ onto QSO `read`, its locator; 80 ↑ more onto `far`, its locator;
     // back down to `deleted`, deleted, the question answered (Alt+S); down
     // to the new QSO's line and a QSO there, its "b⏎" the last typed.
-    const QString keys = QStringLiteral("↑↑⇱→→→→→→→jn33cc⏎") + QString(kUp, u'↑') + QStringLiteral("⇱→→→→→→→jn22bc⏎")
-                         + QString(kUp - 1, u'↓') + QStringLiteral("⌦ⓢ↓↓↓⇱→→xq9hld⏎⏎⏎59⏎101⏎jn11ab⏎");
+    const auto keysLogging = [&](const QString& call) {
+        return QStringLiteral("↑↑⇱→→→→→→→jn33cc⏎") + QString(kUp, u'↑') + QStringLiteral("⇱→→→→→→→jn22bc⏎")
+               + QString(kUp - 1, u'↓') + QStringLiteral("⌦ⓢ↓↓↓⇱→→") + call + QStringLiteral("⏎⏎⏎59⏎101⏎jn11ab⏎");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (qEnvironmentVariableIsSet("KX_CASE") && qEnvironmentVariable("KX_CASE") != QString::fromUtf8(c.what))
+            continue;
+        const bool whileDone = c.kill == Kill::WhileDone;
+        // Done once the file is free, the new QSO, a duplicate, raises its box.
+        const QString call = whileDone ? QStringLiteral("EA3AAA") : QStringLiteral("XQ9HLD");
+        const QString keys = keysLogging(call.toLower());
         for (const Pace& p : blindPaces()) {
             SCOPED_TRACE(traceOf(p));
             RealKeysStation station;
@@ -2326,10 +2390,24 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
             };
             // The last keys typed (b, Enter) kept behind all the others.
             EXPECT_TRUE(keptInTime(station, "66:0:62 16777220:0:0d\r\n")) << onDisk();
+            if (whileDone) {
+                // Killed as soon as the disk follows the file freed: the keys
+                // held are still being done.
+                const std::string held = onDisk();
+                station.letGoOfFile();
+                QElapsedTimer freed;
+                freed.start();
+                while (onDisk() == held && freed.elapsed() < 60000)
+                    QThread::msleep(1);
+            }
+            const bool keptAtKill = onDisk().find("\t\tgridkeys\t") != std::string::npos;
             station.kill();
-            station.letGoOfFile();
+            if (!whileDone)
+                station.letGoOfFile();
             station.waitForFileFree();
-            EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN11AA").arg(read).toStdString());
+            if (!whileDone) {
+                EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN11AA").arg(read).toStdString());
+            }
             if (c.meanwhile == Meanwhile::Changed)
                 station.contest.db().exec(QStringLiteral("UPDATE [QSO] SET [QTH LOCATOR] = 'JN44DD' "
                                                          "WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
@@ -2337,17 +2415,22 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
             if (c.meanwhile == Meanwhile::Deleted)
                 station.contest.db().exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
                                           {station.vhf, read});
+            const qsizetype before = station.boxes.size();
             station.recovering = true;
             ASSERT_TRUE(station.start(false, p.managed)) << station.failure.toStdString();
-            EXPECT_TRUE(station.recoveryQuestion.contains(
-                QStringLiteral("Se ha conservado lo tecleado en la tabla mientras otro puesto escribía en el log")))
+            // What was left of the keys at the kill is told.
+            EXPECT_EQ(station.recoveryQuestion.contains(
+                          QStringLiteral("Se ha conservado lo tecleado en la tabla mientras otro puesto escribía en el log")),
+                      keptAtKill)
                 << station.recoveryQuestion.toStdString();
-            EXPECT_TRUE(
-                station.recoveryQuestion.contains(QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO")))
-                << station.recoveryQuestion.toStdString();
+            if (!whileDone) {
+                EXPECT_TRUE(
+                    station.recoveryQuestion.contains(QStringLiteral("Se ha conservado 1 orden de borrar o anular un QSO")))
+                    << station.recoveryQuestion.toStdString();
+            }
             ASSERT_TRUE(station.settleOnWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant, 90000))
                 << station.boxes.join(" | ").toStdString();
-            const std::string boxes = station.boxes.join(" | ").toStdString();
+            const std::string boxes = station.boxes.mid(before).join(" | ").toStdString();
             // Refused as read before the crash and told, read again, the
             // value typed goes in again on the QSO as it now stands, as the
             // grid takes a value typed on past a refusal.
@@ -2368,17 +2451,27 @@ TEST(RealKeysTest, CellsTypedInTheGridWhileTheFileIsHeldOutliveAKill)
                           "No se ha podido guardar el QSO. Otro puesto ha cambiado o borrado este QSO; se muestra como "
                           "está ahora. | "
                               + deleteAsked);
-            else
+            else if (!whileDone)
                 EXPECT_EQ(boxes, deleteAsked);
+            else  // what was not yet done before the kill asks or tells again
+                for (const QString& box : station.boxes.mid(before))
+                    EXPECT_TRUE(box.toStdString() == deleteAsked || box.startsWith("QSO REPETIDO")) << boxes;
             EXPECT_EQ(callAndLocator(station, read), QStringLiteral("XQ%1H JN33CC").arg(read).toStdString());
             EXPECT_EQ(callAndLocator(station, far), QStringLiteral("XQ%1H JN22BC").arg(far).toStdString()) << boxes;
             EXPECT_EQ(callAndLocator(station, far + 1), QStringLiteral("XQ%1H JN11AA").arg(far + 1).toStdString());
             EXPECT_EQ(callAndLocator(station, deleted), "") << boxes;
-            EXPECT_EQ(callAndLocator(station, logged), "XQ9HLD JN11AB") << boxes;
+            EXPECT_EQ(callAndLocator(station, logged), call.toStdString() + " JN11AB") << boxes;
+            EXPECT_EQ(station.contest.db()
+                          .scalar(QStringLiteral("SELECT [CONTROL REBUT] FROM [QSO] WHERE [ID LLISTA] = ? AND [NUM QSO] = ?"),
+                                  {station.vhf, logged})
+                          .toString()
+                          .toStdString(),
+                      "101")
+                << boxes;
             EXPECT_EQ(qsosWhere(station, QStringLiteral("1")), kMore + 2);
-            EXPECT_EQ(qsosWhere(station,
-                                QStringLiteral("[QTH LOCATOR] IN ('JN22BC', 'JN33CC') OR [INDICATIU] = 'XQ9HLD'")),
-                      3);
+            EXPECT_EQ(qsosWhere(station, QStringLiteral("[QTH LOCATOR] IN ('JN22BC', 'JN33CC') OR [INDICATIU] = '%1'")
+                                             .arg(call)),
+                      whileDone ? 4 : 3);
             EXPECT_FALSE(QFile::exists(station.folder.file(QStringLiteral("Pendents.txt"))));
         }
     }

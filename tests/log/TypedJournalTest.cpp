@@ -1048,6 +1048,13 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
          true},
         {"the grid's keys waiting, with the row's values and its QSOs as read", gridKept(), true},
         {"the grid's keys of another list behind lines", gridKept(13, {QStringLiteral("ea5ccc")}), true},
+        {"the grid's keys behind the text standing in its cell",
+         [] {
+             Kept k = gridKept();
+             k.grid->editing = QStringLiteral("jn3ñ 3");
+             return k;
+         }(),
+         true},
         {"an empty block", {12, {}, {{13, {}}}}, false},
         {"nothing", {12, {}}, false},
     };
@@ -1078,6 +1085,10 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
         {"by an earlier release", "12\r\nea5bbb 59102\r\n\t13\r\ndl9xyz\r\n\t12\t41\t15.09\r\n",
          Kept{12, {QStringLiteral("ea5bbb 59102")}, {{13, {QStringLiteral("dl9xyz")}}}, {{12, 41, QStringLiteral("15.09")}}}},
         {"without its list", "ea5bbb 59102\r\n", std::nullopt},
+        {"the grid's keys as an earlier release wrote them, no cell's text",
+         "12\r\n\t\tgrid\t12\t41\t5507\tQTH LOCATOR\t\tQTH LOCATOR\r\n\t\tgridkeys\t12\t16777235:0:\r\n",
+         Kept{12, {}, {}, {}, TypedJournal::Kept::Grid{12, 41, 5507, QStringLiteral("QTH LOCATOR"), {},
+                                                        {QStringLiteral("QTH LOCATOR")}, {{Qt::Key_Up, 0, {}}}}}},
     };
     for (const Written& w : written) {
         SCOPED_TRACE(w.what);

@@ -187,8 +187,10 @@ RealKeysStation::Answer answerOf(const Typist& t, const RealKeysStation::Answer&
     };
 }
 
-// Types the script made from `seed`, or `fixed`.
-void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fixed = {})
+// Types the script made from `seed`, or `fixed`; another station takes the
+// whole file before key `heldFrom` of it (typeScript) and lets go once the
+// station has every key typed.
+void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fixed = {}, qsizetype heldFrom = -1)
 {
     SCOPED_TRACE(traceOf(seed, t));
     RealKeysStation station;
@@ -210,7 +212,11 @@ void typeAndCompare(quint32 seed, const Typist& t, int steps, const QString& fix
     SCOPED_TRACE("script: " + script.toStdString());
 
     const RealKeysStation::Answer meant = meantAnswers(maker.answers, fixed);
-    typeScript(station, t, script, answerOf(t, meant));
+    typeScript(station, t, script, answerOf(t, meant), heldFrom);
+    if (heldFrom >= 0) {
+        ASSERT_FALSE(station.look().isEmpty()) << "the station has not taken the keys typed";
+        station.letGoOfFile();
+    }
     // Whatever line he finds standing he sends where it stands: the
     // table tells whether that was where he typed it.
     station.lookUpAndSendWhatCameBack(t.msPerKey, meant, false);
@@ -451,6 +457,31 @@ TEST(TypingModelTest, HisAnswerAtAGlanceInALineTypedBehindAListSwitchAtTheBoxEnd
                                   "②↓dl1abc 59553 jn09es 22.11⏎◆⏎↓↓↑⌦◆ⓢ↓①↓↓↑⒎↓②①↓xq2bae 59232 jn18dm 15.11⏎"
                                   "↓xq3iao 59500 jn99rr 20260706 22.48⏎◆⏎◆⏎↓↑20260704⏎↓↓xq4gai 59900 jn45ob 13.26⏎◆⏎"
                                   "↓xq5jax 59409 jn56at 16.22⏎"));
+}
+
+// A correction typed without Down behind a line kept at a box: XQ4ZAF,
+// sent on a full disk, is put aside, and XQ6YAF's line is typed at its box;
+// he reads the box as another station takes the file, and his answer falls
+// in the middle of that line, its last figure and Enter right behind, the
+// locator 5 ms later. The file held, the correction waits behind some 300
+// keys typed on before it is handled: it still corrects XQ6YAF once the
+// line is stored. It used to lose the keys it is judged by and store a QSO
+// holding only JN91JC, XQ6YAF keeping JN86XN.
+TEST(TypingModelTest, ACorrectionTypedBehindALineKeptAtABoxCorrectsItThoughHandledHundredsOfKeysLater)
+{
+    QString script = QStringLiteral("↓xq1aaa 59101 jn11ab 15.01⏎⛁↓xq4zaf 59856 jn36nm 15.16⏎"
+                                    "↓xq6yaf 59431 jn86xn 15.3⌛8⏎jn91jc⏎");
+    for (int i = 0; i < 11; ++i)
+        script += QStringLiteral("↓xq%1b%2x 59%3 jn%4ab 16.%5⏎")
+                      .arg(i % 10)
+                      .arg(QChar(u'a' + i))
+                      .arg(200 + i)
+                      .arg(10 + i * 7)
+                      .arg(10 + i);
+    script += u'⏏';
+    // The other station takes the file as he stops to read the box.
+    for (const Typist& t : {Typist{true, false, 15}, Typist{true, true, 5}})
+        typeAndCompare(0, t, 0, script, script.indexOf(u'⌛'));
 }
 
 // Killed at a point drawn from the seed: right after the Enter of a new

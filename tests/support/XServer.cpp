@@ -311,12 +311,13 @@ void XKeyboard::type(const QString& script, int msPerKey, const std::function<QS
     using Clock = std::chrono::steady_clock;
     Clock::time_point due = Clock::now();
     bool onPace = true;
+    bool first = true;
     const auto strike = [&](const QChar c, bool answer) {
         const Named k = keyOf(c);
         const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count();
         const unsigned long at = strokeStamped(k.keysym, k.modifier);
         noteGap(c);
-        stamps_ << Stamp{c, at, answer, int(std::max<qint64>(0, late))};
+        stamps_ << Stamp{c, at, answer, int(std::max<qint64>(0, late)), std::exchange(first, false)};
         if (k.keysym == XK_Return)
             lastEnterAt_ = stamps_.last().at;
         due += std::chrono::milliseconds(msPerKey);

@@ -103,6 +103,7 @@ public:
         unsigned long at = 0;
         bool answer = false;
         int lateMs = 0;
+        bool first = false;  // the first of its call: the wait before it is the caller's
     };
     const QList<Stamp>& stamps() const { return stamps_; }
 
