@@ -79,8 +79,16 @@ struct Reads {
     // an order that ends on the key; empty otherwise.
     QString changed;  // the latest change, then the QSOs changed after a change, in the order of their changes
     QString present;  // the rows of some keys (a JSON list) the query gives, in its order
+    // The row of one key where the query gives it: most refreshes bring one
+    // QSO, which a list of keys would seek through tables built for it.
+    QString presentOne;
     QString added;    // the query's keys above a key
     QString before;   // of two keys, the one the query gives first
+    // Whether the row of one key comes before another's, compared in place
+    // where the order is of plain columns: a sort of the two would build
+    // its tables at each of a refresh's questions. Null where a column
+    // compared is Null, which a comparison cannot place.
+    QString beforeInPlace;
 };
 
 Reads readsOf(const QString& sql, int blockRows)
@@ -111,7 +119,7 @@ Reads readsOf(const QString& sql, int blockRows)
     const QString byKey = " WHERE [ID] IN (" + QStringList(blockRows, QStringLiteral("?")).join(',') + ')';
     const QRegularExpressionMatch source = oneSource.match(sql);
     if (!source.hasMatch() || !onePerKey.match(source.captured(1)).hasMatch())
-        return {sql, "SELECT * FROM (" + sql + ')' + byKey, true, {}, {}, {}, {}, {}};
+        return {sql, "SELECT * FROM (" + sql + ')' + byKey, true, {}, {}, {}, {}, {}, {}, {}};
     // The keys come with their QSOs' numbers, from the same index: while
     // another station holds the file a QSO never read is still named.
     Reads reads{orderEndsOnKey.match(sql).hasMatch() ? "SELECT [ID], [NUM QSO] FROM " + sql.mid(source.capturedStart(1))
@@ -119,6 +127,8 @@ Reads readsOf(const QString& sql, int blockRows)
                 "SELECT * FROM " + source.captured(1) + byKey,
                 false,
                 "SELECT * FROM " + source.captured(1) + " WHERE [ID] = ?",
+                {},
+                {},
                 {},
                 {},
                 {},
@@ -137,8 +147,27 @@ Reads readsOf(const QString& sql, int blockRows)
         // so that those new to the grid need no read of their own.
         reads.present = "SELECT * FROM " + source.captured(1) + " WHERE [ID] IN (" + from + filter
                         + "[ID] IN (SELECT [value] FROM json_each(?)))" + order;
+        reads.presentOne = "SELECT * FROM " + source.captured(1) + " WHERE " + filter + "[ID] = ?";
         reads.added = from + filter + QStringLiteral("[ID] > ? LIMIT %1").arg(kMostChanges + 1);
         reads.before = from + "[ID] IN (?, ?)" + order + " LIMIT 1";
+        // Ascending plain columns only: a comparison of them is the order's,
+        // each by its column's collation.
+        static const QRegularExpression plainColumn(QStringLiteral(R"(^\[[^\]\[.]+\]$)"));
+        QStringList a;
+        QStringList b;
+        for (const QString& term : m.captured(2).split(u',')) {
+            const QString column = term.trimmed();
+            if (!plainColumn.match(column).hasMatch()) {
+                a.clear();
+                break;
+            }
+            a << "[a]." + column;
+            b << "[b]." + column;
+        }
+        if (!a.isEmpty())
+            reads.beforeInPlace = "SELECT (" + a.join(u',') + ") < (" + b.join(u',') + ") FROM (SELECT * FROM "
+                                  + source.captured(1) + " WHERE [ID] = ?1) AS [a], (SELECT * FROM " + source.captured(1)
+                                  + " WHERE [ID] = ?2) AS [b]";
     }
     return reads;
 }
@@ -259,8 +288,10 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
     blockTakesParams_ = reads.blockTakesParams;
     changedSql_ = reads.changed;
     presentSql_ = reads.present;
+    presentOneSql_ = reads.presentOne;
     addedSql_ = reads.added;
     beforeSql_ = reads.before;
+    beforeInPlaceSql_ = reads.beforeInPlace;
     readChange_ = -1;
     writable_.clear();
     if (!readOnly_)
@@ -347,6 +378,9 @@ qint64 QsoGridModel::latestChange() const
 
 bool QsoGridModel::before(qint64 a, qint64 b) const
 {
+    if (a != b && !beforeInPlaceSql_.isEmpty())
+        if (Cursor c = db_.cursor(beforeInPlaceSql_, {a, b}); c.next() && !c.isNull(0))
+            return c.integer(0) != 0;
     return db_.scalar(beforeSql_, {a, b}).toLongLong() == a;
 }
 
@@ -418,28 +452,37 @@ bool QsoGridModel::readChanges()
             reading = Reading::Whole;
             return;
         }
-        QStringList list;
-        for (const qint64 id : std::as_const(touched))
-            list << QString::number(id);
-        // The last row goes in with them: where the query puts it among them
-        // tells whether they go after it, without a sort of their own.
-        const qint64 last = keys_.empty() || touched.contains(keys_.back()) ? 0 : keys_.back();
-        if (last != 0)
-            list << QString::number(last);
         // The rows of the QSOs new to the list are taken now, under the same
         // lock, rather than read at the next paint under another.
-        std::optional<std::size_t> lastAt;
-        for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();) {
+        const auto take = [&](const Cursor& c) {
             const qint64 id = c.integer(keyColumn_);
-            if (last != 0 && id == last) {
-                lastAt = present.size();
-                continue;
-            }
             present.push_back(id);
             if (const int number = position(QStringLiteral("NUM QSO")); number >= 0 && !c.isNull(number))
                 presentNumbers.insert(id, c.integer(number));
             if (!holds(id) && fresh.size() < kBlockRows)
                 fresh.insert(id, rowAt(c));
+        };
+        std::optional<std::size_t> lastAt;
+        if (std::all_of(touched.cbegin(), touched.cend(), [&](qint64 id) { return id == touched.first(); })) {
+            // One QSO, sought by its key alone.
+            if (!touched.isEmpty())
+                if (Cursor c = db_.cursor(presentOneSql_, params_ + QVariantList{touched.first()}); c.next())
+                    take(c);
+        } else {
+            QStringList list;
+            for (const qint64 id : std::as_const(touched))
+                list << QString::number(id);
+            // The last row goes in with them: where the query puts it among
+            // them tells whether they go after it, without a sort of their own.
+            const qint64 last = keys_.empty() || touched.contains(keys_.back()) ? 0 : keys_.back();
+            if (last != 0)
+                list << QString::number(last);
+            for (Cursor c = db_.cursor(presentSql_, params_ + QVariantList{'[' + list.join(',') + ']'}); c.next();) {
+                if (last != 0 && c.integer(keyColumn_) == last)
+                    lastAt = present.size();
+                else
+                    take(c);
+            }
         }
         if (keys_.empty() || std::any_of(touched.cbegin(), touched.cend(), [&](qint64 id) { return holds(id); }))
             return;
@@ -915,6 +958,9 @@ void QsoGridModel::forgetColumns() const
 QVariant QsoGridModel::shownText(int row, int column) const
 {
     const GridColumn& c = columns_.at(column);
+    // The new-row line, nothing typed into it yet, shows no value.
+    if (row == count() && row != editRow_ && !readOnly_)
+        return QString();
     if (row == editRow_ || row < 0 || row >= count())
         return display(shownIn(row, column), c.dataField, c.numberFormat);
     // A row's texts are made once, not at every paint of the grid: only the
@@ -922,9 +968,13 @@ QVariant QsoGridModel::shownText(int row, int column) const
     // as kept, not copied out and wrapped again, at each of a screen's cells.
     const int first = row - row % kBlockRows;
     const auto holding = [&]() -> Block* {
-        for (Block& each : blocks_)
-            if (each.first == first && row - first < each.rows.size())
-                return &each;
+        if (const Block& last = blocks_[shownBlock_]; last.first == first && row - first < last.rows.size())
+            return &blocks_[shownBlock_];
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            if (blocks_[i].first == first && row - first < blocks_[i].rows.size()) {
+                shownBlock_ = i;
+                return &blocks_[i];
+            }
         return nullptr;
     };
     Block* b = holding();
@@ -1433,6 +1483,13 @@ QString QsoGridModel::display(const QVariant& value, const QString& field, const
             return formatNumber(n, f);
     }
     return value.toString();
+}
+
+QModelIndex QsoGridModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= count() + (readOnly_ ? 0 : 1) || column >= columns_.size())
+        return {};
+    return createIndex(row, column);
 }
 
 int QsoGridModel::rowCount(const QModelIndex& parent) const

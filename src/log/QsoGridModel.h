@@ -209,6 +209,9 @@ public:
     // How a value is shown by a column format.
     static QString display(const QVariant& value, const QString& field, const QString& numberFormat);
 
+    // Asked for every cell painted: its bounds are checked here, not through
+    // the counts' virtual calls.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -300,9 +303,11 @@ private:
     // among some keys and those added after a key, and their order.
     QString changedSql_;
     QString presentSql_;
+    QString presentOneSql_;
     QString addedSql_;
     QString orderSql_;
     QString beforeSql_;
+    QString beforeInPlaceSql_;
     qint64 readChange_ = -1;  // the latest change when the rows were read; -1: no record of changes
     qint64 readCommits_ = -1; // the file's count of commits then
     bool keptSinceRead_ = false;  // rows written or dropped here since, in a write that may be undone
@@ -337,6 +342,9 @@ private:
     mutable QElapsedTimer foundHeld_;
     static constexpr qint64 kPaintLookMs = 1000;
     mutable quint64 clock_ = 0;
+    // The block a cell was last shown from: a screen's cells come from one
+    // or two blocks, looked up first there.
+    mutable std::size_t shownBlock_ = 0;
     QList<GridColumn> columns_;
     mutable std::vector<int> columnPositions_;  // each column's place in the query, -1 for none
     QStringList writable_;  // fields of table QSO

@@ -349,6 +349,9 @@ struct Connection {
     // The pending figures as each open savepoint began: undoing one puts
     // them back, so that they are kept once, as the transaction commits.
     QList<QHash<qint64, PendingFigures>> pendingAtSavepoint;
+    // The figures' names as read, each made a text once, not at every
+    // read of the figures (a listening station reads them every few seconds).
+    QList<std::pair<QByteArray, QString>> figureNames;
     QHash<qint64, bool> keptLists;  // whether each list's figures are kept, as this transaction found
     QSet<qint64> emptyLists;        // kept from none by this transaction, no value of theirs written since
     bool figuresChecked = false;
@@ -1650,10 +1653,15 @@ const QString kFiguresStamp =
 const QString kStampFigures = QStringLiteral(
     "INSERT INTO [ListFigures] ([ID LLISTA], [FIGURE], [AMOUNT]) VALUES (0, 'commits', ?) "
     "ON CONFLICT DO UPDATE SET [AMOUNT] = excluded.[AMOUNT]");
-const QString kStampFigure = QStringLiteral("commits");
+constexpr QByteArrayView kStampFigureUtf8("commits");
+// Names kept as made, past which they are made again: more than any rule gives a list.
+constexpr qsizetype kMostFigureNames = 4096;
 // The stamp (list 0) and a list's figures with its mark of being kept ('').
-const QString kKeptAmounts =
-    QStringLiteral("SELECT [ID LLISTA], [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] IN (0, ?)");
+// Two seeks rather than a list of two lists, which the engine would build a
+// table for at each read.
+const QString kKeptAmounts = QStringLiteral(
+    "SELECT [ID LLISTA], [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = 0 AND [FIGURE] = 'commits' "
+    "UNION ALL SELECT [ID LLISTA], [FIGURE], [AMOUNT] FROM [ListFigures] WHERE [ID LLISTA] = ?");
 const QString kListKept =
     QStringLiteral("SELECT 1 FROM [ListFigures] WHERE [ID LLISTA] = ? AND [FIGURE] = ''");
 const QString kEveryListUnkept = QStringLiteral("DELETE FROM [ListFigures] WHERE [FIGURE] = ''");
@@ -1973,17 +1981,30 @@ std::optional<Database::ListFigureSet> Database::keptListFigures(int idLlista, c
         std::optional<qint64> stamp;
         bool marked = false;
         ListFigureSet set;
+        qsizetype known = 0;  // the names come in the same order at every read
         for (Cursor r = cursor(kKeptAmounts, {idLlista}); r.next();) {
             const qint64 list = r.integer(0);
-            const QString figure = r.text(1);
-            if (list == 0 && figure == kStampFigure)
+            const QByteArrayView bytes = r.utf8(1);
+            if (list == 0 && bytes == kStampFigureUtf8)
                 stamp = r.integer(2);
             if (list != idLlista)
                 continue;
-            if (figure.isEmpty())
+            if (bytes.isEmpty()) {
                 marked = true;
-            else
-                set.amounts.insert(figure, r.real(2));
+                continue;
+            }
+            const auto same = [&](const std::pair<QByteArray, QString>& n) { return n.first == bytes; };
+            if (known >= c.figureNames.size() || !same(c.figureNames.at(known))) {
+                known = std::find_if(c.figureNames.cbegin(), c.figureNames.cend(), same) - c.figureNames.cbegin();
+                if (known == c.figureNames.size()) {
+                    if (c.figureNames.size() >= kMostFigureNames) {
+                        c.figureNames.clear();
+                        known = 0;
+                    }
+                    c.figureNames.append({bytes.toByteArray(), QString::fromUtf8(bytes)});
+                }
+            }
+            set.amounts.insert(c.figureNames.at(known++).second, r.real(2));
         }
         const qint64 commits = fileCommits(c);
         if (commits < 0 || stamp != commits || !marked)

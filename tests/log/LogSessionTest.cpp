@@ -196,6 +196,35 @@ TEST(LogSessionTest, CreditsClearedAtOpeningLeaveTheFiguresStampedAtTheirCommit)
     EXPECT_EQ(kept->amount(figure::kQsos), 2);
 }
 
+// A station reads the kept figures of whichever list it shows, list after
+// list on one connection, each with figures of its own names (parts, keys,
+// squares): each read gives that list's own amounts.
+TEST(LogSessionTest, KeptFiguresReadListAfterListAreEachListsOwn)
+{
+    test::ProgramFolderFixture folder;
+    keepListFigures();
+    ContestBuilder contest;
+    contest.multipliers(1);
+    const int parts = contest.list();
+    const int plain = contest.list(List().band(432));
+    const int empty = contest.list(List().band(1296));
+    contest.qso(parts, Qso().call("EA3AAA").key("JN11").part(1).points(10).qrb(300).locator("JN11CK"));
+    contest.qso(parts, Qso().call("EA3BBB").key("JN12").part(2).points(7).qrb(120).locator("JN12AA").mode("CW"));
+    contest.qso(parts, Qso().call("EA3CCC").key("JN12").part(2).annulled());
+    contest.qso(plain, Qso().call("F6AAA").key("JN03").points(3).qrb(900).locator("JN03AA").dxcc("F"));
+    contest.qso(plain, Qso().call("F6BBB").duplicate());
+    const Database db = contest.db();
+    for (const int list : {parts, plain, empty})
+        db.listFigures(list);
+    for (int turn = 0; turn < 3; ++turn)
+        for (const int list : {parts, plain, empty, parts, empty, plain}) {
+            SCOPED_TRACE(testing::Message() << "turn " << turn << " list " << list);
+            const std::optional<Database::ListFigureSet> kept = db.keptListFigures(list);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_EQ(kept->amounts, db.countListFigures(list).amounts);
+        }
+}
+
 // Most openings find no credit to clear: they only read, so a station
 // writing the file meanwhile is neither waited for nor kept waiting.
 TEST(LogSessionTest, OpeningWithNoCreditToClearNeverWaitsForTheFile)

@@ -299,6 +299,30 @@ TEST_F(QsoGridPagingTest, ReadingInTheChangesAloneGivesTheRowsOfAWholeRead)
     const std::vector<Case> cases = {
         {"nothing", [] {}},
         {"a QSO added last", [&] { at("23:00:00", kQsos + 1, "EA1END"); }},
+        // One QSO alone, as most refreshes bring: read by its key.
+        {"one QSO added among the others", [&] { at("12:20:01", 6, "EA1ONE"); }},
+        {"one QSO's time moved earlier, past hundreds of rows",
+         [&] { db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = '11:40:00' WHERE [ID] = ?"), {model.id(900)}); }},
+        {"one QSO's time moved after the last",
+         [&] { db.exec(QStringLiteral("UPDATE [QSO] SET [HORA] = '23:50:00' WHERE [ID] = ?"), {model.id(5)}); }},
+        {"one QSO's serial cleared, which places it first",
+         [&] { db.exec(QStringLiteral("UPDATE [QSO] SET [NUM QSO] = NULL WHERE [ID] = ?"), {model.id(300)}); }},
+        {"one QSO deleted among the others",
+         [&] { db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {model.id(640)}); }},
+        {"the last QSO deleted alone",
+         [&] { db.exec(QStringLiteral("DELETE FROM [QSO] WHERE [ID] = ?"), {model.id(model.count() - 1)}); }},
+        {"one QSO moved out to another list",
+         [&] { db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = ?"), {otherList, model.id(77)}); }},
+        {"one QSO moved in from another list, among the others",
+         [&] {
+             const qint64 id = model.id(78);
+             db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ? WHERE [ID] = ?"), {otherList, id});
+             model.readChanges();
+             db.exec(QStringLiteral("UPDATE [QSO] SET [ID LLISTA] = ?, [HORA] = '12:31:00' WHERE [ID] = ?"),
+                     {list, id});
+         }},
+        {"one QSO of another list changed alone",
+         [&] { db.exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'OK1ALN' WHERE [ID] = ?"), {elsewhere}); }},
         {"QSOs added among the others, one at a moment already worked",
          [&] {
              at("12:20:00", 5, "EA1MID");
