@@ -523,7 +523,8 @@ bool LogEntry::committed(const std::function<void()>& writes, const SentLine* li
             // A line that came back keeps its name, and the number kept for it.
             const QScopedValueRollback<qint64> on(refusedOn_, refused.corrects);
             keys_->putAside(line->text, journal_.takeRunning(), refused.down);
-            text3_->clear();
+            if (line->inEntry)
+                text3_->clear();
             if (wasSent)
                 keepLinesOnDisk();
         }

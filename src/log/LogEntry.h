@@ -86,8 +86,9 @@ public:
     // A mode letter typed in the mode column of the current row.
     // `givenBack`: the line typed at a box the letter came back with, 0 for none.
     void modeLetter(const QString& letter, int givenBack = 0);
-    // Enter in `Text3`: the line is split, each value written and validated.
-    void runQuickLine();
+    // Enter in `Text3`: the line `sent` (as it stood at that Enter) is
+    // split, each value written and validated.
+    void runQuickLine(const QString& sent);
     // `CanviFila`: after every change of the grid's current cell.
     void CanviFila();
     // The main window's log commands of one row (or of none, on an empty
@@ -326,6 +327,7 @@ private:
         QString text;
         bool newQso = false;
         qint64 on = 0;  // the QSO a correction was sent on
+        bool inEntry = true;  // it stands in the entry line as it runs
     };
     bool committed(const std::function<void()>& writes, const SentLine* line = nullptr, bool retyped = false);
     // What a typed value is checked with, read from the window's controls.

@@ -101,7 +101,7 @@ keymeaning::KeptCorrects correctsBehind(const KeyPath& keys, bool down, qint64 t
 
 }  // namespace
 
-void LogEntry::runQuickLine()
+void LogEntry::runQuickLine(const QString& sent)
 {
     LogSession* s = log_.session();
     if (!text3_ || !s)
@@ -110,8 +110,13 @@ void LogEntry::runQuickLine()
     QTableView* grid = log_.grid();
     // The line stays in the entry line until it is done, boxes and all.
     const QScopedValueRollback<bool> running(quickLineRunning_, true);
-    const QString line = unglueReportAndSerial(text3_->text());
-    text3_->setText(line);
+    // What is stored is the line as sent, whatever the entry line came to
+    // hold while its write waited: anything else standing there is not
+    // this line, and stays for the operator.
+    const bool inEntry = text3_->text().trimmed() == sent;
+    const QString line = unglueReportAndSerial(sent);
+    if (inEntry)
+        text3_->setText(line);
     // The line goes exactly where the indicator says it goes.
     const int row = quickLineRow();
     const bool newQso = log_.isNewQsoRow(row);
@@ -119,7 +124,7 @@ void LogEntry::runQuickLine()
     context.newQso = newQso;
 
     CommittedLine done;
-    const SentLine sent{line, newQso, !newQso && row >= 0 && row < qsos->count() ? qsos->id(row) : 0};
+    const SentLine asSent{line, newQso, !newQso && row >= 0 && row < qsos->count() ? qsos->id(row) : 0, inEntry};
     const bool ok = committed([&] {
         const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
         lineMoved_ = false;
@@ -135,7 +140,7 @@ void LogEntry::runQuickLine()
         // hook's last run with it.
         if (std::exchange(lineMoved_, false))
             readOnceFree([this] { CanviFila(); });
-    }, &sent);
+    }, &asSent);
     if (!ok)
         return;
     // Stored: off the disk before any box about it comes up.
@@ -189,7 +194,8 @@ void LogEntry::runQuickLine()
         });
     }
     showNewQsoIndicator();
-    text3_->clear();
+    if (inEntry && text3_->text() == line)
+        text3_->clear();
     text3_->setFocus();
 }
 
@@ -1668,7 +1674,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
             const QScopedValueRollback<bool> now(sendingNow_, writes_->idle());
             keepLinesOnDisk();
         }
-        writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept, shown, ahead] {
+        writes_->run([this, toNew, id, cameBack, typedAt, seen, line, kept, shown, ahead, sent] {
             journal_.running(line, typedAt, seen);
             sentRunning_ = kept;
             const QScopedValueRollback<qint64> shownAs(lineShown_, toNew ? shown : 0);
@@ -1682,7 +1688,7 @@ bool LogEntry::quickEntryKey(QKeyEvent* key)
                     return;
                 }
                 standOn(toNew, id);
-                runQuickLine();
+                runQuickLine(sent);
             });
             journal_.runOver();
             if (const int unsent = journal_.takeRunning())

@@ -6,6 +6,7 @@
 #include "log/LogEntry.h"
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "log/WaitingWrites.h"
 #include "schema/Database.h"
 #include "BurstTyping.h"
 #include "LogWindowFixture.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -1534,6 +1537,58 @@ TEST_F(TypingAheadTest, ALineKilledRightAfterItsWriteAheadOrItsCommitIsStoredOnc
         EXPECT_TRUE(test::waitFor(noFile)) << keptOnDisk().toStdString();
         EXPECT_EQ(byNumber().mid(2).join(" | ").toStdString(),
                   std::string("003 EA5AAA") + (QByteArray(c.onDisk).contains("ea5bbb") ? " | 004 EA5BBB" : ""));
+        closeLog();
+    }
+}
+
+// A line sent while another station holds the file waits in the entry
+// line. The mouse still reaches that line: what the operator does there
+// meanwhile, through its menu, is not the line he sent. The line is stored
+// as sent, and kept on disk as sent until then; what he left in the entry
+// line stays there, his to send or not.
+TEST_F(TypingAheadTest, ALineWaitingForTheFileIsStoredAsSentWhateverTheMouseDoesToTheEntryLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> actions;  // of the entry line's own menu, in order
+        const char* clipboard;
+        const char* left;  // what stands in the entry line once the line is stored
+    };
+    const std::vector<Case> cases = {
+        {"the line deleted", {"select-all", "delete"}, "", ""},
+        {"another call pasted over it", {"select-all", "paste"}, "ea5zzz", "ea5zzz"},
+    };
+    const char* const sent = "ea5aaa 59101 jn11ab 15.01\t3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        twoQsosInQuickEntry();
+        std::unique_ptr<test::HeldFile> other;
+        holdWholeFile(other);
+        typeAll(QString::fromUtf8("↓ea5aaa 59101 jn11ab 15.01\n"));
+        ASSERT_TRUE(LogEntry::of(*w)->writes()->waiting());
+        const QString onDisk = QStringLiteral("%1\r\n%2\r\n").arg(list).arg(QString::fromUtf8(sent));
+        ASSERT_EQ(keptOnDisk().toStdString(), onDisk.toStdString());
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        // The line's own menu, as it opens for each: undo, redo, cut, copy,
+        // paste, delete, select all.
+        for (const char* name : c.actions) {
+            const std::unique_ptr<QMenu> menu(text3()->createStandardContextMenu());
+            QList<QAction*> items = menu->actions();
+            items.removeIf([](const QAction* a) { return a->isSeparator(); });
+            ASSERT_EQ(items.size(), 7);
+            const QMap<QString, QAction*> named{{"paste", items.at(4)}, {"delete", items.at(5)}, {"select-all", items.at(6)}};
+            QAction* action = named.value(QString::fromLatin1(name));
+            ASSERT_TRUE(action && action->isEnabled()) << name;
+            action->trigger();
+        }
+        // Still waiting, the line sent is on disk as sent.
+        EXPECT_TRUE(LogEntry::of(*w)->writes()->waiting());
+        EXPECT_TRUE(QString::fromUtf8(keptOnDisk()).startsWith(onDisk)) << keptOnDisk().toStdString();
+        other.reset();
+        EXPECT_TRUE(test::waitFor([&] { return !LogEntry::of(*w)->writes()->waiting(); }));
+        settle();
+        EXPECT_EQ(byNumber(true).mid(2).join(" | ").toStdString(), "003 EA5AAA 101 JN11AB");
+        EXPECT_EQ(text3()->text().toStdString(), c.left);
         closeLog();
     }
 }
