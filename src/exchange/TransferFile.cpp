@@ -288,34 +288,53 @@ struct QsoPositions {
 // qsoFault(), which alone may refuse it.
 bool plainlyAQso(const Cursor& c, const QsoPositions& at)
 {
-    if (c.columnCount() != at.numeric.size())
+    const int n = int(at.numeric.size());
+    if (c.columnCount() != n)
         return false;
-    for (int i = 0; i < at.numeric.size(); ++i) {
-        switch (c.kind(i)) {
-        case Cursor::Kind::Blob:
+    // Each value looked at once; the call, the date and the time kept.
+    QByteArrayView call, date, time;
+    Cursor::Kind dateKind = Cursor::Kind::Null, timeKind = Cursor::Kind::Null;
+    bool callText = false;
+    for (int i = 0; i < n; ++i) {
+        QByteArrayView v;
+        const Cursor::Kind kind = c.kind(i, v);
+        if (kind == Cursor::Kind::Blob)
             return false;
-        case Cursor::Kind::Text: {
-            const QByteArrayView v = c.utf8(i);
-            if (v.contains('\0') || (at.numeric.at(i) && !v.isEmpty()))
-                return false;
-            break;
+        if (kind == Cursor::Kind::Text && (v.contains('\0') || (at.numeric.at(i) && !v.isEmpty())))
+            return false;
+        if (i == at.call) {
+            call = v;
+            callText = kind == Cursor::Kind::Text;
         }
-        default:
-            break;
+        if (i == at.date) {
+            date = v;
+            dateKind = kind;
+        }
+        if (i == at.time) {
+            time = v;
+            timeKind = kind;
         }
     }
-    if (c.kind(at.call) != Cursor::Kind::Text)
+    if (!callText)
         return false;
-    const QByteArrayView call = c.utf8(at.call);
     if (!std::all_of(call.begin(), call.end(), [](char b) { return b >= 0x20 && b <= 0x7e; })
         || std::all_of(call.begin(), call.end(), [](char b) { return b == ' '; }))
         return false;
-    const auto stamp = [&](int i, bool time) {
-        const Cursor::Kind kind = c.kind(i);
+    const auto stamp = [](Cursor::Kind kind, QByteArrayView text, bool isTime) {
         return kind == Cursor::Kind::Null
-               || (kind == Cursor::Kind::Text && ownFormStamp(c.utf8(i), time).value_or(false));
+               || (kind == Cursor::Kind::Text && ownFormStamp(text, isTime).value_or(false));
     };
-    return stamp(at.date, false) && stamp(at.time, true);
+    return stamp(dateKind, date, false) && stamp(timeKind, time, true);
+}
+
+// What a read of table `table` of the file failed on, for the user: a
+// value longer than a reading takes, which the engine refuses to load, is
+// told by its table as the check of a file's values tells it.
+QString readFailure(const DbError& e, const QString& table)
+{
+    if ((e.code() & 0xff) == SQLITE_TOOBIG && !table.isEmpty())
+        return valueTooLong(table, OutsideLimits{}.valueBytes).message();
+    return e.message();
 }
 
 bool isEngineFile(const QString& path)
@@ -371,8 +390,10 @@ std::optional<Database> openTransfer(const QString& path,
         e.required.clear();
         return e;
     }();
+    // Its values are looked at as the tables are read: each is read whole
+    // by whichever reading uses it (readFailure()).
     try {
-        checkOutsideFile(f, expected, true);
+        checkOutsideFile(f, expected, true, QStringLiteral("main"), false);
     } catch (const DbError& e) {
         damaged(path, e.message());
     }
@@ -384,11 +405,14 @@ std::optional<Database> openTransfer(const QString& path,
 // What the import of a transfer file will not read is never written: no
 // value past its bound, and no table whose values take more memory, as the
 // import reads them (a text two bytes a UTF-16 unit), than one read may.
-void keepImportBounds(const Database& out, const QStringList& tables)
+// `measured`: each table's values as copied, their `held` no less than
+// that; measured again, exactly, only where that is past the bound.
+void keepImportBounds(const Database& out, const QHash<QString, Database::ValueSizes>& measured)
 {
     const OutsideLimits bounds;
-    for (const QString& table : tables) {
-        const Database::ValueSizes sizes = out.valueSizes(table);
+    for (auto it = measured.cbegin(); it != measured.cend(); ++it) {
+        const QString& table = it.key();
+        const Database::ValueSizes sizes = it->held > bounds.readBytes ? out.valueSizes(table) : *it;
         if (sizes.longest > bounds.valueBytes)
             throw DbError(QStringLiteral("[%1] tiene un dato de más de %2 bytes: el fichero no se podría importar")
                               .arg(table)
@@ -478,23 +502,28 @@ ExportOutcome writeTransferFile(const Database& db, const QString& basePath, con
                 out.exec(QStringLiteral("CREATE TABLE [main].%1 (%2)").arg(bracket(table), fields.join(QStringLiteral(", "))));
             }
             const QString lists = QStringLiteral("(SELECT [ID LLISTA] FROM [kxsource].[Llistes] WHERE [NUM CONTEST] = ?)");
+            // Each table's values measured as they are copied.
+            QHash<QString, Database::ValueSizes> sizes;
+            const auto copy = [&](const QString& table, const QString& where, const QVariantList& params) {
+                const Database::ValueSizes s = out.copyMeasured(table, QStringLiteral("kxsource"), where, params);
+                Database::ValueSizes& all = sizes[table];
+                all.longest = std::max(all.longest, s.longest);
+                all.held += s.held;
+            };
+            for (const QString& table : transferTables())
+                sizes.insert(table, {});
             for (const int contest : contests) {
                 for (const QString& table : kContestTables)
-                    out.exec(QStringLiteral("INSERT INTO [main].%1 SELECT * FROM [kxsource].%1 WHERE [NUM CONTEST] = ?")
-                                 .arg(bracket(table)),
-                             {contest});
+                    copy(table, QStringLiteral("[NUM CONTEST] = ?"), {contest});
                 // Parts that name no list (databases older than parts of each
                 // list) belong to the contest as a whole and must not be lost.
-                out.exec(QStringLiteral("INSERT INTO [main].[Periodes] SELECT * FROM [kxsource].[Periodes] "
-                                        "WHERE [NUM LLISTA] IN %1 OR ([NUM LLISTA] IS NULL AND [NUM CONTEST] = ?)")
-                             .arg(lists),
-                         {contest, contest});
-                out.exec(QStringLiteral("INSERT INTO [main].[QSO] SELECT * FROM [kxsource].[QSO] WHERE [ID LLISTA] IN %1")
-                             .arg(lists),
-                         {contest});
-                out.exec(QStringLiteral("INSERT INTO [main].[Versio] SELECT * FROM [kxsource].[Versio]"));
+                copy(QStringLiteral("Periodes"),
+                     QStringLiteral("[NUM LLISTA] IN %1 OR ([NUM LLISTA] IS NULL AND [NUM CONTEST] = ?)").arg(lists),
+                     {contest, contest});
+                copy(QStringLiteral("QSO"), QStringLiteral("[ID LLISTA] IN %1").arg(lists), {contest});
+                copy(QStringLiteral("Versio"), QStringLiteral("1"), {});
             }
-            keepImportBounds(out, transferTables());
+            keepImportBounds(out, sizes);
             out.exec(QStringLiteral("COMMIT"));
         } catch (...) {
             try {
@@ -556,7 +585,7 @@ TransferListing listContests(const QString& path, const QByteArray* image)
             listing.contests << c;
         }
     } catch (const DbError& e) {
-        damaged(path, e.message());
+        damaged(path, readFailure(e, QStringLiteral("Dades generals")));
     } catch (const std::bad_alloc&) {
         damaged(path, kOutOfMemory);
     }
@@ -602,6 +631,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                                   .arg(wholeSeconds));
     };
     int newContest = 0;
+    QString reading;  // the file's table being read, if any
     try {
         // A table the file lacks (another program's writer may leave out
         // one it has no rows for) is read as one without rows.
@@ -628,7 +658,11 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
         const auto rowsOf = [&](const QString& table, const QString& key, int value) {
             if (!has(table))
                 return QList<QSqlRecord>();
-            return f->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key)), {value});
+            reading = table;
+            const QList<QSqlRecord> rows =
+                f->select(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key)), {value});
+            reading.clear();
+            return rows;
         };
         const QList<QSqlRecord> general =
             rowsOf(QStringLiteral("Dades generals"), QStringLiteral("NUM CONTEST"), contest.numContest);
@@ -638,9 +672,11 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
         // Each table is read once, whole: the file has no indexes, and a
         // read per list would scan it once for every list.
         QSet<qint64> fileLists;
+        reading = QStringLiteral("Llistes");
         if (has(QStringLiteral("Llistes")))
             for (Cursor c = f->cursor(QStringLiteral("SELECT [ID LLISTA] FROM [Llistes]")); c.next();)
                 fileLists.insert(c.integer(0));
+        reading.clear();
         const qint64 total = hasQsos ? f->scalar(QStringLiteral("SELECT count(*) FROM [QSO]")).toLongLong() : 0;
         // QSOs of no list of the file, counted as the QSOs are copied.
         qint64 orphans = 0;
@@ -669,6 +705,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                                         const std::function<void(const QVariantList&)>& check, bool ofContest) {
                 if (!has(table))
                     return;
+                reading = table;
                 Cursor c = f->cursor(QStringLiteral("SELECT * FROM %1").arg(bracket(table)));
                 QStringList names;
                 for (int i = 0; i < c.columnCount(); ++i)
@@ -710,6 +747,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                     }
                     return false;
                 });
+                reading.clear();
             };
             copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {}, {}, true);
             const QsoPositions at{numeric, qsoFields};
@@ -740,7 +778,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                                 "%1 QSO no s'han importat: la seva llista no és al fitxer")
                                .arg(orphans);
     } catch (const DbError& e) {
-        damaged(contest.path, e.message());
+        damaged(contest.path, readFailure(e, reading));
     } catch (const std::bad_alloc&) {
         damaged(contest.path, kOutOfMemory);
     }
@@ -755,6 +793,7 @@ TransferLogs listLogs(const QString& path, const QByteArray* image)
     const std::optional<Database> f = openTransfer(path, OutsideLimits{}.statementMilliseconds, image);
     if (!f)
         return logs;
+    QString reading = QStringLiteral("Dades generals");
     try {
         const QList<QSqlRecord> general = f->select(QStringLiteral("SELECT * FROM [Dades generals] LIMIT 1"));
         if (general.isEmpty()) {
@@ -765,11 +804,12 @@ TransferLogs listLogs(const QString& path, const QByteArray* image)
         logs.denominacio = general.first().value(QStringLiteral("DENOMINACIO")).toString();
         logs.codiPredefinit = general.first().value(QStringLiteral("CODI PREDEFINIT")).toInt();
         // Only the lists of the contest the file is named by.
+        reading = QStringLiteral("Llistes");
         for (const QSqlRecord& r : f->select(QStringLiteral("SELECT * FROM [Llistes] WHERE [NUM CONTEST] = ?"),
                                              {general.first().value(QStringLiteral("NUM CONTEST"))}))
             logs.lists << r.value(QStringLiteral("TITOL DE LA LLISTA")).toString();
     } catch (const DbError& e) {
-        damaged(path, e.message());
+        damaged(path, readFailure(e, reading));
     } catch (const std::bad_alloc&) {
         damaged(path, kOutOfMemory);
     }

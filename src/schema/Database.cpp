@@ -16,6 +16,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QVarLengthArray>
 
 // The engine as the system ships it runs a hook before each row it writes.
 #define SQLITE_ENABLE_PREUPDATE_HOOK
@@ -216,15 +217,28 @@ QString foldCase(const QString& value)
     return folded;
 }
 
+// A row of the rule's fields read as Qt values.
+class QtFigureRow final : public Database::FigureRow {
+public:
+    explicit QtFigureRow(const QVariantList& row) : row_(row) {}
+    bool isNull(int field) const override { return row_.at(field).isNull(); }
+    double number(int field) const override { return row_.at(field).toDouble(); }
+    qint64 integer(int field) const override { return row_.at(field).toLongLong(); }
+    QString text(int field) const override { return row_.at(field).toString(); }
+
+private:
+    const QVariantList& row_;
+};
+
 // What row `row` (of the rule's fields) adds to its list, `sign` times.
-void addQsoFigures(QHash<qint64, PendingFigures>& lists, const QVariantList& row, qint64 sign)
+void addQsoFigures(QHash<qint64, PendingFigures>& lists, const Database::FigureRow& row, qint64 sign)
 {
-    if (row.isEmpty() || row.first().isNull())
+    if (figureRule().fields.isEmpty() || row.isNull(0))
         return;
     thread_local QList<Database::FigureAmount> out;
     out.clear();
     figureRule().figures(row, out);
-    PendingFigures& list = lists[row.first().toLongLong()];
+    PendingFigures& list = lists[row.integer(0)];
     for (const Database::FigureAmount& a : std::as_const(out)) {
         if (a.value.isEmpty()) {
             list.amounts[a.figure] += double(sign) * a.amount;
@@ -359,6 +373,10 @@ struct Connection {
     // The rows a FedRows' statement reads, while it runs.
     FedRows::Feed* feeding = nullptr;
     bool fedModule = false;
+    // What copyMeasured()'s statement has measured so far, while it runs.
+    Database::ValueSizes* measuring = nullptr;
+    bool utf16 = false;  // of that statement's file
+    bool measureFunction = false;
 
     ~Connection()
     {
@@ -433,6 +451,74 @@ QVariant valueOf(sqlite3_value* v)
     }
 }
 
+// The rule's fields of a [QSO] row being written, its values before the
+// write (`old`) or after, read where they are: valueOf() only for what the
+// plain reads do not fit.
+class WrittenFigureRow final : public Database::FigureRow {
+public:
+    WrittenFigureRow(const Connection& c, sqlite3* db, bool old)
+    {
+        values_.reserve(c.ruleColumns.size());
+        for (const int i : std::as_const(c.ruleColumns)) {
+            sqlite3_value* v = nullptr;
+            if (i < 0 || (old ? sqlite3_preupdate_old(db, i, &v) : sqlite3_preupdate_new(db, i, &v)) != SQLITE_OK)
+                v = nullptr;
+            values_.append(v);
+        }
+    }
+    bool isNull(int field) const override { return type(field) == SQLITE_NULL; }
+    double number(int field) const override
+    {
+        sqlite3_value* v = values_.at(field);
+        switch (type(field)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+            return double(sqlite3_value_int64(v));
+        case SQLITE_FLOAT:
+            return sqlite3_value_double(v);
+        default:
+            return valueOf(v).toDouble();
+        }
+    }
+    qint64 integer(int field) const override
+    {
+        switch (type(field)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+            return sqlite3_value_int64(values_.at(field));
+        default:
+            return valueOf(values_.at(field)).toLongLong();
+        }
+    }
+    QString text(int field) const override
+    {
+        sqlite3_value* v = values_.at(field);
+        switch (type(field)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QString::number(qlonglong(sqlite3_value_int64(v)));
+        case SQLITE_TEXT: {
+            // The text first, then its length: the engine measures what it gave.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return QString::fromUtf8(text, sqlite3_value_bytes(v));
+        }
+        default:
+            return valueOf(v).toString();
+        }
+    }
+
+private:
+    int type(int field) const
+    {
+        sqlite3_value* v = values_.value(field);
+        return v ? sqlite3_value_type(v) : SQLITE_NULL;
+    }
+    QVarLengthArray<sqlite3_value*, 16> values_;
+};
+
 // What a write of a [QSO] row takes from its list's figures and adds to them.
 void noteQsoFigures(Connection& c, sqlite3* db, int op)
 {
@@ -456,22 +542,10 @@ void noteQsoFigures(Connection& c, sqlite3* db, int op)
     };
     if ((op == SQLITE_INSERT || unkept(true)) && (op == SQLITE_DELETE || unkept(false)))
         return;
-    const auto row = [&](bool old) {
-        QVariantList r;
-        r.reserve(c.ruleColumns.size());
-        for (const int i : std::as_const(c.ruleColumns)) {
-            sqlite3_value* v = nullptr;
-            if (i < 0 || (old ? sqlite3_preupdate_old(db, i, &v) : sqlite3_preupdate_new(db, i, &v)) != SQLITE_OK || !v)
-                r << QVariant(QMetaType::fromType<QString>());
-            else
-                r << valueOf(v);
-        }
-        return r;
-    };
     if (op != SQLITE_INSERT)
-        addQsoFigures(c.pendingFigures, row(true), -1);
+        addQsoFigures(c.pendingFigures, WrittenFigureRow(c, db, true), -1);
     if (op != SQLITE_DELETE)
-        addQsoFigures(c.pendingFigures, row(false), 1);
+        addQsoFigures(c.pendingFigures, WrittenFigureRow(c, db, false), 1);
 }
 
 // Every row of [QSO] the connection is about to write, whatever statement
@@ -1538,8 +1612,7 @@ void Database::recordChanges() const
         c.storedQsos.clear();
         return;
     }
-    static const QString kHighestOther = QStringLiteral(
-        "SELECT [ID] FROM [QSO] WHERE [ID] NOT IN (SELECT [value] FROM json_each(?)) ORDER BY [ID] DESC LIMIT 1");
+    static const QString kHighestOther = QStringLiteral("SELECT [ID] FROM [QSO] ORDER BY [ID] DESC");
     static const QString kForget =
         QStringLiteral("DELETE FROM [QSO canvis] WHERE [ID] IN (SELECT [value] FROM json_each(?))");
     static const QString kRecord =
@@ -1556,8 +1629,17 @@ void Database::recordChanges() const
         const QList<qint64> stored = std::exchange(c.storedQsos, {});
         if (!stored.isEmpty()) {
             // A QSO stored under a key below another's (carried in with its
-            // own) is no QSO added after the others.
-            qint64 above = scalar(kHighestOther, {keys(stored)}).toLongLong();
+            // own) is no QSO added after the others. The highest other key
+            // is found from the top down: those stored are mostly the
+            // highest, an import's thousands of them.
+            qint64 above = 0;
+            const QSet<qint64> ours(stored.cbegin(), stored.cend());
+            for (Cursor q = cursor(kHighestOther); q.next();) {
+                if (!ours.contains(q.integer(0))) {
+                    above = q.integer(0);
+                    break;
+                }
+            }
             for (const qint64 id : stored) {
                 if (id < above)
                     changed << id;
@@ -1912,7 +1994,7 @@ std::pair<int, qint64> countRuleRows(Cursor& rows, int first, int fields, QHash<
         row.clear();
         for (int i = first; i < first + fields; ++i)
             row << rows.value(i);
-        addQsoFigures(counted, row, 1);
+        addQsoFigures(counted, QtFigureRow(row), 1);
     }
     return {n, last};
 }
@@ -2328,6 +2410,26 @@ Cursor::Kind Cursor::kind(int i) const
     }
 }
 
+Cursor::Kind Cursor::kind(int i, QByteArrayView& text) const
+{
+    sqlite3_value* v = sqlite3_column_value(onRow(st_, onRow_, i), i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_TEXT: {
+        const auto* bytes = sqlite3_value_text(v);
+        text = QByteArrayView(bytes, bytes ? sqlite3_value_bytes(v) : 0);
+        return Kind::Text;
+    }
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Null;
+    }
+}
+
 QByteArrayView Cursor::utf8(int i) const
 {
     sqlite3_stmt* st = onRow(st_, onRow_, i);
@@ -2579,11 +2681,41 @@ int fedEof(sqlite3_vtab_cursor* cur)
 int fedColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
 {
     const FedRows::Feed& feed = *reinterpret_cast<FedCursor*>(cur)->feed;
-    if (i >= feed.fields)
+    if (i >= feed.fields) {
         sqlite3_result_null(ctx);
-    else if (feed.stored[size_t(i)])
-        sqlite3_result_value(ctx, feed.stored[size_t(i)]);
-    else if (feed.whole[size_t(i)])
+    } else if (sqlite3_value* v = feed.stored[size_t(i)]) {
+        // The cursor's value stays where it is until the feed's next row,
+        // and the statement has stored this row by then: not copied here.
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            sqlite3_result_int64(ctx, sqlite3_value_int64(v));
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_result_double(ctx, sqlite3_value_double(v));
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            if (text)
+                sqlite3_result_text(ctx, text, n, SQLITE_STATIC);
+            else
+                sqlite3_result_value(ctx, v);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const int n = sqlite3_value_bytes(v);
+            // An empty one stays a blob, not Null.
+            if (n > 0)
+                sqlite3_result_blob(ctx, sqlite3_value_blob(v), n, SQLITE_STATIC);
+            else
+                sqlite3_result_zeroblob(ctx, 0);
+            break;
+        }
+        default:
+            sqlite3_result_null(ctx);
+            break;
+        }
+    } else if (feed.whole[size_t(i)])
         sqlite3_result_int64(ctx, *feed.whole[size_t(i)]);
     else if (feed.bound[size_t(i)])
         sqlite3_result_value(ctx, sqlite3_column_value(feed.values, i));
@@ -3065,6 +3197,75 @@ Database::ValueSizes Database::valueSizes(const QString& table) const
             sizes.longest = std::max(sizes.longest, stored);
         }
     }
+    return sizes;
+}
+
+namespace {
+
+// The values of a row being copied, measured; always true, so that the
+// row is copied.
+void measureValues(sqlite3_context* context, int n, sqlite3_value** values)
+{
+    auto* c = static_cast<Connection*>(sqlite3_user_data(context));
+    Database::ValueSizes* sizes = c->measuring;
+    if (sizes) {
+        for (int i = 0; i < n; ++i) {
+            qint64 stored = 0;
+            switch (sqlite3_value_type(values[i])) {
+            case SQLITE_TEXT:
+                // Its length as stored: nothing converted or scanned.
+                stored = c->utf16 ? sqlite3_value_bytes16(values[i]) : sqlite3_value_bytes(values[i]);
+                sizes->held += c->utf16 ? stored : 2 * stored;
+                break;
+            case SQLITE_BLOB:
+                stored = sqlite3_value_bytes(values[i]);
+                sizes->held += stored;
+                break;
+            default:
+                break;
+            }
+            sizes->longest = std::max(sizes->longest, stored);
+        }
+    }
+    sqlite3_result_int(context, 1);
+}
+
+}  // namespace
+
+Database::ValueSizes Database::copyMeasured(const QString& table, const QString& from, const QString& where,
+                                            const QVariantList& params) const
+{
+    Connection& c = *c_;
+    if (!c.measureFunction) {
+        // Only this program's own statements may call it, never a file's schema.
+        if (sqlite3_create_function_v2(c.handle, "kx_measured", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &c,
+                                       measureValues, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            failOn(c, QStringLiteral("Statement failed"), QStringLiteral("kx_measured"));
+        c.measureFunction = true;
+    }
+    // In calls of at most 100 values: the engine takes no more at once.
+    QStringList calls, values;
+    for (Cursor f = cursor(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, from}); f.next();) {
+        values << bracket(f.text(0));
+        if (values.size() == 100)
+            calls << QStringLiteral("kx_measured(%1)").arg(std::exchange(values, {}).join(QStringLiteral(", ")));
+    }
+    if (!values.isEmpty() || calls.isEmpty())
+        calls << QStringLiteral("kx_measured(%1)").arg(values.join(QStringLiteral(", ")));
+    // Measured last, so that only the rows picked count.
+    const QString sql = QStringLiteral("INSERT INTO [main].%1 SELECT * FROM %2.%1 WHERE (%3) AND %4")
+                            .arg(bracket(table), bracket(from), where, calls.join(QStringLiteral(" AND ")));
+    ValueSizes sizes;
+    c.utf16 = encoding() != QLatin1String("UTF-8");
+    Database::ValueSizes* const before = std::exchange(c.measuring, &sizes);
+    try {
+        exec(sql, params);
+    } catch (...) {
+        c.measuring = before;
+        throw;
+    }
+    c.measuring = before;
     return sizes;
 }
 

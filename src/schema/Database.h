@@ -87,6 +87,8 @@ public:
     enum class Kind { Null, Integer, Real, Text, Blob };
     Kind kind(int i) const;
     QByteArrayView utf8(int i) const;
+    // Both in one look: `text` is set where the value is a text.
+    Kind kind(int i, QByteArrayView& text) const;
     // As select() gives it.
     QVariant value(int i) const;
     // Typed reads; a Null column gives "", 0, false or an invalid date/time.
@@ -210,9 +212,22 @@ public:
         QString value;  // empty: `amount` adds to the figure; else one QSO with this value
         double amount = 0;
     };
+    // One QSO's values of the rule's fields, by position, each read as its
+    // Qt value would read: a write's values as the engine gives them, with
+    // a Qt value made only of one that no plain read fits.
+    class FigureRow {
+    public:
+        virtual bool isNull(int field) const = 0;
+        virtual double number(int field) const = 0;   // as QVariant::toDouble()
+        virtual qint64 integer(int field) const = 0;  // as QVariant::toLongLong()
+        virtual QString text(int field) const = 0;    // as QVariant::toString()
+
+    protected:
+        ~FigureRow() = default;
+    };
     struct QsoFigureRule {
         QStringList fields;  // of [QSO], [ID LLISTA] first; one the file lacks reads as Null
-        void (*figures)(const QVariantList& row, QList<FigureAmount>& out) = nullptr;
+        void (*figures)(const FigureRow& row, QList<FigureAmount>& out) = nullptr;
     };
     static void keepQsoFigures(const QsoFigureRule& rule);
 
@@ -350,6 +365,14 @@ public:
         qint64 held = 0;
     };
     ValueSizes valueSizes(const QString& table) const;
+    // Copies the rows of `table` in the attached file `from` that `where`
+    // picks (its marks bound from `params`) into the same table of the main
+    // file by one statement, measuring their values as they pass: `longest`
+    // as valueSizes() gives it, `held` no less (a text of a UTF-8 file
+    // counted two bytes a byte rather than a UTF-16 unit). The tables'
+    // fields must be the same, in the same order.
+    ValueSizes copyMeasured(const QString& table, const QString& from, const QString& where,
+                            const QVariantList& params = {}) const;
 
     // Tables and views, compared without regard to case.
     bool hasTable(const QString& name) const;

@@ -531,14 +531,20 @@ void checkValueLengths(const Database& db, const QList<SchemaRow>& rows, const Q
             found = true;
         }
         if (found)
-            throw DbError(QStringLiteral("la tabla [%1] tiene un dato de más de %2 bytes, más de lo que se lee").arg(r.name).arg(bound),
-                          QStringLiteral("la taula [%1] té una dada de més de %2 bytes, més del que es llegeix").arg(r.name).arg(bound));
+            throw valueTooLong(r.name, bound);
     }
 }
 
 }  // namespace
 
-void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages, const QString& schema)
+DbError valueTooLong(const QString& table, int bound)
+{
+    return DbError(QStringLiteral("la tabla [%1] tiene un dato de más de %2 bytes, más de lo que se lee").arg(table).arg(bound),
+                   QStringLiteral("la taula [%1] té una dada de més de %2 bytes, més del que es llegeix").arg(table).arg(bound));
+}
+
+void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages, const QString& schema,
+                      bool checkValues)
 {
     QList<SchemaRow> rows;
     try {
@@ -571,7 +577,8 @@ void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool c
         db.exec(QStringLiteral("PRAGMA ignore_check_constraints=OFF"));
         if (verdict != QLatin1String("ok"))
             throw DbError(QStringLiteral("tiene páginas dañadas"), QStringLiteral("té pàgines malmeses"));
-        checkValueLengths(db, rows, schema);
+        if (checkValues)
+            checkValueLengths(db, rows, schema);
     }
 }
 

@@ -74,8 +74,15 @@ constexpr int kPeerStatementMilliseconds = 120000;
 // virtual table, an object under the engine's reserved names) or lacks a
 // required table; then checks its pages. `schema` is the file's name on the
 // connection (an attached one's alias). Throws DbError naming what is wrong.
+// `checkValues`: with the pages, every value is looked at for one longer
+// than a reading takes; a caller that reads every table it uses whole
+// leaves that to its reads, telling what the engine refuses to load by
+// valueTooLong().
 void checkOutsideFile(const Database& db, const ExpectedSchema& expected, bool checkPages,
-                      const QString& schema = QStringLiteral("main"));
+                      const QString& schema = QStringLiteral("main"), bool checkValues = true);
+// Table `table` of a file from outside holds a value longer than the
+// `bound` bytes a reading takes.
+DbError valueTooLong(const QString& table, int bound);
 
 // The program's own text of each view the file holds, in the form of the
 // release the file's text is: what is read in their place on a connection

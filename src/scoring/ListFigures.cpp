@@ -31,13 +31,13 @@ const QStringList kFigureFields = {
     QStringLiteral("ID MULTIPLICADOR 3"), QStringLiteral("Multiplicadors"), QStringLiteral("MODE")};
 
 // A flag as the queries test it: Null is neither set nor clear.
-bool flagSet(const QVariant& v)
+bool flagSet(const Database::FigureRow& row, int field)
 {
-    return !v.isNull() && v.toDouble() != 0;
+    return !row.isNull(field) && row.number(field) != 0;
 }
-bool flagClear(const QVariant& v)
+bool flagClear(const Database::FigureRow& row, int field)
 {
-    return !v.isNull() && v.toDouble() == 0;
+    return !row.isNull(field) && row.number(field) == 0;
 }
 
 // The names of one part's figures, made again only as the part changes: a
@@ -61,61 +61,61 @@ const PartNames& partNames(int part)
     return names;
 }
 
-void qsoFigures(const QVariantList& row, QList<Database::FigureAmount>& out)
+void qsoFigures(const Database::FigureRow& row, QList<Database::FigureAmount>& out)
 {
     const auto add = [&](const QString& name, double amount) { out.append({name, QString(), amount}); };
     // A counted value: neither Null nor empty.
-    const auto value = [&](const QString& name, const QVariant& v) {
-        if (!v.isNull()) {
-            const QString text = v.toString();
+    const auto value = [&](const QString& name, int field) {
+        if (!row.isNull(field)) {
+            const QString text = row.text(field);
             if (!text.isEmpty())
                 out.append({name, text, 1});
         }
     };
-    const QVariant& punts = row.at(FieldPunts);
-    const QVariant& periode = row.at(FieldPeriode);
-    const bool hasPart = !periode.isNull();
-    const PartNames& named = partNames(periode.toInt());
-    const bool valid = flagClear(row.at(FieldNul)) && flagClear(row.at(FieldRepetit));
-    const bool invalid = flagSet(row.at(FieldNul)) || flagSet(row.at(FieldRepetit));
+    const bool hasPunts = !row.isNull(FieldPunts);
+    const double punts = row.number(FieldPunts);
+    const bool hasPart = !row.isNull(FieldPeriode);
+    const PartNames& named = partNames(int(row.integer(FieldPeriode)));
+    const bool valid = flagClear(row, FieldNul) && flagClear(row, FieldRepetit);
+    const bool invalid = flagSet(row, FieldNul) || flagSet(row, FieldRepetit);
 
     add(figure::kQsos, 1);
-    if (!punts.isNull()) {
-        add(figure::kPunts, punts.toDouble());
+    if (hasPunts) {
+        add(figure::kPunts, punts);
         if (hasPart)
-            add(named.punts, punts.toDouble());
-        if ((punts.toDouble() > 0 && valid) || (punts.toDouble() == 0 && invalid))
+            add(named.punts, punts);
+        if ((punts > 0 && valid) || (punts == 0 && invalid))
             add(figure::kRegionalQsos, 1);
     }
-    if (!row.at(FieldPunts2).isNull())
-        add(figure::kPunts2, row.at(FieldPunts2).toDouble());
-    if (flagSet(row.at(FieldNul)))
+    if (!row.isNull(FieldPunts2))
+        add(figure::kPunts2, row.number(FieldPunts2));
+    if (flagSet(row, FieldNul))
         add(figure::kNuls, 1);
-    if (flagSet(row.at(FieldRepetit)))
+    if (flagSet(row, FieldRepetit))
         add(figure::kRepetits, 1);
     if (valid) {
-        if (!row.at(FieldQrb).isNull()) {
-            add(figure::kDistance, row.at(FieldQrb).toDouble());
+        if (!row.isNull(FieldQrb)) {
+            add(figure::kDistance, row.number(FieldQrb));
             add(figure::kDistances, 1);
         }
-        value(figure::kSquares, row.at(FieldGrid));
-        value(figure::kCountries, row.at(FieldDxcc));
-        value(figure::kExchanges, row.at(FieldControlRebut));
-        value(figure::kKey1, row.at(FieldKey1));
-        value(figure::kKey2, row.at(FieldKey2));
-        value(figure::kKey3, row.at(FieldKey3));
-        if (!row.at(FieldManual).isNull()) {
-            add(figure::kManual, row.at(FieldManual).toDouble());
+        value(figure::kSquares, FieldGrid);
+        value(figure::kCountries, FieldDxcc);
+        value(figure::kExchanges, FieldControlRebut);
+        value(figure::kKey1, FieldKey1);
+        value(figure::kKey2, FieldKey2);
+        value(figure::kKey3, FieldKey3);
+        if (!row.isNull(FieldManual)) {
+            add(figure::kManual, row.number(FieldManual));
             if (hasPart)
-                add(named.manual, row.at(FieldManual).toDouble());
+                add(named.manual, row.number(FieldManual));
         }
     }
     if (hasPart)
-        value(named.key1, row.at(FieldKey1));
-    if (!punts.isNull() && punts.toDouble() > 0) {
-        value(figure::kModes, row.at(FieldMode));
+        value(named.key1, FieldKey1);
+    if (hasPunts && punts > 0) {
+        value(figure::kModes, FieldMode);
         if (hasPart)
-            value(named.modes, row.at(FieldMode));
+            value(named.modes, FieldMode);
     }
 }
 

@@ -369,6 +369,8 @@ TEST(TransferFile, TheExportKeepsTheImportsBounds)
         // Bytes are counted, not characters: three to each of these.
         {"one value of fewer characters but too many bytes", 1, 400000, "[QSO] tiene un dato de más de 1000000 bytes",
          QChar(0x20ac)},
+        // Held as the import reads them, two bytes a character: well within.
+        {"70 values of three bytes a character just short of it", 70, 330000, nullptr, QChar(0x20ac)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,11 +378,20 @@ TEST(TransferFile, TheExportKeepsTheImportsBounds)
         const Database db = f.b.db();
         for (int i = 0; i < c.values; ++i)
             f.b.qso(f.l144, test::Qso().call(QStringLiteral("EA3B%1").arg(i)).set("GRID", QString(c.chars, c.fill)));
+        // Another contest's values are not the file's.
+        test::ContestBuilder other(db);
+        other.qso(other.list(test::List().band(144)),
+                  test::Qso().call(QStringLiteral("EA3OTHER")).set("GRID", QString(1200000, 'y')));
         try {
             writeTransferFile(db, f.base("KXgran"), {f.b.contest()}, {});
-            ADD_FAILURE() << "written";
+            EXPECT_FALSE(c.told) << "written";
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.told))) << e.message().toStdString();
+            EXPECT_TRUE(c.told) << e.message().toStdString();
+            EXPECT_TRUE(c.told && e.message().contains(QString::fromUtf8(c.told))) << e.message().toStdString();
+        }
+        if (!c.told) {
+            EXPECT_TRUE(QFileInfo::exists(f.base("KXgran") + ".Mdb"));
+            continue;
         }
         EXPECT_FALSE(QFileInfo::exists(f.base("KXgran") + ".Mdb"));
         EXPECT_FALSE(QFileInfo::exists(f.base("KXgran") + ".Mdb.part"));
@@ -658,6 +669,45 @@ TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
         }
         expectRefused(db, path, QString::fromUtf8(c.told));
     }
+}
+
+// A value of the file longer than a reading takes is never loaded: the
+// file is refused with the table that holds it named, in the interface
+// language, and nothing of the contest is stored.
+TEST(TransferFile, AValueLongerThanAReadingTakesRefusesTheFileNamingItsTable)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const struct {
+        const char* table;
+        const char* change;
+        int idioma;
+    } cases[] = {
+        {"QSO", "UPDATE [QSO] SET [GRID] = printf('%.*c', 2000000, 'x') WHERE [NUM QSO] = 2", 0},
+        {"QSO", "UPDATE [QSO] SET [GRID] = zeroblob(2000000) WHERE [NUM QSO] = 3", 1},
+        {"Periodes", "UPDATE [Periodes] SET [NOM QTH] = printf('%.*c', 2000000, 'x')", 0},
+        {"Llistes", "UPDATE [Llistes] SET [TITOL DE LA LLISTA] = printf('%.*c', 2000000, 'x')", 0},
+        {"Dades generals", "UPDATE [Dades generals] SET [DENOMINACIO] = printf('%.*c', 2000000, 'x')", 1},
+        {"Altres operadors", "INSERT INTO [Altres operadors] ([NUM CONTEST], [INDICATIU]) "
+                             "SELECT [NUM CONTEST], printf('%.*c', 2000000, 'x') FROM [Dades generals]", 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        state().Idioma = c.idioma;
+        const QString path = writeTransferFile(db, f.base(QStringLiteral("KXlong%1").arg(++n)), {f.b.contest()}, {})
+                                 .written.first();
+        {
+            const Database file = Database::open(path);
+            ASSERT_GT(file.exec(QString::fromUtf8(c.change)), 0);
+            Database::closeFile(path);
+        }
+        expectRefused(db, path,
+                      QString::fromUtf8(c.idioma ? "la taula [%1] té una dada de més de 1000000 bytes"
+                                                 : "la tabla [%1] tiene un dato de más de 1000000 bytes")
+                          .arg(QString::fromUtf8(c.table)));
+    }
+    state().Idioma = 0;
 }
 
 // A QSO without a date or a time, as a log carried from the other platform
