@@ -327,7 +327,12 @@ LookUpMeaning atLookUp(const AtLookUp& s)
                     ? Does::EnterAnsweredAlone
                     : Does::EnterEndsLine,
                 true};
-    return {Does::GiveBack, true};
+    // Keys typed behind the lines before the pause that still wait their
+    // turn (another station holds the file) were typed blind, the pause
+    // after them: they wait for the lines as typed. Judged as typed after
+    // the look-up, an Enter among them would send a line given back
+    // instead of ending his own.
+    return {Does::GiveBack, true, s.typingBehindLines && s.keysQueued};
 }
 
 AfterSwitch afterSwitchAnswered(const SwitchBoxAnswered& s)

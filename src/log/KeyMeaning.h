@@ -355,7 +355,7 @@ struct AtLookUp {
     bool enterHeld = false;   // an Enter waits for the key after it to tell
     TypedJournal::Key heldEnter;
     QString heldLine;  // the line standing that it may end
-    bool keysQueued = false;
+    bool keysQueued = false;  // keys received before the pause still wait their turn
     bool boxUp = false;
 };
 struct LookUpMeaning {
@@ -369,6 +369,10 @@ struct LookUpMeaning {
     // From now on what he types is typed seeing what came back, not blind
     // behind the lines.
     bool looksUp = false;
+    // The keys received before the pause, still waiting their turn, were
+    // typed blind behind the lines: they wait for them whatever he types
+    // after it.
+    bool queuedBehindLines = false;
     bool operator==(const LookUpMeaning&) const = default;
 };
 LookUpMeaning atLookUp(const AtLookUp& s);

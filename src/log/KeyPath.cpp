@@ -287,6 +287,9 @@ KeyPath::KeyPath(QWidget& window, TypedJournal& journal, Handler handle, Ready r
                     typingBehindLines_ = false;
                     enterAtKept_.reset();
                 }
+                if (meant.queuedBehindLines)
+                    for (Stroke& s : queue_)
+                        s.behindLines = !s.kept;
                 using Does = keymeaning::LookUpMeaning::Does;
                 switch (meant.does) {
                 case Does::Nothing:
@@ -1076,7 +1079,7 @@ bool KeyPath::waitsForLines(Stroke& s)
     // Let go ahead of the lines typed after it.
     if (s.aheadOf != 0 && s.resumed)
         return false;
-    if (typingBehindLines_)
+    if (typingBehindLines_ || s.behindLines)
         return true;
     // Keys typed before the operator looked up still wait for the lines: a
     // quick-entry line he begins now on the empty line was typed after them
@@ -1109,8 +1112,10 @@ bool KeyPath::waitsForLines(Stroke& s)
 void KeyPath::queueWaiting()
 {
     QList<Stroke> resumed = std::exchange(waitingForLines_, {});
-    for (Stroke& s : resumed)
+    for (Stroke& s : resumed) {
         s.resumed = true;
+        s.behindLines = false;
+    }
     queue_ = resumed + queue_;
 }
 

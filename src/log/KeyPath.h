@@ -370,6 +370,9 @@ private:
         // typed before it raises (keymeaning::AtBoxMeaning::forQuestionAhead).
         bool forQuestionAhead = false;
         int received = 0;  // the keys received when it came, itself included
+        // Typed blind behind the lines before a look-up told while it waited
+        // its turn: it waits for them as typed (LookUpMeaning::queuedBehindLines).
+        bool behindLines = false;
         bool again = false;  // typed again from the grid's keys kept across a crash (typeAgain)
     };
     // The box up and what its time tells of the keys typed at it.

@@ -849,6 +849,11 @@ TEST(KeyMeaningTest, APauseIsALookUpUnlessHeIsInTheMiddleOfALineTypedBehindTheLi
         s.heldEnter = enter;
         return s;
     };
+    // He typed on behind the lines to the end of a line, its Enter last, and
+    // paused while another station held the file: the keys of that line
+    // still wait their turn.
+    AtLookUp behindLinesStillQueued = afterCommand;
+    behindLinesStillQueued.keysQueued = true;
     AtLookUp heldBehindKeys = held({5120, true, false});
     heldBehindKeys.keysQueued = true;
     AtLookUp heldAtBox = held({5120, true, false});
@@ -872,6 +877,8 @@ TEST(KeyMeaningTest, APauseIsALookUpUnlessHeIsInTheMiddleOfALineTypedBehindTheLi
         {"a pause in a cell of the grid is a look-up", behindLines(true), {Does::GiveBack, true}},
         {"behind a value left in its cell, a look-up", behindCell, {Does::GiveBack, true}},
         {"behind the lines after a command: a look-up", afterCommand, {Does::GiveBack, true}},
+        {"keys typed behind the lines before it still wait their turn: they wait for the lines", behindLinesStillQueued,
+         {Does::GiveBack, true, true}},
         {"an Enter held, nothing after it: it ended its line", held({5120, true, false}), {Does::EnterEndsLine, true}},
         {"an Esc held: it answered the box alone", held({5120, false, false}), {Does::EnterAnsweredAlone, true}},
         {"an Enter held with keys behind it: they tell", heldBehindKeys, {Does::GiveBack, true}},

@@ -649,6 +649,44 @@ TEST_F(TypingAheadTest, KeysTypedWhileTheWindowWaitsGoOnInOrder)
               "EA3AAA 59 001 JN11AA 15:00 | EA3BBB 59 002 JN12AA 15:10 | EA5YYY 59 013  15:10 | EA5XXX 59   15:10");
 }
 
+// Two lines kept on disk by a run killed before they were stored: the
+// first stands given back. Behind it the operator switches lists and types
+// on blind, the keys waiting for those lines. The window waits meanwhile
+// (the file held): the Enter of his line and the next line wait too, and
+// he pauses before it is free. Those keys were typed before his pause: the
+// Enter ends his own line, never sends the line given back, and the line
+// after it is a QSO of its own.
+TEST_F(TypingAheadTest, KeysTypedBehindALineGivenBackBeforeAPauseWhileTheWindowWaitsEndTheirOwnLines)
+{
+    contest = test::ContestBuilder();
+    twoQsos();
+    const int uhf = twoBands();
+    ASSERT_TRUE(TypedJournal::keep(folder.file(QStringLiteral("Pendents.txt")),
+                                   {list,
+                                    {{QStringLiteral("ea5aaa 59103 jn11ab 15.03"), 3},
+                                     {QStringLiteral("ea5bbb 59104 jn11ac 15.04"), 4}},
+                                    {},
+                                    {}}));
+    open(true);
+    KeyPath* keys = LogEntry::of(*w)->keys();
+    ASSERT_TRUE(test::waitFor([&] { return keys->caughtUp() && text3()->text() == "ea5aaa 59103 jn11ab 15.03"; }))
+        << text3()->text().toStdString();
+    typeAll(QString::fromUtf8("②↓xq2bbb 59102 jn11ac 15.22"));
+    {
+        const KeyPath::Hold wait = keys->hold();
+        typeAll(QString::fromUtf8("\n↓xq3ccc 59103 jn11ad 15.23\n"));
+        // His pause: well past a look-up.
+        QElapsedTimer paused;
+        paused.start();
+        test::waitFor([&] { return paused.elapsed() >= 3 * TypedJournal::kLookUpMs; });
+    }
+    sendEachLineBack({"ea5aaa 59103 jn11ab 15.03", "ea5bbb 59104 jn11ac 15.04"});
+    settle();
+    EXPECT_EQ(qsos().mid(2).join(" | ").toStdString(), "EA5AAA 59 103 JN11AB 15:03 | EA5BBB 59 104 JN11AC 15:04");
+    EXPECT_EQ(qsos(uhf).join(" | ").toStdString(), "XQ2BBB 59 102 JN11AC 15:22 | XQ3CCC 59 103 JN11AD 15:23");
+    EXPECT_EQ(w->session()->idLlista(), uhf);
+}
+
 // The menu entry shows quick entry on exactly while the toolbar button does,
 // and switching it off leaves no row highlighted.
 TEST_F(TypingAheadTest, QuickEntrysMenuEntryAndHighlightFollowTheSwitch)
