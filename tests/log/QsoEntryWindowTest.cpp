@@ -695,9 +695,10 @@ TEST_F(QsoEntryWindowTest, FiguresNotKeptAreCountedBehindTheOpenWindowWithTheQso
         const auto typeDuringCount = [&](int row, const char* field, const QString& value) {
             const test::StatementLog typing(contest.db());
             type(row, field, value);
-            if (w->countingFigures())
+            if (w->countingFigures()) {
                 for (const QString& sql : typing.started())
                     EXPECT_FALSE(wholeCount.match(sql).hasMatch()) << "counted by a write: " << sql.toStdString();
+            }
         };
         for (const QString& call : k.calls) {
             const int row = m()->count();
