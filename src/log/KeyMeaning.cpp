@@ -273,6 +273,13 @@ bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned lo
     return lastBlind && TJ::rightAfter(at, last);
 }
 
+bool leavesNoLine(const Pressed& k, bool noneBefore)
+{
+    if (k.altLetter)
+        return noneBefore;
+    return !k.joinsLine && !k.enterOrEsc;
+}
+
 HeldEnter heldEnterWas(const TypedJournal::Key& held, const std::optional<TypedJournal::Key>& next,
                        const QString& lineBefore, const QString& nextText)
 {

@@ -293,6 +293,21 @@ bool typedOnBlind(unsigned long at, unsigned long boxAt, const QList<unsigned lo
 
 // ----- Enters and Escs held for the key after them to tell
 
+// A key pressed, as far as the line an Enter typed right behind it would
+// end.
+struct Pressed {
+    bool joinsLine = false;   // text of a line, or Backspace
+    bool enterOrEsc = false;
+    bool altLetter = false;   // Alt with a letter: a box's answer, or nothing
+};
+// Whether, once `k` is pressed, no line stands open for an Enter typed right
+// behind it to end (TypedJournal::Key::afterCommand): a move or a command
+// leaves none. Alt with a letter answers a box or types nothing: the line
+// stands as the key before it left it (`noneBefore`), so the line a
+// question's answer was typed at the end of is still there for the Enter
+// after it.
+bool leavesNoLine(const Pressed& k, bool noneBefore);
+
 // Whether an Enter or Esc held until the key after it (`next`; nullopt where
 // the operator looked up first) answered a box alone, or ended the line
 // typed on as well (see TypedJournal::answeredAlone). One a box took as its

@@ -436,9 +436,11 @@ bool KeyPath::eventFilter(QObject* watched, QEvent* event)
             queue_.last().afterDown = lastPress_.down;
             pressesAt_.append({received_, queue_.last().xTime});
             forgetPressesJudged();
-            lastPress_ = {queue_.last().xTime,
-                          !joinsTheLine(k->key(), k->modifiers(), k->text()) && !isEnter(k->key())
-                              && k->key() != Qt::Key_Escape,
+            const keymeaning::Pressed pressed{
+                joinsTheLine(k->key(), k->modifiers(), k->text()), isEnter(k->key()) || k->key() == Qt::Key_Escape,
+                (k->modifiers() & Qt::AltModifier) && k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z
+                    && logkeys::boxKey(k->key(), k->modifiers(), k->text(), false) == logkeys::BoxKey::Answer};
+            lastPress_ = {queue_.last().xTime, keymeaning::leavesNoLine(pressed, lastPress_.command),
                           k->key() == Qt::Key_Down};
         }
         // The list a switch chooses is the one its key named as typed.

@@ -820,6 +820,51 @@ TEST(KeyMeaningTest, AnEnterOnItsWayIsHeldOnlyWhereItMayBeHisAnswerToABoxAnswere
     }
 }
 
+// An Enter held as his own answer to an out-of-hours box that a line's
+// Enter typed at it answered first, told by a Down typed right behind it.
+// Typed 5 ms a key, as the keys reach the key path: a question's answer
+// letter at the end of a line leaves that line open, and the Enter ends it
+// (taken for an answer, the line was joined to the next one and stored as
+// one QSO); behind a move or a command no line is open.
+TEST(KeyMeaningTest, AnEnterRightBehindAQuestionsAnswerLetterEndsTheLineTheLetterFollowed)
+{
+    using keymeaning::HeldEnter;
+    using keymeaning::Pressed;
+    using Key = TypedJournal::Key;
+    const auto pressed = [](QChar c) {
+        if (c == u'ⓢ' || c == u'ⓝ')
+            return Pressed{false, false, true};
+        if (c == u'⏎')
+            return Pressed{false, true, false};
+        // ↓ and ↑ moves, ⌦ a delete, ② Alt+2 a list switch.
+        if (c == u'↓' || c == u'↑' || c == u'⌦' || c == u'②')
+            return Pressed{};
+        return Pressed{true, false, false};
+    };
+    const std::vector<std::tuple<const char*, const char*, HeldEnter>> cases = {
+        {"xq9ban 59380 jn39ij 16.22ⓢ", "xq9ban 59380 jn39ij 16.22", HeldEnter::EndsLine},
+        {"xq9ban 59380 jn39ij 16.22ⓝ", "xq9ban 59380 jn39ij 16.22", HeldEnter::EndsLine},
+        {"xq9ban 5938ⓢ", "xq9ban 5938", HeldEnter::EndsLine},
+        {"xq9ban 59380 jn39ij 16.22", "xq9ban 59380 jn39ij 16.22", HeldEnter::EndsLine},
+        {"↓↓↑⌦ⓢ", "", HeldEnter::AnsweredAlone},
+        {"16.35⏎↓ⓢ", "", HeldEnter::AnsweredAlone},
+        {"xq9ban 59380 jn39ij 16.22②", "xq9ban 59380 jn39ij 16.22", HeldEnter::AnsweredAlone},
+    };
+    for (const auto& [typed, line, was] : cases) {
+        const QString keys = QString::fromUtf8(typed);
+        SCOPED_TRACE(keys.toStdString());
+        unsigned long at = 62820000;
+        bool noLine = true;
+        for (const QChar c : keys) {
+            noLine = keymeaning::leavesNoLine(pressed(c), noLine);
+            at += 5;
+        }
+        const Key enter{at + 7, true, false, at, noLine};
+        const Key down{at + 9, false, false};
+        EXPECT_EQ(keymeaning::heldEnterWas(enter, down, QString::fromUtf8(line)), was);
+    }
+}
+
 // The operator pauses long enough to look up: whether it counts as his
 // look-up, and what it decides of an Enter held and of what was kept.
 TEST(KeyMeaningTest, APauseIsALookUpUnlessHeIsInTheMiddleOfALineTypedBehindTheLines)
