@@ -826,6 +826,16 @@ void expectRaLinesAsMeant(const RealKeysStation& station)
     EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1RA 13:01 | XQ2RA 15:02 | XQ3RA 15:03");
 }
 
+// Starts the station and types `lines`, the last out of hours, until its
+// box has been up `ms`.
+void untilOutOfHoursShownFor(RealKeysStation& station, const Pace& p, const QString& lines, int ms)
+{
+    ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
+    station.type(lines, p.msPerKey);
+    ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
+    station.untilBoxShownFor(ms);
+}
+
 // He reads a box and answers it, but the Enter of the line his fingers
 // typed on at it meanwhile, typed once the box could be read, answered it
 // first: his own Return falls among the keys of the next line, after the box
@@ -835,10 +845,8 @@ TEST(ReactingOperatorTest, AnAnswerTheLinesOwnEnterBeatLandsInNoLine)
     for (const Pace& p : kTwoPaces) {
         SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
         RealKeysStation station;
-        ASSERT_TRUE(station.start(true, p.managed)) << station.failure.toStdString();
-        station.type(QStringLiteral("↓xq1ra 59101 jn11ab 13.01⏎"), p.msPerKey);
-        ASSERT_EQ(station.waitForBox().toStdString(), "QSO fuera de horario");
-        station.untilBoxShownFor(kReadingMs - kReadMarginMs);
+        ASSERT_NO_FATAL_FAILURE(untilOutOfHoursShownFor(station, p, QStringLiteral("↓xq1ra 59101 jn11ab 13.01⏎"),
+                                                        kReadingMs - kReadMarginMs));
         station.type(QStringLiteral("↓xq2ra 59102 jn11ab 15.02⏎↓xq3ra 591⏎03 jn11ab 15.03⏎"), p.msPerKey);
         // The line his fingers' Enter took for the answer came back: he sends it.
         station.lookUpAndSendWhatCameBack(p.msPerKey);
@@ -896,6 +904,41 @@ TEST(ReactingOperatorTest, AnAnswerOnItsWayBehindAnAnnulAnswersNotTheQuestionItR
         EXPECT_EQ(station.listed(station.vhf).mid(2).join(" | ").toStdString(),
                   "XQ1RA 59 101 JN11AB 13:01 | XQ2RA 59 102 JN11AB 15:02 NUL | XQ3RA 59 103 JN11AB 15:03");
         EXPECT_EQ(numberedInOrder(station).join(" | ").toStdString(), "XQ1RA 13:01 | XQ2RA 15:02 | XQ3RA 15:03");
+    }
+}
+
+// XQ2DE out of hours; he reads the box and types XQ3DE's line at it, its
+// Enter answering it, and a delete of XQ3DE behind, the station behind his
+// fingers. The delete's question takes the keyboard; he begins XQ4DE's line
+// at it, answers Alt+S once he has glanced at it, and ends the line with
+// Enter right behind, within a look-up of XQ3DE's Enter: that Enter might
+// have been his own answer to the first box, but behind the answer letter
+// the line stands open, and it ends that line (taken for the answer, XQ4DE's
+// line was joined to the next one).
+TEST(ReactingOperatorTest, TheEnterRightBehindAQuestionsAnswerEndsTheLineTheAnswerFollowed)
+{
+    for (const Pace& p : kTwoPaces) {
+        SCOPED_TRACE(paceOf(p.msPerKey, p.managed));
+        RealKeysStation station;
+        ASSERT_NO_FATAL_FAILURE(untilOutOfHoursShownFor(
+            station, p, QStringLiteral("↓xq1de 59101 jn11ab 15.01⏎↓xq2de 59102 jn11ab 13.02⏎"), kReadingMs));
+        station.fallBehind(true);
+        station.type(QStringLiteral("↓xq3de 59103 jn11ab 15.03⏎↓↓↑⌦"), p.msPerKey);
+        station.catchUpToABox();
+        station.type(QStringLiteral("↓↓xq4de"), p.msPerKey);
+        station.untilBoxShownFor(kCountedReadMs / 2 + 10);
+        station.type(QStringLiteral("ⓢ⏎↓xq5de 59105 jn11ab 15.05⏎"), p.msPerKey);
+        station.fallBehind(false);
+        station.lookUpAndSendWhatCameBack(p.msPerKey, RealKeysStation::answerWhenMeant);
+        // XQ4DE's line holds its call alone, as typed.
+        const QStringList listed = station.listed(station.vhf).mid(2);
+        QStringList calls;
+        for (const QString& row : listed)
+            calls << row.section(u' ', 0, 0);
+        EXPECT_EQ(calls.join(" | ").toStdString(), "XQ1DE | XQ2DE | XQ4DE | XQ5DE") << listed.join(" | ").toStdString();
+        EXPECT_EQ(listed.value(3).toStdString(), "XQ5DE 59 105 JN11AB 15:05");
+        EXPECT_EQ(station.boxes.join(" | ").toStdString(),
+                  "QSO fuera de horario | ¿ Desea borrar el QSO con XQ3DE ?");
     }
 }
 
