@@ -927,6 +927,20 @@ QSqlRecord QsoGridModel::record(int row) const
     return rec;
 }
 
+QSqlRecord QsoGridModel::recordAsEdited(int row) const
+{
+    QSqlRecord rec = record(row);
+    if (row != editRow_ || editNew_)
+        return rec;
+    for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it) {
+        const int at = position(it.key());
+        // A value its field cannot hold is not written: the stored one stays.
+        if (const std::optional<QVariant> v = toStored(it.key(), it.value()); at >= 0 && v)
+            rec.setValue(at, *v);
+    }
+    return rec;
+}
+
 QString QsoGridModel::writableName(const QString& field) const
 {
     for (const QString& f : writable_)

@@ -130,6 +130,9 @@ public:
     bool isNewRowLine(int row) const { return !readOnly_ && row == count(); }
     // The stored row as one record, built on demand.
     QSqlRecord record(int row) const;
+    // The same with the values waiting in it as its write would store
+    // them: what a read of it back after that write gives.
+    QSqlRecord recordAsEdited(int row) const;
     // The key (`ID`) of a stored row.
     qint64 id(int row) const { return keys_.at(row); }
     // A field of a stored row as stored, whatever is pending. Its number is
