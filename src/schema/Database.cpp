@@ -2908,8 +2908,10 @@ Cursor::Kind FedRows::add(const Cursor& row, int column, QByteArrayView& text)
     Connection& c = *row.c_;
     if (c.readBudget > 0 && (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB)) {
         f.charged = &c;
-        f.chargedBytes += chargeStored(c, v.value, v.type, static_cast<const unsigned char*>(v.bytes), v.size);
-        if (v.type == SQLITE_TEXT && v.bytes != sqlite3_value_text(v.value)) {
+        const qint64 charged = chargeStored(c, v.value, v.type, static_cast<const unsigned char*>(v.bytes), v.size);
+        f.chargedBytes += charged;
+        // Twice its bytes only where all of it is ASCII, which is not converted.
+        if (v.type == SQLITE_TEXT && charged != 2 * qint64(v.size)) {
             v.bytes = sqlite3_value_text(v.value);
             v.size = v.bytes ? sqlite3_value_bytes(v.value) : 0;
             text = QByteArrayView(static_cast<const char*>(v.bytes), v.size);
