@@ -255,21 +255,30 @@ int QsoGridModel::lastColumnOf(const QString& field) const
 void QsoGridModel::setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
 {
     // Rows that cannot be read leave the grid on the source it had: never
-    // its rows under another's query.
+    // its rows under another's query. The fields it may write are read
+    // before anything changes, and the source it had gets its own back
+    // unread: a file held meanwhile must not leave it none to write.
+    QStringList writable;
+    if (!readOnly)
+        for (const QString& f : db.fields(kTable))
+            if (f.compare(kKey, Qt::CaseInsensitive) != 0)
+                writable << f;
     const Database previousDb = db_;
     const QString previousSql = sql_;
     const QVariantList previousParams = params_;
     const bool previousReadOnly = readOnly_;
+    const QStringList previousWritable = writable_;
     try {
-        bindSource(db, sql, params, readOnly);
+        bindSource(db, sql, params, readOnly, writable);
         requery();
     } catch (...) {
-        bindSource(previousDb, previousSql, previousParams, previousReadOnly);
+        bindSource(previousDb, previousSql, previousParams, previousReadOnly, previousWritable);
         throw;
     }
 }
 
-void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
+void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly,
+                              const QStringList& writable)
 {
     // Rows read stay as read by their keys (another list of the file may
     // come back); another file's keys name other QSOs.
@@ -293,11 +302,7 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
     beforeSql_ = reads.before;
     beforeInPlaceSql_ = reads.beforeInPlace;
     readChange_ = -1;
-    writable_.clear();
-    if (!readOnly_)
-        for (const QString& f : db_.fields(kTable))
-            if (f.compare(kKey, Qt::CaseInsensitive) != 0)
-                writable_ << f;
+    writable_ = writable;
 }
 
 void QsoGridModel::requery(const std::function<void()>& alongside)

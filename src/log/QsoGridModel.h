@@ -252,7 +252,8 @@ private:
     };
 
     // The query and how its rows are read, without reading them.
-    void bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
+    void bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly,
+                    const QStringList& writable);
     Row readBack(qint64 id) const;
     // Whether a block read holds the row, with no read.
     bool inBlock(int row) const;
