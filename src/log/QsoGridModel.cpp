@@ -721,7 +721,10 @@ void QsoGridModel::keepAsLastRead(const Block& b) const
 void QsoGridModel::forgetFrom(int row, int through) const
 {
     fresh_.clear();
-    forgetAlone();
+    // As the blocks: a row before those changed stays as read, so that a
+    // QSO logged at the end leaves it to be given without a look at the file.
+    if (alone_ && alone_->row >= row && alone_->row <= through)
+        forgetAlone();
     for (Block& b : blocks_)
         if (b.first >= 0 && b.first + kBlockRows > row && b.first <= through)
             forget(b);
@@ -849,7 +852,10 @@ const QsoGridModel::Row& QsoGridModel::keptAsRead(int row, const DbError& e) con
 
 const QsoGridModel::Row& QsoGridModel::rowAlone(int row) const
 {
-    if (inBlock(row))
+    // The last block is the one the grid opens on, read anyway; its rows
+    // read with it are there as last read for keys typed while another
+    // station holds the file.
+    if (inBlock(row) || row - row % kBlockRows + kBlockRows >= count())
         return storedRow(row);
     const qint64 key = keys_[size_t(row)];
     if (alone_ && alone_->row == row && alone_->key == key)
@@ -909,7 +915,8 @@ bool QsoGridModel::readable(int row) const
 void QsoGridModel::keepWritten(int row, const Row& written)
 {
     fresh_.clear();
-    forgetAlone();
+    if (alone_ && alone_->row == row)
+        alone_->values = written;
     keptSinceRead_ = true;
     // Kept as last read too: a row moved by the write may have no block now.
     if (row >= 0 && row < count()) {
