@@ -80,7 +80,9 @@ struct OpenWindow {
         if (opening == Opened)
             openLog();
     }
-    void openLog()
+    // Out of line, so that a profiler can count the opening alone
+    // (valgrind --tool=callgrind --toggle-collect='*OpenWindow::openLog*').
+    [[gnu::noinline]] void openLog()
     {
         log = openLogWindow();
         test::waitFor([this] { return !log || log->ready(); });

@@ -318,8 +318,6 @@ void LogWindow::build()
     grid_ = new LogGrid(body);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setGeometry(8, 30, 992, kScoreTop - 4 - 30);
-    grid_->setModel(model_);
-    grid_->setItemDelegate(new QsoCellDelegate(model_, grid_));
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
@@ -337,6 +335,11 @@ void LogWindow::build()
     grid_->verticalHeader()->setDefaultSectionSize(18);
     grid_->verticalHeader()->setMinimumWidth(16);
     grid_->horizontalHeader()->setHighlightSections(false);
+    // The model last: the headings are measured through their style sheet
+    // at every change of font or style once they have columns, each a pass
+    // over every caption.
+    grid_->setModel(model_);
+    grid_->setItemDelegate(new QsoCellDelegate(model_, grid_));
     grid_->setVisible(false);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &LogWindow::onCurrentChanged);
     // Reading the rows again keeps the cursor on its QSO (or on the new-row

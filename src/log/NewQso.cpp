@@ -217,8 +217,9 @@ bool isBlankQso(const QString& indicatiu, const QString& controlRebut, const QSt
 
 bool isBlankRow(const QsoGridModel& model, int row)
 {
-    return isBlankQso(model.text(row, QStringLiteral("INDICATIU")), model.text(row, QStringLiteral("CONTROL REBUT")),
-                      model.text(row, QStringLiteral("QTH LOCATOR")));
+    const QStringList t =
+        model.texts(row, {QStringLiteral("INDICATIU"), QStringLiteral("CONTROL REBUT"), QStringLiteral("QTH LOCATOR")});
+    return isBlankQso(t.at(0), t.at(1), t.at(2));
 }
 
 bool blankQsoStored(const Database& contest, qint64 id)

@@ -284,6 +284,7 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
     // come back); another file's keys name other QSOs.
     for (Block& b : blocks_)
         forget(b);
+    forgetAlone();
     if (db.path() != db_.path())
         lastRead_.clear();
     db_ = db;
@@ -706,6 +707,7 @@ int QsoGridModel::position(const QString& field) const
 void QsoGridModel::forgetRows() const
 {
     fresh_.clear();
+    forgetAlone();
     for (Block& b : blocks_)
         forget(b);
 }
@@ -735,6 +737,10 @@ void QsoGridModel::keepAsLastRead(const Block& b) const
 void QsoGridModel::forgetFrom(int row, int through) const
 {
     fresh_.clear();
+    // As the blocks: a row before those changed stays as read, so that a
+    // QSO logged at the end leaves it to be given without a look at the file.
+    if (alone_ && alone_->row >= row && alone_->row <= through)
+        forgetAlone();
     for (Block& b : blocks_)
         if (b.first >= 0 && b.first + kBlockRows > row && b.first <= through)
             forget(b);
@@ -765,6 +771,10 @@ const QsoGridModel::Block& QsoGridModel::block(int row) const
     foundHeld_.invalidate();
     b.first = first;
     b.used = ++clock_;
+    // The block read now is the row's picture: a row read alone before
+    // would outlive it once the block is reused.
+    if (alone_ && alone_->row >= first && alone_->row < first + b.rows.size())
+        alone_.reset();
     const int number = position(QStringLiteral("NUM QSO"));
     for (int i = 0; i < b.rows.size(); ++i) {
         lastRead_.remove(keys_[size_t(first + i)]);
@@ -837,18 +847,71 @@ const QsoGridModel::Row& QsoGridModel::storedRow(int row) const
         const Block& b = block(row);
         return b.rows.at(row - b.first);
     } catch (const DbError& e) {
-        if (e.heldByAnother())
-            foundHeld_.start();
-        // Another station holds the file past the wait: the QSO as this
-        // station last read it, never a blank row. A write still names it
-        // as read and is refused where it changed meanwhile. A key given
-        // in several rows has no one row to stand for it.
-        const qint64 key = keys_[size_t(row)];
-        const auto it = lastRead_.constFind(key);
-        if (!e.heldByAnother() || it == lastRead_.constEnd() || std::count(keys_.begin(), keys_.end(), key) > 1)
-            throw;
-        return *it;
+        return keptAsRead(row, e);
     }
+}
+
+const QsoGridModel::Row& QsoGridModel::keptAsRead(int row, const DbError& e) const
+{
+    if (e.heldByAnother())
+        foundHeld_.start();
+    // Another station holds the file past the wait: the QSO as this
+    // station last read it, never a blank row. A write still names it
+    // as read and is refused where it changed meanwhile. A key given
+    // in several rows has no one row to stand for it.
+    const qint64 key = keys_[size_t(row)];
+    const auto it = lastRead_.constFind(key);
+    if (!e.heldByAnother() || it == lastRead_.constEnd() || std::count(keys_.begin(), keys_.end(), key) > 1)
+        throw;
+    return *it;
+}
+
+const QsoGridModel::Row& QsoGridModel::rowAlone(int row) const
+{
+    // The last block is the one the grid opens on, read anyway; its rows
+    // read with it are there as last read for keys typed while another
+    // station holds the file.
+    if (inBlock(row) || row - row % kBlockRows + kBlockRows >= count())
+        return storedRow(row);
+    const qint64 key = keys_[size_t(row)];
+    if (alone_ && alone_->row == row && alone_->key == key)
+        return alone_->values;
+    QHash<qint64, QList<Row>> found;
+    try {
+        found = readKeys(&key, 1);
+    } catch (const DbError& e) {
+        return keptAsRead(row, e);
+    }
+    const auto it = found.constFind(key);
+    // A key given in several rows takes its own place's: its block tells which.
+    if (it != found.constEnd() && it->size() > 1)
+        return storedRow(row);
+    forgetAlone();
+    foundHeld_.invalidate();
+    Row values;
+    if (it != found.constEnd()) {
+        values = it->first();
+    } else {
+        // Deleted (or moved out of the list) since the keys were read.
+        values = Row(names_.size());
+        values[keyColumn_] = QVariant(key);
+    }
+    if (const int number = position(QStringLiteral("NUM QSO"));
+        number >= 0 && number < values.size() && !values.at(number).isNull())
+        numbers_[size_t(row)] = values.at(number).toLongLong();
+    lastRead_.remove(key);
+    alone_ = Alone{row, key, std::move(values)};
+    return alone_->values;
+}
+
+void QsoGridModel::forgetAlone() const
+{
+    if (!alone_)
+        return;
+    if (lastRead_.size() >= kMostKeptAsRead)
+        lastRead_.clear();
+    lastRead_.insert(alone_->key, alone_->values);
+    alone_.reset();
 }
 
 bool QsoGridModel::readable(int row) const
@@ -868,6 +931,8 @@ bool QsoGridModel::readable(int row) const
 void QsoGridModel::keepWritten(int row, const Row& written)
 {
     fresh_.clear();
+    if (alone_ && alone_->row == row)
+        alone_->values = written;
     keptSinceRead_ = true;
     // Kept as last read too: a row moved by the write may have no block now.
     if (row >= 0 && row < count()) {
@@ -1082,6 +1147,24 @@ QString QsoGridModel::text(int row, const QString& field) const
 {
     const QVariant v = value(row, field);
     return v.isNull() ? QString() : v.toString();
+}
+
+QStringList QsoGridModel::texts(int row, const QStringList& fields) const
+{
+    QStringList texts;
+    for (const QString& field : fields) {
+        const int at = position(field);
+        // Pending values, the key and the number as read are the row's
+        // other readers' to give.
+        if (row == editRow_ || row < 0 || row >= count() || at < 0 || at == keyColumn_
+            || field.compare(QLatin1String("NUM QSO"), Qt::CaseInsensitive) == 0) {
+            texts << text(row, field);
+            continue;
+        }
+        const QVariant& v = rowAlone(row).at(at);
+        texts << (v.isNull() ? QString() : v.toString());
+    }
+    return texts;
 }
 
 void QsoGridModel::beginEdit(int row)

@@ -154,6 +154,9 @@ public:
     // a row is started there.
     QVariant value(int row, const QString& field) const;
     QString text(int row, const QString& field) const;
+    // The same for a few fields of one row: where its block of rows is not
+    // read, the row is read alone, not the rows around it.
+    QStringList texts(int row, const QStringList& fields) const;
     // Puts a value into a row, starting its edit (or a new row on the
     // new-row line) when needed. No hook runs.
     void setValue(int row, const QString& field, const QVariant& value);
@@ -266,6 +269,13 @@ private:
     // The latest change the file records.
     qint64 latestChange() const;
     const Row& storedRow(int row) const;
+    // The row as last read, for a read that found the file held (`e`);
+    // rethrows where there is none.
+    const Row& keptAsRead(int row, const DbError& e) const;
+    // A stored row from its block where read, else read by itself.
+    const Row& rowAlone(int row) const;
+    // Forgets the row read by itself, kept as last read.
+    void forgetAlone() const;
     QVariant shown(int row, const QString& field) const;
     // The same for the grid's column `column`.
     QVariant shownIn(int row, int column) const;
@@ -337,6 +347,14 @@ private:
     QHash<QString, int> byName_;   // by lower-case name
     int keyColumn_ = -1;
     mutable std::array<Block, kBlocks> blocks_;
+    // A row read by itself for a few of its fields, forgotten at any change
+    // of the rows, as a block is.
+    struct Alone {
+        int row = -1;
+        qint64 key = 0;
+        Row values;
+    };
+    mutable std::optional<Alone> alone_;
     // Rows of QSOs new to the list, read with the changes and not shown yet;
     // dropped at any other change of the rows.
     mutable QHash<qint64, Row> fresh_;

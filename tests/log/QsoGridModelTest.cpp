@@ -7,6 +7,7 @@
 #include "support/StatementLog.h"
 #include "support/TempFolder.h"
 
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
@@ -372,6 +373,96 @@ TEST_F(QsoGridModelTest, ARowTheHeldFileKeepsFromBeingReadAgainIsTheQsoAsLastRea
     model.setValue(1, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
     EXPECT_THROW(model.storeRow(), RowChanged);
     EXPECT_EQ(contest.qsoField(changed, "CONTROL REBUT").toString(), "006");
+}
+
+// What a key asks of one row (whether the list's first QSO is still blank)
+// is read with that row alone, once, and follows every change of it: read
+// in from another station, typed here, written, another QSO taking its
+// place, its block read; and while the file is held, the row as last read.
+TEST_F(QsoGridModelTest, AFewFieldsOfARowAreReadWithItAloneAndFollowEachChangeOfIt)
+{
+    const QStringList fields{QStringLiteral("INDICATIU"), QStringLiteral("CONTROL REBUT"), QStringLiteral("QTH LOCATOR")};
+    const auto blank = [] { return QStringList{QString(), QString(), QString()}; };
+    const qint64 first = contest.qso(
+        list, Qso().call(QString()).received(QString()).locator(QString()).serial(2).at(QStringLiteral("2026-07-04"), QStringLiteral("15:00:00")));
+    contest.db().transaction([&] {
+        for (int i = 0; i < 99; ++i)
+            contest.qso(list, Qso().call(QStringLiteral("XQ%1A").arg(i)).serial(3 + i).at(QStringLiteral("2026-07-04"), QStringLiteral("16:00:00")));
+    });
+    // Read on the connection that writes as another station: its changes
+    // are read in one by one, not by a reset.
+    const LogSession session(contest.contest(), list);
+    model.setSource(contest.db(), session.logSql(), session.logParams(), false);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    ASSERT_EQ(model.count(), 100);
+    {
+        const test::StatementLog log(contest.db());
+        EXPECT_EQ(model.texts(0, fields), blank());
+        EXPECT_EQ(log.rows(), 1) << log.started().join(u'\n').toStdString();
+        const qsizetype reads = log.started().size();
+        EXPECT_EQ(model.texts(0, fields), blank());
+        EXPECT_EQ(log.started().size(), reads) << "read again with nothing changed";
+    }
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int row;
+        QStringList expected;
+    };
+    const std::vector<Step> steps{
+        {"changed elsewhere, not read in yet",
+         [&] { contest.db().exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'EA3AAA' WHERE [ID] = ?"), {first}); },
+         0, blank()},
+        {"read in", [&] { model.readChanges(); }, 0, {"EA3AAA", "", ""}},
+        {"typed", [&] { model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("007")); }, 0,
+         {"EA3AAA", "007", ""}},
+        {"typing undone", [&] { model.cancelRow(); }, 0, {"EA3AAA", "", ""}},
+        {"written",
+         [&] {
+             model.setValue(0, QStringLiteral("QTH LOCATOR"), QStringLiteral("JN11AB"));
+             model.storeRow();
+         },
+         0, {"EA3AAA", "", "JN11AB"}},
+        {"another QSO before it",
+         [&] {
+             contest.qso(list, Qso().call(QStringLiteral("EA5ZZZ")).received(QStringLiteral("011")).serial(1).at(
+                                   QStringLiteral("2026-07-04"), QStringLiteral("14:00:00")));
+             model.readChanges();
+         },
+         0, {"EA5ZZZ", "011", "JN01AA"}},
+        {"moved down a row", [] {}, 1, {"EA3AAA", "", "JN11AB"}},
+        {"changed elsewhere, its block read",
+         [&] {
+             contest.db().exec(QStringLiteral("UPDATE [QSO] SET [INDICATIU] = 'EA3BBB' WHERE [ID] = ?"), {first});
+             model.reread();
+             (void)model.data(cell(1, "INDICATIU"));
+         },
+         1, {"EA3BBB", "", "JN11AB"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(model.texts(step.row, fields), step.expected);
+    }
+    EXPECT_EQ(model.texts(1, fields).at(0), model.text(1, QStringLiteral("INDICATIU")));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(contest.qsoField(first, "QTH LOCATOR").toString(), "JN11AB");
+
+    // Read alone, then forgotten by a refresh: kept as last read.
+    model.reread();
+    const QString call = model.texts(50, fields).at(0);
+    ASSERT_TRUE(call.startsWith(QLatin1String("XQ"))) << call.toStdString();
+    model.reread();
+    contest.db().scalar(QStringLiteral("PRAGMA busy_timeout = 100"));
+    {
+        const test::HeldFile held(folder.file(QStringLiteral("Contest.mdb")), true);
+        ASSERT_TRUE(held.held());
+        QStringList kept;
+        ASSERT_NO_THROW(kept = model.texts(50, fields));
+        EXPECT_EQ(kept.at(0), call);
+    }
+    EXPECT_EQ(model.text(50, QStringLiteral("INDICATIU")), call);
 }
 
 // Another list picked while a third station holds the whole file, its
