@@ -347,12 +347,14 @@ void BM_ListeningRefresh(benchmark::State& state)
     model.setSource(session.db(), session.logSql(), session.logParams(), false);
     session.totals().refresh();
     const auto refresh = [&] {
-        model.readChanges();
+        // As the chat panel's poll: the panels read under the rows' lock.
+        std::optional<LogSession::Panels> panels;
+        model.readChanges([&] { panels = session.readPanels(); });
         const int rows = model.rowCount();
         for (int r = qMax(0, rows - kScreenRows); r < rows; ++r)
             for (int c = 0; c < model.columnCount(); ++c)
                 benchmark::DoNotOptimize(model.data(model.index(r, c)));
-        readPanels(session);
+        readPanels(session, std::move(panels));
     };
     // The file was filled outside the program, whose commits no station
     // recorded: the first refresh after this station's own first write

@@ -79,9 +79,10 @@ inline void readFigures(const LogSession& session)
 }
 
 // Both panels after a change of the list, as a listening station reads them.
-inline void readPanels(LogSession& session)
+inline void readPanels(LogSession& session, std::optional<LogSession::Panels> panels)
 {
-    if (const std::optional<LogSession::Panels> panels = session.refreshPanels()) {
+    if (panels) {
+        session.storePanels(*panels);
         readFigures(panels->figures);
         return;
     }

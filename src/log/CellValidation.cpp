@@ -268,11 +268,17 @@ void CellValidation::store(Run& r)
 
 void CellValidation::score(Run& r)
 {
-    writeNow(model_, r.row, r.out);
+    // A line's values wait in a stored QSO's row: it is scored as they will
+    // be stored, and written once with its points. A new QSO is stored first.
+    const bool waits = lineHeld && !model_.editingNewRow() && r.row < model_.count();
+    if (waits)
+        r.out.stored = true;
+    else
+        writeNow(model_, r.row, r.out);
     if (r.row >= model_.count())
         return;  // nothing was typed: there is no QSO to score yet
-    const PointFields f =
-        scorer_.fields(QsoValues::fromRecord(model_.record(r.row)), session_.list().factorMultiplicador);
+    const QSqlRecord row = waits ? model_.recordAsEdited(r.row) : model_.record(r.row);
+    const PointFields f = scorer_.fields(QsoValues::fromRecord(row), session_.list().factorMultiplicador);
     model_.setValue(r.row, kPunts, f.punts);
     if (f.punts2)
         model_.setValue(r.row, kPunts2, *f.punts2);
@@ -687,12 +693,14 @@ bool CellValidation::locator(Run& r)
     store(r);
 
     const int list = session_.idLlista();
+    // Scored first: the points go to the file with the locator, in one
+    // write before the squares are looked up.
+    score(r);
     if (!previousSquare.isEmpty()) {
         writeHeld(model_, r.row, r.out);
         if (!logmap::squareWorked(session_.db(), list, previousSquare))
             r.out.marks << MapMark{previousSquare, QStringLiteral("E")};
     }
-    score(r);
     writeNow(model_, r.row, r.out);
     // Only a square with a valid QSO is marked, as when the map is drawn whole.
     if (!square.isEmpty() && logmap::squareWorked(session_.db(), list, square))

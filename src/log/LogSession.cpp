@@ -176,24 +176,33 @@ LiveTotals LogSession::openingTotals()
 
 std::optional<LogSession::Panels> LogSession::refreshPanels()
 {
+    std::optional<Panels> read = readPanels();
+    if (read)
+        storePanels(*read);
+    return read;
+}
+
+std::optional<LogSession::Panels> LogSession::readPanels() const
+{
     std::optional<Panels> read;
-    bool held = false;
     db_.readTogether([&] {
         const std::optional<Database::ListFigureSet> kept = totals_.keptFigures();
         if (!kept)
             return;
         read.emplace(Panels{totals_.fromFigures(*kept), figures(*kept)});
-        held = totals_.recordHolds(read->totals);
+        read->held = totals_.recordHolds(read->totals);
         read->figures.MillorDX();
     });
-    if (!read)
-        return std::nullopt;
-    try {
-        totals_.show(read->totals, held);
-    } catch (const DbError&) {
-        read->stored = false;
-    }
     return read;
+}
+
+void LogSession::storePanels(Panels& read)
+{
+    try {
+        totals_.show(read.totals, read.held);
+    } catch (const DbError&) {
+        read.stored = false;
+    }
 }
 
 bool LogSession::clearAutomaticMultipliers()

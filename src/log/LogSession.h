@@ -111,8 +111,14 @@ public:
         LiveTotals totals;
         DistanceFigures figures;
         bool stored = true;
+        bool held = false;  // the record held the totals as read
     };
     std::optional<Panels> refreshPanels();
+    // The two halves of it: the reads, under one lock (the caller's where
+    // one is open, so that the panels agree with the rows read with them),
+    // and the record brought in step, outside any read lock.
+    std::optional<Panels> readPanels() const;
+    void storePanels(Panels& read);
 
     // `PosarTitol`'s texts for the part of the current row.
     struct Title {

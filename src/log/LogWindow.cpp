@@ -1173,12 +1173,19 @@ bool LogWindow::refreshTotalsAndFigures()
 {
     if (!session_ || countingFigures())
         return true;
-    const std::optional<LogSession::Panels> read = session_->refreshPanels();
+    return showPanels(session_->readPanels());
+}
+
+bool LogWindow::showPanels(std::optional<LogSession::Panels> read)
+{
+    if (!session_ || countingFigures())
+        return true;
     if (!read) {
         const bool stored = refreshTotals();
         refreshFigures();
         return stored;
     }
+    session_->storePanels(*read);
     showTotals(read->totals);
     showFigures(read->figures);
     return read->stored;

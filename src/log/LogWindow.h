@@ -101,6 +101,9 @@ public:
     void refreshFigures();
     // Both, from one reading of the kept figures; false as refreshTotals().
     bool refreshTotalsAndFigures();
+    // The same from panels read already (LogSession::readPanels), the
+    // record brought in step here; where none could be read, read now.
+    bool showPanels(std::optional<LogSession::Panels> read);
     void showFigures(const DistanceFigures& figures);
 
     // `PosarTitol`: the heading, band and title for the part of the current

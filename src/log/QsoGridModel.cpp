@@ -255,21 +255,30 @@ int QsoGridModel::lastColumnOf(const QString& field) const
 void QsoGridModel::setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
 {
     // Rows that cannot be read leave the grid on the source it had: never
-    // its rows under another's query.
+    // its rows under another's query. The fields it may write are read
+    // before anything changes, and the source it had gets its own back
+    // unread: a file held meanwhile must not leave it none to write.
+    QStringList writable;
+    if (!readOnly)
+        for (const QString& f : db.fields(kTable))
+            if (f.compare(kKey, Qt::CaseInsensitive) != 0)
+                writable << f;
     const Database previousDb = db_;
     const QString previousSql = sql_;
     const QVariantList previousParams = params_;
     const bool previousReadOnly = readOnly_;
+    const QStringList previousWritable = writable_;
     try {
-        bindSource(db, sql, params, readOnly);
+        bindSource(db, sql, params, readOnly, writable);
         requery();
     } catch (...) {
-        bindSource(previousDb, previousSql, previousParams, previousReadOnly);
+        bindSource(previousDb, previousSql, previousParams, previousReadOnly, previousWritable);
         throw;
     }
 }
 
-void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly)
+void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly,
+                              const QStringList& writable)
 {
     // Rows read stay as read by their keys (another list of the file may
     // come back); another file's keys name other QSOs.
@@ -293,14 +302,10 @@ void QsoGridModel::bindSource(const Database& db, const QString& sql, const QVar
     beforeSql_ = reads.before;
     beforeInPlaceSql_ = reads.beforeInPlace;
     readChange_ = -1;
-    writable_.clear();
-    if (!readOnly_)
-        for (const QString& f : db_.fields(kTable))
-            if (f.compare(kKey, Qt::CaseInsensitive) != 0)
-                writable_ << f;
+    writable_ = writable;
 }
 
-void QsoGridModel::requery()
+void QsoGridModel::requery(const std::function<void()>& alongside)
 {
     std::vector<qint64> keys;
     std::vector<qint64> numbers;
@@ -309,42 +314,48 @@ void QsoGridModel::requery()
     qint64 change = -1;
     qint64 commits = -1;
     if (db_.isValid()) {
-        // Taken before the rows: a change made between the two is read in
-        // again next time, which places its QSO where it already is.
-        if (!changedSql_.isEmpty() && !readOnly_ && db_.hasTable(kChangeLog)) {
-            commits = db_.commitStamp().commits;
-            change = latestChange();
-        }
-        Cursor rows = db_.cursor(sql_, params_);
-        for (int i = 0; i < rows.columnCount(); ++i)
-            names << rows.columnName(i);
-        // The first column of a name wins, as in a record.
-        for (int i = int(names.size()) - 1; i >= 0; --i)
-            byName.insert(names.at(i).toLower(), i);
-        // Each name also as the query spells it, for the same column: a
-        // look-up by that spelling (every read of a cell) lowers nothing.
-        for (const QString& name : std::as_const(names))
-            if (!byName.contains(name))
-                byName.insert(name, byName.value(name.toLower()));
-        int key = byName.value(kKey.toLower(), -1);
-        if (key < 0)
-            throw DbError(QStringLiteral("The log's query gives no %1").arg(kKey));
-        int number = byName.value(QStringLiteral("num qso"), -1);
-        if (keysSql_ != sql_) {
-            rows = db_.cursor(keysSql_, params_);
-            key = 0;
-            number = rows.columnCount() > 1 ? 1 : -1;
-        }
-        // Read into room made once, for the rows read last time or expected:
-        // grown by doubling, 200,000 keys would be copied over and over.
-        keys.reserve(std::max(keys_.size(), expectedRows_) + kSessionRoom);
-        numbers.reserve(keys.capacity());
-        while (rows.next()) {
-            keys.push_back(rows.integer(key));
-            numbers.push_back(number >= 0 && !rows.isNull(number) ? rows.integer(number) : kNoNumber);
-        }
-        keepRoom(keys);
-        keepRoom(numbers);
+        db_.readTogether([&] {
+            // Taken before the rows: a change made between the two is read in
+            // again next time, which places its QSO where it already is.
+            if (!changedSql_.isEmpty() && !readOnly_ && db_.hasTable(kChangeLog)) {
+                commits = db_.commitStamp().commits;
+                change = latestChange();
+            }
+            Cursor rows = db_.cursor(sql_, params_);
+            for (int i = 0; i < rows.columnCount(); ++i)
+                names << rows.columnName(i);
+            // The first column of a name wins, as in a record.
+            for (int i = int(names.size()) - 1; i >= 0; --i)
+                byName.insert(names.at(i).toLower(), i);
+            // Each name also as the query spells it, for the same column: a
+            // look-up by that spelling (every read of a cell) lowers nothing.
+            for (const QString& name : std::as_const(names))
+                if (!byName.contains(name))
+                    byName.insert(name, byName.value(name.toLower()));
+            int key = byName.value(kKey.toLower(), -1);
+            if (key < 0)
+                throw DbError(QStringLiteral("The log's query gives no %1").arg(kKey));
+            int number = byName.value(QStringLiteral("num qso"), -1);
+            if (keysSql_ != sql_) {
+                rows = db_.cursor(keysSql_, params_);
+                key = 0;
+                number = rows.columnCount() > 1 ? 1 : -1;
+            }
+            // Read into room made once, for the rows read last time or expected:
+            // grown by doubling, 200,000 keys would be copied over and over.
+            keys.reserve(std::max(keys_.size(), expectedRows_) + kSessionRoom);
+            numbers.reserve(keys.capacity());
+            while (rows.next()) {
+                keys.push_back(rows.integer(key));
+                numbers.push_back(number >= 0 && !rows.isNull(number) ? rows.integer(number) : kNoNumber);
+            }
+            keepRoom(keys);
+            keepRoom(numbers);
+            if (alongside)
+                alongside();
+        });
+    } else if (alongside) {
+        alongside();
     }
     beginResetModel();
     editRow_ = -1;
@@ -398,10 +409,10 @@ bool QsoGridModel::unchangedSinceRead() const
     return readChange_ >= 0 && editRow_ < 0 && !keptSinceRead_ && unchangedSince(db_.commitStamp());
 }
 
-bool QsoGridModel::readChanges()
+bool QsoGridModel::readChanges(const std::function<void()>& alongside, bool evenUnchanged)
 {
     if (readChange_ < 0 || editRow_ >= 0 || names_.isEmpty()) {
-        requery();
+        requery(alongside);
         return true;
     }
     // What changed is read under one lock, so that the reads agree with one
@@ -419,7 +430,7 @@ bool QsoGridModel::readChanges()
     bool askedBefore = false;
     QHash<qint64, Row> fresh;
     fresh_.clear();
-    db_.readTogether([&] {
+    const auto readThem = [&] {
         // A station that keeps no record of its changes wrote last, and the
         // file was written since the rows were read: what it changed is unknown.
         stamp = db_.commitStamp();
@@ -491,9 +502,14 @@ bool QsoGridModel::readChanges()
             asked = std::pair(keys_.back(), *first);
             askedBefore = lastAt ? *lastAt <= std::size_t(first - present.cbegin()) : before(keys_.back(), *first);
         }
+    };
+    db_.readTogether([&] {
+        readThem();
+        if (alongside && (reading == Reading::Changes || (reading == Reading::Nothing && evenUnchanged)))
+            alongside();
     });
     if (reading == Reading::Whole) {
-        requery();
+        requery(alongside);
         return true;
     }
     if (reading == Reading::Nothing)
@@ -923,6 +939,20 @@ QSqlRecord QsoGridModel::record(int row) const
         QSqlField f(names_.at(i), r.at(i).metaType());
         f.setValue(r.at(i));
         rec.append(f);
+    }
+    return rec;
+}
+
+QSqlRecord QsoGridModel::recordAsEdited(int row) const
+{
+    QSqlRecord rec = record(row);
+    if (row != editRow_ || editNew_)
+        return rec;
+    for (auto it = pending_.constBegin(); it != pending_.constEnd(); ++it) {
+        const int at = position(it.key());
+        // A value its field cannot hold is not written: the stored one stays.
+        if (const std::optional<QVariant> v = toStored(it.key(), it.value()); at >= 0 && v)
+            rec.setValue(at, *v);
     }
     return rec;
 }

@@ -102,8 +102,9 @@ public:
 
     // Record source. `readOnly` makes a snapshot: no edit, no new-row line.
     void setSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
-    // Reads the rows again; a row being edited is dropped.
-    void requery();
+    // Reads the rows again; a row being edited is dropped. `alongside` runs
+    // under the same read lock as the rows' reads.
+    void requery(const std::function<void()>& alongside = {});
     // How many rows the next read is likely to bring (a list's kept count):
     // its keys are then read into room made once. A count past any real
     // list's (a damaged figure) is no guide and makes no room.
@@ -114,8 +115,10 @@ public:
     // by, and telling the views each row added, gone, moved or changed;
     // else, or after many changes, reads the rows again whole (a reset).
     // With not one commit since the rows were read it reads no row and
-    // tells nothing: false.
-    bool readChanges();
+    // tells nothing: false. `alongside` runs under the lock the changes were
+    // read under, so that what it reads is of the same commit as the rows;
+    // where nothing changed, only when `evenUnchanged`.
+    bool readChanges(const std::function<void()>& alongside = {}, bool evenUnchanged = false);
     // Whether readChanges() would find nothing to read, asking the file only
     // its count of commits.
     bool unchangedSinceRead() const;
@@ -130,6 +133,9 @@ public:
     bool isNewRowLine(int row) const { return !readOnly_ && row == count(); }
     // The stored row as one record, built on demand.
     QSqlRecord record(int row) const;
+    // The same with the values waiting in it as its write would store
+    // them: what a read of it back after that write gives.
+    QSqlRecord recordAsEdited(int row) const;
     // The key (`ID`) of a stored row.
     qint64 id(int row) const { return keys_.at(row); }
     // A field of a stored row as stored, whatever is pending. Its number is
@@ -246,7 +252,8 @@ private:
     };
 
     // The query and how its rows are read, without reading them.
-    void bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly);
+    void bindSource(const Database& db, const QString& sql, const QVariantList& params, bool readOnly,
+                    const QStringList& writable);
     Row readBack(qint64 id) const;
     // Whether a block read holds the row, with no read.
     bool inBlock(int row) const;

@@ -897,65 +897,90 @@ QString columnNameOf(sqlite3_stmt* st, int i)
 }
 
 // Straight from the engine, the name bound: a file's names are its own.
+// A statement the engine refuses throws: a file another station holds must
+// never read as a file without tables.
 std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> prepareRaw(Connection& c, const char* sql)
 {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(c.handle, sql, -1, &st, nullptr) != SQLITE_OK) {
+        const DbError e = engineError(c, QStringLiteral("Cannot prepare statement"), QString::fromUtf8(sql));
         sqlite3_finalize(st);
-        st = nullptr;
+        throw e;
     }
     return {st, &sqlite3_finalize};
 }
 
+// Every row, or the engine's failure thrown: rows cut short are no answer.
 template <typename Row>
 void eachRawRow(Connection& c, sqlite3_stmt* st, const Row& row)
 {
-    if (!st)
-        return;
     restartClock(c);
-    while (sqlite3_step(st) == SQLITE_ROW)
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         row(st);
+    if (rc != SQLITE_DONE) {
+        const DbError e = engineError(c, QStringLiteral("Statement failed"), QString::fromUtf8(sqlite3_sql(st)));
+        sqlite3_reset(st);
+        throw e;
+    }
     sqlite3_reset(st);
 }
 
 // The names of the tables and views. Their columns are read when first
 // asked for: an opening asks for a few of the file's many tables, and
-// reading a view's columns compiles the view.
+// reading a view's columns compiles the view. Names read in part are
+// forgotten, to be read again at the next question.
 void loadTables(Connection& c)
 {
     if (c.tablesLoaded)
         return;
     c.tables.clear();
-    eachRawRow(c,
-               prepareRaw(c, "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
-                             "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'")
-                   .get(),
-               [&](sqlite3_stmt* st) {
-                   TableInfo t;
-                   t.name = columnText(st, 0);
-                   t.view = columnText(st, 1) == QLatin1String("view");
-                   c.tables.insert(t.name.toLower(), t);
-               });
+    try {
+        eachRawRow(c,
+                   prepareRaw(c, "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
+                                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'")
+                       .get(),
+                   [&](sqlite3_stmt* st) {
+                       TableInfo t;
+                       t.name = columnText(st, 0);
+                       t.view = columnText(st, 1) == QLatin1String("view");
+                       c.tables.insert(t.name.toLower(), t);
+                   });
+    } catch (const DbError&) {
+        c.tables.clear();
+        throw;
+    }
     c.tablesLoaded = true;
 }
 
 void readColumns(Connection& c, TableInfo& t)
 {
-    const auto columns = prepareRaw(c, "SELECT name, type, pk FROM pragma_table_info(?)");
+    QStringList fields;
     QList<QPair<int, QString>> pk;
     QString firstKeyType;
-    if (columns)
+    try {
+        const auto columns = prepareRaw(c, "SELECT name, type, pk FROM pragma_table_info(?)");
         sqlite3_bind_text16(columns.get(), 1, t.name.utf16(), int(t.name.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    eachRawRow(c, columns.get(), [&](sqlite3_stmt* st) {
-        const QString field = columnText(st, 0);
-        const int key = sqlite3_column_int(st, 2);
-        t.fields << field;
-        if (key > 0)
-            pk << qMakePair(key, field);
-        if (key == 1)
-            firstKeyType = columnText(st, 1);
-    });
+        eachRawRow(c, columns.get(), [&](sqlite3_stmt* st) {
+            const QString field = columnText(st, 0);
+            const int key = sqlite3_column_int(st, 2);
+            fields << field;
+            if (key > 0)
+                pk << qMakePair(key, field);
+            if (key == 1)
+                firstKeyType = columnText(st, 1);
+        });
+    } catch (const DbError& e) {
+        // A view that no longer compiles (a table it reads is gone) has no
+        // columns to give; a file that could not be read is asked again.
+        if (!t.view || (e.code() & 0xff) != SQLITE_ERROR)
+            throw;
+        fields.clear();
+        pk.clear();
+    }
     std::sort(pk.begin(), pk.end());
+    t.fields = fields;
+    t.primaryKey.clear();
     for (const auto& p : pk)
         t.primaryKey << p.second;
     t.integerKey = !t.view && pk.size() == 1 && firstKeyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
@@ -1503,13 +1528,20 @@ void resolveRuleColumns(Connection& c)
         return;
     c.ruleGeneration = figureRuleGeneration();
     c.ruleColumns.clear();
-    c.qsoColumnCount = 0;
+    c.qsoColumnCount = -1;
+    // Asked ahead of any statement, a ROLLBACK among them, so a failure is
+    // not thrown: a file that could not be read is no file without those
+    // fields, and the columns are asked again next time (a write meanwhile
+    // leaves its figures to a count).
     QStringList names;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c.handle, "SELECT lower(name) FROM pragma_table_info('QSO')", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
+    int rc = sqlite3_prepare_v2(c.handle, "SELECT lower(name) FROM pragma_table_info('QSO')", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return;
     c.qsoColumnCount = int(names.size());
     for (const QString& field : std::as_const(figureRule().fields))
         c.ruleColumns << int(names.indexOf(field.toLower()));

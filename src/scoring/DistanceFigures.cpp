@@ -6,14 +6,16 @@ namespace kx {
 
 namespace {
 
-// Of equal distances the QSO entered first is shown. Sought from the
-// longest down, so that only the QSOs of the longest are sorted; QSOs with
-// no distance are never among them, as a list logged without locators
-// would otherwise have all of its QSOs sorted at every refresh, for no DX.
+// Of equal distances the QSO entered first is shown: the longest is sought
+// down the distance index, and the first key among the QSOs of that
+// distance taken as they come, with no sort (a refresh asks at each poll).
+// QSOs with no distance are never among them. The key is taken as a value
+// (`+`): sought as the least key, it would walk the whole table in key
+// order where no QSO has a distance.
 const QString kBest = QStringLiteral(
-    "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] "
-    "WHERE [ID LLISTA] = ? AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] > 0 "
-    "ORDER BY [QRB] DESC, [ID] LIMIT 1");
+    "SELECT [INDICATIU], [QTH LOCATOR], [QRB] FROM [QSO] WHERE [ID] = "
+    "(SELECT min(+[ID]) FROM [QSO] WHERE [ID LLISTA] = ?1 AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] = "
+    "(SELECT max([QRB]) FROM [QSO] WHERE [ID LLISTA] = ?1 AND [NUL] = 0 AND [REPETIT] = 0 AND [QRB] > 0))");
 
 }  // namespace
 

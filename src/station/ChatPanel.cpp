@@ -166,10 +166,6 @@ bool ChatPanel::readLogAgainNow(bool whole)
 {
     QTableView* grid = log_.grid();
     QsoGridModel* qsos = log_.qsos();
-    // Not one commit since the last reading: the rows, totals and figures
-    // shown are the file's, and nothing is read or drawn again.
-    if (!whole && qsos->unchangedSinceRead())
-        return true;
     const bool focused = grid->hasFocus();
     const QModelIndex current = grid->currentIndex();
     const int row = current.row();
@@ -180,7 +176,18 @@ bool ChatPanel::readLogAgainNow(bool whole)
     // QSO, held by this station and made by another meanwhile.
     const bool newQso = !current.isValid() || log_.isNewQsoRow(row);
     const int column = current.isValid() ? current.column() : qsos->lastColumnOf(QStringLiteral("INDICATIU"));
-    qsos->readChanges();
+    // The panels are read under the rows' lock: figures of one commit
+    // beside rows of another would add up to nothing shown.
+    const LogSession* session = log_.session();
+    std::optional<LogSession::Panels> panels;
+    const auto readPanels = [&] {
+        if (session && !log_.countingFigures())
+            panels = session->readPanels();
+    };
+    // Not one commit since the last reading: the rows, totals and figures
+    // shown are the file's, and nothing is read or drawn again.
+    if (!qsos->readChanges(readPanels, whole) && !whole)
+        return true;
     // Standing on the next QSO, the operator stays there, wherever another
     // station's QSOs went; also where the figures could not be read after.
     const auto standBack = qScopeGuard([&] {
@@ -190,7 +197,7 @@ bool ChatPanel::readLogAgainNow(bool whole)
         if (focused)
             grid->setFocus();
     });
-    return log_.refreshTotalsAndFigures();
+    return log_.showPanels(std::move(panels));
 }
 
 }  // namespace kx

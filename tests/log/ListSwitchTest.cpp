@@ -8,6 +8,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Messages.h"
 #include "support/ContestBuilder.h"
+#include "support/HeldFile.h"
 #include "support/TempFolder.h"
 
 #include <QComboBox>
@@ -291,6 +292,37 @@ TEST_F(ListSwitchTest, TheOperatorsRowNamesTheChosenList)
     EXPECT_EQ(extres.scalar(row).toInt(), a);
     choose(b);
     EXPECT_EQ(extres.scalar(row).toInt(), b);
+}
+
+// The window looked at the file while another station held it whole, just
+// after a write was undone (its tables to be read again): once the file is
+// free, the list picked is read whole and its QSOs are written.
+TEST_F(ListSwitchTest, AListPickedOnceTheFileHeldAtALookIsFreeIsReadAndWritten)
+{
+    const int a = contest.list();
+    const int b = contest.list();
+    contest.qso(a, Qso().call("EA3AAA").received("001"));
+    const qint64 other = contest.qso(b, Qso().call("EA3BBB").received("002"));
+    auto w = open(a);
+    contest.db().begin();
+    contest.db().rollback();
+    {
+        const test::HeldFile held(folder.file(QStringLiteral("Contest.mdb")), true);
+        ASSERT_TRUE(held.held());
+        const Database::Patience once(contest.db(), Database::kOneLookMs);
+        try {
+            w->showNextSerial();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.heldByAnother()) << e.what();
+        }
+    }
+    choose(b);
+    EXPECT_EQ(messages.shown.size(), 0) << messages.shown.value(0).box.text.toStdString();
+    EXPECT_EQ(state().LlistaActual, b);
+    ASSERT_EQ(w->qsos()->count(), 1);
+    w->qsos()->setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
+    EXPECT_EQ(w->qsos()->storeRow(), 0);
+    EXPECT_EQ(contest.qsoField(other, "CONTROL REBUT").toString(), "123");
 }
 
 TEST_F(ListSwitchTest, AListThatIsGoneChangesNothing)

@@ -1130,10 +1130,14 @@ TEST_F(QsoEntryWindowTest, AQuickEntryLineWritesItsQsoOnlyBeforeTheReadsThatHang
         int writes;  // of the QSO, besides the insert of a new one
         const char* stored;
     } lines[] = {
-        // A new QSO: a few writes, not one for each value and each step of it.
-        {"ea3bbb 59002 jn01ab", true, 3, "EA3BBB 59 002 JN01AB"},
+        // A new QSO: its duplicates rule marks it, then its values and
+        // points are written once.
+        {"ea3bbb 59002 jn01ab", true, 2, "EA3BBB 59 002 JN01AB"},
         // Nothing read: one write.
         {"57 003", false, 1, "EA3BBB 57 003 JN01AB"},
+        // A locator is scored as it will be stored, and written once with
+        // its points before its square is looked up.
+        {"jn02cd", false, 1, "EA3BBB 57 003 JN02CD"},
     };
     for (const auto& l : lines) {
         SCOPED_TRACE(l.line);

@@ -374,6 +374,37 @@ TEST_F(QsoGridModelTest, ARowTheHeldFileKeepsFromBeingReadAgainIsTheQsoAsLastRea
     EXPECT_EQ(contest.qsoField(changed, "CONTROL REBUT").toString(), "006");
 }
 
+// Another list picked while a third station holds the whole file, its
+// tables not yet read by this connection: the grid stays on its list and
+// goes on writing it once the file is free.
+TEST_F(QsoGridModelTest, AListTheHeldFileKeepsFromBeingReadLeavesTheGridWritingItsOwn)
+{
+    const qint64 kept = contest.qso(list, Qso().call("XQ1005U").serial(5).received("005"));
+    const int other = contest.list();
+    contest.qso(other, Qso().call("XQ2001U"));
+    open();
+    ASSERT_EQ(model.count(), 1);
+    const LogSession session(contest.contest(), other);
+    // Undone, a write leaves the connection to read the file's tables again.
+    contest.db().begin();
+    contest.db().rollback();
+    {
+        const test::HeldFile held(folder.file(QStringLiteral("Contest.mdb")), true);
+        ASSERT_TRUE(held.held());
+        const Database::Patience once(contest.db(), 50);
+        try {
+            model.setSource(session.db(), session.logSql(), session.logParams(), false);
+            ADD_FAILURE() << "another list read from a held file";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.heldByAnother()) << e.what();
+        }
+    }
+    EXPECT_EQ(model.text(0, QStringLiteral("INDICATIU")), "XQ1005U");
+    model.setValue(0, QStringLiteral("CONTROL REBUT"), QStringLiteral("123"));
+    EXPECT_EQ(model.storeRow(), 0);
+    EXPECT_EQ(contest.qsoField(kept, "CONTROL REBUT").toString(), "123");
+}
+
 // The list's kept count sizes the read of its keys: fewer, as many, more,
 // none, or a damaged figure, every QSO is read in its order and those
 // logged afterwards are taken in.

@@ -767,6 +767,56 @@ TEST_F(DatabaseTest, ColumnsAreNamedAsTheStatementRunsAfterAnotherConnectionAdds
     EXPECT_FALSE(none.next());
 }
 
+// The file's tables read while another station holds the whole file: the
+// names not yet read (a write was undone since), or only a table's columns.
+// What could not be read is a file held, asked again once it is free, never
+// a file without that table or a table without columns.
+TEST_F(DatabaseTest, TablesReadWhileAnotherStationHoldsTheFileAreAHeldFileNeverNone)
+{
+    struct Reader {
+        const char* what;
+        bool columns;  // reads the table's columns
+        std::function<QString()> read;
+        const char* expected;
+    };
+    const std::vector<Reader> readers = {
+        {"fields", true, [&] { return db.fields("qso").join(','); }, "ID,ID LLISTA,INDICATIU NET,DATA,NUL"},
+        {"primary key", true, [&] { return db.primaryKey("QSO").join(','); }, "ID"},
+        {"the table's recordset", true, [&] { return db.table("QSO").count() >= 0 ? "found" : "?"; }, "found"},
+        {"has the table", false, [&] { return QString::number(db.hasTable("QSO")); }, "1"},
+        {"every table", false, [&] { return QString::number(db.tables().contains("QSO")); }, "1"},
+    };
+    const QString file = dir.filePath("Contest.mdb");
+    for (const bool namesRead : {false, true}) {
+        for (const Reader& r : readers) {
+            SCOPED_TRACE(std::string(r.what) + (namesRead ? ", the names read before" : ", nothing read before"));
+            // Undone, a write leaves the connection to read the names again.
+            db.begin();
+            db.rollback();
+            if (namesRead)
+                ASSERT_TRUE(db.hasTable("Llistes"));
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            {
+                const Database::Patience once(db, 50);
+                if (namesRead && !r.columns) {
+                    EXPECT_EQ(r.read().toStdString(), r.expected) << "what was read stands";
+                } else {
+                    try {
+                        ADD_FAILURE() << "read from a held file: " << r.read().toStdString();
+                    } catch (const DbError& e) {
+                        EXPECT_TRUE(e.heldByAnother()) << e.what();
+                    }
+                }
+            }
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            EXPECT_EQ(r.read().toStdString(), r.expected);
+        }
+    }
+}
+
 // A full or failing disk mid-transaction: the engine has rolled everything
 // back already. The failure reported is the disk's, in the interface
 // language and without the statement, and nothing of the transaction stays.

@@ -4,6 +4,7 @@
 // QSO of their own, never rewrite the other station's.
 #include "log/LogWindow.h"
 #include "log/QsoGridModel.h"
+#include "scoring/ListTotals.h"
 #include "schema/Database.h"
 #include "schema/ProgramFolder.h"
 #include "shell/MainWindow.h"
@@ -256,6 +257,69 @@ TEST_F(RefreshWhileTyping, AFlagWithNothingChangedSinceTheLastReadingReadsNoRow)
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(log->qsos()->count(), 4) << "the QSO written since is read in";
     EXPECT_NE(log->label(2)->text(), points);
+}
+
+// Another station logs while this one reads the list in: a QSO committed
+// between the rows read and the panels would show figures of one commit
+// beside rows of another. The rows, the score and the statistics panel are
+// those of one commit, whether the changes are read alone or the list whole
+// (its first reading after QSOs no station recorded).
+TEST_F(RefreshWhileTyping, TheFiguresShownWithTheRowsReadInAreOfTheSameCommit)
+{
+    typeQso(text3, QStringLiteral("ea3aaa 59 002 jn11ab 14.10"));
+    const Database logging = Database::open(QStringLiteral("Contest.mdb"));
+    // A station of this build on a connection of its own: its writes keep
+    // the figures and the record of changes, as another machine's would.
+    const Database other = Database::openAlone(logging.path(), false);
+    int serial = 2;
+    // Each farther than the last, under 1,000 km: the best DX is its own.
+    const auto otherLogs = [&](const QString& call, int points) {
+        other.exec(QStringLiteral("INSERT INTO [QSO] ([ID LLISTA], [NUM QSO], [INDICATIU], [INDICATIU NET], [DATA], "
+                                  "[HORA], [PERIODE], [NUL], [REPETIT], [QTH LOCATOR], [GRID], [QRB], [PUNTS]) "
+                                  "VALUES (?, ?, ?, ?, '2026-07-04', '14:20:00', 1, 0, 0, 'JN33AA', 'JN33', ?, ?)"),
+                   {list, ++serial + 10, call, call, 900 + serial, points});
+    };
+    bool commitMeanwhile = false;
+    const auto meanwhile = [&] {
+        if (std::exchange(commitMeanwhile, false))
+            otherLogs(QStringLiteral("OK%1MID").arg(serial), 5000 + serial);
+    };
+    QObject::connect(log->qsos(), &QsoGridModel::changesRead, log, meanwhile);
+    QObject::connect(log->qsos(), &QAbstractItemModel::modelReset, log, meanwhile);
+    const auto shownMatchesRows = [&] {
+        const QsoGridModel* rows = log->qsos();
+        qint64 points = 0;
+        qint64 best = 0;
+        for (int r = 0; r < rows->count(); ++r) {
+            points += rows->storedValue(r, QStringLiteral("PUNTS")).toLongLong();
+            best = std::max(best, rows->storedValue(r, QStringLiteral("QRB")).toLongLong());
+        }
+        EXPECT_EQ(qint64(ValorNumeric(log->label(2)->text())), points) << "the score of the rows shown";
+        EXPECT_TRUE(log->label(19)->text().contains(QString::number(best)))
+            << "the best DX of the rows shown: " << log->label(19)->text().toStdString();
+    };
+    const Database extres = Database::open(QStringLiteral("Extres.mdb"));
+    const auto poll = [&] {
+        extres.exec(QStringLiteral("UPDATE [Usuaris] SET [ActualitzarLlista] = 1 WHERE [Usuari] = ?"),
+                    {QStringLiteral("HERE")});
+        chat->poll();
+        settle();
+    };
+    // The first poll reads the list whole (QSOs no station recorded came
+    // before), the next ones the changes alone.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        otherLogs(QStringLiteral("OK%1RD").arg(serial), 3000 + serial);
+        commitMeanwhile = true;
+        poll();
+        EXPECT_FALSE(commitMeanwhile) << "another station logged as the list was read in";
+        shownMatchesRows();
+        // The one logged meanwhile is read at the next poll.
+        const int before = log->qsos()->count();
+        poll();
+        EXPECT_EQ(log->qsos()->count(), before + 1);
+        shownMatchesRows();
+    }
 }
 
 }  // namespace
