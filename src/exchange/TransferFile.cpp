@@ -113,6 +113,41 @@ public:
             out.add(s.index < 0 ? set_.value(s.field) : row.at(s.index));
     }
 
+    // Each value of a row as the file stores it, by the file's position:
+    // its kind, and its bytes where it is a text.
+    struct Seen {
+        Cursor::Kind kind = Cursor::Kind::Null;
+        QByteArrayView text;
+    };
+    using SeenRow = QVarLengthArray<Seen, 48>;
+
+    // As feed() below, each value of the row also told in `seen`, read once
+    // for both.
+    void feed(FedRows& out, const Cursor& c, int keyAt, const QVariant& key, SeenRow& seen) const
+    {
+        seen.resize(c.columnCount());
+        for (Seen& s : seen)
+            s = {};
+        for (const int i : std::as_const(unused_)) {
+            // Charged first: measuring a text may convert it, which would
+            // leave bytes read before it behind.
+            if (c.kind(i) == Cursor::Kind::Text || c.kind(i) == Cursor::Kind::Blob)
+                c.value(i);
+            seen[i].kind = c.kind(i, seen[i].text);
+        }
+        for (const Source& s : std::as_const(order_)) {
+            if (s.index < 0) {
+                out.add(set_.value(s.field));
+            } else if (s.index == keyAt) {
+                seen[s.index].kind = c.kind(s.index, seen[s.index].text);
+                out.add(key);
+            } else {
+                Seen& v = seen[s.index];
+                v.kind = out.add(c, s.index, v.text);
+            }
+        }
+    }
+
     // The row a cursor of the file is on, its values as the file stores
     // them; `key` in place of its column `keyAt` (-1: none).
     void feed(FedRows& out, const Cursor& c, int keyAt, const QVariant& key) const
@@ -281,50 +316,34 @@ struct QsoPositions {
     int call, date, time;
 };
 
-// Whether qsoFault() would plainly find nothing in the row a cursor of the
-// file's [QSO] is on, told from its values as stored: no blob, no NUL, no
-// text where the log holds a number, a call of printable ASCII, a date and
-// a time Null or in the form the log writes. Any other row is left to
-// qsoFault(), which alone may refuse it.
-bool plainlyAQso(const Cursor& c, const QsoPositions& at)
+// Whether qsoFault() would plainly find nothing in a row of the file's
+// [QSO], told from its values as stored: no blob, no NUL, no text where
+// the log holds a number, a call of printable ASCII, a date and a time Null
+// or in the form the log writes. Any other row is left to qsoFault(),
+// which alone may refuse it.
+bool plainlyAQso(const RowCopy::SeenRow& row, const QsoPositions& at)
 {
     const int n = int(at.numeric.size());
-    if (c.columnCount() != n)
+    if (row.size() != n)
         return false;
-    // Each value looked at once; the call, the date and the time kept.
-    QByteArrayView call, date, time;
-    Cursor::Kind dateKind = Cursor::Kind::Null, timeKind = Cursor::Kind::Null;
-    bool callText = false;
     for (int i = 0; i < n; ++i) {
-        QByteArrayView v;
-        const Cursor::Kind kind = c.kind(i, v);
-        if (kind == Cursor::Kind::Blob)
+        const RowCopy::Seen& v = row[i];
+        if (v.kind == Cursor::Kind::Blob)
             return false;
-        if (kind == Cursor::Kind::Text && (v.contains('\0') || (at.numeric.at(i) && !v.isEmpty())))
+        if (v.kind == Cursor::Kind::Text && (v.text.contains('\0') || (at.numeric.at(i) && !v.text.isEmpty())))
             return false;
-        if (i == at.call) {
-            call = v;
-            callText = kind == Cursor::Kind::Text;
-        }
-        if (i == at.date) {
-            date = v;
-            dateKind = kind;
-        }
-        if (i == at.time) {
-            time = v;
-            timeKind = kind;
-        }
     }
-    if (!callText)
+    if (at.call < 0 || row[at.call].kind != Cursor::Kind::Text)
         return false;
+    const QByteArrayView call = row[at.call].text;
     if (!std::all_of(call.begin(), call.end(), [](char b) { return b >= 0x20 && b <= 0x7e; })
         || std::all_of(call.begin(), call.end(), [](char b) { return b == ' '; }))
         return false;
-    const auto stamp = [](Cursor::Kind kind, QByteArrayView text, bool isTime) {
-        return kind == Cursor::Kind::Null
-               || (kind == Cursor::Kind::Text && ownFormStamp(text, isTime).value_or(false));
+    const auto stamp = [&](int i, bool isTime) {
+        return i < 0 || row[i].kind == Cursor::Kind::Null
+               || (row[i].kind == Cursor::Kind::Text && ownFormStamp(row[i].text, isTime).value_or(false));
     };
-    return stamp(dateKind, date, false) && stamp(timeKind, time, true);
+    return stamp(at.date, false) && stamp(at.time, true);
 }
 
 // What a read of table `table` of the file failed on, for the user: a
@@ -701,7 +720,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
             // `plain`: whether a row passes `check` plainly, told from its
             // values as stored; such a row is copied as the file stores it.
             const auto copyOfList = [&](const QString& table, const QString& key, const QStringList& skip,
-                                        const std::function<bool(const Cursor&)>& plain,
+                                        const std::function<bool(const RowCopy::SeenRow&)>& plain,
                                         const std::function<void(const QVariantList&)>& check, bool ofContest) {
                 if (!has(table))
                     return;
@@ -715,6 +734,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                 const RowCopy copy(db, table, names, skip, inContest);
                 const bool qsos = table == QLatin1String("QSO");
                 QVariantList row;
+                RowCopy::SeenRow seen;
                 qint64 read = 0;
                 copy.copyAll([&](FedRows& out) {
                     while (c.next()) {
@@ -732,10 +752,17 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
                             contestAt >= 0 && c.isNull(keyAt) && c.integer(contestAt) == contest.numContest;
                         if (to == newLists.cend() && !noList)
                             continue;
-                        if (!check || plain(c)) {
-                            copy.feed(out, c, noList ? -1 : keyAt, noList ? QVariant() : QVariant(*to));
+                        const int feedKeyAt = noList ? -1 : keyAt;
+                        const QVariant feedKey = noList ? QVariant() : QVariant(*to);
+                        if (!check) {
+                            copy.feed(out, c, feedKeyAt, feedKey);
                             return true;
                         }
+                        // Taken as the file stores it where that plainly passes the check.
+                        copy.feed(out, c, feedKeyAt, feedKey, seen);
+                        if (plain(seen))
+                            return true;
+                        out.dropRow();
                         row.clear();
                         for (int i = 0; i < names.size(); ++i)
                             row << c.value(i);
@@ -752,7 +779,7 @@ int importTransferContest(const Database& db, const TransferContest& contest, co
             copyOfList(QStringLiteral("Periodes"), QStringLiteral("NUM LLISTA"), {}, {}, {}, true);
             const QsoPositions at{numeric, qsoFields};
             copyOfList(QStringLiteral("QSO"), QStringLiteral("ID LLISTA"), {QStringLiteral("ID")},
-                       [&](const Cursor& c) { return plainlyAQso(c, at); },
+                       [&](const RowCopy::SeenRow& row) { return plainlyAQso(row, at); },
                        [&](const QVariantList& row) {
                            const QString fault = qsoFault(qsoFields, numeric, row, catalan);
                            if (fault.isEmpty())

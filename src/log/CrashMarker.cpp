@@ -100,7 +100,9 @@ KeptTyping CrashMarker::keptTyping()
         ++(c.command.isEmpty() ? told.corrections : c.command == QLatin1String("F7") ? told.modes : told.commands);
     if (const std::optional<TypedJournal::Kept::Grid>& grid = kept->grid) {
         told.gridKeys = int(grid->keys.size());
-        for (auto it = grid->pending.cbegin(); it != grid->pending.cend(); ++it)
+        // Values whose write was committing as the station died are stored,
+        // all but surely: not told as kept.
+        for (auto it = grid->pending.cbegin(); it != grid->pending.cend() && grid->storedId == 0; ++it)
             if (it.key().compare(QLatin1String("INDICATIU"), Qt::CaseInsensitive) == 0 && !it.value().toString().isEmpty())
                 told.gridCalls << it.value().toString().toUpper();
         // A delete or an annul among them is told as one kept.

@@ -591,6 +591,8 @@ int LogEntry::validate(int row, int column)
             addNewColumn_ = column;
             const auto settle = qScopeGuard([this] { addNewColumn_ = -1; });
             edit = validateAndCommit(*s, *qsos, row, column, context);
+            if (!edit.outcome.refused)
+                markGridStored(edit.outcome.row, newQso);
         }, nullptr, true)) {
         retype(newQso ? log_.newQsoRow() : qsos->rowOfId(id), column, typed);
         return -1;

@@ -233,6 +233,11 @@ private:
     // typed again in order, as the grid's waiting keys go on.
     void bringBackGrid(const TypedJournal::Kept::Grid& grid);
     void placeGridBack();
+    // A write of the grid's row being committed: where the disk keeps that
+    // row's values with the keys held, it names the QSO `row` as stored
+    // (see TypedJournal::Kept::Grid::storedId). `newQso`: the write stored
+    // the new QSO's line.
+    void markGridStored(int row, bool newQso);
     // Whether QSO `read` is as this station read it before a crash where
     // its grid's keys brought back may edit it (see gridReads_).
     bool asSeenBeforeCrash(const ReadQso& read);

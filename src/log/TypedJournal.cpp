@@ -45,6 +45,9 @@ void readGridLine(const QStringList& parts, std::optional<TypedJournal::Kept::Gr
         values >> g.pending;
         g.checking = parts.value(8).split(u'\x1f', Qt::SkipEmptyParts);
         g.editing = QString::fromUtf8(QByteArray::fromHex(parts.value(9).toLatin1()));
+        g.storedId = qMax(0LL, parts.value(10).toLongLong());
+        g.storedRead = g.storedId != 0 ? parts.value(11) : QString();
+        g.storedNumber = g.storedId != 0 ? parts.value(12).toLongLong() : 0;
         grid = g;
         return;
     }
@@ -663,7 +666,11 @@ bool TypedJournal::keep(const QString& path, const Kept& kept, bool durable)
         out << g->pending;
         text += "\t\t" + kGridMark + "\t" + list + "\t" + QByteArray::number(g->number) + "\t"
                 + QByteArray::number(g->id) + "\t" + g->field.toUtf8() + "\t" + values.toBase64() + "\t"
-                + g->checking.join(u'\x1f').toUtf8() + "\t" + g->editing.toUtf8().toHex() + "\r\n";
+                + g->checking.join(u'\x1f').toUtf8() + "\t" + g->editing.toUtf8().toHex();
+        if (g->storedId != 0)
+            text += "\t" + QByteArray::number(g->storedId) + "\t" + g->storedRead.toLatin1() + "\t"
+                    + QByteArray::number(g->storedNumber);
+        text += "\r\n";
         QByteArrayList keys;
         for (const Kept::GridKey& k : g->keys)
             keys << QByteArray::number(k.key) + ':' + QByteArray::number(k.modifiers) + ':' + k.text.toUtf8().toHex();

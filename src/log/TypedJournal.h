@@ -582,6 +582,13 @@ public:
             std::map<qint64, QString> reads;  // by QSO key, a digest of it as read
             // The text standing in that cell's open editor, not yet taken.
             QString editing;
+            // Written as the write of those values commits: the QSO it
+            // stores them in (0: none), a digest of it as stored and its
+            // number. Found so after a crash, they are stored and the keys
+            // go on from it.
+            qint64 storedId = 0;
+            QString storedRead;
+            qint64 storedNumber = 0;
             bool operator==(const Grid&) const = default;
             // Without the keys of a cell still being typed: what was sent.
             Grid sent() const;

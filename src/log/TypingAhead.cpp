@@ -971,9 +971,10 @@ void LogEntry::bringBackGrid(const TypedJournal::Kept::Grid& grid)
     gridBack_ = grid;
     gridReads_ = grid.reads;
     gridHeld_ = true;
-    // The text that stood in the cell goes in again as typed there.
+    // The text that stood in the cell goes in again as typed there; where
+    // a write of it may have committed, once that is known (placeGridBack).
     std::vector<TypedJournal::KeyTyped> keys;
-    for (const QChar c : grid.editing)
+    for (const QChar c : grid.storedId == 0 ? grid.editing : QString())
         keys.push_back({KeyPath::keyTyping(c), Qt::NoModifier, QString(c)});
     for (const TypedJournal::Kept::GridKey& k : grid.keys)
         keys.push_back({k.key, Qt::KeyboardModifiers(k.modifiers), k.text});
@@ -990,6 +991,32 @@ void LogEntry::placeGridBack()
         return;
     const TypedJournal::Kept::Grid g = *gridBack_;
     QsoGridModel* qsos = log_.qsos();
+    // Killed once the write of the row's values committed, before the disk
+    // followed: stored, they are not typed again, and the keys go on from
+    // where that write left them, on the QSO as this station wrote it. A
+    // QSO it changed is stored so if it stands as written (changed since,
+    // the values are typed again, refused and told as read otherwise); the
+    // new QSO it started, if it stands with the number it was given.
+    if (const int stored = g.storedId != 0 ? qsos->rowOfId(g.storedId) : -1; stored >= 0) {
+        bool asWritten = false;
+        try {
+            asWritten = g.id == 0 ? qsos->storedValue(stored, QStringLiteral("NUM QSO")).toLongLong() == g.storedNumber
+                                  : digestOfRead(qsos->asRead(stored)) == g.storedRead;
+        } catch (const DbError&) {
+            // Unread: taken as not stored, and typed again against the QSO as read before.
+        }
+        if (asWritten) {
+            gridBack_.reset();
+            gridReads_[g.storedId] = g.storedRead;
+            log_.grid()->setCurrentIndex(qsos->index(stored, qMax(0, qsos->columnOf(g.field))));
+            // A value whose check waited for the file moves on once checked;
+            // else the key that took it is still among the keys, and moves on.
+            if (!g.checking.isEmpty())
+                nextVisibleColumn(stored);
+            keepLinesOnDisk(true);
+            return;
+        }
+    }
     int row = qsos->readOnly() ? -1 : qsos->count();
     if (g.id != 0) {
         row = qsos->rowOfId(g.id);
@@ -1026,7 +1053,39 @@ void LogEntry::placeGridBack()
         else
             qsos->setValue(row, field, g.pending.value(field));
     }
+    // Not stored: the text that stood in its cell stands there again.
+    if (g.storedId != 0 && !g.editing.isEmpty()) {
+        QTableView* grid = log_.grid();
+        grid->edit(grid->currentIndex());
+        for (auto* editor : grid->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+            if (!editor->isHidden())
+                editor->setText(g.editing);
+    }
     keepLinesOnDisk(true);
+}
+
+void LogEntry::markGridStored(int row, bool newQso)
+{
+    const LogSession* s = log_.session();
+    const QsoGridModel* qsos = log_.qsos();
+    const std::optional<TypedJournal::Kept::Grid>& g = keptOnDisk_.grid;
+    // Another value of the row whose check still waits is not stored by it.
+    if (!s || !g || g->list != s->idLlista() || gridBack_ || !checking_.isEmpty() || row < 0 || row >= qsos->count()
+        || (g->id != 0 ? g->id != qsos->id(row) : !newQso))
+        return;
+    // The disk still keeps the keys as they stood before this write, and is
+    // rewritten once it is done: a kill in between would type its values
+    // again. It names the QSO as this write leaves it, before the commit.
+    TypedJournal::Kept kept = keptOnDisk_;
+    try {
+        kept.grid->storedId = qsos->id(row);
+        kept.grid->storedRead = digestOfRead(qsos->asRead(row));
+        kept.grid->storedNumber = qsos->storedValue(row, QStringLiteral("NUM QSO")).toLongLong();
+    } catch (const DbError&) {
+        return;
+    }
+    if (TypedJournal::keep(keptLinesFile(), kept, true))
+        keptOnDisk_ = kept;
 }
 
 bool LogEntry::asSeenBeforeCrash(const ReadQso& read)

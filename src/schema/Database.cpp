@@ -184,10 +184,52 @@ constexpr int kBusyAttempts = 4;
 
 // What a transaction's writes add to one list's figures, not yet in the file:
 // sums by figure, and QSOs by figure and value (folded as the file compares it).
+// A figure is found by its name's own text first: the rule names the same
+// figures in the same order for every QSO, from names it keeps, so most
+// look-ups compare one pointer rather than hash a name.
 struct PendingFigures {
-    QHash<QString, double> amounts;
-    QHash<QString, QHash<QString, QPair<QString, qint64>>> values;
+    struct Amount {
+        QString figure;
+        double amount = 0;
+    };
+    struct Values {
+        QString figure;
+        QHash<QString, QPair<QString, qint64>> byValue;  // by folded value: as written first, QSOs
+    };
+    std::vector<Amount> amounts;  // one a figure
+    std::vector<Values> values;   // one a figure
+    size_t nextAmount = 0, nextValues = 0;  // where the next look-up begins
 };
+
+namespace {
+
+// The entry of `figure` among `entries`, added where there is none. An entry
+// holds its name's text, so no other text is at that address meanwhile.
+template <class Slot>
+Slot& figureSlot(std::vector<Slot>& entries, size_t& next, const QString& figure)
+{
+    const size_t n = entries.size();
+    for (size_t k = 0, i = next; k < n; ++k, ++i) {
+        if (i >= n)
+            i = 0;
+        if (entries[i].figure.constData() == figure.constData() && entries[i].figure.size() == figure.size()) {
+            next = i + 1;
+            return entries[i];
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (entries[i].figure == figure) {
+            entries[i].figure = figure;  // found by its text from now on
+            next = i + 1;
+            return entries[i];
+        }
+    }
+    entries.push_back({figure, {}});
+    next = 0;
+    return entries.back();
+}
+
+}  // namespace
 
 namespace {
 
@@ -241,10 +283,10 @@ void addQsoFigures(QHash<qint64, PendingFigures>& lists, const Database::FigureR
     PendingFigures& list = lists[row.integer(0)];
     for (const Database::FigureAmount& a : std::as_const(out)) {
         if (a.value.isEmpty()) {
-            list.amounts[a.figure] += double(sign) * a.amount;
+            figureSlot(list.amounts, list.nextAmount, a.figure).amount += double(sign) * a.amount;
             continue;
         }
-        auto& v = list.values[a.figure][foldCase(a.value)];
+        auto& v = figureSlot(list.values, list.nextValues, a.figure).byValue[foldCase(a.value)];
         if (v.first.isEmpty())
             v.first = a.value;
         v.second += sign;
@@ -256,18 +298,18 @@ void addQsoFigures(QHash<qint64, PendingFigures>& lists, const Database::FigureR
 Database::ListFigureSet countedSet(const PendingFigures& p)
 {
     Database::ListFigureSet set;
-    for (auto it = p.amounts.cbegin(); it != p.amounts.cend(); ++it)
-        if (it.value() != 0)
-            set.amounts.insert(it.key(), it.value());
-    for (auto f = p.values.cbegin(); f != p.values.cend(); ++f) {
+    for (const PendingFigures::Amount& a : p.amounts)
+        if (a.amount != 0)
+            set.amounts.insert(a.figure, a.amount);
+    for (const PendingFigures::Values& f : p.values) {
         QList<QPair<QString, qint64>> values;
-        for (const auto& v : f.value())
+        for (const auto& v : f.byValue)
             if (v.second > 0)
                 values.append(v);
         if (values.isEmpty())
             continue;
-        set.amounts[f.key()] += double(values.size());
-        set.values.insert(f.key(), values);
+        set.amounts[f.figure] += double(values.size());
+        set.values.insert(f.figure, values);
     }
     return set;
 }
@@ -1908,19 +1950,21 @@ void Database::applyFigures() const
             continue;  // to be counted in whole when read
         // A list kept from none has no value to look up yet.
         const bool empty = c.emptyLists.remove(id);
-        QHash<QString, double> amounts = list->amounts;
-        for (auto f = list->values.cbegin(); f != list->values.cend(); ++f) {
-            for (const auto& [value, qsos] : f.value()) {
+        QHash<QString, double> amounts;
+        for (const PendingFigures::Amount& a : list->amounts)
+            amounts.insert(a.figure, a.amount);
+        for (const PendingFigures::Values& f : list->values) {
+            for (const auto& [value, qsos] : f.byValue) {
                 if (qsos == 0)
                     continue;
-                const qint64 before = empty ? 0 : scalar(kValueQsos, {id, f.key(), value}).toLongLong();
+                const qint64 before = empty ? 0 : scalar(kValueQsos, {id, f.figure, value}).toLongLong();
                 const qint64 after = before + qsos;
                 if (after > 0)
-                    exec(kSetValue, {id, f.key(), value, after});
+                    exec(kSetValue, {id, f.figure, value, after});
                 else
-                    exec(kDropValue, {id, f.key(), value});
+                    exec(kDropValue, {id, f.figure, value});
                 if ((before > 0) != (after > 0))
-                    amounts[f.key()] += after > 0 ? 1 : -1;
+                    amounts[f.figure] += after > 0 ? 1 : -1;
             }
         }
         for (auto a = amounts.cbegin(); a != amounts.cend(); ++a)
@@ -2380,28 +2424,36 @@ namespace {
 
 // What charge() counts, for a value copied as the file stores it: a text as
 // a reader holds it, two bytes a UTF-16 unit, one of ASCII alone measured
-// from its UTF-8 bytes with nothing converted.
+// from its UTF-8 bytes (`utf8`, `bytes`) with nothing converted; a blob by
+// its bytes. Gives what it charged. Measuring a text beyond ASCII converts
+// it: UTF-8 bytes read before are then to be read again.
+qint64 chargeStored(Connection& c, sqlite3_value* v, int type, const unsigned char* utf8, int bytes)
+{
+    if (c.readBudget <= 0)
+        return 0;
+    qint64 n = 0;
+    if (type == SQLITE_TEXT)
+        n = std::all_of(utf8, utf8 + bytes, [](unsigned char b) { return b < 0x80; }) ? 2 * qint64(bytes)
+                                                                                      : qint64(sqlite3_value_bytes16(v));
+    else if (type == SQLITE_BLOB)
+        n = bytes;
+    c.readBytes += n;
+    if (c.readBytes > c.readBudget)
+        overBudget(c);
+    return n;
+}
+
 void chargeStored(Connection& c, sqlite3_value* v)
 {
     if (c.readBudget <= 0)
         return;
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_TEXT: {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_TEXT) {
         const auto* text = sqlite3_value_text(v);
-        const int n = sqlite3_value_bytes(v);
-        c.readBytes += std::all_of(text, text + n, [](unsigned char b) { return b < 0x80; })
-                           ? 2 * qint64(n)
-                           : qint64(sqlite3_value_bytes16(v));
-        break;
+        chargeStored(c, v, type, text, sqlite3_value_bytes(v));
+    } else if (type == SQLITE_BLOB) {
+        chargeStored(c, v, type, nullptr, sqlite3_value_bytes(v));
     }
-    case SQLITE_BLOB:
-        c.readBytes += sqlite3_value_bytes(v);
-        break;
-    default:
-        break;
-    }
-    if (c.readBytes > c.readBudget)
-        overBudget(c);
 }
 
 // A value of a file from outside, charged to its statement's bound before
@@ -2592,19 +2644,41 @@ struct FedRows::Feed {
     FedRows* rows = nullptr;
     const std::function<bool(FedRows&)>* next = nullptr;
     int fields = 0;
+    // A cursor's value as its file stores it, read once when given: the
+    // engine takes it from here as it stores the row.
+    struct Stored {
+        sqlite3_value* value = nullptr;
+        int type = SQLITE_NULL;
+        const void* bytes = nullptr;  // a text's or a blob's
+        int size = 0;
+        qint64 integer = 0;
+        double real = 0;
+    };
     // The row given, by field: a cursor's value as its file stores it, a
     // whole number, or a Qt value bound to `values` at the field's column;
     // none of them is Null.
-    std::vector<sqlite3_value*> stored;
+    std::vector<Stored> stored;
     std::vector<bool> bound;
     std::vector<std::optional<qint64>> whole;  // a whole number given, as bindOne() binds it
     sqlite3_stmt* values = nullptr;  // "SELECT ?1, ..." on this file, stepped once a row
     bool anyBound = false;
     int added = 0;
+    // What this row's stored values were charged, and to which file.
+    Connection* charged = nullptr;
+    qint64 chargedBytes = 0;
     bool ended = false;
     std::exception_ptr failure;
 
     ~Feed() { sqlite3_finalize(values); }
+
+    void clearRow()
+    {
+        for (Stored& s : stored)
+            s.value = nullptr;
+        std::fill(bound.begin(), bound.end(), false);
+        std::fill(whole.begin(), whole.end(), std::nullopt);
+        added = 0;
+    }
 
     // The next row from the caller; false past the last or on a failure,
     // kept to be thrown once the engine has stopped.
@@ -2614,10 +2688,8 @@ struct FedRows::Feed {
             sqlite3_reset(values);
             sqlite3_clear_bindings(values);
         }
-        std::fill(stored.begin(), stored.end(), nullptr);
-        std::fill(bound.begin(), bound.end(), false);
-        std::fill(whole.begin(), whole.end(), std::nullopt);
-        added = 0;
+        clearRow();
+        chargedBytes = 0;
         try {
             if (!(*next)(*rows))
                 return false;
@@ -2715,34 +2787,29 @@ int fedColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
     const FedRows::Feed& feed = *reinterpret_cast<FedCursor*>(cur)->feed;
     if (i >= feed.fields) {
         sqlite3_result_null(ctx);
-    } else if (sqlite3_value* v = feed.stored[size_t(i)]) {
+    } else if (const FedRows::Feed::Stored& v = feed.stored[size_t(i)]; v.value) {
         // The cursor's value stays where it is until the feed's next row,
         // and the statement has stored this row by then: not copied here.
-        switch (sqlite3_value_type(v)) {
+        switch (v.type) {
         case SQLITE_INTEGER:
-            sqlite3_result_int64(ctx, sqlite3_value_int64(v));
+            sqlite3_result_int64(ctx, v.integer);
             break;
         case SQLITE_FLOAT:
-            sqlite3_result_double(ctx, sqlite3_value_double(v));
+            sqlite3_result_double(ctx, v.real);
             break;
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            const int n = sqlite3_value_bytes(v);
-            if (text)
-                sqlite3_result_text(ctx, text, n, SQLITE_STATIC);
+        case SQLITE_TEXT:
+            if (v.bytes)
+                sqlite3_result_text(ctx, static_cast<const char*>(v.bytes), v.size, SQLITE_STATIC);
             else
-                sqlite3_result_value(ctx, v);
+                sqlite3_result_value(ctx, v.value);
             break;
-        }
-        case SQLITE_BLOB: {
-            const int n = sqlite3_value_bytes(v);
+        case SQLITE_BLOB:
             // An empty one stays a blob, not Null.
-            if (n > 0)
-                sqlite3_result_blob(ctx, sqlite3_value_blob(v), n, SQLITE_STATIC);
+            if (v.size > 0)
+                sqlite3_result_blob(ctx, v.bytes, v.size, SQLITE_STATIC);
             else
                 sqlite3_result_zeroblob(ctx, 0);
             break;
-        }
         default:
             sqlite3_result_null(ctx);
             break;
@@ -2801,7 +2868,7 @@ FedRows::FedRows(const Database& db, const QString& table, const QStringList& fi
     f.c = db_.c_.get();
     f.rows = this;
     f.fields = int(fields.size());
-    f.stored.assign(size_t(f.fields), nullptr);
+    f.stored.assign(size_t(f.fields), {});
     f.bound.assign(size_t(f.fields), false);
     f.whole.assign(size_t(f.fields), std::nullopt);
     if (sqlite3_prepare_v2(f.c->handle, ("SELECT " + marks.join(QStringLiteral(", "))).toUtf8().constData(), -1,
@@ -2829,13 +2896,73 @@ void FedRows::add(const QVariant& value)
 
 void FedRows::add(const Cursor& row, int column)
 {
+    QByteArrayView text;
+    add(row, column, text);
+}
+
+Cursor::Kind FedRows::add(const Cursor& row, int column, QByteArrayView& text)
+{
     Feed& f = *feed_;
     if (f.added >= f.fields)
         throw DbError(QStringLiteral("More values than fields\n") + sql_);
     sqlite3_stmt* from = onRow(row.st_, row.onRow_, column);
-    sqlite3_value* value = sqlite3_column_value(from, column);
-    chargeStored(*row.c_, value);
-    f.stored[size_t(f.added++)] = value;
+    Feed::Stored& v = f.stored[size_t(f.added)];
+    v.value = sqlite3_column_value(from, column);
+    v.type = sqlite3_value_type(v.value);
+    // Read here once: for the bound, for the caller and for the statement.
+    Cursor::Kind kind = Cursor::Kind::Null;
+    switch (v.type) {
+    case SQLITE_INTEGER:
+        v.integer = sqlite3_value_int64(v.value);
+        kind = Cursor::Kind::Integer;
+        break;
+    case SQLITE_FLOAT:
+        v.real = sqlite3_value_double(v.value);
+        kind = Cursor::Kind::Real;
+        break;
+    case SQLITE_TEXT: {
+        // The text first, then its length: the engine measures what it gave.
+        const auto* bytes = sqlite3_value_text(v.value);
+        v.bytes = bytes;
+        v.size = bytes ? sqlite3_value_bytes(v.value) : 0;
+        text = QByteArrayView(bytes, v.size);
+        kind = Cursor::Kind::Text;
+        break;
+    }
+    case SQLITE_BLOB:
+        v.bytes = sqlite3_value_blob(v.value);
+        v.size = sqlite3_value_bytes(v.value);
+        kind = Cursor::Kind::Blob;
+        break;
+    default:
+        break;
+    }
+    Connection& c = *row.c_;
+    if (c.readBudget > 0 && (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB)) {
+        f.charged = &c;
+        const qint64 charged = chargeStored(c, v.value, v.type, static_cast<const unsigned char*>(v.bytes), v.size);
+        f.chargedBytes += charged;
+        // Twice its bytes only where all of it is ASCII, which is not converted.
+        if (v.type == SQLITE_TEXT && charged != 2 * qint64(v.size)) {
+            v.bytes = sqlite3_value_text(v.value);
+            v.size = v.bytes ? sqlite3_value_bytes(v.value) : 0;
+            text = QByteArrayView(static_cast<const char*>(v.bytes), v.size);
+        }
+    }
+    ++f.added;
+    return kind;
+}
+
+void FedRows::dropRow()
+{
+    Feed& f = *feed_;
+    if (f.charged)
+        f.charged->readBytes -= std::exchange(f.chargedBytes, 0);
+    if (f.anyBound) {
+        sqlite3_clear_bindings(f.values);
+        f.anyBound = false;
+    }
+    f.clearRow();
 }
 
 qint64 FedRows::store(const std::function<bool(FedRows&)>& next)

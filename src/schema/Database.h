@@ -458,6 +458,13 @@ public:
 
     void add(const QVariant& value);
     void add(const Cursor& row, int column);
+    // The same, giving the value's kind and a text's bytes as add() took
+    // them (valid until the cursor's next row), for a check of the row
+    // that reads each value once.
+    Cursor::Kind add(const Cursor& row, int column, QByteArrayView& text);
+    // Forgets the values added for the row being given, and what they were
+    // charged, for the row to be given again otherwise.
+    void dropRow();
     // Runs the statement inside the caller's transaction; gives the rows stored.
     qint64 store(const std::function<bool(FedRows&)>& next);
 

@@ -671,6 +671,37 @@ TEST(TransferFile, AQsoTheLogCannotHoldRefusesItsContest)
     }
 }
 
+// A QSO the check lets through only on a closer look (a call beyond
+// ASCII), among QSOs taken as the file stores them, comes over with its
+// values and leaves its neighbours' alone.
+TEST(TransferFile, AQsoPassingTheCloserCheckComesWithTheValuesOfItsOwnRow)
+{
+    FixtureContest f;
+    const Database db = f.b.db();
+    const struct {
+        const char* what;
+        const char* change;  // made in the log before the export
+    } cases[] = {
+        {"two QSOs among others", "UPDATE [QSO] SET [INDICATIU] = 'EA3Ñ' || [INDICATIU] "
+                                  "WHERE [ID LLISTA] = %1 AND [NUM QSO] IN (2, 4)"},
+        {"the first QSO of a list", "UPDATE [QSO] SET [INDICATIU] = 'EA3Ñ' WHERE [ID LLISTA] = %1 AND [NUM QSO] = 1"},
+        {"every QSO of a list", "UPDATE [QSO] SET [INDICATIU] = 'EA3Ñ' || [NUM QSO] WHERE [ID LLISTA] = %2"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(db.exec(QString::fromUtf8(c.change).replace("%1", QString::number(f.l144))
+                              .replace("%2", QString::number(f.l432))),
+                  0);
+        const QStringList expected = contestRows(db, f.b.contest());
+        const QString path = writeTransferFile(db, f.base(QStringLiteral("KXcloser%1").arg(++n)), {f.b.contest()}, {})
+                                 .written.first();
+        const TransferListing listing = readTransferContests(path);
+        ASSERT_EQ(listing.contests.size(), 1);
+        EXPECT_EQ(contestRows(db, importTransferContest(db, listing.contests.first())), expected);
+    }
+}
+
 // A value of the file longer than a reading takes is never loaded: the
 // file is refused with the table that holds it named, in the interface
 // language, and nothing of the contest is stored.

@@ -18,6 +18,7 @@
 #include "station/NetworkConnection.h"
 #include "support/ChildProcess.h"
 #include "support/FailingDisk.h"
+#include "support/HangReport.h"
 #include "support/Rows.h"
 #include "contest/ContestSelectorWindow.h"
 #include "contest/NewContestWindow.h"
@@ -761,6 +762,8 @@ bool RealKeysStation::start(bool quickEntry, bool managed)
     station_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     test::startChild(station_, QStringLiteral("RealKeysStation"), env);
     if (!test::hear(station_, pending_, "READY\n", test::kComingUpCapMs)) {
+        if (station_.state() != QProcess::NotRunning)
+            tellWhatEveryProcessIsDoing(QStringLiteral("the station did not come up"));
         failure = QStringLiteral("the station did not come up: ") + QString::fromUtf8(pending_);
         return false;
     }
@@ -1105,7 +1108,8 @@ QMap<QString, QString> RealKeysStation::look()
     read();
     looks_.clear();
     station_.write("state\n");
-    test::hear(station_, pending_, wholeLine("STATE\t"));
+    if (!test::hear(station_, pending_, wholeLine("STATE\t")) && station_.state() != QProcess::NotRunning)
+        tellWhatEveryProcessIsDoing(QStringLiteral("the station did not answer \"state\""));
     read();
     return looks_.isEmpty() ? QMap<QString, QString>{} : looks_.takeLast();
 }
@@ -1133,7 +1137,8 @@ QString RealKeysStation::askText(const QByteArray& command)
     read();
     texts_.clear();
     station_.write(command + "\n");
-    test::hear(station_, pending_, wholeLine("TEXT "));
+    if (!test::hear(station_, pending_, wholeLine("TEXT ")) && station_.state() != QProcess::NotRunning)
+        tellWhatEveryProcessIsDoing(QStringLiteral("the station did not answer \"%1\"").arg(QString::fromUtf8(command)));
     read();
     return texts_.isEmpty() ? QString() : texts_.takeLast();
 }

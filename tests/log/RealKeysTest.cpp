@@ -15,6 +15,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdio>
 #include <string>
 
@@ -2508,59 +2509,76 @@ void deleteEveryQsoThenTypeHeld(RealKeysStation& station, const Pace& p, const Q
 // aimed at the QSO Up reached once that one was gone, finds none and he is
 // told what was not done (it used to go silently). The line typed behind
 // it is stored either way.
-TEST(RealKeysTest, ACommandTypedBehindTheDeleteOfAListsLastQsoActsOnNoQsoAndLosesNothingBehindIt)
+//
+// Each case a test of its own: one types at two paces and is killed and
+// started again, and all of them in one took about the test's whole time
+// limit on a loaded machine.
+struct CommandBehindADelete {
+    const char* name;
+    const char* what;
+    const char* command;  // typed on the QSO above the one deleted
+    const char* kept;     // killed once the disk holds this of it; null: not killed
+    const char* told;     // how the message that it was not done begins, once killed
+};
+const CommandBehindADelete kCommandsBehindADelete[] = {
+    {"AnAnnul", "an annul", "↓↓↑⊘ⓢ", nullptr, nullptr},
+    {"ADelete", "a delete", "↓↓↑⌦ⓢ", nullptr, nullptr},
+    {"AnAnnulKept", "an annul kept", "↓↓↑⊘ⓢ", "\tM_AnularQSO\t", "No se ha anulado ni recuperado el QSO"},
+    {"TheNextModeKept", "the next mode kept", "↓↓↑⒎", "\tF7\t", "No se ha cambiado el modo del QSO"},
+    {"ADeleteKept", "a delete kept", "↓↓↑⌦ⓢ", "\tM_BorrarQSO\t", "No se ha borrado el QSO"},
+};
+
+void PrintTo(const CommandBehindADelete& c, std::ostream* os)
 {
-    struct Case {
-        const char* what;
-        const char* command;  // typed on the QSO above the one deleted
-        const char* kept;     // killed once the disk holds this of it; null: not killed
-        const char* told;     // how the message that it was not done begins, once killed
-    };
-    const std::vector<Case> cases = {
-        {"an annul", "↓↓↑⊘ⓢ", nullptr, nullptr},
-        {"a delete", "↓↓↑⌦ⓢ", nullptr, nullptr},
-        {"an annul kept", "↓↓↑⊘ⓢ", "\tM_AnularQSO\t", "No se ha anulado ni recuperado el QSO"},
-        {"the next mode kept", "↓↓↑⒎", "\tF7\t", "No se ha cambiado el modo del QSO"},
-        {"a delete kept", "↓↓↑⌦ⓢ", "\tM_BorrarQSO\t", "No se ha borrado el QSO"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const Pace& p : blindPaces()) {
-            SCOPED_TRACE(traceOf(p));
-            RealKeysStation station;
-            deleteEveryQsoThenTypeHeld(station, p, QString::fromUtf8(c.command));
+    *os << c.what;
+}
+
+class ACommandTypedBehindTheDeleteOfAListsLastQso : public ::testing::TestWithParam<CommandBehindADelete> {};
+
+TEST_P(ACommandTypedBehindTheDeleteOfAListsLastQso, ActsOnNoQsoAndLosesNothingBehindIt)
+{
+    const CommandBehindADelete& c = GetParam();
+    SCOPED_TRACE(c.what);
+    for (const Pace& p : blindPaces()) {
+        SCOPED_TRACE(traceOf(p));
+        RealKeysStation station;
+        deleteEveryQsoThenTypeHeld(station, p, QString::fromUtf8(c.command));
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const qsizetype before = 2;  // the questions of the deletes that emptied the list
+        if (!c.kept) {
+            station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("caught") == "1"; });
+            station.letGoOfFile();
+        } else {
+            const auto allKept = [&] {
+                QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
+                const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                // The delete of the line's QSO is kept too.
+                return kept.count(c.kept) >= (QByteArray(c.kept) == "\tM_BorrarQSO\t" ? 2 : 1)
+                       && kept.contains("xq2new 59102 jn11ac 15.02");
+            };
+            station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
+            ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
+            killHeldAndStartAgain(station, p);
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            const qsizetype before = 2;  // the questions of the deletes that emptied the list
-            if (!c.kept) {
-                station.lookUntil([](const QMap<QString, QString>& seen) { return seen.value("caught") == "1"; });
-                station.letGoOfFile();
-            } else {
-                const auto allKept = [&] {
-                    QFile f(station.folder.file(QStringLiteral("Pendents.txt")));
-                    const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                    // The delete of the line's QSO is kept too.
-                    return kept.count(c.kept) >= (QByteArray(c.kept) == "\tM_BorrarQSO\t" ? 2 : 1)
-                           && kept.contains("xq2new 59102 jn11ac 15.02");
-                };
-                station.lookUntil([&](const QMap<QString, QString>&) { return allKept(); });
-                ASSERT_TRUE(allKept()) << "what was typed behind the line was never kept";
-                killHeldAndStartAgain(station, p);
-                ASSERT_FALSE(::testing::Test::HasFatalFailure());
-                sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
-                ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            }
-            station.lookUpAndSendWhatCameBack(p.msPerKey);
-            const QStringList shown = station.boxes.mid(before);
-            EXPECT_EQ(shown.value(0).toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?")
-                << shown.join(" | ").toStdString();
-            EXPECT_EQ(shown.size(), c.told ? 2 : 1) << shown.join(" | ").toStdString();
-            if (c.told) {
-                EXPECT_TRUE(shown.value(1).startsWith(QString::fromUtf8(c.told))) << shown.join(" | ").toStdString();
-            }
-            EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
+            sendWhenItComesBack(station, QStringLiteral("xq1del 59101 jn11ab 15.01"), p);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
         }
+        station.lookUpAndSendWhatCameBack(p.msPerKey);
+        const QStringList shown = station.boxes.mid(before);
+        EXPECT_EQ(shown.value(0).toStdString(), "¿ Desea borrar el QSO con XQ1DEL ?") << shown.join(" | ").toStdString();
+        EXPECT_EQ(shown.size(), c.told ? 2 : 1) << shown.join(" | ").toStdString();
+        if (c.told) {
+            EXPECT_TRUE(shown.value(1).startsWith(QString::fromUtf8(c.told))) << shown.join(" | ").toStdString();
+        }
+        EXPECT_EQ(station.stored(station.vhf).join(" | ").toStdString(), "XQ2NEW 59 102 JN11AC 15:02");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RealKeysTest, ACommandTypedBehindTheDeleteOfAListsLastQso,
+                         ::testing::ValuesIn(kCommandsBehindADelete),
+                         [](const ::testing::TestParamInfo<CommandBehindADelete>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kx::test

@@ -1063,6 +1063,16 @@ TEST(TypedJournalTest, LinesKeptOnDiskReadBackAsTyped)
              return k;
          }(),
          true},
+        {"the grid's keys, their cell's write committing",
+         [] {
+             Kept k = gridKept();
+             k.grid->editing = QStringLiteral("jn33cc");
+             k.grid->storedId = 5507;
+             k.grid->storedRead = QStringLiteral("0a1b2c3d4e5f60718293");
+             k.grid->storedNumber = 41;
+             return k;
+         }(),
+         true},
         {"an empty block", {12, {}, {{13, {}}}}, false},
         {"nothing", {12, {}}, false},
     };

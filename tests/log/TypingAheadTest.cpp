@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
@@ -285,6 +286,17 @@ protected:
             if (meanwhile)
                 meanwhile();
         });
+    }
+    // While `reader` runs, every box that comes up is read into `told` and answered.
+    static void answerEveryBox(QTimer& reader, QStringList& told)
+    {
+        QObject::connect(&reader, &QTimer::timeout, [&told] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told << box->text();
+                box->accept();
+            }
+        });
+        reader.start(20);
     }
     // Where the correction `text` kept on disk stands among the lines (its
     // tenth field; "none" without one); empty where it is not there.
@@ -2064,13 +2076,7 @@ TEST_F(TypingAheadTest, ACorrectionStandingUnsentAheadOfLinesStaysAheadOfThemThr
             << keptOnDisk().toStdString();
         QStringList told;
         QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                told << box->text();
-                box->accept();
-            }
-        });
-        reader.start(20);
+        answerEveryBox(reader, told);
         killWhileHeld(other, [&] {
             told.clear();
             std::optional<TypedJournal::Kept> kept = TypedJournal::kept(path);
@@ -2649,6 +2655,143 @@ TEST_F(TypingAheadTest, ALocatorTypedOnAQsoNoLongerReadWaitsForTheFileAnotherSta
             contest.db().scalar(QStringLiteral("SELECT count(*) FROM [QSO] WHERE [ID LLISTA] = ?"), {list}).toInt(),
             kQsos);
         EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Pendents.txt"))));
+    }
+}
+
+// What a kill leaves on disk at the moment a write of the grid's held keys
+// commits: the kept file as it stands then, before the station rewrites it.
+class KilledAtCommit {
+public:
+    KilledAtCommit(const Database& db, QString kept) : kept_(std::move(kept))
+    {
+        const QVariant h = db.qt().driver()->handle();
+        handle_ = h.isValid() ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
+        if (!handle_)
+            return;
+        sqlite3_update_hook(
+            handle_,
+            [](void* self, int, const char*, const char* table, sqlite3_int64) {
+                if (QByteArrayView(table) == "QSO")
+                    static_cast<KilledAtCommit*>(self)->qsoWritten_ = true;
+            },
+            this);
+        sqlite3_rollback_hook(handle_, [](void* self) { static_cast<KilledAtCommit*>(self)->qsoWritten_ = false; }, this);
+        sqlite3_commit_hook(
+            handle_,
+            [](void* self) {
+                auto* k = static_cast<KilledAtCommit*>(self);
+                if (std::exchange(k->qsoWritten_, false)) {
+                    QFile f(k->kept_);
+                    k->onDisk = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                    ++k->commits;
+                }
+                return 0;
+            },
+            this);
+    }
+    ~KilledAtCommit()
+    {
+        if (!handle_)
+            return;
+        sqlite3_update_hook(handle_, nullptr, nullptr);
+        sqlite3_rollback_hook(handle_, nullptr, nullptr);
+        sqlite3_commit_hook(handle_, nullptr, nullptr);
+    }
+    bool hooked() const { return handle_ != nullptr; }
+    QByteArray onDisk;  // as the last commit that wrote a QSO found it
+    int commits = 0;
+
+private:
+    QString kept_;
+    sqlite3* handle_ = nullptr;
+    bool qsoWritten_ = false;
+};
+
+// Keys typed into the grid while another station holds the file wait, kept
+// on disk; once it is free they are done, and the disk follows each. Killed
+// right as a value they typed is committed, before the disk has followed,
+// the station opens again with the value stored: it is not typed again (no
+// second QSO, no "changed by another station" over its own write), and the
+// keys after it go on from where it left the cursor, as without the kill.
+TEST_F(TypingAheadTest, AGridValueCommittedJustBeforeAKillIsNotTypedAgain)
+{
+    struct Case {
+        const char* what;
+        int row;             // where the cursor stands: a QSO, or the new QSO's line (-1)
+        const char* field;
+        const char* typed;   // while held: the last write and, behind it, keys that write nothing
+        const char* stored;  // the list's QSOs once done
+        const char* meanwhile = nullptr;  // what another station then sets on the QSO written
+    };
+    const std::vector<Case> cases = {
+        {"a locator typed on a QSO", 1, "QTH LOCATOR", "jn33cc\n", " EA3AAA 001 JN11AA |  EA3BBB 002 JN33CC"},
+        {"a call typed on the new QSO's line", -1, "INDICATIU", "xq9hld\n5",
+         " EA3AAA 001 JN11AA |  EA3BBB 002 JN12AA | 003 XQ9HLD  "},
+        {"a call typed on the new QSO's line, its locator then typed by another station", -1, "INDICATIU",
+         "xq9hld\n5", " EA3AAA 001 JN11AA |  EA3BBB 002 JN12AA | 003 XQ9HLD  JN55EE", "[QTH LOCATOR] = 'JN55EE'"},
+    };
+    const QString keptFile = folder.file(QStringLiteral("Pendents.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        contest = test::ContestBuilder();
+        twoQsos();
+        open(true);
+        const auto typeHeldAndLetGo = [&] {
+            grid()->setFocus();
+            grid()->setCurrentIndex(cell(c.row < 0 ? m()->count() : c.row, c.field));
+            std::unique_ptr<test::HeldFile> other;
+            holdWholeFile(other);
+            typeAll(QString::fromUtf8(c.typed));
+            EXPECT_TRUE(QFile::exists(keptFile));
+            other.reset();
+            settle();
+            EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(keptFile); })) << keptOnDisk().toStdString();
+        };
+        // Every box that comes up is read and answered.
+        QStringList boxes;
+        QTimer seen;
+        answerEveryBox(seen, boxes);
+        auto killed = std::make_unique<KilledAtCommit>(w->session()->db(), keptFile);
+        ASSERT_TRUE(killed->hooked());
+        typeHeldAndLetGo();
+        ASSERT_EQ(killed->commits, 1);
+        const QByteArray atCommit = killed->onDisk;
+        killed.reset();
+        ASSERT_TRUE(atCommit.contains("\t\tgridkeys\t")) << atCommit.toStdString();
+        // Where the keys left the cursor, and what stands in its cell.
+        const auto where = [&] {
+            const QModelIndex at = grid()->currentIndex();
+            const QLineEdit* editor = cellEditor();
+            return QStringLiteral("%1 %2 «%3»")
+                .arg(at.row() < m()->count() ? m()->storedValue(at.row(), QStringLiteral("NUM QSO")).toString()
+                                             : QStringLiteral("new"))
+                .arg(m()->column(at.column()).dataField)
+                .arg(editor ? editor->text() : QString())
+                .toStdString();
+        };
+        const std::string leftAt = where();
+        const std::string boxesAt = boxes.join(" | ").toStdString();
+        // The kill, as the commit left the file and the disk: what stands
+        // in the cell is not written by a closing window.
+        if (QLineEdit* editor = cellEditor())
+            emit grid()->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        const qint64 written = m()->id(m()->count() - 1);
+        boxes.clear();
+        crashAndReopen(atCommit, [&] {
+            if (c.meanwhile)
+                contest.db().exec(QStringLiteral("UPDATE [QSO] SET %1 WHERE [ID] = ?").arg(QLatin1String(c.meanwhile)),
+                                  {written});
+        });
+        EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(keptFile); })) << keptOnDisk().toStdString();
+        settle();
+        seen.stop();
+        // Those its write raised are not raised again.
+        EXPECT_EQ(boxes.join(" | ").toStdString(), "") << "before the kill: " << boxesAt;
+        EXPECT_EQ(byNumber(true).join(" | ").toStdString(), c.stored);
+        EXPECT_EQ(where(), leftAt);
+        if (QLineEdit* editor = cellEditor())
+            emit grid()->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        closeLog();
     }
 }
 

@@ -793,8 +793,9 @@ TEST_F(DatabaseTest, TablesReadWhileAnotherStationHoldsTheFileAreAHeldFileNeverN
             // Undone, a write leaves the connection to read the names again.
             db.begin();
             db.rollback();
-            if (namesRead)
+            if (namesRead) {
                 ASSERT_TRUE(db.hasTable("Llistes"));
+            }
             sqlite3* other = nullptr;
             ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -72,6 +72,14 @@ bool hear(QProcess& p, QByteArray& said, const QByteArray& word, int capMs)
     return hear(p, said, [&word](const QByteArray& s) { return s.contains(word); }, capMs);
 }
 
+bool startedForAChild(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], kChildFlag, std::strlen(kChildFlag)) == 0)
+            return true;
+    return false;
+}
+
 void runChildIfAsked(int argc, char** argv)
 {
     const size_t flag = std::strlen(kChildFlag);

@@ -37,6 +37,8 @@ constexpr int kComingUpCapMs = 150000;
 // Until the child has said `word`.
 bool hear(QProcess& p, QByteArray& said, const QByteArray& word, int capMs = 60000);
 
+// Whether this process was started for a child.
+bool startedForAChild(int argc, char** argv);
 // Called by main() before the tests run: when this process was started for
 // a child, the child becomes its one test.
 void runChildIfAsked(int argc, char** argv);

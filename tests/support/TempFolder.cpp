@@ -12,7 +12,12 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace kx::test {
 
@@ -31,10 +36,14 @@ QString layOutIn(const QString& folder)
 QString pristine()
 {
     static const QString path = [] {
-        static QTemporaryDir own;
+        // Made only where needed: a process killed midway leaves it behind.
+        const auto own = [] {
+            static QTemporaryDir dir;
+            return layOutIn(dir.path());
+        };
         const QString shared = qEnvironmentVariable("KX_TEST_PRISTINE_DIR");
         if (shared.isEmpty())
-            return layOutIn(own.path());
+            return own();
         const QFileInfo program(QCoreApplication::applicationFilePath());
         const QString name = program.fileName() + QLatin1Char('-')
                              + QString::number(program.lastModified().toMSecsSinceEpoch()) + QLatin1Char('-')
@@ -45,10 +54,10 @@ QString pristine()
         if (QFileInfo(done).isDir())
             return done;
         if (!root.mkpath(QStringLiteral(".")))
-            return layOutIn(own.path());
+            return own();
         QTemporaryDir made(root.filePath(name + QStringLiteral("-XXXXXX")));
         if (!made.isValid())
-            return layOutIn(own.path());
+            return own();
         layOutIn(made.path());
         // Whoever renames first wins; a process that lost uses the winner's.
         if (::rename(QFile::encodeName(made.path()).constData(), QFile::encodeName(done).constData()) == 0) {
@@ -60,11 +69,48 @@ QString pristine()
                     QDir(old.filePath()).removeRecursively();
             return done;
         }
-        return QFileInfo(done).isDir() ? done : layOutIn(own.path());
+        return QFileInfo(done).isDir() ? done : own();
     }();
     return path;
 }
 }  // namespace
+
+namespace {
+// "kxtest-<program>-<pid>-XXXXXX": the pid tells whether its process still runs.
+const char* const kOwnPrefix = "kxtest-";
+char ownFolder[4096];
+}  // namespace
+
+void useOwnTemporaryFolder(const char* program, bool child)
+{
+    if (child)
+        return;
+    const char* tmp = std::getenv("TMPDIR");
+    const QString base = tmp && *tmp ? QString::fromLocal8Bit(tmp) : QStringLiteral("/tmp");
+    // Those of processes gone: a kill left them.
+    for (const QFileInfo& left : QDir(base).entryInfoList({QString::fromLatin1(kOwnPrefix) + QStringLiteral("*")},
+                                                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QStringList parts = left.fileName().split(u'-');
+        bool number = false;
+        const qint64 pid = parts.size() >= 4 ? parts.at(parts.size() - 2).toLongLong(&number) : 0;
+        if (number && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(left.filePath()).removeRecursively();
+    }
+    const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(program)).fileName()).replace('-', '_');
+    const QByteArray made = QFile::encodeName(base) + '/' + kOwnPrefix + name + '-' + QByteArray::number(getpid())
+                            + "-XXXXXX";
+    if (made.size() >= qsizetype(sizeof ownFolder))
+        return;
+    std::memcpy(ownFolder, made.constData(), size_t(made.size()) + 1);
+    if (!::mkdtemp(ownFolder)) {
+        std::fprintf(stderr, "no temporary folder of its own in %s: %s\n", made.constData(), std::strerror(errno));
+        ownFolder[0] = 0;
+        return;
+    }
+    ::setenv("TMPDIR", ownFolder, 1);
+    // Registered before any static is made, it runs after every one is gone.
+    std::atexit([] { QDir(QFile::decodeName(ownFolder)).removeRecursively(); });
+}
 
 ProgramFolderFixture::ProgramFolderFixture() : current_(QDir::currentPath())
 {

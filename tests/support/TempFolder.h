@@ -6,6 +6,14 @@
 
 namespace kx::test {
 
+// Called by main() before anything is made in the temporary folder: the
+// process's temporary files go into a folder of its own there, removed as
+// it ends, and the children it starts (killed ones too) leave theirs in it.
+// A folder left by a process that died without ending (a timeout's kill) is
+// removed by the next test program to start. `child`: a process a test
+// started, which uses its parent's folder.
+void useOwnTemporaryFolder(const char* program, bool child);
+
 // A fresh program folder with the three databases, made current for the
 // duration of a test and forgotten afterwards.
 class ProgramFolderFixture {

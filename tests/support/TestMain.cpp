@@ -1,6 +1,8 @@
 #include "scoring/ListFigures.h"
 #include "shell/ProgramStyle.h"
 #include "support/ChildProcess.h"
+#include "support/HangReport.h"
+#include "support/TempFolder.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -45,6 +47,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::set_terminate(tellTermination);
+    kx::test::useOwnTemporaryFolder(argv[0], kx::test::startedForAChild(argc, argv));
     QApplication app(argc, argv);
     kx::useProgramStyle();
     // As the program does: every write of a QSO keeps its list's figures.
@@ -56,5 +59,6 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     ::testing::InitGoogleTest(&argc, argv);
     kx::test::runChildIfAsked(argc, argv);
+    kx::test::watchTestsRunningLong(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "support/XServer.h"
 
+#include "support/HangReport.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -102,6 +104,8 @@ XServer::XServer(bool managed)
         error_ = QStringLiteral("openbox did not take ") + display_ + QStringLiteral(": ") + manager_.errorString();
         display_.clear();
     }
+    if (!display_.isEmpty())
+        noteDisplay(display_);
 }
 
 bool XServer::startManager()
@@ -142,6 +146,8 @@ bool XServer::startManager()
 
 XServer::~XServer()
 {
+    if (!display_.isEmpty())
+        forgetDisplay(display_);
     if (manager_.state() != QProcess::NotRunning) {
         manager_.terminate();
         if (!manager_.waitForFinished(5000)) {
