@@ -1035,8 +1035,13 @@ void KeyPath::lineAfterBox()
 {
     QList<Stroke> line = std::exchange(lineAfterBox_, {});
     const Stroke answer = std::exchange(lineAfterAnswer_, {});
-    const keymeaning::LineAfterBoxMeaning meant =
-        keymeaning::lineAfterBox({lineAfterIsNew_, boxUp() != nullptr, typingBehindLines_, isEnter(answer.key)});
+    // Keys typed before it that still wait for the lines before them (an
+    // annul behind a line kept at an earlier box) hold it back too, though
+    // the operator looked up since: named now it would be numbered and
+    // stored ahead of the line typed among them.
+    const bool behindWaiting = !waitingForLines_.isEmpty();
+    const keymeaning::LineAfterBoxMeaning meant = keymeaning::lineAfterBox(
+        {lineAfterIsNew_, boxUp() != nullptr, typingBehindLines_ || behindWaiting, isEnter(answer.key)});
     if (meant.asTyped) {
         if (meant.enterHeld) {
             Stroke enter = answer;
@@ -1045,6 +1050,7 @@ void KeyPath::lineAfterBox()
         }
         QList<Stroke> again;
         for (Stroke k : std::as_const(line)) {
+            k.behindLines = k.behindLines || behindWaiting;
             again << k;
             k.type = QEvent::KeyRelease;
             again << k;

@@ -484,6 +484,24 @@ TEST(TypingModelTest, ACorrectionTypedBehindALineKeptAtABoxCorrectsItThoughHandl
         typeAndCompare(0, t, 0, script, script.indexOf(u'⌛'));
 }
 
+// Seed 36's lines, the operator reading each box in his own time: behind a
+// duplicate's box he types an annul and XQ8KAJ's line blind, another
+// station takes the file for 3 s, and XQ9BAX's Enter answers the box at a
+// glance. The annul and XQ8KAJ wait for a line kept at an earlier box; the
+// file held, he looks up meanwhile. XQ9BAX's line, split off by that
+// answer, was named at once and stored with 011 ahead of XQ8KAJ, which
+// took 012 (2 of 16 runs at 5 ms a key under a window manager, load 30).
+TEST(TypingModelTest, ALineAnsweringABoxAtAGlanceWaitsBehindTheKeysBeforeItAcrossAHold)
+{
+    const QString script = QStringLiteral(
+        "↓xq1uad 59045 jn46jv 20260706 17.54⏎◆⏎◆⏎↓↑20260704⏎↓↓xq2qar 59280 jn60ox 21.36⏎↓xq3waq 59193 jn82lt 13.05⏎◆⏎"
+        "↓xq4nat 59626 jn10ow 16.14⏎↓xq5bac 59132 jn91qc 16.40⏎↓xq6xam 59402 jn46mt 22.51⏎↓xq7raw 59244 jn49oe 16.57⏎"
+        "↓xq3waq 59019 jn96is 22.04⏎◆⏎↓↓↑⊘◆ⓢ↓↓xq8kaj 59018 jn33po 17.00⏎⛔↓xq9bax 59605 jn34rv 21.39⏎"
+        "↓xq0ibb 59969 jn03mh 15.50⏎↓xq1yby 59598 jn80ew 16.16⏎");
+    for (const bool managed : {false, true})
+        typeAndCompare(36, {true, managed, managed ? 5 : 15, false, true}, 0, script);
+}
+
 // Killed at a point drawn from the seed: right after the Enter of a new
 // QSO's line, in the middle of one, or with another station holding the
 // whole file while the last lines are typed; 0 to 400 ms after the last key,
