@@ -1259,6 +1259,12 @@ QString LogEntry::cellTyping() const
     return editor ? editor->text() : QString();
 }
 
+void LogEntry::setCellTyping(const QString& text)
+{
+    if (auto* editor = grid_ ? qobject_cast<QLineEdit*>(openEditor(grid_)) : nullptr)
+        editor->setText(text);
+}
+
 void LogEntry::takeOpenCell()
 {
     QTableView* grid = log_.grid();

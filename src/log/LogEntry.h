@@ -140,6 +140,8 @@ public:
     bool typingInCell() const;
     // The text standing in the grid's open cell editor, "" for none.
     QString cellTyping() const;
+    // Puts `text` into the cell editor open, where one is.
+    void setCellTyping(const QString& text);
     // Takes the text typed in an open cell into its row, as Enter would,
     // and closes the cell: before a command asks about that QSO, so that
     // the question's box, taking the focus, writes nothing behind it.

@@ -1057,9 +1057,7 @@ void LogEntry::placeGridBack()
     if (g.storedId != 0 && !g.editing.isEmpty()) {
         QTableView* grid = log_.grid();
         grid->edit(grid->currentIndex());
-        for (auto* editor : grid->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
-            if (!editor->isHidden())
-                editor->setText(g.editing);
+        setCellTyping(g.editing);
     }
     keepLinesOnDisk(true);
 }
